@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QDateTime>
+#include <QTimeZone>
+
+// The one source of "now" and of the local time zone. Tests fix both so date
+// rules can be checked at month ends, leap days, DST changes and in zones east
+// of UTC.
+//
+// SQLite's 'localtime' modifier reads the process zone (TZ), so setZone()
+// also moves TZ; SQL must never use 'now' itself: bind Clock::nowUtc() instead.
+class Clock
+{
+public:
+    static QDateTime now();     // local wall-clock time in zone()
+    static QDateTime nowUtc();
+    static QTimeZone zone();
+
+    static QDateTime toLocal(const QDateTime &dt);
+
+    // Test seam.
+    static void setFixedNow(const QDateTime &instant);
+    static void setZone(const QByteArray &ianaId);
+    static void reset();
+
+private:
+    Clock() = delete;
+};
+
+// Restores the real clock when it goes out of scope.
+class ScopedClock
+{
+public:
+    ScopedClock(const QDateTime &instant, const QByteArray &ianaId);
+    ~ScopedClock();
+    ScopedClock(const ScopedClock &) = delete;
+    ScopedClock &operator=(const ScopedClock &) = delete;
+};
