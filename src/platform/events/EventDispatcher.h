@@ -1,0 +1,180 @@
+#pragma once
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include <QByteArray>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+// Listeners per event type, called in priority order (higher first), then in
+// the order they subscribed. A listener belongs to an owner object and drops
+// out when the owner is destroyed: a handler is never called on a dead
+// object. Delivery is synchronous and re-entrant: a handler may dispatch, and
+// that event is delivered before the outer dispatch returns. A listener added
+// during a dispatch hears the next event, not the current one; a listener
+// removed during a dispatch is not called any more.
+//
+// Event must offer `QString type() const`.
+template<typename Event>
+class EventDispatcher
+{
+public:
+    using Handler = std::function<void(const Event &)>;
+    using ListenerId = quint64;
+
+    // A handler bound to an owner; identity for removal is the returned id.
+    ListenerId addEventListener(const QString &type, const QObject *owner, Handler handler,
+                                int priority = 0)
+    {
+        return add(type, owner, QByteArray(), std::move(handler), priority);
+    }
+
+    // A member function as handler; identity is (owner, function), and a second
+    // subscription of the same pair has no effect.
+    template<typename Owner>
+    ListenerId addEventListener(const QString &type, Owner *owner,
+                                void (Owner::*method)(const Event &), int priority = 0)
+    {
+        const QByteArray key = methodKey(method);
+        for (const auto &l : m_listeners) {
+            if (l->active && l->type == type && l->owner == owner && l->key == key)
+                return l->id;
+        }
+        return add(type, owner, key, [owner, method](const Event &e) { (owner->*method)(e); },
+                   priority);
+    }
+
+    void removeEventListener(ListenerId id)
+    {
+        eraseIf([id](const Listener &l) { return l.id == id; });
+    }
+
+    template<typename Owner>
+    void removeEventListener(const QString &type, Owner *owner, void (Owner::*method)(const Event &))
+    {
+        const QByteArray key = methodKey(method);
+        eraseIf([&](const Listener &l) {
+            return l.type == type && l.owner == owner && l.key == key;
+        });
+    }
+
+    // Every listener of this owner, of every type.
+    void removeEventListeners(const QObject *owner)
+    {
+        eraseIf([owner](const Listener &l) { return l.owner == owner; });
+    }
+
+    bool hasEventListener(const QString &type) const
+    {
+        return std::any_of(m_listeners.begin(), m_listeners.end(), [&](const auto &l) {
+            return l->active && l->type == type && l->ownerGuard;
+        });
+    }
+
+    void removeAllListeners()
+    {
+        for (auto &l : m_listeners)
+            l->active = false;
+        m_listeners.clear();
+    }
+
+    // Always true: these events cannot be cancelled.
+    bool dispatchEvent(const Event &event)
+    {
+        const QString type = event.type();
+        std::vector<std::shared_ptr<Listener>> targets;
+        for (const auto &l : m_listeners) {
+            if (l->type == type)
+                targets.push_back(l);
+        }
+        std::stable_sort(targets.begin(), targets.end(),
+                         [](const auto &a, const auto &b) { return a->priority > b->priority; });
+        for (const auto &l : targets) {
+            if (l->active && l->ownerGuard)
+                l->handler(event);
+        }
+        prune();
+        return true;
+    }
+
+private:
+    struct Listener
+    {
+        ListenerId id = 0;
+        QString type;
+        const QObject *owner = nullptr;
+        QPointer<const QObject> ownerGuard;
+        QByteArray key;
+        Handler handler;
+        int priority = 0;
+        bool active = true;
+    };
+
+    template<typename M>
+    static QByteArray methodKey(M method)
+    {
+        return QByteArray(reinterpret_cast<const char *>(&method), sizeof(method));
+    }
+
+    ListenerId add(const QString &type, const QObject *owner, const QByteArray &key,
+                   Handler handler, int priority)
+    {
+        Q_ASSERT(owner);
+        auto l = std::make_shared<Listener>();
+        l->id = ++m_nextId;
+        l->type = type;
+        l->owner = owner;
+        l->ownerGuard = owner;
+        l->key = key;
+        l->handler = std::move(handler);
+        l->priority = priority;
+        m_listeners.push_back(std::move(l));
+        return m_nextId;
+    }
+
+    template<typename Pred>
+    void eraseIf(Pred pred)
+    {
+        auto it = std::remove_if(m_listeners.begin(), m_listeners.end(), [&](const auto &l) {
+            if (!pred(*l))
+                return false;
+            l->active = false;
+            return true;
+        });
+        m_listeners.erase(it, m_listeners.end());
+    }
+
+    // Listeners whose owner is gone.
+    void prune()
+    {
+        eraseIf([](const Listener &l) { return !l.ownerGuard; });
+    }
+
+    std::vector<std::shared_ptr<Listener>> m_listeners;
+    ListenerId m_nextId = 0;
+};
+
+// The event of wrappers and buses that carry a single text: a type and `data`.
+// It neither bubbles nor can be cancelled; a copy keeps type and text.
+class TextEvent
+{
+public:
+    TextEvent() = default;
+    TextEvent(const QString &type, const QString &data = QString())
+        : m_type(type)
+        , data(data)
+    {
+    }
+    QString type() const { return m_type; }
+
+private:
+    QString m_type;
+
+public:
+    QString data;
+};

@@ -1,0 +1,111 @@
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include "events/EventDispatcher.h"
+
+namespace {
+
+class Recorder : public QObject
+{
+public:
+    explicit Recorder(QStringList &log, QString name)
+        : m_log(log)
+        , m_name(std::move(name))
+    {
+    }
+    void onEvent(const TextEvent &e) { m_log << m_name + ":" + e.data; }
+
+private:
+    QStringList &m_log;
+    QString m_name;
+};
+
+} // namespace
+
+TEST(EventDispatcher, PriorityThenSubscriptionOrder)
+{
+    EventDispatcher<TextEvent> d;
+    QStringList log;
+    Recorder a(log, "a"), b(log, "b"), c(log, "c");
+    d.addEventListener("T", &a, &Recorder::onEvent);
+    d.addEventListener("T", &b, &Recorder::onEvent, 1);
+    d.addEventListener("T", &c, &Recorder::onEvent);
+    d.addEventListener("T", &a, &Recorder::onEvent); // same pair: no effect
+    d.addEventListener("Other", &c, &Recorder::onEvent);
+
+    EXPECT_TRUE(d.dispatchEvent(TextEvent("T", "x")));
+    EXPECT_EQ(log, (QStringList{"b:x", "a:x", "c:x"}));
+}
+
+TEST(EventDispatcher, DestroyedOwnerIsNeverCalled)
+{
+    EventDispatcher<TextEvent> d;
+    QStringList log;
+    auto gone = std::make_unique<Recorder>(log, "gone");
+    Recorder kept(log, "kept");
+    d.addEventListener("T", gone.get(), &Recorder::onEvent);
+    d.addEventListener("T", &kept, &Recorder::onEvent);
+    gone.reset();
+
+    EXPECT_TRUE(d.hasEventListener("T"));
+    d.dispatchEvent(TextEvent("T", "1"));
+    EXPECT_EQ(log, QStringList{"kept:1"});
+}
+
+TEST(EventDispatcher, HasListenerIgnoresDeadOwners)
+{
+    EventDispatcher<TextEvent> d;
+    QStringList log;
+    auto gone = std::make_unique<Recorder>(log, "gone");
+    d.addEventListener("T", gone.get(), &Recorder::onEvent);
+    EXPECT_TRUE(d.hasEventListener("T"));
+    gone.reset();
+    EXPECT_FALSE(d.hasEventListener("T"));
+}
+
+TEST(EventDispatcher, NestedDispatchIsDeliveredBeforeTheOuterReturns)
+{
+    EventDispatcher<TextEvent> d;
+    QStringList log;
+    QObject owner;
+    d.addEventListener("Outer", &owner, [&](const TextEvent &) {
+        log << "outer-1";
+        d.dispatchEvent(TextEvent("Inner"));
+        log << "outer-1-end";
+    });
+    d.addEventListener("Outer", &owner, [&](const TextEvent &) { log << "outer-2"; });
+    d.addEventListener("Inner", &owner, [&](const TextEvent &) { log << "inner"; });
+
+    d.dispatchEvent(TextEvent("Outer"));
+    EXPECT_EQ(log, (QStringList{"outer-1", "inner", "outer-1-end", "outer-2"}));
+}
+
+TEST(EventDispatcher, RemovalDuringDispatchStopsLaterCallsAndAddsWaitForNextEvent)
+{
+    EventDispatcher<TextEvent> d;
+    QStringList log;
+    QObject owner;
+    EventDispatcher<TextEvent>::ListenerId second = 0;
+    d.addEventListener("T", &owner, [&](const TextEvent &) {
+        log << "first";
+        d.removeEventListener(second);
+        d.addEventListener("T", &owner, [&](const TextEvent &) { log << "late"; });
+    });
+    second = d.addEventListener("T", &owner, [&](const TextEvent &) { log << "second"; });
+
+    d.dispatchEvent(TextEvent("T"));
+    EXPECT_EQ(log, QStringList{"first"});
+}
+
+TEST(EventDispatcher, RemoveByOwnerAndMethod)
+{
+    EventDispatcher<TextEvent> d;
+    QStringList log;
+    Recorder a(log, "a");
+    d.addEventListener("T", &a, &Recorder::onEvent);
+    d.removeEventListener("T", &a, &Recorder::onEvent);
+    EXPECT_FALSE(d.hasEventListener("T"));
+    d.dispatchEvent(TextEvent("T"));
+    EXPECT_TRUE(log.isEmpty());
+}
