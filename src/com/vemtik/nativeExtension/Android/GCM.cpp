@@ -1,0 +1,6 @@
+#include "com/vemtik/nativeExtension/Android/GCM.h"
+
+GCM::GCM(QObject *parent)
+    : QObject(parent)
+{
+}
