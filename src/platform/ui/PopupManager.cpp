@@ -1,0 +1,169 @@
+#include "ui/PopupManager.h"
+
+#include <QEvent>
+#include <QPainter>
+#include <QWidget>
+
+#include "ui/Popup.h"
+#include "ui/Stage.h"
+
+namespace {
+
+// Dims what lies under a modal pop-up and keeps taps from reaching it.
+class ModalCover : public QWidget
+{
+public:
+    explicit ModalCover(QWidget *stage)
+        : QWidget(stage)
+    {
+        setObjectName(QStringLiteral("ModalCover"));
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), QColor(0, 0, 0, 110));
+    }
+};
+
+} // namespace
+
+PopupManager::PopupManager(QWidget *stage)
+    : QObject(stage)
+    , m_stage(stage)
+{
+}
+
+void PopupManager::addPopup(Popup *popup, QWidget *owner, bool modal)
+{
+    Q_ASSERT(popup);
+    if (indexOf(popup) >= 0)
+        return;
+    Open entry;
+    entry.popup = popup;
+    if (modal)
+        entry.cover = new ModalCover(m_stage);
+    popup->setParent(m_stage);
+    popup->m_open = true;
+    popup->m_modal = modal;
+    popup->m_owner = owner;
+    // Screens own their pop-ups: a pop-up goes when its opener goes.
+    if (owner && owner != m_stage)
+        entry.ownerLink = connect(owner, &QObject::destroyed, popup, [popup] { popup->close(); });
+    popup->installEventFilter(this);
+    m_popups.append(entry);
+
+    restack();
+    layoutPopup(popup);
+    if (entry.cover)
+        entry.cover->show();
+    popup->show();
+    popup->setFocus();
+
+    Q_EMIT popupOpened(popup);
+    popup->onOpened();
+    Q_EMIT popup->opened();
+}
+
+void PopupManager::removePopup(Popup *popup)
+{
+    const int i = indexOf(popup);
+    if (i < 0)
+        return;
+    const Open entry = m_popups.takeAt(i);
+    delete entry.cover.data();
+    popup->removeEventFilter(this);
+    disconnect(entry.ownerLink);
+    popup->hide();
+    popup->m_open = false;
+
+    Q_EMIT popupClosed(popup);
+    popup->onClosed();
+    Q_EMIT popup->closed();
+    if (popup->m_deleteOnClose)
+        popup->deleteLater();
+}
+
+QList<Popup *> PopupManager::popups() const
+{
+    QList<Popup *> list;
+    for (const Open &o : m_popups) {
+        if (o.popup)
+            list.append(o.popup);
+    }
+    return list;
+}
+
+Popup *PopupManager::topPopup() const
+{
+    for (auto it = m_popups.crbegin(); it != m_popups.crend(); ++it) {
+        if (it->popup)
+            return it->popup;
+    }
+    return nullptr;
+}
+
+void PopupManager::layoutAll()
+{
+    for (const Open &o : m_popups) {
+        if (o.popup)
+            layoutPopup(o.popup);
+    }
+}
+
+void PopupManager::layoutPopup(Popup *popup)
+{
+    if (m_layingOut)
+        return;
+    m_layingOut = true;
+    const QSize stage = m_stage->size();
+    popup->updateLayout(stage);
+    popup->move((stage.width() - popup->width()) / 2, (stage.height() - popup->height()) / 2);
+    const int i = indexOf(popup);
+    if (i >= 0 && m_popups[i].cover)
+        m_popups[i].cover->setGeometry(m_stage->rect());
+    m_layingOut = false;
+}
+
+void PopupManager::outsideTap()
+{
+    Popup *top = topPopup();
+    if (!top)
+        return;
+    Q_EMIT top->outsideTapped();
+    if (top->closesOnOutsideTap())
+        top->close();
+}
+
+bool PopupManager::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::LayoutRequest) {
+        if (auto *popup = qobject_cast<Popup *>(watched); popup && indexOf(popup) >= 0)
+            layoutPopup(popup);
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+int PopupManager::indexOf(const Popup *popup) const
+{
+    for (int i = 0; i < m_popups.size(); ++i) {
+        if (m_popups[i].popup == popup)
+            return i;
+    }
+    return -1;
+}
+
+void PopupManager::restack()
+{
+    for (const Open &o : m_popups) {
+        if (o.cover)
+            o.cover->raise();
+        if (o.popup)
+            o.popup->raise();
+    }
+    // Toasts stay above pop-ups.
+    if (auto *toast = m_stage->findChild<QWidget *>(QStringLiteral("Toast"),
+                                                    Qt::FindDirectChildrenOnly))
+        toast->raise();
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <functional>
+#include <vector>
+
+#include <QPointer>
+#include <QVariant>
+#include <QWidget>
+
+#include "ui/Screen.h"
+
+// The stack of screens of the stage; only the top one is shown and active.
+// Leaving a screen deactivates it before the next one is activated.
+class ScreenStack : public QWidget
+{
+    Q_OBJECT
+public:
+    using ScreenFactory = std::function<Screen *()>;
+
+    explicit ScreenStack(QWidget *parent = nullptr);
+    ~ScreenStack() override;
+
+    // The factory builds the screen now and again whenever a destroyed one
+    // becomes active again.
+    void pushScreen(ScreenFactory factory, const QVariant &data = {});
+    template<typename S>
+    void pushScreen(const QVariant &data = {})
+    {
+        pushScreen([] { return new S; }, data);
+    }
+    // Popping the only screen leaves the stack empty.
+    void popScreen();
+    void popToFirstScreen();
+
+    Screen *activeScreen() const;
+    // "" when the stack is empty.
+    QString activeScreenName() const;
+    int length() const { return int(m_entries.size()); }
+
+Q_SIGNALS:
+    void activeScreenChanged(Screen *screen);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    struct Entry
+    {
+        ScreenFactory factory;
+        QVariant data;
+        QPointer<Screen> screen;
+    };
+
+    void leaveTop(bool popping);
+    void enterTop();
+    void discard(Screen *screen);
+
+    std::vector<Entry> m_entries;
+};

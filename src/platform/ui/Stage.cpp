@@ -1,0 +1,184 @@
+#include "ui/Stage.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPointer>
+
+#include "native/DesktopNativeBridge.h"
+#include "native/NativeBridge.h"
+#include "ui/Popup.h"
+#include "ui/PopupManager.h"
+#include "ui/ScreenStack.h"
+#include "ui/ToastView.h"
+
+namespace {
+
+QList<QPointer<Stage>> &liveStages()
+{
+    static QList<QPointer<Stage>> stages;
+    return stages;
+}
+
+} // namespace
+
+Stage::Stage(const DeviceProfile &profile, QWidget *parent)
+    : QWidget(parent)
+    , m_profile(profile.isValid() ? profile : DeviceProfile::desktop())
+    , m_screens(new ScreenStack(this))
+    , m_popups(new PopupManager(this))
+    , m_toast(new ToastView(this))
+{
+    setObjectName(QStringLiteral("Stage"));
+    setAutoFillBackground(true);
+    resize(m_profile.size);
+    qApp->installEventFilter(this);
+    liveStages().append(this);
+
+    // The desktop native layer shows its toasts in this window.
+    if (auto *desktop = qobject_cast<DesktopNativeBridge *>(&NativeBridge::instance())) {
+        connect(desktop, &DesktopNativeBridge::toastRequested, this,
+                [this](const QString &text) { showToast(text); });
+    }
+}
+
+Stage::~Stage()
+{
+    liveStages().removeAll(this);
+    // Pop-ups leave the pop-up stack before the stage's children go.
+    const QList<Popup *> open = m_popups->popups();
+    for (auto it = open.crbegin(); it != open.crend(); ++it)
+        (*it)->close();
+}
+
+Stage *Stage::current()
+{
+    auto &stages = liveStages();
+    stages.removeAll(nullptr);
+    return stages.isEmpty() ? nullptr : stages.last().data();
+}
+
+DeviceProfile Stage::currentProfile()
+{
+    const Stage *stage = current();
+    return stage ? stage->profile() : DeviceProfile::desktop();
+}
+
+void Stage::setProfile(const DeviceProfile &profile, Qt::Orientation orientation)
+{
+    if (!profile.isValid())
+        return;
+    m_profile = profile;
+    resize(orientation == Qt::Horizontal ? profile.landscapeSize() : profile.size);
+}
+
+void Stage::setOrientation(Qt::Orientation orientation)
+{
+    setProfile(m_profile, orientation);
+}
+
+Qt::Orientation Stage::orientation() const
+{
+    return width() > height() ? Qt::Horizontal : Qt::Vertical;
+}
+
+void Stage::showToast(const QString &text, int durationMs)
+{
+    m_toast->showText(text, durationMs);
+}
+
+QString Stage::toastText() const
+{
+    return m_toast->isVisible() ? m_toast->text() : QString();
+}
+
+bool Stage::isToastShown() const
+{
+    return m_toast->isVisible();
+}
+
+void Stage::clearKeyboardFocus()
+{
+    if (QWidget *focus = QApplication::focusWidget(); focus && inThisStage(focus))
+        focus->clearFocus();
+}
+
+bool Stage::pressKey(int qtKey, Qt::KeyboardModifiers modifiers)
+{
+    const KeyDownEvent event = KeyDownEvent::fromQtKey(qtKey, modifiers);
+    m_keyDown.dispatchEvent(event);
+    if (event.isDefaultPrevented())
+        return true;
+    if (!event.isBack())
+        return false;
+    if (m_screens->length() > 1)
+        m_screens->popScreen();
+    else
+        Q_EMIT leaveRequested();
+    return true;
+}
+
+void Stage::resizeEvent(QResizeEvent *)
+{
+    m_screens->setGeometry(rect());
+    m_popups->layoutAll();
+    m_toast->place();
+    Q_EMIT stageResized(size());
+}
+
+bool Stage::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::KeyPress: {
+        if (!inThisStage(watched))
+            break;
+        // A key the control ignored travels on to its parents and passes
+        // here again; it is the stage's only once.
+        auto *target = static_cast<QWidget *>(watched);
+        if (event == m_keyInFlight && m_keyTarget && m_keyTarget != target
+            && target->isAncestorOf(m_keyTarget))
+            break;
+        m_keyInFlight = event;
+        m_keyTarget = target;
+        const auto *key = static_cast<QKeyEvent *>(event);
+        return pressKey(key->key(), key->modifiers());
+    }
+    case QEvent::KeyRelease:
+        if (inThisStage(watched))
+            m_keyInFlight = nullptr;
+        break;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick: {
+        if (!inThisStage(watched) || !m_popups->hasPopups())
+            break;
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        Popup *top = m_popups->topPopup();
+        const QPoint at = mapFromGlobal(mouse->globalPosition().toPoint());
+        if (!top || top->geometry().contains(at))
+            break;
+        // A modal cover takes the tap, so nothing under it hears it; past a
+        // modeless pop-up the tap goes on, and may pass here again on its way
+        // up to the parents.
+        if (top->isModal()) {
+            m_popups->outsideTap();
+            return true;
+        }
+        if (mouse->timestamp() != m_lastOutsideTap) {
+            m_lastOutsideTap = mouse->timestamp();
+            m_popups->outsideTap();
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+bool Stage::inThisStage(QObject *object) const
+{
+    if (!object || !object->isWidgetType())
+        return false;
+    auto *widget = static_cast<QWidget *>(object);
+    return widget == this || isAncestorOf(widget);
+}

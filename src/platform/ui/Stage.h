@@ -1,0 +1,81 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+#include "events/EventDispatcher.h"
+#include "ui/DeviceProfile.h"
+#include "ui/KeyDownEvent.h"
+
+class PopupManager;
+class ScreenStack;
+class ToastView;
+
+// The app's surface as a phone shows it: the screen stack, the pop-ups over
+// it and the toasts over everything, in one window of the device profile's
+// size. Every key-down in the window goes first to the stage's key-down
+// listeners; a back key no listener prevented pops the screen stack, and
+// with one screen left asks to leave the app, as the phone's back does.
+class Stage : public QWidget
+{
+    Q_OBJECT
+public:
+    static constexpr int ToastDurationMs = 2000;
+
+    explicit Stage(const DeviceProfile &profile = DeviceProfile::desktop(),
+                   QWidget *parent = nullptr);
+    ~Stage() override;
+
+    // The most recently built stage still alive; nullptr when none.
+    static Stage *current();
+    // The current stage's profile, or the desktop one without a stage.
+    static DeviceProfile currentProfile();
+
+    ScreenStack *screens() const { return m_screens; }
+    PopupManager *popups() const { return m_popups; }
+    EventDispatcher<KeyDownEvent> &keyDownNotice() { return m_keyDown; }
+
+    DeviceProfile profile() const { return m_profile; }
+    // Resizes the window to the profile, keeping the orientation asked for.
+    void setProfile(const DeviceProfile &profile, Qt::Orientation orientation = Qt::Vertical);
+    // Turns the device: the stage's sides swap.
+    void setOrientation(Qt::Orientation orientation);
+    Qt::Orientation orientation() const;
+    qreal dpi() const { return m_profile.dpi; }
+    int stageWidth() const { return width(); }
+    int stageHeight() const { return height(); }
+
+    // Shows the text near the bottom for a short while; "" takes it down.
+    void showToast(const QString &text, int durationMs = ToastDurationMs);
+    QString toastText() const;
+    bool isToastShown() const;
+
+    // Takes the keyboard focus off every control (which also hides a soft
+    // keyboard).
+    void clearKeyboardFocus();
+
+    // Delivers a key-down as if pressed; returns whether it was used (a
+    // listener prevented its default, or the default back ran).
+    bool pressKey(int qtKey, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+
+Q_SIGNALS:
+    void stageResized(const QSize &size);
+    // Back with one screen left: the phone would leave the app.
+    void leaveRequested();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    bool inThisStage(QObject *object) const;
+
+    DeviceProfile m_profile;
+    ScreenStack *m_screens;
+    PopupManager *m_popups;
+    ToastView *m_toast;
+    EventDispatcher<KeyDownEvent> m_keyDown;
+    quint64 m_lastOutsideTap = 0;
+    const QEvent *m_keyInFlight = nullptr;
+    QPointer<QWidget> m_keyTarget;
+};
