@@ -1,4 +1,5 @@
 #include <memory>
+#include <new>
 
 #include <gtest/gtest.h>
 
@@ -108,4 +109,34 @@ TEST(EventDispatcher, RemoveByOwnerAndMethod)
     EXPECT_FALSE(d.hasEventListener("T"));
     d.dispatchEvent(TextEvent("T"));
     EXPECT_TRUE(log.isEmpty());
+}
+
+// Objects of one class often reuse the address of one just destroyed (a
+// screen closed and opened again); the new object's subscription must count.
+TEST(EventDispatcher, NewOwnerAtADeadOwnersAddressGetsItsOwnSubscription)
+{
+    EventDispatcher<TextEvent> d;
+    QStringList log;
+    alignas(Recorder) unsigned char storage[sizeof(Recorder)];
+
+    auto *first = new (storage) Recorder(log, "first");
+    d.addEventListener("T", first, &Recorder::onEvent);
+    first->~Recorder();
+
+    auto *second = new (storage) Recorder(log, "second");
+    d.addEventListener("T", second, &Recorder::onEvent);
+    d.dispatchEvent(TextEvent("T", "x"));
+    EXPECT_EQ(log, QStringList{"second:x"});
+    second->~Recorder();
+}
+
+TEST(EventDispatcher, HasEventListenersOfAnyTypeCountsLiveOwnersOnly)
+{
+    EventDispatcher<TextEvent> d;
+    EXPECT_FALSE(d.hasEventListeners());
+    auto owner = std::make_unique<QObject>();
+    d.addEventListener("A", owner.get(), [](const TextEvent &) {});
+    EXPECT_TRUE(d.hasEventListeners());
+    owner.reset();
+    EXPECT_FALSE(d.hasEventListeners());
 }

@@ -41,8 +41,11 @@ public:
                                 void (Owner::*method)(const Event &), int priority = 0)
     {
         const QByteArray key = methodKey(method);
+        // A dead owner's listener does not count: a new object may live at the
+        // same address and must get a subscription of its own.
         for (const auto &l : m_listeners) {
-            if (l->active && l->type == type && l->owner == owner && l->key == key)
+            if (l->active && l->ownerGuard && l->type == type && l->owner == owner
+                && l->key == key)
                 return l->id;
         }
         return add(type, owner, key, [owner, method](const Event &e) { (owner->*method)(e); },
@@ -74,6 +77,13 @@ public:
         return std::any_of(m_listeners.begin(), m_listeners.end(), [&](const auto &l) {
             return l->active && l->type == type && l->ownerGuard;
         });
+    }
+
+    // Whether anything listens at all, of any type.
+    bool hasEventListeners() const
+    {
+        return std::any_of(m_listeners.begin(), m_listeners.end(),
+                           [](const auto &l) { return l->active && l->ownerGuard; });
     }
 
     void removeAllListeners()

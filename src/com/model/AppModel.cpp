@@ -1,0 +1,127 @@
+#include "com/model/AppModel.h"
+
+#include "clock/Clock.h"
+#include "com/vemtik/nativeExtension/Android/GCM.h"
+#include "com/vemtik/nativeExtension/Android/VoiceInput.h"
+
+#include <stdexcept>
+
+namespace {
+
+// Packaged pictures; the icon catalogues ship them with their sets.
+constexpr auto GROUP_ICON_PATH = ":/icons/groupIcon.png";
+constexpr auto OTHER_ICON_PATH = ":/icons/otherIcon.png";
+
+bool s_constructed = false;
+
+} // namespace
+
+AppModel::AppModel(const Token *token)
+    : AppModel(checkConstruction(token))
+{
+}
+
+AppModel::AppModel(Checked)
+    : SelectedDate(Clock::now())
+    , gcmLib(new GCM(this))
+    , groupIcon(QString::fromLatin1(GROUP_ICON_PATH))
+    , otherIcon(QString::fromLatin1(OTHER_ICON_PATH))
+{
+    s_constructed = true;
+    if (!voiceInput)
+        voiceInput = new VoiceInput(this);
+}
+
+const AppModel::Token &AppModel::ownToken()
+{
+    static const Token token;
+    return token;
+}
+
+AppModel::Checked AppModel::checkConstruction(const Token *token)
+{
+    if (token != &ownToken() || s_constructed)
+        throw std::logic_error(INSTANCE_ERROR);
+    return {};
+}
+
+AppModel &AppModel::getInstance()
+{
+    // Lives until the process ends: components and native callbacks may reach
+    // it until the very last moment, and nothing resets it as a whole.
+    static AppModel *const instance = new AppModel(&ownToken());
+    return *instance;
+}
+
+GCM *AppModel::renewGcmLib()
+{
+    if (gcmLib)
+        m_retiredGcm.append(gcmLib);
+    gcmLib = new GCM(this);
+    m_retiredGcm.removeIf([](const QPointer<GCM> &retired) {
+        if (!retired)
+            return true;
+        if (retired->hasEventListeners())
+            return false;
+        retired->deleteLater();
+        return true;
+    });
+    return gcmLib;
+}
+
+void AppModel::prunePopups()
+{
+    popupArray.removeIf([](const QPointer<QWidget> &p) { return p.isNull(); });
+}
+
+void AppModel::pushPopup(QWidget *popup)
+{
+    prunePopups();
+    if (!popup)
+        return;
+    for (const auto &p : std::as_const(popupArray)) {
+        if (p.data() == popup)
+            return; // already open
+    }
+    popupArray.append(popup);
+}
+
+void AppModel::removePopup(QWidget *popup)
+{
+    popupArray.removeIf(
+        [popup](const QPointer<QWidget> &p) { return p.isNull() || p.data() == popup; });
+}
+
+void AppModel::clearPopups()
+{
+    popupArray.clear();
+}
+
+bool AppModel::hasPopups() const
+{
+    return topPopup() != nullptr;
+}
+
+QWidget *AppModel::topPopup() const
+{
+    for (auto it = popupArray.crbegin(); it != popupArray.crend(); ++it) {
+        if (*it)
+            return it->data();
+    }
+    return nullptr;
+}
+
+QString AppModel::topPopupName() const
+{
+    const QWidget *top = topPopup();
+    return top ? top->objectName() : QString();
+}
+
+QString AppModel::bottomPopupName() const
+{
+    for (const auto &p : popupArray) {
+        if (p)
+            return p->objectName();
+    }
+    return QString();
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "com/model/Class/EventReminderObject.h"
+#include "com/model/Class/EventTimeModel.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QVariantList>
+
+// The payload of "Tovra_Event" and its kin, and the usual data of a pushed
+// screen. Texts and dates without a value are null/invalid; a list without
+// rows is empty (readers never tell an absent list from an empty one); a record
+// that was not set is the record with its defaults.
+class OptionDataClass
+{
+public:
+    QString Action; // what is requested or what happened
+    QString Mode; // in an answer, the name of the query answered
+    QString Type;
+    QString Option;
+    QString Status;
+    int isSynced = 0;
+    QVariantList resultArr; // result rows (QVariantMap each) or the items chosen
+    QVariantList resultArrAll; // all items of a note, when a note is read back
+    double totalNoteSize = 0;
+    double totalScrollSize = 0;
+    double noteColor = 0; // 24-bit RGB
+    QString FileName;
+    QString EvtRemName;
+    QString EvtRemType;
+    QString EvtRemTime;
+    QDateTime EvtRemDate;
+    QDateTime SelectedDate;
+    EventTimeModel SelectedTime;
+    EventReminderObject evtRemDetails;
+    // TagClass entries to link to the saved item; the tag list answer carries
+    // tag rows here instead (TagClass::fromVariantList reads both).
+    QVariantList acTags;
+    QVariantList acCon;
+    QString selContextName;
+    QString selContextID;
+};
