@@ -1,5 +1,13 @@
 #include <QApplication>
-#include <QWidget>
+
+#include "com/components/popups/ErrorPopup.h"
+#include "com/components/popups/PopupStackBinding.h"
+#include "com/model/AppModel.h"
+#include "com/model/NetworkManager.h"
+#include "com/model/ResolutionManager.h"
+#include "com/views/Homescreen.h"
+#include "ui/ScreenStack.h"
+#include "ui/Stage.h"
 
 int main(int argc, char *argv[])
 {
@@ -7,10 +15,27 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("Tovra"));
     QApplication::setOrganizationName(QStringLiteral("Tovra"));
 
-    QWidget window;
-    window.setWindowTitle(QStringLiteral("Tovra"));
+    AppModel &model = AppModel::getInstance();
+    NetworkManager network;
+    network.updateDateNetworkConnection();
+
     // A phone-sized window on a desktop.
-    window.resize(360, 640);
-    window.show();
+    Stage stage(DeviceProfile::desktop());
+    stage.setWindowTitle(QStringLiteral("Tovra"));
+    PopupStackBinding::bind(stage);
+    // Errors open the error dialog from the very start, over whatever shows.
+    QObject errorListener;
+    ErrorPopup::openOnErrors(&errorListener, &stage);
+
+    const ResolutionManager resolution;
+    model.deviceType = resolution.getDeviceType();
+    model.deviceMACAddress = network.getMACAddress();
+    model.stageHeight = qMax(stage.stageWidth(), stage.stageHeight());
+    model.stageWidth = qMin(stage.stageWidth(), stage.stageHeight());
+
+    // Back on the only screen leaves the app, as the phone's back does.
+    QObject::connect(&stage, &Stage::leaveRequested, &stage, &QWidget::close);
+    stage.screens()->pushScreen<Homescreen>();
+    stage.show();
     return app.exec();
 }

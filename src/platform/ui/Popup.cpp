@@ -15,8 +15,13 @@ Popup::~Popup()
     // Destroyed while open (its owner went, or the stage): it still leaves
     // the stage's pop-ups.
     m_deleteOnClose = false;
-    if (m_open && m_stage)
-        m_stage->popups()->removePopup(this);
+    if (m_open && stage())
+        stage()->popups()->removePopup(this);
+}
+
+Stage *Popup::stage() const
+{
+    return static_cast<Stage *>(m_stage.data());
 }
 
 void Popup::open(QWidget *owner, bool modal)
@@ -36,8 +41,8 @@ void Popup::open(QWidget *owner, bool modal)
 
 void Popup::close()
 {
-    if (m_open && m_stage)
-        m_stage->popups()->removePopup(this);
+    if (m_open && stage())
+        stage()->popups()->removePopup(this);
 }
 
 void Popup::updateLayout(const QSize &stageSize)

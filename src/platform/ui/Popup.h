@@ -28,7 +28,7 @@ public:
     bool isOpen() const { return m_open; }
     bool isModal() const { return m_modal; }
     QWidget *owner() const { return m_owner; }
-    Stage *stage() const { return m_stage; }
+    Stage *stage() const;
 
     // Whether a tap outside closes the pop-up; off by default.
     bool closesOnOutsideTap() const { return m_closesOnOutsideTap; }
@@ -59,5 +59,5 @@ private:
     bool m_closesOnOutsideTap = false;
     bool m_deleteOnClose = true;
     QPointer<QWidget> m_owner;
-    QPointer<Stage> m_stage;
+    QPointer<QWidget> m_stage; // a Stage
 };

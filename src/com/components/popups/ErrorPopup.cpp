@@ -1,0 +1,229 @@
+#include "com/components/popups/ErrorPopup.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "com/events/TovraEvent.h"
+#include "com/model/AppModel.h"
+#include "com/model/Class/ErrorDataClass.h"
+#include "com/model/ResolutionManager.h"
+#include "ui/SystemBrowser.h"
+
+namespace {
+
+constexpr auto DEFAULT_HEADING = "Error";
+constexpr auto PLAY_SERVICE = "Play Service";
+constexpr auto INSTALL_NOW = "Install Now";
+constexpr auto SKIP = "Skip";
+constexpr auto OK = "OK";
+
+// Font sizes "as laid out", for the classes the size table leaves alone.
+constexpr int LAID_OUT_HEADING_FONT = 24;
+constexpr int LAID_OUT_MESSAGE_FONT = 22;
+
+struct DensitySizes
+{
+    int buttonRowHeight;
+    int buttonFont;
+    int separatorWeight;
+    int messageFont;
+    int headingHeight; // 0: as tall as its text needs
+    int headingFont;
+};
+
+DensitySizes sizesFor(const QString &density, int shorterSide)
+{
+    if (density == ResolutionManager::VERY_VERY_HIGH)
+        return {95, 32, 2, 38, 100, 36};
+    if (density == ResolutionManager::VERY_HIGH)
+        return {75, 28, 1, 28, 0, LAID_OUT_HEADING_FONT};
+    if (density == ResolutionManager::HIGH)
+        return {65, 26, 1, LAID_OUT_MESSAGE_FONT, 0, LAID_OUT_HEADING_FONT};
+    // MEDIUM and LOW.
+    return {shorterSide <= 600 ? 50 : 60, 24, 1, LAID_OUT_MESSAGE_FONT, 0, LAID_OUT_HEADING_FONT};
+}
+
+void setPixelFont(QWidget *w, int px, bool bold = false)
+{
+    QFont f = w->font();
+    f.setPixelSize(px);
+    f.setBold(bold);
+    w->setFont(f);
+}
+
+} // namespace
+
+ErrorPopup::ErrorPopup(QWidget *parent)
+    : Popup(QString::fromLatin1(NAME), parent)
+    , m_labHead(new QLabel(this))
+    , m_labErrorMsg(new QLabel(this))
+    , m_buttonRow(new QWidget(this))
+    , m_btnInstall(new QPushButton(QString::fromLatin1(INSTALL_NOW), m_buttonRow))
+    , m_separator(new QFrame(m_buttonRow))
+    , m_btnOk(new QPushButton(QString::fromLatin1(OK), m_buttonRow))
+{
+    setClosesOnOutsideTap(false);
+    setFrameShape(QFrame::NoFrame);
+    setStyleSheet(QStringLiteral(
+            "ErrorPopup { background: #FFFFFF; }"
+            "QLabel#labHead { background: #33475B; color: #FFFFFF; padding: 12px 16px; }"
+            "QLabel#labErrorMsg { color: #222222; padding: 20px 18px; }"
+            "QWidget#buttonRow { border-top: 1px solid #C8CED4; }"
+            "QFrame#separator { background: #C8CED4; }"
+            "QPushButton { border: none; background: #FFFFFF; color: #1C6FB8; }"
+            "QPushButton:pressed { background: #D5E5F4; }"));
+
+    m_labHead->setObjectName(QStringLiteral("labHead"));
+    m_labHead->setAlignment(Qt::AlignCenter);
+    m_labErrorMsg->setObjectName(QStringLiteral("labErrorMsg"));
+    m_labErrorMsg->setAlignment(Qt::AlignCenter);
+    m_labErrorMsg->setWordWrap(true);
+    m_labErrorMsg->setTextFormat(Qt::PlainText);
+    m_labHead->setTextFormat(Qt::PlainText);
+    m_buttonRow->setObjectName(QStringLiteral("buttonRow"));
+    m_buttonRow->setAttribute(Qt::WA_StyledBackground);
+    m_btnInstall->setObjectName(QStringLiteral("btnInstall"));
+    m_btnOk->setObjectName(QStringLiteral("btnOk"));
+    m_separator->setObjectName(QStringLiteral("separator"));
+    m_separator->setFrameShape(QFrame::NoFrame);
+    for (QPushButton *b : {m_btnInstall, m_btnOk}) {
+        b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+        b->setFocusPolicy(Qt::NoFocus);
+    }
+    m_separator->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+
+    auto *row = new QHBoxLayout(m_buttonRow);
+    row->setContentsMargins(0, 1, 0, 0);
+    row->setSpacing(0);
+    // Equal stretch: the shown buttons share the row's width.
+    row->addWidget(m_btnInstall, 1);
+    row->addWidget(m_separator);
+    row->addWidget(m_btnOk, 1);
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(m_labHead);
+    column->addWidget(m_labErrorMsg);
+    column->addWidget(m_buttonRow);
+
+    connect(m_btnInstall, &QPushButton::clicked, this, &ErrorPopup::installNow);
+    connect(m_btnOk, &QPushButton::clicked, this, &Popup::close);
+
+    setHeading(QString::fromLatin1(DEFAULT_HEADING));
+    setErrorMessage(QString());
+}
+
+ErrorPopup *ErrorPopup::showError(const QString &message, QWidget *owner)
+{
+    auto *popup = new ErrorPopup;
+    popup->open(owner, true);
+    popup->setErrorMessage(message);
+    return popup;
+}
+
+void ErrorPopup::openOnErrors(QObject *owner, QWidget *over)
+{
+    QPointer<QWidget> target = over;
+    const bool hasTarget = over != nullptr;
+    TovraEvent::getInstance().addEventListener(
+            QString::fromLatin1(TovraEvent::ON_ERROR), owner,
+            [target, hasTarget](const TovraAbstractEvent &event) {
+                QString text;
+                if (const auto *error = event.dataAs<ErrorDataClass>())
+                    text = error->strErrorMsg;
+                else if (const auto *plain = event.dataAs<QString>())
+                    text = *plain;
+                // The screen it should cover is gone: the dialog still shows.
+                showError(text, hasTarget ? target.data() : nullptr);
+            });
+}
+
+void ErrorPopup::setErrorMessage(const QString &message)
+{
+    m_labErrorMsg->setText(message);
+    const bool playServices = message.contains(QLatin1String(PLAY_SERVICE), Qt::CaseSensitive);
+    // Hidden, the install button and its separator take no room.
+    m_btnInstall->setVisible(playServices);
+    m_separator->setVisible(playServices);
+    m_btnOk->setText(QString::fromLatin1(playServices ? SKIP : OK));
+}
+
+QString ErrorPopup::errorMessage() const
+{
+    return m_labErrorMsg->text();
+}
+
+void ErrorPopup::setHeading(const QString &heading)
+{
+    m_labHead->setText(heading.size() > HEADING_MAX_LENGTH
+                               ? heading.left(HEADING_MAX_LENGTH) + QStringLiteral("...")
+                               : heading);
+}
+
+QString ErrorPopup::shownHeading() const
+{
+    return m_labHead->text();
+}
+
+bool ErrorPopup::isInstallShown() const
+{
+    return !m_btnInstall->isHidden();
+}
+
+QString ErrorPopup::dismissText() const
+{
+    return m_btnOk->text();
+}
+
+void ErrorPopup::updateLayout(const QSize &stageSize)
+{
+    const AppModel &model = AppModel::getInstance();
+    applyDensity(model.deviceRes, model.stageWidth);
+
+    int width;
+    if (stageSize.width() > stageSize.height())
+        width = stageSize.width() / 2;
+    else if (model.deviceRes == ResolutionManager::LOW)
+        width = stageSize.width() * 75 / 100;
+    else
+        width = stageSize.width() * 65 / 100;
+    setFixedWidth(width);
+    const int height = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width)
+                                                     : sizeHint().height();
+    setFixedHeight(qMin(height, stageSize.height()));
+}
+
+// Only when the class or the screen changes: setting fonts asks for another
+// layout pass, which must come to rest.
+void ErrorPopup::applyDensity(const QString &density, int shorterSide)
+{
+    const bool smallScreen = shorterSide <= 600;
+    if (density == m_appliedDensity && (m_appliedShorterSide <= 600) == smallScreen)
+        return;
+    m_appliedDensity = density;
+    m_appliedShorterSide = shorterSide;
+
+    const DensitySizes s = sizesFor(density, shorterSide);
+    m_buttonRow->setFixedHeight(s.buttonRowHeight);
+    setPixelFont(m_btnInstall, s.buttonFont);
+    setPixelFont(m_btnOk, s.buttonFont);
+    m_separator->setFixedWidth(s.separatorWeight);
+    setPixelFont(m_labErrorMsg, s.messageFont);
+    setPixelFont(m_labHead, s.headingFont, true);
+    if (s.headingHeight > 0)
+        m_labHead->setFixedHeight(s.headingHeight);
+    else {
+        m_labHead->setMinimumHeight(0);
+        m_labHead->setMaximumHeight(QWIDGETSIZE_MAX);
+    }
+}
+
+void ErrorPopup::installNow()
+{
+    SystemBrowser::openStorePage(QString::fromLatin1(PLAY_SERVICES_PACKAGE));
+    close();
+}

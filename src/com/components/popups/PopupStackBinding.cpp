@@ -1,0 +1,16 @@
+#include "com/components/popups/PopupStackBinding.h"
+
+#include "com/model/AppModel.h"
+#include "ui/Popup.h"
+#include "ui/PopupManager.h"
+#include "ui/Stage.h"
+
+void PopupStackBinding::bind(Stage &stage)
+{
+    PopupManager *popups = stage.popups();
+    QObject::connect(popups, &PopupManager::popupOpened, popups,
+                     [](Popup *popup) { AppModel::getInstance().pushPopup(popup); });
+    // The pop-up is still whole here, so its entry is found by identity.
+    QObject::connect(popups, &PopupManager::popupClosed, popups,
+                     [](Popup *popup) { AppModel::getInstance().removePopup(popup); });
+}

@@ -1,0 +1,89 @@
+#include "com/model/NetworkManager.h"
+
+#include <QNetworkInterface>
+
+#include "com/model/AppModel.h"
+
+NetworkManager::NetworkManager()
+    : NetworkManager(&NetworkManager::desktopInterfaces)
+{
+}
+
+NetworkManager::NetworkManager(InterfaceSource source)
+    : m_source(std::move(source))
+{
+    Q_ASSERT(m_source);
+}
+
+void NetworkManager::updateDateNetworkConnection()
+{
+    AppModel &model = AppModel::getInstance();
+    model.bWIFIConnected = false;
+    model.bNetConnected = false;
+    const Flags flags = networkFlags(m_source());
+    model.bWIFIConnected = flags.wifi;
+    model.bNetConnected = flags.net;
+}
+
+QString NetworkManager::getMACAddress() const
+{
+    return firstHardwareAddress(m_source());
+}
+
+NetworkManager::Flags NetworkManager::networkFlags(const QList<Interface> &interfaces)
+{
+    Flags flags;
+    for (const Interface &i : interfaces) {
+        if (!i.active)
+            continue;
+        const QString name = i.name.toLower();
+        if (name == QLatin1String("wifi")) {
+            flags.wifi = true;
+            flags.net = true;
+            break;
+        }
+        if (name == QLatin1String("mobile"))
+            flags.net = true;
+    }
+    return flags;
+}
+
+QString NetworkManager::firstHardwareAddress(const QList<Interface> &interfaces)
+{
+    for (const Interface &i : interfaces) {
+        if (!i.hardwareAddress.isEmpty())
+            return i.hardwareAddress;
+    }
+    return QString();
+}
+
+QList<NetworkManager::Interface> NetworkManager::desktopInterfaces()
+{
+    QList<Interface> list;
+    const QList<QNetworkInterface> all = QNetworkInterface::allInterfaces();
+    for (const QNetworkInterface &ni : all) {
+        if (ni.flags().testFlag(QNetworkInterface::IsLoopBack)
+            || ni.type() == QNetworkInterface::Loopback)
+            continue;
+        Interface i;
+        switch (ni.type()) {
+        case QNetworkInterface::Wifi:
+        case QNetworkInterface::Ethernet:
+            i.name = QStringLiteral("wifi");
+            break;
+        case QNetworkInterface::Ppp:
+        case QNetworkInterface::Phonet:
+        case QNetworkInterface::Ieee80216:
+            i.name = QStringLiteral("mobile");
+            break;
+        default:
+            i.name = ni.name();
+            break;
+        }
+        i.active = ni.flags().testFlag(QNetworkInterface::IsUp)
+                && ni.flags().testFlag(QNetworkInterface::IsRunning);
+        i.hardwareAddress = ni.hardwareAddress();
+        list.append(i);
+    }
+    return list;
+}
