@@ -1,13 +1,15 @@
-#include <QApplication>
-
 #include "com/components/popups/ErrorPopup.h"
 #include "com/components/popups/PopupStackBinding.h"
 #include "com/model/AppModel.h"
 #include "com/model/NetworkManager.h"
 #include "com/model/ResolutionManager.h"
 #include "com/views/Homescreen.h"
+#include "ui/Popup.h"
+#include "ui/PopupManager.h"
 #include "ui/ScreenStack.h"
 #include "ui/Stage.h"
+
+#include <QApplication>
 
 int main(int argc, char *argv[])
 {
@@ -33,6 +35,18 @@ int main(int argc, char *argv[])
     model.stageHeight = qMax(stage.stageWidth(), stage.stageHeight());
     model.stageWidth = qMin(stage.stageWidth(), stage.stageHeight());
 
+    // Back closes the top pop-up before it touches the screen stack.
+    QObject keys;
+    stage.keyDownNotice().addEventListener(
+        QStringLiteral("keyDown"), &keys,
+        [&stage](const KeyDownEvent &e) {
+            Popup *top = stage.popups()->topPopup();
+            if (e.isBack() && top) {
+                top->close();
+                e.preventDefault();
+            }
+        },
+        1);
     // Back on the only screen leaves the app, as the phone's back does.
     QObject::connect(&stage, &Stage::leaveRequested, &stage, &QWidget::close);
     stage.screens()->pushScreen<Homescreen>();

@@ -1,8 +1,8 @@
 #include "com/model/NetworkManager.h"
 
-#include <QNetworkInterface>
-
 #include "com/model/AppModel.h"
+
+#include <QNetworkInterface>
 
 NetworkManager::NetworkManager()
     : NetworkManager(&NetworkManager::desktopInterfaces)
@@ -81,7 +81,7 @@ QList<NetworkManager::Interface> NetworkManager::desktopInterfaces()
             break;
         }
         i.active = ni.flags().testFlag(QNetworkInterface::IsUp)
-                && ni.flags().testFlag(QNetworkInterface::IsRunning);
+            && ni.flags().testFlag(QNetworkInterface::IsRunning);
         i.hardwareAddress = ni.hardwareAddress();
         list.append(i);
     }

@@ -1,9 +1,8 @@
 #pragma once
 
-#include <functional>
-
 #include <QList>
 #include <QString>
+#include <functional>
 
 // The network flags and the device id, from the device's network interfaces
 // as the phone lists them. The list comes from a source that tests replace.

@@ -1,9 +1,9 @@
 #include "com/model/ResolutionManager.h"
 
-#include <cmath>
-
 #include "com/model/AppModel.h"
 #include "ui/Stage.h"
+
+#include <cmath>
 
 ResolutionManager::ResolutionManager()
     : ResolutionManager(Stage::currentProfile())

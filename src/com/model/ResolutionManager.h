@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QString>
-
 #include "ui/DeviceProfile.h"
+
+#include <QString>
 
 // The density class and the device type of the screen. The class is worked
 // out once, when the manager is made, and written into AppModel.deviceRes;

@@ -1,12 +1,11 @@
 #include "ui/GestureArea.h"
 
-#include <cmath>
-
 #include <QGesture>
 #include <QGestureRecognizer>
 #include <QMouseEvent>
 #include <QWheelEvent>
 #include <QWidget>
+#include <cmath>
 
 namespace {
 
@@ -185,9 +184,8 @@ GestureArea::GestureArea(QWidget *target)
     : QObject(target)
 {
     Q_ASSERT(target);
-    for (Qt::GestureType type : {Qt::TapGesture, Qt::SwipeGesture, Qt::PinchGesture,
-                                 mouseTapType(), mouseDoubleTapType(), mouseSwipeType(),
-                                 wheelPinchType()})
+    for (Qt::GestureType type : { Qt::TapGesture, Qt::SwipeGesture, Qt::PinchGesture,
+             mouseTapType(), mouseDoubleTapType(), mouseSwipeType(), wheelPinchType() })
         target->grabGesture(type);
     target->installEventFilter(this);
 }
@@ -199,28 +197,29 @@ QWidget *GestureArea::target() const
 
 Qt::GestureType GestureArea::mouseTapType()
 {
-    static const Qt::GestureType type = QGestureRecognizer::registerRecognizer(new MouseTapRecognizer);
+    static const Qt::GestureType type
+        = QGestureRecognizer::registerRecognizer(new MouseTapRecognizer);
     return type;
 }
 
 Qt::GestureType GestureArea::mouseDoubleTapType()
 {
-    static const Qt::GestureType type =
-            QGestureRecognizer::registerRecognizer(new MouseDoubleTapRecognizer);
+    static const Qt::GestureType type
+        = QGestureRecognizer::registerRecognizer(new MouseDoubleTapRecognizer);
     return type;
 }
 
 Qt::GestureType GestureArea::mouseSwipeType()
 {
-    static const Qt::GestureType type =
-            QGestureRecognizer::registerRecognizer(new MouseSwipeRecognizer);
+    static const Qt::GestureType type
+        = QGestureRecognizer::registerRecognizer(new MouseSwipeRecognizer);
     return type;
 }
 
 Qt::GestureType GestureArea::wheelPinchType()
 {
-    static const Qt::GestureType type =
-            QGestureRecognizer::registerRecognizer(new WheelPinchRecognizer);
+    static const Qt::GestureType type
+        = QGestureRecognizer::registerRecognizer(new WheelPinchRecognizer);
     return type;
 }
 
@@ -249,7 +248,7 @@ void GestureArea::finished(QGesture *gesture)
     } else if (auto *swipe = qobject_cast<QSwipeGesture *>(gesture)) {
         Q_EMIT swiped(directionOf(swipe));
     } else if (auto *pinch = qobject_cast<QPinchGesture *>(gesture)) {
-        Q_EMIT pinched(pinch->scaleFactor(),
-                       QPointF(w->mapFromGlobal(pinch->centerPoint().toPoint())));
+        Q_EMIT pinched(
+            pinch->scaleFactor(), QPointF(w->mapFromGlobal(pinch->centerPoint().toPoint())));
     }
 }

@@ -49,8 +49,8 @@ Q_SIGNALS:
     void outsideTapped();
 
 protected:
-    virtual void onOpened() {}
-    virtual void onClosed() {}
+    virtual void onOpened() { }
+    virtual void onClosed() { }
 
 private:
     friend class PopupManager;

@@ -1,11 +1,11 @@
 #include "ui/PopupManager.h"
 
+#include "ui/Popup.h"
+#include "ui/Stage.h"
+
 #include <QEvent>
 #include <QPainter>
 #include <QWidget>
-
-#include "ui/Popup.h"
-#include "ui/Stage.h"
 
 namespace {
 
@@ -163,7 +163,7 @@ void PopupManager::restack()
             o.popup->raise();
     }
     // Toasts stay above pop-ups.
-    if (auto *toast = m_stage->findChild<QWidget *>(QStringLiteral("Toast"),
-                                                    Qt::FindDirectChildrenOnly))
+    if (auto *toast
+        = m_stage->findChild<QWidget *>(QStringLiteral("Toast"), Qt::FindDirectChildrenOnly))
         toast->raise();
 }

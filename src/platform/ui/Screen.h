@@ -38,9 +38,9 @@ Q_SIGNALS:
     void deactivated();
 
 protected:
-    virtual void onDataChanged() {}
-    virtual void onActivated() {}
-    virtual void onDeactivated() {}
+    virtual void onDataChanged() { }
+    virtual void onActivated() { }
+    virtual void onDeactivated() { }
 
 private:
     friend class ScreenStack;

@@ -16,7 +16,7 @@ void ScreenStack::pushScreen(ScreenFactory factory, const QVariant &data)
 {
     Q_ASSERT(factory);
     leaveTop(false);
-    m_entries.push_back({std::move(factory), data, nullptr});
+    m_entries.push_back({ std::move(factory), data, nullptr });
     enterTop();
 }
 

@@ -1,13 +1,12 @@
 #pragma once
 
-#include <functional>
-#include <vector>
+#include "ui/Screen.h"
 
 #include <QPointer>
 #include <QVariant>
 #include <QWidget>
-
-#include "ui/Screen.h"
+#include <functional>
+#include <vector>
 
 // The stack of screens of the stage; only the top one is shown and active.
 // Leaving a screen deactivates it before the next one is activated.
@@ -23,8 +22,7 @@ public:
     // The factory builds the screen now and again whenever a destroyed one
     // becomes active again.
     void pushScreen(ScreenFactory factory, const QVariant &data = {});
-    template<typename S>
-    void pushScreen(const QVariant &data = {})
+    template <typename S> void pushScreen(const QVariant &data = {})
     {
         pushScreen([] { return new S; }, data);
     }

@@ -1,16 +1,16 @@
 #include "ui/Stage.h"
 
-#include <QApplication>
-#include <QKeyEvent>
-#include <QMouseEvent>
-#include <QPointer>
-
 #include "native/DesktopNativeBridge.h"
 #include "native/NativeBridge.h"
 #include "ui/Popup.h"
 #include "ui/PopupManager.h"
 #include "ui/ScreenStack.h"
 #include "ui/ToastView.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPointer>
 
 namespace {
 
@@ -38,7 +38,7 @@ Stage::Stage(const DeviceProfile &profile, QWidget *parent)
     // The desktop native layer shows its toasts in this window.
     if (auto *desktop = qobject_cast<DesktopNativeBridge *>(&NativeBridge::instance())) {
         connect(desktop, &DesktopNativeBridge::toastRequested, this,
-                [this](const QString &text) { showToast(text); });
+            [this](const QString &text) { showToast(text); });
     }
 }
 

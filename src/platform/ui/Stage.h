@@ -1,11 +1,11 @@
 #pragma once
 
-#include <QPointer>
-#include <QWidget>
-
 #include "events/EventDispatcher.h"
 #include "ui/DeviceProfile.h"
 #include "ui/KeyDownEvent.h"
+
+#include <QPointer>
+#include <QWidget>
 
 class PopupManager;
 class ScreenStack;
@@ -22,8 +22,8 @@ class Stage : public QWidget
 public:
     static constexpr int ToastDurationMs = 2000;
 
-    explicit Stage(const DeviceProfile &profile = DeviceProfile::desktop(),
-                   QWidget *parent = nullptr);
+    explicit Stage(
+        const DeviceProfile &profile = DeviceProfile::desktop(), QWidget *parent = nullptr);
     ~Stage() override;
 
     // The most recently built stage still alive; nullptr when none.

@@ -1,9 +1,8 @@
 #pragma once
 
-#include <functional>
-
 #include <QString>
 #include <QUrl>
+#include <functional>
 
 // Opens web addresses in the system browser and store pages in the device's
 // store app. Tests put a recorder in place of the real opener.

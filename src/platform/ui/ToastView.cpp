@@ -46,6 +46,6 @@ void ToastView::place()
     setMaximumWidth(maxWidth);
     const QSize hint = sizeHint().boundedTo(QSize(maxWidth, stage->height()));
     const int h = heightForWidth(hint.width()) > 0 ? heightForWidth(hint.width()) : hint.height();
-    setGeometry((stage->width() - hint.width()) / 2, stage->height() * 85 / 100 - h,
-                hint.width(), h);
+    setGeometry(
+        (stage->width() - hint.width()) / 2, stage->height() * 85 / 100 - h, hint.width(), h);
 }

@@ -1,8 +1,7 @@
-#include <QImage>
-
-#include <gtest/gtest.h>
-
 #include "com/components/TovraSplashImage.h"
+
+#include <QImage>
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -25,19 +24,18 @@ TEST_P(SplashChoice, ByPixelSizeAlone)
     EXPECT_EQ(TovraSplashImage::chooseSize(c.x, c.y), c.size);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-        Edges, SplashChoice,
-        testing::Values(SplashCase{"Exactly860", 860, 860, Size::Small},
-                        SplashCase{"Small", 480, 800, Size::Small},
-                        SplashCase{"OneSideAbove860", 480, 861, Size::Medium},
-                        SplashCase{"Exactly1300", 800, 1300, Size::Medium},
-                        SplashCase{"HeightAbove1300", 800, 1301, Size::Large},
-                        SplashCase{"WidthAbove1300", 1301, 800, Size::Large}),
-        [](const auto &row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(Edges, SplashChoice,
+    testing::Values(SplashCase { "Exactly860", 860, 860, Size::Small },
+        SplashCase { "Small", 480, 800, Size::Small },
+        SplashCase { "OneSideAbove860", 480, 861, Size::Medium },
+        SplashCase { "Exactly1300", 800, 1300, Size::Medium },
+        SplashCase { "HeightAbove1300", 800, 1301, Size::Large },
+        SplashCase { "WidthAbove1300", 1301, 800, Size::Large }),
+    [](const auto &row) { return std::string(row.param.name); });
 
 TEST(TovraSplashImageTest, EveryPictureIsPackaged)
 {
-    for (Size s : {Size::Small, Size::Medium, Size::Large}) {
+    for (Size s : { Size::Small, Size::Medium, Size::Large }) {
         const QImage image(TovraSplashImage::imagePath(s));
         EXPECT_FALSE(image.isNull()) << TovraSplashImage::imagePath(s).toStdString();
     }

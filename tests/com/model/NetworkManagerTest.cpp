@@ -1,7 +1,8 @@
-#include <gtest/gtest.h>
+#include "com/model/NetworkManager.h"
 
 #include "com/model/AppModel.h"
-#include "com/model/NetworkManager.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -27,33 +28,32 @@ TEST_P(NetworkFlags, WalkTheInterfacesInOrder)
     EXPECT_EQ(flags.net, c.net);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-        Walk, NetworkFlags,
-        testing::Values(
-                FlagsCase{"None", {}, false, false},
-                FlagsCase{"InactiveWifiActiveMobile",
-                          {{"wifi", false, "aa"}, {"mobile", true, ""}}, false, true},
-                FlagsCase{"ActiveWifi", {{"wifi", true, ""}}, true, true},
-                FlagsCase{"NameInAnyCase", {{"WiFi", true, ""}}, true, true},
-                FlagsCase{"MobileThenWifi", {{"mobile", true, ""}, {"wifi", true, ""}}, true, true},
-                FlagsCase{"InactiveMobile", {{"mobile", false, ""}}, false, false},
-                FlagsCase{"OtherNamesDoNotCount", {{"eth0", true, ""}, {"wlan0", true, ""}},
-                          false, false}),
-        [](const auto &row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(Walk, NetworkFlags,
+    testing::Values(FlagsCase { "None", {}, false, false },
+        FlagsCase { "InactiveWifiActiveMobile", { { "wifi", false, "aa" }, { "mobile", true, "" } },
+            false, true },
+        FlagsCase { "ActiveWifi", { { "wifi", true, "" } }, true, true },
+        FlagsCase { "NameInAnyCase", { { "WiFi", true, "" } }, true, true },
+        FlagsCase {
+            "MobileThenWifi", { { "mobile", true, "" }, { "wifi", true, "" } }, true, true },
+        FlagsCase { "InactiveMobile", { { "mobile", false, "" } }, false, false },
+        FlagsCase { "OtherNamesDoNotCount", { { "eth0", true, "" }, { "wlan0", true, "" } }, false,
+            false }),
+    [](const auto &row) { return std::string(row.param.name); });
 
 TEST(NetworkManagerTest, UpdateClearsAndSetsTheFlagsInAppModel)
 {
     AppModel &model = AppModel::getInstance();
     const bool wifi = model.bWIFIConnected, net = model.bNetConnected;
 
-    List interfaces{{"wifi", true, ""}};
+    List interfaces { { "wifi", true, "" } };
     NetworkManager manager([&] { return interfaces; });
     manager.updateDateNetworkConnection();
     EXPECT_TRUE(model.bWIFIConnected);
     EXPECT_TRUE(model.bNetConnected);
 
     // The network changed: Wi-Fi went, mobile data came.
-    interfaces = {{"wifi", false, ""}, {"mobile", true, ""}};
+    interfaces = { { "wifi", false, "" }, { "mobile", true, "" } };
     manager.updateDateNetworkConnection();
     EXPECT_FALSE(model.bWIFIConnected);
     EXPECT_TRUE(model.bNetConnected);
@@ -68,12 +68,11 @@ TEST(NetworkManagerTest, UpdateClearsAndSetsTheFlagsInAppModel)
 
 TEST(NetworkManagerTest, DeviceIdIsTheFirstNonEmptyHardwareAddress)
 {
-    const List interfaces{{"mobile", true, ""},
-                          {"wifi", false, "02:00:5E:10:00:01"},
-                          {"p2p", true, "02:00:5E:10:00:02"}};
+    const List interfaces { { "mobile", true, "" }, { "wifi", false, "02:00:5E:10:00:01" },
+        { "p2p", true, "02:00:5E:10:00:02" } };
     EXPECT_EQ(NetworkManager([&] { return interfaces; }).getMACAddress(), "02:00:5E:10:00:01");
-    EXPECT_EQ(NetworkManager([] { return List{{"mobile", true, ""}}; }).getMACAddress(), "");
-    EXPECT_EQ(NetworkManager([] { return List{}; }).getMACAddress(), "");
+    EXPECT_EQ(NetworkManager([] { return List { { "mobile", true, "" } }; }).getMACAddress(), "");
+    EXPECT_EQ(NetworkManager([] { return List {}; }).getMACAddress(), "");
 }
 
 TEST(NetworkManagerTest, TheDesktopListsNoLoopback)

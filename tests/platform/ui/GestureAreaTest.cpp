@@ -1,12 +1,11 @@
+#include "ui/GestureArea.h"
+
 #include <QApplication>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWheelEvent>
 #include <QWidget>
-
 #include <gtest/gtest.h>
-
-#include "ui/GestureArea.h"
 
 namespace {
 
@@ -29,7 +28,7 @@ protected:
     }
 
     QWidget widget;
-    GestureArea area{&widget};
+    GestureArea area { &widget };
 };
 
 TEST_F(GestureAreaTest, AClickIsATapAtItsPlace)
@@ -55,9 +54,9 @@ TEST_F(GestureAreaTest, ADragFarEnoughIsASwipeInItsDirectionAndNoTap)
 {
     QSignalSpy swipes(&area, &GestureArea::swiped);
     QSignalSpy taps(&area, &GestureArea::tapped);
-    drag({250, 150}, {50, 160});
-    drag({150, 50}, {150, 250});
-    drag({150, 150}, {160, 160}); // too short
+    drag({ 250, 150 }, { 50, 160 });
+    drag({ 150, 50 }, { 150, 250 });
+    drag({ 150, 150 }, { 160, 160 }); // too short
     ASSERT_EQ(swipes.count(), 2);
     EXPECT_EQ(swipes.at(0).at(0).value<GestureArea::Direction>(), GestureArea::Direction::Left);
     EXPECT_EQ(swipes.at(1).at(0).value<GestureArea::Direction>(), GestureArea::Direction::Down);
@@ -69,7 +68,7 @@ TEST_F(GestureAreaTest, CtrlWheelPinches)
     QSignalSpy pinches(&area, &GestureArea::pinched);
     const QPointF at(100, 100);
     QWheelEvent spread(at, widget.mapToGlobal(at), {}, QPoint(0, 120), Qt::NoButton,
-                       Qt::ControlModifier, Qt::NoScrollPhase, false);
+        Qt::ControlModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(&widget, &spread);
     ASSERT_EQ(pinches.count(), 1);
     EXPECT_GT(pinches.at(0).at(0).toReal(), 1.0);

@@ -1,11 +1,11 @@
+#include "ui/ScreenStack.h"
+
+#include "ui/Screen.h"
+
 #include <QCoreApplication>
 #include <QPointer>
 #include <QStringList>
-
 #include <gtest/gtest.h>
-
-#include "ui/Screen.h"
-#include "ui/ScreenStack.h"
 
 namespace {
 
@@ -53,9 +53,10 @@ TEST_F(ScreenStackTest, PushGivesTheDataBeforeActivationAndLeavesTheOldScreenFir
     EXPECT_EQ(stack.activeScreenName(), "CreateNoteView");
     ASSERT_NE(stack.activeScreen(), nullptr);
     EXPECT_EQ(stack.activeScreen()->data().toString(), "note-7");
-    EXPECT_EQ(g_log, QStringList({"Homescreen:created", "Homescreen:activated:home-data",
-                                  "Homescreen:deactivated", "CreateNoteView:created",
-                                  "CreateNoteView:activated:note-7"}));
+    EXPECT_EQ(g_log,
+        QStringList(
+            { "Homescreen:created", "Homescreen:activated:home-data", "Homescreen:deactivated",
+                "CreateNoteView:created", "CreateNoteView:activated:note-7" }));
 }
 
 TEST_F(ScreenStackTest, PopRebuildsTheCoveredScreenWithTheDataItHeld)
@@ -72,8 +73,9 @@ TEST_F(ScreenStackTest, PopRebuildsTheCoveredScreenWithTheDataItHeld)
     flushDeletes();
     EXPECT_EQ(stack.length(), 1);
     EXPECT_EQ(stack.activeScreenName(), "Homescreen");
-    EXPECT_EQ(g_log, QStringList({"ShowAllView:deactivated", "Homescreen:created",
-                                  "Homescreen:activated:scrolled", "ShowAllView:destroyed"}));
+    EXPECT_EQ(g_log,
+        QStringList({ "ShowAllView:deactivated", "Homescreen:created",
+            "Homescreen:activated:scrolled", "ShowAllView:destroyed" }));
 }
 
 TEST_F(ScreenStackTest, AScreenThatKeepsItsWidgetsIsShownAgainNotRebuilt)

@@ -1,20 +1,20 @@
-#include <QApplication>
-#include <QLineEdit>
-#include <QSignalSpy>
-#include <QTest>
-#include <QVBoxLayout>
-
-#include <gtest/gtest.h>
+#include "ui/Stage.h"
 
 #include "ui/Popup.h"
 #include "ui/PopupManager.h"
 #include "ui/Screen.h"
 #include "ui/ScreenStack.h"
-#include "ui/Stage.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTest>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
 
 namespace {
 
-const DeviceProfile Phone{"test-phone", QSize(480, 800), 240};
+const DeviceProfile Phone { "test-phone", QSize(480, 800), 240 };
 
 class FixedPopup : public Popup
 {
@@ -35,7 +35,7 @@ protected:
         stage.screens()->pushScreen([] { return new Screen("Homescreen"); });
     }
 
-    FixedPopup *openPopup(const QString &name, bool closesOnOutsideTap, QSize size = {200, 100})
+    FixedPopup *openPopup(const QString &name, bool closesOnOutsideTap, QSize size = { 200, 100 })
     {
         auto *p = new FixedPopup(name, size);
         p->setClosesOnOutsideTap(closesOnOutsideTap);
@@ -51,7 +51,7 @@ protected:
         return names;
     }
 
-    Stage stage{Phone};
+    Stage stage { Phone };
 };
 
 TEST_F(StageTest, TakesTheProfilesSizeAndTurns)
@@ -68,9 +68,9 @@ TEST_F(StageTest, PopupsStackCentredAndReCentredOnResize)
 {
     QSignalSpy opened(stage.popups(), &PopupManager::popupOpened);
     FixedPopup *a = openPopup("A", false);
-    FixedPopup *b = openPopup("B", false, {300, 120});
+    FixedPopup *b = openPopup("B", false, { 300, 120 });
     EXPECT_EQ(opened.count(), 2);
-    EXPECT_EQ(openNames(), QStringList({"A", "B"}));
+    EXPECT_EQ(openNames(), QStringList({ "A", "B" }));
     EXPECT_EQ(stage.popups()->topPopup(), b);
     EXPECT_EQ(a->geometry(), QRect(140, 350, 200, 100));
     EXPECT_EQ(b->geometry(), QRect(90, 340, 300, 120));
@@ -88,7 +88,7 @@ TEST_F(StageTest, AnOutsideTapClosesOnlyTheTopPopupAndOnlyWhenItAllows)
 
     QTest::mouseClick(&stage, Qt::LeftButton, {}, QPoint(5, 5));
     EXPECT_EQ(ignored.count(), 1);
-    EXPECT_EQ(openNames(), QStringList({"Closes", "Keeps"}));
+    EXPECT_EQ(openNames(), QStringList({ "Closes", "Keeps" }));
 
     // A tap inside is the pop-up's own.
     QTest::mouseClick(keeps, Qt::LeftButton, {}, QPoint(10, 10));
@@ -105,7 +105,7 @@ TEST_F(StageTest, APopupClosingUnderAnotherLeavesTheTopOne)
     FixedPopup *lower = openPopup("Lower", false);
     openPopup("Upper", false);
     lower->close();
-    EXPECT_EQ(openNames(), QStringList({"Upper"}));
+    EXPECT_EQ(openNames(), QStringList({ "Upper" }));
     ASSERT_EQ(closed.count(), 1);
     EXPECT_EQ(closed.at(0).at(0).value<Popup *>(), lower);
 }
@@ -136,11 +136,14 @@ TEST_F(StageTest, BackPopsUnlessAListenerConsumesItAndLeavesFromTheLastScreen)
     bool consume = true;
     QObject owner;
     QStringList heard;
-    stage.keyDownNotice().addEventListener("keyDown", &owner, [&](const KeyDownEvent &e) {
-        heard << QString::number(e.keyCode);
-        if (consume)
-            e.preventDefault();
-    }, 1);
+    stage.keyDownNotice().addEventListener(
+        "keyDown", &owner,
+        [&](const KeyDownEvent &e) {
+            heard << QString::number(e.keyCode);
+            if (consume)
+                e.preventDefault();
+        },
+        1);
 
     QTest::keyClick(&stage, Qt::Key_Escape);
     EXPECT_EQ(stage.screens()->activeScreenName(), "CreateNoteView") << "consumed";

@@ -1,16 +1,17 @@
 #include "com/components/popups/ErrorPopup.h"
 
-#include <QFrame>
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QPushButton>
-#include <QVBoxLayout>
-
 #include "com/events/TovraEvent.h"
 #include "com/model/AppModel.h"
 #include "com/model/Class/ErrorDataClass.h"
 #include "com/model/ResolutionManager.h"
 #include "ui/SystemBrowser.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -37,14 +38,30 @@ struct DensitySizes
 DensitySizes sizesFor(const QString &density, int shorterSide)
 {
     if (density == ResolutionManager::VERY_VERY_HIGH)
-        return {95, 32, 2, 38, 100, 36};
+        return { 95, 32, 2, 38, 100, 36 };
     if (density == ResolutionManager::VERY_HIGH)
-        return {75, 28, 1, 28, 0, LAID_OUT_HEADING_FONT};
+        return { 75, 28, 1, 28, 0, LAID_OUT_HEADING_FONT };
     if (density == ResolutionManager::HIGH)
-        return {65, 26, 1, LAID_OUT_MESSAGE_FONT, 0, LAID_OUT_HEADING_FONT};
+        return { 65, 26, 1, LAID_OUT_MESSAGE_FONT, 0, LAID_OUT_HEADING_FONT };
     // MEDIUM and LOW.
-    return {shorterSide <= 600 ? 50 : 60, 24, 1, LAID_OUT_MESSAGE_FONT, 0, LAID_OUT_HEADING_FONT};
+    return { shorterSide <= 600 ? 50 : 60, 24, 1, LAID_OUT_MESSAGE_FONT, 0, LAID_OUT_HEADING_FONT };
 }
+
+// One line, ending in "..." where the dialog is too narrow for it.
+class HeadingLabel : public QLabel
+{
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        const QRect r = contentsRect();
+        p.setPen(palette().color(QPalette::WindowText));
+        p.drawText(r, Qt::AlignCenter, fontMetrics().elidedText(text(), Qt::ElideRight, r.width()));
+    }
+};
 
 void setPixelFont(QWidget *w, int px, bool bold = false)
 {
@@ -58,7 +75,7 @@ void setPixelFont(QWidget *w, int px, bool bold = false)
 
 ErrorPopup::ErrorPopup(QWidget *parent)
     : Popup(QString::fromLatin1(NAME), parent)
-    , m_labHead(new QLabel(this))
+    , m_labHead(new HeadingLabel(this))
     , m_labErrorMsg(new QLabel(this))
     , m_buttonRow(new QWidget(this))
     , m_btnInstall(new QPushButton(QString::fromLatin1(INSTALL_NOW), m_buttonRow))
@@ -67,17 +84,20 @@ ErrorPopup::ErrorPopup(QWidget *parent)
 {
     setClosesOnOutsideTap(false);
     setFrameShape(QFrame::NoFrame);
-    setStyleSheet(QStringLiteral(
-            "ErrorPopup { background: #FFFFFF; }"
-            "QLabel#labHead { background: #33475B; color: #FFFFFF; padding: 12px 16px; }"
-            "QLabel#labErrorMsg { color: #222222; padding: 20px 18px; }"
-            "QWidget#buttonRow { border-top: 1px solid #C8CED4; }"
-            "QFrame#separator { background: #C8CED4; }"
-            "QPushButton { border: none; background: #FFFFFF; color: #1C6FB8; }"
-            "QPushButton:pressed { background: #D5E5F4; }"));
+    setStyleSheet(
+        QStringLiteral("ErrorPopup { background: #FFFFFF; }"
+                       "QLabel#labHead { background: #33475B; color: #FFFFFF; }"
+                       "QLabel#labErrorMsg { color: #222222; padding: 20px 18px; }"
+                       "QWidget#buttonRow { border-top: 1px solid #C8CED4; }"
+                       "QFrame#separator { background: #C8CED4; }"
+                       "QPushButton { border: none; background: #FFFFFF; color: #1C6FB8; }"
+                       "QPushButton:pressed { background: #D5E5F4; }"));
 
     m_labHead->setObjectName(QStringLiteral("labHead"));
     m_labHead->setAlignment(Qt::AlignCenter);
+    m_labHead->setContentsMargins(16, 12, 16, 12);
+    // The heading never widens the dialog; it is cut to fit instead.
+    m_labHead->setMinimumWidth(1);
     m_labErrorMsg->setObjectName(QStringLiteral("labErrorMsg"));
     m_labErrorMsg->setAlignment(Qt::AlignCenter);
     m_labErrorMsg->setWordWrap(true);
@@ -89,7 +109,7 @@ ErrorPopup::ErrorPopup(QWidget *parent)
     m_btnOk->setObjectName(QStringLiteral("btnOk"));
     m_separator->setObjectName(QStringLiteral("separator"));
     m_separator->setFrameShape(QFrame::NoFrame);
-    for (QPushButton *b : {m_btnInstall, m_btnOk}) {
+    for (QPushButton *b : { m_btnInstall, m_btnOk }) {
         b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
         b->setFocusPolicy(Qt::NoFocus);
     }
@@ -129,17 +149,16 @@ void ErrorPopup::openOnErrors(QObject *owner, QWidget *over)
 {
     QPointer<QWidget> target = over;
     const bool hasTarget = over != nullptr;
-    TovraEvent::getInstance().addEventListener(
-            QString::fromLatin1(TovraEvent::ON_ERROR), owner,
-            [target, hasTarget](const TovraAbstractEvent &event) {
-                QString text;
-                if (const auto *error = event.dataAs<ErrorDataClass>())
-                    text = error->strErrorMsg;
-                else if (const auto *plain = event.dataAs<QString>())
-                    text = *plain;
-                // The screen it should cover is gone: the dialog still shows.
-                showError(text, hasTarget ? target.data() : nullptr);
-            });
+    TovraEvent::getInstance().addEventListener(QString::fromLatin1(TovraEvent::ON_ERROR), owner,
+        [target, hasTarget](const TovraAbstractEvent &event) {
+            QString text;
+            if (const auto *error = event.dataAs<ErrorDataClass>())
+                text = error->strErrorMsg;
+            else if (const auto *plain = event.dataAs<QString>())
+                text = *plain;
+            // The screen it should cover is gone: the dialog still shows.
+            showError(text, hasTarget ? target.data() : nullptr);
+        });
 }
 
 void ErrorPopup::setErrorMessage(const QString &message)
@@ -160,8 +179,8 @@ QString ErrorPopup::errorMessage() const
 void ErrorPopup::setHeading(const QString &heading)
 {
     m_labHead->setText(heading.size() > HEADING_MAX_LENGTH
-                               ? heading.left(HEADING_MAX_LENGTH) + QStringLiteral("...")
-                               : heading);
+            ? heading.left(HEADING_MAX_LENGTH) + QStringLiteral("...")
+            : heading);
 }
 
 QString ErrorPopup::shownHeading() const

@@ -9,8 +9,8 @@ void PopupStackBinding::bind(Stage &stage)
 {
     PopupManager *popups = stage.popups();
     QObject::connect(popups, &PopupManager::popupOpened, popups,
-                     [](Popup *popup) { AppModel::getInstance().pushPopup(popup); });
+        [](Popup *popup) { AppModel::getInstance().pushPopup(popup); });
     // The pop-up is still whole here, so its entry is found by identity.
     QObject::connect(popups, &PopupManager::popupClosed, popups,
-                     [](Popup *popup) { AppModel::getInstance().removePopup(popup); });
+        [](Popup *popup) { AppModel::getInstance().removePopup(popup); });
 }

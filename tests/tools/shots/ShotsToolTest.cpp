@@ -1,0 +1,52 @@
+#include "ui/DeviceProfile.h"
+
+#include <QDir>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString Tool = QStringLiteral(TOVRA_BINARY_DIR "/tools/tovra_shots");
+
+TEST(ShotsToolTest, RendersEveryFormAtEveryProfilesSize)
+{
+    QTemporaryDir out;
+    ASSERT_TRUE(out.isValid());
+    QProcess tool;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    tool.setProcessEnvironment(env);
+    tool.start(Tool, { out.path() });
+    ASSERT_TRUE(tool.waitForFinished(60000)) << tool.errorString().toStdString();
+    ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+
+    const QStringList forms { "homescreen", "error-ok", "error-play-services", "error-long-heading",
+        "error-ok-landscape", "error-play-services-landscape" };
+    for (const DeviceProfile &profile : DeviceProfile::profiles()) {
+        for (const QString &form : forms) {
+            const QString file = QDir(out.path()).filePath(profile.name + "_" + form + ".png");
+            const QImage image(file);
+            ASSERT_FALSE(image.isNull()) << file.toStdString();
+            const QSize expected
+                = form.endsWith("landscape") ? profile.landscapeSize() : profile.size;
+            EXPECT_EQ(image.size(), expected) << file.toStdString();
+        }
+    }
+}
+
+TEST(ShotsToolTest, RefusesAnUnknownProfile)
+{
+    QTemporaryDir out;
+    QProcess tool;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    tool.setProcessEnvironment(env);
+    tool.start(Tool, { out.path(), QStringLiteral("no-such-phone") });
+    ASSERT_TRUE(tool.waitForFinished(60000));
+    EXPECT_EQ(tool.exitCode(), 2);
+    EXPECT_TRUE(QDir(out.path()).isEmpty());
+}
+
+} // namespace

@@ -1,0 +1,133 @@
+// The screenshot tour: each screen and pop-up in each of its forms, at the
+// sizes of the device profiles whose layouts differ.
+
+#include "com/components/popups/ErrorPopup.h"
+#include "com/components/popups/PopupStackBinding.h"
+#include "com/model/AppModel.h"
+#include "com/model/ResolutionManager.h"
+#include "com/views/Homescreen.h"
+#include "ui/ScreenStack.h"
+#include "ui/Stage.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QPixmap>
+#include <cstdio>
+#include <functional>
+#include <memory>
+
+namespace {
+
+struct Shot
+{
+    const char *name;
+    Qt::Orientation orientation;
+    std::function<void(Stage &)> arrange;
+};
+
+const QString PlayServicesMessage
+    = QStringLiteral("Google Play Services not found on your device.\nPlease install it...");
+
+QList<Shot> shots()
+{
+    return {
+        { "homescreen", Qt::Vertical, [](Stage &) {} },
+        { "error-ok", Qt::Vertical,
+            [](Stage &s) {
+                ErrorPopup::showError(QStringLiteral("Notes DAO Error... database is locked"),
+                    s.screens()->activeScreen());
+            } },
+        { "error-play-services", Qt::Vertical,
+            [](Stage &s) {
+                ErrorPopup::showError(PlayServicesMessage, s.screens()->activeScreen());
+            } },
+        { "error-long-heading", Qt::Vertical,
+            [](Stage &s) {
+                ErrorPopup *p = ErrorPopup::showError(
+                    QStringLiteral("Sync failed while uploading the database copy. The "
+                                   "connection was lost; please try again when you are "
+                                   "back online."),
+                    s.screens()->activeScreen());
+                p->setHeading(QStringLiteral("Dropbox sync could not finish uploading all of "
+                                             "your notes today"));
+            } },
+        { "error-ok-landscape", Qt::Horizontal,
+            [](Stage &s) {
+                ErrorPopup::showError(QStringLiteral("Notes DAO Error... database is locked"),
+                    s.screens()->activeScreen());
+            } },
+        { "error-play-services-landscape", Qt::Horizontal,
+            [](Stage &s) {
+                ErrorPopup::showError(PlayServicesMessage, s.screens()->activeScreen());
+            } },
+    };
+}
+
+bool render(const DeviceProfile &profile, const Shot &shot, const QDir &out)
+{
+    AppModel &model = AppModel::getInstance();
+    model.clearPopups();
+    auto stage = std::make_unique<Stage>(profile);
+    stage->setOrientation(shot.orientation);
+    PopupStackBinding::bind(*stage);
+    // What start-up writes for this screen.
+    ResolutionManager resolution(profile);
+    model.deviceType = resolution.getDeviceType();
+    model.stageWidth = qMin(profile.size.width(), profile.size.height());
+    model.stageHeight = qMax(profile.size.width(), profile.size.height());
+
+    stage->screens()->pushScreen<Homescreen>();
+    stage->show();
+    shot.arrange(*stage);
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents();
+
+    const QString file = out.filePath(
+        profile.name + QLatin1Char('_') + QLatin1String(shot.name) + QStringLiteral(".png"));
+    const bool saved = stage->grab().save(file, "PNG");
+    stage.reset();
+    model.clearPopups();
+    if (!saved)
+        std::fprintf(stderr, "tovra_shots: cannot write %s\n", qPrintable(file));
+    return saved;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    const QStringList args = QCoreApplication::arguments().mid(1);
+    if (args.isEmpty()) {
+        std::fprintf(stderr, "usage: tovra_shots <outdir> [profile...]\n");
+        return 2;
+    }
+    QDir out(args.first());
+    if (!out.mkpath(QStringLiteral("."))) {
+        std::fprintf(stderr, "tovra_shots: cannot create %s\n", qPrintable(args.first()));
+        return 1;
+    }
+
+    QList<DeviceProfile> profiles;
+    for (const QString &name : args.mid(1)) {
+        const DeviceProfile p = DeviceProfile::byName(name);
+        if (!p.isValid()) {
+            std::fprintf(stderr, "tovra_shots: unknown profile %s\n", qPrintable(name));
+            return 2;
+        }
+        profiles << p;
+    }
+    if (profiles.isEmpty())
+        profiles = DeviceProfile::profiles();
+
+    int written = 0;
+    for (const DeviceProfile &profile : profiles) {
+        for (const Shot &shot : shots()) {
+            if (!render(profile, shot, out))
+                return 1;
+            ++written;
+        }
+    }
+    std::printf("tovra_shots: %d pictures in %s\n", written, qPrintable(out.absolutePath()));
+    return 0;
+}
