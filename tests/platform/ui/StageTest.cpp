@@ -1,5 +1,6 @@
 #include "ui/Stage.h"
 
+#include "native/NativeBridge.h"
 #include "ui/Popup.h"
 #include "ui/PopupManager.h"
 #include "ui/Screen.h"
@@ -211,6 +212,16 @@ TEST_F(StageTest, AToastShowsItsTextAndEmptyTextTakesItDown)
 
     stage.showToast("brief", 1);
     QTRY_VERIFY_WITH_TIMEOUT(!stage.isToastShown(), 2000);
+}
+
+TEST_F(StageTest, TheDesktopNativeToastShowsInTheWindow)
+{
+    NativeBridge::install(nullptr);
+    NativeContext *toast = NativeBridge::instance().createContext("ToastMessage");
+    toast->call("showToastMessage", {"Note Saved..."});
+    EXPECT_EQ(stage.toastText(), "Note Saved...");
+    toast->call("showToastMessage", {""});
+    EXPECT_FALSE(stage.isToastShown());
 }
 
 } // namespace
