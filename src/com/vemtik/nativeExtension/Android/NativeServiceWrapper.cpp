@@ -88,6 +88,8 @@ bool NativeServiceWrapper::hasSubscriber(const NativeContext *context)
         });
 }
 
+void NativeServiceWrapper::handleStatus(const QString &, const QString &) { }
+
 void NativeServiceWrapper::initialise(NativeContext *context)
 {
     if (!m_initFunction.isEmpty())

@@ -49,7 +49,8 @@ protected:
     static bool hasSubscriber(const NativeContext *context);
 
     // A notice of a context this wrapper is subscribed to, on the UI thread.
-    virtual void handleStatus(const QString &code, const QString &level) = 0;
+    // Wrappers of services that never answer keep the default: nothing.
+    virtual void handleStatus(const QString &code, const QString &level);
 
 private:
     struct Subscription
