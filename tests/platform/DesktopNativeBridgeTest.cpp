@@ -1,5 +1,7 @@
 #include "native/DesktopNativeBridge.h"
 
+#include "support/QtPrinters.h"
+
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>

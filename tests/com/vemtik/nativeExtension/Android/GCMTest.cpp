@@ -3,6 +3,7 @@
 #include "com/vemtik/nativeExtension/Android/GCMRequestText.h"
 #include "native/ScriptedNativeBridge.h"
 #include "support/EventRecorder.h"
+#include "support/QtPrinters.h"
 
 #include <QCoreApplication>
 #include <functional>

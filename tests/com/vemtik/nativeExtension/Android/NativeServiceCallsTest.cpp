@@ -7,6 +7,7 @@
 #include "com/vemtik/nativeExtension/Android/ToastMessage.h"
 #include "com/vemtik/nativeExtension/Android/Vibrate.h"
 #include "native/ScriptedNativeBridge.h"
+#include "support/QtPrinters.h"
 
 #include <functional>
 #include <gtest/gtest.h>

@@ -2,6 +2,7 @@
 #include "com/vemtik/nativeExtension/Android/GetRecommendation.h"
 #include "com/vemtik/nativeExtension/Android/LocationSearch.h"
 #include "native/ScriptedNativeBridge.h"
+#include "support/QtPrinters.h"
 
 #include <QCoreApplication>
 #include <functional>

@@ -1,6 +1,7 @@
 #include "com/vemtik/nativeExtension/Android/ToastNotification.h"
 
 #include "native/ScriptedNativeBridge.h"
+#include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>
 

@@ -3,6 +3,7 @@
 #include "caret/CaretCodec.h"
 #include "native/ScriptedNativeBridge.h"
 #include "support/EventRecorder.h"
+#include "support/QtPrinters.h"
 
 #include <functional>
 #include <gtest/gtest.h>
