@@ -99,36 +99,48 @@ constexpr int CategoryEntries = 65535;
 // never checks.
 constexpr qsizetype McuReserve = 2048;
 
-// Halves away from zero. x minus its truncation is exact in double precision,
-// so the comparison with 0.5 is too; no library rounding call in the inner loop.
-inline int roundHalfAway(double x)
+// Two doubles side by side; the transform works on two rows or two columns
+// at a time with the very same operations, so results equal the one-by-one
+// arithmetic exactly.
+typedef double Pair __attribute__((vector_size(16), may_alias));
+typedef long long PairMask __attribute__((vector_size(16)));
+typedef int IntPair __attribute__((vector_size(8), may_alias));
+
+// Rounds halves away from zero, two at a time: truncate, then step one away
+// from zero where the dropped fraction is at least a half. x minus its
+// truncation is exact in double precision, so the comparison is too.
+inline IntPair roundHalfAway(Pair x)
 {
-    const int t = int(x);
-    const double f = x - t;
-    return t + int(f >= 0.5) - int(f <= -0.5);
+    const Pair truncated = __builtin_convertvector(__builtin_convertvector(x, IntPair), Pair);
+    const Pair fraction = x - truncated;
+    const PairMask one = (PairMask)(Pair { 1.0, 1.0 });
+    const Pair up = (Pair)((fraction >= 0.5) & one);
+    const Pair down = (Pair)((fraction <= -0.5) & one);
+    return __builtin_convertvector(truncated + up - down, IntPair);
 }
 
-// One eight-point AAN pass: in[k * stride] -> out[k * stride].
-inline void aan8(const double *in, double *out, int stride)
+// One eight-point AAN pass: in[k * stride] -> out[k * stride], on doubles or
+// on pairs of them.
+template <typename T> inline void aan8(const T *in, T *out, int stride)
 {
-    const double tmp0 = in[0 * stride] + in[7 * stride];
-    const double tmp7 = in[0 * stride] - in[7 * stride];
-    const double tmp1 = in[1 * stride] + in[6 * stride];
-    const double tmp6 = in[1 * stride] - in[6 * stride];
-    const double tmp2 = in[2 * stride] + in[5 * stride];
-    const double tmp5 = in[2 * stride] - in[5 * stride];
-    const double tmp3 = in[3 * stride] + in[4 * stride];
-    const double tmp4 = in[3 * stride] - in[4 * stride];
+    const T tmp0 = in[0 * stride] + in[7 * stride];
+    const T tmp7 = in[0 * stride] - in[7 * stride];
+    const T tmp1 = in[1 * stride] + in[6 * stride];
+    const T tmp6 = in[1 * stride] - in[6 * stride];
+    const T tmp2 = in[2 * stride] + in[5 * stride];
+    const T tmp5 = in[2 * stride] - in[5 * stride];
+    const T tmp3 = in[3 * stride] + in[4 * stride];
+    const T tmp4 = in[3 * stride] - in[4 * stride];
 
     // Even part.
-    double tmp10 = tmp0 + tmp3;
-    const double tmp13 = tmp0 - tmp3;
-    double tmp11 = tmp1 + tmp2;
-    double tmp12 = tmp1 - tmp2;
+    T tmp10 = tmp0 + tmp3;
+    const T tmp13 = tmp0 - tmp3;
+    T tmp11 = tmp1 + tmp2;
+    T tmp12 = tmp1 - tmp2;
 
     out[0 * stride] = tmp10 + tmp11;
     out[4 * stride] = tmp10 - tmp11;
-    const double z1 = (tmp12 + tmp13) * 0.707106781;
+    const T z1 = (tmp12 + tmp13) * 0.707106781;
     out[2 * stride] = tmp13 + z1;
     out[6 * stride] = tmp13 - z1;
 
@@ -137,19 +149,30 @@ inline void aan8(const double *in, double *out, int stride)
     tmp11 = tmp5 + tmp6;
     tmp12 = tmp6 + tmp7;
 
-    const double z5 = (tmp10 - tmp12) * 0.382683433;
-    const double z2 = 0.5411961 * tmp10 + z5;
-    const double z4 = 1.306562965 * tmp12 + z5;
-    const double z3 = tmp11 * 0.707106781;
+    const T z5 = (tmp10 - tmp12) * 0.382683433;
+    const T z2 = 0.5411961 * tmp10 + z5;
+    const T z4 = 1.306562965 * tmp12 + z5;
+    const T z3 = tmp11 * 0.707106781;
 
-    const double z11 = tmp7 + z3;
-    const double z13 = tmp7 - z3;
+    const T z11 = tmp7 + z3;
+    const T z13 = tmp7 - z3;
 
     out[5 * stride] = z13 + z2;
     out[3 * stride] = z13 - z2;
     out[1 * stride] = z11 + z4;
     out[7 * stride] = z11 - z4;
 }
+
+// Natural position -> the one it takes in the zig-zag sequence, inverted:
+// which natural position each zig-zag place reads.
+constexpr std::array<std::uint8_t, 64> inverseZigZag()
+{
+    std::array<std::uint8_t, 64> inverse {};
+    for (int k = 0; k < 64; ++k)
+        inverse[ZigZag[k]] = std::uint8_t(k);
+    return inverse;
+}
+constexpr std::array<std::uint8_t, 64> ZigZagSource = inverseZigZag();
 
 } // namespace
 
@@ -215,34 +238,67 @@ void JPEGEncoder::initCategoryNumber()
     }
 }
 
+// The blocks are written column by column (sample (row, col) at col * 8 +
+// row): the transform's row pass then works on pairs of rows.
 void JPEGEncoder::RGB2YUV(const BitmapData &bitmap, int x, int y)
 {
     const int columns = std::min(8, bitmap.width() - x);
     const int rows = std::min(8, bitmap.height() - y);
-    for (int row = 0; row < 8; ++row) {
-        const std::uint32_t *line = row < rows ? bitmap.scanLine(y + row) + x : nullptr;
+    std::array<const std::uint32_t *, 8> lines;
+    for (int row = 0; row < rows; ++row)
+        lines[row] = bitmap.scanLine(y + row) + x;
+
+    auto convert = [this](int k, std::uint32_t p) {
+        const double r = double((p >> 16) & 0xFF);
+        const double g = double((p >> 8) & 0xFF);
+        const double b = double(p & 0xFF);
+        m_yBlock[k] = 0.299 * r + 0.587 * g + 0.114 * b - 128.0;
+        m_uBlock[k] = -0.16874 * r - 0.33126 * g + 0.5 * b;
+        m_vBlock[k] = 0.5 * r - 0.41869 * g - 0.08131 * b;
+    };
+    if (rows == 8 && columns == 8) {
         for (int col = 0; col < 8; ++col) {
-            // Beyond the right or bottom edge the block is black.
-            const std::uint32_t p = (line && col < columns) ? line[col] : 0;
-            const double r = double((p >> 16) & 0xFF);
-            const double g = double((p >> 8) & 0xFF);
-            const double b = double(p & 0xFF);
-            const int k = row * 8 + col;
-            m_yBlock[k] = 0.299 * r + 0.587 * g + 0.114 * b - 128.0;
-            m_uBlock[k] = -0.16874 * r - 0.33126 * g + 0.5 * b;
-            m_vBlock[k] = 0.5 * r - 0.41869 * g - 0.08131 * b;
+            for (int row = 0; row < 8; ++row)
+                convert(col * 8 + row, lines[row][col]);
         }
+        return;
+    }
+    // Beyond the right or bottom edge the block is black.
+    for (int col = 0; col < 8; ++col) {
+        for (int row = 0; row < 8; ++row)
+            convert(col * 8 + row, (row < rows && col < columns) ? lines[row][col] : 0);
     }
 }
 
 void JPEGEncoder::fDCTQuant(const double *samples, const double *divisors)
 {
-    for (int row = 0; row < 8; ++row)
-        aan8(samples + row * 8, m_dct.data() + row * 8, 1);
-    for (int col = 0; col < 8; ++col)
-        aan8(m_dct.data() + col, m_dct.data() + col, 8);
-    for (int k = 0; k < 64; ++k)
-        m_zigzag[ZigZag[k]] = roundHalfAway(m_dct[k] * divisors[k]);
+    const Pair *in = reinterpret_cast<const Pair *>(samples);
+    Pair *t = reinterpret_cast<Pair *>(m_dct.data());
+    // Row pass, two rows at a time: the samples come column by column, so
+    // sample k of rows 2j and 2j+1 is the pair at k * 4 + j. The results
+    // land the same way: coefficient k of those rows at k * 4 + j.
+    alignas(16) std::array<double, 64> rowPass;
+    Pair *u = reinterpret_cast<Pair *>(rowPass.data());
+    for (int j = 0; j < 4; ++j)
+        aan8(in + j, u + j, 4);
+    // Back to natural order (row * 8 + column), one 2 × 2 tile at a time.
+    for (int k2 = 0; k2 < 4; ++k2) {
+        for (int j = 0; j < 4; ++j) {
+            const Pair a = u[(2 * k2) * 4 + j];
+            const Pair b = u[(2 * k2 + 1) * 4 + j];
+            t[(2 * j) * 4 + k2] = __builtin_shufflevector(a, b, 0, 2);
+            t[(2 * j + 1) * 4 + k2] = __builtin_shufflevector(a, b, 1, 3);
+        }
+    }
+    // Column pass, two columns at a time, in place.
+    for (int j = 0; j < 4; ++j)
+        aan8(t + j, t + j, 4);
+    const Pair *d = reinterpret_cast<const Pair *>(divisors);
+    IntPair *coef = reinterpret_cast<IntPair *>(m_coef.data());
+    for (int i = 0; i < 32; ++i)
+        coef[i] = roundHalfAway(t[i] * d[i]);
+    for (int i = 0; i < 64; ++i)
+        m_zigzag[i] = m_coef[ZigZagSource[i]];
 }
 
 int JPEGEncoder::processDU(const double *samples, const double *divisors, int dc,

@@ -72,8 +72,8 @@ private:
 
     std::array<std::uint8_t, 64> m_yTable {};
     std::array<std::uint8_t, 64> m_uvTable {};
-    std::array<double, 64> m_yDivisors {};
-    std::array<double, 64> m_uvDivisors {};
+    alignas(16) std::array<double, 64> m_yDivisors {};
+    alignas(16) std::array<double, 64> m_uvDivisors {};
 
     HuffmanTable m_yDC {};
     HuffmanTable m_yAC {};
@@ -93,11 +93,13 @@ private:
     std::uint64_t m_bitBuffer = 0;
     int m_bitCount = 0;
 
-    // Working arrays, reused for every block.
+    // Working arrays, reused for every block; the sample blocks are held
+    // column by column.
     alignas(16) std::array<double, 64> m_yBlock {};
     alignas(16) std::array<double, 64> m_uBlock {};
     alignas(16) std::array<double, 64> m_vBlock {};
     alignas(16) std::array<double, 64> m_dct {};
-    // The quantised coefficients, written straight to their zig-zag places.
+    // The quantised coefficients in natural and in zig-zag order.
+    alignas(16) std::array<int, 64> m_coef {};
     std::array<int, 64> m_zigzag {};
 };
