@@ -1,17 +1,87 @@
 #include "native/DesktopNativeBridge.h"
 
-QVariant DesktopNativeBridge::invoke(NativeContext &context, const QString &function,
-                                     const QVariantList &args)
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QSysInfo>
+#include <QUrl>
+
+namespace {
+
+bool is(const QString &text, const char *word)
+{
+    return text == QLatin1String(word);
+}
+
+} // namespace
+
+DesktopNativeBridge::DesktopNativeBridge()
+    : m_mediaFolder(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
+        + QStringLiteral("/tovra"))
+{
+}
+
+QString DesktopNativeBridge::deviceDescription()
+{
+    QString text = QSysInfo::prettyProductName() + QStringLiteral(" (")
+        + QSysInfo::currentCpuArchitecture() + QStringLiteral(", desktop)");
+    // The description travels inside a "^" field of the launch report.
+    text.replace(u'^', u' ');
+    return text;
+}
+
+QVariant DesktopNativeBridge::invoke(
+    NativeContext &context, const QString &function, const QVariantList &args)
 {
     const QString type = context.contextType();
     const QString text = args.isEmpty() ? QString() : args.first().toString();
 
-    if (type == QLatin1String("ToastMessage") && function == QLatin1String("showToastMessage")) {
-        Q_EMIT toastRequested(text == QLatin1String("HIDE_DOUBLE_TAP_MSG") ? QString() : text);
+    if (is(type, "ToastMessage") && is(function, "showToastMessage")) {
+        Q_EMIT toastRequested(is(text, "HIDE_DOUBLE_TAP_MSG") ? QString() : text);
         return {};
     }
     // Support queries: a desktop has neither speech services nor a camera.
-    if (function == QLatin1String("isSupported") || function == QLatin1String("isCameraSupported"))
+    if (is(function, "isSupported") || is(function, "isCameraSupported"))
         return false;
+
+    if (is(type, "GCM")) {
+        if (!is(function, "initGCM"))
+            postStatus(
+                &context, QStringLiteral("REGISTERED"), QStringLiteral("NO_INTERNET_CONNECTION"));
+    } else if (is(type, "VoiceInput")) {
+        if (is(function, "getDeviceInfo"))
+            postStatus(&context, QStringLiteral("DEVICE_INFO"), deviceDescription());
+    } else if (is(type, "Camera")) {
+        if (is(function, "captureFromCamera") || is(function, "captureFromAttachment"))
+            postStatus(&context, QStringLiteral("ITEM_CAPTURED"), QStringLiteral("NOT_CAPTURED"));
+        else if (is(function, "playAudio") || is(function, "playVideo"))
+            openMediaFile(text);
+    } else if (is(type, "Recommendations")) {
+        if (is(function, "searchRecommendation"))
+            postStatus(&context, QStringLiteral("RESULT_FOUND"), QStringLiteral("0"));
+    } else if (is(type, "Location")) {
+        if (is(function, "searchLocation") || is(function, "getLocation"))
+            postStatus(&context, QStringLiteral("LOCATION_FOUND"), QString());
+    } else if (is(type, "OpenPDF") && is(function, "openFile")) {
+        // "name^FILE" and "name^OPEN" open the file; mailing ("Email") needs
+        // a mail composer that takes attachments, which a desktop lacks.
+        const qsizetype caret = text.lastIndexOf(u'^');
+        const QString action = caret < 0 ? QString() : text.mid(caret + 1);
+        if (is(action, "FILE") || is(action, "OPEN"))
+            openMediaFile(text.left(caret));
+    }
     return {};
+}
+
+bool DesktopNativeBridge::openMediaFile(const QString &name) const
+{
+    // Only a plain file name of the media folder: no folders, no way out.
+    const QString base = QFileInfo(name).fileName();
+    if (base.isEmpty() || base != name || base == QLatin1String("..") || m_mediaFolder.isEmpty())
+        return false;
+    const QFileInfo file(QDir(m_mediaFolder).filePath(base));
+    if (!file.isFile())
+        return false;
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(file.absoluteFilePath()));
 }

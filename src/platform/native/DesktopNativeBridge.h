@@ -2,19 +2,46 @@
 
 #include "native/NativeBridge.h"
 
+#include <QString>
+
 // The native layer on a desktop: serves what a desktop can and answers the
 // rest the way a phone without that service would.
+//
+// - Toasts are shown by the window (toastRequested).
+// - Files of the media folder open in the desktop's default application.
+// - The device description comes from the operating system.
+// - There is no push service, camera, speech, place look-up or web look-up:
+//   server requests are answered "NO_INTERNET_CONNECTION", captures
+//   "NOT_CAPTURED", look-ups with no results and no place, and the support
+//   queries say no. Answers are posted, as the phone's extension sends them
+//   from its own threads, never inside the call.
+// - Alarms, vibration, notifications, mailing and the transfer service are
+//   accepted and do nothing.
 class DesktopNativeBridge : public NativeBridge
 {
     Q_OBJECT
 public:
-    DesktopNativeBridge() = default;
+    DesktopNativeBridge();
+
+    // Where the app keeps its media files; file names given to openFile,
+    // playAudio and playVideo are looked up inside it.
+    QString mediaFolder() const { return m_mediaFolder; }
+    void setMediaFolder(const QString &folder) { m_mediaFolder = folder; }
+
+    // What "getDeviceInfo" answers.
+    static QString deviceDescription();
 
 Q_SIGNALS:
     // The window shows the text for a short while; "" takes it down.
     void toastRequested(const QString &text);
 
 protected:
-    QVariant invoke(NativeContext &context, const QString &function,
-                    const QVariantList &args) override;
+    QVariant invoke(
+        NativeContext &context, const QString &function, const QVariantList &args) override;
+
+private:
+    // Opens a file of the media folder; names that leave it are refused.
+    bool openMediaFile(const QString &name) const;
+
+    QString m_mediaFolder;
 };

@@ -1,6 +1,62 @@
 #include "com/vemtik/nativeExtension/Android/GCM.h"
 
+#include "native/NativeBridge.h"
+
+namespace {
+
+constexpr auto InitFunction = "initGCM";
+
+} // namespace
+
 GCM::GCM(QObject *parent)
-    : QObject(parent)
+    : NativeServiceWrapper(QLatin1String(ContextType), QLatin1String(InitFunction), parent)
 {
+    NativeContext *ctx = openNewContext();
+    if (!hasSubscriber(ctx))
+        subscribe();
+    initialise(ctx);
+}
+
+void GCM::RegisterGCM(const QString &text)
+{
+    request(QStringLiteral("Register"), text);
+}
+
+void GCM::SendMessage(const QString &text)
+{
+    request(QStringLiteral("SendMessage"), text);
+}
+
+void GCM::GroupMessage(const QString &text)
+{
+    request(QStringLiteral("GroupMessage"), text);
+}
+
+void GCM::FileTransfer(const QString &text)
+{
+    request(QStringLiteral("FileTransfer"), text);
+}
+
+void GCM::GetAllEmailFromContact()
+{
+    subscribe();
+    callNative(QStringLiteral("GetAllContactEmails"));
+}
+
+void GCM::removeListener()
+{
+    unsubscribe();
+}
+
+void GCM::request(const QString &function, const QString &text)
+{
+    subscribe();
+    callNative(function, { text });
+}
+
+void GCM::handleStatus(const QString &code, const QString &level)
+{
+    const auto type
+        = code == QLatin1String(RETRIEVE_NOTE) ? GCMEvent::RETRIEVE : GCMEvent::REGISTER;
+    dispatchEvent(GCMEvent(QLatin1String(type), level));
 }

@@ -1,0 +1,122 @@
+// Our PNG encoder against libpng writing the same file form: 8 bits per
+// sample, filter None on every row, the same zlib level and strategy. Both
+// read the same ARGB bitmap. Each iteration runs both; the reported time is
+// ours, the counters say how we compare.
+#include "bitmap/BitmapData.h"
+#include "com/pdf/encoding/PNGEncoder.h"
+#include "support/SyntheticPicture.h"
+
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <map>
+#include <png.h>
+#include <string>
+#include <vector>
+#include <zlib.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+const BitmapData &picture(int width, int height, bool alpha)
+{
+    static std::map<std::tuple<int, int, bool>, BitmapData> pictures;
+    auto it = pictures.find({ width, height, alpha });
+    if (it == pictures.end()) {
+        it = pictures
+                 .emplace(std::tuple { width, height, alpha },
+                     SyntheticPicture::photo(width, height, alpha))
+                 .first;
+    }
+    return it->second;
+}
+
+void appendToVector(png_structp png, png_bytep data, png_size_t length)
+{
+    auto *out = static_cast<std::vector<unsigned char> *>(png_get_io_ptr(png));
+    out->insert(out->end(), data, data + length);
+}
+
+std::vector<unsigned char> referenceEncode(const BitmapData &bitmap)
+{
+    std::vector<unsigned char> out;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return {};
+    }
+    png_set_write_fn(png, &out, appendToVector, nullptr);
+    png_set_IHDR(png, info, png_uint_32(bitmap.width()), png_uint_32(bitmap.height()), 8,
+        bitmap.hasAlpha() ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+        PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+    png_set_compression_level(png, PNGEncoder::CompressionLevel);
+    png_set_compression_strategy(png, Z_DEFAULT_STRATEGY);
+    png_write_info(png, info);
+    // Our ARGB pixels lie in memory as B, G, R, A on this little-endian
+    // machine: libpng swaps to RGB and, without alpha, drops the fourth byte.
+    png_set_bgr(png);
+    if (!bitmap.hasAlpha())
+        png_set_filler(png, 0, PNG_FILLER_AFTER);
+    for (int y = 0; y < bitmap.height(); ++y)
+        png_write_row(png, reinterpret_cast<png_const_bytep>(bitmap.scanLine(y)));
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return out;
+}
+
+// Arguments: width, height, alpha.
+void BM_PngEncode(benchmark::State &state)
+{
+    const BitmapData &bitmap
+        = picture(int(state.range(0)), int(state.range(1)), state.range(2) != 0);
+    QByteArray ours;
+    std::vector<unsigned char> reference;
+    double oursSeconds = 0;
+    double referenceSeconds = 0;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        ours = PNGEncoder::encode(bitmap);
+        const auto t1 = Clock::now();
+        reference = referenceEncode(bitmap);
+        const auto t2 = Clock::now();
+        benchmark::DoNotOptimize(ours.data());
+        benchmark::DoNotOptimize(reference.data());
+        const double o = std::chrono::duration<double>(t1 - t0).count();
+        oursSeconds += o;
+        referenceSeconds += std::chrono::duration<double>(t2 - t1).count();
+        state.SetIterationTime(o);
+    }
+    const double n = double(state.iterations());
+    state.counters["ref_ms"] = referenceSeconds / n * 1e3;
+    state.counters["time_ratio"] = oursSeconds / referenceSeconds;
+    state.counters["size_ratio"] = double(ours.size()) / double(reference.size());
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    // 0.3, 2 and 12 megapixels at 4:3, with fewer rounds for the big ones.
+    const struct
+    {
+        const char *name;
+        int width, height, iterations;
+    } sizes[] = { { "0.3MP", 640, 480, 10 }, { "2MP", 1632, 1224, 3 }, { "12MP", 4000, 3000, 1 } };
+    for (const auto &s : sizes) {
+        for (bool alpha : { false, true }) {
+            const std::string name
+                = std::string("PngEncode/") + s.name + (alpha ? "/rgba" : "/rgb");
+            benchmark::RegisterBenchmark(name.c_str(), BM_PngEncode)
+                ->Args({ s.width, s.height, alpha ? 1 : 0 })
+                ->Iterations(s.iterations)
+                ->UseManualTime()
+                ->Unit(benchmark::kMillisecond);
+        }
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,105 @@
+#pragma once
+
+#include <QByteArray>
+#include <array>
+#include <cstdint>
+#include <vector>
+
+class BitmapData;
+
+// Baseline sequential JPEG (JFIF 1.01) with the standard quantisation and
+// Huffman tables, every component at full resolution. Every step is fixed, so
+// one bitmap at one quality always gives the same bytes.
+//
+// All tables are built by the constructor; encode() reuses fixed working
+// arrays and allocates nothing per block beyond the growing output. One
+// encoder runs one encode() at a time.
+class JPEGEncoder
+{
+public:
+    // Quality 1..100; values outside are clamped.
+    explicit JPEGEncoder(int quality = 50);
+
+    // The whole file, SOI to EOI; the alpha of the pixels is ignored. An empty
+    // bitmap or one wider or higher than MaxDimension cannot be written in a
+    // baseline frame and gives an empty buffer.
+    QByteArray encode(const BitmapData &bitmap);
+
+    static constexpr int MaxDimension = 65535;
+
+    int quality() const { return m_quality; }
+    int scaleFactor() const { return m_scaleFactor; }
+    // The tables as written to DQT, in zig-zag order.
+    const std::array<std::uint8_t, 64> &luminanceTable() const { return m_yTable; }
+    const std::array<std::uint8_t, 64> &chrominanceTable() const { return m_uvTable; }
+
+private:
+    // A code or a group of extra bits: its length in bits and its value.
+    struct BitString
+    {
+        int length = 0;
+        int value = 0;
+    };
+    using HuffmanTable = std::array<BitString, 251>;
+
+    void initQuantTables();
+    void initHuffmanTbl();
+    static void computeHuffmanTbl(
+        const std::uint8_t *counts, const std::uint8_t *symbols, HuffmanTable &table);
+    void initCategoryNumber();
+
+    void RGB2YUV(const BitmapData &bitmap, int x, int y);
+    void fDCTQuant(const double *samples, const double *divisors);
+    int processDU(const double *samples, const double *divisors, int dc,
+        const HuffmanTable &dcTable, const HuffmanTable &acTable);
+
+    void writeBits(const BitString &bits);
+    void writeBits(std::uint32_t value, int length);
+    void flushWord();
+    void finishBits();
+
+    void reserve(qsizetype more);
+    void writeByte(std::uint8_t b) { m_data[m_pos++] = char(b); }
+    void writeWord(int w);
+    void writeAPP0();
+    void writeDQT();
+    void writeSOF0(int width, int height);
+    void writeDHT();
+    void writeSOS();
+
+    int m_quality = 50;
+    int m_scaleFactor = 100;
+
+    std::array<std::uint8_t, 64> m_yTable {};
+    std::array<std::uint8_t, 64> m_uvTable {};
+    alignas(16) std::array<double, 64> m_yDivisors {};
+    alignas(16) std::array<double, 64> m_uvDivisors {};
+
+    HuffmanTable m_yDC {};
+    HuffmanTable m_yAC {};
+    HuffmanTable m_uvDC {};
+    HuffmanTable m_uvAC {};
+
+    // Indexed by value + 32767 for every value of -32767..32767.
+    std::vector<std::uint8_t> m_category;
+    std::vector<BitString> m_bitCode;
+
+    // Output and bit writer of the encoding in progress. Bits gather in a
+    // 64-bit accumulator and leave it 32 at a time, which writes the same
+    // bytes as filling one byte at a time, high bit first.
+    QByteArray m_out;
+    char *m_data = nullptr;
+    qsizetype m_pos = 0;
+    std::uint64_t m_bitBuffer = 0;
+    int m_bitCount = 0;
+
+    // Working arrays, reused for every block; the sample blocks are held
+    // column by column.
+    alignas(16) std::array<double, 64> m_yBlock {};
+    alignas(16) std::array<double, 64> m_uBlock {};
+    alignas(16) std::array<double, 64> m_vBlock {};
+    alignas(16) std::array<double, 64> m_dct {};
+    // The quantised coefficients in natural and in zig-zag order.
+    alignas(16) std::array<int, 64> m_coef {};
+    std::array<int, 64> m_zigzag {};
+};

@@ -1,0 +1,12 @@
+#include "com/vemtik/nativeExtension/Android/Alarm.h"
+
+Alarm::Alarm(QObject *parent)
+    : NativeServiceWrapper(QLatin1String(ContextType), QStringLiteral("initAlarm"), parent)
+{
+    context();
+}
+
+void Alarm::SetAlarm()
+{
+    callNative(QStringLiteral("setAlarm"));
+}

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "com/vemtik/nativeExtension/Android/NativeServiceWrapper.h"
+
+// The device's alarms. Nothing answers.
+class Alarm : public NativeServiceWrapper
+{
+    Q_OBJECT
+public:
+    static constexpr auto ContextType = "Alarm";
+
+    explicit Alarm(QObject *parent = nullptr);
+
+    // The native side reschedules every alarm from the alert database's
+    // ADBAlerts table; callers write the table first.
+    void SetAlarm();
+};

@@ -1,0 +1,68 @@
+#include "com/vemtik/nativeExtension/Android/LocationSearch.h"
+
+#include "caret/CaretCodec.h"
+
+#include <QLocale>
+
+LocationSearch::LocationSearch(QObject *parent)
+    : NativeServiceWrapper(QLatin1String(ContextType), QString(), parent)
+{
+    context();
+}
+
+void LocationSearch::locationSearch(const QString &text)
+{
+    subscribe();
+    callNative(QStringLiteral("searchLocation"), { text });
+}
+
+void LocationSearch::getCurrentLocation()
+{
+    subscribe();
+    callNative(QStringLiteral("getLocation"));
+}
+
+void LocationSearch::removeListener()
+{
+    unsubscribe();
+}
+
+QString LocationSearch::coordinates(double latitude, double longitude)
+{
+    // Shortest exact digits, never an exponent.
+    return CaretCodec::join({ QString::number(latitude, 'f', QLocale::FloatingPointShortest),
+        QString::number(longitude, 'f', QLocale::FloatingPointShortest) });
+}
+
+std::optional<QString> LocationSearch::address(const QString &data)
+{
+    if (data.trimmed().isEmpty() || data == QLatin1String(AddressError)
+        || data == QLatin1String(NoAddress))
+        return std::nullopt;
+    return data;
+}
+
+std::optional<LocationSearch::Place> LocationSearch::currentPlace(const QString &data)
+{
+    if (data.isEmpty() || data == QLatin1String(GPS_IS_OFF)
+        || data == QLatin1String(NO_INTERNET_CONNECTION))
+        return std::nullopt;
+    QStringList fields = CaretCodec::split(data);
+    Place place;
+    if (fields.first() == QLatin1String(LOCATION_ALREADY_REGISTERED)) {
+        place.alreadyRegistered = true;
+        fields.removeFirst();
+    }
+    if (fields.size() != 2 || fields.at(0).isEmpty() || fields.at(1).isEmpty())
+        return std::nullopt;
+    place.name = fields.at(0);
+    place.id = fields.at(1);
+    return place;
+}
+
+void LocationSearch::handleStatus(const QString &code, const QString &level)
+{
+    unsubscribe();
+    if (code == QLatin1String(LocationEvent::LOCATION_FOUND))
+        dispatchEvent(LocationEvent(code, level));
+}

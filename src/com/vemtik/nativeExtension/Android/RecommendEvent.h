@@ -1,0 +1,11 @@
+#pragma once
+
+#include "events/EventDispatcher.h"
+
+// A finished web look-up; `data` is the number of result rows written, as text.
+class RecommendEvent : public TextEvent
+{
+public:
+    static constexpr auto RESULT_FOUND = "RESULT_FOUND";
+    using TextEvent::TextEvent;
+};

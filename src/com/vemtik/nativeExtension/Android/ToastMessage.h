@@ -1,0 +1,34 @@
+#pragma once
+
+#include "com/vemtik/nativeExtension/Android/NativeServiceWrapper.h"
+
+// Short notices, system notifications and the native file-transfer service,
+// over the one "ToastMessage" context. Nothing answers.
+class ToastMessage : public NativeServiceWrapper
+{
+    Q_OBJECT
+public:
+    static constexpr auto ContextType = "ToastMessage";
+    // Not shown: takes down the notice on screen.
+    static constexpr auto HIDE_DOUBLE_TAP_MSG = "HIDE_DOUBLE_TAP_MSG";
+
+    // Notification kinds of ClearNotification().
+    static constexpr auto CONTACT_REQUEST = "CONTACT_REQUEST";
+    static constexpr auto CONTACT_REQUEST_ACCEPTED = "CONTACT_REQUEST_ACCEPTED";
+    static constexpr auto CONTACT_UNFRIEND = "CONTACT_UNFRIEND";
+    static constexpr auto MESSAGE = "MESSAGE";
+    static constexpr auto SHARED_NOTE = "SHARED_NOTE";
+    static constexpr auto GROUP_MESSAGE = "GROUP_MESSAGE";
+    static constexpr auto NEW_USER_ADDED_TO_GROUP = "NEW_USER_ADDED_TO_GROUP";
+
+    explicit ToastMessage(QObject *parent = nullptr);
+
+    void ShowToastMessage(const QString &text);
+    // Removes the system notifications of one kind.
+    void ClearNotification(const QString &kind);
+    // Stops the native file-transfer service.
+    void ShutdownS3TransferManager();
+    // The buddies' e-mail addresses joined by "^"; the native side fetches
+    // their profile pictures.
+    void DownloadAllFriendsProfilePic(const QString &emails);
+};

@@ -1,0 +1,13 @@
+#include "com/vemtik/nativeExtension/Android/Vibrate.h"
+
+Vibrate::Vibrate(QObject *parent)
+    : NativeServiceWrapper(QLatin1String(ContextType), QString(), parent)
+{
+    context();
+}
+
+void Vibrate::vibrate(int milliseconds)
+{
+    // The one call whose argument is a number.
+    callNative(QStringLiteral("vibrateMe"), { milliseconds });
+}

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "com/vemtik/nativeExtension/Android/NativeServiceWrapper.h"
+
+// Vibration. Nothing answers.
+class Vibrate : public NativeServiceWrapper
+{
+    Q_OBJECT
+public:
+    static constexpr auto ContextType = "Vibrate";
+    // What the chat screens pass.
+    static constexpr int ChatDuration = 50;
+
+    explicit Vibrate(QObject *parent = nullptr);
+
+    void vibrate(int milliseconds);
+};

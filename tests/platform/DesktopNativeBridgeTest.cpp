@@ -1,0 +1,134 @@
+#include "native/DesktopNativeBridge.h"
+
+#include "support/QtPrinters.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Catches what the bridge hands to the desktop instead of starting a viewer.
+class UrlCatcher : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public Q_SLOTS:
+    void open(const QUrl &url) { opened.append(url); }
+};
+
+struct PostedCase
+{
+    const char *name;
+    QString context;
+    QString function;
+    QString argument;
+    QString code;
+    QString level;
+};
+
+class DesktopAnswers : public ::testing::TestWithParam<PostedCase>
+{
+protected:
+    DesktopNativeBridge bridge;
+};
+
+TEST_P(DesktopAnswers, ArePostedAsAPhoneWithoutTheServiceWouldAnswer)
+{
+    const PostedCase &c = GetParam();
+    NativeContext *ctx = bridge.createContext(c.context);
+    QSignalSpy spy(ctx, &NativeContext::status);
+    ctx->call(c.function, c.argument.isNull() ? QVariantList {} : QVariantList { c.argument });
+    EXPECT_EQ(spy.count(), 0); // never inside the call
+    ASSERT_TRUE(spy.wait(1000));
+    EXPECT_EQ(spy.at(0).at(0).toString(), c.code);
+    EXPECT_EQ(spy.at(0).at(1).toString(), c.level);
+}
+
+INSTANTIATE_TEST_SUITE_P(Services, DesktopAnswers,
+    ::testing::Values(PostedCase { "Register", "GCM", "Register", "APP_LAUNCH_INFO^a^b^0",
+                          "REGISTERED", "NO_INTERNET_CONNECTION" },
+        PostedCase { "FileTransfer", "GCM", "FileTransfer", "a^a^me@x^UPLOAD", "REGISTERED",
+            "NO_INTERNET_CONNECTION" },
+        PostedCase { "Contacts", "GCM", "GetAllContactEmails", QString(), "REGISTERED",
+            "NO_INTERNET_CONNECTION" },
+        PostedCase { "Capture", "Camera", "captureFromCamera", "PICTURE^CAPTURE^FN^0",
+            "ITEM_CAPTURED", "NOT_CAPTURED" },
+        PostedCase { "Pick", "Camera", "captureFromAttachment", "ATTACH_FILE^CAPTURE^FN^0",
+            "ITEM_CAPTURED", "NOT_CAPTURED" },
+        PostedCase { "Recommend", "Recommendations", "searchRecommendation", "jazz^Web",
+            "RESULT_FOUND", "0" },
+        PostedCase { "Address", "Location", "searchLocation", "1^2", "LOCATION_FOUND", "" },
+        PostedCase { "Place", "Location", "getLocation", QString(), "LOCATION_FOUND", "" }),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(DesktopNativeBridge, DescribesTheDeviceAndSaysNoToSupportQueries)
+{
+    DesktopNativeBridge bridge;
+    NativeContext *voice = bridge.createContext("VoiceInput");
+    EXPECT_EQ(voice->call("isSupported"), QVariant(false));
+    EXPECT_EQ(bridge.createContext("Camera")->call("isCameraSupported"), QVariant(false));
+
+    QSignalSpy spy(voice, &NativeContext::status);
+    voice->call("getDeviceInfo");
+    ASSERT_TRUE(spy.wait(1000));
+    EXPECT_EQ(spy.at(0).at(0).toString(), QStringLiteral("DEVICE_INFO"));
+    EXPECT_FALSE(spy.at(0).at(1).toString().isEmpty());
+    EXPECT_FALSE(spy.at(0).at(1).toString().contains(u'^'));
+
+    // initGCM and the calls without an answer post nothing.
+    QSignalSpy gcm(bridge.createContext("GCM"), &NativeContext::status);
+    bridge.currentContext("GCM")->call("initGCM");
+    voice->call("voiceInputListen", { QStringLiteral("restartListening") });
+    EXPECT_FALSE(gcm.wait(50));
+    EXPECT_EQ(spy.count(), 1);
+}
+
+TEST(DesktopNativeBridge, ShowsAndTakesDownToasts)
+{
+    DesktopNativeBridge bridge;
+    QSignalSpy spy(&bridge, &DesktopNativeBridge::toastRequested);
+    NativeContext *ctx = bridge.createContext("ToastMessage");
+    ctx->call("showToastMessage", { QStringLiteral("Saved") });
+    ctx->call("showToastMessage", { QStringLiteral("HIDE_DOUBLE_TAP_MSG") });
+    ASSERT_EQ(spy.count(), 2);
+    EXPECT_EQ(spy.at(0).at(0).toString(), QStringLiteral("Saved"));
+    EXPECT_EQ(spy.at(1).at(0).toString(), QString());
+}
+
+TEST(DesktopNativeBridge, OpensOnlyFilesOfTheMediaFolder)
+{
+    QTemporaryDir media;
+    ASSERT_TRUE(media.isValid());
+    for (const char *name : { "Trip.pdf", "doc1.txt", "rec1.wav" }) {
+        QFile f(media.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+
+    UrlCatcher catcher;
+    QDesktopServices::setUrlHandler("file", &catcher, "open");
+    DesktopNativeBridge bridge;
+    bridge.setMediaFolder(media.path());
+    NativeContext *pdf = bridge.createContext("OpenPDF");
+    pdf->call("openFile", { QStringLiteral("Trip.pdf^OPEN") });
+    pdf->call("openFile", { QStringLiteral("doc1.txt^FILE") });
+    pdf->call("openFile", { QStringLiteral("Trip.pdf^Email") });
+    pdf->call("openFile", { QStringLiteral("../outside.txt^FILE") });
+    pdf->call("openFile", { QStringLiteral("missing.txt^FILE") });
+    bridge.createContext("Camera")->call("playAudio", { QStringLiteral("rec1.wav") });
+    QDesktopServices::unsetUrlHandler("file");
+
+    EXPECT_EQ(catcher.opened,
+        (QList<QUrl> { QUrl::fromLocalFile(media.filePath("Trip.pdf")),
+            QUrl::fromLocalFile(media.filePath("doc1.txt")),
+            QUrl::fromLocalFile(media.filePath("rec1.wav")) }));
+}
+
+} // namespace
+
+#include "DesktopNativeBridgeTest.moc"
