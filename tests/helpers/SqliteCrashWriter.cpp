@@ -5,11 +5,10 @@
 //
 //   tovra_sqlite_crash_writer <database> <transactions> <rows per transaction>
 
-#include <cstdio>
+#include "sqlite/AsyncSqliteConnection.h"
 
 #include <QCoreApplication>
-
-#include "sqlite/AsyncSqliteConnection.h"
+#include <cstdio>
 
 namespace {
 void report(const QByteArray &line)
@@ -36,28 +35,30 @@ int main(int argc, char **argv)
     };
     // A tiny page cache makes the open transaction write into the database
     // file before its commit, so the kill leaves a hot journal to recover.
-    conn.open(path, SqliteConnection::ReadWrite | SqliteConnection::Create,
-              [](SqliteConnection &db) { return db.exec("PRAGMA cache_size = 4"); }, nullptr, {},
-              onError);
+    conn.open(
+        path, SqliteConnection::ReadWrite | SqliteConnection::Create,
+        [](SqliteConnection &db) { return db.exec("PRAGMA cache_size = 4"); }, nullptr, {},
+        onError);
     conn.execute("CREATE TABLE IF NOT EXISTS Written (tx INTEGER, n INTEGER, payload TEXT)", {},
-                 nullptr, {}, onError);
+        nullptr, {}, onError);
     const QString payload(400, u'x');
     auto insert = [&](int tx, int n, AsyncSqliteConnection::ResultHandler done = {}) {
-        conn.execute("INSERT INTO Written (tx, n, payload) VALUES (?, ?, ?)", {tx, n, payload},
-                     nullptr, std::move(done), onError);
+        conn.execute("INSERT INTO Written (tx, n, payload) VALUES (?, ?, ?)", { tx, n, payload },
+            nullptr, std::move(done), onError);
     };
     for (int tx = 0; tx < transactions; ++tx) {
         conn.execute("BEGIN");
         for (int n = 0; n < rowsPerTx; ++n)
             insert(tx, n);
-        conn.execute("COMMIT", {}, nullptr,
-                     [tx](const SqliteResult &) { report("committed " + QByteArray::number(tx)); },
-                     onError);
+        conn.execute(
+            "COMMIT", {}, nullptr,
+            [tx](const SqliteResult &) { report("committed " + QByteArray::number(tx)); }, onError);
     }
     conn.execute("BEGIN");
     const int openRows = rowsPerTx * 10;
     for (int n = 0; n < openRows; ++n)
-        insert(transactions, n, n + 1 == openRows ? [](const SqliteResult &) { report("open"); }
-                                                  : AsyncSqliteConnection::ResultHandler());
+        insert(transactions, n,
+            n + 1 == openRows ? [](const SqliteResult &) { report("open"); }
+                              : AsyncSqliteConnection::ResultHandler());
     return app.exec();
 }

@@ -7,7 +7,7 @@
 // The database is written to a temporary name and renamed when complete, so
 // a failed build never leaves a half-made file behind.
 
-#include <cstdio>
+#include "sqlite/SqliteConnection.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -20,8 +20,7 @@
 #include <QPainterPath>
 #include <QRadialGradient>
 #include <QSet>
-
-#include "sqlite/SqliteConnection.h"
+#include <cstdio>
 
 namespace {
 
@@ -64,7 +63,7 @@ QImage drawWelcome()
     p.setBrush(Qt::NoBrush);
     p.setPen(QPen(QColor(0x6F, 0xAC, 0x62), 6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     p.drawRoundedRect(QRectF(112, 86, 24, 24), 4, 4);
-    p.drawPolyline(QPolygonF({QPointF(116, 98), QPointF(123, 105), QPointF(134, 90)}));
+    p.drawPolyline(QPolygonF({ QPointF(116, 98), QPointF(123, 105), QPointF(134, 90) }));
     return image;
 }
 
@@ -118,10 +117,10 @@ int main(int argc, char **argv)
     const QCommandLineOption wordsOpt("stopwords", "one stop word a line", "file");
     const QCommandLineOption imagesOpt("images", "folder for the sample pictures", "dir");
     const QCommandLineOption outOpt("out", "database to write", "file");
-    cli.addOptions({schemaOpt, rowsOpt, wordsOpt, imagesOpt, outOpt});
+    cli.addOptions({ schemaOpt, rowsOpt, wordsOpt, imagesOpt, outOpt });
     cli.addHelpOption();
     cli.process(app);
-    for (const auto &opt : {schemaOpt, rowsOpt, wordsOpt, imagesOpt, outOpt}) {
+    for (const auto &opt : { schemaOpt, rowsOpt, wordsOpt, imagesOpt, outOpt }) {
         if (!cli.isSet(opt))
             return fail(QStringLiteral("--%1 is required").arg(opt.names().first()));
     }
@@ -145,15 +144,16 @@ int main(int argc, char **argv)
         words << word;
     }
     if (words.size() != kStopWordCount)
-        return fail(QStringLiteral("%1 stop words, expected %2").arg(words.size()).arg(kStopWordCount));
+        return fail(
+            QStringLiteral("%1 stop words, expected %2").arg(words.size()).arg(kStopWordCount));
 
     // The pictures first: their sizes go into the rows that name them.
     const QDir images(cli.value(imagesOpt));
     if (!QDir().mkpath(images.path()))
         return fail(QStringLiteral("cannot create %1").arg(images.path()));
     const QList<QPair<QString, QImage>> pictures = {
-        {QStringLiteral("SampleWelcome.jpg"), drawWelcome()},
-        {QStringLiteral("SampleTrip.png"), drawTrip()},
+        { QStringLiteral("SampleWelcome.jpg"), drawWelcome() },
+        { QStringLiteral("SampleTrip.png"), drawTrip() },
     };
     for (const auto &[name, image] : pictures) {
         if (!image.save(images.filePath(name), nullptr, 85))
@@ -174,26 +174,29 @@ int main(int argc, char **argv)
                 std::fprintf(stderr, "tovra_seeddb: %s\n", qPrintable(db.errorText()));
             return !db.error().code;
         };
-        if (!exec(QStringLiteral("PRAGMA page_size = 2048")) || !exec(QStringLiteral("PRAGMA auto_vacuum = NONE"))
-            || !exec(QStringLiteral("BEGIN")) || !exec(schema) || !exec(rows))
+        if (!exec(QStringLiteral("PRAGMA page_size = 2048"))
+            || !exec(QStringLiteral("PRAGMA auto_vacuum = NONE")) || !exec(QStringLiteral("BEGIN"))
+            || !exec(schema) || !exec(rows))
             return 1;
         for (const QString &word : std::as_const(words)) {
-            if (!db.run(QStringLiteral("INSERT INTO Stopwords (Stopword) VALUES (?)"), {word}))
+            if (!db.run(QStringLiteral("INSERT INTO Stopwords (Stopword) VALUES (?)"), { word }))
                 return fail(db.errorText());
         }
         for (const auto &[name, image] : pictures) {
             SqliteResult r;
             const qint64 size = QFileInfo(images.filePath(name)).size();
             if (!db.run(QStringLiteral("UPDATE NoteAttachment SET ItemSize = ? WHERE FileName = ?"),
-                        {double(size), name}, &r))
+                    { double(size), name }, &r))
                 return fail(db.errorText());
             if (r.changes == 0)
                 return fail(QStringLiteral("no sample item names %1").arg(name));
         }
         SqliteResult missing;
-        if (!db.run(QStringLiteral("SELECT FileName FROM NoteAttachment "
-                                   "WHERE AttachmentType IN ('PICTURE','VIDEO','VOICE','FILE') AND ItemSize = 0"),
-                    QVariantList(), &missing))
+        if (!db.run(
+                QStringLiteral(
+                    "SELECT FileName FROM NoteAttachment "
+                    "WHERE AttachmentType IN ('PICTURE','VIDEO','VOICE','FILE') AND ItemSize = 0"),
+                QVariantList(), &missing))
             return fail(db.errorText());
         if (!missing.rows.isEmpty())
             return fail(QStringLiteral("sample item without its file: %1")

@@ -1,9 +1,8 @@
 #include "sqlite/AsyncSqliteConnection.h"
 
-#include <unordered_map>
-
 #include <QHash>
 #include <QMetaObject>
+#include <unordered_map>
 
 namespace {
 // Prepared statements kept per SQL text; the DAOs issue a small set of texts
@@ -38,8 +37,8 @@ bool AsyncSqliteConnection::isOpen() const
     return m_state.load() == Opened;
 }
 
-void AsyncSqliteConnection::open(const QString &path, int flags, Setup setup,
-                                 QObject *owner, ResultHandler onResult, ErrorHandler onError)
+void AsyncSqliteConnection::open(const QString &path, int flags, Setup setup, QObject *owner,
+    ResultHandler onResult, ErrorHandler onError)
 {
     m_path = path;
     m_state.store(Opened);
@@ -60,7 +59,7 @@ void AsyncSqliteConnection::close()
 }
 
 void AsyncSqliteConnection::execute(const QString &sql, QVariantList params, QObject *owner,
-                                    ResultHandler onResult, ErrorHandler onError)
+    ResultHandler onResult, ErrorHandler onError)
 {
     Job job;
     job.sql = sql;
@@ -69,7 +68,7 @@ void AsyncSqliteConnection::execute(const QString &sql, QVariantList params, QOb
 }
 
 void AsyncSqliteConnection::executeNamed(const QString &sql, QVariantMap named, QObject *owner,
-                                    ResultHandler onResult, ErrorHandler onError)
+    ResultHandler onResult, ErrorHandler onError)
 {
     Job job;
     job.sql = sql;
@@ -78,14 +77,14 @@ void AsyncSqliteConnection::executeNamed(const QString &sql, QVariantMap named, 
     enqueue(std::move(job), owner, std::move(onResult), std::move(onError));
 }
 
-void AsyncSqliteConnection::enqueue(Job &&job, QObject *owner, ResultHandler &&onResult,
-                                    ErrorHandler &&onError)
+void AsyncSqliteConnection::enqueue(
+    Job &&job, QObject *owner, ResultHandler &&onResult, ErrorHandler &&onError)
 {
     // Only statements somebody listens to travel back; the reply list and the
     // worker's answers stay in step because both skip the same jobs.
     job.wantsReply = bool(onResult) || bool(onError);
     if (job.wantsReply)
-        m_replies.push_back({owner, owner != nullptr, std::move(onResult), std::move(onError)});
+        m_replies.push_back({ owner, owner != nullptr, std::move(onResult), std::move(onError) });
     bool wake;
     {
         std::lock_guard lock(m_mutex);
@@ -100,7 +99,7 @@ void AsyncSqliteConnection::work()
 {
     SqliteConnection db;
     std::unordered_map<QString, SqliteStatement, TextHash> cache;
-    SqliteError openError{0, kClosedText};
+    SqliteError openError { 0, kClosedText };
     std::vector<Job> batch;
     std::vector<Outcome> answers;
 
@@ -121,7 +120,7 @@ void AsyncSqliteConnection::work()
         case Kind::Close:
             cache.clear();
             db.close();
-            openError = {0, kClosedText};
+            openError = { 0, kClosedText };
             out.ok = true;
             return out;
         case Kind::Execute:
@@ -162,7 +161,7 @@ void AsyncSqliteConnection::work()
             std::unique_lock lock(m_mutex);
             m_wake.wait(lock, [this] { return !m_pending.empty() || m_stopping; });
             if (m_pending.empty())
-                break;   // stopping, and everything issued has run
+                break; // stopping, and everything issued has run
             batch.swap(m_pending);
         }
         for (Job &job : batch) {
@@ -176,7 +175,7 @@ void AsyncSqliteConnection::work()
             answers.clear();
         }
     }
-    cache.clear();   // statements go before the handle
+    cache.clear(); // statements go before the handle
     db.close();
 }
 

@@ -1,5 +1,13 @@
 #pragma once
 
+#include "sqlite/SqliteConnection.h"
+#include "sqlite/SqliteError.h"
+#include "sqlite/SqliteResult.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QVariantList>
+#include <QVariantMap>
 #include <atomic>
 #include <condition_variable>
 #include <deque>
@@ -7,15 +15,6 @@
 #include <mutex>
 #include <thread>
 #include <vector>
-
-#include <QObject>
-#include <QPointer>
-#include <QVariantList>
-#include <QVariantMap>
-
-#include "sqlite/SqliteConnection.h"
-#include "sqlite/SqliteError.h"
-#include "sqlite/SqliteResult.h"
 
 // A connection whose statements run on one worker thread that owns the
 // sqlite3 handle. Calls return at once; statements run one after another in
@@ -43,9 +42,9 @@ public:
 
     // Queues the open. Statements may be issued at once. When the open fails,
     // every statement issued on the connection fails with the open's error.
-    void open(const QString &path, int flags = SqliteConnection::ReadWrite | SqliteConnection::Create,
-              Setup setup = {}, QObject *owner = nullptr, ResultHandler onResult = {},
-              ErrorHandler onError = {});
+    void open(const QString &path,
+        int flags = SqliteConnection::ReadWrite | SqliteConnection::Create, Setup setup = {},
+        QObject *owner = nullptr, ResultHandler onResult = {}, ErrorHandler onError = {});
     // Queues the close; statements issued later fail.
     void close();
     // Open issued, not closed, and not known to have failed.
@@ -53,12 +52,12 @@ public:
     QString path() const { return m_path; }
 
     void execute(const QString &sql, QVariantList params = {}, QObject *owner = nullptr,
-                 ResultHandler onResult = {}, ErrorHandler onError = {});
+        ResultHandler onResult = {}, ErrorHandler onError = {});
     void executeNamed(const QString &sql, QVariantMap named, QObject *owner = nullptr,
-                 ResultHandler onResult = {}, ErrorHandler onError = {});
+        ResultHandler onResult = {}, ErrorHandler onError = {});
     // Without parameters.
-    void execute(const QString &sql, QObject *owner, ResultHandler onResult,
-                 ErrorHandler onError = {})
+    void execute(
+        const QString &sql, QObject *owner, ResultHandler onResult, ErrorHandler onError = {})
     {
         execute(sql, QVariantList(), owner, std::move(onResult), std::move(onError));
     }
@@ -69,7 +68,7 @@ private:
     struct Job
     {
         Kind kind = Kind::Execute;
-        QString sql;   // the path for Open
+        QString sql; // the path for Open
         QVariantList positional;
         QVariantMap named;
         Setup setup;
@@ -92,12 +91,12 @@ private:
     };
 
     void enqueue(Job &&job, QObject *owner, ResultHandler &&onResult, ErrorHandler &&onError);
-    void post(std::vector<Outcome> &&outcomes);   // worker thread
+    void post(std::vector<Outcome> &&outcomes); // worker thread
     void deliver();
-    void work();   // worker thread
+    void work(); // worker thread
 
     QString m_path;
-    std::atomic<int> m_state{Idle};
+    std::atomic<int> m_state { Idle };
 
     // Shared with the worker, under m_mutex.
     std::mutex m_mutex;

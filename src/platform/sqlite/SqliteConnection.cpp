@@ -1,14 +1,13 @@
 #include "sqlite/SqliteConnection.h"
 
+#include <sqlite3.h>
 #include <utility>
 
-#include <sqlite3.h>
-
 SqliteConnection::SqliteConnection(SqliteConnection &&other) noexcept
-    : m_db(std::exchange(other.m_db, nullptr)),
-      m_path(std::move(other.m_path)),
-      m_error(std::move(other.m_error)),
-      m_openError(std::move(other.m_openError))
+    : m_db(std::exchange(other.m_db, nullptr))
+    , m_path(std::move(other.m_path))
+    , m_error(std::move(other.m_error))
+    , m_openError(std::move(other.m_openError))
 {
 }
 
@@ -33,7 +32,7 @@ bool SqliteConnection::open(const QString &path, int flags)
 {
     close();
     m_error = {};
-    int openFlags = SQLITE_OPEN_NOMUTEX;   // one thread per connection
+    int openFlags = SQLITE_OPEN_NOMUTEX; // one thread per connection
     openFlags |= (flags & ReadWrite) ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY;
     if (flags & Create)
         openFlags |= SQLITE_OPEN_CREATE;
@@ -41,8 +40,8 @@ bool SqliteConnection::open(const QString &path, int flags)
     const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, openFlags, nullptr);
     if (rc != SQLITE_OK) {
         m_error.code = rc;
-        m_error.message = db ? QString::fromUtf8(sqlite3_errmsg(db))
-                             : QString::fromUtf8(sqlite3_errstr(rc));
+        m_error.message
+            = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
         sqlite3_close_v2(db);
         m_openError = m_error;
         return false;
@@ -70,7 +69,7 @@ bool SqliteConnection::fail(int rc)
     if (m_db)
         m_error.message = QString::fromUtf8(sqlite3_errmsg(m_db));
     else if (!m_openError.isNull())
-        m_error = m_openError;   // why this connection never opened
+        m_error = m_openError; // why this connection never opened
     else
         m_error.message = QStringLiteral("database connection is not open");
     return false;
@@ -102,18 +101,18 @@ SqliteStatement SqliteConnection::prepare(const QString &sql)
     // statement in the text is refused rather than silently dropped.
     if (tail && QByteArray(tail).trimmed().size() > 0) {
         sqlite3_finalize(stmt);
-        m_error = {SQLITE_MISUSE, QStringLiteral("more than one statement in one call")};
+        m_error = { SQLITE_MISUSE, QStringLiteral("more than one statement in one call") };
         return SqliteStatement::failed(m_error);
     }
     if (!stmt) {
-        m_error = {SQLITE_MISUSE, QStringLiteral("empty statement")};
+        m_error = { SQLITE_MISUSE, QStringLiteral("empty statement") };
         return SqliteStatement::failed(m_error);
     }
     m_error = {};
     return SqliteStatement(m_db, stmt);
 }
 
-template<typename Params>
+template <typename Params>
 bool SqliteConnection::runWith(const QString &sql, const Params &params, SqliteResult *result)
 {
     SqliteStatement st = prepare(sql);

@@ -1,10 +1,10 @@
 #pragma once
 
-#include <QString>
-
 #include "sqlite/SqliteError.h"
 #include "sqlite/SqliteResult.h"
 #include "sqlite/SqliteStatement.h"
+
+#include <QString>
 
 struct sqlite3;
 
@@ -50,7 +50,7 @@ public:
     const SqliteError &error() const { return m_error; }
 
 private:
-    template<typename Params>
+    template <typename Params>
     bool runWith(const QString &sql, const Params &params, SqliteResult *result);
     bool fail(int rc);
 

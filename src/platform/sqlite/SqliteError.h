@@ -10,6 +10,6 @@ struct SqliteError
     int code = 0;
     QString message;
 
-    bool isBusy() const;     // the file is locked by another connection
+    bool isBusy() const; // the file is locked by another connection
     bool isNull() const { return code == 0 && message.isEmpty(); }
 };

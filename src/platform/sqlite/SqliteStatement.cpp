@@ -1,17 +1,15 @@
 #include "sqlite/SqliteStatement.h"
 
-#include <utility>
-
 #include <QDate>
 #include <QDateTime>
 #include <QTime>
-
 #include <sqlite3.h>
+#include <utility>
 
 SqliteStatement::SqliteStatement(SqliteStatement &&other) noexcept
-    : m_db(std::exchange(other.m_db, nullptr)),
-      m_stmt(std::exchange(other.m_stmt, nullptr)),
-      m_error(std::move(other.m_error))
+    : m_db(std::exchange(other.m_db, nullptr))
+    , m_stmt(std::exchange(other.m_stmt, nullptr))
+    , m_error(std::move(other.m_error))
 {
 }
 
@@ -43,8 +41,8 @@ bool SqliteStatement::check(int rc)
     if (rc == SQLITE_OK)
         return true;
     m_error.code = rc;
-    m_error.message = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db))
-                           : QString::fromUtf8(sqlite3_errstr(rc));
+    m_error.message
+        = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString::fromUtf8(sqlite3_errstr(rc));
     return false;
 }
 
@@ -65,15 +63,16 @@ bool SqliteStatement::bind(int index, double value)
 
 bool SqliteStatement::bind(int index, const QString &text)
 {
-    const QByteArray utf8 = text.toUtf8();
-    return check(sqlite3_bind_text64(m_stmt, index, utf8.constData(), utf8.size(),
-                                     SQLITE_TRANSIENT, SQLITE_UTF8));
+    // UTF-16 straight from the string: SQLite copies it once, converting as
+    // it goes, where toUtf8() would allocate a second copy first.
+    return check(
+        sqlite3_bind_text16(m_stmt, index, text.utf16(), int(text.size() * 2), SQLITE_TRANSIENT));
 }
 
 bool SqliteStatement::bindBlob(int index, const QByteArray &blob)
 {
-    return check(sqlite3_bind_blob64(m_stmt, index, blob.constData(), blob.size(),
-                                     SQLITE_TRANSIENT));
+    return check(
+        sqlite3_bind_blob64(m_stmt, index, blob.constData(), blob.size(), SQLITE_TRANSIENT));
 }
 
 bool SqliteStatement::bind(int index, const QVariant &value)

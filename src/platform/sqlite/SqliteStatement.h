@@ -1,11 +1,11 @@
 #pragma once
 
+#include "sqlite/SqliteError.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QVariant>
 #include <QVariantMap>
-
-#include "sqlite/SqliteError.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -49,7 +49,7 @@ public:
     bool bindAll(const QVariantList &values);
     bool bindAll(const QVariantMap &named);
     int parameterCount() const;
-    int parameterIndex(const QString &name) const;   // 0 when unknown
+    int parameterIndex(const QString &name) const; // 0 when unknown
 
     Step step();
     // Rewinds for another run; bindings are kept until clearBindings().
@@ -63,7 +63,7 @@ public:
     double columnDouble(int column) const;
     QString columnText(int column) const;
     QByteArray columnBlob(int column) const;
-    QVariant columnValue(int column) const;   // typed by the stored value
+    QVariant columnValue(int column) const; // typed by the stored value
     // The current row keyed by column name; a later column with the same name
     // replaces an earlier one (so "SELECT *, DateTime(X,'localtime') AS X"
     // yields the converted X).
@@ -74,7 +74,11 @@ public:
 
 private:
     friend class SqliteConnection;
-    SqliteStatement(sqlite3 *db, sqlite3_stmt *stmt) : m_db(db), m_stmt(stmt) {}
+    SqliteStatement(sqlite3 *db, sqlite3_stmt *stmt)
+        : m_db(db)
+        , m_stmt(stmt)
+    {
+    }
     static SqliteStatement failed(const SqliteError &error);
     bool check(int rc);
 

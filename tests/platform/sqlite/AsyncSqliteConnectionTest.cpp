@@ -1,13 +1,11 @@
-#include <memory>
+#include "sqlite/AsyncSqliteConnection.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
-
 #include <gtest/gtest.h>
-
-#include "sqlite/AsyncSqliteConnection.h"
+#include <memory>
 
 namespace {
 
@@ -33,8 +31,9 @@ protected:
     bool drain()
     {
         bool done = false;
-        conn->execute("SELECT 1", nullptr, [&](const SqliteResult &) { done = true; },
-                      [&](const SqliteError &) { done = true; });
+        conn->execute(
+            "SELECT 1", nullptr, [&](const SqliteResult &) { done = true; },
+            [&](const SqliteError &) { done = true; });
         return QTest::qWaitFor([&] { return done; }, kWaitMs);
     }
 
@@ -43,7 +42,8 @@ protected:
         SqliteConnection reader;
         EXPECT_TRUE(reader.open(dbPath(), SqliteConnection::ReadOnly));
         SqliteResult r;
-        EXPECT_TRUE(reader.run("SELECT COUNT(*) AS n FROM t", {}, &r)) << reader.errorText().toStdString();
+        EXPECT_TRUE(reader.run("SELECT COUNT(*) AS n FROM t", {}, &r))
+            << reader.errorText().toStdString();
         return r.rows.value(0).value("n").toLongLong();
     }
 };
@@ -55,24 +55,25 @@ TEST_F(AsyncSqliteConnectionTest, AnswersArriveInOrderOnTheOwnerThreadAfterTheCa
     for (int i = 0; i < 300; ++i) {
         const QString v = QString::number(i);
         if (i % 3 == 2) {
-            conn->execute("SELECT v FROM t WHERE v = ?", {QString::number(i - 1)}, nullptr,
-                          [&, i](const SqliteResult &r) {
-                              offThread |= QThread::currentThread() != qApp->thread();
-                              log << QString("s%1:%2").arg(i).arg(r.rows.value(0).value("v").toString());
-                          });
+            conn->execute("SELECT v FROM t WHERE v = ?", { QString::number(i - 1) }, nullptr,
+                [&, i](const SqliteResult &r) {
+                    offThread |= QThread::currentThread() != qApp->thread();
+                    log << QString("s%1:%2").arg(i).arg(r.rows.value(0).value("v").toString());
+                });
         } else {
-            conn->execute("INSERT INTO t (v) VALUES (?)", {v}, nullptr,
-                          [&, i](const SqliteResult &r) {
-                              offThread |= QThread::currentThread() != qApp->thread();
-                              log << QString("i%1:%2").arg(i).arg(r.changes);
-                          });
+            conn->execute(
+                "INSERT INTO t (v) VALUES (?)", { v }, nullptr, [&, i](const SqliteResult &r) {
+                    offThread |= QThread::currentThread() != qApp->thread();
+                    log << QString("i%1:%2").arg(i).arg(r.changes);
+                });
         }
     }
     EXPECT_TRUE(log.isEmpty()) << "answered before control returned to the event loop";
     ASSERT_TRUE(drain());
     ASSERT_EQ(log.size(), 300);
     for (int i = 0; i < 300; ++i) {
-        const QString want = i % 3 == 2 ? QString("s%1:%2").arg(i).arg(i - 1) : QString("i%1:1").arg(i);
+        const QString want
+            = i % 3 == 2 ? QString("s%1:%2").arg(i).arg(i - 1) : QString("i%1:1").arg(i);
         ASSERT_EQ(log[i], want);
     }
     EXPECT_FALSE(offThread);
@@ -85,13 +86,14 @@ TEST_F(AsyncSqliteConnectionTest, ErrorsKeepTheirPlaceInTheOrder)
     auto err = [&](const char *tag) {
         return [&log, tag](const SqliteError &e) { log << QString("%1:%2").arg(tag, e.message); };
     };
-    conn->execute("INSERT INTO t (v) VALUES (?)", {"a"}, nullptr, ok("r1"), err("e1"));
-    conn->execute("INSERT INTO t (v) VALUES (?)", {"a"}, nullptr, ok("r2"), err("e2"));
+    conn->execute("INSERT INTO t (v) VALUES (?)", { "a" }, nullptr, ok("r1"), err("e1"));
+    conn->execute("INSERT INTO t (v) VALUES (?)", { "a" }, nullptr, ok("r2"), err("e2"));
     conn->execute("SELEKT", {}, nullptr, ok("r3"), err("e3"));
-    conn->execute("INSERT INTO t (v) VALUES (?)", {"b"}, nullptr, ok("r4"), err("e4"));
+    conn->execute("INSERT INTO t (v) VALUES (?)", { "b" }, nullptr, ok("r4"), err("e4"));
     ASSERT_TRUE(drain());
-    EXPECT_EQ(log, QStringList({"r1", "e2:UNIQUE constraint failed: t.v",
-                                "e3:near \"SELEKT\": syntax error", "r4"}));
+    EXPECT_EQ(log,
+        QStringList({ "r1", "e2:UNIQUE constraint failed: t.v", "e3:near \"SELEKT\": syntax error",
+            "r4" }));
 }
 
 struct TransactionCase
@@ -112,7 +114,7 @@ TEST_P(AsyncTransaction, CoversEveryStatementIssuedWhileOpen)
 {
     conn->execute("BEGIN");
     for (int i = 0; i < 5; ++i)
-        conn->execute("INSERT INTO t (v) VALUES (?)", {QString::number(i)});
+        conn->execute("INSERT INTO t (v) VALUES (?)", { QString::number(i) });
     ASSERT_TRUE(drain());
     EXPECT_EQ(committedRows(), 0);
     conn->execute(GetParam().end);
@@ -121,9 +123,9 @@ TEST_P(AsyncTransaction, CoversEveryStatementIssuedWhileOpen)
 }
 
 INSTANTIATE_TEST_SUITE_P(Ends, AsyncTransaction,
-                         testing::Values(TransactionCase{"Commit", "COMMIT", 5},
-                                         TransactionCase{"Rollback", "ROLLBACK", 0}),
-                         [](const auto &row) { return std::string(row.param.name); });
+    testing::Values(
+        TransactionCase { "Commit", "COMMIT", 5 }, TransactionCase { "Rollback", "ROLLBACK", 0 }),
+    [](const auto &row) { return std::string(row.param.name); });
 
 TEST_F(AsyncSqliteConnectionTest, HandlerOfADeadOwnerIsNotCalled)
 {
@@ -131,8 +133,9 @@ TEST_F(AsyncSqliteConnectionTest, HandlerOfADeadOwnerIsNotCalled)
     QObject survivor;
     int deadCalls = 0;
     int liveCalls = 0;
-    conn->execute("SELECT 1", owner.get(), [&](const SqliteResult &) { ++deadCalls; },
-                  [&](const SqliteError &) { ++deadCalls; });
+    conn->execute(
+        "SELECT 1", owner.get(), [&](const SqliteResult &) { ++deadCalls; },
+        [&](const SqliteError &) { ++deadCalls; });
     conn->execute("SELECT 1", &survivor, [&](const SqliteResult &) { ++liveCalls; });
     owner.reset();
     ASSERT_TRUE(drain());
@@ -145,19 +148,19 @@ TEST_F(AsyncSqliteConnectionTest, HandlerMayIssueMoreStatements)
     QStringList log;
     conn->execute("INSERT INTO t (v) VALUES ('x')", nullptr, [&](const SqliteResult &r) {
         log << "first";
-        conn->execute("SELECT id FROM t WHERE id = ?", {r.lastInsertRowId}, nullptr,
-                      [&](const SqliteResult &rows) { log << QString("chained:%1").arg(rows.rows.size()); });
+        conn->execute("SELECT id FROM t WHERE id = ?", { r.lastInsertRowId }, nullptr,
+            [&](const SqliteResult &rows) { log << QString("chained:%1").arg(rows.rows.size()); });
     });
     conn->execute("SELECT 2", nullptr, [&](const SqliteResult &) { log << "second"; });
     ASSERT_TRUE(QTest::qWaitFor([&] { return log.size() == 3; }, kWaitMs));
-    EXPECT_EQ(log, QStringList({"first", "second", "chained:1"}));
+    EXPECT_EQ(log, QStringList({ "first", "second", "chained:1" }));
 }
 
 TEST_F(AsyncSqliteConnectionTest, DestructionRunsWhatWasIssued)
 {
     conn->execute("BEGIN");
     for (int i = 0; i < 200; ++i)
-        conn->execute("INSERT INTO t (v) VALUES (?)", {QString::number(i)});
+        conn->execute("INSERT INTO t (v) VALUES (?)", { QString::number(i) });
     conn->execute("COMMIT");
     conn.reset();
     EXPECT_EQ(committedRows(), 200);
@@ -169,12 +172,13 @@ TEST(AsyncSqliteConnectionOpen, FailedOpenFailsEveryStatement)
     AsyncSqliteConnection conn;
     QStringList errors;
     auto onError = [&](const SqliteError &e) { errors << e.message; };
-    conn.open(dir.filePath("no/such/dir/x.sqlite"), SqliteConnection::ReadWrite | SqliteConnection::Create,
-              {}, nullptr, {}, onError);
+    conn.open(dir.filePath("no/such/dir/x.sqlite"),
+        SqliteConnection::ReadWrite | SqliteConnection::Create, {}, nullptr, {}, onError);
     EXPECT_TRUE(conn.isOpen()) << "usable at once, before the open ran";
     conn.execute("SELECT 1", {}, nullptr, {}, onError);
     ASSERT_TRUE(QTest::qWaitFor([&] { return errors.size() == 2; }, kWaitMs));
-    EXPECT_EQ(errors, QStringList({"unable to open database file", "unable to open database file"}));
+    EXPECT_EQ(
+        errors, QStringList({ "unable to open database file", "unable to open database file" }));
     EXPECT_FALSE(conn.isOpen());
 }
 

@@ -1,11 +1,10 @@
+#include "sqlite/SqliteConnection.h"
+
 #include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
-
 #include <gtest/gtest.h>
-
-#include "sqlite/SqliteConnection.h"
 
 namespace {
 
@@ -21,29 +20,32 @@ TEST(AsyncSqliteCrash, KillInsideTransactionKeepsEveryCommit)
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     child.start(TOVRA_SQLITE_CRASH_WRITER,
-                {db, QString::number(kTransactions), QString::number(kRowsPerTx)});
+        { db, QString::number(kTransactions), QString::number(kRowsPerTx) });
     ASSERT_TRUE(child.waitForStarted());
 
     QStringList lines;
     QDeadlineTimer deadline(30000);
-    while (!lines.contains("open") && !deadline.hasExpired() && child.state() == QProcess::Running) {
+    while (
+        !lines.contains("open") && !deadline.hasExpired() && child.state() == QProcess::Running) {
         child.waitForReadyRead(int(deadline.remainingTime()));
         while (child.canReadLine())
             lines << QString::fromUtf8(child.readLine()).trimmed();
     }
     ASSERT_TRUE(lines.contains("open")) << lines.join(" | ").toStdString();
-    child.kill();   // SIGKILL: no handler, no cleanup
+    child.kill(); // SIGKILL: no handler, no cleanup
     ASSERT_TRUE(child.waitForFinished());
     EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);
     for (int tx = 0; tx < kTransactions; ++tx)
         EXPECT_TRUE(lines.contains(QString("committed %1").arg(tx))) << tx;
-    EXPECT_TRUE(QFileInfo::exists(db + "-journal")) << "the open transaction had written to the file";
+    EXPECT_TRUE(QFileInfo::exists(db + "-journal"))
+        << "the open transaction had written to the file";
 
     SqliteConnection reader;
     ASSERT_TRUE(reader.open(db, SqliteConnection::ReadWrite));
     SqliteResult r;
-    ASSERT_TRUE(reader.run("SELECT tx, COUNT(*) AS n, COUNT(DISTINCT n) AS d FROM Written GROUP BY tx ORDER BY tx",
-                           QVariantList(), &r))
+    ASSERT_TRUE(reader.run(
+        "SELECT tx, COUNT(*) AS n, COUNT(DISTINCT n) AS d FROM Written GROUP BY tx ORDER BY tx",
+        QVariantList(), &r))
         << reader.errorText().toStdString();
     ASSERT_EQ(r.rows.size(), kTransactions) << "the open transaction left no row";
     for (int tx = 0; tx < kTransactions; ++tx) {

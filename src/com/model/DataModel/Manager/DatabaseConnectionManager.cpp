@@ -22,7 +22,7 @@ QString storageFile(const QString &name)
 DatabaseConnectionManager *DatabaseConnectionManager::getInstance()
 {
     if (!s_instance) {
-        new DatabaseConnectionManager();   // registers itself
+        new DatabaseConnectionManager(); // registers itself
         s_ownedByGetInstance = true;
     }
     return s_instance;
@@ -77,7 +77,8 @@ bool DatabaseConnectionManager::applyConnectionSettings(SqliteConnection &db, in
         return false;
     // A file the open has just created: write its header now so the page
     // size is fixed by this open, not by whoever creates the first table.
-    if (!pages.rows.isEmpty() && pages.rows.first().value(QStringLiteral("page_count")).toInt() == 0)
+    if (!pages.rows.isEmpty()
+        && pages.rows.first().value(QStringLiteral("page_count")).toInt() == 0)
         return db.exec(QStringLiteral("PRAGMA user_version = 0"));
     return true;
 }
@@ -90,9 +91,7 @@ std::shared_ptr<AsyncSqliteConnection> DatabaseConnectionManager::openAsyncMainD
         auto conn = std::make_shared<AsyncSqliteConnection>();
         // The worker may wait longer than the UI could: nobody blocks on it.
         conn->open(mainDatabasePath(), SqliteConnection::ReadWrite | SqliteConnection::Create,
-                   [](SqliteConnection &db) {
-                       return applyConnectionSettings(db, 2 * kBusyTimeoutMs);
-                   });
+            [](SqliteConnection &db) { return applyConnectionSettings(db, 2 * kBusyTimeoutMs); });
         sqlAsyncConn = std::move(conn);
     }
     return sqlAsyncConn;

@@ -1,11 +1,10 @@
 #pragma once
 
-#include <memory>
-
-#include <QString>
-
 #include "sqlite/AsyncSqliteConnection.h"
 #include "sqlite/SqliteConnection.h"
+
+#include <QString>
+#include <memory>
 
 // The one owner of the app's three long-lived connections: asynchronous and
 // blocking connections to the main database, and a blocking connection to the

@@ -1,12 +1,11 @@
-#include <functional>
+#include "com/model/DataModel/Manager/DatabaseConnectionManager.h"
+
+#include "support/TempAppDir.h"
 
 #include <QFileInfo>
 #include <QTest>
-
+#include <functional>
 #include <gtest/gtest.h>
-
-#include "com/model/DataModel/Manager/DatabaseConnectionManager.h"
-#include "support/TempAppDir.h"
 
 namespace {
 
@@ -27,8 +26,15 @@ protected:
         bool done = false;
         manager->openAsyncMainDatabaseConnection()->execute(
             sql, QVariantList(), nullptr,
-            [&](const SqliteResult &r) { out = r; done = true; },
-            [&](const SqliteError &e) { if (error) *error = e.message; done = true; });
+            [&](const SqliteResult &r) {
+                out = r;
+                done = true;
+            },
+            [&](const SqliteError &e) {
+                if (error)
+                    *error = e.message;
+                done = true;
+            });
         EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, kWaitMs));
         return out;
     }
@@ -70,15 +76,14 @@ TEST_P(ManagerCreatesFile, MissingFileBecomesAnEmptyDatabaseOfPageSize2048)
     EXPECT_EQ(pragma(file, "page_count"), 1) << "no table, just the header";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Accessors, ManagerCreatesFile,
+INSTANTIATE_TEST_SUITE_P(Accessors, ManagerCreatesFile,
     testing::Values(
-        FileCase{"AsyncMain", &DatabaseConnectionManager::mainDatabasePath,
-                 [](DatabaseConnectionManager *m) { m->openAsyncMainDatabaseConnection(); }},
-        FileCase{"SyncMain", &DatabaseConnectionManager::mainDatabasePath,
-                 [](DatabaseConnectionManager *m) { m->openSyncMainDatabaseConnection(); }},
-        FileCase{"SyncAlert", &DatabaseConnectionManager::alertDatabasePath,
-                 [](DatabaseConnectionManager *m) { m->openSyncAlertDatabaseConnection(); }}),
+        FileCase { "AsyncMain", &DatabaseConnectionManager::mainDatabasePath,
+            [](DatabaseConnectionManager *m) { m->openAsyncMainDatabaseConnection(); } },
+        FileCase { "SyncMain", &DatabaseConnectionManager::mainDatabasePath,
+            [](DatabaseConnectionManager *m) { m->openSyncMainDatabaseConnection(); } },
+        FileCase { "SyncAlert", &DatabaseConnectionManager::alertDatabasePath,
+            [](DatabaseConnectionManager *m) { m->openSyncAlertDatabaseConnection(); } }),
     [](const auto &row) { return std::string(row.param.name); });
 
 TEST_F(DatabaseConnectionManagerTest, FieldsEmptyUntilAccessorRuns)
@@ -148,7 +153,7 @@ TEST_F(DatabaseConnectionManagerTest, BlockingWriteAgainstHeldLockFailsAsBusy)
     runAsync("BEGIN IMMEDIATE");
     runAsync("INSERT INTO t VALUES (1)");
     auto sync = manager->openSyncMainDatabaseConnection();
-    sync->setBusyTimeout(20);   // the default is seconds; the outcome is the same
+    sync->setBusyTimeout(20); // the default is seconds; the outcome is the same
     EXPECT_FALSE(sync->run("INSERT INTO t VALUES (2)"));
     EXPECT_TRUE(sync->error().isBusy());
     EXPECT_EQ(sync->errorText(), "database is locked");
