@@ -12,8 +12,12 @@
 #include <QEventLoop>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <cstdio>
+#include <map>
 #include <memory>
 #include <sqlite3.h>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -115,6 +119,47 @@ BENCHMARK(BM_BareSqlite)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_AsyncAnswerAtCommit)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_AsyncAnswerEachInsert)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
+namespace {
+
+// Prints the usual table, then each connection's wall time over the bare
+// handle's.
+class RatioReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run &run : runs) {
+            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
+                m_ms[run.run_name.function_name].push_back(run.GetAdjustedRealTime());
+        }
+    }
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        const double bare = mean("BM_BareSqlite");
+        for (const char *name : { "BM_AsyncAnswerAtCommit", "BM_AsyncAnswerEachInsert" }) {
+            if (bare > 0 && mean(name) > 0)
+                std::printf("%s / BM_BareSqlite = %.2f\n", name, mean(name) / bare);
+        }
+    }
+
+private:
+    double mean(const std::string &name) const
+    {
+        const auto it = m_ms.find(name);
+        if (it == m_ms.end() || it->second.empty())
+            return 0;
+        double sum = 0;
+        for (double v : it->second)
+            sum += v;
+        return sum / double(it->second.size());
+    }
+    std::map<std::string, std::vector<double>> m_ms;
+};
+
+} // namespace
+
 // The connection delivers through the event loop, so an application object
 // must exist before any benchmark runs.
 int main(int argc, char **argv)
@@ -123,7 +168,8 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
-    benchmark::RunSpecifiedBenchmarks();
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;
 }
