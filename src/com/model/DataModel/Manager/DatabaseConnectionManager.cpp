@@ -1,0 +1,134 @@
+#include "com/model/DataModel/Manager/DatabaseConnectionManager.h"
+
+#include <QDir>
+#include <QStandardPaths>
+
+namespace {
+DatabaseConnectionManager *s_instance = nullptr;
+bool s_ownedByGetInstance = false;
+
+const QString kMainDatabaseFile = QStringLiteral("tovraMainDB.sqlite");
+const QString kAlertDatabaseFile = QStringLiteral("tovraAlertDB.sqlite");
+const QString kInstanceError = QStringLiteral("Instance error");
+
+QString storageFile(const QString &name)
+{
+    const QString dir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    QDir().mkpath(dir);
+    return QDir(dir).filePath(name);
+}
+} // namespace
+
+DatabaseConnectionManager *DatabaseConnectionManager::getInstance()
+{
+    if (!s_instance) {
+        new DatabaseConnectionManager(); // registers itself
+        s_ownedByGetInstance = true;
+    }
+    return s_instance;
+}
+
+void DatabaseConnectionManager::destroyInstance()
+{
+    if (s_instance && s_ownedByGetInstance)
+        delete s_instance;
+    s_instance = nullptr;
+    s_ownedByGetInstance = false;
+}
+
+DatabaseConnectionManager::DatabaseConnectionManager()
+{
+    if (s_instance) {
+        m_error = kInstanceError;
+        return;
+    }
+    s_instance = this;
+}
+
+DatabaseConnectionManager::~DatabaseConnectionManager()
+{
+    if (s_instance == this) {
+        s_instance = nullptr;
+        s_ownedByGetInstance = false;
+    }
+}
+
+QString DatabaseConnectionManager::mainDatabasePath()
+{
+    return storageFile(kMainDatabaseFile);
+}
+
+QString DatabaseConnectionManager::alertDatabasePath()
+{
+    return storageFile(kAlertDatabaseFile);
+}
+
+bool DatabaseConnectionManager::applyConnectionSettings(SqliteConnection &db, int busyTimeoutMs)
+{
+    if (!db.setBusyTimeout(busyTimeoutMs))
+        return false;
+    // Both settings only take hold while the file is still empty; on an
+    // existing file they change nothing.
+    if (!db.exec(QStringLiteral("PRAGMA page_size = %1").arg(kPageSize))
+        || !db.exec(QStringLiteral("PRAGMA auto_vacuum = NONE")))
+        return false;
+    SqliteResult pages;
+    if (!db.run(QStringLiteral("PRAGMA page_count"), QVariantList(), &pages))
+        return false;
+    // A file the open has just created: write its header now so the page
+    // size is fixed by this open, not by whoever creates the first table.
+    if (!pages.rows.isEmpty()
+        && pages.rows.first().value(QStringLiteral("page_count")).toInt() == 0)
+        return db.exec(QStringLiteral("PRAGMA user_version = 0"));
+    return true;
+}
+
+std::shared_ptr<AsyncSqliteConnection> DatabaseConnectionManager::openAsyncMainDatabaseConnection()
+{
+    if (!m_error.isEmpty())
+        return {};
+    if (!sqlAsyncConn || !sqlAsyncConn->isOpen()) {
+        auto conn = std::make_shared<AsyncSqliteConnection>();
+        // The worker may wait longer than the UI could: nobody blocks on it.
+        conn->open(mainDatabasePath(), SqliteConnection::ReadWrite | SqliteConnection::Create,
+            [](SqliteConnection &db) { return applyConnectionSettings(db, 2 * kBusyTimeoutMs); });
+        sqlAsyncConn = std::move(conn);
+    }
+    return sqlAsyncConn;
+}
+
+std::shared_ptr<SqliteConnection> DatabaseConnectionManager::openBlocking(const QString &path)
+{
+    auto conn = std::make_shared<SqliteConnection>();
+    if (conn->open(path, SqliteConnection::ReadWrite | SqliteConnection::Create)
+        && !applyConnectionSettings(*conn, kBusyTimeoutMs))
+        conn->close();
+    // A connection that failed to open stays in the field closed: its
+    // statements fail with the connection's error, and the next accessor call
+    // tries again.
+    return conn;
+}
+
+std::shared_ptr<SqliteConnection> DatabaseConnectionManager::openSyncMainDatabaseConnection()
+{
+    if (!m_error.isEmpty())
+        return {};
+    if (!sqlSyncConnection || !sqlSyncConnection->isOpen())
+        sqlSyncConnection = openBlocking(mainDatabasePath());
+    return sqlSyncConnection;
+}
+
+std::shared_ptr<SqliteConnection> DatabaseConnectionManager::openSyncAlertDatabaseConnection()
+{
+    if (!m_error.isEmpty())
+        return {};
+    if (!sqlSyncAlertConnecton || !sqlSyncAlertConnecton->isOpen())
+        sqlSyncAlertConnecton = openBlocking(alertDatabasePath());
+    return sqlSyncAlertConnecton;
+}
+
+void DatabaseConnectionManager::closeAlertDatabaseConnection()
+{
+    if (sqlSyncAlertConnecton)
+        sqlSyncAlertConnecton->close();
+}

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "sqlite/AsyncSqliteConnection.h"
+#include "sqlite/SqliteConnection.h"
+
+#include <QString>
+#include <memory>
+
+// The one owner of the app's three long-lived connections: asynchronous and
+// blocking connections to the main database, and a blocking connection to the
+// alert database, both files in the application storage directory. Each field
+// stays empty until its accessor first runs; an accessor that finds its
+// connection missing or closed makes a new one, so a caller still holding the
+// old object keeps a valid (closed) connection.
+//
+// Every connection opens the file for reading and writing, creating it when
+// missing, with automatic compaction off and a page size of 2048 bytes (fixed
+// when the file is created). The blocking connections wait at most
+// kBusyTimeoutMs for a lock held elsewhere (the worker of the asynchronous
+// connection, the native side on the alert file), then fail with "database is
+// locked" instead of freezing the UI.
+//
+// One instance: getInstance() makes it on first use. Construction cannot
+// throw, so a second construction while an instance exists yields an inert
+// object whose error() reads "Instance error" and whose accessors return
+// nothing; the first instance stays the one getInstance() returns.
+class DatabaseConnectionManager
+{
+public:
+    static constexpr int kBusyTimeoutMs = 3000;
+    static constexpr int kPageSize = 2048;
+
+    static DatabaseConnectionManager *getInstance();
+    // Closes the connections and forgets the instance (end of the run, tests).
+    static void destroyInstance();
+
+    DatabaseConnectionManager();
+    ~DatabaseConnectionManager();
+    DatabaseConnectionManager(const DatabaseConnectionManager &) = delete;
+    DatabaseConnectionManager &operator=(const DatabaseConnectionManager &) = delete;
+
+    // Empty for the one instance; "Instance error" for a refused second one.
+    QString error() const { return m_error; }
+
+    std::shared_ptr<AsyncSqliteConnection> openAsyncMainDatabaseConnection();
+    std::shared_ptr<SqliteConnection> openSyncMainDatabaseConnection();
+    std::shared_ptr<SqliteConnection> openSyncAlertDatabaseConnection();
+    void closeAlertDatabaseConnection();
+
+    static QString mainDatabasePath();
+    static QString alertDatabasePath();
+    // What every connection does right after it opens; false with the
+    // connection's error when a setting cannot be applied.
+    static bool applyConnectionSettings(SqliteConnection &db, int busyTimeoutMs);
+
+    std::shared_ptr<AsyncSqliteConnection> sqlAsyncConn;
+    std::shared_ptr<SqliteConnection> sqlSyncConnection;
+    std::shared_ptr<SqliteConnection> sqlSyncAlertConnecton;
+
+private:
+    std::shared_ptr<SqliteConnection> openBlocking(const QString &path);
+
+    QString m_error;
+};

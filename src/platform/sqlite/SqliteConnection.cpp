@@ -1,0 +1,165 @@
+#include "sqlite/SqliteConnection.h"
+
+#include <sqlite3.h>
+#include <utility>
+
+SqliteConnection::SqliteConnection(SqliteConnection &&other) noexcept
+    : m_db(std::exchange(other.m_db, nullptr))
+    , m_path(std::move(other.m_path))
+    , m_error(std::move(other.m_error))
+    , m_openError(std::move(other.m_openError))
+{
+}
+
+SqliteConnection &SqliteConnection::operator=(SqliteConnection &&other) noexcept
+{
+    if (this != &other) {
+        close();
+        m_db = std::exchange(other.m_db, nullptr);
+        m_path = std::move(other.m_path);
+        m_error = std::move(other.m_error);
+        m_openError = std::move(other.m_openError);
+    }
+    return *this;
+}
+
+SqliteConnection::~SqliteConnection()
+{
+    close();
+}
+
+bool SqliteConnection::open(const QString &path, int flags)
+{
+    close();
+    m_error = {};
+    int openFlags = SQLITE_OPEN_NOMUTEX; // one thread per connection
+    openFlags |= (flags & ReadWrite) ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY;
+    if (flags & Create)
+        openFlags |= SQLITE_OPEN_CREATE;
+    sqlite3 *db = nullptr;
+    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, openFlags, nullptr);
+    if (rc != SQLITE_OK) {
+        m_error.code = rc;
+        m_error.message
+            = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(rc));
+        sqlite3_close_v2(db);
+        m_openError = m_error;
+        return false;
+    }
+    m_openError = {};
+    sqlite3_extended_result_codes(db, 1);
+    m_db = db;
+    m_path = path;
+    return true;
+}
+
+void SqliteConnection::close()
+{
+    if (m_db) {
+        // close_v2 defers the close until statements still alive are
+        // finalised, so a forgotten statement cannot keep the handle dangling.
+        sqlite3_close_v2(m_db);
+        m_db = nullptr;
+    }
+}
+
+bool SqliteConnection::fail(int rc)
+{
+    m_error.code = rc;
+    if (m_db)
+        m_error.message = QString::fromUtf8(sqlite3_errmsg(m_db));
+    else if (!m_openError.isNull())
+        m_error = m_openError; // why this connection never opened
+    else
+        m_error.message = QStringLiteral("database connection is not open");
+    return false;
+}
+
+bool SqliteConnection::exec(const QString &sql)
+{
+    if (!m_db)
+        return fail(SQLITE_MISUSE);
+    const int rc = sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, nullptr);
+    return rc == SQLITE_OK || fail(rc);
+}
+
+SqliteStatement SqliteConnection::prepare(const QString &sql)
+{
+    if (!m_db) {
+        fail(SQLITE_MISUSE);
+        return SqliteStatement::failed(m_error);
+    }
+    const QByteArray utf8 = sql.toUtf8();
+    sqlite3_stmt *stmt = nullptr;
+    const char *tail = nullptr;
+    const int rc = sqlite3_prepare_v2(m_db, utf8.constData(), int(utf8.size()), &stmt, &tail);
+    if (rc != SQLITE_OK) {
+        fail(rc);
+        return SqliteStatement::failed(m_error);
+    }
+    // Values travel as parameters, one statement at a time: a second
+    // statement in the text is refused rather than silently dropped.
+    if (tail && QByteArray(tail).trimmed().size() > 0) {
+        sqlite3_finalize(stmt);
+        m_error = { SQLITE_MISUSE, QStringLiteral("more than one statement in one call") };
+        return SqliteStatement::failed(m_error);
+    }
+    if (!stmt) {
+        m_error = { SQLITE_MISUSE, QStringLiteral("empty statement") };
+        return SqliteStatement::failed(m_error);
+    }
+    m_error = {};
+    return SqliteStatement(m_db, stmt);
+}
+
+template <typename Params>
+bool SqliteConnection::runWith(const QString &sql, const Params &params, SqliteResult *result)
+{
+    SqliteStatement st = prepare(sql);
+    if (!st.isValid())
+        return false;
+    QList<QVariantMap> rows;
+    if (!st.bindAll(params) || !st.readAll(result ? &rows : nullptr)) {
+        m_error = st.error();
+        return false;
+    }
+    if (result) {
+        result->rows = std::move(rows);
+        result->lastInsertRowId = lastInsertRowId();
+        result->changes = changes();
+    }
+    return true;
+}
+
+bool SqliteConnection::run(const QString &sql, const QVariantList &params, SqliteResult *result)
+{
+    return runWith(sql, params, result);
+}
+
+bool SqliteConnection::runNamed(const QString &sql, const QVariantMap &named, SqliteResult *result)
+{
+    return runWith(sql, named, result);
+}
+
+bool SqliteConnection::setBusyTimeout(int milliseconds)
+{
+    if (!m_db)
+        return fail(SQLITE_MISUSE);
+    const int rc = sqlite3_busy_timeout(m_db, milliseconds);
+    return rc == SQLITE_OK || fail(rc);
+}
+
+qint64 SqliteConnection::lastInsertRowId() const
+{
+    return m_db ? sqlite3_last_insert_rowid(m_db) : 0;
+}
+
+int SqliteConnection::changes() const
+{
+    return m_db ? sqlite3_changes(m_db) : 0;
+}
+
+QString SqliteConnection::errorText() const
+{
+    return m_error.message;
+}

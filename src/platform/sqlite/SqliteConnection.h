@@ -1,0 +1,61 @@
+#pragma once
+
+#include "sqlite/SqliteError.h"
+#include "sqlite/SqliteResult.h"
+#include "sqlite/SqliteStatement.h"
+
+#include <QString>
+
+struct sqlite3;
+
+// One blocking SQLite connection, closed by the destructor. Every call runs
+// on the caller's thread and returns when SQLite does. Move-only.
+class SqliteConnection
+{
+public:
+    enum OpenFlag {
+        ReadOnly = 0x1,
+        ReadWrite = 0x2,
+        Create = 0x4,
+    };
+
+    SqliteConnection() = default;
+    SqliteConnection(SqliteConnection &&other) noexcept;
+    SqliteConnection &operator=(SqliteConnection &&other) noexcept;
+    SqliteConnection(const SqliteConnection &) = delete;
+    SqliteConnection &operator=(const SqliteConnection &) = delete;
+    ~SqliteConnection();
+
+    bool open(const QString &path, int flags = ReadWrite | Create);
+    void close();
+    bool isOpen() const { return m_db != nullptr; }
+    QString path() const { return m_path; }
+
+    // A statement text without values (pragmas, DDL, BEGIN/COMMIT); may hold
+    // several statements.
+    bool exec(const QString &sql);
+    // One statement: the rest of the text after it must be blank.
+    SqliteStatement prepare(const QString &sql);
+    // Prepares, binds, runs to the end; false with error() on any failure.
+    bool run(const QString &sql, const QVariantList &params = {}, SqliteResult *result = nullptr);
+    bool runNamed(const QString &sql, const QVariantMap &named, SqliteResult *result = nullptr);
+
+    // How long a statement waits for a lock held elsewhere before it fails
+    // with SQLITE_BUSY.
+    bool setBusyTimeout(int milliseconds);
+    qint64 lastInsertRowId() const;
+    int changes() const;
+    // SQLite's own text of the last failure on this connection.
+    QString errorText() const;
+    const SqliteError &error() const { return m_error; }
+
+private:
+    template <typename Params>
+    bool runWith(const QString &sql, const Params &params, SqliteResult *result);
+    bool fail(int rc);
+
+    sqlite3 *m_db = nullptr;
+    QString m_path;
+    SqliteError m_error;
+    SqliteError m_openError;
+};

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QString>
+
+// A failed call on a connection or statement: SQLite's primary result code and
+// the connection's own description of it (sqlite3_errmsg). The text names the
+// failure, never the values that were bound.
+struct SqliteError
+{
+    int code = 0;
+    QString message;
+
+    bool isBusy() const; // the file is locked by another connection
+    bool isNull() const { return code == 0 && message.isEmpty(); }
+};

@@ -1,0 +1,278 @@
+#include "sqlite/SqliteStatement.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QTime>
+#include <sqlite3.h>
+#include <utility>
+
+SqliteStatement::SqliteStatement(SqliteStatement &&other) noexcept
+    : m_db(std::exchange(other.m_db, nullptr))
+    , m_stmt(std::exchange(other.m_stmt, nullptr))
+    , m_error(std::move(other.m_error))
+{
+}
+
+SqliteStatement &SqliteStatement::operator=(SqliteStatement &&other) noexcept
+{
+    if (this != &other) {
+        sqlite3_finalize(m_stmt);
+        m_db = std::exchange(other.m_db, nullptr);
+        m_stmt = std::exchange(other.m_stmt, nullptr);
+        m_error = std::move(other.m_error);
+    }
+    return *this;
+}
+
+SqliteStatement::~SqliteStatement()
+{
+    sqlite3_finalize(m_stmt);
+}
+
+SqliteStatement SqliteStatement::failed(const SqliteError &error)
+{
+    SqliteStatement st;
+    st.m_error = error;
+    return st;
+}
+
+bool SqliteStatement::check(int rc)
+{
+    if (rc == SQLITE_OK)
+        return true;
+    m_error.code = rc;
+    m_error.message
+        = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString::fromUtf8(sqlite3_errstr(rc));
+    return false;
+}
+
+bool SqliteStatement::bindNull(int index)
+{
+    return check(sqlite3_bind_null(m_stmt, index));
+}
+
+bool SqliteStatement::bind(int index, qint64 value)
+{
+    return check(sqlite3_bind_int64(m_stmt, index, value));
+}
+
+bool SqliteStatement::bind(int index, double value)
+{
+    return check(sqlite3_bind_double(m_stmt, index, value));
+}
+
+bool SqliteStatement::bind(int index, const QString &text)
+{
+    // UTF-16 straight from the string: SQLite copies it once, converting as
+    // it goes, where toUtf8() would allocate a second copy first.
+    return check(
+        sqlite3_bind_text16(m_stmt, index, text.utf16(), int(text.size() * 2), SQLITE_TRANSIENT));
+}
+
+bool SqliteStatement::bindBlob(int index, const QByteArray &blob)
+{
+    return check(
+        sqlite3_bind_blob64(m_stmt, index, blob.constData(), blob.size(), SQLITE_TRANSIENT));
+}
+
+bool SqliteStatement::bind(int index, const QVariant &value)
+{
+    if (!value.isValid() || value.isNull())
+        return bindNull(index);
+    switch (value.metaType().id()) {
+    case QMetaType::Bool:
+        return bind(index, value.toBool());
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+        return bind(index, value.toLongLong());
+    case QMetaType::ULong:
+    case QMetaType::ULongLong:
+        // SQLite integers are signed 64-bit.
+        return bind(index, qint64(value.toULongLong()));
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return bind(index, value.toDouble());
+    case QMetaType::QByteArray:
+        return bindBlob(index, value.toByteArray());
+    case QMetaType::QDateTime:
+        return bind(index, value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")));
+    case QMetaType::QDate:
+        return bind(index, value.toDate().toString(QStringLiteral("yyyy-MM-dd")));
+    case QMetaType::QTime:
+        return bind(index, value.toTime().toString(QStringLiteral("HH:mm:ss")));
+    case QMetaType::QString:
+        return bind(index, value.toString());
+    default:
+        if (value.canConvert<QString>())
+            return bind(index, value.toString());
+        m_error.code = SQLITE_MISMATCH;
+        m_error.message = QStringLiteral("cannot bind a value of type %1")
+                              .arg(QString::fromLatin1(value.typeName()));
+        return false;
+    }
+}
+
+int SqliteStatement::parameterIndex(const QString &name) const
+{
+    if (!m_stmt || name.isEmpty())
+        return 0;
+    const QChar sigil = name.front();
+    const bool hasSigil = sigil == u':' || sigil == u'@' || sigil == u'$' || sigil == u'?';
+    const QByteArray key = (hasSigil ? name : QLatin1Char(':') + name).toUtf8();
+    return sqlite3_bind_parameter_index(m_stmt, key.constData());
+}
+
+bool SqliteStatement::bind(const QString &name, const QVariant &value)
+{
+    const int index = parameterIndex(name);
+    if (index == 0) {
+        m_error.code = SQLITE_RANGE;
+        m_error.message = QStringLiteral("no parameter named %1").arg(name);
+        return false;
+    }
+    return bind(index, value);
+}
+
+bool SqliteStatement::bindAll(const QVariantList &values)
+{
+    if (values.size() > parameterCount()) {
+        m_error.code = SQLITE_RANGE;
+        m_error.message = QStringLiteral("%1 values for %2 parameters")
+                              .arg(values.size())
+                              .arg(parameterCount());
+        return false;
+    }
+    for (int i = 0; i < values.size(); ++i) {
+        if (!bind(i + 1, values.at(i)))
+            return false;
+    }
+    return true;
+}
+
+bool SqliteStatement::bindAll(const QVariantMap &named)
+{
+    for (auto it = named.cbegin(); it != named.cend(); ++it) {
+        if (!bind(it.key(), it.value()))
+            return false;
+    }
+    return true;
+}
+
+int SqliteStatement::parameterCount() const
+{
+    return m_stmt ? sqlite3_bind_parameter_count(m_stmt) : 0;
+}
+
+SqliteStatement::Step SqliteStatement::step()
+{
+    if (!m_stmt) {
+        if (m_error.isNull()) {
+            m_error.code = SQLITE_MISUSE;
+            m_error.message = QStringLiteral("no statement");
+        }
+        return Step::Error;
+    }
+    const int rc = sqlite3_step(m_stmt);
+    if (rc == SQLITE_ROW)
+        return Step::Row;
+    if (rc == SQLITE_DONE)
+        return Step::Done;
+    check(rc);
+    return Step::Error;
+}
+
+void SqliteStatement::reset()
+{
+    sqlite3_reset(m_stmt);
+    m_error = {};
+}
+
+void SqliteStatement::clearBindings()
+{
+    sqlite3_clear_bindings(m_stmt);
+}
+
+int SqliteStatement::columnCount() const
+{
+    return m_stmt ? sqlite3_column_count(m_stmt) : 0;
+}
+
+QString SqliteStatement::columnName(int column) const
+{
+    return QString::fromUtf8(sqlite3_column_name(m_stmt, column));
+}
+
+bool SqliteStatement::isNull(int column) const
+{
+    return sqlite3_column_type(m_stmt, column) == SQLITE_NULL;
+}
+
+qint64 SqliteStatement::columnInt64(int column) const
+{
+    return sqlite3_column_int64(m_stmt, column);
+}
+
+double SqliteStatement::columnDouble(int column) const
+{
+    return sqlite3_column_double(m_stmt, column);
+}
+
+QString SqliteStatement::columnText(int column) const
+{
+    const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, column));
+    return QString::fromUtf8(text, sqlite3_column_bytes(m_stmt, column));
+}
+
+QByteArray SqliteStatement::columnBlob(int column) const
+{
+    const auto *data = static_cast<const char *>(sqlite3_column_blob(m_stmt, column));
+    return QByteArray(data, sqlite3_column_bytes(m_stmt, column));
+}
+
+QVariant SqliteStatement::columnValue(int column) const
+{
+    switch (sqlite3_column_type(m_stmt, column)) {
+    case SQLITE_INTEGER:
+        return QVariant(qint64(sqlite3_column_int64(m_stmt, column)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(m_stmt, column));
+    case SQLITE_TEXT:
+        return QVariant(columnText(column));
+    case SQLITE_BLOB:
+        return QVariant(columnBlob(column));
+    default:
+        return QVariant();
+    }
+}
+
+QVariantMap SqliteStatement::row() const
+{
+    QVariantMap record;
+    const int n = columnCount();
+    for (int i = 0; i < n; ++i)
+        record.insert(columnName(i), columnValue(i));
+    return record;
+}
+
+bool SqliteStatement::readAll(QList<QVariantMap> *rows)
+{
+    for (;;) {
+        switch (step()) {
+        case Step::Row:
+            if (rows)
+                rows->append(row());
+            break;
+        case Step::Done:
+            return true;
+        case Step::Error:
+            return false;
+        }
+    }
+}

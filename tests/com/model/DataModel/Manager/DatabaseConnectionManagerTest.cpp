@@ -1,0 +1,167 @@
+#include "com/model/DataModel/Manager/DatabaseConnectionManager.h"
+
+#include "support/TempAppDir.h"
+
+#include <QFileInfo>
+#include <QTest>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr int kWaitMs = 5000;
+
+class DatabaseConnectionManagerTest : public testing::Test
+{
+protected:
+    TempAppDir home;
+    DatabaseConnectionManager *manager = DatabaseConnectionManager::getInstance();
+
+    void TearDown() override { DatabaseConnectionManager::destroyInstance(); }
+
+    // Runs one statement on the asynchronous connection and waits for it.
+    SqliteResult runAsync(const QString &sql, QString *error = nullptr)
+    {
+        SqliteResult out;
+        bool done = false;
+        manager->openAsyncMainDatabaseConnection()->execute(
+            sql, QVariantList(), nullptr,
+            [&](const SqliteResult &r) {
+                out = r;
+                done = true;
+            },
+            [&](const SqliteError &e) {
+                if (error)
+                    *error = e.message;
+                done = true;
+            });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, kWaitMs));
+        return out;
+    }
+
+    static qint64 pragma(const QString &file, const char *name)
+    {
+        SqliteConnection db;
+        EXPECT_TRUE(db.open(file, SqliteConnection::ReadOnly));
+        SqliteResult r;
+        EXPECT_TRUE(db.run(QString("PRAGMA %1").arg(name), QVariantList(), &r));
+        return r.rows.value(0).value(name).toLongLong();
+    }
+};
+
+struct FileCase
+{
+    const char *name;
+    std::function<QString()> path;
+    std::function<void(DatabaseConnectionManager *)> open;
+};
+
+class ManagerCreatesFile : public DatabaseConnectionManagerTest,
+                           public testing::WithParamInterface<FileCase>
+{
+};
+
+TEST_P(ManagerCreatesFile, MissingFileBecomesAnEmptyDatabaseOfPageSize2048)
+{
+    const QString file = GetParam().path();
+    ASSERT_FALSE(QFileInfo::exists(file));
+    GetParam().open(manager);
+    // The asynchronous open runs on its worker; a statement behind it tells
+    // us it has.
+    if (manager->sqlAsyncConn)
+        runAsync("SELECT 1");
+    ASSERT_TRUE(QFileInfo::exists(file));
+    EXPECT_EQ(pragma(file, "page_size"), 2048);
+    EXPECT_EQ(pragma(file, "auto_vacuum"), 0);
+    EXPECT_EQ(pragma(file, "page_count"), 1) << "no table, just the header";
+}
+
+INSTANTIATE_TEST_SUITE_P(Accessors, ManagerCreatesFile,
+    testing::Values(
+        FileCase { "AsyncMain", &DatabaseConnectionManager::mainDatabasePath,
+            [](DatabaseConnectionManager *m) { m->openAsyncMainDatabaseConnection(); } },
+        FileCase { "SyncMain", &DatabaseConnectionManager::mainDatabasePath,
+            [](DatabaseConnectionManager *m) { m->openSyncMainDatabaseConnection(); } },
+        FileCase { "SyncAlert", &DatabaseConnectionManager::alertDatabasePath,
+            [](DatabaseConnectionManager *m) { m->openSyncAlertDatabaseConnection(); } }),
+    [](const auto &row) { return std::string(row.param.name); });
+
+TEST_F(DatabaseConnectionManagerTest, FieldsEmptyUntilAccessorRuns)
+{
+    EXPECT_EQ(manager->sqlAsyncConn, nullptr);
+    EXPECT_EQ(manager->sqlSyncConnection, nullptr);
+    EXPECT_EQ(manager->sqlSyncAlertConnecton, nullptr);
+    manager->openSyncMainDatabaseConnection();
+    EXPECT_NE(manager->sqlSyncConnection, nullptr);
+    EXPECT_EQ(manager->sqlSyncAlertConnecton, nullptr);
+}
+
+TEST_F(DatabaseConnectionManagerTest, AccessorReturnsTheSameOpenConnection)
+{
+    auto async = manager->openAsyncMainDatabaseConnection();
+    auto sync = manager->openSyncMainDatabaseConnection();
+    auto alert = manager->openSyncAlertDatabaseConnection();
+    EXPECT_EQ(manager->openAsyncMainDatabaseConnection(), async);
+    EXPECT_EQ(manager->openSyncMainDatabaseConnection(), sync);
+    EXPECT_EQ(manager->openSyncAlertDatabaseConnection(), alert);
+    EXPECT_EQ(manager->sqlAsyncConn, async);
+    EXPECT_EQ(manager->sqlSyncConnection, sync);
+    EXPECT_EQ(manager->sqlSyncAlertConnecton, alert);
+}
+
+TEST_F(DatabaseConnectionManagerTest, ClosedAlertConnectionIsReplacedByANewOpenOne)
+{
+    auto first = manager->openSyncAlertDatabaseConnection();
+    ASSERT_TRUE(first->run("CREATE TABLE ADBAlerts (AlertID INTEGER PRIMARY KEY)"));
+    manager->closeAlertDatabaseConnection();
+    EXPECT_FALSE(first->isOpen());
+    EXPECT_EQ(manager->sqlSyncAlertConnecton, first) << "the field keeps the closed connection";
+
+    auto second = manager->openSyncAlertDatabaseConnection();
+    EXPECT_NE(second, first);
+    ASSERT_TRUE(second->isOpen());
+    EXPECT_EQ(second->path(), DatabaseConnectionManager::alertDatabasePath());
+    EXPECT_TRUE(second->run("SELECT * FROM ADBAlerts")) << "same file, its table is there";
+}
+
+TEST_F(DatabaseConnectionManagerTest, ClosedMainConnectionsAreReopened)
+{
+    auto async = manager->openAsyncMainDatabaseConnection();
+    auto sync = manager->openSyncMainDatabaseConnection();
+    async->close();
+    sync->close();
+    EXPECT_NE(manager->openAsyncMainDatabaseConnection(), async);
+    EXPECT_NE(manager->openSyncMainDatabaseConnection(), sync);
+    EXPECT_TRUE(manager->sqlAsyncConn->isOpen());
+    EXPECT_TRUE(manager->sqlSyncConnection->isOpen());
+}
+
+TEST_F(DatabaseConnectionManagerTest, SecondConstructionFailsWithInstanceError)
+{
+    EXPECT_EQ(manager->error(), "");
+    DatabaseConnectionManager second;
+    EXPECT_EQ(second.error(), "Instance error");
+    EXPECT_EQ(second.openSyncMainDatabaseConnection(), nullptr);
+    EXPECT_EQ(DatabaseConnectionManager::getInstance(), manager);
+}
+
+// Both main connections on one file: SQLite's locking arbitrates, and a
+// blocking caller gets an error after its busy timeout instead of hanging.
+TEST_F(DatabaseConnectionManagerTest, BlockingWriteAgainstHeldLockFailsAsBusy)
+{
+    runAsync("CREATE TABLE t (v)");
+    runAsync("BEGIN IMMEDIATE");
+    runAsync("INSERT INTO t VALUES (1)");
+    auto sync = manager->openSyncMainDatabaseConnection();
+    sync->setBusyTimeout(20); // the default is seconds; the outcome is the same
+    EXPECT_FALSE(sync->run("INSERT INTO t VALUES (2)"));
+    EXPECT_TRUE(sync->error().isBusy());
+    EXPECT_EQ(sync->errorText(), "database is locked");
+
+    runAsync("COMMIT");
+    ASSERT_TRUE(sync->run("INSERT INTO t VALUES (2)")) << sync->errorText().toStdString();
+    SqliteResult rows = runAsync("SELECT COUNT(*) AS n FROM t");
+    EXPECT_EQ(rows.rows.value(0).value("n").toInt(), 2);
+}
+
+} // namespace
