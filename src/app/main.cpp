@@ -3,6 +3,7 @@
 #include "com/model/AppModel.h"
 #include "com/model/NetworkManager.h"
 #include "com/model/ResolutionManager.h"
+#include "com/utils/DateUtils.h"
 #include "com/views/Homescreen.h"
 #include "ui/Popup.h"
 #include "ui/PopupManager.h"
@@ -31,6 +32,8 @@ int main(int argc, char *argv[])
 
     const ResolutionManager resolution;
     model.deviceType = resolution.getDeviceType();
+    // Display texts drop the weekday on the two smallest density classes.
+    DateUtils::setDensityClassProvider([] { return AppModel::getInstance().deviceRes; });
     model.deviceMACAddress = network.getMACAddress();
     model.stageHeight = qMax(stage.stageWidth(), stage.stageHeight());
     model.stageWidth = qMin(stage.stageWidth(), stage.stageHeight());
