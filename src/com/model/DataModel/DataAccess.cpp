@@ -239,6 +239,35 @@ struct Chain : std::enable_shared_from_this<Chain>
             toaster(listing.toastPrefix));
     }
 
+    void readWhole()
+    {
+        auto self = shared_from_this();
+        mainConnection()->execute(
+            listing.whole->sql, listing.whole->params, nullptr,
+            [self](const SqliteResult &r) {
+                QList<QVariantMap> rows = r.rows;
+                self->finishPage(rows);
+                QString month, year;
+                QList<QVariantMap> data;
+                for (QVariantMap &row : rows) {
+                    const QString m = row.take(QStringLiteral("Month")).toString();
+                    const QString y = row.take(QStringLiteral("Year")).toString();
+                    if ((m != month || y != year) && !data.isEmpty()) {
+                        self->monthList.append(MonthPaging::monthRow(month, year, data));
+                        data.clear();
+                    }
+                    month = m;
+                    year = y;
+                    data.append(row);
+                }
+                if (!data.isEmpty())
+                    self->monthList.append(MonthPaging::monthRow(month, year, data));
+                answer(QString::fromLatin1(TovraEvent::TOVRA_EVENT), self->listing.mode,
+                    self->monthList, self->listing.selContextID);
+            },
+            toaster(listing.toastPrefix));
+    }
+
     void nextPage()
     {
         if (cursor >= months.size()) {
@@ -290,7 +319,10 @@ void MonthPaging::requestMonths(const Listing &listing)
     AppModel::getInstance().Moredata.clear();
     auto chain = std::make_shared<Chain>();
     chain->listing = listing;
-    chain->readMonths();
+    if (listing.whole)
+        chain->readWhole();
+    else
+        chain->readMonths();
 }
 
 void MonthPaging::requestPage(const Listing &listing, const QString &monthText, int offset)

@@ -11,6 +11,7 @@
 #include <QVariantMap>
 #include <functional>
 #include <memory>
+#include <optional>
 
 // What every data-access class of the note store shares. A DAO is a plain
 // class; it issues its statements on the shared asynchronous main connection
@@ -39,7 +40,8 @@
 //
 // Month paging (MonthWindow, pageSize(), MonthPaging below)
 //   A month list is the months statement, then the first page of each month
-//   one after another, then one answer on "Tovra_Event". A further page goes
+//   one after another (or one statement doing both), then one answer on
+//   "Tovra_Event". A further page goes
 //   to AppModel.Moredata with the AppModel event "LoadMore"; AppModel.loadingData
 //   is cleared whatever the page brought, and also when it failed, so the
 //   browse screen can ask again.
@@ -158,6 +160,11 @@ public:
         DataAccess::Statement months;
         // The page of one month: window, offset and the listing's page size.
         std::function<DataAccess::Statement(const DataAccess::MonthWindow &, int offset)> page;
+        // Optional: the months and every month's first page in one statement,
+        // each row carrying its month's Month and Year, months newest first
+        // and rows in page order. Same answer as the chain, one statement
+        // instead of one per month.
+        std::optional<DataAccess::Statement> whole;
         // Rows of each page after the stamps are converted (extra columns).
         std::function<void(QList<QVariantMap> &)> finishRows;
     };

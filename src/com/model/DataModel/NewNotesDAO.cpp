@@ -64,10 +64,38 @@ MonthPaging::Listing NewNotesDAO::listing()
     l.toastPrefix = QString::fromLatin1(TOAST_PREFIX);
     // Months group on the stored UTC stamp, so a note keeps its month
     // whatever zone the device is in now.
-    l.months.sql = QStringLiteral("SELECT DISTINCT strftime('%m', CreatedDateTime) AS Month, "
-                                  "strftime('%Y', CreatedDateTime) AS Year "
-                                  "FROM Notes WHERE isDeleted = 0 ORDER BY Year DESC, Month DESC");
+    //
+    // The months come from a walk down the (isDeleted, CreatedDateTime)
+    // index: the latest stamp, then the latest one before that stamp's
+    // month, and so on, one index seek per month instead of a pass over
+    // every note. Stamps are text that sorts in time order.
+    static const QString kMonthWalk = QStringLiteral(
+        "WITH RECURSIVE m(d) AS (SELECT (SELECT MAX(CreatedDateTime) FROM Notes WHERE isDeleted = "
+        "0) "
+        "UNION ALL SELECT (SELECT MAX(CreatedDateTime) FROM Notes WHERE isDeleted = 0 "
+        "AND CreatedDateTime < strftime('%Y-%m-01', m.d)) FROM m WHERE m.d IS NOT NULL), "
+        "w AS (SELECT strftime('%Y-%m-01', d) AS wFirst, date(d, 'start of month', '+1 month') AS "
+        "wNext "
+        "FROM m WHERE strftime('%Y-%m-01', d) IS NOT NULL) ");
+    l.months.sql = kMonthWalk
+        + QStringLiteral(
+            "SELECT strftime('%m', wFirst) AS Month, strftime('%Y', wFirst) AS Year FROM w");
     const int size = pageSize(PageKind::Notes);
+    // The whole month list in one statement: NotesCount is counted once, not
+    // once per month, and there is no round trip to the worker per month.
+    static const QString kWhole = kMonthWalk
+        + QStringLiteral(
+            "SELECT strftime('%m', w.wFirst) AS Month, strftime('%Y', w.wFirst) AS Year, ")
+        + summaryColumns()
+        + QStringLiteral(", (SELECT COUNT(*) FROM Notes c WHERE c.isDeleted = 0 AND "
+                         "c.CreatedDateTime >= w.wFirst "
+                         "AND c.CreatedDateTime < w.wNext) AS Count FROM w CROSS JOIN ")
+        + summaryFrom()
+        + QStringLiteral(" WHERE n.UNoteID IN (SELECT p.UNoteID FROM Notes p WHERE p.isDeleted = 0 "
+                         "AND p.CreatedDateTime >= w.wFirst AND p.CreatedDateTime < w.wNext "
+                         "ORDER BY p.CreatedDateTime DESC LIMIT ?1) ORDER BY w.wFirst DESC, "
+                         "n.CreatedDateTime DESC");
+    l.whole = Statement { kWhole, { size } };
     l.page = [size](const MonthWindow &w, int offset) {
         static const QString sql = QStringLiteral("SELECT ") + summaryColumns()
             + QStringLiteral(
