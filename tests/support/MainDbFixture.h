@@ -1,0 +1,161 @@
+#pragma once
+
+// A fresh main database for data-access tests: the packaged seed database
+// copied into a temporary app folder (where DatabaseConnectionManager looks
+// for it), the native test double to catch toasts, a blocking connection of
+// the test's own to arrange and read rows, and a recorder of bus answers.
+//
+// Header-only: TOVRA_SEED_DB is a compile definition of the test runner.
+
+#include "com/events/TovraEvent.h"
+#include "com/model/AppModel.h"
+#include "com/model/Class/OptionDataClass.h"
+#include "com/model/DataModel/Manager/DatabaseConnectionManager.h"
+#include "native/ScriptedNativeBridge.h"
+#include "sqlite/SqliteConnection.h"
+#include "support/QtPrinters.h"
+#include "support/TempAppDir.h"
+
+#include <QFile>
+#include <QObject>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <optional>
+
+#ifndef TOVRA_SEED_DB
+#error "MainDbFixture needs the TOVRA_SEED_DB compile definition"
+#endif
+
+class MainDbFixture : public testing::Test
+{
+public:
+    static constexpr int kWaitMs = 5000;
+
+    // One broadcast heard on the bus.
+    struct Answer
+    {
+        QString type;
+        OptionDataClass data;
+    };
+
+protected:
+    TempAppDir home;
+    ScriptedNativeBridge bridge;
+    SqliteConnection db; // the test's own connection to the main database
+    QObject listener;
+    QList<Answer> answers;
+
+    void SetUp() override
+    {
+        const QString path = DatabaseConnectionManager::mainDatabasePath();
+        ASSERT_TRUE(QFile::copy(QStringLiteral(TOVRA_SEED_DB), path));
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+        ASSERT_TRUE(db.open(path, SqliteConnection::ReadWrite));
+        db.setBusyTimeout(DatabaseConnectionManager::kBusyTimeoutMs);
+        listen(QString::fromLatin1(TovraEvent::TOVRA_EVENT));
+        listen(QString::fromLatin1(TovraEvent::DATE_SELECTED));
+    }
+
+    void TearDown() override
+    {
+        DatabaseConnectionManager::destroyInstance();
+        db.close();
+    }
+
+    void listen(const QString &type)
+    {
+        TovraEvent::getInstance().addEventListener(
+            type, &listener, [this](const TovraAbstractEvent &e) {
+                if (const auto *data = e.dataAs<OptionDataClass>())
+                    answers.append({ e.type(), *data });
+            });
+    }
+
+    // Answers heard so far with this Mode (or Action, when mode is empty).
+    QList<Answer> answersFor(const QString &mode, const QString &action = QString()) const
+    {
+        QList<Answer> out;
+        for (const Answer &a : answers)
+            if ((mode.isEmpty() || a.data.Mode == mode)
+                && (action.isEmpty() || a.data.Action == action))
+                out.append(a);
+        return out;
+    }
+
+    // Waits for the first answer with this Mode (or Action); nothing on timeout.
+    std::optional<Answer> waitFor(const QString &mode, const QString &action = QString())
+    {
+        (void)QTest::qWaitFor([&] { return !answersFor(mode, action).isEmpty(); }, kWaitMs);
+        const auto found = answersFor(mode, action);
+        return found.isEmpty() ? std::nullopt : std::optional<Answer>(found.first());
+    }
+
+    // Waits until every statement issued so far on the asynchronous
+    // connection has answered (they answer in order).
+    bool drain()
+    {
+        bool done = false;
+        DatabaseConnectionManager::getInstance()->openAsyncMainDatabaseConnection()->execute(
+            QStringLiteral("SELECT 1"), {}, nullptr, [&](const SqliteResult &) { done = true; },
+            [&](const SqliteError &) { done = true; });
+        return QTest::qWaitFor([&] { return done; }, kWaitMs);
+    }
+
+    // Arranges rows on the test's own connection; fails the test on error.
+    void exec(const QString &sql, const QVariantList &params = {})
+    {
+        ASSERT_TRUE(db.run(sql, params)) << db.errorText().toStdString() << "\n"
+                                         << sql.toStdString();
+    }
+
+    QList<QVariantMap> query(const QString &sql, const QVariantList &params = {})
+    {
+        SqliteResult r;
+        EXPECT_TRUE(db.run(sql, params, &r)) << db.errorText().toStdString();
+        return r.rows;
+    }
+
+    QVariant scalar(const QString &sql, const QVariantList &params = {})
+    {
+        const auto rows = query(sql, params);
+        return rows.isEmpty() || rows.first().isEmpty() ? QVariant() : rows.first().first();
+    }
+
+    // Texts of the toasts shown so far.
+    QStringList toasts() const
+    {
+        QStringList out;
+        for (const auto &call : bridge.callsTo(QStringLiteral("ToastMessage")))
+            if (call.function == QLatin1String("showToastMessage"))
+                out.append(call.text());
+        return out;
+    }
+
+    // A live note (UTC stamps as stored text) linked to a notebook.
+    void addNote(const QString &id, const QString &createdUtc,
+        const QString &bookId = QStringLiteral("1"), int isSynced = 0, int isDeleted = 0)
+    {
+        exec(QStringLiteral(
+                 "INSERT INTO Notes (UNoteID, NoteTitle, CreatedDateTime, LastModifiedDateTime, "
+                 "isSynced, isDeleted) VALUES (?, ?, ?, ?, ?, ?)"),
+            { id, QStringLiteral("Title ") + id, createdUtc, createdUtc, isSynced, isDeleted });
+        exec(QStringLiteral("INSERT INTO NotebookXReference (UXReferenceID, UBookID, UNoteID, "
+                            "LastModifiedDateTime, isSynced, isDeleted) VALUES (?, ?, ?, ?, ?, 0)"),
+            { QStringLiteral("X") + id, bookId, id, createdUtc, isSynced });
+    }
+
+    void addAttachment(const QString &id, const QString &noteId, const QString &type,
+        const QString &title, const QString &fileName, const QString &modifiedUtc,
+        int isDeleted = 0)
+    {
+        exec(QStringLiteral(
+                 "INSERT INTO NoteAttachment (UNoteAttachmentID, UNoteID, AttachmentType, "
+                 "AttachmentTitle, FileName, CreatedDateTime, LastModifiedDateTime, isSynced, "
+                 "isDeleted) VALUES (?, ?, ?, ?, ?, ?, ?, 0, ?)"),
+            { id, noteId, type, title, fileName, modifiedUtc, modifiedUtc, isDeleted });
+    }
+
+    // Makes every later statement on the asynchronous connection fail: the
+    // table it needs is gone.
+    void breakTable(const QString &table) { exec(QStringLiteral("DROP TABLE %1").arg(table)); }
+};
