@@ -131,6 +131,30 @@ protected:
         return out;
     }
 
+    // A live note (UTC stamps as stored text) linked to a notebook.
+    void addNote(const QString &id, const QString &createdUtc,
+        const QString &bookId = QStringLiteral("1"), int isSynced = 0, int isDeleted = 0)
+    {
+        exec(QStringLiteral(
+                 "INSERT INTO Notes (UNoteID, NoteTitle, CreatedDateTime, LastModifiedDateTime, "
+                 "isSynced, isDeleted) VALUES (?, ?, ?, ?, ?, ?)"),
+            { id, QStringLiteral("Title ") + id, createdUtc, createdUtc, isSynced, isDeleted });
+        exec(QStringLiteral("INSERT INTO NotebookXReference (UXReferenceID, UBookID, UNoteID, "
+                            "LastModifiedDateTime, isSynced, isDeleted) VALUES (?, ?, ?, ?, ?, 0)"),
+            { QStringLiteral("X") + id, bookId, id, createdUtc, isSynced });
+    }
+
+    void addAttachment(const QString &id, const QString &noteId, const QString &type,
+        const QString &title, const QString &fileName, const QString &modifiedUtc,
+        int isDeleted = 0)
+    {
+        exec(QStringLiteral(
+                 "INSERT INTO NoteAttachment (UNoteAttachmentID, UNoteID, AttachmentType, "
+                 "AttachmentTitle, FileName, CreatedDateTime, LastModifiedDateTime, isSynced, "
+                 "isDeleted) VALUES (?, ?, ?, ?, ?, ?, ?, 0, ?)"),
+            { id, noteId, type, title, fileName, modifiedUtc, modifiedUtc, isDeleted });
+    }
+
     // Makes every later statement on the asynchronous connection fail: the
     // table it needs is gone.
     void breakTable(const QString &table) { exec(QStringLiteral("DROP TABLE %1").arg(table)); }

@@ -1,0 +1,93 @@
+#include "com/model/DataModel/NewNotesDAO.h"
+
+using namespace DataAccess;
+
+namespace {
+
+// Live attachments of the note of one type.
+QString attachmentCount(const char *type, const char *alias)
+{
+    return QStringLiteral("(SELECT COUNT(*) FROM NoteAttachment a WHERE a.UNoteID = n.UNoteID "
+                          "AND a.AttachmentType = '%1' AND a.isDeleted = 0) AS %2")
+        .arg(QLatin1String(type), QLatin1String(alias));
+}
+
+QString eventCount(const char *type, const char *alias)
+{
+    return QStringLiteral("(SELECT COUNT(*) FROM EventReminder e WHERE e.UNoteID = n.UNoteID "
+                          "AND e.EventReminderType = '%1' AND e.isDeleted = 0) AS %2")
+        .arg(QLatin1String(type), QLatin1String(alias));
+}
+
+} // namespace
+
+QString NewNotesDAO::summaryColumns()
+{
+    static const QString sql = QStringList {
+        QStringLiteral("n.*"),
+        localStampSql(QStringLiteral("CreatedDateTime"), QStringLiteral("n")),
+        localStampSql(QStringLiteral("LastModifiedDateTime"), QStringLiteral("n")),
+        QStringLiteral("COALESCE(nb.NotebookTitle, '') AS NotebookName"),
+        QStringLiteral("COALESCE(nb.UBookID, '') AS NotebookID"),
+        QStringLiteral("(SELECT COUNT(*) FROM Notes WHERE isDeleted = 0) AS NotesCount"),
+        attachmentCount("PICTURE", "PicCount"),
+        QStringLiteral("COALESCE((SELECT a.FileName FROM NoteAttachment a WHERE a.UNoteID = n.UNoteID "
+                       "AND a.AttachmentType IN ('PICTURE', 'VIDEO') AND a.isDeleted = 0 "
+                       "ORDER BY a.LastModifiedDateTime DESC LIMIT 1), '') AS PicName"),
+        attachmentCount("QuickNote", "QNoteCount"),
+        // SUBSTR counts characters, not bytes.
+        QStringLiteral("COALESCE((SELECT SUBSTR(a.AttachmentTitle, 1, 59) FROM NoteAttachment a "
+                       "WHERE a.UNoteID = n.UNoteID AND a.AttachmentType = 'QuickNote' AND a.isDeleted = 0 "
+                       "ORDER BY a.LastModifiedDateTime DESC LIMIT 1), '') AS QNoteText"),
+        attachmentCount("VOICE", "AudioCount"),
+        attachmentCount("VIDEO", "VideoCount"),
+        attachmentCount("FILE", "FileCount"),
+        eventCount("Event", "EventCount"),
+        eventCount("Reminder", "ReminderCount"),
+        QStringLiteral("(SELECT COUNT(*) FROM Todo t WHERE t.UNoteID = n.UNoteID AND t.isDeleted = 0) AS TodoCount"),
+    }.join(QStringLiteral(", "));
+    return sql;
+}
+
+QString NewNotesDAO::summaryFrom()
+{
+    // One link row per note; a live one wins should a stale one linger.
+    return QStringLiteral(
+        "Notes n LEFT JOIN Notebook nb ON nb.UBookID = (SELECT x.UBookID FROM "
+        "NotebookXReference x WHERE x.UNoteID = n.UNoteID ORDER BY x.isDeleted LIMIT 1)");
+}
+
+MonthPaging::Listing NewNotesDAO::listing()
+{
+    MonthPaging::Listing l;
+    l.mode = QString::fromLatin1(GET_ALL_NOTES);
+    l.toastPrefix = QString::fromLatin1(TOAST_PREFIX);
+    // Months group on the stored UTC stamp, so a note keeps its month
+    // whatever zone the device is in now.
+    l.months.sql = QStringLiteral("SELECT DISTINCT strftime('%m', CreatedDateTime) AS Month, "
+                                  "strftime('%Y', CreatedDateTime) AS Year "
+                                  "FROM Notes WHERE isDeleted = 0 ORDER BY Year DESC, Month DESC");
+    const int size = pageSize(PageKind::Notes);
+    l.page = [size](const MonthWindow &w, int offset) {
+        static const QString sql = QStringLiteral("SELECT ") + summaryColumns()
+            + QStringLiteral(
+                ", (SELECT COUNT(*) FROM Notes c WHERE c.isDeleted = 0 "
+                "AND c.CreatedDateTime >= ?1 AND c.CreatedDateTime < ?2) AS Count FROM ")
+            + summaryFrom()
+            + QStringLiteral(
+                " WHERE n.isDeleted = 0 AND n.CreatedDateTime >= ?1 AND n.CreatedDateTime < ?2 "
+                "ORDER BY n.CreatedDateTime DESC LIMIT ?3 OFFSET ?4");
+        return Statement { sql, { w.firstText(), w.nextText(), size, offset } };
+    };
+    return l;
+}
+
+void NewNotesDAO::getMonths()
+{
+    MonthPaging::requestMonths(listing());
+}
+
+void NewNotesDAO::getAllNotes(const QString &month, int offset)
+{
+    MonthPaging::requestPage(listing(), month, offset);
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "com/model/DataModel/DataAccess.h"
+
+#include <QString>
+
+// The month-grouped list of all live notes, and the note summary row every
+// list of notes is read in.
+//
+// Operations return nothing: the month list answers on "Tovra_Event" with
+// Mode "GET_ALL_NOTES", a further page through AppModel.Moredata and
+// "LoadMore". The object may be dropped right after the call; the request
+// keeps what it needs until its last answer.
+class NewNotesDAO
+{
+public:
+    static constexpr auto GET_ALL_NOTES = "GET_ALL_NOTES";
+    static constexpr auto TOAST_PREFIX = "Notes DAO Error...";
+
+    void getMonths();
+    // offset 0 is the first page, which the month list already carries; asked
+    // for on its own it answers like any further page.
+    void getAllNotes(const QString &month, int offset);
+
+    // The note summary row: every column of Notes (alias n) with both stamps
+    // in local time, and the computed NotebookName, NotebookID, NotesCount,
+    // PicCount, PicName, QNoteCount, QNoteText, AudioCount, VideoCount,
+    // FileCount, EventCount, ReminderCount and TodoCount. Use with
+    // summaryFrom(), which joins the note's notebook as nb.
+    static QString summaryColumns();
+    static QString summaryFrom();
+
+    static MonthPaging::Listing listing();
+};

@@ -1,0 +1,270 @@
+#include "com/model/DataModel/NewNotesDAO.h"
+
+#include "clock/Clock.h"
+#include "com/events/AppModelEvent.h"
+#include "support/MainDbFixture.h"
+
+namespace {
+
+using namespace DataAccess;
+
+class NewNotesDAOTest : public MainDbFixture
+{
+protected:
+    void SetUp() override
+    {
+        MainDbFixture::SetUp();
+        // The sample notes would add their own month to every list.
+        exec("UPDATE Notes SET isDeleted = 1");
+    }
+
+    QVariantList monthList()
+    {
+        NewNotesDAO().getMonths();
+        const auto a = waitFor("GET_ALL_NOTES");
+        EXPECT_TRUE(a.has_value());
+        return a ? a->data.resultArr : QVariantList();
+    }
+
+    static QString key(const QVariant &month)
+    {
+        return month.toMap()["Year"].toString() + "-" + month.toMap()["Month"].toString();
+    }
+    static QVariantList data(const QVariant &month) { return month.toMap()["Data"].toList(); }
+    static QStringList ids(const QVariantList &rows)
+    {
+        QStringList out;
+        for (const QVariant &r : rows)
+            out << r.toMap()["UNoteID"].toString();
+        return out;
+    }
+};
+
+TEST_F(NewNotesDAOTest, NoLiveNotesAnswersAnEmptyMonthList)
+{
+    EXPECT_TRUE(monthList().isEmpty());
+}
+
+TEST_F(NewNotesDAOTest, OneAnswerPerChainWithMonthsNewestFirstAndEachFirstPage)
+{
+    addNote("jan", "2025-01-10 10:00:00.000");
+    addNote("mar1", "2025-03-02 10:00:00.000");
+    addNote("mar2", "2025-03-20 10:00:00.000");
+    addNote("dec", "2024-12-31 10:00:00.000");
+    addNote("gone", "2025-02-10 10:00:00.000", "1", 1, 1);
+    const QVariantList months = monthList();
+    ASSERT_TRUE(drain());
+    EXPECT_EQ(answersFor("GET_ALL_NOTES").size(), 1);
+    ASSERT_EQ(months.size(), 3);
+    EXPECT_EQ(key(months[0]), "2025-03");
+    EXPECT_EQ(key(months[1]), "2025-01");
+    EXPECT_EQ(key(months[2]), "2024-12");
+    EXPECT_EQ(ids(data(months[0])), QStringList({ "mar2", "mar1" }));
+    EXPECT_EQ(data(months[0])[0].toMap()["Count"].toInt(), 2);
+    EXPECT_EQ(data(months[2])[0].toMap()["NotesCount"].toInt(), 4);
+}
+
+TEST_F(NewNotesDAOTest, SummaryRowCarriesEveryComputedColumn)
+{
+    ScopedClock clock(QDateTime::fromString("2025-06-30T12:00:00Z", Qt::ISODate), "UTC");
+    addNote("N", "2025-06-10 08:00:00.000", "2");
+    addNote("M", "2025-06-09 08:00:00.000", "NoSuchBook");
+    const QString quick = QString(100, QChar(u'é'));
+    addAttachment("p1", "N", "PICTURE", "", "pic1.jpg", "2025-06-10 09:00:00.000");
+    addAttachment("p2", "N", "PICTURE", "", "deleted.jpg", "2025-06-10 12:00:00.000", 1);
+    addAttachment("v1", "N", "VIDEO", "", "clip.mp4", "2025-06-10 10:00:00.000");
+    addAttachment("q1", "N", "QuickNote", "older", "", "2025-06-10 08:30:00.000");
+    addAttachment("q2", "N", "QuickNote", quick, "", "2025-06-10 09:30:00.000");
+    addAttachment("a1", "N", "VOICE", "", "a.wav", "2025-06-10 09:00:00.000");
+    addAttachment("f1", "N", "FILE", "", "f.pdf", "2025-06-10 09:00:00.000");
+    addAttachment("f2", "N", "FILE", "", "g.pdf", "2025-06-10 09:00:00.000");
+    for (const char *row : { "('e1','N','Event',0)", "('r1','N','Reminder',0)",
+             "('r2','N','Reminder',0)", "('r3','N','Reminder',1)" })
+        exec(QString("INSERT INTO EventReminder (UEventReminderID, UNoteID, EventReminderType, "
+                     "isDeleted) VALUES ")
+            + row);
+    exec("INSERT INTO Todo (UTodoID, UNoteID, isDeleted) VALUES ('t1','N',0), ('t2','N',1)");
+
+    const QVariantList months = monthList();
+    ASSERT_EQ(months.size(), 1);
+    const QVariantList rows = data(months[0]);
+    ASSERT_EQ(ids(rows), QStringList({ "N", "M" }));
+    const QVariantMap n = rows[0].toMap();
+    const std::pair<const char *, QVariant> expected[] = {
+        { "NoteTitle", "Title N" },
+        { "NotebookName", "Shared Notebook" },
+        { "NotebookID", "2" },
+        { "NotesCount", 2 },
+        { "PicCount", 1 },
+        { "PicName", "clip.mp4" },
+        { "QNoteCount", 2 },
+        { "QNoteText", quick.left(59) },
+        { "AudioCount", 1 },
+        { "VideoCount", 1 },
+        { "FileCount", 2 },
+        { "EventCount", 1 },
+        { "ReminderCount", 2 },
+        { "TodoCount", 1 },
+        { "Count", 2 },
+        { "isSynced", 0 },
+    };
+    for (const auto &[column, value] : expected)
+        EXPECT_EQ(n.value(column).toString(), value.toString()) << column;
+    EXPECT_EQ(n["CreatedDateTime"].toDateTime(),
+        QDateTime::fromString("2025-06-10T08:00:00Z", Qt::ISODate));
+
+    const QVariantMap m = rows[1].toMap();
+    EXPECT_EQ(m["NotebookName"].toString(), "");
+    EXPECT_EQ(m["NotebookID"].toString(), "");
+    EXPECT_EQ(m["QNoteCount"].toInt(), 0);
+    EXPECT_EQ(m["QNoteText"].toString(), "");
+    EXPECT_EQ(m["PicName"].toString(), "");
+}
+
+// Months follow the stored UTC stamp; the row shows the local time.
+struct WindowCase
+{
+    const char *name;
+    const char *zone;
+    const char *stored; // UTC
+    const char *month; // where it is listed
+    const char *local; // what the row shows
+};
+
+class MonthWindows : public NewNotesDAOTest, public testing::WithParamInterface<WindowCase>
+{
+};
+
+TEST_P(MonthWindows, GroupOnTheStoredUtcStamp)
+{
+    const WindowCase &c = GetParam();
+    ScopedClock clock(QDateTime::fromString("2025-12-01T12:00:00Z", Qt::ISODate), c.zone);
+    addNote("n", c.stored);
+    const QVariantList months = monthList();
+    ASSERT_EQ(months.size(), 1);
+    EXPECT_EQ(key(months[0]), c.month);
+    const QVariantList rows = data(months[0]);
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(
+        rows[0].toMap()["CreatedDateTime"].toDateTime().toString("yyyy-MM-dd HH:mm"), c.local);
+    EXPECT_EQ(rows[0].toMap()["Count"].toInt(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Edges, MonthWindows,
+    testing::Values(
+        // 00:30 on 1 May in Tokyo is still April in UTC.
+        WindowCase { "TokyoJustAfterMidnightOnTheFirst", "Asia/Tokyo", "2025-04-30 15:30:00.000",
+            "2025-04", "2025-05-01 00:30" },
+        WindowCase { "LeapDayLastMillisecond", "UTC", "2024-02-29 23:59:59.999", "2024-02",
+            "2024-02-29 23:59" },
+        WindowCase { "FirstOfMarchAfterLeapDay", "UTC", "2024-03-01 00:00:00.000", "2024-03",
+            "2024-03-01 00:00" },
+        // Berlin has just moved to summer time (30 March): UTC+2.
+        WindowCase { "BerlinSummerTimeMonthEnd", "Europe/Berlin", "2025-03-31 22:30:00.000",
+            "2025-03", "2025-04-01 00:30" },
+        // Back to winter time on 26 October: UTC+1.
+        WindowCase { "BerlinWinterTimeMonthEnd", "Europe/Berlin", "2025-10-31 23:30:00.000",
+            "2025-10", "2025-11-01 00:30" },
+        WindowCase { "NewYorkEveningOfTheLast", "America/New_York", "2025-12-01 03:00:00.000",
+            "2025-12", "2025-11-30 22:00" }),
+    [](const auto &row) { return std::string(row.param.name); });
+
+TEST_F(NewNotesDAOTest, LeapFebruaryPageHoldsItsOwnDaysOnly)
+{
+    addNote("jan31", "2024-01-31 23:59:59.999");
+    addNote("feb1", "2024-02-01 00:00:00.000");
+    addNote("feb29", "2024-02-29 23:59:59.999");
+    addNote("mar1", "2024-03-01 00:00:00.000");
+    const QVariantList months = monthList();
+    ASSERT_EQ(months.size(), 3);
+    EXPECT_EQ(key(months[1]), "2024-02");
+    const QVariantList feb = data(months[1]);
+    EXPECT_EQ(ids(feb), QStringList({ "feb29", "feb1" }));
+    EXPECT_EQ(feb[0].toMap()["Count"].toInt(), 2);
+}
+
+class NotesPaging : public NewNotesDAOTest
+{
+protected:
+    QObject owner;
+    int loadMore = 0;
+    void SetUp() override
+    {
+        NewNotesDAOTest::SetUp();
+        for (int i = 1; i <= 20; ++i)
+            addNote(QString("n%1").arg(i, 2, 10, QChar('0')),
+                QString("2025-06-%1 10:00:00.000").arg(i, 2, 10, QChar('0')));
+        AppModel::getInstance().addEventListener(
+            AppModelEvent::LOAD_MORE, &owner, [this](const AppModelEvent &) { ++loadMore; });
+    }
+    QStringList page(int offset)
+    {
+        AppModel::getInstance().loadingData = true;
+        NewNotesDAO().getAllNotes("2025-06", offset);
+        EXPECT_TRUE(QTest::qWaitFor([] { return !AppModel::getInstance().loadingData; }, kWaitMs));
+        return ids(AppModel::getInstance().Moredata);
+    }
+};
+
+TEST_F(NotesPaging, FirstPageOf8ThenLoadMorePagesUntilCount)
+{
+    const QVariantList months = monthList();
+    ASSERT_EQ(months.size(), 1);
+    const QVariantList first = data(months[0]);
+    ASSERT_EQ(first.size(), 8);
+    EXPECT_EQ(first[0].toMap()["Count"].toInt(), 20);
+    EXPECT_EQ(ids(first).first(), "n20");
+
+    EXPECT_EQ(page(16), QStringList({ "n04", "n03", "n02", "n01" }));
+    EXPECT_EQ(loadMore, 1);
+    AppModel::getInstance().Moredata.clear();
+    EXPECT_TRUE(page(20).isEmpty());
+    EXPECT_EQ(loadMore, 1) << "an empty page raises nothing";
+}
+
+TEST_F(NotesPaging, LargestDensityClassPagesBy15)
+{
+    AppModel::getInstance().deviceRes = "VERY_VERY_HIGH";
+    const QVariantList months = monthList();
+    ASSERT_EQ(months.size(), 1);
+    EXPECT_EQ(data(months[0]).size(), 15);
+    EXPECT_EQ(page(15).size(), 5);
+}
+
+TEST_F(NotesPaging, FailedPageToastsAndClearsTheLoadingFlag)
+{
+    breakTable("NoteAttachment");
+    EXPECT_TRUE(page(8).isEmpty());
+    EXPECT_EQ(loadMore, 0);
+    EXPECT_EQ(toasts(), QStringList({ "Notes DAO Error...no such table: NoteAttachment" }));
+}
+
+struct BrokenCase
+{
+    const char *name;
+    const char *table;
+};
+
+class BrokenChain : public NewNotesDAOTest, public testing::WithParamInterface<BrokenCase>
+{
+};
+
+TEST_P(BrokenChain, ToastsAndNeverAnswers)
+{
+    addNote("a", "2025-06-01 10:00:00.000");
+    addNote("b", "2025-05-01 10:00:00.000");
+    breakTable(GetParam().table);
+    NewNotesDAO().getMonths();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !toasts().isEmpty(); }, kWaitMs));
+    ASSERT_TRUE(drain());
+    EXPECT_TRUE(answersFor("GET_ALL_NOTES").isEmpty());
+    EXPECT_EQ(
+        toasts(), QStringList({ QString("Notes DAO Error...no such table: ") + GetParam().table }));
+}
+
+INSTANTIATE_TEST_SUITE_P(Statements, BrokenChain,
+    testing::Values(
+        BrokenCase { "MonthsStatement", "Notes" }, BrokenCase { "FirstPage", "NoteAttachment" }),
+    [](const auto &row) { return std::string(row.param.name); });
+
+} // namespace
