@@ -251,6 +251,7 @@ TEST_F(TagDeletion, RemovesEveryRowOfTheNameWithAllLinks)
     addTag("W2", "Work", 1); // merged in another case, synced
     addTag("W3", "work", 1);
     addTag("Keep", "workshop", 1);
+    addTag("Mark", "work", 0, 1); // deleted earlier, the sync has yet to carry it
     const QStringList kinds { "Notes", "QuickNote", "Todo", "Event" };
     int n = 0;
     for (const QString &kind : kinds) {
@@ -272,6 +273,8 @@ TEST_F(TagDeletion, RemovesEveryRowOfTheNameWithAllLinks)
     EXPECT_EQ(
         count("SELECT COUNT(*) FROM Tag WHERE UTagID = 'Keep' AND isDeleted = 0 AND isSynced = 1"),
         1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Tag WHERE UTagID = 'Mark' AND isDeleted = 1"), 1)
+        << "an earlier deletion mark stays for the sync";
     for (const QString &kind : kinds) {
         const auto link = TagDAO::linkTableFor(kind);
         EXPECT_EQ(linksOf(link, "Item"), QStringList({ "Work 0/1", "workshop 1/0" }))
