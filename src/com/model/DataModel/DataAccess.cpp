@@ -35,7 +35,7 @@ QDateTime parseStamp(const QVariant &value, const QTimeZone &zone)
         return {};
     if (text.size() >= 23 && text.at(19) == QLatin1Char('.'))
         time = time.addMSecs(text.mid(20, 3).toInt());
-    return QDateTime(date, time, zone);
+    return zone == QTimeZone::utc() ? QDateTime(date, time, Qt::UTC) : QDateTime(date, time, zone);
 }
 
 void convert(QList<QVariantMap> &rows, const QStringList &columns, const QTimeZone &zone)

@@ -1,0 +1,111 @@
+#include "com/model/DataModel/LocationDAO.h"
+
+#include "com/events/TovraEvent.h"
+#include "com/model/Class/OptionDataClass.h"
+
+using namespace DataAccess;
+
+namespace {
+
+const QString kPrefix = QString::fromLatin1(LocationDAO::TOAST_PREFIX);
+
+void completeChange(const QString &id, const QString &name)
+{
+    if (isNoteEditorActive()) {
+        OptionDataClass data;
+        data.Action = QString::fromLatin1(LocationDAO::LOCATION_CHANGED);
+        data.selContextID = id;
+        data.selContextName = name;
+        TovraEvent::getInstance().broadcast(QString::fromLatin1(TovraEvent::TOVRA_EVENT), data);
+    } else {
+        LocationDAO().getAllLocation();
+    }
+}
+
+} // namespace
+
+void LocationDAO::createLocation(const QString &name)
+{
+    const QString id = newRecordId();
+    const QDateTime now = stampNow();
+    mainConnection()->execute(
+        QStringLiteral(
+            "INSERT INTO Location (ULocationID,UserID,LocationName,DegLat,DegLng,RadLat,RadLng,"
+            "SinRadLat,SinRadLng,CosRadLat,CosRadLng,isSynced,isDeleted,CreatedDateTime,"
+            "LastModifiedDateTime) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),
+        { id, 1, name, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, now, now }, nullptr,
+        [id, name](const SqliteResult &) { completeChange(id, name); }, toaster(kPrefix));
+}
+
+void LocationDAO::updateLocation(const QString &name, const QString &locationId)
+{
+    mainConnection()->execute(
+        QStringLiteral("UPDATE Location SET LocationName = ?, LastModifiedDateTime = ?, isSynced = "
+                       "0 WHERE ULocationID = ? "),
+        { name, stampNow(), locationId }, nullptr,
+        [locationId, name](const SqliteResult &) { completeChange(locationId, name); },
+        toaster(kPrefix));
+}
+
+void LocationDAO::deleteLocation(const QString &locationId)
+{
+    deletePair(QStringLiteral("Location"), QStringLiteral("ULocationID = ?"), { locationId }, {},
+        toaster(kPrefix));
+}
+
+void LocationDAO::getAllLocation()
+{
+    mainConnection()->execute(
+        QStringLiteral("SELECT *, DateTime(CreatedDateTime,'localtime') as CreatedDateTime, "
+                       "DateTime(LastModifiedDateTime,'localtime') as LastModifiedDateTime, "
+                       "(SELECT COUNT(*) FROM Location WHERE isDeleted = 0) as LocationCount "
+                       "FROM Location nb WHERE isDeleted = 0 ORDER BY CreatedDateTime ASC"),
+        {}, nullptr,
+        [](const SqliteResult &r) {
+            QList<QVariantMap> rows = r.rows;
+            toLocalStamps(rows);
+            answer(QString::fromLatin1(TovraEvent::DATE_SELECTED),
+                QString::fromLatin1(GET_ALL_LOCATION), toVariantList(rows));
+        },
+        toaster(kPrefix));
+}
+
+MonthPaging::Listing LocationDAO::listing(const QString &locationId)
+{
+    MonthPaging::Listing l;
+    l.mode = QString::fromLatin1(GET_ALL_NOTES_OF_LOCATION);
+    l.toastPrefix = kPrefix;
+    l.selContextID = locationId;
+    // These rows keep their stored UTC stamps (as UTC date-times).
+    l.localColumns = {};
+    l.utcColumns = kRecordStamps;
+    l.months.sql = QStringLiteral(
+        "SELECT DISTINCT strftime('%m', CreatedDateTime) AS Month, strftime('%Y', CreatedDateTime) "
+        "AS Year "
+        "FROM EventReminder WHERE UContextID = ? AND isDeleted = 0 ORDER BY Year DESC, Month DESC");
+    l.months.params = { locationId };
+    const int size = pageSize(PageKind::LocationItems);
+    l.page = [locationId, size](const MonthWindow &w, int offset) {
+        static const QString sql = QStringLiteral(
+            "SELECT e.*, (SELECT COUNT(*) FROM EventReminder c WHERE c.UContextID = ?1 AND "
+            "c.isDeleted = 0 "
+            "AND c.CreatedDateTime >= ?2 AND c.CreatedDateTime < ?3) AS Count, "
+            "(SELECT COUNT(*) FROM EventReminder c WHERE c.UContextID = ?1 AND c.isDeleted = 0) "
+            "AS EventReminderCount FROM EventReminder e WHERE e.UContextID = ?1 AND e.isDeleted = "
+            "0 "
+            "AND e.CreatedDateTime >= ?2 AND e.CreatedDateTime < ?3 "
+            "ORDER BY e.LastModifiedDateTime DESC LIMIT ?4 OFFSET ?5");
+        return Statement { sql, { locationId, w.firstText(), w.nextText(), size, offset } };
+    };
+    return l;
+}
+
+void LocationDAO::getMonths(const QString &locationId)
+{
+    MonthPaging::requestMonths(listing(locationId));
+}
+
+void LocationDAO::getEvtRemOfLocation(const QString &locationId, const QString &month, int offset)
+{
+    MonthPaging::requestPage(listing(locationId), month, offset);
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "com/model/DataModel/DataAccess.h"
+
+#include <QString>
+
+// Notebooks: create, rename, delete (their notes move to the built-in
+// notebook), the list with note counts, the notes of one notebook by month
+// in pages of 6, and the list of all notes for the note pickers.
+//
+// Operations return nothing; answers travel on the bus. The object may be
+// dropped right after the call.
+class NotebookDAO
+{
+public:
+    static constexpr auto GET_ALL_NOTEBOOK = "GET_ALL_NOTEBOOK";
+    static constexpr auto GET_ALL_NOTES_OF_NOTEBOOK = "GET_ALL_NOTES_OF_NOTEBOOK";
+    static constexpr auto GET_ALL_NOTES = "GET_ALL_NOTES";
+    static constexpr auto NOTEBOOK_CHANGED = "NOTEBOOK_CHANGED";
+    static constexpr auto DEFAULT_NOTEBOOK_TITLE = "TOVRA Notebook";
+    static constexpr auto TOAST_PREFIX = "NotebookDAO Error...";
+
+    // Note editor active: "NOTEBOOK_CHANGED" with the new id and title;
+    // otherwise the notebook list.
+    void createNotebook(const QString &title);
+    void updateNotebook(const QString &title, const QString &notebookId);
+    // Delete pair on the notebook, then its links move to the built-in
+    // notebook; the list answers after that.
+    void deleteNotebook(const QString &notebookId);
+    void updateXReference(const QString &notebookId);
+    // "GET_ALL_NOTEBOOK" on "DATE_SELECTED", oldest notebook first.
+    void getAllNotebook();
+    // "GET_ALL_NOTES_OF_NOTEBOOK" on "Tovra_Event", selContextID = the notebook.
+    void getMonths(const QString &notebookId);
+    void getNoteOfNotebook(const QString &notebookId, const QString &month, int offset);
+    // "GET_ALL_NOTES" on "DATE_SELECTED": every live note but the samples.
+    void getAllNotes();
+
+    static MonthPaging::Listing listing(const QString &notebookId);
+};
