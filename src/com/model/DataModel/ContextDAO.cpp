@@ -1,0 +1,366 @@
+#include "com/model/DataModel/ContextDAO.h"
+
+#include "com/events/TovraEvent.h"
+#include "com/model/AppModel.h"
+#include "com/model/Class/OptionDataClass.h"
+#include "com/model/DataModel/DataAccess.h"
+#include "com/model/DataModel/NewNotesDAO.h"
+
+#include <memory>
+
+namespace {
+
+using namespace DataAccess;
+
+const QString kToastPrefix = QString::fromLatin1(ContextDAO::TOAST_PREFIX);
+
+// Note summary rows of the notes matching where. The stamps are selected
+// again as stored after the summary's local-time ones: of two columns of one
+// name, the later is the row's value.
+QString noteSummarySql(const QString &where, const QString &extraColumns = QString())
+{
+    return QStringLiteral("SELECT %1, n.CreatedDateTime AS CreatedDateTime, "
+                          "n.LastModifiedDateTime AS LastModifiedDateTime%2 FROM %3 WHERE %4 "
+                          "ORDER BY n.CreatedDateTime DESC")
+        .arg(NewNotesDAO::summaryColumns(), extraColumns, NewNotesDAO::summaryFrom(), where);
+}
+
+// "(UPPER(col) LIKE ? ESCAPE '\' OR ...)" over the four word patterns.
+QString wordMatchSql(const QString &column)
+{
+    QStringList parts;
+    for (int i = 0; i < 4; ++i)
+        parts.append(QStringLiteral("UPPER(%1) LIKE ? ESCAPE '\\'").arg(column));
+    return QLatin1Char('(') + parts.join(QStringLiteral(" OR ")) + QLatin1Char(')');
+}
+
+const QString kTodoItemsSql = QStringLiteral(
+    "SELECT *,(Select TodoCategoryType FROM TodoItemType WHERE TodoItemTypeID = "
+    "tdi.TodoItemTypeID) "
+    "as ItemType FROM ToDoItems tdi WHERE UToDoID = ? AND isDeleted =0 ORDER BY CreatedDateTime");
+
+void markUnselected(QList<QVariantMap> &rows)
+{
+    for (QVariantMap &row : rows)
+        row.insert(QStringLiteral("Status"), false);
+}
+
+void answerItems(const QList<QVariantMap> &rows)
+{
+    OptionDataClass data;
+    data.Action = QString::fromLatin1(ContextDAO::CONTEXT_VIEW);
+    data.Mode = QString::fromLatin1(ContextDAO::SHOW_TAG_RELATED_ITEMS);
+    data.resultArr = toVariantList(rows);
+    TovraEvent::getInstance().broadcast(QString::fromLatin1(TovraEvent::TOVRA_EVENT), data);
+}
+
+// Runs one read and hands over its rows with the stored stamps as UTC values.
+void read(const QString &sql, const QVariantList &params,
+    std::function<void(QList<QVariantMap> &)> onRows)
+{
+    mainConnection()->execute(
+        sql, params, nullptr,
+        [onRows = std::move(onRows)](const SqliteResult &r) {
+            QList<QVariantMap> rows = r.rows;
+            toUtcStamps(rows);
+            onRows(rows);
+        },
+        toaster(kToastPrefix));
+}
+
+// The items linked to one tag, one statement after another.
+struct RelatedChain : std::enable_shared_from_this<RelatedChain>
+{
+    QString tagId;
+    QString filter;
+    QList<QVariantMap> rows;
+    QList<QVariantMap> todos; // lists still being completed with their items
+    int todoPosition = 0;
+
+    bool isAll() const { return filter == QLatin1String(ContextDAO::FILTER_ALL); }
+
+    void start()
+    {
+        if (isAll() || filter == QLatin1String(ContextDAO::FILTER_EVENTS)
+            || filter == QLatin1String(ContextDAO::FILTER_REMINDERS))
+            getTagsEventReminder();
+        else
+            getTagsRelatedTodo();
+    }
+
+    void getTagsEventReminder()
+    {
+        QString sql = QStringLiteral(
+            "SELECT * , er.EventReminderType as AttachmentType FROM EventReminder er "
+            "WHERE isDeleted = 0 AND UEventReminderID IN (SELECT UEventReminderID FROM "
+            "EventReminderTags WHERE UTagID = ? AND isDeleted = 0)");
+        QVariantList params { tagId };
+        if (!isAll()) {
+            sql += QStringLiteral(" AND er.EventReminderType = ? ");
+            params.append(filter == QLatin1String(ContextDAO::FILTER_EVENTS)
+                    ? QStringLiteral("Event")
+                    : QStringLiteral("Reminder"));
+        }
+        sql += QStringLiteral(" ORDER BY er.CreatedDateTime DESC");
+        auto self = shared_from_this();
+        read(sql, params, [self](QList<QVariantMap> &found) {
+            self->rows += found;
+            if (self->isAll())
+                self->getTagsRelatedTodo();
+            else
+                self->setAllTags();
+        });
+    }
+
+    void getTagsRelatedTodo()
+    {
+        auto self = shared_from_this();
+        read(QStringLiteral("SELECT *, 'TODO' as AttachmentType FROM Todo WHERE isDeleted = 0 "
+                            "AND UTodoID IN (SELECT UTodoItemID FROM TodoItemTags WHERE UTagID = ? "
+                            "AND isDeleted = 0) ORDER BY CreatedDateTime DESC"),
+            { tagId }, [self](QList<QVariantMap> &found) {
+                self->todos = found;
+                self->todoPosition = 0;
+                self->getTodoItem();
+            });
+    }
+
+    void getTodoItem()
+    {
+        if (todoPosition < todos.size()) {
+            const QString listId
+                = todos.at(todoPosition).value(QStringLiteral("UTodoID")).toString();
+            auto self = shared_from_this();
+            read(kTodoItemsSql, { listId }, [self](QList<QVariantMap> &items) {
+                QVariantMap list = self->todos.at(self->todoPosition);
+                list.insert(QStringLiteral("TodoItems"), toVariantList(items));
+                self->rows.append(list);
+                ++self->todoPosition;
+                self->getTodoItem();
+            });
+            return;
+        }
+        if (isAll())
+            getTagsNote();
+        else
+            setAllTags();
+    }
+
+    void getTagsNote()
+    {
+        auto self = shared_from_this();
+        read(noteSummarySql(QStringLiteral(
+                 "n.isDeleted = 0 AND n.UNoteID IN (SELECT UNoteID FROM NoteTags WHERE UTagID = ? "
+                 "AND isDeleted = 0)")),
+            { tagId }, [self](QList<QVariantMap> &found) {
+                self->rows += found;
+                self->getNoteAttachments();
+            });
+    }
+
+    void getNoteAttachments()
+    {
+        auto self = shared_from_this();
+        read(
+            QStringLiteral("SELECT * FROM NoteAttachment WHERE isDeleted = 0 AND UNoteAttachmentID "
+                           "IN (SELECT UNoteAttachmentID FROM NoteAttachmentTags WHERE UTagID = ? "
+                           "AND isDeleted = 0) ORDER BY CreatedDateTime DESC"),
+            { tagId }, [self](QList<QVariantMap> &found) {
+                self->rows += found;
+                self->setAllTags();
+            });
+    }
+
+    void setAllTags() { answerItems(rows); }
+};
+
+// The word search: its queries start together and the answer goes out when
+// the last one has finished.
+struct SearchChain : std::enable_shared_from_this<SearchChain>
+{
+    QStringList patterns;
+    QList<QVariantMap> rows;
+    QList<QVariantMap> todos; // found lists, appended last
+    int todoPosition = 0;
+    int started = 0;
+    int finished = 0;
+
+    QVariantList patternParams(int columns) const
+    {
+        QVariantList params;
+        for (int i = 0; i < columns; ++i)
+            for (const QString &p : patterns)
+                params.append(p);
+        return params;
+    }
+
+    void start(const QString &filter)
+    {
+        if (filter == QLatin1String(ContextDAO::FILTER_ALL)) {
+            started = 4;
+            getSearchEventReminder(QStringLiteral("ALL"));
+            getSearchTodo();
+            getSearchNote();
+            getSearchNoteAttachment(QStringLiteral("ALL"));
+        } else if (filter == QLatin1String(ContextDAO::FILTER_EVENTS)) {
+            started = 1;
+            getSearchEventReminder(QStringLiteral("Event"));
+        } else if (filter == QLatin1String(ContextDAO::FILTER_REMINDERS)) {
+            started = 1;
+            getSearchEventReminder(QStringLiteral("Reminder"));
+        } else if (filter == QLatin1String(ContextDAO::FILTER_TODO_LISTS)) {
+            started = 1;
+            getSearchTodo();
+        }
+    }
+
+    void appendFound(QList<QVariantMap> &found)
+    {
+        markUnselected(found);
+        rows += found;
+        finishOne();
+    }
+
+    void getSearchEventReminder(const QString &kind)
+    {
+        QString sql
+            = QStringLiteral("SELECT *, EventReminderType as AttachmentType FROM EventReminder er "
+                             "WHERE %1 AND isDeleted = 0")
+                  .arg(wordMatchSql(QStringLiteral("EventReminderTitle")));
+        QVariantList params = patternParams(1);
+        if (kind != QLatin1String("ALL")) {
+            sql += QStringLiteral(" AND EventReminderType = ?");
+            params.append(kind);
+        }
+        sql += QStringLiteral(" ORDER BY er.CreatedDateTime DESC");
+        auto self = shared_from_this();
+        read(sql, params, [self](QList<QVariantMap> &found) { self->appendFound(found); });
+    }
+
+    void getSearchTodo()
+    {
+        // The tag route counts only live links and live tags of lists that
+        // have live items, as every other read of the store does.
+        const QString sql = QStringLiteral(
+            "SELECT *, 'TODO' as AttachmentType FROM Todo td WHERE td.isDeleted = 0 AND (%1 OR ("
+            "EXISTS (SELECT 1 FROM ToDoItems tdi WHERE tdi.UToDoID = td.UTodoID AND tdi.isDeleted "
+            "= 0) "
+            "AND td.UTodoID IN (SELECT tt.UTodoItemID FROM TodoItemTags tt JOIN Tag t ON t.UTagID "
+            "= "
+            "tt.UTagID WHERE tt.isDeleted = 0 AND t.isDeleted = 0 AND %2))) "
+            "ORDER BY td.CreatedDateTime DESC")
+                                .arg(wordMatchSql(QStringLiteral("td.TodoTitle")),
+                                    wordMatchSql(QStringLiteral("t.TagName")));
+        auto self = shared_from_this();
+        read(sql, patternParams(2), [self](QList<QVariantMap> &found) {
+            self->todos = found;
+            self->todoPosition = 0;
+            self->getTagTodoItem();
+        });
+    }
+
+    void getTagTodoItem()
+    {
+        if (todoPosition >= todos.size()) {
+            finishOne();
+            return;
+        }
+        const QString listId = todos.at(todoPosition).value(QStringLiteral("UTodoID")).toString();
+        auto self = shared_from_this();
+        read(kTodoItemsSql, { listId }, [self](QList<QVariantMap> &items) {
+            self->todos[self->todoPosition].insert(
+                QStringLiteral("TodoItems"), toVariantList(items));
+            ++self->todoPosition;
+            self->getTagTodoItem();
+        });
+    }
+
+    void getSearchNote()
+    {
+        const QString sql = noteSummarySql(
+            wordMatchSql(QStringLiteral("n.NoteTitle")) + QStringLiteral(" AND n.isDeleted = 0"),
+            QStringLiteral(", 'Note' as AttachmentType"));
+        auto self = shared_from_this();
+        read(
+            sql, patternParams(1), [self](QList<QVariantMap> &found) { self->appendFound(found); });
+    }
+
+    void getSearchNoteAttachment(const QString &kind)
+    {
+        QString sql = QStringLiteral(
+            "SELECT * FROM NoteAttachment WHERE (%1 OR %2 OR %3) AND isDeleted = 0")
+                          .arg(wordMatchSql(QStringLiteral("AttachmentTitle")),
+                              wordMatchSql(QStringLiteral("OriginalFileName")),
+                              wordMatchSql(QStringLiteral("FileName")));
+        QVariantList params = patternParams(3);
+        if (kind != QLatin1String("ALL")) {
+            sql += QStringLiteral(" AND AttachmentType = ?");
+            params.append(kind);
+        }
+        sql += QStringLiteral(" ORDER BY CreatedDateTime DESC");
+        auto self = shared_from_this();
+        read(sql, params, [self](QList<QVariantMap> &found) { self->appendFound(found); });
+    }
+
+    void finishOne()
+    {
+        if (++finished == started)
+            getTotalSearchResult();
+    }
+
+    void getTotalSearchResult()
+    {
+        if (AppModel::getInstance().srchTodo)
+            rows += todos;
+        answerItems(rows);
+    }
+};
+
+} // namespace
+
+QStringList ContextDAO::wordPatterns(const QString &word)
+{
+    QString w;
+    w.reserve(word.size());
+    for (const QChar c : word) {
+        // SQLite's UPPER() folds ASCII letters only; folding more here would
+        // keep "café" from finding "Café".
+        const QChar upper = (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ? c.toUpper() : c;
+        if (upper == QLatin1Char('\\') || upper == QLatin1Char('%') || upper == QLatin1Char('_'))
+            w.append(QLatin1Char('\\'));
+        w.append(upper);
+    }
+    return { QStringLiteral("% ") + w + QStringLiteral(" %"), QStringLiteral("% ") + w,
+        w + QStringLiteral(" %"), w };
+}
+
+void ContextDAO::getAllTags()
+{
+    read(QStringLiteral(
+             "SELECT DISTINCT TagName,UTagID,FourWID,ContextualTrait,isContextTag,isSynced,"
+             "isDeleted,CreatedDateTime,LastModifiedDateTime FROM Tag WHERE isDeleted = 0 "
+             "AND ContextualTrait != 0 Group By TagName ORDER BY TagName"),
+        {}, [](QList<QVariantMap> &rows) {
+            markUnselected(rows);
+            OptionDataClass data;
+            data.Action = QString::fromLatin1(ALL_TAGS);
+            data.Mode = QString::fromLatin1(GET_CONTEXTS_TAG);
+            data.acTags = toVariantList(rows);
+            TovraEvent::getInstance().broadcast(QString::fromLatin1(TovraEvent::TOVRA_EVENT), data);
+        });
+}
+
+void ContextDAO::getTagsRelatedItem(const QString &tagId, const QString &filter)
+{
+    auto chain = std::make_shared<RelatedChain>();
+    chain->tagId = tagId;
+    chain->filter = filter;
+    chain->start();
+}
+
+void ContextDAO::getTagSearchResult(const QString &word, const QString &filter)
+{
+    auto chain = std::make_shared<SearchChain>();
+    chain->patterns = wordPatterns(word);
+    chain->start(filter);
+}
