@@ -1,0 +1,372 @@
+#include "com/model/DataModel/ConfigDAO.h"
+
+#include "clock/Clock.h"
+#include "com/events/AppModelEvent.h"
+#include "com/events/TovraEvent.h"
+#include "com/model/AppModel.h"
+#include "com/model/Class/ErrorDataClass.h"
+#include "com/model/Class/OptionDataClass.h"
+#include "com/model/DataModel/Manager/DatabaseConnectionManager.h"
+#include "com/vemtik/nativeExtension/Android/ToastNotification.h"
+#include "storage/ProtectedStorage.h"
+#include "storage/StorageLocations.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <functional>
+#include <iterator>
+
+namespace {
+
+using Done = std::function<void(const SqliteResult &)>;
+using Failed = std::function<void(const QString &)>;
+
+const QString kNoConnection = QStringLiteral("the main database is not open");
+
+const QString kSelectAll = QStringLiteral("SELECT Key, Value FROM Config Order By ConfigRowID");
+const QString kSelectKey = QStringLiteral("Select * From Config where Key = ?");
+const QString kInsertStamped = QStringLiteral(
+    "INSERT INTO Config (UserID, Key, Value, LastModifiedDateTime) VALUES (1, ?, ?, ?)");
+const QString kInsertRow
+    = QStringLiteral("INSERT INTO Config (UserID, Key, Value) VALUES (1, ?, ?)");
+const QString kUpdateValue
+    = QStringLiteral("UPDATE Config SET Value = ?, LastModifiedDateTime = ? WHERE Key = ?");
+const QString kUpdateStamp
+    = QStringLiteral("UPDATE Config SET LastModifiedDateTime = ? WHERE Key = ?");
+const QString kSelectProfile
+    = QStringLiteral("SELECT * FROM Config where KEY IN (?, ?, ?, ?, ?) Order By ConfigRowID");
+
+// UpdateConfig keeps the stored value and only stamps the rows for this one.
+const QString kStampOnly = QStringLiteral("Date");
+
+constexpr const char *kProfileKeys[]
+    = { "UserStatus", "UserPhoneNo", "UserDOB", "UserLocation", "UserPicName" };
+
+// The keys GetConfig loads, in the order it tests them, and where each goes.
+struct KeyRule
+{
+    const char *key;
+    void (*apply)(AppModel &m, const QString &value);
+};
+
+const KeyRule kKeyRules[] = {
+    { "LaunchCount",
+        [](AppModel &m, const QString &v) { m.LaunchCount = ConfigDAO::wholeNumber(v); } },
+    { "DoRating", [](AppModel &m, const QString &v) { m.bDoRating = ConfigDAO::boolean(v); } },
+    { "AppRated", [](AppModel &m, const QString &v) { m.bAppRated = ConfigDAO::boolean(v); } },
+    { "RatingAt",
+        [](AppModel &m, const QString &v) { m.ratingPopupAt = ConfigDAO::wholeNumber(v); } },
+    { "DBRev", [](AppModel &m, const QString &v) { m.DBRev_Local = v; } },
+    { "CoachHomeScreen",
+        [](AppModel &m, const QString &v) { m.coachHome = ConfigDAO::boolean(v); } },
+    { "CoachNoteViewScreen",
+        [](AppModel &m, const QString &v) { m.coachNoteView = ConfigDAO::boolean(v); } },
+    { "CoachNoteEditScreen",
+        [](AppModel &m, const QString &v) { m.coachNoteEdit = ConfigDAO::boolean(v); } },
+    { "CoachContextScreen",
+        [](AppModel &m, const QString &v) { m.coachContext = ConfigDAO::boolean(v); } },
+    { "CoachSearchScreen",
+        [](AppModel &m, const QString &v) { m.coachSearch = ConfigDAO::boolean(v); } },
+    { "CoachClueScreen",
+        [](AppModel &m, const QString &v) { m.coachClue = ConfigDAO::boolean(v); } },
+    { "CoachShareScreen",
+        [](AppModel &m, const QString &v) { m.coachShare = ConfigDAO::boolean(v); } },
+    { "CoachChatScreen",
+        [](AppModel &m, const QString &v) { m.coachChat = ConfigDAO::boolean(v); } },
+    { "GCMRegistrationID", [](AppModel &m, const QString &v) { m.gcmRegistrationID = v; } },
+    { "GCMRegisteredUsername", [](AppModel &m, const QString &v) { m.gcmRegisteredUsername = v; } },
+    { "GCMRegisteredEmailID", [](AppModel &m, const QString &v) { m.gcmRegisteredEmailID = v; } },
+    { "RegisterEmailId", [](AppModel &m, const QString &v) { m.registerEmailId = v; } },
+    { "RegisterName", [](AppModel &m, const QString &v) { m.registerName = v; } },
+    // Read from protected storage after the rows; a row of this key (written
+    // by an old version of the app) is not taken.
+    { ConfigDAO::REGISTER_PASSWORD, [](AppModel &, const QString &) {} },
+    { "GCMRegisteredUserID", [](AppModel &m, const QString &v) { m.gcmRegisteredUserID = v; } },
+    { "NotebookID",
+        [](AppModel &m, const QString &v) {
+            m.defaultNotebookID = v;
+            m.notebookID = v;
+        } },
+    { "NotebookTitle",
+        [](AppModel &m, const QString &v) {
+            m.selectedNotebook = v;
+            m.defaultNotebookTitle = v;
+        } },
+    { "isProfilePicsDownloaded",
+        [](AppModel &m, const QString &v) {
+            m.isProfilePicsDownloadedOnLogIn = ConfigDAO::boolean(v);
+        } },
+    { "UserWallpaperFileName", [](AppModel &m, const QString &v) { m.userWallpaperFileName = v; } },
+    { "LastSyncedOn", [](AppModel &m, const QString &v) { m.LastSyncedOn = v; } },
+    { "ShowListenInPrompt",
+        [](AppModel &m, const QString &v) { m.bShowListenInPrompt = ConfigDAO::boolean(v); } },
+};
+
+// The rows that follow a sign-in, in order; each value is read from AppModel
+// when its insert is issued.
+struct RegistrationRow
+{
+    const char *key;
+    QString (*value)(const AppModel &m);
+};
+
+const RegistrationRow kRegistrationRows[] = {
+    { "GCMRegistrationID", [](const AppModel &m) { return m.gcmRegistrationID; } },
+    { "GCMRegisteredUsername", [](const AppModel &m) { return m.gcmRegisteredUsername; } },
+    { "GCMRegisteredEmailID", [](const AppModel &m) { return m.gcmRegisteredEmailID; } },
+    { "GCMRegisteredUserID", [](const AppModel &m) { return m.gcmRegisteredUserID; } },
+    { "UserStatus", [](const AppModel &) { return QString(); } },
+    { "UserPhoneNo", [](const AppModel &) { return QString(); } },
+    { "UserDOB", [](const AppModel &) { return QString(); } },
+    { "UserLocation", [](const AppModel &) { return QString(); } },
+    { "UserPicName", [](const AppModel &) { return QString(); } },
+    { "isProfilePicsDownloaded", [](const AppModel &) { return QStringLiteral("false"); } },
+    { "UserWallpaperFileName", [](const AppModel &) { return QString(); } },
+};
+constexpr int kRegistrationRowCount = int(std::size(kRegistrationRows));
+
+// Handlers are tied to no object: a ConfigDAO made for one call may be gone
+// when its answers arrive, and they need nothing of it.
+void run(const QString &sql, const QVariantList &params, Done done, Failed failed)
+{
+    auto conn = DatabaseConnectionManager::getInstance()->openAsyncMainDatabaseConnection();
+    if (!conn) {
+        if (failed)
+            failed(kNoConnection);
+        return;
+    }
+    conn->execute(sql, params, nullptr, std::move(done), [failed](const SqliteError &e) {
+        if (failed)
+            failed(e.message);
+    });
+}
+
+void broadcastError(const QString &text)
+{
+    TovraEvent::getInstance().broadcast(
+        QString::fromLatin1(TovraEvent::ON_ERROR), ErrorDataClass { text });
+}
+
+void toastError(const QString &text)
+{
+    ToastNotification::ShowToastMessage(QString::fromLatin1(ConfigDAO::ERROR_PREFIX) + text);
+}
+
+// A token record that cannot be stored or read does not count as a link.
+void toastDropboxError(const QString &text)
+{
+    AppModel::getInstance().isLinkedToDropbox = false;
+    toastError(text);
+}
+
+ProtectedStorage &secrets()
+{
+    return ProtectedStorage::instance();
+}
+
+void applyRows(const QList<QVariantMap> &rows)
+{
+    AppModel &model = AppModel::getInstance();
+    for (const QVariantMap &row : rows) {
+        const QString key = row.value(QStringLiteral("Key")).toString();
+        for (const KeyRule &rule : kKeyRules) {
+            if (key == QLatin1String(rule.key)) {
+                rule.apply(model, row.value(QStringLiteral("Value")).toString());
+                break;
+            }
+        }
+    }
+}
+
+void insertRegistrationRow(int step)
+{
+    if (step == kRegistrationRowCount) {
+        ConfigDAO().GetConfig();
+        return;
+    }
+    const RegistrationRow &row = kRegistrationRows[step];
+    run(
+        kInsertRow, { QLatin1String(row.key), row.value(AppModel::getInstance()) },
+        [step](const SqliteResult &) { insertRegistrationRow(step + 1); }, broadcastError);
+}
+
+} // namespace
+
+void ConfigDAO::GetConfig()
+{
+    run(
+        kSelectAll, {},
+        [](const SqliteResult &result) {
+            applyRows(result.rows);
+            AppModel &model = AppModel::getInstance();
+
+            QString error;
+            if (const auto password = secrets().read(QLatin1String(REGISTER_PASSWORD), &error))
+                model.registerPassword = *password;
+            else if (!error.isEmpty())
+                broadcastError(error); // the rest of the load still stands
+
+            model.LaunchCount += 1;
+            if (model.appLaunchAnimation < 2) {
+                model.dispatchEvent(QString::fromLatin1(AppModelEvent::INSERT_LAUNCH_INFO));
+                model.appLaunchAnimation += 1;
+            }
+            ConfigDAO().updateProfileDetails(
+                QString::number(model.LaunchCount), QStringLiteral("LaunchCount"));
+        },
+        broadcastError);
+}
+
+void ConfigDAO::UpdateConfig(const QString &value, const QString &key)
+{
+    // A secret stays out of the database whichever way it is saved.
+    if (key == QLatin1String(REGISTER_PASSWORD)) {
+        secrets().write(key, value);
+        return;
+    }
+    run(kSelectKey, { key },
+        [value, key](const SqliteResult &existing) {
+            const QDateTime now = Clock::nowUtc();
+            if (existing.rows.isEmpty())
+                run(kInsertStamped, { key, value, now }, {}, {});
+            else if (value == kStampOnly)
+                run(kUpdateStamp, { now, key }, {}, {});
+            else
+                run(kUpdateValue, { value, now, key }, {}, {});
+        },
+        {});
+}
+
+void ConfigDAO::updateProfileDetails(const QString &value, const QString &key)
+{
+    if (key == QLatin1String(REGISTER_PASSWORD)) {
+        QString error;
+        if (!secrets().write(key, value, &error))
+            toastError(error);
+        return;
+    }
+    // A failed profile write says nothing about Dropbox: the link flag stays.
+    run(kUpdateValue, { value, Clock::nowUtc(), key }, {}, toastError);
+}
+
+void ConfigDAO::getProfileDetails()
+{
+    QVariantList keys;
+    for (const char *key : kProfileKeys)
+        keys << QLatin1String(key);
+    run(
+        kSelectProfile, keys,
+        [](const SqliteResult &result) {
+            if (result.rows.isEmpty())
+                return;
+            // Rows come oldest first: the newest row of a key is the one an
+            // update or a later sign-in wrote.
+            QHash<QString, QString> newest;
+            for (const QVariantMap &row : result.rows)
+                newest.insert(row.value(QStringLiteral("Key")).toString(),
+                    row.value(QStringLiteral("Value")).toString());
+            OptionDataClass answer;
+            answer.Action = QLatin1String(PROFILE_DATA);
+            answer.Mode = QLatin1String(PROFILE_DATA);
+            for (const char *key : kProfileKeys) {
+                const QString name = QLatin1String(key);
+                answer.resultArr << QVariantMap { { name, newest.value(name) } };
+            }
+            TovraEvent::getInstance().broadcast(
+                QString::fromLatin1(TovraEvent::TOVRA_EVENT), answer);
+        },
+        broadcastError);
+}
+
+void ConfigDAO::AddRegisterData()
+{
+    run(
+        kInsertRow, { QStringLiteral("RegisterEmailId"), QString() },
+        [](const SqliteResult &) {
+            run(
+                kInsertRow, { QStringLiteral("RegisterName"), QString() },
+                [](const SqliteResult &) {
+                    QString error;
+                    if (!secrets().write(QLatin1String(REGISTER_PASSWORD), QString(), &error))
+                        broadcastError(error);
+                },
+                broadcastError);
+        },
+        broadcastError);
+}
+
+void ConfigDAO::AddGCMRegistrationData()
+{
+    insertRegistrationRow(0);
+}
+
+void ConfigDAO::insertDropboxKeyInfo(const QString &requestKey, const QString &requestSecret,
+    const QString &accessKey, const QString &accessSecret)
+{
+    const QJsonObject record {
+        { QStringLiteral("Request_Key"), requestKey },
+        { QStringLiteral("Request_Secret"), requestSecret },
+        { QStringLiteral("Access_Key"), accessKey },
+        { QStringLiteral("Access_Secret"), accessSecret },
+    };
+    QString error;
+    if (!secrets().write(QLatin1String(DROPBOX_INFO),
+            QString::fromUtf8(QJsonDocument(record).toJson(QJsonDocument::Compact)), &error)) {
+        toastDropboxError(error);
+        return;
+    }
+    AppModel::getInstance().isLinkedToDropbox = true;
+    // The tokens are safe now; an old copy of them must not outlive this.
+    const QString legacy = legacyTokenFilePath();
+    if (QFile::exists(legacy))
+        QFile::remove(legacy);
+}
+
+void ConfigDAO::getDropboxLinkedStatus()
+{
+    QString error;
+    if (secrets().read(QLatin1String(DROPBOX_INFO), &error))
+        AppModel::getInstance().isLinkedToDropbox = true;
+    else if (!error.isEmpty())
+        toastDropboxError(error);
+}
+
+std::optional<ConfigDAO::DropboxTokens> ConfigDAO::storedDropboxTokens(QString *error)
+{
+    const auto text = secrets().read(QLatin1String(DROPBOX_INFO), error);
+    if (!text)
+        return std::nullopt;
+    const QJsonDocument doc = QJsonDocument::fromJson(text->toUtf8());
+    if (!doc.isObject()) {
+        if (error)
+            *error = QStringLiteral("the stored Dropbox record is damaged");
+        return std::nullopt;
+    }
+    const QJsonObject o = doc.object();
+    return DropboxTokens {
+        o.value(QStringLiteral("Request_Key")).toString(),
+        o.value(QStringLiteral("Request_Secret")).toString(),
+        o.value(QStringLiteral("Access_Key")).toString(),
+        o.value(QStringLiteral("Access_Secret")).toString(),
+    };
+}
+
+int ConfigDAO::wholeNumber(const QString &text)
+{
+    bool ok = false;
+    const int n = text.trimmed().toInt(&ok);
+    return ok ? n : 0;
+}
+
+bool ConfigDAO::boolean(const QString &text)
+{
+    return text != QLatin1String("false");
+}
+
+QString ConfigDAO::legacyTokenFilePath()
+{
+    return QDir(StorageLocations::applicationStorageDirectory())
+        .filePath(QLatin1String(LEGACY_TOKEN_FILE));
+}

@@ -1,0 +1,377 @@
+#include "com/model/DataModel/Manager/DatabaseManager.h"
+
+#include "clock/Clock.h"
+#include "com/model/AppModel.h"
+#include "com/model/DataModel/AlertSchema.h"
+#include "com/model/DataModel/ConfigDAO.h"
+#include "com/model/DataModel/DatabaseDAO.h"
+#include "com/model/DataModel/Manager/DatabaseConnectionManager.h"
+#include "com/vemtik/nativeExtension/Android/ToastNotification.h"
+#include "sqlite/SqliteConnection.h"
+#include "storage/StorageLocations.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QTimer>
+#include <QXmlStreamReader>
+
+namespace {
+
+const QString kVersionKey = QStringLiteral("DBVersion");
+const QString kMediaFolder = QStringLiteral("tovra");
+const QString kBackupFile = QStringLiteral("tovraOLD");
+
+// The location columns of version 3, as older files lack them.
+struct AddedColumn
+{
+    const char *name;
+    const char *definition;
+};
+
+constexpr AddedColumn kLocationColumns[] = {
+    { "UserID", "Integer NOT NULL Default 0" },
+    { "DegLat", "FLOAT NULL" },
+    { "DegLng", "FLOAT NULL" },
+    { "RadLat", "FLOAT NULL" },
+    { "RadLng", "FLOAT NULL" },
+    { "SinRadLat", "FLOAT NULL" },
+    { "SinRadLng", "FLOAT NULL" },
+    { "CosRadLat", "FLOAT NULL" },
+    { "CosRadLng", "FLOAT NULL" },
+};
+
+// Configuration rows of version 3, added only for a key without a row, so
+// a repeated upgrade leaves a choice the user made since in place.
+struct ConfigRow
+{
+    const char *key;
+    const char *value;
+};
+
+constexpr ConfigRow kVersionThreeRows[] = {
+    { "NotebookTitle", "TOVRA Notebook" },
+    { "NotebookID", "1" },
+    { "AppLaunchScreen", "Homescreen" },
+};
+
+// Elements of the legacy token file, in the order the token record takes
+// them.
+constexpr const char *kLegacyTokenElements[]
+    = { "reqTokenKey", "reqTokenSecret", "accTokenKey", "accTokenSecret" };
+
+void toastError(const QString &text)
+{
+    ToastNotification::ShowToastMessage(QString::fromLatin1(DatabaseManager::ERROR_PREFIX) + text);
+}
+
+bool hasColumn(SqliteConnection &db, const QString &table, const QString &column)
+{
+    SqliteResult r;
+    return db.run(
+               QStringLiteral("SELECT 1 FROM pragma_table_info(?) WHERE name = ? COLLATE NOCASE"),
+               { table, column }, &r)
+        && !r.rows.isEmpty();
+}
+
+// Adds the column unless the table has it already. False with the
+// connection's error when the ALTER fails.
+bool addColumnIfMissing(
+    SqliteConnection &db, const QString &table, const char *name, const char *definition)
+{
+    if (hasColumn(db, table, QLatin1String(name)))
+        return true;
+    // Identifiers come from the fixed lists above, never from data.
+    return db.exec(QStringLiteral("alter table %1 add column %2 %3")
+                       .arg(table, QLatin1String(name), QLatin1String(definition)));
+}
+
+// A copy of the main database for the user's shared storage: every secret an
+// old version left in it is wiped, free pages included, before it gets its
+// name.
+bool cleanBackup(const QString &path)
+{
+    SqliteConnection db;
+    if (!db.open(path, SqliteConnection::ReadWrite))
+        return false;
+    SqliteResult tables;
+    if (!db.run(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' "
+                               "AND lower(name) IN ('dropboxinfo', 'config')"),
+            {}, &tables))
+        return false;
+    QStringList present;
+    for (const QVariantMap &row : std::as_const(tables.rows))
+        present << row.value(QStringLiteral("name")).toString().toLower();
+    if (!db.exec(QStringLiteral("PRAGMA secure_delete = ON")))
+        return false;
+    if (present.contains(QStringLiteral("dropboxinfo"))
+        && !db.exec(QStringLiteral("DELETE FROM DropboxInfo")))
+        return false;
+    if (present.contains(QStringLiteral("config"))
+        && !db.run(QStringLiteral("DELETE FROM Config WHERE Key = ?"),
+            { QLatin1String(ConfigDAO::REGISTER_PASSWORD) }))
+        return false;
+    return db.exec(QStringLiteral("VACUUM"));
+}
+
+} // namespace
+
+DatabaseManager::DatabaseManager() = default;
+DatabaseManager::~DatabaseManager() = default;
+
+bool DatabaseManager::checkDBCreated(const QString &file)
+{
+    return QFileInfo::exists(file);
+}
+
+QString DatabaseManager::packagedDatabasePath()
+{
+    return QStringLiteral(":/assets/Data/tovraMainDB.sqlite");
+}
+
+QString DatabaseManager::backupFilePath()
+{
+    return QDir(StorageLocations::externalStorageRoot())
+        .filePath(kMediaFolder + u'/' + kBackupFile);
+}
+
+bool DatabaseManager::setUpMainDatabase()
+{
+    const QString target = DatabaseConnectionManager::mainDatabasePath();
+    QFile source(packagedDatabasePath());
+    if (!source.open(QIODevice::ReadOnly)) {
+        toastError(source.errorString());
+        return false;
+    }
+    // QSaveFile writes a temporary file beside the target and renames it
+    // over the target on commit: a crash leaves the old state, never a part.
+    QSaveFile copy(target);
+    if (!copy.open(QIODevice::WriteOnly)) {
+        toastError(copy.errorString());
+        return false;
+    }
+    const QByteArray bytes = source.readAll();
+    if (copy.write(bytes) != bytes.size()) {
+        copy.cancelWriting();
+        toastError(copy.errorString());
+        return false;
+    }
+    // A journal left by a file that is no longer there would be replayed
+    // into the new one.
+    QFile::remove(target + QStringLiteral("-journal"));
+    if (!copy.commit()) {
+        toastError(copy.errorString());
+        return false;
+    }
+    return true;
+}
+
+void DatabaseManager::setUpAlertDatabase()
+{
+    DatabaseDAO().createTovraAlertDB();
+}
+
+bool DatabaseManager::openPrivateConnection()
+{
+    const QString path = DatabaseConnectionManager::mainDatabasePath();
+    // An empty file holds nothing to upgrade or lose: it is what an
+    // interrupted copy leaves, and gets the packaged database.
+    const QFileInfo file(path);
+    if (file.exists() && file.size() == 0) {
+        if (!setUpMainDatabase())
+            return false;
+        AppModel::getInstance().isNewBuild = true;
+    }
+    m_db = std::make_shared<SqliteConnection>();
+    if (!m_db->open(path, SqliteConnection::ReadWrite | SqliteConnection::Create)) {
+        toastError(m_db->errorText());
+        return false;
+    }
+    return true;
+}
+
+void DatabaseManager::AlterTable()
+{
+    if (!openPrivateConnection())
+        return;
+    SqliteResult version;
+    if (!m_db->run(
+            QStringLiteral("Select * From Config where Key = ?"), { kVersionKey }, &version)) {
+        // Not a database of ours (or not a database): leave it as it is.
+        toastError(m_db->errorText());
+        return;
+    }
+    const bool recorded = !version.rows.isEmpty();
+    const int from = recorded
+        ? ConfigDAO::wholeNumber(version.rows.first().value(QStringLiteral("Value")).toString())
+        : 0;
+    if (recorded && from >= currentDBVersion)
+        return;
+
+    const bool fullBuild = !recorded || from < 3;
+    const bool locationColumns = from <= 3;
+    if (locationColumns)
+        AppModel::getInstance().isNewBuild = true;
+    if (recorded && from <= 3)
+        writeBackup();
+    if (locationColumns)
+        addLocationColumns();
+    if (fullBuild && !addVersionThreeContent())
+        return;
+    // Every path ends with the group tables: the chats expect them, and a
+    // file recorded at 5 is never upgraded again.
+    if (!addGroupTables() || !recordCurrentVersion())
+        return;
+    if (fullBuild && QFileInfo::exists(ConfigDAO::legacyTokenFilePath()))
+        QTimer::singleShot(0, QCoreApplication::instance(), &DatabaseManager::importLegacyTokens);
+}
+
+void DatabaseManager::writeBackup()
+{
+    // Ignored when it fails: the backup is a courtesy, the upgrade goes on.
+    const QString target = backupFilePath();
+    const QString folder = QFileInfo(target).absolutePath();
+    if (!QDir().mkpath(folder))
+        return;
+    const QString part = target + QStringLiteral(".part");
+    QFile::remove(part);
+    QFile::remove(part + QStringLiteral("-journal"));
+    const bool ok = QFile::copy(DatabaseConnectionManager::mainDatabasePath(), part)
+        && QFile::setPermissions(part, QFile::ReadOwner | QFile::WriteOwner) && cleanBackup(part);
+    QFile::remove(part + QStringLiteral("-journal"));
+    if (!ok) {
+        QFile::remove(part);
+        return;
+    }
+    QFile::remove(target);
+    if (!QFile::rename(part, target))
+        QFile::remove(part);
+}
+
+void DatabaseManager::addLocationColumns()
+{
+    for (const AddedColumn &c : kLocationColumns) {
+        if (!addColumnIfMissing(*m_db, QStringLiteral("Location"), c.name, c.definition)) {
+            toastError(m_db->errorText());
+            return;
+        }
+    }
+}
+
+bool DatabaseManager::addVersionThreeContent()
+{
+    if (!addColumnIfMissing(
+            *m_db, QStringLiteral("NoteAttachment"), "ServerFileID", "Integer Default 0"))
+        toastError(m_db->errorText()); // and the chain goes on
+
+    const auto alert = DatabaseConnectionManager::getInstance()->openSyncAlertDatabaseConnection();
+    if (!alert || !alert->run(AlertSchema::phoneBook())
+        || !alert->run(AlertSchema::tovraContactsWithShortPhoneNo())
+        || !alert->run(AlertSchema::tovraInvitesRequests()))
+        return false;
+
+    const QDateTime now = Clock::nowUtc();
+    if (!m_db->run(QStringLiteral(
+                       "INSERT INTO Notebook (UBookID, UserID, NotebookTitle, isSynced, isDeleted, "
+                       "LastModifiedDateTime, CreatedDateTime) SELECT ?, 1, ?, 0, ?, ?, ? "
+                       "WHERE NOT EXISTS (SELECT 1 FROM Notebook WHERE UBookID = ?)"),
+            { QStringLiteral("2"), QStringLiteral("Shared Notebook"), false, now, now,
+                QStringLiteral("2") }))
+        return false;
+    for (const ConfigRow &row : kVersionThreeRows) {
+        const QString key = QLatin1String(row.key);
+        if (!m_db->run(QStringLiteral("INSERT INTO Config (UserID, Key, Value) SELECT 1, ?, ? "
+                                      "WHERE NOT EXISTS (SELECT 1 FROM Config WHERE Key = ?)"),
+                { key, QLatin1String(row.value), key }))
+            return false;
+    }
+    return true;
+}
+
+bool DatabaseManager::addGroupTables()
+{
+    const auto alert = DatabaseConnectionManager::getInstance()->openSyncAlertDatabaseConnection();
+    return alert && alert->run(AlertSchema::broadcastGroupWithCreatorEmail())
+        && alert->run(AlertSchema::groupUserWithoutGuid())
+        && alert->run(AlertSchema::broadcastMessageWithoutType());
+}
+
+bool DatabaseManager::recordCurrentVersion()
+{
+    const QString version = QString::number(currentDBVersion);
+    SqliteResult updated;
+    if (!m_db->run(QStringLiteral("UPDATE Config SET Value = ? WHERE Key = ?"),
+            { version, kVersionKey }, &updated))
+        return false;
+    return updated.changes > 0
+        || m_db->run(QStringLiteral("INSERT INTO Config (UserID, Key, Value) VALUES (1, ?, ?)"),
+            { kVersionKey, version });
+}
+
+void DatabaseManager::importLegacyTokens()
+{
+    const QString path = ConfigDAO::legacyTokenFilePath();
+    if (!QFileInfo::exists(path))
+        return;
+    QStringList tokens;
+    QString error;
+    if (!readLegacyTokenFile(path, &tokens, &error)) {
+        // The file stays: nothing of the tokens is lost to a bad read.
+        toastError(error);
+        return;
+    }
+    // Stores them, marks Dropbox as linked and deletes the file once stored.
+    ConfigDAO().insertDropboxKeyInfo(
+        tokens.value(0), tokens.value(1), tokens.value(2), tokens.value(3));
+}
+
+bool DatabaseManager::readLegacyTokenFile(const QString &path, QStringList *tokens, QString *error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = file.errorString();
+        return false;
+    }
+    QStringList found(std::size(kLegacyTokenElements));
+    QXmlStreamReader xml(&file);
+    int depth = 0;
+    while (!xml.atEnd()) {
+        switch (xml.readNext()) {
+        case QXmlStreamReader::DTD:
+            *error = QStringLiteral("the token file declares a document type");
+            return false;
+        case QXmlStreamReader::EntityReference:
+            *error = QStringLiteral("the token file refers to an entity");
+            return false;
+        case QXmlStreamReader::StartElement:
+            ++depth;
+            // The tokens are the children of the document element.
+            if (depth == 2) {
+                const auto name = xml.name();
+                for (int i = 0; i < found.size(); ++i) {
+                    if (name == QLatin1String(kLegacyTokenElements[i])) {
+                        found[i] = xml.readElementText(QXmlStreamReader::SkipChildElements);
+                        --depth; // readElementText consumed the end element
+                        break;
+                    }
+                }
+            }
+            break;
+        case QXmlStreamReader::EndElement:
+            --depth;
+            break;
+        default:
+            break;
+        }
+    }
+    if (xml.hasError()) {
+        // The reader's own text may quote the document: say only where.
+        *error
+            = QStringLiteral("the token file is not well-formed (line %1)").arg(xml.lineNumber());
+        return false;
+    }
+    *tokens = found;
+    return true;
+}

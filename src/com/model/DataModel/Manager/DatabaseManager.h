@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QString>
+#include <memory>
+
+class SqliteConnection;
+
+// Puts the main database in place at start-up: a first start copies the
+// packaged database; a later start brings a file written by an older version
+// of the app up to the current schema version, adding columns to the main
+// database and tables to the alert database.
+//
+// The packaged database is built from the seed SQL at build time and ships
+// inside the program as the Qt resource packagedDatabasePath().
+//
+// The upgrade is safe to repeat: a column or table is added only when it is
+// missing and a row only when its key is, and the new version is recorded
+// last, so a start that stops half-way (a crash, a failed statement) is
+// completed by the next one.
+class DatabaseManager
+{
+public:
+    static constexpr int currentDBVersion = 5;
+    static constexpr auto ERROR_PREFIX = "Database Manager Error... ";
+
+    DatabaseManager();
+    ~DatabaseManager();
+    DatabaseManager(const DatabaseManager &) = delete;
+    DatabaseManager &operator=(const DatabaseManager &) = delete;
+
+    // Whether the file exists.
+    static bool checkDBCreated(const QString &file);
+
+    // Copies the packaged database onto the main database file, replacing
+    // any file there. The copy is written under a temporary name and renamed
+    // when complete, so the main file is never half written. False (with the
+    // toast "Database Manager Error... ") when it cannot be done.
+    bool setUpMainDatabase();
+    // The alert database's tables (DatabaseDAO::createTovraAlertDB).
+    void setUpAlertDatabase();
+    // Reads the recorded schema version and runs the upgrade chain up to
+    // currentDBVersion on a private blocking connection, kept open for the
+    // life of this object. The legacy Dropbox token file, when there is one,
+    // is read later from the event loop and its tokens moved to protected
+    // storage.
+    void AlterTable();
+
+    static QString packagedDatabasePath();
+    // The copy of the main database taken before an upgrade from a version
+    // below 4, under the external storage root.
+    static QString backupFilePath();
+
+    // Reads the four tokens (reqTokenKey, reqTokenSecret, accTokenKey,
+    // accTokenSecret; a missing one as an empty text) from a legacy token
+    // file. A document type declaration is refused, so no entity of the file
+    // is ever expanded. False with *error (never holding a token) when the
+    // file cannot be read or parsed.
+    static bool readLegacyTokenFile(const QString &path, QStringList *tokens, QString *error);
+
+private:
+    bool openPrivateConnection();
+    void writeBackup();
+    void addLocationColumns();
+    bool addVersionThreeContent();
+    bool addGroupTables();
+    bool recordCurrentVersion();
+    static void importLegacyTokens();
+
+    std::shared_ptr<SqliteConnection> m_db;
+};

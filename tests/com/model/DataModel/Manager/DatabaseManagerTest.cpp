@@ -1,0 +1,529 @@
+#include "com/model/DataModel/Manager/DatabaseManager.h"
+
+#include "clock/Clock.h"
+#include "com/model/AppModel.h"
+#include "com/model/DataModel/AlertSchema.h"
+#include "com/model/DataModel/ConfigDAO.h"
+#include "storage/StorageLocations.h"
+#include "support/AppDatabaseFixture.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QMap>
+#include <QSet>
+#include <functional>
+
+namespace {
+
+// Old databases are made here from the current schema text, with what the
+// upgrade adds taken away again.
+const char *const kVersionThreeColumns[] = { "UserID", "DegLat", "DegLng", "RadLat", "RadLng",
+    "SinRadLat", "SinRadLng", "CosRadLat", "CosRadLng" };
+
+QString readText(const QString &path)
+{
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << qPrintable(path);
+    return QString::fromUtf8(f.readAll());
+}
+
+QByteArray readBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+struct OldFile
+{
+    int missingLocationColumns = 9; // the last n of the nine
+    bool hasServerFileId = false;
+    bool hasSharedNotebook = false;
+    QString version; // empty: no "DBVersion" row
+    QStringList extraSql;
+
+    OldFile &at(const char *v)
+    {
+        version = QLatin1String(v);
+        return *this;
+    }
+    OldFile &missing(int locationColumns)
+    {
+        missingLocationColumns = locationColumns;
+        return *this;
+    }
+    // What version 3 brought besides the location columns.
+    OldFile &withVersionThreeContent()
+    {
+        hasServerFileId = true;
+        hasSharedNotebook = true;
+        return *this;
+    }
+    OldFile &plus(const QString &sql)
+    {
+        extraSql << sql;
+        return *this;
+    }
+};
+
+void execOn(const QString &file, const QString &sql)
+{
+    SqliteConnection db;
+    ASSERT_TRUE(db.open(file));
+    ASSERT_TRUE(db.exec(sql)) << qPrintable(db.errorText());
+}
+
+void buildMainDatabase(const OldFile &old)
+{
+    const QString path = DatabaseConnectionManager::mainDatabasePath();
+    QFile::remove(path);
+    SqliteConnection db;
+    ASSERT_TRUE(db.open(path));
+    auto exec
+        = [&](const QString &sql) { ASSERT_TRUE(db.exec(sql)) << qPrintable(db.errorText()); };
+    exec("PRAGMA page_size = 2048");
+    exec(readText(TOVRA_SOURCE_DIR "/assets/Data/seed/schema.sql"));
+    for (int i = 9 - old.missingLocationColumns; i < 9; ++i)
+        exec(QStringLiteral("ALTER TABLE Location DROP COLUMN %1").arg(kVersionThreeColumns[i]));
+    if (!old.hasServerFileId)
+        exec("ALTER TABLE NoteAttachment DROP COLUMN ServerFileID");
+    exec("INSERT INTO Notebook (UBookID, UserID, NotebookTitle, isSynced, isDeleted) "
+         "VALUES ('1', 1, 'TOVRA Notebook', 1, 0)");
+    if (old.hasSharedNotebook)
+        exec("INSERT INTO Notebook (UBookID, UserID, NotebookTitle, isSynced, isDeleted) "
+             "VALUES ('2', 1, 'Shared Notebook', 1, 0)");
+    exec("INSERT INTO Notes (UNoteID, NoteTitle, isSynced, isDeleted) "
+         "VALUES ('dev-N1', 'Groceries', 1, 0)");
+    exec("INSERT INTO NoteAttachment (UNoteAttachmentID, UNoteID, AttachmentType, AttachmentTitle) "
+         "VALUES ('dev-A1', 'dev-N1', 'QuickNote', 'milk, eggs')");
+    exec("INSERT INTO Location (ULocationID, LocationName) VALUES ('dev-L1', 'Home')");
+    exec("INSERT INTO Config (UserID, Key, Value) VALUES (1, 'LaunchCount', '12')");
+    if (!old.version.isEmpty())
+        exec(QStringLiteral("INSERT INTO Config (UserID, Key, Value) VALUES (1, 'DBVersion', '%1')")
+                 .arg(old.version));
+    for (const QString &sql : old.extraSql)
+        exec(sql);
+}
+
+// Table name -> its column names, both lower-cased (SQLite ignores case).
+QMap<QString, QSet<QString>> schemaOf(const QString &file)
+{
+    SqliteConnection db;
+    EXPECT_TRUE(db.open(file, SqliteConnection::ReadOnly));
+    SqliteResult tables;
+    EXPECT_TRUE(db.run("SELECT name FROM sqlite_master WHERE type = 'table' "
+                       "AND name NOT LIKE 'sqlite_%'",
+        {}, &tables));
+    QMap<QString, QSet<QString>> out;
+    for (const QVariantMap &t : std::as_const(tables.rows)) {
+        const QString name = t.value("name").toString();
+        SqliteResult cols;
+        EXPECT_TRUE(db.run("SELECT name FROM pragma_table_info(?)", { name }, &cols));
+        QSet<QString> set;
+        for (const QVariantMap &c : std::as_const(cols.rows))
+            set.insert(c.value("name").toString().toLower());
+        out.insert(name.toLower(), set);
+    }
+    return out;
+}
+
+class DatabaseManagerTest : public AppDatabaseFixture
+{
+protected:
+    AppModel &model = AppModel::getInstance();
+
+    static QString version() { return valuesOf("DBVersion").join(u','); }
+    static QStringList alertTables()
+    {
+        QStringList out;
+        if (!QFile::exists(alertPath()))
+            return out;
+        for (const QVariantMap &row : sql(alertPath(),
+                 "SELECT name FROM sqlite_master WHERE type = 'table' "
+                 "AND name NOT LIKE 'sqlite_%' ORDER BY rowid")
+                                          .rows)
+            out << row.value("name").toString();
+        return out;
+    }
+    static QStringList alertColumns(const QString &table)
+    {
+        QStringList out;
+        for (const QVariantMap &c :
+            sql(alertPath(), "SELECT name, type FROM pragma_table_info(?)", { table }).rows)
+            out << c.value("name").toString() + u' ' + c.value("type").toString();
+        return out;
+    }
+    static void writeTokenFile(const QByteArray &xml)
+    {
+        writeBytes(ConfigDAO::legacyTokenFilePath(), xml);
+    }
+};
+
+// --- Putting the packaged database in place -------------------------------------
+
+TEST_F(DatabaseManagerTest, FirstStartCopiesThePackagedDatabaseWhole)
+{
+    const QString main = mainPath();
+    EXPECT_FALSE(DatabaseManager::checkDBCreated(main));
+    writeBytes(main + "-journal", "left by a file long gone");
+    ASSERT_TRUE(DatabaseManager().setUpMainDatabase());
+    EXPECT_TRUE(DatabaseManager::checkDBCreated(main));
+    EXPECT_EQ(readBytes(main), readBytes(TOVRA_SEED_DB));
+    EXPECT_FALSE(QFile::exists(main + "-journal"));
+    EXPECT_TRUE(QFileInfo(main).isWritable());
+    EXPECT_EQ(
+        QDir(QFileInfo(main).path()).entryList(QDir::Files), QStringList { "tovraMainDB.sqlite" })
+        << "no temporary file left";
+    EXPECT_TRUE(toasts().isEmpty());
+}
+
+TEST_F(DatabaseManagerTest, SetUpReplacesAnExistingFile)
+{
+    writeBytes(mainPath(), "an older file");
+    ASSERT_TRUE(DatabaseManager().setUpMainDatabase());
+    EXPECT_EQ(readBytes(mainPath()), readBytes(TOVRA_SEED_DB));
+}
+
+TEST_F(DatabaseManagerTest, CurrentVersionIsFive)
+{
+    EXPECT_EQ(DatabaseManager::currentDBVersion, 5);
+    placeSeedDatabase();
+    EXPECT_EQ(version(), "5") << "the packaged database is current";
+}
+
+// --- Upgrades, one fixture per kind of old file ----------------------------------
+
+struct UpgradeCase
+{
+    const char *name;
+    std::function<void()> build;
+    bool newBuild;
+    bool backup;
+    bool keepsData;
+};
+
+void PrintTo(const UpgradeCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class UpgradePath : public DatabaseManagerTest, public testing::WithParamInterface<UpgradeCase>
+{
+};
+
+TEST_P(UpgradePath, EndsAtVersionFiveWithTheCurrentSchema)
+{
+    const UpgradeCase &c = GetParam();
+    c.build();
+    DatabaseManager manager;
+    manager.AlterTable();
+
+    EXPECT_EQ(version(), "5");
+    EXPECT_EQ(schemaOf(mainPath()), schemaOf(TOVRA_SEED_DB));
+    EXPECT_EQ(model.isNewBuild, c.newBuild);
+    EXPECT_EQ(QFile::exists(DatabaseManager::backupFilePath()), c.backup);
+    EXPECT_TRUE(toasts().isEmpty()) << toasts().join(" | ").toStdString();
+    if (c.keepsData) {
+        EXPECT_EQ(mainSql("SELECT NoteTitle FROM Notes WHERE UNoteID = 'dev-N1'")
+                      .rows.value(0)
+                      .value("NoteTitle"),
+            "Groceries");
+        EXPECT_EQ(mainSql("SELECT LocationName, UserID FROM Location").rows,
+            (QList<QVariantMap> { { { "LocationName", "Home" }, { "UserID", 0 } } }));
+        EXPECT_EQ(valuesOf("LaunchCount"), QStringList { "12" });
+        // Every path that records 5 leaves the chat group tables behind.
+        for (const char *table : { "BroadcastGroup", "GroupUser", "BroadcastMessage" })
+            EXPECT_TRUE(alertTables().contains(table)) << table;
+    }
+    EXPECT_EQ(mainSql("SELECT NotebookTitle FROM Notebook WHERE UBookID = '2'").rows.size(), 1);
+
+    // Recorded at 5, the next start changes nothing.
+    const QByteArray upgraded = readBytes(mainPath());
+    const QStringList tables = alertTables();
+    DatabaseManager().AlterTable();
+    EXPECT_EQ(readBytes(mainPath()), upgraded);
+    EXPECT_EQ(alertTables(), tables);
+}
+
+INSTANTIATE_TEST_SUITE_P(OldFiles, UpgradePath,
+    testing::Values(
+        UpgradeCase { "Version2", [] { buildMainDatabase(OldFile().at("2")); }, true, true, true },
+        UpgradeCase { "NoVersionRow", [] { buildMainDatabase(OldFile()); }, true, false, true },
+        UpgradeCase { "Version3",
+            [] {
+                buildMainDatabase(OldFile().at("3").withVersionThreeContent().plus(
+                    "INSERT INTO Config (UserID, Key, Value) VALUES "
+                    "(1, 'NotebookTitle', 'TOVRA Notebook'), (1, 'NotebookID', '1')"));
+            },
+            true, true, true },
+        UpgradeCase { "Version4",
+            [] { buildMainDatabase(OldFile().at("4").missing(0).withVersionThreeContent()); },
+            false, false, true },
+        // Stopped half-way by an old version: some columns, the notebook and
+        // an alert table are there already.
+        UpgradeCase { "HalfUpgraded",
+            [] {
+                buildMainDatabase(OldFile().at("2").missing(6).withVersionThreeContent());
+                execOn(DatabaseConnectionManager::alertDatabasePath(), AlertSchema::phoneBook());
+            },
+            true, true, true },
+        // What an interrupted copy leaves: nothing to keep, so the packaged
+        // database takes its place.
+        UpgradeCase { "EmptyFile",
+            [] { writeBytes(DatabaseConnectionManager::mainDatabasePath(), {}); }, true, false,
+            false }),
+    [](const auto &row) { return std::string(row.param.name); });
+
+TEST_F(DatabaseManagerTest, VersionFourGetsOnlyTheGroupTables)
+{
+    buildMainDatabase(OldFile().at("4").missing(0).withVersionThreeContent());
+    const auto ddl
+        = [] { return mainSql("SELECT name, sql FROM sqlite_master ORDER BY name").rows; };
+    const auto before = ddl();
+    DatabaseManager().AlterTable();
+    EXPECT_EQ(ddl(), before) << "no ALTER on the main database";
+    EXPECT_EQ(alertTables(), (QStringList { "BroadcastGroup", "GroupUser", "BroadcastMessage" }));
+    EXPECT_FALSE(QFile::exists(DatabaseManager::backupFilePath()));
+    EXPECT_FALSE(model.isNewBuild);
+}
+
+TEST_F(DatabaseManagerTest, CurrentFileIsLeftUntouched)
+{
+    placeSeedDatabase();
+    DatabaseManager().AlterTable();
+    EXPECT_EQ(readBytes(mainPath()), readBytes(TOVRA_SEED_DB));
+    EXPECT_FALSE(QFile::exists(alertPath()));
+    EXPECT_FALSE(model.isNewBuild);
+}
+
+TEST_F(DatabaseManagerTest, HalfUpgradedFileKeepsTheChoicesMadeSince)
+{
+    buildMainDatabase(OldFile().at("2").missing(4).withVersionThreeContent().plus(
+        "INSERT INTO Config (UserID, Key, Value) VALUES (1, 'NotebookID', 'dev-B7')"));
+    DatabaseManager().AlterTable();
+    EXPECT_EQ(valuesOf("NotebookID"), QStringList { "dev-B7" });
+    EXPECT_EQ(valuesOf("NotebookTitle"), QStringList { "TOVRA Notebook" });
+    EXPECT_EQ(valuesOf("AppLaunchScreen"), QStringList { "Homescreen" });
+    EXPECT_EQ(mainSql("SELECT isSynced FROM Notebook WHERE UBookID = '2'")
+                  .rows.value(0)
+                  .value("isSynced"),
+        1)
+        << "the existing notebook row stays as it was";
+    EXPECT_TRUE(toasts().isEmpty());
+}
+
+TEST_F(DatabaseManagerTest, AddedRowsOfAnOldFileAreStampedAndFlagged)
+{
+    ScopedClock clock(
+        QDateTime(QDate(2024, 12, 31), QTime(23, 59, 30), Qt::UTC), "Pacific/Auckland");
+    buildMainDatabase(OldFile().at("2"));
+    DatabaseManager().AlterTable();
+    EXPECT_EQ(mainSql("SELECT UserID, NotebookTitle, isSynced, isDeleted, CreatedDateTime, "
+                      "LastModifiedDateTime FROM Notebook WHERE UBookID = '2'")
+                  .rows,
+        (QList<QVariantMap> { { { "UserID", 1 }, { "NotebookTitle", "Shared Notebook" },
+            { "isSynced", 0 }, { "isDeleted", 0 }, { "CreatedDateTime", "2024-12-31 23:59:30.000" },
+            { "LastModifiedDateTime", "2024-12-31 23:59:30.000" } } }));
+    EXPECT_EQ(
+        alertColumns("TOVRAContacts").filter("PhoneNo"), QStringList { "PhoneNo VARCHAR(12)" });
+}
+
+TEST_F(DatabaseManagerTest, FileThatIsNoDatabaseIsReportedAndKept)
+{
+    const QByteArray junk
+        = QByteArray("not a database at all, but somebody's notes ").repeated(100);
+    writeBytes(mainPath(), junk);
+    DatabaseManager().AlterTable();
+    ASSERT_EQ(toasts().size(), 1);
+    EXPECT_TRUE(toasts().first().startsWith("Database Manager Error... "))
+        << toasts().first().toStdString();
+    EXPECT_EQ(readBytes(mainPath()), junk);
+    EXPECT_FALSE(QFile::exists(DatabaseManager::backupFilePath()));
+}
+
+TEST_F(DatabaseManagerTest, MissingLocationTableShowsOneToastAndTheChainGoesOn)
+{
+    buildMainDatabase(OldFile().at("2").plus("DROP TABLE Location"));
+    DatabaseManager().AlterTable();
+    ASSERT_EQ(toasts().size(), 1);
+    EXPECT_EQ(toasts().first(), "Database Manager Error... no such table: Location");
+    EXPECT_EQ(version(), "5");
+    EXPECT_TRUE(alertTables().contains("GroupUser"));
+}
+
+TEST_F(DatabaseManagerTest, UpgradeOnAMissingAlertFileCreatesTheOlderFormsFirst)
+{
+    buildMainDatabase(OldFile().at("2"));
+    DatabaseManager manager;
+    manager.AlterTable();
+    manager.setUpAlertDatabase();
+    EXPECT_EQ(alertTables(),
+        (QStringList { "PhoneBook", "TOVRAContacts", "TOVRAInvitesRequests", "BroadcastGroup",
+            "GroupUser", "BroadcastMessage", "ADBAlerts", "SearchResults", "ShareHistory" }));
+    EXPECT_EQ(
+        alertColumns("TOVRAContacts").filter("PhoneNo"), QStringList { "PhoneNo VARCHAR(12)" });
+    EXPECT_TRUE(alertColumns("BroadcastGroup").contains("CreatedByEmailID VARCHAR(100)"));
+    EXPECT_EQ(alertColumns("GroupUser"),
+        (QStringList { "GroupUserID VARCHAR(64)", "ServerGroupID INTEGER", "UserID INTEGER",
+            "IsAdmin BOOLEAN", "IsActive BOOLEAN", "Name VARCHAR(100)", "EmailID VARCHAR(100)",
+            "AddedOn DATE", "RemovedOn DATE" }));
+    EXPECT_EQ(alertColumns("BroadcastMessage"),
+        (QStringList { "BroadcastID VARCHAR(64)", "ServerGroupID INTEGER", "Message TEXT",
+            "BroadcastOn DATE" }));
+}
+
+// --- The backup ----------------------------------------------------------------------
+
+TEST_F(DatabaseManagerTest, BackupKeepsTheNotesButNoSecret)
+{
+    buildMainDatabase(
+        OldFile()
+            .at("3")
+            .withVersionThreeContent()
+            .plus("INSERT INTO DropboxInfo VALUES (1, 'req-KEY-771', 'req-SECRET-771', "
+                  "'acc-KEY-771', 'acc-SECRET-771')")
+            .plus("INSERT INTO Config (UserID, Key, Value) VALUES (1, 'RegisterPassword', "
+                  "'pw-771')"));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(DatabaseManager::backupFilePath()).path()));
+    writeBytes(DatabaseManager::backupFilePath(), "an earlier backup");
+    DatabaseManager().AlterTable();
+
+    const QString backup = DatabaseManager::backupFilePath();
+    EXPECT_EQ(QFileInfo(backup).absolutePath(),
+        QDir(StorageLocations::externalStorageRoot()).filePath("tovra"));
+    const QByteArray bytes = readBytes(backup);
+    for (const char *secret :
+        { "req-KEY-771", "req-SECRET-771", "acc-KEY-771", "acc-SECRET-771", "pw-771" })
+        EXPECT_FALSE(bytes.contains(secret)) << secret;
+    EXPECT_EQ(
+        sql(backup, "SELECT NoteTitle FROM Notes").rows.value(0).value("NoteTitle"), "Groceries");
+    EXPECT_EQ(sql(backup, "SELECT Value FROM Config WHERE Key = 'DBVersion'")
+                  .rows.value(0)
+                  .value("Value"),
+        "3")
+        << "a copy of the file as it was before the upgrade";
+    EXPECT_EQ(sql(backup, "SELECT * FROM DropboxInfo").rows.size(), 0);
+    EXPECT_FALSE(QFile::exists(backup + ".part"));
+}
+
+// --- The legacy token file -------------------------------------------------------------
+
+struct TokenFileCase
+{
+    const char *name;
+    const char *xml;
+    bool ok;
+    QStringList tokens;
+};
+
+void PrintTo(const TokenFileCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class LegacyTokenFile : public DatabaseManagerTest,
+                        public testing::WithParamInterface<TokenFileCase>
+{
+};
+
+TEST_P(LegacyTokenFile, IsReadWithoutExpandingAnything)
+{
+    const TokenFileCase &c = GetParam();
+    writeTokenFile(c.xml);
+    QStringList tokens;
+    QString error;
+    EXPECT_EQ(
+        DatabaseManager::readLegacyTokenFile(ConfigDAO::legacyTokenFilePath(), &tokens, &error),
+        c.ok)
+        << error.toStdString();
+    EXPECT_EQ(tokens, c.tokens);
+    if (!c.ok) {
+        EXPECT_FALSE(error.isEmpty());
+        EXPECT_FALSE(error.contains("tok-")) << "no token in the error: " << error.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, LegacyTokenFile,
+    testing::Values(TokenFileCase { "AllFour",
+                        "<?xml version=\"1.0\"?><root><reqTokenKey>tok-rk</reqTokenKey>"
+                        "<reqTokenSecret>tok-rs</reqTokenSecret><accTokenKey>tok-ak</accTokenKey>"
+                        "<accTokenSecret>tok-as</accTokenSecret></root>",
+                        true, { "tok-rk", "tok-rs", "tok-ak", "tok-as" } },
+        TokenFileCase { "SomeMissing",
+            "<root><accTokenSecret>tok-as</accTokenSecret><reqTokenKey>tok-rk</reqTokenKey></root>",
+            true, { "tok-rk", "", "", "tok-as" } },
+        TokenFileCase { "EscapedText", "<root><accTokenKey>tok&amp;1&lt;2</accTokenKey></root>",
+            true, { "", "", "tok&1<2", "" } },
+        TokenFileCase { "DeeperElementsIgnored",
+            "<root><old><accTokenKey>tok-nested</accTokenKey></old></root>", true,
+            { "", "", "", "" } },
+        TokenFileCase { "InternalEntity",
+            "<!DOCTYPE root [<!ENTITY a "
+            "\"tok-aaaaaaaaaaaa\">]><root><accTokenKey>&a;&a;</accTokenKey></root>",
+            false, {} },
+        TokenFileCase { "ExternalEntity",
+            "<!DOCTYPE root [<!ENTITY x SYSTEM "
+            "\"file:///etc/passwd\">]><root><accTokenKey>&x;</accTokenKey></root>",
+            false, {} },
+        TokenFileCase {
+            "UndeclaredEntity", "<root><accTokenKey>&x;</accTokenKey></root>", false, {} },
+        TokenFileCase { "Malformed", "<root><accTokenKey>tok-ak</root> tok-trailing", false, {} }),
+    [](const auto &row) { return std::string(row.param.name); });
+
+TEST_F(DatabaseManagerTest, LegacyTokensMoveToProtectedStorageAndTheFileGoes)
+{
+    buildMainDatabase(OldFile().at("2"));
+    writeTokenFile(
+        "<root><reqTokenKey>tok-rk-55</reqTokenKey><reqTokenSecret>tok-rs-55</reqTokenSecret>"
+        "<accTokenKey>tok-ak-55</accTokenKey><accTokenSecret>tok-as-55</accTokenSecret></root>");
+    DatabaseManager().AlterTable();
+    EXPECT_TRUE(QFile::exists(ConfigDAO::legacyTokenFilePath()))
+        << "read after the chain, from the event loop";
+    EXPECT_EQ(version(), "5");
+    ASSERT_TRUE(waitFor([] { return !QFile::exists(ConfigDAO::legacyTokenFilePath()); }));
+    EXPECT_TRUE(model.isLinkedToDropbox);
+    const auto tokens = ConfigDAO::storedDropboxTokens();
+    ASSERT_TRUE(tokens);
+    EXPECT_EQ(tokens->Request_Key, "tok-rk-55");
+    EXPECT_EQ(tokens->Request_Secret, "tok-rs-55");
+    EXPECT_EQ(tokens->Access_Key, "tok-ak-55");
+    EXPECT_EQ(tokens->Access_Secret, "tok-as-55");
+    EXPECT_FALSE(fileBytes(mainPath()).contains("tok-"));
+}
+
+TEST_F(DatabaseManagerTest, LegacyFileThatCannotBeTakenStays)
+{
+    buildMainDatabase(OldFile().at("2"));
+    const QByteArray xml
+        = "<!DOCTYPE r [<!ENTITY a \"tok\">]><r><accTokenKey>&a;</accTokenKey></r>";
+    writeTokenFile(xml);
+    DatabaseManager().AlterTable();
+    ASSERT_TRUE(waitFor([&] { return !toasts().isEmpty(); }));
+    EXPECT_TRUE(toasts().first().startsWith("Database Manager Error... "));
+    EXPECT_EQ(readBytes(ConfigDAO::legacyTokenFilePath()), xml);
+    EXPECT_FALSE(ConfigDAO::storedDropboxTokens());
+    EXPECT_FALSE(model.isLinkedToDropbox);
+}
+
+TEST_F(DatabaseManagerTest, LegacyFileStaysWhenTheTokensCannotBeStored)
+{
+    buildMainDatabase(OldFile());
+    ASSERT_TRUE(ProtectedStorage::instance().write("other", "x"));
+    writeBytes(secretStoreFile(), "{damaged");
+    writeTokenFile("<root><accTokenKey>tok-ak</accTokenKey></root>");
+    DatabaseManager().AlterTable();
+    ASSERT_TRUE(waitFor([&] { return !toasts().isEmpty(); }));
+    EXPECT_TRUE(toasts().first().startsWith("Config DAO Error..."))
+        << toasts().first().toStdString();
+    EXPECT_FALSE(toasts().first().contains("tok-ak"));
+    EXPECT_TRUE(QFile::exists(ConfigDAO::legacyTokenFilePath()));
+    EXPECT_FALSE(model.isLinkedToDropbox);
+}
+
+} // namespace
