@@ -9,17 +9,16 @@
 #include "com/model/Class/ErrorDataClass.h"
 #include "com/model/DataModel/Manager/DatabaseConnectionManager.h"
 #include "native/ScriptedNativeBridge.h"
+#include "support/AsyncDrain.h"
 #include "sqlite/SqliteConnection.h"
 #include "storage/FileSecretStore.h"
 #include "storage/ProtectedStorage.h"
 #include "support/QtPrinters.h"
 #include "support/TempAppDir.h"
 
-#include <QEventLoop>
 #include <QFile>
 #include <QObject>
 #include <QTest>
-#include <QTimer>
 #include <gtest/gtest.h>
 
 class AppDatabaseFixture : public testing::Test
@@ -100,23 +99,8 @@ protected:
     // issues the chain's next one, so a round moves every chain on a step.
     static void settle(int rounds = 24)
     {
-        for (int i = 0; i < rounds; ++i) {
-            // A loop of its own returns as soon as the marker answers, where
-            // qWaitFor would poll.
-            QEventLoop loop;
-            bool done = false;
-            auto finish = [&] {
-                done = true;
-                loop.quit();
-            };
-            DatabaseConnectionManager::getInstance()->openAsyncMainDatabaseConnection()->execute(
-                QStringLiteral("SELECT 1"), QVariantList(), nullptr,
-                [&](const SqliteResult &) { finish(); }, [&](const SqliteError &) { finish(); });
-            QTimer::singleShot(kWaitMs, &loop, &QEventLoop::quit);
-            if (!done)
-                loop.exec();
-            ASSERT_TRUE(done) << "the connection did not answer";
-        }
+        for (int i = 0; i < rounds; ++i)
+            ASSERT_TRUE(drainMainConnection(kWaitMs)) << "the connection did not answer";
     }
 
     template <typename Pred> static bool waitFor(Pred pred)
@@ -124,14 +108,8 @@ protected:
         return QTest::qWaitFor(pred, kWaitMs);
     }
 
-    QStringList toasts() const
-    {
-        QStringList out;
-        for (const auto &call : bridge.callsTo(QStringLiteral("ToastMessage")))
-            if (call.function == QLatin1String("showToastMessage"))
-                out << call.text();
-        return out;
-    }
+    // Texts of the toasts shown so far.
+    QStringList toasts() const { return bridge.toasts(); }
 
     static QString secretStoreFile()
     {

@@ -12,6 +12,7 @@
 #include "com/model/Class/OptionDataClass.h"
 #include "com/model/DataModel/Manager/DatabaseConnectionManager.h"
 #include "native/ScriptedNativeBridge.h"
+#include "support/AsyncDrain.h"
 #include "sqlite/SqliteConnection.h"
 #include "support/QtPrinters.h"
 #include "support/TempAppDir.h"
@@ -92,14 +93,7 @@ protected:
 
     // Waits until every statement issued so far on the asynchronous
     // connection has answered (they answer in order).
-    bool drain()
-    {
-        bool done = false;
-        DatabaseConnectionManager::getInstance()->openAsyncMainDatabaseConnection()->execute(
-            QStringLiteral("SELECT 1"), {}, nullptr, [&](const SqliteResult &) { done = true; },
-            [&](const SqliteError &) { done = true; });
-        return QTest::qWaitFor([&] { return done; }, kWaitMs);
-    }
+    bool drain() { return drainMainConnection(kWaitMs); }
 
     // Arranges rows on the test's own connection; fails the test on error.
     void exec(const QString &sql, const QVariantList &params = {})
@@ -122,14 +116,7 @@ protected:
     }
 
     // Texts of the toasts shown so far.
-    QStringList toasts() const
-    {
-        QStringList out;
-        for (const auto &call : bridge.callsTo(QStringLiteral("ToastMessage")))
-            if (call.function == QLatin1String("showToastMessage"))
-                out.append(call.text());
-        return out;
-    }
+    QStringList toasts() const { return bridge.toasts(); }
 
     // A live note (UTC stamps as stored text) linked to a notebook.
     void addNote(const QString &id, const QString &createdUtc,

@@ -30,6 +30,17 @@ QList<ScriptedNativeBridge::Call> ScriptedNativeBridge::callsTo(const QString &c
     return out;
 }
 
+QStringList ScriptedNativeBridge::toasts() const
+{
+    QStringList out;
+    for (const Call &c : m_calls) {
+        if (c.contextType == QLatin1String("ToastMessage")
+            && c.function == QLatin1String("showToastMessage"))
+            out.append(c.text());
+    }
+    return out;
+}
+
 void ScriptedNativeBridge::setResult(const QString &contextType, const QString &function,
                                      const QVariant &value)
 {

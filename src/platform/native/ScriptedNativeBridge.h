@@ -29,6 +29,8 @@ public:
     const QList<Call> &calls() const { return m_calls; }
     QList<Call> callsTo(const QString &contextType) const;
     void clearCalls() { m_calls.clear(); }
+    // Texts of the toasts shown so far ("showToastMessage" calls).
+    QStringList toasts() const;
 
     // What a synchronous call returns (default: an invalid QVariant).
     void setResult(const QString &contextType, const QString &function, const QVariant &value);
