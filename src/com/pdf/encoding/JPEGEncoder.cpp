@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
+#include <immintrin.h>
 #include <utility>
 
 namespace {
@@ -120,8 +122,9 @@ inline IntPair roundHalfAway(Pair x)
 }
 
 // One eight-point AAN pass: in[k * stride] -> out[k * stride], on doubles or
-// on pairs of them.
-template <typename T> inline void aan8(const T *in, T *out, int stride)
+// on pairs or quads of them. Always inlined, so it takes on the instruction
+// set of its caller.
+template <typename T> [[gnu::always_inline]] inline void aan8(const T *in, T *out, int stride)
 {
     const T tmp0 = in[0 * stride] + in[7 * stride];
     const T tmp7 = in[0 * stride] - in[7 * stride];
@@ -174,10 +177,173 @@ constexpr std::array<std::uint8_t, 64> inverseZigZag()
 }
 constexpr std::array<std::uint8_t, 64> ZigZagSource = inverseZigZag();
 
+// A mask of non-zero coefficients in natural order -> the same in zig-zag
+// order, one byte of natural positions at a time: 8 look-ups in place of
+// moving all 64 coefficients.
+using ZigZagMaskTable = std::array<std::array<std::uint64_t, 256>, 8>;
+constexpr ZigZagMaskTable zigZagMasks()
+{
+    ZigZagMaskTable table {};
+    for (int byte = 0; byte < 8; ++byte) {
+        for (int bits = 0; bits < 256; ++bits) {
+            std::uint64_t mask = 0;
+            for (int b = 0; b < 8; ++b) {
+                if (bits & (1 << b))
+                    mask |= std::uint64_t(1) << ZigZag[byte * 8 + b];
+            }
+            table[byte][bits] = mask;
+        }
+    }
+    return table;
+}
+constexpr ZigZagMaskTable ZigZagMasks = zigZagMasks();
+
+inline std::uint64_t toZigZagMask(std::uint64_t natural)
+{
+    std::uint64_t mask = 0;
+    for (int byte = 0; byte < 8; ++byte)
+        mask |= ZigZagMasks[byte][(natural >> (8 * byte)) & 0xFF];
+    return mask;
+}
+
+// The AVX2 transform: the same additions and multiplications in the same
+// order as the portable one, on four doubles at a time instead of two, and
+// no fused multiply-add, so every coefficient comes out identical.
+typedef double Quad __attribute__((vector_size(32), may_alias));
+
+// Transposes an 8 × 8 block of 32-bit values held as 8 rows.
+__attribute__((target("avx2"))) inline void transpose8x8(__m256i *r)
+{
+    const __m256i a0 = _mm256_unpacklo_epi32(r[0], r[1]);
+    const __m256i a1 = _mm256_unpackhi_epi32(r[0], r[1]);
+    const __m256i a2 = _mm256_unpacklo_epi32(r[2], r[3]);
+    const __m256i a3 = _mm256_unpackhi_epi32(r[2], r[3]);
+    const __m256i a4 = _mm256_unpacklo_epi32(r[4], r[5]);
+    const __m256i a5 = _mm256_unpackhi_epi32(r[4], r[5]);
+    const __m256i a6 = _mm256_unpacklo_epi32(r[6], r[7]);
+    const __m256i a7 = _mm256_unpackhi_epi32(r[6], r[7]);
+    const __m256i b0 = _mm256_unpacklo_epi64(a0, a2);
+    const __m256i b1 = _mm256_unpackhi_epi64(a0, a2);
+    const __m256i b2 = _mm256_unpacklo_epi64(a1, a3);
+    const __m256i b3 = _mm256_unpackhi_epi64(a1, a3);
+    const __m256i b4 = _mm256_unpacklo_epi64(a4, a6);
+    const __m256i b5 = _mm256_unpackhi_epi64(a4, a6);
+    const __m256i b6 = _mm256_unpacklo_epi64(a5, a7);
+    const __m256i b7 = _mm256_unpackhi_epi64(a5, a7);
+    r[0] = _mm256_permute2x128_si256(b0, b4, 0x20);
+    r[1] = _mm256_permute2x128_si256(b1, b5, 0x20);
+    r[2] = _mm256_permute2x128_si256(b2, b6, 0x20);
+    r[3] = _mm256_permute2x128_si256(b3, b7, 0x20);
+    r[4] = _mm256_permute2x128_si256(b0, b4, 0x31);
+    r[5] = _mm256_permute2x128_si256(b1, b5, 0x31);
+    r[6] = _mm256_permute2x128_si256(b2, b6, 0x31);
+    r[7] = _mm256_permute2x128_si256(b3, b7, 0x31);
+}
+
+// Forward DCT and quantisation of one block held as s[column * 2 + h] =
+// rows 4h..4h+3 of that column; the coefficients go to coef in natural
+// order. Gives the natural-order mask of the non-zero ones.
+__attribute__((target("avx2"))) std::uint64_t dctQuantAvx2(
+    const Quad *s, const double *divisors, int *coef)
+{
+    // Row pass, four rows at a time: coefficient k of rows 4h..4h+3 lands
+    // at k * 2 + h.
+    Quad u[16];
+    for (int h = 0; h < 2; ++h)
+        aan8(s + h, u + h, 2);
+    // Back to natural order, t[row * 2 + c] = columns 4c..4c+3 of the row,
+    // one 4 × 4 tile at a time.
+    Quad t[16];
+    for (int h = 0; h < 2; ++h) {
+        for (int c = 0; c < 2; ++c) {
+            const __m256d a0 = u[(4 * c + 0) * 2 + h];
+            const __m256d a1 = u[(4 * c + 1) * 2 + h];
+            const __m256d a2 = u[(4 * c + 2) * 2 + h];
+            const __m256d a3 = u[(4 * c + 3) * 2 + h];
+            const __m256d l01 = _mm256_unpacklo_pd(a0, a1);
+            const __m256d h01 = _mm256_unpackhi_pd(a0, a1);
+            const __m256d l23 = _mm256_unpacklo_pd(a2, a3);
+            const __m256d h23 = _mm256_unpackhi_pd(a2, a3);
+            t[(4 * h + 0) * 2 + c] = _mm256_permute2f128_pd(l01, l23, 0x20);
+            t[(4 * h + 1) * 2 + c] = _mm256_permute2f128_pd(h01, h23, 0x20);
+            t[(4 * h + 2) * 2 + c] = _mm256_permute2f128_pd(l01, l23, 0x31);
+            t[(4 * h + 3) * 2 + c] = _mm256_permute2f128_pd(h01, h23, 0x31);
+        }
+    }
+    // Column pass, four columns at a time, in place.
+    for (int c = 0; c < 2; ++c)
+        aan8(t + c, t + c, 2);
+
+    // Quantisation with the portable rounding: truncate, then one step away
+    // from zero where the dropped fraction is at least a half.
+    const Quad *d = reinterpret_cast<const Quad *>(divisors);
+    const __m256d half = _mm256_set1_pd(0.5);
+    const __m256d minusHalf = _mm256_set1_pd(-0.5);
+    const __m256d one = _mm256_set1_pd(1.0);
+    std::uint64_t nonZero = 0;
+    for (int i = 0; i < 16; i += 2) {
+        __m128i q[2];
+        for (int j = 0; j < 2; ++j) {
+            const __m256d x = t[i + j] * d[i + j];
+            const __m256d truncated = _mm256_round_pd(x, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+            const __m256d fraction = _mm256_sub_pd(x, truncated);
+            const __m256d up = _mm256_and_pd(_mm256_cmp_pd(fraction, half, _CMP_GE_OQ), one);
+            const __m256d down
+                = _mm256_and_pd(_mm256_cmp_pd(fraction, minusHalf, _CMP_LE_OQ), one);
+            q[j] = _mm256_cvtpd_epi32(_mm256_sub_pd(_mm256_add_pd(truncated, up), down));
+        }
+        const __m256i eight = _mm256_set_m128i(q[1], q[0]);
+        _mm256_store_si256(reinterpret_cast<__m256i *>(coef + 4 * i), eight);
+        const __m256i zero = _mm256_cmpeq_epi32(eight, _mm256_setzero_si256());
+        const unsigned zeros = unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(zero)));
+        nonZero |= std::uint64_t(~zeros & 0xFF) << (4 * i);
+    }
+    return nonZero;
+}
+
+// Colour conversion and transform of the three blocks of one MCU.
+__attribute__((target("avx2"))) void transformMcuAvx2(const std::uint32_t *pixels,
+    std::ptrdiff_t stride, const double *yDivisors, const double *uvDivisors,
+    std::array<std::array<int, 64>, 3> &coef, std::array<std::uint64_t, 3> &nonZero)
+{
+    // Rows in, columns out: column k then holds rows 0..7 of the block.
+    __m256i c[8];
+    for (int row = 0; row < 8; ++row)
+        c[row] = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(pixels + row * stride));
+    transpose8x8(c);
+
+    Quad y[16];
+    Quad cb[16];
+    Quad cr[16];
+    const __m256i byteMask = _mm256_set1_epi32(0xFF);
+    for (int k = 0; k < 8; ++k) {
+        const __m256i red = _mm256_and_si256(_mm256_srli_epi32(c[k], 16), byteMask);
+        const __m256i green = _mm256_and_si256(_mm256_srli_epi32(c[k], 8), byteMask);
+        const __m256i blue = _mm256_and_si256(c[k], byteMask);
+        const __m128i halves[3][2] = {
+            { _mm256_castsi256_si128(red), _mm256_extracti128_si256(red, 1) },
+            { _mm256_castsi256_si128(green), _mm256_extracti128_si256(green, 1) },
+            { _mm256_castsi256_si128(blue), _mm256_extracti128_si256(blue, 1) },
+        };
+        for (int h = 0; h < 2; ++h) {
+            const Quad r = _mm256_cvtepi32_pd(halves[0][h]);
+            const Quad g = _mm256_cvtepi32_pd(halves[1][h]);
+            const Quad b = _mm256_cvtepi32_pd(halves[2][h]);
+            y[k * 2 + h] = 0.299 * r + 0.587 * g + 0.114 * b - 128.0;
+            cb[k * 2 + h] = -0.16874 * r - 0.33126 * g + 0.5 * b;
+            cr[k * 2 + h] = 0.5 * r - 0.41869 * g - 0.08131 * b;
+        }
+    }
+    nonZero[0] = dctQuantAvx2(y, yDivisors, coef[0].data());
+    nonZero[1] = dctQuantAvx2(cb, uvDivisors, coef[1].data());
+    nonZero[2] = dctQuantAvx2(cr, uvDivisors, coef[2].data());
+}
+
 } // namespace
 
-JPEGEncoder::JPEGEncoder(int quality)
+JPEGEncoder::JPEGEncoder(int quality, Kernel kernel)
 {
+    m_avx2 = kernel == Kernel::Auto && __builtin_cpu_supports("avx2");
     m_quality = std::clamp(quality, 1, 100);
     m_scaleFactor = m_quality < 50 ? 5000 / m_quality : 200 - 2 * m_quality;
     initHuffmanTbl();
@@ -240,37 +406,23 @@ void JPEGEncoder::initCategoryNumber()
 
 // The blocks are written column by column (sample (row, col) at col * 8 +
 // row): the transform's row pass then works on pairs of rows.
-void JPEGEncoder::RGB2YUV(const BitmapData &bitmap, int x, int y)
+void JPEGEncoder::RGB2YUV(const std::uint32_t *pixels, std::ptrdiff_t stride)
 {
-    const int columns = std::min(8, bitmap.width() - x);
-    const int rows = std::min(8, bitmap.height() - y);
-    std::array<const std::uint32_t *, 8> lines;
-    for (int row = 0; row < rows; ++row)
-        lines[row] = bitmap.scanLine(y + row) + x;
-
-    auto convert = [this](int k, std::uint32_t p) {
-        const double r = double((p >> 16) & 0xFF);
-        const double g = double((p >> 8) & 0xFF);
-        const double b = double(p & 0xFF);
-        m_yBlock[k] = 0.299 * r + 0.587 * g + 0.114 * b - 128.0;
-        m_uBlock[k] = -0.16874 * r - 0.33126 * g + 0.5 * b;
-        m_vBlock[k] = 0.5 * r - 0.41869 * g - 0.08131 * b;
-    };
-    if (rows == 8 && columns == 8) {
-        for (int col = 0; col < 8; ++col) {
-            for (int row = 0; row < 8; ++row)
-                convert(col * 8 + row, lines[row][col]);
-        }
-        return;
-    }
-    // Beyond the right or bottom edge the block is black.
     for (int col = 0; col < 8; ++col) {
-        for (int row = 0; row < 8; ++row)
-            convert(col * 8 + row, (row < rows && col < columns) ? lines[row][col] : 0);
+        for (int row = 0; row < 8; ++row) {
+            const std::uint32_t p = pixels[row * stride + col];
+            const double r = double((p >> 16) & 0xFF);
+            const double g = double((p >> 8) & 0xFF);
+            const double b = double(p & 0xFF);
+            const int k = col * 8 + row;
+            m_yBlock[k] = 0.299 * r + 0.587 * g + 0.114 * b - 128.0;
+            m_uBlock[k] = -0.16874 * r - 0.33126 * g + 0.5 * b;
+            m_vBlock[k] = 0.5 * r - 0.41869 * g - 0.08131 * b;
+        }
     }
 }
 
-void JPEGEncoder::fDCTQuant(const double *samples, const double *divisors)
+std::uint64_t JPEGEncoder::fDCTQuant(const double *samples, const double *divisors, int *coef)
 {
     const Pair *in = reinterpret_cast<const Pair *>(samples);
     Pair *t = reinterpret_cast<Pair *>(m_dct.data());
@@ -294,19 +446,31 @@ void JPEGEncoder::fDCTQuant(const double *samples, const double *divisors)
     for (int j = 0; j < 4; ++j)
         aan8(t + j, t + j, 4);
     const Pair *d = reinterpret_cast<const Pair *>(divisors);
-    IntPair *coef = reinterpret_cast<IntPair *>(m_coef.data());
+    IntPair *pairs = reinterpret_cast<IntPair *>(coef);
     for (int i = 0; i < 32; ++i)
-        coef[i] = roundHalfAway(t[i] * d[i]);
+        pairs[i] = roundHalfAway(t[i] * d[i]);
+    std::uint64_t nonZero = 0;
     for (int i = 0; i < 64; ++i)
-        m_zigzag[i] = m_coef[ZigZagSource[i]];
+        nonZero |= std::uint64_t(coef[i] != 0) << i;
+    return nonZero;
 }
 
-int JPEGEncoder::processDU(const double *samples, const double *divisors, int dc,
+void JPEGEncoder::transformMcu(const std::uint32_t *pixels, std::ptrdiff_t stride)
+{
+    if (m_avx2) {
+        transformMcuAvx2(pixels, stride, m_yDivisors.data(), m_uvDivisors.data(), m_coef, m_nonZero);
+        return;
+    }
+    RGB2YUV(pixels, stride);
+    m_nonZero[0] = fDCTQuant(m_yBlock.data(), m_yDivisors.data(), m_coef[0].data());
+    m_nonZero[1] = fDCTQuant(m_uBlock.data(), m_uvDivisors.data(), m_coef[1].data());
+    m_nonZero[2] = fDCTQuant(m_vBlock.data(), m_uvDivisors.data(), m_coef[2].data());
+}
+
+int JPEGEncoder::processDU(const int *coef, std::uint64_t nonZero, int dc,
     const HuffmanTable &dcTable, const HuffmanTable &acTable)
 {
-    fDCTQuant(samples, divisors);
-
-    const int diff = m_zigzag[0] - dc;
+    const int diff = coef[0] - dc;
     if (diff == 0) {
         writeBits(dcTable[0]);
     } else {
@@ -317,35 +481,32 @@ int JPEGEncoder::processDU(const double *samples, const double *divisors, int dc
     }
 
     // Bit i set when zig-zag coefficient i (1..63) is not zero.
-    std::uint64_t nonZero = 0;
-    for (int i = 1; i < 64; ++i)
-        nonZero |= std::uint64_t(m_zigzag[i] != 0) << i;
-
-    if (nonZero == 0) {
+    std::uint64_t ac = toZigZagMask(nonZero) & ~std::uint64_t(1);
+    if (ac == 0) {
         writeBits(acTable[0x00]);
-        return m_zigzag[0];
+        return coef[0];
     }
 
+    const bool endsAt63 = (ac >> 63) != 0;
     int previous = 0;
-    const int last = 63 - std::countl_zero(nonZero);
-    while (nonZero) {
-        const int i = std::countr_zero(nonZero);
-        nonZero &= nonZero - 1;
+    while (ac) {
+        const int i = std::countr_zero(ac);
+        ac &= ac - 1;
         int zeros = i - previous - 1;
         previous = i;
         while (zeros >= 16) {
             writeBits(acTable[0xF0]);
             zeros -= 16;
         }
-        const int v = m_zigzag[i];
+        const int v = coef[ZigZagSource[i]];
         const BitString &code = acTable[zeros * 16 + m_category[CategoryOffset + v]];
         const BitString &extra = m_bitCode[CategoryOffset + v];
         writeBits(
             std::uint32_t((code.value << extra.length) | extra.value), code.length + extra.length);
     }
-    if (last != 63)
+    if (!endsAt63)
         writeBits(acTable[0x00]);
-    return m_zigzag[0];
+    return coef[0];
 }
 
 // value holds no bits above length; length is at most 32, and fewer than 32
@@ -523,10 +684,23 @@ QByteArray JPEGEncoder::encode(const BitmapData &bitmap)
     for (int y = 0; y < height; y += 8) {
         for (int x = 0; x < width; x += 8) {
             reserve(McuReserve);
-            RGB2YUV(bitmap, x, y);
-            dcY = processDU(m_yBlock.data(), m_yDivisors.data(), dcY, m_yDC, m_yAC);
-            dcU = processDU(m_uBlock.data(), m_uvDivisors.data(), dcU, m_uvDC, m_uvAC);
-            dcV = processDU(m_vBlock.data(), m_uvDivisors.data(), dcV, m_uvDC, m_uvAC);
+            const std::uint32_t *pixels = bitmap.scanLine(y) + x;
+            std::ptrdiff_t stride = width;
+            if (x + 8 > width || y + 8 > height) {
+                // Beyond the right or bottom edge the block is black.
+                const int columns = std::min(8, width - x);
+                const int rows = std::min(8, height - y);
+                m_edgeTile.fill(0);
+                for (int row = 0; row < rows; ++row)
+                    std::memcpy(m_edgeTile.data() + row * 8, bitmap.scanLine(y + row) + x,
+                        std::size_t(columns) * sizeof(std::uint32_t));
+                pixels = m_edgeTile.data();
+                stride = 8;
+            }
+            transformMcu(pixels, stride);
+            dcY = processDU(m_coef[0].data(), m_nonZero[0], dcY, m_yDC, m_yAC);
+            dcU = processDU(m_coef[1].data(), m_nonZero[1], dcU, m_uvDC, m_uvAC);
+            dcV = processDU(m_coef[2].data(), m_nonZero[2], dcV, m_uvDC, m_uvAC);
         }
     }
 

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -17,8 +18,12 @@ class BitmapData;
 class JPEGEncoder
 {
 public:
+    // Which transform code runs. Both give the same bytes; Auto takes the
+    // AVX2 one where the processor has it.
+    enum class Kernel { Auto, Portable };
+
     // Quality 1..100; values outside are clamped.
-    explicit JPEGEncoder(int quality = 50);
+    explicit JPEGEncoder(int quality = 50, Kernel kernel = Kernel::Auto);
 
     // The whole file, SOI to EOI; the alpha of the pixels is ignored. An empty
     // bitmap or one wider or higher than MaxDimension cannot be written in a
@@ -28,6 +33,7 @@ public:
     static constexpr int MaxDimension = 65535;
 
     int quality() const { return m_quality; }
+    bool usesAvx2() const { return m_avx2; }
     int scaleFactor() const { return m_scaleFactor; }
     // The tables as written to DQT, in zig-zag order.
     const std::array<std::uint8_t, 64> &luminanceTable() const { return m_yTable; }
@@ -48,10 +54,14 @@ private:
         const std::uint8_t *counts, const std::uint8_t *symbols, HuffmanTable &table);
     void initCategoryNumber();
 
-    void RGB2YUV(const BitmapData &bitmap, int x, int y);
-    void fDCTQuant(const double *samples, const double *divisors);
-    int processDU(const double *samples, const double *divisors, int dc,
-        const HuffmanTable &dcTable, const HuffmanTable &acTable);
+    // pixels: the block's top-left pixel, rows stride pixels apart.
+    void RGB2YUV(const std::uint32_t *pixels, std::ptrdiff_t stride);
+    // Quantised coefficients into coef (natural order); gives the mask of
+    // the non-zero ones, bit k for natural position k.
+    std::uint64_t fDCTQuant(const double *samples, const double *divisors, int *coef);
+    void transformMcu(const std::uint32_t *pixels, std::ptrdiff_t stride);
+    int processDU(const int *coef, std::uint64_t nonZero, int dc, const HuffmanTable &dcTable,
+        const HuffmanTable &acTable);
 
     void writeBits(const BitString &bits);
     void writeBits(std::uint32_t value, int length);
@@ -69,11 +79,12 @@ private:
 
     int m_quality = 50;
     int m_scaleFactor = 100;
+    bool m_avx2 = false;
 
     std::array<std::uint8_t, 64> m_yTable {};
     std::array<std::uint8_t, 64> m_uvTable {};
-    alignas(16) std::array<double, 64> m_yDivisors {};
-    alignas(16) std::array<double, 64> m_uvDivisors {};
+    alignas(32) std::array<double, 64> m_yDivisors {};
+    alignas(32) std::array<double, 64> m_uvDivisors {};
 
     HuffmanTable m_yDC {};
     HuffmanTable m_yAC {};
@@ -99,7 +110,13 @@ private:
     alignas(16) std::array<double, 64> m_uBlock {};
     alignas(16) std::array<double, 64> m_vBlock {};
     alignas(16) std::array<double, 64> m_dct {};
-    // The quantised coefficients in natural and in zig-zag order.
-    alignas(16) std::array<int, 64> m_coef {};
-    std::array<int, 64> m_zigzag {};
+    // The quantised coefficients of the Y, Cb and Cr blocks of one MCU in
+    // natural order, and which of them are not zero. The coder reads them
+    // in zig-zag order through the index table, so only the non-zero ones
+    // are ever moved.
+    alignas(32) std::array<std::array<int, 64>, 3> m_coef {};
+    std::array<std::uint64_t, 3> m_nonZero {};
+    // The pixels of a block that crosses the right or bottom edge, padded
+    // with black.
+    alignas(32) std::array<std::uint32_t, 64> m_edgeTile {};
 };

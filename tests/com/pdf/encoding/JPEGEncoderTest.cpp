@@ -336,6 +336,98 @@ TEST(JPEGBlocks, EveryEncodingStartsAfresh)
     EXPECT_EQ(reused.encode(first), a);
 }
 
+// --- Fixed output ------------------------------------------------------------
+
+// Made from integers only, so it is the same on every machine: gradients with
+// a little noise, hard white stripes, and a strip of pure noise on the right
+// that gives large coefficients, long codes and stuffed bytes. 77 × 45 leaves
+// partial blocks on both edges.
+BitmapData mixedPicture()
+{
+    const int width = 77;
+    const int height = 45;
+    std::vector<std::uint32_t> pixels(std::size_t(width) * height);
+    std::uint32_t seed = 12345;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            std::uint32_t p;
+            if (x >= 60)
+                p = seed >> 8;
+            else if ((x / 5 + y / 3) % 4 == 0)
+                p = 0xFFFFFF;
+            else
+                p = std::uint32_t((x * 3 + (seed >> 29)) & 0xFF) << 16
+                    | std::uint32_t((y * 5) & 0xFF) << 8 | std::uint32_t((x + y) * 2 & 0xFF);
+            pixels[std::size_t(y) * width + x] = 0xFF000000u | p;
+        }
+    }
+    BitmapData bitmap(width, height, false);
+    bitmap.setPixels(std::move(pixels));
+    return bitmap;
+}
+
+std::uint64_t fnv1a(const QByteArray &data)
+{
+    std::uint64_t hash = 0xCBF29CE484222325ull;
+    for (char c : data) {
+        hash ^= std::uint8_t(c);
+        hash *= 0x100000001B3ull;
+    }
+    return hash;
+}
+
+struct PinnedCase
+{
+    int quality;
+    qsizetype size;
+    std::uint64_t hash;
+};
+
+class JPEGPinnedBytes : public ::testing::TestWithParam<PinnedCase>
+{
+};
+
+// The bytes the encoder wrote when it was first checked against the decoder
+// tests. Speed work on the transform or the coder must leave them as they are.
+TEST_P(JPEGPinnedBytes, StayTheSameOnEveryPath)
+{
+    const PinnedCase &c = GetParam();
+    const BitmapData picture = mixedPicture();
+    for (JPEGEncoder::Kernel kernel : { JPEGEncoder::Kernel::Auto, JPEGEncoder::Kernel::Portable }) {
+        const QByteArray file = JPEGEncoder(c.quality, kernel).encode(picture);
+        EXPECT_EQ(file.size(), c.size);
+        EXPECT_EQ(fnv1a(file), c.hash);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Mixed77x45, JPEGPinnedBytes,
+    ::testing::Values(PinnedCase { 1, 923, 0xCBEF72C089645D9Cull },
+        PinnedCase { 15, 1409, 0xB57B6BE471E4F34Dull },
+        PinnedCase { 50, 2644, 0x423B6A476E62800Cull },
+        PinnedCase { 75, 3615, 0xBFA6A14EE574F3BFull },
+        PinnedCase { 100, 12107, 0x1464BEF2D9721DF4ull }),
+    [](const auto &info) { return "q" + std::to_string(info.param.quality); });
+
+class JPEGKernels : public ::testing::TestWithParam<int>
+{
+};
+
+TEST_P(JPEGKernels, AvxAndPortableGiveTheSameBytes)
+{
+    const int quality = GetParam();
+    if (!JPEGEncoder(quality).usesAvx2())
+        GTEST_SKIP() << "no AVX2 on this processor";
+    JPEGEncoder fast(quality);
+    JPEGEncoder portable(quality, JPEGEncoder::Kernel::Portable);
+    for (const BitmapData &picture : { SyntheticPicture::photo(203, 157, true),
+             SyntheticPicture::photo(64, 48), mixedPicture(), filled(9, 17, 0xFFFFFFFF) })
+        EXPECT_EQ(fast.encode(picture), portable.encode(picture))
+            << picture.width() << " x " << picture.height();
+}
+
+INSTANTIATE_TEST_SUITE_P(Qualities, JPEGKernels, ::testing::Values(1, 15, 50, 90, 100));
+
 // --- Decoding with the standard tool ----------------------------------------
 
 // PSNR of a JPEG file decoded by djpeg against its source; NaN when djpeg
