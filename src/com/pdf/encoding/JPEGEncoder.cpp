@@ -274,23 +274,21 @@ __attribute__((target("avx2"))) std::uint64_t dctQuantAvx2(
     for (int c = 0; c < 2; ++c)
         aan8(t + c, t + c, 2);
 
-    // Quantisation with the portable rounding: truncate, then one step away
-    // from zero where the dropped fraction is at least a half.
+    // Quantisation, rounding halves away from zero as the portable path does:
+    // truncating x + copysign(0.5 - 2^-54, x) gives exactly that for every
+    // double (0.5 - 2^-54 in place of 0.5 so that 0.49999999999999994 and
+    // its like do not round up in the addition), in four steps instead of
+    // nine.
     const Quad *d = reinterpret_cast<const Quad *>(divisors);
-    const __m256d half = _mm256_set1_pd(0.5);
-    const __m256d minusHalf = _mm256_set1_pd(-0.5);
-    const __m256d one = _mm256_set1_pd(1.0);
+    const __m256d signBit = _mm256_set1_pd(-0.0);
+    const __m256d belowHalf = _mm256_set1_pd(0.49999999999999994);
     std::uint64_t nonZero = 0;
     for (int i = 0; i < 16; i += 2) {
         __m128i q[2];
         for (int j = 0; j < 2; ++j) {
             const __m256d x = t[i + j] * d[i + j];
-            const __m256d truncated = _mm256_round_pd(x, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
-            const __m256d fraction = _mm256_sub_pd(x, truncated);
-            const __m256d up = _mm256_and_pd(_mm256_cmp_pd(fraction, half, _CMP_GE_OQ), one);
-            const __m256d down
-                = _mm256_and_pd(_mm256_cmp_pd(fraction, minusHalf, _CMP_LE_OQ), one);
-            q[j] = _mm256_cvtpd_epi32(_mm256_sub_pd(_mm256_add_pd(truncated, up), down));
+            const __m256d offset = _mm256_or_pd(_mm256_and_pd(x, signBit), belowHalf);
+            q[j] = _mm256_cvttpd_epi32(_mm256_add_pd(x, offset));
         }
         const __m256i eight = _mm256_set_m128i(q[1], q[0]);
         _mm256_store_si256(reinterpret_cast<__m256i *>(coef + 4 * i), eight);
