@@ -337,6 +337,50 @@ __attribute__((target("avx2"))) void transformMcuAvx2(const std::uint32_t *pixel
     nonZero[2] = dctQuantAvx2(cr, uvDivisors, coef[2].data());
 }
 
+// Appends a 32-bit word high byte first, each 0xFF byte followed by 0x00.
+[[gnu::noinline]] char *putStuffedWord(char *out, std::uint32_t word)
+{
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        const char b = char(word >> shift);
+        *out++ = b;
+        if (b == char(0xFF))
+            *out++ = 0;
+    }
+    return out;
+}
+
+// The bit writer while the blocks of one MCU are coded. Bits gather in a
+// 64-bit accumulator and leave it 32 at a time, which writes the same bytes
+// as filling one byte at a time, high bit first. Held in a local, the state
+// stays in registers: stores through the output pointer could otherwise
+// alias it.
+struct BitSink
+{
+    std::uint64_t buffer;
+    int count;
+    char *out;
+
+    // value holds no bits above length; length is at most 32, and fewer
+    // than 32 bits are pending on entry.
+    void writeBits(std::uint32_t value, int length)
+    {
+        buffer = (buffer << length) | value;
+        count += length;
+        if (count < 32)
+            return;
+        count -= 32;
+        const std::uint32_t word = std::uint32_t(buffer >> count);
+        const std::uint32_t inverted = ~word;
+        if (((inverted - 0x01010101u) & ~inverted & 0x80808080u) != 0) {
+            out = putStuffedWord(out, word);
+            return;
+        }
+        const std::uint32_t bigEndian = __builtin_bswap32(word);
+        std::memcpy(out, &bigEndian, 4);
+        out += 4;
+    }
+};
+
 } // namespace
 
 JPEGEncoder::JPEGEncoder(int quality, Kernel kernel)
@@ -468,23 +512,20 @@ void JPEGEncoder::transformMcu(const std::uint32_t *pixels, std::ptrdiff_t strid
 int JPEGEncoder::processDU(const int *coef, std::uint64_t nonZero, int dc,
     const HuffmanTable &dcTable, const HuffmanTable &acTable)
 {
-    const int diff = coef[0] - dc;
-    if (diff == 0) {
-        writeBits(dcTable[0]);
-    } else {
-        const BitString &code = dcTable[m_category[CategoryOffset + diff]];
-        const BitString &extra = m_bitCode[CategoryOffset + diff];
-        writeBits(
+    BitSink sink { m_bitBuffer, m_bitCount, m_data + m_pos };
+    auto put = [&sink](const BitString &code, const BitString &extra) {
+        sink.writeBits(
             std::uint32_t((code.value << extra.length) | extra.value), code.length + extra.length);
-    }
+    };
+
+    const int diff = coef[0] - dc;
+    if (diff == 0)
+        put(dcTable[0], BitString {});
+    else
+        put(dcTable[m_category[CategoryOffset + diff]], m_bitCode[CategoryOffset + diff]);
 
     // Bit i set when zig-zag coefficient i (1..63) is not zero.
     std::uint64_t ac = toZigZagMask(nonZero) & ~std::uint64_t(1);
-    if (ac == 0) {
-        writeBits(acTable[0x00]);
-        return coef[0];
-    }
-
     const bool endsAt63 = (ac >> 63) != 0;
     int previous = 0;
     while (ac) {
@@ -493,54 +534,21 @@ int JPEGEncoder::processDU(const int *coef, std::uint64_t nonZero, int dc,
         int zeros = i - previous - 1;
         previous = i;
         while (zeros >= 16) {
-            writeBits(acTable[0xF0]);
+            put(acTable[0xF0], BitString {});
             zeros -= 16;
         }
-        const int v = coef[ZigZagSource[i]];
-        const BitString &code = acTable[zeros * 16 + m_category[CategoryOffset + v]];
-        const BitString &extra = m_bitCode[CategoryOffset + v];
-        writeBits(
-            std::uint32_t((code.value << extra.length) | extra.value), code.length + extra.length);
+        // The extra bits' length is the value's category.
+        const BitString &extra = m_bitCode[CategoryOffset + coef[ZigZagSource[i]]];
+        put(acTable[zeros * 16 + extra.length], extra);
     }
+    // End of block, unless the last coefficient was the block's last.
     if (!endsAt63)
-        writeBits(acTable[0x00]);
+        put(acTable[0x00], BitString {});
+
+    m_bitBuffer = sink.buffer;
+    m_bitCount = sink.count;
+    m_pos = sink.out - m_data;
     return coef[0];
-}
-
-// value holds no bits above length; length is at most 32, and fewer than 32
-// bits are pending on entry.
-inline void JPEGEncoder::writeBits(std::uint32_t value, int length)
-{
-    m_bitBuffer = (m_bitBuffer << length) | value;
-    m_bitCount += length;
-    if (m_bitCount >= 32)
-        flushWord();
-}
-
-inline void JPEGEncoder::writeBits(const BitString &bits)
-{
-    writeBits(std::uint32_t(bits.value), bits.length);
-}
-
-void JPEGEncoder::flushWord()
-{
-    m_bitCount -= 32;
-    const std::uint32_t word = std::uint32_t(m_bitBuffer >> m_bitCount);
-    const std::uint32_t inverted = ~word;
-    const bool hasFF = ((inverted - 0x01010101u) & ~inverted & 0x80808080u) != 0;
-    if (!hasFF) {
-        writeByte(std::uint8_t(word >> 24));
-        writeByte(std::uint8_t(word >> 16));
-        writeByte(std::uint8_t(word >> 8));
-        writeByte(std::uint8_t(word));
-        return;
-    }
-    for (int shift = 24; shift >= 0; shift -= 8) {
-        const std::uint8_t b = std::uint8_t(word >> shift);
-        writeByte(b);
-        if (b == 0xFF)
-            writeByte(0x00);
-    }
 }
 
 void JPEGEncoder::finishBits()

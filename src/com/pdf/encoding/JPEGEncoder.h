@@ -63,9 +63,6 @@ private:
     int processDU(const int *coef, std::uint64_t nonZero, int dc, const HuffmanTable &dcTable,
         const HuffmanTable &acTable);
 
-    void writeBits(const BitString &bits);
-    void writeBits(std::uint32_t value, int length);
-    void flushWord();
     void finishBits();
 
     void reserve(qsizetype more);
@@ -95,9 +92,8 @@ private:
     std::vector<std::uint8_t> m_category;
     std::vector<BitString> m_bitCode;
 
-    // Output and bit writer of the encoding in progress. Bits gather in a
-    // 64-bit accumulator and leave it 32 at a time, which writes the same
-    // bytes as filling one byte at a time, high bit first.
+    // Output and bit writer of the encoding in progress: bits gather in a
+    // 64-bit accumulator and leave it 32 at a time.
     QByteArray m_out;
     char *m_data = nullptr;
     qsizetype m_pos = 0;
