@@ -7,6 +7,7 @@
 #include <cstring>
 #include <immintrin.h>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -430,20 +431,31 @@ void JPEGEncoder::initHuffmanTbl()
 
 void JPEGEncoder::initCategoryNumber()
 {
-    m_category.assign(CategoryEntries, 0);
-    m_bitCode.assign(CategoryEntries, BitString {});
-    int lower = 1;
-    int upper = 2;
-    for (int c = 1; c <= 15; ++c) {
-        for (int v = lower; v < upper; ++v) {
-            m_category[CategoryOffset + v] = std::uint8_t(c);
-            m_bitCode[CategoryOffset + v] = BitString { c, v };
-            m_category[CategoryOffset - v] = std::uint8_t(c);
-            m_bitCode[CategoryOffset - v] = BitString { c, upper - 1 - v };
+    struct Tables
+    {
+        std::vector<std::uint8_t> category = std::vector<std::uint8_t>(CategoryEntries, 0);
+        std::vector<BitString> bitCode = std::vector<BitString>(CategoryEntries);
+
+        Tables()
+        {
+            int lower = 1;
+            int upper = 2;
+            for (int c = 1; c <= 15; ++c) {
+                for (int v = lower; v < upper; ++v) {
+                    category[CategoryOffset + v] = std::uint8_t(c);
+                    bitCode[CategoryOffset + v] = BitString { c, v };
+                    category[CategoryOffset - v] = std::uint8_t(c);
+                    bitCode[CategoryOffset - v] = BitString { c, upper - 1 - v };
+                }
+                lower <<= 1;
+                upper <<= 1;
+            }
         }
-        lower <<= 1;
-        upper <<= 1;
-    }
+    };
+    // Built on first use, safely when encoders start on several threads.
+    static const Tables tables;
+    m_category = tables.category.data();
+    m_bitCode = tables.bitCode.data();
 }
 
 // The blocks are written column by column (sample (row, col) at col * 8 +

@@ -4,7 +4,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
 class BitmapData;
 
@@ -88,9 +87,12 @@ private:
     HuffmanTable m_uvDC {};
     HuffmanTable m_uvAC {};
 
-    // Indexed by value + 32767 for every value of -32767..32767.
-    std::vector<std::uint8_t> m_category;
-    std::vector<BitString> m_bitCode;
+    // Indexed by value + 32767 for every value of -32767..32767. The same
+    // for every encoder, so built once for all of them: an encoder is made
+    // per picture, and filling 600 KB each time outweighed the encoding of
+    // a thumbnail.
+    const std::uint8_t *m_category = nullptr;
+    const BitString *m_bitCode = nullptr;
 
     // Output and bit writer of the encoding in progress: bits gather in a
     // 64-bit accumulator and leave it 32 at a time.
