@@ -5,9 +5,13 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
-#include <immintrin.h>
 #include <utility>
 #include <vector>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define JPEG_HAVE_AVX2_KERNEL 1
+#endif
 
 namespace {
 
@@ -207,6 +211,8 @@ inline std::uint64_t toZigZagMask(std::uint64_t natural)
     return mask;
 }
 
+#ifdef JPEG_HAVE_AVX2_KERNEL
+
 // The AVX2 transform: the same additions and multiplications in the same
 // order as the portable one, on four doubles at a time instead of two, and
 // no fused multiply-add, so every coefficient comes out identical.
@@ -338,6 +344,8 @@ __attribute__((target("avx2"))) void transformMcuAvx2(const std::uint32_t *pixel
     nonZero[2] = dctQuantAvx2(cr, uvDivisors, coef[2].data());
 }
 
+#endif
+
 // Appends a 32-bit word high byte first, each 0xFF byte followed by 0x00.
 [[gnu::noinline]] char *putStuffedWord(char *out, std::uint32_t word)
 {
@@ -386,7 +394,13 @@ struct BitSink
 
 JPEGEncoder::JPEGEncoder(int quality, Kernel kernel)
 {
+#ifdef JPEG_HAVE_AVX2_KERNEL
+    // cpu_init makes the check safe even from a static initialiser.
+    __builtin_cpu_init();
     m_avx2 = kernel == Kernel::Auto && __builtin_cpu_supports("avx2");
+#else
+    Q_UNUSED(kernel);
+#endif
     m_quality = std::clamp(quality, 1, 100);
     m_scaleFactor = m_quality < 50 ? 5000 / m_quality : 200 - 2 * m_quality;
     initHuffmanTbl();
@@ -511,10 +525,12 @@ std::uint64_t JPEGEncoder::fDCTQuant(const double *samples, const double *diviso
 
 void JPEGEncoder::transformMcu(const std::uint32_t *pixels, std::ptrdiff_t stride)
 {
+#ifdef JPEG_HAVE_AVX2_KERNEL
     if (m_avx2) {
         transformMcuAvx2(pixels, stride, m_yDivisors.data(), m_uvDivisors.data(), m_coef, m_nonZero);
         return;
     }
+#endif
     RGB2YUV(pixels, stride);
     m_nonZero[0] = fDCTQuant(m_yBlock.data(), m_yDivisors.data(), m_coef[0].data());
     m_nonZero[1] = fDCTQuant(m_uBlock.data(), m_uvDivisors.data(), m_coef[1].data());
