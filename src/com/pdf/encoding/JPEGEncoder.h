@@ -11,9 +11,12 @@ class BitmapData;
 // Huffman tables, every component at full resolution. Every step is fixed, so
 // one bitmap at one quality always gives the same bytes.
 //
-// All tables are built by the constructor; encode() reuses fixed working
-// arrays and allocates nothing per block beyond the growing output. One
-// encoder runs one encode() at a time.
+// All tables are built by the constructor (the value-category tables once
+// for every encoder); encode() reuses fixed working arrays and allocates
+// nothing per block beyond the growing output. One encoder runs one encode()
+// at a time. Where the processor has AVX2, colour conversion, transform and
+// quantisation run four doubles at a time with the same arithmetic as the
+// portable code, so the bytes do not depend on the machine.
 class JPEGEncoder
 {
 public:
