@@ -743,6 +743,8 @@ QByteArray JPEGEncoder::encode(const BitmapData &bitmap)
     writeWord(0xFFD9);
 
     m_out.resize(m_pos);
+    // The buffer was sized for the worst case; the file keeps only its bytes.
+    m_out.squeeze();
     m_data = nullptr;
     m_pos = 0;
     return std::exchange(m_out, QByteArray());
