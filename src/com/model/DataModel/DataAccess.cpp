@@ -232,8 +232,8 @@ struct Chain : std::enable_shared_from_this<Chain>
         auto self = shared_from_this();
         mainConnection()->execute(
             listing.months.sql, listing.months.params, nullptr,
-            [self](const SqliteResult &r) {
-                self->months = r.rows;
+            [self](SqliteResult r) {
+                self->months = std::move(r.rows);
                 self->nextPage();
             },
             toaster(listing.toastPrefix));
@@ -244,8 +244,8 @@ struct Chain : std::enable_shared_from_this<Chain>
         auto self = shared_from_this();
         mainConnection()->execute(
             listing.whole->sql, listing.whole->params, nullptr,
-            [self](const SqliteResult &r) {
-                QList<QVariantMap> rows = r.rows;
+            [self](SqliteResult r) {
+                QList<QVariantMap> rows = std::move(r.rows);
                 self->finishPage(rows);
                 QString month, year;
                 QList<QVariantMap> data;
@@ -290,8 +290,8 @@ struct Chain : std::enable_shared_from_this<Chain>
         auto self = shared_from_this();
         mainConnection()->execute(
             st.sql, st.params, nullptr,
-            [self, month, year](const SqliteResult &r) {
-                QList<QVariantMap> rows = r.rows;
+            [self, month, year](SqliteResult r) {
+                QList<QVariantMap> rows = std::move(r.rows);
                 self->finishPage(rows);
                 self->monthList.append(MonthPaging::monthRow(month, year, rows));
                 ++self->cursor;
@@ -337,10 +337,10 @@ void MonthPaging::requestPage(const Listing &listing, const QString &monthText, 
     chain->listing = listing;
     mainConnection()->execute(
         st.sql, st.params, nullptr,
-        [chain](const SqliteResult &r) {
+        [chain](SqliteResult r) {
             AppModel &model = AppModel::getInstance();
             if (!r.rows.isEmpty()) {
-                QList<QVariantMap> rows = r.rows;
+                QList<QVariantMap> rows = std::move(r.rows);
                 chain->finishPage(rows);
                 model.Moredata = toVariantList(rows);
                 model.dispatchEvent(QString::fromLatin1(AppModelEvent::LOAD_MORE));
