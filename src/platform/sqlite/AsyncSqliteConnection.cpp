@@ -218,7 +218,7 @@ void AsyncSqliteConnection::deliver()
             continue;
         if (out.ok) {
             if (reply.onResult)
-                reply.onResult(out.result);
+                reply.onResult(std::move(out.result));
         } else if (reply.onError) {
             reply.onError(out.error);
         }

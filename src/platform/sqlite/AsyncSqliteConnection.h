@@ -31,7 +31,9 @@ class AsyncSqliteConnection : public QObject
 {
     Q_OBJECT
 public:
-    using ResultHandler = std::function<void(const SqliteResult &)>;
+    // The answer is the handler's own: a handler that edits the rows (or keeps
+    // them) moves them out instead of copying every row.
+    using ResultHandler = std::function<void(SqliteResult)>;
     using ErrorHandler = std::function<void(const SqliteError &)>;
     // Runs on the worker right after the open, on the fresh connection only
     // (pragmas, busy timeout); false fails the open with the connection's error.

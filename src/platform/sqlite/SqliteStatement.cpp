@@ -3,8 +3,12 @@
 #include <QDate>
 #include <QDateTime>
 #include <QTime>
+#include <algorithm>
+#include <map>
+#include <optional>
 #include <sqlite3.h>
 #include <utility>
+#include <vector>
 
 SqliteStatement::SqliteStatement(SqliteStatement &&other) noexcept
     : m_db(std::exchange(other.m_db, nullptr))
@@ -252,22 +256,60 @@ QVariant SqliteStatement::columnValue(int column) const
     }
 }
 
+namespace {
+
+// The row's keys in the order the map keeps them, each with the column that
+// supplies its value: of columns sharing a name, the last one.
+using RowLayout = std::vector<std::pair<QString, int>>;
+
+RowLayout rowLayout(const SqliteStatement &st)
+{
+    RowLayout all;
+    const int n = st.columnCount();
+    all.reserve(n);
+    for (int i = 0; i < n; ++i)
+        all.emplace_back(st.columnName(i), i);
+    // Stable, so equal names stay in column order and the last one wins.
+    std::stable_sort(
+        all.begin(), all.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    RowLayout layout;
+    layout.reserve(all.size());
+    for (size_t i = 0; i < all.size(); ++i) {
+        if (i + 1 == all.size() || all[i + 1].first != all[i].first)
+            layout.push_back(std::move(all[i]));
+    }
+    return layout;
+}
+
+QVariantMap record(const SqliteStatement &st, const RowLayout &layout)
+{
+    // Keys arrive sorted, so each one goes in at the end without a search.
+    std::map<QString, QVariant> values;
+    for (const auto &[name, column] : layout)
+        values.emplace_hint(values.end(), name, st.columnValue(column));
+    return QVariantMap(std::move(values));
+}
+
+} // namespace
+
 QVariantMap SqliteStatement::row() const
 {
-    QVariantMap record;
-    const int n = columnCount();
-    for (int i = 0; i < n; ++i)
-        record.insert(columnName(i), columnValue(i));
-    return record;
+    return record(*this, rowLayout(*this));
 }
 
 bool SqliteStatement::readAll(QList<QVariantMap> *rows)
 {
+    // Names are read and sorted once per run, not once per row; the keys of
+    // every row share the same strings.
+    std::optional<RowLayout> layout;
     for (;;) {
         switch (step()) {
         case Step::Row:
-            if (rows)
-                rows->append(row());
+            if (rows) {
+                if (!layout)
+                    layout = rowLayout(*this);
+                rows->append(record(*this, *layout));
+            }
             break;
         case Step::Done:
             return true;

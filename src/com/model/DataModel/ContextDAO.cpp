@@ -60,8 +60,8 @@ void read(const QString &sql, const QVariantList &params,
 {
     mainConnection()->execute(
         sql, params, nullptr,
-        [onRows = std::move(onRows)](const SqliteResult &r) {
-            QList<QVariantMap> rows = r.rows;
+        [onRows = std::move(onRows)](SqliteResult r) {
+            QList<QVariantMap> rows = std::move(r.rows);
             toUtcStamps(rows);
             onRows(rows);
         },

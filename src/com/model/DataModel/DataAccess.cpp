@@ -23,28 +23,60 @@ bool isPlainIdentifier(const QString &name)
     return re.match(name).hasMatch();
 }
 
-QDateTime parseStamp(const QVariant &value, const QTimeZone &zone)
+// The two ASCII digits at i, or -1.
+int twoDigits(QStringView text, qsizetype i)
+{
+    const char16_t high = text[i].unicode();
+    const char16_t low = text[i + 1].unicode();
+    if (high < u'0' || high > u'9' || low < u'0' || low > u'9')
+        return -1;
+    return (high - u'0') * 10 + (low - u'0');
+}
+
+// "HH:MM:SS" at 11, read by hand: a page converts two stamps per row, and the
+// format-string parser took most of that conversion's time.
+QTime timeOfStamp(QStringView text)
+{
+    if (text[13] != u':' || text[16] != u':')
+        return {};
+    const int hour = twoDigits(text, 11);
+    const int minute = twoDigits(text, 14);
+    const int second = twoDigits(text, 17);
+    if (hour < 0 || minute < 0 || second < 0)
+        return {};
+    return QTime(hour, minute, second); // invalid when out of range
+}
+
+QDateTime parseStamp(const QVariant &value, const QTimeZone &zone, bool isUtc)
 {
     const QString text = value.toString().trimmed();
     if (text.size() < 19)
         return {};
     // Both "YYYY-MM-DD HH:MM:SS" and the 'T' form; milliseconds when present.
-    const QDate date = QDate::fromString(text.left(10), Qt::ISODate);
-    QTime time = QTime::fromString(text.mid(11, 8), QStringLiteral("HH:mm:ss"));
+    const QDate date = QDate::fromString(QStringView(text).left(10), Qt::ISODate);
+    QTime time = timeOfStamp(text);
     if (!date.isValid() || !time.isValid())
         return {};
     if (text.size() >= 23 && text.at(19) == QLatin1Char('.'))
-        time = time.addMSecs(text.mid(20, 3).toInt());
-    return zone == QTimeZone::utc() ? QDateTime(date, time, Qt::UTC) : QDateTime(date, time, zone);
+        time = time.addMSecs(QStringView(text).mid(20, 3).toInt());
+    return isUtc ? QDateTime(date, time, Qt::UTC) : QDateTime(date, time, zone);
+}
+
+QDateTime parseStamp(const QVariant &value, const QTimeZone &zone)
+{
+    return parseStamp(value, zone, zone == QTimeZone::utc());
 }
 
 void convert(QList<QVariantMap> &rows, const QStringList &columns, const QTimeZone &zone)
 {
+    if (columns.isEmpty())
+        return;
+    const bool isUtc = zone == QTimeZone::utc();
     for (QVariantMap &row : rows) {
         for (const QString &column : columns) {
             auto it = row.find(column);
             if (it != row.end())
-                *it = parseStamp(*it, zone);
+                *it = parseStamp(*it, zone, isUtc);
         }
     }
 }
@@ -232,8 +264,8 @@ struct Chain : std::enable_shared_from_this<Chain>
         auto self = shared_from_this();
         mainConnection()->execute(
             listing.months.sql, listing.months.params, nullptr,
-            [self](const SqliteResult &r) {
-                self->months = r.rows;
+            [self](SqliteResult r) {
+                self->months = std::move(r.rows);
                 self->nextPage();
             },
             toaster(listing.toastPrefix));
@@ -244,8 +276,8 @@ struct Chain : std::enable_shared_from_this<Chain>
         auto self = shared_from_this();
         mainConnection()->execute(
             listing.whole->sql, listing.whole->params, nullptr,
-            [self](const SqliteResult &r) {
-                QList<QVariantMap> rows = r.rows;
+            [self](SqliteResult r) {
+                QList<QVariantMap> rows = std::move(r.rows);
                 self->finishPage(rows);
                 QString month, year;
                 QList<QVariantMap> data;
@@ -290,8 +322,8 @@ struct Chain : std::enable_shared_from_this<Chain>
         auto self = shared_from_this();
         mainConnection()->execute(
             st.sql, st.params, nullptr,
-            [self, month, year](const SqliteResult &r) {
-                QList<QVariantMap> rows = r.rows;
+            [self, month, year](SqliteResult r) {
+                QList<QVariantMap> rows = std::move(r.rows);
                 self->finishPage(rows);
                 self->monthList.append(MonthPaging::monthRow(month, year, rows));
                 ++self->cursor;
@@ -337,10 +369,10 @@ void MonthPaging::requestPage(const Listing &listing, const QString &monthText, 
     chain->listing = listing;
     mainConnection()->execute(
         st.sql, st.params, nullptr,
-        [chain](const SqliteResult &r) {
+        [chain](SqliteResult r) {
             AppModel &model = AppModel::getInstance();
             if (!r.rows.isEmpty()) {
-                QList<QVariantMap> rows = r.rows;
+                QList<QVariantMap> rows = std::move(r.rows);
                 chain->finishPage(rows);
                 model.Moredata = toVariantList(rows);
                 model.dispatchEvent(QString::fromLatin1(AppModelEvent::LOAD_MORE));

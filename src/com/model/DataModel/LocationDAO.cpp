@@ -61,8 +61,8 @@ void LocationDAO::getAllLocation()
                        "(SELECT COUNT(*) FROM Location WHERE isDeleted = 0) as LocationCount "
                        "FROM Location nb WHERE isDeleted = 0 ORDER BY CreatedDateTime ASC"),
         {}, nullptr,
-        [](const SqliteResult &r) {
-            QList<QVariantMap> rows = r.rows;
+        [](SqliteResult r) {
+            QList<QVariantMap> rows = std::move(r.rows);
             toLocalStamps(rows);
             answer(QString::fromLatin1(TovraEvent::DATE_SELECTED),
                 QString::fromLatin1(GET_ALL_LOCATION), toVariantList(rows));

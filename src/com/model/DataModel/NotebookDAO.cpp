@@ -82,8 +82,8 @@ void NotebookDAO::getAllNotebook()
             .arg(localStampSql(QStringLiteral("CreatedDateTime"), QStringLiteral("nb")),
                 localStampSql(QStringLiteral("LastModifiedDateTime"), QStringLiteral("nb"))),
         {}, nullptr,
-        [](const SqliteResult &r) {
-            QList<QVariantMap> rows = r.rows;
+        [](SqliteResult r) {
+            QList<QVariantMap> rows = std::move(r.rows);
             toLocalStamps(rows);
             answer(QString::fromLatin1(TovraEvent::DATE_SELECTED),
                 QString::fromLatin1(GET_ALL_NOTEBOOK), toVariantList(rows));
@@ -147,8 +147,8 @@ void NotebookDAO::getAllNotes()
             .arg(localStampSql(QStringLiteral("CreatedDateTime"), QStringLiteral("n")),
                 localStampSql(QStringLiteral("LastModifiedDateTime"), QStringLiteral("n"))),
         {}, nullptr,
-        [](const SqliteResult &r) {
-            QList<QVariantMap> rows = r.rows;
+        [](SqliteResult r) {
+            QList<QVariantMap> rows = std::move(r.rows);
             toLocalStamps(rows);
             for (QVariantMap &row : rows)
                 row.insert(QStringLiteral("Status"), false); // the pickers' selection mark

@@ -75,6 +75,39 @@ INSTANTIATE_TEST_SUITE_P(Zones, LocalStamps,
             "2024-03-31 01:30:00" }),
     [](const auto &row) { return std::string(row.param.name); });
 
+struct StampTextCase
+{
+    const char *name;
+    const char *text;
+    const char *read; // "yyyy-MM-dd HH:mm:ss.zzz", or "" when unreadable
+};
+
+class StampTexts : public testing::TestWithParam<StampTextCase>
+{
+};
+
+TEST_P(StampTexts, ReadOrRejectedWhole)
+{
+    const StampTextCase &c = GetParam();
+    const QDateTime dt = fromUtcText(QString::fromLatin1(c.text));
+    EXPECT_EQ(dt.isValid() ? dt.toString("yyyy-MM-dd HH:mm:ss.zzz") : QString(), c.read);
+    if (dt.isValid())
+        EXPECT_EQ(dt.timeSpec(), Qt::UTC);
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, StampTexts,
+    testing::Values(StampTextCase { "Seconds", "2024-02-29 23:59:59", "2024-02-29 23:59:59.000" },
+        StampTextCase { "Milliseconds", "2024-02-29 23:59:59.123", "2024-02-29 23:59:59.123" },
+        StampTextCase { "TForm", "2024-02-29T00:00:01.5", "2024-02-29 00:00:01.000" },
+        StampTextCase { "Padded", "  2024-01-31 08:07:06  ", "2024-01-31 08:07:06.000" },
+        StampTextCase { "TooShort", "2024-01-31 08:07", "" },
+        StampTextCase { "HourOutOfRange", "2024-01-31 24:00:00", "" },
+        StampTextCase { "SecondOutOfRange", "2024-01-31 23:59:60", "" },
+        StampTextCase { "NoLeapDay", "2023-02-29 12:00:00", "" },
+        StampTextCase { "LetterInTime", "2024-01-31 0a:00:00", "" },
+        StampTextCase { "OtherSeparator", "2024-01-31 08.07.06", "" }),
+    [](const auto &row) { return std::string(row.param.name); });
+
 TEST(MonthWindow, CoversFirstToLastDayOfTheMonth)
 {
     struct Case
