@@ -91,8 +91,9 @@ TEST_P(StampTexts, ReadOrRejectedWhole)
     const StampTextCase &c = GetParam();
     const QDateTime dt = fromUtcText(QString::fromLatin1(c.text));
     EXPECT_EQ(dt.isValid() ? dt.toString("yyyy-MM-dd HH:mm:ss.zzz") : QString(), c.read);
-    if (dt.isValid())
+    if (dt.isValid()) {
         EXPECT_EQ(dt.timeSpec(), Qt::UTC);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, StampTexts,
