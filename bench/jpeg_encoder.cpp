@@ -5,9 +5,9 @@
 #include "bitmap/BitmapData.h"
 #include "com/pdf/encoding/JPEGEncoder.h"
 #include "support/SyntheticPicture.h"
+#include "PairedTiming.h"
 
 #include <benchmark/benchmark.h>
-#include <chrono>
 #include <cstdio>
 #include <jpeglib.h>
 #include <map>
@@ -15,8 +15,6 @@
 #include <vector>
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 const BitmapData &picture(int width, int height)
 {
@@ -97,26 +95,18 @@ void BM_JpegEncode(benchmark::State &state)
 
     QByteArray ours;
     std::vector<unsigned char> reference;
-    double oursSeconds = 0;
-    double referenceSeconds = 0;
-    for (auto _ : state) {
-        const auto t0 = Clock::now();
-        JPEGEncoder encoder(quality);
-        ours = encoder.encode(bitmap);
-        const auto t1 = Clock::now();
-        reference = referenceEncode(bitmap, quality);
-        const auto t2 = Clock::now();
-        benchmark::DoNotOptimize(ours.data());
-        benchmark::DoNotOptimize(reference.data());
-        const double o = std::chrono::duration<double>(t1 - t0).count();
-        oursSeconds += o;
-        referenceSeconds += std::chrono::duration<double>(t2 - t1).count();
-        state.SetIterationTime(o);
-    }
-
+    const double oursSeconds = timeAgainstReference(
+        state,
+        [&] {
+            JPEGEncoder encoder(quality);
+            ours = encoder.encode(bitmap);
+            benchmark::DoNotOptimize(ours.data());
+        },
+        [&] {
+            reference = referenceEncode(bitmap, quality);
+            benchmark::DoNotOptimize(reference.data());
+        });
     const double n = double(state.iterations());
-    state.counters["ref_ms"] = referenceSeconds / n * 1e3;
-    state.counters["time_ratio"] = oursSeconds / referenceSeconds;
     state.counters["size_ratio"] = double(ours.size()) / double(reference.size());
     state.counters["psnr"] = decodedPsnr(bitmap,
         reinterpret_cast<const unsigned char *>(ours.constData()), std::size_t(ours.size()));

@@ -5,9 +5,9 @@
 #include "bitmap/BitmapData.h"
 #include "com/pdf/encoding/PNGEncoder.h"
 #include "support/SyntheticPicture.h"
+#include "PairedTiming.h"
 
 #include <benchmark/benchmark.h>
-#include <chrono>
 #include <map>
 #include <png.h>
 #include <string>
@@ -15,8 +15,6 @@
 #include <zlib.h>
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 const BitmapData &picture(int width, int height, bool alpha)
 {
@@ -73,24 +71,16 @@ void BM_PngEncode(benchmark::State &state)
         = picture(int(state.range(0)), int(state.range(1)), state.range(2) != 0);
     QByteArray ours;
     std::vector<unsigned char> reference;
-    double oursSeconds = 0;
-    double referenceSeconds = 0;
-    for (auto _ : state) {
-        const auto t0 = Clock::now();
-        ours = PNGEncoder::encode(bitmap);
-        const auto t1 = Clock::now();
-        reference = referenceEncode(bitmap);
-        const auto t2 = Clock::now();
-        benchmark::DoNotOptimize(ours.data());
-        benchmark::DoNotOptimize(reference.data());
-        const double o = std::chrono::duration<double>(t1 - t0).count();
-        oursSeconds += o;
-        referenceSeconds += std::chrono::duration<double>(t2 - t1).count();
-        state.SetIterationTime(o);
-    }
-    const double n = double(state.iterations());
-    state.counters["ref_ms"] = referenceSeconds / n * 1e3;
-    state.counters["time_ratio"] = oursSeconds / referenceSeconds;
+    timeAgainstReference(
+        state,
+        [&] {
+            ours = PNGEncoder::encode(bitmap);
+            benchmark::DoNotOptimize(ours.data());
+        },
+        [&] {
+            reference = referenceEncode(bitmap);
+            benchmark::DoNotOptimize(reference.data());
+        });
     state.counters["size_ratio"] = double(ours.size()) / double(reference.size());
 }
 
