@@ -262,7 +262,7 @@ void BM_MonthList_DAO(benchmark::State &state)
     QObject listener;
     int answered = 0;
     TovraEvent::getInstance().addEventListener(
-        QString::fromLatin1(TovraEvent::TOVRA_EVENT), &listener, [&](const TovraAbstractEvent &e) {
+        TovraEvent::TOVRA_EVENT, &listener, [&](const TovraAbstractEvent &e) {
             if (const auto *d = e.dataAs<OptionDataClass>();
                 d && d->Mode == QLatin1String("GET_ALL_NOTES"))
                 ++answered;

@@ -34,7 +34,7 @@ protected:
     void SetUp() override
     {
         ProtectedStorage::useFileStore(home.filePath(QStringLiteral("private")));
-        TovraEvent::getInstance().addEventListener(QString::fromLatin1(TovraEvent::ON_ERROR),
+        TovraEvent::getInstance().addEventListener(TovraEvent::ON_ERROR,
             &listener, [this](const TovraAbstractEvent &e) {
                 const auto *error = e.dataAs<ErrorDataClass>();
                 errors << (error ? error->strErrorMsg : QStringLiteral("<no payload>"));

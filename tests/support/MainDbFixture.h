@@ -53,8 +53,8 @@ protected:
         QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
         ASSERT_TRUE(db.open(path, SqliteConnection::ReadWrite));
         db.setBusyTimeout(DatabaseConnectionManager::kBusyTimeoutMs);
-        listen(QString::fromLatin1(TovraEvent::TOVRA_EVENT));
-        listen(QString::fromLatin1(TovraEvent::DATE_SELECTED));
+        listen(TovraEvent::TOVRA_EVENT);
+        listen(TovraEvent::DATE_SELECTED);
     }
 
     void TearDown() override

@@ -26,7 +26,7 @@ const TovraEvent::Token &TovraEvent::ownToken()
 TovraEvent::Checked TovraEvent::checkConstruction(const Token *token)
 {
     if (token != &ownToken())
-        throw std::logic_error(SINGLETON_ERROR);
+        throw std::logic_error(SINGLETON_ERROR.data());
     return {};
 }
 

@@ -17,21 +17,21 @@ class TovraEvent : public EventDispatcher<TovraAbstractEvent>,
                    public std::enable_shared_from_this<TovraEvent>
 {
 public:
-    static constexpr auto TOVRA_EVENT = "Tovra_Event";
-    static constexpr auto ON_ERROR = "ON_ERROR";
-    static constexpr auto DATE_SELECTED = "DATE_SELECTED";
-    static constexpr auto TIME_EVENT = "TIME_EVENT";
-    static constexpr auto WEEK_DATE_EVENT = "WEEK_DATE_EVENT";
-    static constexpr auto SET_HOUR = "SET_HOUR";
-    static constexpr auto SET_MINUTE = "SET_MINUTE";
-    static constexpr auto PHONEBOOK_EVENT = "PhoneBook_Event";
-    static constexpr auto CLUE_OPTION_SELECTED = "Clue_Option_Selected";
-    static constexpr auto DB_SYNC_STATUS = "DB_Sync_Status";
-    static constexpr auto DOWNLOAD_ITEM = "DOWNLOAD_ITEM";
-    static constexpr auto UPLOAD_ITEM = "UPLOAD_ITEM";
-    static constexpr auto SYNC_COMPLETED = "Sync_Completed";
+    static constexpr QLatin1StringView TOVRA_EVENT { "Tovra_Event" };
+    static constexpr QLatin1StringView ON_ERROR { "ON_ERROR" };
+    static constexpr QLatin1StringView DATE_SELECTED { "DATE_SELECTED" };
+    static constexpr QLatin1StringView TIME_EVENT { "TIME_EVENT" };
+    static constexpr QLatin1StringView WEEK_DATE_EVENT { "WEEK_DATE_EVENT" };
+    static constexpr QLatin1StringView SET_HOUR { "SET_HOUR" };
+    static constexpr QLatin1StringView SET_MINUTE { "SET_MINUTE" };
+    static constexpr QLatin1StringView PHONEBOOK_EVENT { "PhoneBook_Event" };
+    static constexpr QLatin1StringView CLUE_OPTION_SELECTED { "Clue_Option_Selected" };
+    static constexpr QLatin1StringView DB_SYNC_STATUS { "DB_Sync_Status" };
+    static constexpr QLatin1StringView DOWNLOAD_ITEM { "DOWNLOAD_ITEM" };
+    static constexpr QLatin1StringView UPLOAD_ITEM { "UPLOAD_ITEM" };
+    static constexpr QLatin1StringView SYNC_COMPLETED { "Sync_Completed" };
 
-    static constexpr auto SINGLETON_ERROR = "singleton Exception has occurred";
+    static constexpr QLatin1StringView SINGLETON_ERROR { "singleton Exception has occurred" };
 
     // Only the bus's own code can make one.
     class Token

@@ -9,8 +9,8 @@
 namespace {
 
 // Packaged pictures; the icon catalogues ship them with their sets.
-constexpr auto GROUP_ICON_PATH = ":/icons/groupIcon.png";
-constexpr auto OTHER_ICON_PATH = ":/icons/otherIcon.png";
+constexpr QLatin1StringView GROUP_ICON_PATH { ":/icons/groupIcon.png" };
+constexpr QLatin1StringView OTHER_ICON_PATH { ":/icons/otherIcon.png" };
 
 bool s_constructed = false;
 
@@ -24,8 +24,8 @@ AppModel::AppModel(const Token *token)
 AppModel::AppModel(Checked)
     : SelectedDate(Clock::now())
     , gcmLib(new GCM(this))
-    , groupIcon(QString::fromLatin1(GROUP_ICON_PATH))
-    , otherIcon(QString::fromLatin1(OTHER_ICON_PATH))
+    , groupIcon(GROUP_ICON_PATH)
+    , otherIcon(OTHER_ICON_PATH)
 {
     s_constructed = true;
     if (!voiceInput)
@@ -41,7 +41,7 @@ const AppModel::Token &AppModel::ownToken()
 AppModel::Checked AppModel::checkConstruction(const Token *token)
 {
     if (token != &ownToken() || s_constructed)
-        throw std::logic_error(INSTANCE_ERROR);
+        throw std::logic_error(INSTANCE_ERROR.data());
     return {};
 }
 

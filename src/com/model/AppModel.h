@@ -35,7 +35,7 @@ class AppModel : public QObject, public EventDispatcher<AppModelEvent>
 {
     Q_OBJECT
 public:
-    static constexpr auto INSTANCE_ERROR = "Instance error";
+    static constexpr QLatin1StringView INSTANCE_ERROR { "Instance error" };
 
     // Only AppModel's own code can make one.
     class Token

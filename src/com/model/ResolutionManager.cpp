@@ -24,7 +24,7 @@ QString ResolutionManager::getDeviceType() const
 
 QString ResolutionManager::densityClassFor(qreal dpi, int x, int y)
 {
-    const char *byDpi;
+    QLatin1StringView byDpi;
     if (dpi < 200)
         byDpi = MEDIUM;
     else if (dpi < 280)
@@ -35,16 +35,16 @@ QString ResolutionManager::densityClassFor(qreal dpi, int x, int y)
         byDpi = VERY_VERY_HIGH;
 
     if (x > 1300 || y > 1300)
-        return QString::fromLatin1(VERY_VERY_HIGH);
+        return VERY_VERY_HIGH;
     if (x <= 960 && y <= 960)
-        return QString::fromLatin1(LOW);
-    return QString::fromLatin1(byDpi);
+        return LOW;
+    return byDpi;
 }
 
 QString ResolutionManager::deviceTypeFor(qreal dpi, int x, int y)
 {
     if (dpi <= 0)
-        return QString::fromLatin1(PHONE);
+        return PHONE;
     const double diagonal = std::hypot(x / dpi, y / dpi);
-    return QString::fromLatin1(diagonal >= 6.25 ? TABLET : PHONE);
+    return diagonal >= 6.25 ? TABLET : PHONE;
 }

@@ -10,13 +10,13 @@
 class ResolutionManager
 {
 public:
-    static constexpr auto LOW = "LOW";
-    static constexpr auto MEDIUM = "MEDIUM";
-    static constexpr auto HIGH = "HIGH";
-    static constexpr auto VERY_HIGH = "VERY_HIGH";
-    static constexpr auto VERY_VERY_HIGH = "VERY_VERY_HIGH";
-    static constexpr auto PHONE = "PHONE";
-    static constexpr auto TABLET = "TABLET";
+    static constexpr QLatin1StringView LOW { "LOW" };
+    static constexpr QLatin1StringView MEDIUM { "MEDIUM" };
+    static constexpr QLatin1StringView HIGH { "HIGH" };
+    static constexpr QLatin1StringView VERY_HIGH { "VERY_HIGH" };
+    static constexpr QLatin1StringView VERY_VERY_HIGH { "VERY_VERY_HIGH" };
+    static constexpr QLatin1StringView PHONE { "PHONE" };
+    static constexpr QLatin1StringView TABLET { "TABLET" };
 
     // The current stage's screen.
     ResolutionManager();

@@ -8,7 +8,7 @@ class Homescreen : public Screen
 {
     Q_OBJECT
 public:
-    static constexpr auto NAME = "Homescreen";
+    static constexpr QLatin1StringView NAME { "Homescreen" };
 
     explicit Homescreen(QWidget *parent = nullptr);
 };

@@ -51,7 +51,7 @@ void NativeBridge::install(NativeBridge *bridge)
 
 NativeContext *NativeBridge::createContext(const QString &contextType)
 {
-    auto *context = new NativeContext(*this, QString::fromLatin1(ExtensionId), contextType,
+    auto *context = new NativeContext(*this, ExtensionId, contextType,
                                       m_nextSerial++);
     m_current.insert(contextType, context);
     return context;

@@ -41,7 +41,7 @@ class NativeBridge : public QObject
 {
     Q_OBJECT
 public:
-    static constexpr auto ExtensionId = "com.vemtik.Android";
+    static constexpr QLatin1StringView ExtensionId { "com.vemtik.Android" };
 
     ~NativeBridge() override;
 

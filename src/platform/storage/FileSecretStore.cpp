@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr auto kFileName = "secrets.json";
+constexpr QLatin1StringView kFileName { "secrets.json" };
 
 void setError(QString *error, const QString &text)
 {
@@ -29,7 +29,7 @@ QString posixError(const char *what)
 } // namespace
 
 FileSecretStore::FileSecretStore(const QString &folder)
-    : m_path(QDir(folder).filePath(QLatin1String(kFileName)))
+    : m_path(QDir(folder).filePath(kFileName))
 {
 }
 

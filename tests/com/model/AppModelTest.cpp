@@ -169,7 +169,7 @@ TEST(AppModelPopups, TopPopupIsTheWidgetTheBackKeyCloses)
 
 struct NamedEventCase
 {
-    const char *constant;
+    QLatin1StringView constant;
     const char *name; // as the components raise it
 };
 
@@ -181,7 +181,7 @@ TEST_P(PlainEvents, ReachTheirListenersOnly)
 {
     AppModel &m = model();
     const QString name = QString::fromLatin1(GetParam().name);
-    EXPECT_EQ(QString::fromLatin1(GetParam().constant), name);
+    EXPECT_EQ(QString(GetParam().constant), name);
 
     QObject listener, other;
     QStringList heard;

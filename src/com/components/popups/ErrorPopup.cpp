@@ -15,11 +15,11 @@
 
 namespace {
 
-constexpr auto DEFAULT_HEADING = "Error";
-constexpr auto PLAY_SERVICE = "Play Service";
-constexpr auto INSTALL_NOW = "Install Now";
-constexpr auto SKIP = "Skip";
-constexpr auto OK = "OK";
+constexpr QLatin1StringView DEFAULT_HEADING { "Error" };
+constexpr QLatin1StringView PLAY_SERVICE { "Play Service" };
+constexpr QLatin1StringView INSTALL_NOW { "Install Now" };
+constexpr QLatin1StringView SKIP { "Skip" };
+constexpr QLatin1StringView OK { "OK" };
 
 // Font sizes "as laid out", for the classes the size table leaves alone.
 constexpr int LAID_OUT_HEADING_FONT = 24;
@@ -74,13 +74,13 @@ void setPixelFont(QWidget *w, int px, bool bold = false)
 } // namespace
 
 ErrorPopup::ErrorPopup(QWidget *parent)
-    : Popup(QString::fromLatin1(NAME), parent)
+    : Popup(NAME, parent)
     , m_labHead(new HeadingLabel(this))
     , m_labErrorMsg(new QLabel(this))
     , m_buttonRow(new QWidget(this))
-    , m_btnInstall(new QPushButton(QString::fromLatin1(INSTALL_NOW), m_buttonRow))
+    , m_btnInstall(new QPushButton(INSTALL_NOW, m_buttonRow))
     , m_separator(new QFrame(m_buttonRow))
-    , m_btnOk(new QPushButton(QString::fromLatin1(OK), m_buttonRow))
+    , m_btnOk(new QPushButton(OK, m_buttonRow))
 {
     setClosesOnOutsideTap(false);
     setFrameShape(QFrame::NoFrame);
@@ -133,7 +133,7 @@ ErrorPopup::ErrorPopup(QWidget *parent)
     connect(m_btnInstall, &QPushButton::clicked, this, &ErrorPopup::installNow);
     connect(m_btnOk, &QPushButton::clicked, this, &Popup::close);
 
-    setHeading(QString::fromLatin1(DEFAULT_HEADING));
+    setHeading(DEFAULT_HEADING);
     setErrorMessage(QString());
 }
 
@@ -149,7 +149,7 @@ void ErrorPopup::openOnErrors(QObject *owner, QWidget *over)
 {
     QPointer<QWidget> target = over;
     const bool hasTarget = over != nullptr;
-    TovraEvent::getInstance().addEventListener(QString::fromLatin1(TovraEvent::ON_ERROR), owner,
+    TovraEvent::getInstance().addEventListener(TovraEvent::ON_ERROR, owner,
         [target, hasTarget](const TovraAbstractEvent &event) {
             QString text;
             if (const auto *error = event.dataAs<ErrorDataClass>())
@@ -164,7 +164,7 @@ void ErrorPopup::openOnErrors(QObject *owner, QWidget *over)
 void ErrorPopup::setErrorMessage(const QString &message)
 {
     m_labErrorMsg->setText(message);
-    const bool playServices = message.contains(QLatin1String(PLAY_SERVICE), Qt::CaseSensitive);
+    const bool playServices = message.contains(PLAY_SERVICE, Qt::CaseSensitive);
     // Hidden, the install button and its separator take no room.
     m_btnInstall->setVisible(playServices);
     m_separator->setVisible(playServices);
@@ -243,6 +243,6 @@ void ErrorPopup::applyDensity(const QString &density, int shorterSide)
 
 void ErrorPopup::installNow()
 {
-    SystemBrowser::openStorePage(QString::fromLatin1(PLAY_SERVICES_PACKAGE));
+    SystemBrowser::openStorePage(PLAY_SERVICES_PACKAGE);
     close();
 }

@@ -15,8 +15,8 @@ class ErrorPopup : public Popup
 {
     Q_OBJECT
 public:
-    static constexpr auto NAME = "ErrorPopup";
-    static constexpr auto PLAY_SERVICES_PACKAGE = "com.google.android.gms";
+    static constexpr QLatin1StringView NAME { "ErrorPopup" };
+    static constexpr QLatin1StringView PLAY_SERVICES_PACKAGE { "com.google.android.gms" };
     static constexpr int HEADING_MAX_LENGTH = 55;
 
     explicit ErrorPopup(QWidget *parent = nullptr);

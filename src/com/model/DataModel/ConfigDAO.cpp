@@ -82,7 +82,7 @@ const KeyRule kKeyRules[] = {
     { "RegisterName", [](AppModel &m, const QString &v) { m.registerName = v; } },
     // Read from protected storage after the rows; a row of this key (written
     // by an old version of the app) is not taken.
-    { ConfigDAO::REGISTER_PASSWORD, [](AppModel &, const QString &) {} },
+    { ConfigDAO::REGISTER_PASSWORD.data(), [](AppModel &, const QString &) {} },
     { "GCMRegisteredUserID", [](AppModel &m, const QString &v) { m.gcmRegisteredUserID = v; } },
     { "NotebookID",
         [](AppModel &m, const QString &v) {
@@ -146,12 +146,12 @@ void run(const QString &sql, const QVariantList &params, Done done, Failed faile
 void broadcastError(const QString &text)
 {
     TovraEvent::getInstance().broadcast(
-        QString::fromLatin1(TovraEvent::ON_ERROR), ErrorDataClass { text });
+        TovraEvent::ON_ERROR, ErrorDataClass { text });
 }
 
 void toastError(const QString &text)
 {
-    ToastNotification::ShowToastMessage(QString::fromLatin1(ConfigDAO::ERROR_PREFIX) + text);
+    ToastNotification::ShowToastMessage(ConfigDAO::ERROR_PREFIX + text);
 }
 
 // A token record that cannot be stored or read does not count as a link.
@@ -203,14 +203,14 @@ void ConfigDAO::GetConfig()
             AppModel &model = AppModel::getInstance();
 
             QString error;
-            if (const auto password = secrets().read(QLatin1String(REGISTER_PASSWORD), &error))
+            if (const auto password = secrets().read(REGISTER_PASSWORD, &error))
                 model.registerPassword = *password;
             else if (!error.isEmpty())
                 broadcastError(error); // the rest of the load still stands
 
             model.LaunchCount += 1;
             if (model.appLaunchAnimation < 2) {
-                model.dispatchEvent(QString::fromLatin1(AppModelEvent::INSERT_LAUNCH_INFO));
+                model.dispatchEvent(AppModelEvent::INSERT_LAUNCH_INFO);
                 model.appLaunchAnimation += 1;
             }
             ConfigDAO().updateProfileDetails(
@@ -222,7 +222,7 @@ void ConfigDAO::GetConfig()
 void ConfigDAO::UpdateConfig(const QString &value, const QString &key)
 {
     // A secret stays out of the database whichever way it is saved.
-    if (key == QLatin1String(REGISTER_PASSWORD)) {
+    if (key == REGISTER_PASSWORD) {
         secrets().write(key, value);
         return;
     }
@@ -241,7 +241,7 @@ void ConfigDAO::UpdateConfig(const QString &value, const QString &key)
 
 void ConfigDAO::updateProfileDetails(const QString &value, const QString &key)
 {
-    if (key == QLatin1String(REGISTER_PASSWORD)) {
+    if (key == REGISTER_PASSWORD) {
         QString error;
         if (!secrets().write(key, value, &error))
             toastError(error);
@@ -268,14 +268,14 @@ void ConfigDAO::getProfileDetails()
                 newest.insert(row.value(QStringLiteral("Key")).toString(),
                     row.value(QStringLiteral("Value")).toString());
             OptionDataClass answer;
-            answer.Action = QLatin1String(PROFILE_DATA);
-            answer.Mode = QLatin1String(PROFILE_DATA);
+            answer.Action = PROFILE_DATA;
+            answer.Mode = PROFILE_DATA;
             for (const char *key : kProfileKeys) {
                 const QString name = QLatin1String(key);
                 answer.resultArr << QVariantMap { { name, newest.value(name) } };
             }
             TovraEvent::getInstance().broadcast(
-                QString::fromLatin1(TovraEvent::TOVRA_EVENT), answer);
+                TovraEvent::TOVRA_EVENT, answer);
         },
         broadcastError);
 }
@@ -289,7 +289,7 @@ void ConfigDAO::AddRegisterData()
                 kInsertRow, { QStringLiteral("RegisterName"), QString() },
                 [](const SqliteResult &) {
                     QString error;
-                    if (!secrets().write(QLatin1String(REGISTER_PASSWORD), QString(), &error))
+                    if (!secrets().write(REGISTER_PASSWORD, QString(), &error))
                         broadcastError(error);
                 },
                 broadcastError);
@@ -312,7 +312,7 @@ void ConfigDAO::insertDropboxKeyInfo(const QString &requestKey, const QString &r
         { QStringLiteral("Access_Secret"), accessSecret },
     };
     QString error;
-    if (!secrets().write(QLatin1String(DROPBOX_INFO),
+    if (!secrets().write(DROPBOX_INFO,
             QString::fromUtf8(QJsonDocument(record).toJson(QJsonDocument::Compact)), &error)) {
         toastDropboxError(error);
         return;
@@ -327,7 +327,7 @@ void ConfigDAO::insertDropboxKeyInfo(const QString &requestKey, const QString &r
 void ConfigDAO::getDropboxLinkedStatus()
 {
     QString error;
-    if (secrets().read(QLatin1String(DROPBOX_INFO), &error))
+    if (secrets().read(DROPBOX_INFO, &error))
         AppModel::getInstance().isLinkedToDropbox = true;
     else if (!error.isEmpty())
         toastDropboxError(error);
@@ -335,7 +335,7 @@ void ConfigDAO::getDropboxLinkedStatus()
 
 std::optional<ConfigDAO::DropboxTokens> ConfigDAO::storedDropboxTokens(QString *error)
 {
-    const auto text = secrets().read(QLatin1String(DROPBOX_INFO), error);
+    const auto text = secrets().read(DROPBOX_INFO, error);
     if (!text)
         return std::nullopt;
     const QJsonDocument doc = QJsonDocument::fromJson(text->toUtf8());
@@ -368,5 +368,5 @@ bool ConfigDAO::boolean(const QString &text)
 QString ConfigDAO::legacyTokenFilePath()
 {
     return QDir(StorageLocations::applicationStorageDirectory())
-        .filePath(QLatin1String(LEGACY_TOKEN_FILE));
+        .filePath(LEGACY_TOKEN_FILE);
 }

@@ -25,11 +25,11 @@
 class ConfigDAO
 {
 public:
-    static constexpr auto ERROR_PREFIX = "Config DAO Error...";
-    static constexpr auto REGISTER_PASSWORD = "RegisterPassword";
-    static constexpr auto DROPBOX_INFO = "DropboxInfo";
-    static constexpr auto PROFILE_DATA = "PROFILE_DATA";
-    static constexpr auto LEGACY_TOKEN_FILE = "accToken.xml";
+    static constexpr QLatin1StringView ERROR_PREFIX { "Config DAO Error..." };
+    static constexpr QLatin1StringView REGISTER_PASSWORD { "RegisterPassword" };
+    static constexpr QLatin1StringView DROPBOX_INFO { "DropboxInfo" };
+    static constexpr QLatin1StringView PROFILE_DATA { "PROFILE_DATA" };
+    static constexpr QLatin1StringView LEGACY_TOKEN_FILE { "accToken.xml" };
 
     struct DropboxTokens
     {

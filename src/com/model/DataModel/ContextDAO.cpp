@@ -12,7 +12,7 @@ namespace {
 
 using namespace DataAccess;
 
-const QString kToastPrefix = QString::fromLatin1(ContextDAO::TOAST_PREFIX);
+const QString kToastPrefix = ContextDAO::TOAST_PREFIX;
 
 // Note summary rows of the notes matching where. The stamps are selected
 // again as stored after the summary's local-time ones: of two columns of one
@@ -48,10 +48,10 @@ void markUnselected(QList<QVariantMap> &rows)
 void answerItems(const QList<QVariantMap> &rows)
 {
     OptionDataClass data;
-    data.Action = QString::fromLatin1(ContextDAO::CONTEXT_VIEW);
-    data.Mode = QString::fromLatin1(ContextDAO::SHOW_TAG_RELATED_ITEMS);
+    data.Action = ContextDAO::CONTEXT_VIEW;
+    data.Mode = ContextDAO::SHOW_TAG_RELATED_ITEMS;
     data.resultArr = toVariantList(rows);
-    TovraEvent::getInstance().broadcast(QString::fromLatin1(TovraEvent::TOVRA_EVENT), data);
+    TovraEvent::getInstance().broadcast(TovraEvent::TOVRA_EVENT, data);
 }
 
 // Runs one read and hands over its rows with the stored stamps as UTC values.
@@ -77,12 +77,12 @@ struct RelatedChain : std::enable_shared_from_this<RelatedChain>
     QList<QVariantMap> todos; // lists still being completed with their items
     int todoPosition = 0;
 
-    bool isAll() const { return filter == QLatin1String(ContextDAO::FILTER_ALL); }
+    bool isAll() const { return filter == ContextDAO::FILTER_ALL; }
 
     void start()
     {
-        if (isAll() || filter == QLatin1String(ContextDAO::FILTER_EVENTS)
-            || filter == QLatin1String(ContextDAO::FILTER_REMINDERS))
+        if (isAll() || filter == ContextDAO::FILTER_EVENTS
+            || filter == ContextDAO::FILTER_REMINDERS)
             getTagsEventReminder();
         else
             getTagsRelatedTodo();
@@ -97,7 +97,7 @@ struct RelatedChain : std::enable_shared_from_this<RelatedChain>
         QVariantList params { tagId };
         if (!isAll()) {
             sql += QStringLiteral(" AND er.EventReminderType = ? ");
-            params.append(filter == QLatin1String(ContextDAO::FILTER_EVENTS)
+            params.append(filter == ContextDAO::FILTER_EVENTS
                     ? QStringLiteral("Event")
                     : QStringLiteral("Reminder"));
         }
@@ -196,19 +196,19 @@ struct SearchChain : std::enable_shared_from_this<SearchChain>
 
     void start(const QString &filter)
     {
-        if (filter == QLatin1String(ContextDAO::FILTER_ALL)) {
+        if (filter == ContextDAO::FILTER_ALL) {
             started = 4;
             getSearchEventReminder(QStringLiteral("ALL"));
             getSearchTodo();
             getSearchNote();
             getSearchNoteAttachment(QStringLiteral("ALL"));
-        } else if (filter == QLatin1String(ContextDAO::FILTER_EVENTS)) {
+        } else if (filter == ContextDAO::FILTER_EVENTS) {
             started = 1;
             getSearchEventReminder(QStringLiteral("Event"));
-        } else if (filter == QLatin1String(ContextDAO::FILTER_REMINDERS)) {
+        } else if (filter == ContextDAO::FILTER_REMINDERS) {
             started = 1;
             getSearchEventReminder(QStringLiteral("Reminder"));
-        } else if (filter == QLatin1String(ContextDAO::FILTER_TODO_LISTS)) {
+        } else if (filter == ContextDAO::FILTER_TODO_LISTS) {
             started = 1;
             getSearchTodo();
         }
@@ -343,10 +343,10 @@ void ContextDAO::getAllTags()
         {}, [](QList<QVariantMap> &rows) {
             markUnselected(rows);
             OptionDataClass data;
-            data.Action = QString::fromLatin1(ALL_TAGS);
-            data.Mode = QString::fromLatin1(GET_CONTEXTS_TAG);
+            data.Action = ALL_TAGS;
+            data.Mode = GET_CONTEXTS_TAG;
             data.acTags = toVariantList(rows);
-            TovraEvent::getInstance().broadcast(QString::fromLatin1(TovraEvent::TOVRA_EVENT), data);
+            TovraEvent::getInstance().broadcast(TovraEvent::TOVRA_EVENT, data);
         });
 }
 

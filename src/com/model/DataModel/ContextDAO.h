@@ -16,18 +16,18 @@
 class ContextDAO
 {
 public:
-    static constexpr auto TOAST_PREFIX = "ContextDAO Error...";
+    static constexpr QLatin1StringView TOAST_PREFIX { "ContextDAO Error..." };
 
-    static constexpr auto ALL_TAGS = "ALL_TAGS";
-    static constexpr auto GET_CONTEXTS_TAG = "GET_CONTEXTS_TAG";
-    static constexpr auto CONTEXT_VIEW = "CONTEXT_VIEW";
-    static constexpr auto SHOW_TAG_RELATED_ITEMS = "SHOW_TAG_RELATED_ITEMS";
+    static constexpr QLatin1StringView ALL_TAGS { "ALL_TAGS" };
+    static constexpr QLatin1StringView GET_CONTEXTS_TAG { "GET_CONTEXTS_TAG" };
+    static constexpr QLatin1StringView CONTEXT_VIEW { "CONTEXT_VIEW" };
+    static constexpr QLatin1StringView SHOW_TAG_RELATED_ITEMS { "SHOW_TAG_RELATED_ITEMS" };
 
     // Filters of the tag screen.
-    static constexpr auto FILTER_ALL = "All";
-    static constexpr auto FILTER_EVENTS = "Events";
-    static constexpr auto FILTER_REMINDERS = "Reminders";
-    static constexpr auto FILTER_TODO_LISTS = "Todo Lists";
+    static constexpr QLatin1StringView FILTER_ALL { "All" };
+    static constexpr QLatin1StringView FILTER_EVENTS { "Events" };
+    static constexpr QLatin1StringView FILTER_REMINDERS { "Reminders" };
+    static constexpr QLatin1StringView FILTER_TODO_LISTS { "Todo Lists" };
 
     // One row per tag name not marked deleted, names of kind 0 left out, in
     // name order; answers "ALL_TAGS" / "GET_CONTEXTS_TAG" with the rows in

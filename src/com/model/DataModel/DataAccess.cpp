@@ -149,9 +149,9 @@ void answer(const QString &eventType, const QString &mode, const QVariantList &r
 void answerChanged()
 {
     OptionDataClass data;
-    data.Action = QString::fromLatin1(REFRESH_DATA);
-    data.Mode = QString::fromLatin1(ITEM_DELETED_UPDATED);
-    TovraEvent::getInstance().broadcast(QString::fromLatin1(TovraEvent::TOVRA_EVENT), data);
+    data.Action = REFRESH_DATA;
+    data.Mode = ITEM_DELETED_UPDATED;
+    TovraEvent::getInstance().broadcast(TovraEvent::TOVRA_EVENT, data);
 }
 
 void toastError(const QString &prefix, const SqliteError &error)
@@ -168,7 +168,7 @@ bool isNoteEditorActive()
 {
     const Stage *stage = Stage::current();
     return stage && stage->screens()
-        && stage->screens()->activeScreenName() == QLatin1String(NOTE_EDITOR_SCREEN);
+        && stage->screens()->activeScreenName() == NOTE_EDITOR_SCREEN;
 }
 
 void callerFlagDelete(const QString &table, const QString &idColumn, const QVariant &id,
@@ -294,7 +294,7 @@ struct Chain : std::enable_shared_from_this<Chain>
                 }
                 if (!data.isEmpty())
                     self->monthList.append(MonthPaging::monthRow(month, year, data));
-                answer(QString::fromLatin1(TovraEvent::TOVRA_EVENT), self->listing.mode,
+                answer(TovraEvent::TOVRA_EVENT, self->listing.mode,
                     self->monthList, self->listing.selContextID);
             },
             toaster(listing.toastPrefix));
@@ -303,7 +303,7 @@ struct Chain : std::enable_shared_from_this<Chain>
     void nextPage()
     {
         if (cursor >= months.size()) {
-            answer(QString::fromLatin1(TovraEvent::TOVRA_EVENT), listing.mode, monthList,
+            answer(TovraEvent::TOVRA_EVENT, listing.mode, monthList,
                 listing.selContextID);
             return;
         }
@@ -375,7 +375,7 @@ void MonthPaging::requestPage(const Listing &listing, const QString &monthText, 
                 QList<QVariantMap> rows = std::move(r.rows);
                 chain->finishPage(rows);
                 model.Moredata = toVariantList(rows);
-                model.dispatchEvent(QString::fromLatin1(AppModelEvent::LOAD_MORE));
+                model.dispatchEvent(AppModelEvent::LOAD_MORE);
             }
             model.loadingData = false;
         },

@@ -53,9 +53,9 @@ namespace DataAccess {
 using ResultHandler = AsyncSqliteConnection::ResultHandler;
 using ErrorHandler = AsyncSqliteConnection::ErrorHandler;
 
-inline constexpr auto REFRESH_DATA = "REFRESH_DATA";
-inline constexpr auto ITEM_DELETED_UPDATED = "ITEM_DELETED_UPDATED";
-inline constexpr auto NOTE_EDITOR_SCREEN = "CreateNoteView";
+inline constexpr QLatin1StringView REFRESH_DATA { "REFRESH_DATA" };
+inline constexpr QLatin1StringView ITEM_DELETED_UPDATED { "ITEM_DELETED_UPDATED" };
+inline constexpr QLatin1StringView NOTE_EDITOR_SCREEN { "CreateNoteView" };
 
 // The shared asynchronous main connection (opened when missing).
 std::shared_ptr<AsyncSqliteConnection> mainConnection();

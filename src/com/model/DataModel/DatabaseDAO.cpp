@@ -33,7 +33,7 @@ const QString kInsertRow
 void broadcastError(const QString &text)
 {
     TovraEvent::getInstance().broadcast(
-        QString::fromLatin1(TovraEvent::ON_ERROR), ErrorDataClass { text });
+        TovraEvent::ON_ERROR, ErrorDataClass { text });
 }
 
 // Fetched at every step rather than held by the handlers: a connection must

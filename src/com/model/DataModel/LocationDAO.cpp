@@ -7,16 +7,16 @@ using namespace DataAccess;
 
 namespace {
 
-const QString kPrefix = QString::fromLatin1(LocationDAO::TOAST_PREFIX);
+const QString kPrefix = LocationDAO::TOAST_PREFIX;
 
 void completeChange(const QString &id, const QString &name)
 {
     if (isNoteEditorActive()) {
         OptionDataClass data;
-        data.Action = QString::fromLatin1(LocationDAO::LOCATION_CHANGED);
+        data.Action = LocationDAO::LOCATION_CHANGED;
         data.selContextID = id;
         data.selContextName = name;
-        TovraEvent::getInstance().broadcast(QString::fromLatin1(TovraEvent::TOVRA_EVENT), data);
+        TovraEvent::getInstance().broadcast(TovraEvent::TOVRA_EVENT, data);
     } else {
         LocationDAO().getAllLocation();
     }
@@ -64,8 +64,8 @@ void LocationDAO::getAllLocation()
         [](SqliteResult r) {
             QList<QVariantMap> rows = std::move(r.rows);
             toLocalStamps(rows);
-            answer(QString::fromLatin1(TovraEvent::DATE_SELECTED),
-                QString::fromLatin1(GET_ALL_LOCATION), toVariantList(rows));
+            answer(TovraEvent::DATE_SELECTED,
+                GET_ALL_LOCATION, toVariantList(rows));
         },
         toaster(kPrefix));
 }
@@ -73,7 +73,7 @@ void LocationDAO::getAllLocation()
 MonthPaging::Listing LocationDAO::listing(const QString &locationId)
 {
     MonthPaging::Listing l;
-    l.mode = QString::fromLatin1(GET_ALL_NOTES_OF_LOCATION);
+    l.mode = GET_ALL_NOTES_OF_LOCATION;
     l.toastPrefix = kPrefix;
     l.selContextID = locationId;
     // These rows keep their stored UTC stamps (as UTC date-times).

@@ -12,10 +12,10 @@
 class LocationDAO
 {
 public:
-    static constexpr auto GET_ALL_LOCATION = "GET_ALL_LOCATION";
-    static constexpr auto GET_ALL_NOTES_OF_LOCATION = "GET_ALL_NOTES_OF_LOCATION";
-    static constexpr auto LOCATION_CHANGED = "LOCATION_CHANGED";
-    static constexpr auto TOAST_PREFIX = "LocationDAO Error...";
+    static constexpr QLatin1StringView GET_ALL_LOCATION { "GET_ALL_LOCATION" };
+    static constexpr QLatin1StringView GET_ALL_NOTES_OF_LOCATION { "GET_ALL_NOTES_OF_LOCATION" };
+    static constexpr QLatin1StringView LOCATION_CHANGED { "LOCATION_CHANGED" };
+    static constexpr QLatin1StringView TOAST_PREFIX { "LocationDAO Error..." };
 
     // Both end with "LOCATION_CHANGED" (id and name) when the note editor is
     // active, otherwise with the place list.

@@ -60,8 +60,8 @@ QString NewNotesDAO::summaryFrom()
 MonthPaging::Listing NewNotesDAO::listing()
 {
     MonthPaging::Listing l;
-    l.mode = QString::fromLatin1(GET_ALL_NOTES);
-    l.toastPrefix = QString::fromLatin1(TOAST_PREFIX);
+    l.mode = GET_ALL_NOTES;
+    l.toastPrefix = TOAST_PREFIX;
     // Months group on the stored UTC stamp, so a note keeps its month
     // whatever zone the device is in now.
     //

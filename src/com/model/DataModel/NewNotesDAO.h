@@ -14,8 +14,8 @@
 class NewNotesDAO
 {
 public:
-    static constexpr auto GET_ALL_NOTES = "GET_ALL_NOTES";
-    static constexpr auto TOAST_PREFIX = "Notes DAO Error...";
+    static constexpr QLatin1StringView GET_ALL_NOTES { "GET_ALL_NOTES" };
+    static constexpr QLatin1StringView TOAST_PREFIX { "Notes DAO Error..." };
 
     void getMonths();
     // offset 0 is the first page, which the month list already carries; asked

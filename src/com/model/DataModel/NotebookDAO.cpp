@@ -8,7 +8,7 @@ using namespace DataAccess;
 
 namespace {
 
-const QString kPrefix = QString::fromLatin1(NotebookDAO::TOAST_PREFIX);
+const QString kPrefix = NotebookDAO::TOAST_PREFIX;
 
 // Notes a link row with a note id ties to notebook ?1.
 const QString kLinkedNotes = QStringLiteral(
@@ -27,11 +27,11 @@ void NotebookDAO::createNotebook(const QString &title)
         [id, title](const SqliteResult &) {
             if (isNoteEditorActive()) {
                 OptionDataClass data;
-                data.Action = QString::fromLatin1(NOTEBOOK_CHANGED);
+                data.Action = NOTEBOOK_CHANGED;
                 data.selContextID = id;
                 data.selContextName = title;
                 TovraEvent::getInstance().broadcast(
-                    QString::fromLatin1(TovraEvent::TOVRA_EVENT), data);
+                    TovraEvent::TOVRA_EVENT, data);
             } else {
                 NotebookDAO().getAllNotebook();
             }
@@ -64,7 +64,7 @@ void NotebookDAO::updateXReference(const QString &notebookId)
         QStringLiteral("UPDATE NotebookXReference SET UBookID = (SELECT UBookID FROM Notebook "
                        "WHERE NotebookTitle = ?1 ORDER BY isDeleted LIMIT 1), isSynced = 0, "
                        "LastModifiedDateTime = ?2 WHERE UBookID = ?3"),
-        { QString::fromLatin1(DEFAULT_NOTEBOOK_TITLE), stampNow(), notebookId }, nullptr,
+        { DEFAULT_NOTEBOOK_TITLE, stampNow(), notebookId }, nullptr,
         [](const SqliteResult &) { NotebookDAO().getAllNotebook(); }, toaster(kPrefix));
 }
 
@@ -85,8 +85,8 @@ void NotebookDAO::getAllNotebook()
         [](SqliteResult r) {
             QList<QVariantMap> rows = std::move(r.rows);
             toLocalStamps(rows);
-            answer(QString::fromLatin1(TovraEvent::DATE_SELECTED),
-                QString::fromLatin1(GET_ALL_NOTEBOOK), toVariantList(rows));
+            answer(TovraEvent::DATE_SELECTED,
+                GET_ALL_NOTEBOOK, toVariantList(rows));
         },
         toaster(kPrefix));
 }
@@ -94,7 +94,7 @@ void NotebookDAO::getAllNotebook()
 MonthPaging::Listing NotebookDAO::listing(const QString &notebookId)
 {
     MonthPaging::Listing l;
-    l.mode = QString::fromLatin1(GET_ALL_NOTES_OF_NOTEBOOK);
+    l.mode = GET_ALL_NOTES_OF_NOTEBOOK;
     l.toastPrefix = kPrefix;
     l.selContextID = notebookId;
     // The months and the counts take live links only; a page shows every
@@ -152,8 +152,8 @@ void NotebookDAO::getAllNotes()
             toLocalStamps(rows);
             for (QVariantMap &row : rows)
                 row.insert(QStringLiteral("Status"), false); // the pickers' selection mark
-            answer(QString::fromLatin1(TovraEvent::DATE_SELECTED),
-                QString::fromLatin1(GET_ALL_NOTES), toVariantList(rows));
+            answer(TovraEvent::DATE_SELECTED,
+                GET_ALL_NOTES, toVariantList(rows));
         },
         toaster(kPrefix));
 }

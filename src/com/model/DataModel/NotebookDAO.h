@@ -13,12 +13,12 @@
 class NotebookDAO
 {
 public:
-    static constexpr auto GET_ALL_NOTEBOOK = "GET_ALL_NOTEBOOK";
-    static constexpr auto GET_ALL_NOTES_OF_NOTEBOOK = "GET_ALL_NOTES_OF_NOTEBOOK";
-    static constexpr auto GET_ALL_NOTES = "GET_ALL_NOTES";
-    static constexpr auto NOTEBOOK_CHANGED = "NOTEBOOK_CHANGED";
-    static constexpr auto DEFAULT_NOTEBOOK_TITLE = "TOVRA Notebook";
-    static constexpr auto TOAST_PREFIX = "NotebookDAO Error...";
+    static constexpr QLatin1StringView GET_ALL_NOTEBOOK { "GET_ALL_NOTEBOOK" };
+    static constexpr QLatin1StringView GET_ALL_NOTES_OF_NOTEBOOK { "GET_ALL_NOTES_OF_NOTEBOOK" };
+    static constexpr QLatin1StringView GET_ALL_NOTES { "GET_ALL_NOTES" };
+    static constexpr QLatin1StringView NOTEBOOK_CHANGED { "NOTEBOOK_CHANGED" };
+    static constexpr QLatin1StringView DEFAULT_NOTEBOOK_TITLE { "TOVRA Notebook" };
+    static constexpr QLatin1StringView TOAST_PREFIX { "NotebookDAO Error..." };
 
     // Note editor active: "NOTEBOOK_CHANGED" with the new id and title;
     // otherwise the notebook list.

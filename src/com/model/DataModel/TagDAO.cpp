@@ -12,7 +12,7 @@ namespace {
 
 using namespace DataAccess;
 
-const QString kToastPrefix = QString::fromLatin1(TagDAO::TOAST_PREFIX);
+const QString kToastPrefix = TagDAO::TOAST_PREFIX;
 
 QString insertLinkSql(const TagDAO::LinkTable &link)
 {
@@ -141,7 +141,7 @@ struct DeleteChain : std::enable_shared_from_this<DeleteChain>
     {
         if (position >= tagIds.size()) {
             AppModel::getInstance().dispatchEvent(
-                QString::fromLatin1(AppModelEvent::ONE_TAG_DELETED));
+                AppModelEvent::ONE_TAG_DELETED);
             return;
         }
         const QVariantList id { tagIds.at(position) };

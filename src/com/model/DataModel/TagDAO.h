@@ -21,7 +21,7 @@
 class TagDAO
 {
 public:
-    static constexpr auto TOAST_PREFIX = "Tag DAO Error...";
+    static constexpr QLatin1StringView TOAST_PREFIX { "Tag DAO Error..." };
 
     // The link table of an item kind: "Notes", the attachment kinds, "Todo"
     // (the link holds the list's UTodoID), anything else events and reminders.

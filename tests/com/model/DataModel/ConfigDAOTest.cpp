@@ -29,7 +29,7 @@ protected:
         AppDatabaseFixture::SetUp();
         placeSeedDatabase();
         mainSql("DELETE FROM Config");
-        model.addEventListener(QString::fromLatin1(AppModelEvent::INSERT_LAUNCH_INFO), &appListener,
+        model.addEventListener(AppModelEvent::INSERT_LAUNCH_INFO, &appListener,
             [this](const AppModelEvent &) { ++launchInfoEvents; });
     }
 
@@ -296,7 +296,7 @@ TEST_F(ConfigDAOTest, ProfileDetailsComeInFixedOrderWithTheNewestValueOfEachKey)
     OptionDataClass answer;
     int answers = 0;
     TovraEvent::getInstance().addEventListener(
-        QString::fromLatin1(TovraEvent::TOVRA_EVENT), &listener, [&](const TovraAbstractEvent &e) {
+        TovraEvent::TOVRA_EVENT, &listener, [&](const TovraAbstractEvent &e) {
             if (const auto *o = e.dataAs<OptionDataClass>()) {
                 answer = *o;
                 ++answers;
@@ -320,7 +320,7 @@ TEST_F(ConfigDAOTest, ProfileDetailsWithoutRowsSendNothing)
 {
     addRow("DoRating", "true");
     int answers = 0;
-    TovraEvent::getInstance().addEventListener(QString::fromLatin1(TovraEvent::TOVRA_EVENT),
+    TovraEvent::getInstance().addEventListener(TovraEvent::TOVRA_EVENT,
         &listener, [&](const TovraAbstractEvent &) { ++answers; });
     ConfigDAO().getProfileDetails();
     settle();

@@ -180,7 +180,7 @@ protected:
 TEST_F(ManageConfigTest, FirstLaunchWritesItsRowsOnceAndEachStartCountsOne)
 {
     int launchInfo = 0;
-    model.addEventListener(QString::fromLatin1(AppModelEvent::INSERT_LAUNCH_INFO), &listener,
+    model.addEventListener(AppModelEvent::INSERT_LAUNCH_INFO, &listener,
         [&](const AppModelEvent &) { ++launchInfo; });
 
     start();

@@ -64,7 +64,7 @@ constexpr const char *kLegacyTokenElements[]
 
 void toastError(const QString &text)
 {
-    ToastNotification::ShowToastMessage(QString::fromLatin1(DatabaseManager::ERROR_PREFIX) + text);
+    ToastNotification::ShowToastMessage(DatabaseManager::ERROR_PREFIX + text);
 }
 
 bool hasColumn(SqliteConnection &db, const QString &table, const QString &column)
@@ -111,7 +111,7 @@ bool cleanBackup(const QString &path)
         return false;
     if (present.contains(QStringLiteral("config"))
         && !db.run(QStringLiteral("DELETE FROM Config WHERE Key = ?"),
-            { QLatin1String(ConfigDAO::REGISTER_PASSWORD) }))
+            { ConfigDAO::REGISTER_PASSWORD }))
         return false;
     return db.exec(QStringLiteral("VACUUM"));
 }

@@ -21,7 +21,7 @@ class DatabaseManager
 {
 public:
     static constexpr int currentDBVersion = 5;
-    static constexpr auto ERROR_PREFIX = "Database Manager Error... ";
+    static constexpr QLatin1StringView ERROR_PREFIX { "Database Manager Error... " };
 
     DatabaseManager();
     ~DatabaseManager();

@@ -1,7 +1,7 @@
 #include "com/vemtik/nativeExtension/Android/Alarm.h"
 
 Alarm::Alarm(QObject *parent)
-    : NativeServiceWrapper(QLatin1String(ContextType), QStringLiteral("initAlarm"), parent)
+    : NativeServiceWrapper(ContextType, QStringLiteral("initAlarm"), parent)
 {
     context();
 }

@@ -7,7 +7,7 @@ class Alarm : public NativeServiceWrapper
 {
     Q_OBJECT
 public:
-    static constexpr auto ContextType = "Alarm";
+    static constexpr QLatin1StringView ContextType { "Alarm" };
 
     explicit Alarm(QObject *parent = nullptr);
 

@@ -12,7 +12,7 @@ constexpr qsizetype SizeExceededField = 2;
 } // namespace
 
 CameraActivity::CameraActivity(QObject *parent)
-    : NativeServiceWrapper(QLatin1String(ContextType), QStringLiteral("initCamera"), parent)
+    : NativeServiceWrapper(ContextType, QStringLiteral("initCamera"), parent)
 {
     context();
 }
@@ -53,7 +53,7 @@ QString CameraActivity::captureRequest(
 
 std::optional<QStringList> CameraActivity::capturedFields(const QString &data, qsizetype minFields)
 {
-    if (data.isEmpty() || data == QLatin1String(NOT_CAPTURED))
+    if (data.isEmpty() || data == NOT_CAPTURED)
         return std::nullopt;
     const QStringList fields = data.split(ItemFieldSeparator);
     if (fields.size() < std::max<qsizetype>(minFields, 1))
@@ -65,7 +65,7 @@ bool CameraActivity::isSizeExceeded(const QString &data)
 {
     const QStringList fields = data.split(ItemFieldSeparator);
     return fields.size() > SizeExceededField
-        && fields.at(SizeExceededField) == QLatin1String(SizeExceeded);
+        && fields.at(SizeExceededField) == SizeExceeded;
 }
 
 void CameraActivity::request(const QString &function, const QString &text)
@@ -79,6 +79,6 @@ void CameraActivity::handleStatus(const QString &code, const QString &level)
     // One notice per request: the caller's wait ends here even when the code
     // is not the one it waits for.
     unsubscribe();
-    if (code == QLatin1String(CameraEvent::ITEM_CAPTURED))
+    if (code == CameraEvent::ITEM_CAPTURED)
         dispatchEvent(CameraEvent(code, level));
 }

@@ -15,31 +15,31 @@ class CameraActivity : public NativeServiceWrapper, public EventDispatcher<Camer
 {
     Q_OBJECT
 public:
-    static constexpr auto ContextType = "Camera";
+    static constexpr QLatin1StringView ContextType { "Camera" };
 
     // Request kinds: the note editor's (second field "CAPTURE") ...
-    static constexpr auto PICTURE = "PICTURE";
-    static constexpr auto VIDEO = "VIDEO";
-    static constexpr auto ATTACH_PICTURE = "ATTACH_PICTURE";
-    static constexpr auto ATTACH_VIDEO = "ATTACH_VIDEO";
-    static constexpr auto ATTACH_AUDIO = "ATTACH_AUDIO";
-    static constexpr auto ATTACH_FILE = "ATTACH_FILE";
-    static constexpr auto CAPTURE = "CAPTURE";
+    static constexpr QLatin1StringView PICTURE { "PICTURE" };
+    static constexpr QLatin1StringView VIDEO { "VIDEO" };
+    static constexpr QLatin1StringView ATTACH_PICTURE { "ATTACH_PICTURE" };
+    static constexpr QLatin1StringView ATTACH_VIDEO { "ATTACH_VIDEO" };
+    static constexpr QLatin1StringView ATTACH_AUDIO { "ATTACH_AUDIO" };
+    static constexpr QLatin1StringView ATTACH_FILE { "ATTACH_FILE" };
+    static constexpr QLatin1StringView CAPTURE { "CAPTURE" };
     // ... the chat's and the profile picture's (the kind repeated) ...
-    static constexpr auto ATTACH_PICTURE_CHAT = "ATTACH_PICTURE_CHAT";
-    static constexpr auto ATTACH_VIDEO_CHAT = "ATTACH_VIDEO_CHAT";
-    static constexpr auto ATTACH_AUDIO_CHAT = "ATTACH_AUDIO_CHAT";
-    static constexpr auto ATTACH_FILE_CHAT = "ATTACH_FILE_CHAT";
-    static constexpr auto ATTACH_CHAT_WALLPAPER = "ATTACH_CHAT_WALLPAPER";
-    static constexpr auto ATTACH_PROFILE_PIC = "ATTACH_PROFILE_PIC";
+    static constexpr QLatin1StringView ATTACH_PICTURE_CHAT { "ATTACH_PICTURE_CHAT" };
+    static constexpr QLatin1StringView ATTACH_VIDEO_CHAT { "ATTACH_VIDEO_CHAT" };
+    static constexpr QLatin1StringView ATTACH_AUDIO_CHAT { "ATTACH_AUDIO_CHAT" };
+    static constexpr QLatin1StringView ATTACH_FILE_CHAT { "ATTACH_FILE_CHAT" };
+    static constexpr QLatin1StringView ATTACH_CHAT_WALLPAPER { "ATTACH_CHAT_WALLPAPER" };
+    static constexpr QLatin1StringView ATTACH_PROFILE_PIC { "ATTACH_PROFILE_PIC" };
     // ... and the voice assistant's (the app's name second).
-    static constexpr auto APP_LAUNCH = "APP_LAUNCH";
+    static constexpr QLatin1StringView APP_LAUNCH { "APP_LAUNCH" };
     // The native side names the file.
-    static constexpr auto NativeFileName = "FN";
+    static constexpr QLatin1StringView NativeFileName { "FN" };
 
     // Answer texts.
-    static constexpr auto NOT_CAPTURED = "NOT_CAPTURED";
-    static constexpr auto SizeExceeded = "SizeExceeded";
+    static constexpr QLatin1StringView NOT_CAPTURED { "NOT_CAPTURED" };
+    static constexpr QLatin1StringView SizeExceeded { "SizeExceeded" };
 
     explicit CameraActivity(QObject *parent = nullptr);
 
@@ -58,7 +58,7 @@ public:
     // second field may carry an app name the user spoke, so a "^" in it is
     // kept from splitting it.
     static QString captureRequest(const QString &kind, const QString &second,
-        const QString &fileName = QLatin1String(NativeFileName), qint64 noteSize = 0);
+        const QString &fileName = NativeFileName, qint64 noteSize = 0);
 
     // The "@" fields of an "ITEM_CAPTURED" text, the kind first; none when
     // nothing was captured or the text has fewer than minFields fields, so a

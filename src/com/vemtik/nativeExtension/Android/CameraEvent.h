@@ -6,6 +6,6 @@
 class CameraEvent : public TextEvent
 {
 public:
-    static constexpr auto ITEM_CAPTURED = "ITEM_CAPTURED";
+    static constexpr QLatin1StringView ITEM_CAPTURED { "ITEM_CAPTURED" };
     using TextEvent::TextEvent;
 };

@@ -3,7 +3,7 @@
 #include "caret/CaretCodec.h"
 
 Contacts::Contacts(QObject *parent)
-    : NativeServiceWrapper(QLatin1String(ContextType), QStringLiteral("initContacts"), parent)
+    : NativeServiceWrapper(ContextType, QStringLiteral("initContacts"), parent)
 {
     context();
 }

@@ -9,7 +9,7 @@ class Contacts : public NativeServiceWrapper
 {
     Q_OBJECT
 public:
-    static constexpr auto ContextType = "Contacts";
+    static constexpr QLatin1StringView ContextType { "Contacts" };
 
     explicit Contacts(QObject *parent = nullptr);
 

@@ -4,12 +4,12 @@
 
 namespace {
 
-constexpr auto InitFunction = "initGCM";
+constexpr QLatin1StringView InitFunction { "initGCM" };
 
 } // namespace
 
 GCM::GCM(QObject *parent)
-    : NativeServiceWrapper(QLatin1String(ContextType), QLatin1String(InitFunction), parent)
+    : NativeServiceWrapper(ContextType, InitFunction, parent)
 {
     NativeContext *ctx = openNewContext();
     if (!hasSubscriber(ctx))
@@ -57,6 +57,6 @@ void GCM::request(const QString &function, const QString &text)
 void GCM::handleStatus(const QString &code, const QString &level)
 {
     const auto type
-        = code == QLatin1String(RETRIEVE_NOTE) ? GCMEvent::RETRIEVE : GCMEvent::REGISTER;
+        = code == RETRIEVE_NOTE ? GCMEvent::RETRIEVE : GCMEvent::REGISTER;
     dispatchEvent(GCMEvent(QLatin1String(type), level));
 }

@@ -22,9 +22,9 @@ class GCM : public NativeServiceWrapper, public EventDispatcher<GCMEvent>
 {
     Q_OBJECT
 public:
-    static constexpr auto ContextType = "GCM";
-    static constexpr auto REGISTERED = "REGISTERED";
-    static constexpr auto RETRIEVE_NOTE = "RETRIEVE_NOTE";
+    static constexpr QLatin1StringView ContextType { "GCM" };
+    static constexpr QLatin1StringView REGISTERED { "REGISTERED" };
+    static constexpr QLatin1StringView RETRIEVE_NOTE { "RETRIEVE_NOTE" };
 
     explicit GCM(QObject *parent = nullptr);
 
@@ -49,9 +49,9 @@ public:
     template <typename Owner>
     bool listenForAnswer(Owner *owner, void (Owner::*handler)(const GCMEvent &))
     {
-        if (hasEventListener(QLatin1String(GCMEvent::REGISTER)))
+        if (hasEventListener(GCMEvent::REGISTER))
             return false;
-        addEventListener(QLatin1String(GCMEvent::REGISTER), owner, handler);
+        addEventListener(GCMEvent::REGISTER, owner, handler);
         return true;
     }
 
@@ -64,7 +64,7 @@ public:
     {
         GCMAnswer answer(event.data);
         if (answer.isFinal())
-            removeEventListener(QLatin1String(GCMEvent::REGISTER), owner, handler);
+            removeEventListener(GCMEvent::REGISTER, owner, handler);
         return answer;
     }
 

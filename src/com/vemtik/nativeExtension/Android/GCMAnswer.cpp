@@ -8,7 +8,7 @@
 GCMAnswer::GCMAnswer(const QString &text)
     : m_text(text)
 {
-    const QString progress = QLatin1String(TRANSFER_PROGRESS);
+    const QString progress = TRANSFER_PROGRESS;
     // Progress first: a report must never be read as the answer that ends the
     // exchange. A bare "TRANSFER_PROGRESS" counts as one, without a percentage.
     if (text == progress || text.startsWith(progress + CaretCodec::FieldSeparator)) {
@@ -20,13 +20,13 @@ GCMAnswer::GCMAnswer(const QString &text)
             if (percent > 0)
                 m_percent = percent;
         }
-    } else if (text == QLatin1String(NO_INTERNET_CONNECTION)) {
+    } else if (text == NO_INTERNET_CONNECTION) {
         m_kind = Kind::NoInternetConnection;
-    } else if (text.contains(QLatin1String(ERROR))) {
+    } else if (text.contains(ERROR)) {
         m_kind = Kind::Error;
-    } else if (text == QLatin1String(NO_GOOGLE_PLAY_SERVICES)) {
+    } else if (text == NO_GOOGLE_PLAY_SERVICES) {
         m_kind = Kind::NoGooglePlayServices;
-    } else if (text.contains(QLatin1String(SERVICE_NOT_AVAILABLE))) {
+    } else if (text.contains(SERVICE_NOT_AVAILABLE)) {
         m_kind = Kind::ServiceNotAvailable;
     }
 }

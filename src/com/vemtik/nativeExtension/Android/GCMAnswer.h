@@ -9,11 +9,11 @@
 class GCMAnswer
 {
 public:
-    static constexpr auto NO_INTERNET_CONNECTION = "NO_INTERNET_CONNECTION";
-    static constexpr auto ERROR = "ERROR";
-    static constexpr auto NO_GOOGLE_PLAY_SERVICES = "NO_GOOGLE_PLAY_SERVICES";
-    static constexpr auto SERVICE_NOT_AVAILABLE = "SERVICE_NOT_AVAILABLE";
-    static constexpr auto TRANSFER_PROGRESS = "TRANSFER_PROGRESS";
+    static constexpr QLatin1StringView NO_INTERNET_CONNECTION { "NO_INTERNET_CONNECTION" };
+    static constexpr QLatin1StringView ERROR { "ERROR" };
+    static constexpr QLatin1StringView NO_GOOGLE_PLAY_SERVICES { "NO_GOOGLE_PLAY_SERVICES" };
+    static constexpr QLatin1StringView SERVICE_NOT_AVAILABLE { "SERVICE_NOT_AVAILABLE" };
+    static constexpr QLatin1StringView TRANSFER_PROGRESS { "TRANSFER_PROGRESS" };
 
     enum class Kind {
         Progress, // "TRANSFER_PROGRESS^n": more answers follow

@@ -7,7 +7,7 @@
 class GCMEvent : public TextEvent
 {
 public:
-    static constexpr auto REGISTER = "Register";
-    static constexpr auto RETRIEVE = "Retrieve";
+    static constexpr QLatin1StringView REGISTER { "Register" };
+    static constexpr QLatin1StringView RETRIEVE { "Retrieve" };
     using TextEvent::TextEvent;
 };

@@ -25,7 +25,7 @@ QString GCMRequestText::message(
     Q_ASSERT(positions.size() <= MessagePositions);
     QStringList fields = positions.mid(0, MessagePositions);
     while (fields.size() < MessagePositions)
-        fields.append(QLatin1String(Nothing));
+        fields.append(Nothing);
     fields.append(type);
     fields.append(extra);
     return CaretCodec::join(fields);

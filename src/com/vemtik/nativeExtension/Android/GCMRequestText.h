@@ -12,23 +12,23 @@ class GCMRequestText
 {
 public:
     // The value of a position that carries nothing.
-    static constexpr auto Nothing = "0";
+    static constexpr QLatin1StringView Nothing { "0" };
 
     // File transfer actions (layout 3).
-    static constexpr auto UPLOAD = "UPLOAD";
-    static constexpr auto UPLOAD_THUMB = "UPLOAD_THUMB";
-    static constexpr auto UPLOAD_ALL_FILES = "UPLOAD_ALL_FILES";
-    static constexpr auto UPLOAD_PROFILE_PIC = "UPLOAD_PROFILE_PIC";
-    static constexpr auto UPLOAD_GROUP_PROFILE_PIC = "UPLOAD_GROUP_PROFILE_PIC";
-    static constexpr auto DOWNLOAD = "DOWNLOAD";
-    static constexpr auto THUMB_DOWNLOAD = "THUMB_DOWNLOAD";
-    static constexpr auto DOWNLOAD_SHARED_DB = "DOWNLOAD_SHARED_DB";
-    static constexpr auto DOWNLOAD_SERVER_FILES = "DOWNLOAD_SERVER_FILES";
-    static constexpr auto CANCEL_S3_UPLOAD = "CANCEL_S3_UPLOAD";
-    static constexpr auto CANCEL_S3_DOWNLOAD = "CANCEL_S3_DOWNLOAD";
+    static constexpr QLatin1StringView UPLOAD { "UPLOAD" };
+    static constexpr QLatin1StringView UPLOAD_THUMB { "UPLOAD_THUMB" };
+    static constexpr QLatin1StringView UPLOAD_ALL_FILES { "UPLOAD_ALL_FILES" };
+    static constexpr QLatin1StringView UPLOAD_PROFILE_PIC { "UPLOAD_PROFILE_PIC" };
+    static constexpr QLatin1StringView UPLOAD_GROUP_PROFILE_PIC { "UPLOAD_GROUP_PROFILE_PIC" };
+    static constexpr QLatin1StringView DOWNLOAD { "DOWNLOAD" };
+    static constexpr QLatin1StringView THUMB_DOWNLOAD { "THUMB_DOWNLOAD" };
+    static constexpr QLatin1StringView DOWNLOAD_SHARED_DB { "DOWNLOAD_SHARED_DB" };
+    static constexpr QLatin1StringView DOWNLOAD_SERVER_FILES { "DOWNLOAD_SERVER_FILES" };
+    static constexpr QLatin1StringView CANCEL_S3_UPLOAD { "CANCEL_S3_UPLOAD" };
+    static constexpr QLatin1StringView CANCEL_S3_DOWNLOAD { "CANCEL_S3_DOWNLOAD" };
     // Owner fields of layout 3 that are not an e-mail address.
-    static constexpr auto ServerFilesFolder = "TovraServerFiles";
-    static constexpr auto ChatThumbnailOwner = "FN";
+    static constexpr QLatin1StringView ServerFilesFolder { "TovraServerFiles" };
+    static constexpr QLatin1StringView ChatThumbnailOwner { "FN" };
 
     // Layout 1, for RegisterGCM and GroupMessage: the command word, then its fields.
     static QString verbFirst(const QString &verb, const QStringList &fields);

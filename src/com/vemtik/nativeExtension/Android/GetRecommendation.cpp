@@ -3,7 +3,7 @@
 #include "caret/CaretCodec.h"
 
 GetRecommendation::GetRecommendation(QObject *parent)
-    : NativeServiceWrapper(QLatin1String(ContextType), QString(), parent)
+    : NativeServiceWrapper(ContextType, QString(), parent)
 {
     context();
 }
@@ -41,6 +41,6 @@ std::optional<int> GetRecommendation::resultCount(const QString &data)
 void GetRecommendation::handleStatus(const QString &code, const QString &level)
 {
     unsubscribe();
-    if (code == QLatin1String(RecommendEvent::RESULT_FOUND))
+    if (code == RecommendEvent::RESULT_FOUND)
         dispatchEvent(RecommendEvent(code, level));
 }

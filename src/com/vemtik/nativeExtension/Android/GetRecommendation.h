@@ -14,13 +14,13 @@ class GetRecommendation : public NativeServiceWrapper, public EventDispatcher<Re
 {
     Q_OBJECT
 public:
-    static constexpr auto ContextType = "Recommendations";
+    static constexpr QLatin1StringView ContextType { "Recommendations" };
     // Kinds of look-up.
-    static constexpr auto Web = "Web";
-    static constexpr auto Image = "Image";
-    static constexpr auto Video = "Video";
-    static constexpr auto News = "News";
-    static constexpr auto RelatedSearch = "RelatedSearch";
+    static constexpr QLatin1StringView Web { "Web" };
+    static constexpr QLatin1StringView Image { "Image" };
+    static constexpr QLatin1StringView Video { "Video" };
+    static constexpr QLatin1StringView News { "News" };
+    static constexpr QLatin1StringView RelatedSearch { "RelatedSearch" };
 
     explicit GetRecommendation(QObject *parent = nullptr);
 

@@ -6,6 +6,6 @@
 class LocationEvent : public TextEvent
 {
 public:
-    static constexpr auto LOCATION_FOUND = "LOCATION_FOUND";
+    static constexpr QLatin1StringView LOCATION_FOUND { "LOCATION_FOUND" };
     using TextEvent::TextEvent;
 };

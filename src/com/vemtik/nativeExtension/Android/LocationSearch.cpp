@@ -5,7 +5,7 @@
 #include <QLocale>
 
 LocationSearch::LocationSearch(QObject *parent)
-    : NativeServiceWrapper(QLatin1String(ContextType), QString(), parent)
+    : NativeServiceWrapper(ContextType, QString(), parent)
 {
     context();
 }
@@ -36,20 +36,20 @@ QString LocationSearch::coordinates(double latitude, double longitude)
 
 std::optional<QString> LocationSearch::address(const QString &data)
 {
-    if (data.trimmed().isEmpty() || data == QLatin1String(AddressError)
-        || data == QLatin1String(NoAddress))
+    if (data.trimmed().isEmpty() || data == AddressError
+        || data == NoAddress)
         return std::nullopt;
     return data;
 }
 
 std::optional<LocationSearch::Place> LocationSearch::currentPlace(const QString &data)
 {
-    if (data.isEmpty() || data == QLatin1String(GPS_IS_OFF)
-        || data == QLatin1String(NO_INTERNET_CONNECTION))
+    if (data.isEmpty() || data == GPS_IS_OFF
+        || data == NO_INTERNET_CONNECTION)
         return std::nullopt;
     QStringList fields = CaretCodec::split(data);
     Place place;
-    if (fields.first() == QLatin1String(LOCATION_ALREADY_REGISTERED)) {
+    if (fields.first() == LOCATION_ALREADY_REGISTERED) {
         place.alreadyRegistered = true;
         fields.removeFirst();
     }
@@ -63,6 +63,6 @@ std::optional<LocationSearch::Place> LocationSearch::currentPlace(const QString 
 void LocationSearch::handleStatus(const QString &code, const QString &level)
 {
     unsubscribe();
-    if (code == QLatin1String(LocationEvent::LOCATION_FOUND))
+    if (code == LocationEvent::LOCATION_FOUND)
         dispatchEvent(LocationEvent(code, level));
 }

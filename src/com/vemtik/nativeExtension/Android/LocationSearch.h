@@ -13,15 +13,15 @@ class LocationSearch : public NativeServiceWrapper, public EventDispatcher<Locat
 {
     Q_OBJECT
 public:
-    static constexpr auto ContextType = "Location";
+    static constexpr QLatin1StringView ContextType { "Location" };
 
     // Failure texts of locationSearch().
-    static constexpr auto AddressError = "Error";
-    static constexpr auto NoAddress = "Can't get Address!";
+    static constexpr QLatin1StringView AddressError { "Error" };
+    static constexpr QLatin1StringView NoAddress { "Can't get Address!" };
     // Texts of getCurrentLocation() other than a place.
-    static constexpr auto LOCATION_ALREADY_REGISTERED = "LOCATION_ALREADY_REGISTERED";
-    static constexpr auto GPS_IS_OFF = "GPS_IS_OFF";
-    static constexpr auto NO_INTERNET_CONNECTION = "NO_INTERNET_CONNECTION";
+    static constexpr QLatin1StringView LOCATION_ALREADY_REGISTERED { "LOCATION_ALREADY_REGISTERED" };
+    static constexpr QLatin1StringView GPS_IS_OFF { "GPS_IS_OFF" };
+    static constexpr QLatin1StringView NO_INTERNET_CONNECTION { "NO_INTERNET_CONNECTION" };
 
     // A place the device is at.
     struct Place

@@ -3,7 +3,7 @@
 #include "caret/CaretCodec.h"
 
 OpenPDF::OpenPDF(QObject *parent)
-    : NativeServiceWrapper(QLatin1String(ContextType), QString(), parent)
+    : NativeServiceWrapper(ContextType, QString(), parent)
 {
     context();
 }

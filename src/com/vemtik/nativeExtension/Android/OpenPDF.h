@@ -8,11 +8,11 @@ class OpenPDF : public NativeServiceWrapper
 {
     Q_OBJECT
 public:
-    static constexpr auto ContextType = "OpenPDF";
+    static constexpr QLatin1StringView ContextType { "OpenPDF" };
     // Actions of openRequest().
-    static constexpr auto FILE = "FILE"; // a file of the media folder, in the system's viewer
-    static constexpr auto OPEN = "OPEN"; // an exported PDF, viewed
-    static constexpr auto Email = "Email"; // an exported PDF, mailed
+    static constexpr QLatin1StringView FILE { "FILE" }; // a file of the media folder, in the system's viewer
+    static constexpr QLatin1StringView OPEN { "OPEN" }; // an exported PDF, viewed
+    static constexpr QLatin1StringView Email { "Email" }; // an exported PDF, mailed
 
     explicit OpenPDF(QObject *parent = nullptr);
 

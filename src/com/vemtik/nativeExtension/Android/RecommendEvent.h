@@ -6,6 +6,6 @@
 class RecommendEvent : public TextEvent
 {
 public:
-    static constexpr auto RESULT_FOUND = "RESULT_FOUND";
+    static constexpr QLatin1StringView RESULT_FOUND { "RESULT_FOUND" };
     using TextEvent::TextEvent;
 };

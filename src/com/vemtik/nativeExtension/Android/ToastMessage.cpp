@@ -1,7 +1,7 @@
 #include "com/vemtik/nativeExtension/Android/ToastMessage.h"
 
 ToastMessage::ToastMessage(QObject *parent)
-    : NativeServiceWrapper(QLatin1String(ContextType), QString(), parent)
+    : NativeServiceWrapper(ContextType, QString(), parent)
 {
     context();
 }

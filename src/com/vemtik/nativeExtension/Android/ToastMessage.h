@@ -8,18 +8,18 @@ class ToastMessage : public NativeServiceWrapper
 {
     Q_OBJECT
 public:
-    static constexpr auto ContextType = "ToastMessage";
+    static constexpr QLatin1StringView ContextType { "ToastMessage" };
     // Not shown: takes down the notice on screen.
-    static constexpr auto HIDE_DOUBLE_TAP_MSG = "HIDE_DOUBLE_TAP_MSG";
+    static constexpr QLatin1StringView HIDE_DOUBLE_TAP_MSG { "HIDE_DOUBLE_TAP_MSG" };
 
     // Notification kinds of ClearNotification().
-    static constexpr auto CONTACT_REQUEST = "CONTACT_REQUEST";
-    static constexpr auto CONTACT_REQUEST_ACCEPTED = "CONTACT_REQUEST_ACCEPTED";
-    static constexpr auto CONTACT_UNFRIEND = "CONTACT_UNFRIEND";
-    static constexpr auto MESSAGE = "MESSAGE";
-    static constexpr auto SHARED_NOTE = "SHARED_NOTE";
-    static constexpr auto GROUP_MESSAGE = "GROUP_MESSAGE";
-    static constexpr auto NEW_USER_ADDED_TO_GROUP = "NEW_USER_ADDED_TO_GROUP";
+    static constexpr QLatin1StringView CONTACT_REQUEST { "CONTACT_REQUEST" };
+    static constexpr QLatin1StringView CONTACT_REQUEST_ACCEPTED { "CONTACT_REQUEST_ACCEPTED" };
+    static constexpr QLatin1StringView CONTACT_UNFRIEND { "CONTACT_UNFRIEND" };
+    static constexpr QLatin1StringView MESSAGE { "MESSAGE" };
+    static constexpr QLatin1StringView SHARED_NOTE { "SHARED_NOTE" };
+    static constexpr QLatin1StringView GROUP_MESSAGE { "GROUP_MESSAGE" };
+    static constexpr QLatin1StringView NEW_USER_ADDED_TO_GROUP { "NEW_USER_ADDED_TO_GROUP" };
 
     explicit ToastMessage(QObject *parent = nullptr);
 

@@ -7,7 +7,7 @@ class Vibrate : public NativeServiceWrapper
 {
     Q_OBJECT
 public:
-    static constexpr auto ContextType = "Vibrate";
+    static constexpr QLatin1StringView ContextType { "Vibrate" };
     // What the chat screens pass.
     static constexpr int ChatDuration = 50;
 

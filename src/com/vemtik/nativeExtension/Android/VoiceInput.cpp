@@ -23,7 +23,7 @@ constexpr std::array ListedCodes {
 } // namespace
 
 VoiceInput::VoiceInput(QObject *parent)
-    : NativeServiceWrapper(QLatin1String(ContextType), QString(), parent)
+    : NativeServiceWrapper(ContextType, QString(), parent)
 {
     context();
 }
@@ -90,12 +90,12 @@ std::optional<QStringList> VoiceInput::contactCommandFields(const QString &data)
 
 void VoiceInput::handleStatus(const QString &code, const QString &level)
 {
-    const char *type = voiceToTextEvent::VOICE_NOT_RECOGNIZED;
-    for (const char *listed : ListedCodes) {
-        if (code == QLatin1String(listed)) {
+    QLatin1StringView type = voiceToTextEvent::VOICE_NOT_RECOGNIZED;
+    for (QLatin1StringView listed : ListedCodes) {
+        if (code == listed) {
             type = listed;
             break;
         }
     }
-    dispatchEvent(voiceToTextEvent(QLatin1String(type), level));
+    dispatchEvent(voiceToTextEvent(type, level));
 }

@@ -21,21 +21,21 @@ class VoiceInput : public NativeServiceWrapper, public EventDispatcher<voiceToTe
 {
     Q_OBJECT
 public:
-    static constexpr auto ContextType = "VoiceInput";
+    static constexpr QLatin1StringView ContextType { "VoiceInput" };
 
     // Options of listen().
-    static constexpr auto RestartListening = "restartListening";
-    static constexpr auto StopListening = "false";
-    static constexpr auto AudioMute = "audioMuteTrue";
+    static constexpr QLatin1StringView RestartListening { "restartListening" };
+    static constexpr QLatin1StringView StopListening { "false" };
+    static constexpr QLatin1StringView AudioMute { "audioMuteTrue" };
 
     // Native commands of response().
-    static constexpr auto PhoneBookCommand = "PhoneBookResponse^ANECall";
-    static constexpr auto SendEmailResponseCommand = "SendEmailResponse^ANECall";
+    static constexpr QLatin1StringView PhoneBookCommand { "PhoneBookResponse^ANECall" };
+    static constexpr QLatin1StringView SendEmailResponseCommand { "SendEmailResponse^ANECall" };
 
     // Texts of "VOICE_CONVERSATION" other than a contact command.
-    static constexpr auto PhoneBookResponse = "PhoneBookResponse";
-    static constexpr auto SendEmailResponse = "SendEmailResponse";
-    static constexpr auto TTS_COMPLETED = "TTS_COMPLETED";
+    static constexpr QLatin1StringView PhoneBookResponse { "PhoneBookResponse" };
+    static constexpr QLatin1StringView SendEmailResponse { "SendEmailResponse" };
+    static constexpr QLatin1StringView TTS_COMPLETED { "TTS_COMPLETED" };
     static constexpr qsizetype ContactCommandFieldCount = 10;
 
     explicit VoiceInput(QObject *parent = nullptr);

@@ -6,16 +6,16 @@
 class voiceToTextEvent : public TextEvent
 {
 public:
-    static constexpr auto VOICE_RESPONSE = "VOICE_RESPONSE";
-    static constexpr auto VOICE_RECOGNIZED = "VOICE_RECOGNIZED";
-    static constexpr auto VOICE_NOT_RECOGNIZED = "VOICE_NOT_RECOGNIZED";
-    static constexpr auto VOICE_ERROR = "VOICE_ERROR";
-    static constexpr auto VOICE_READY = "VOICE_READY";
-    static constexpr auto VOICE_LISTENING = "VOICE_LISTENING";
-    static constexpr auto VOICE_PROCESSING = "VOICE_PROCESSING";
-    static constexpr auto VOICE_CONVERSATION = "VOICE_CONVERSATION";
-    static constexpr auto VOICE_RMS_CHANGED = "VOICE_RMS_CHANGED";
-    static constexpr auto DEVICE_INFO = "DEVICE_INFO";
+    static constexpr QLatin1StringView VOICE_RESPONSE { "VOICE_RESPONSE" };
+    static constexpr QLatin1StringView VOICE_RECOGNIZED { "VOICE_RECOGNIZED" };
+    static constexpr QLatin1StringView VOICE_NOT_RECOGNIZED { "VOICE_NOT_RECOGNIZED" };
+    static constexpr QLatin1StringView VOICE_ERROR { "VOICE_ERROR" };
+    static constexpr QLatin1StringView VOICE_READY { "VOICE_READY" };
+    static constexpr QLatin1StringView VOICE_LISTENING { "VOICE_LISTENING" };
+    static constexpr QLatin1StringView VOICE_PROCESSING { "VOICE_PROCESSING" };
+    static constexpr QLatin1StringView VOICE_CONVERSATION { "VOICE_CONVERSATION" };
+    static constexpr QLatin1StringView VOICE_RMS_CHANGED { "VOICE_RMS_CHANGED" };
+    static constexpr QLatin1StringView DEVICE_INFO { "DEVICE_INFO" };
 
     using TextEvent::TextEvent;
 };
