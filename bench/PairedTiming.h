@@ -8,7 +8,7 @@
 // counters "ref_ms" and "time_ratio" say how we compare. Each callable keeps
 // its own output (and hands it to benchmark::DoNotOptimize). Returns the
 // seconds spent in ours over all iterations.
-template<typename Ours, typename Reference>
+template <typename Ours, typename Reference>
 double timeAgainstReference(benchmark::State &state, Ours &&ours, Reference &&reference)
 {
     using Clock = std::chrono::steady_clock;

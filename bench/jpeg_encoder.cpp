@@ -2,10 +2,10 @@
 // standard tables scaled for quality Q, 4:4:4 sampling, float DCT, no
 // Huffman optimisation. Both read the same ARGB bitmap. Each iteration runs
 // both encoders; the reported time is ours, the counters say how we compare.
+#include "PairedTiming.h"
 #include "bitmap/BitmapData.h"
 #include "com/pdf/encoding/JPEGEncoder.h"
 #include "support/SyntheticPicture.h"
-#include "PairedTiming.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdio>

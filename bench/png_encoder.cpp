@@ -2,10 +2,10 @@
 // sample, filter None on every row, the same zlib level and strategy. Both
 // read the same ARGB bitmap. Each iteration runs both; the reported time is
 // ours, the counters say how we compare.
+#include "PairedTiming.h"
 #include "bitmap/BitmapData.h"
 #include "com/pdf/encoding/PNGEncoder.h"
 #include "support/SyntheticPicture.h"
-#include "PairedTiming.h"
 
 #include <benchmark/benchmark.h>
 #include <map>

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "caret/CaretCodec.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -22,22 +22,19 @@ TEST_P(CaretFields, SplitsOrFails)
     EXPECT_EQ(CaretCodec::fields(c.text, c.minFields), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Replies, CaretFields,
-    ::testing::Values(
-        FieldsCase{"exact", "A^b^c", 3, QStringList{"A", "b", "c"}},
-        FieldsCase{"more_than_needed", "A^b^c^d", 2, QStringList{"A", "b", "c", "d"}},
-        FieldsCase{"too_few", "A^b", 3, std::nullopt},
-        FieldsCase{"empty_text_is_one_field", "", 1, QStringList{""}},
-        FieldsCase{"empty_text_short", "", 2, std::nullopt},
-        FieldsCase{"empty_fields_kept", "A^^", 3, QStringList{"A", "", ""}}),
+INSTANTIATE_TEST_SUITE_P(Replies, CaretFields,
+    ::testing::Values(FieldsCase { "exact", "A^b^c", 3, QStringList { "A", "b", "c" } },
+        FieldsCase { "more_than_needed", "A^b^c^d", 2, QStringList { "A", "b", "c", "d" } },
+        FieldsCase { "too_few", "A^b", 3, std::nullopt },
+        FieldsCase { "empty_text_is_one_field", "", 1, QStringList { "" } },
+        FieldsCase { "empty_text_short", "", 2, std::nullopt },
+        FieldsCase { "empty_fields_kept", "A^^", 3, QStringList { "A", "", "" } }),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(CaretCodec, UserTextNeverSplitsAField)
 {
     const QString typed = QStringLiteral("up^down; left");
-    const QString line =
-        CaretCodec::join({"VERB", CaretCodec::userField(typed), "x"});
+    const QString line = CaretCodec::join({ "VERB", CaretCodec::userField(typed), "x" });
     const auto parts = CaretCodec::fields(line, 3);
     ASSERT_TRUE(parts);
     EXPECT_EQ(parts->size(), 3);
@@ -46,7 +43,8 @@ TEST(CaretCodec, UserTextNeverSplitsAField)
 
 TEST(CaretCodec, UserListItemsNeverSplitTheList)
 {
-    const QStringList names{CaretCodec::userListItem("Ann; Bob"), CaretCodec::userListItem("C^D")};
+    const QStringList names { CaretCodec::userListItem("Ann; Bob"),
+        CaretCodec::userListItem("C^D") };
     const QString field = CaretCodec::joinList(names);
     EXPECT_EQ(CaretCodec::splitList(field).size(), 2);
     EXPECT_EQ(CaretCodec::splitList(field).at(1), QStringLiteral("C\u02C6D"));
@@ -57,7 +55,7 @@ TEST(CaretCodec, EmptyListFieldHasNoItems)
 {
     EXPECT_TRUE(CaretCodec::splitList("").isEmpty());
     EXPECT_EQ(CaretCodec::splitList("1,2,3", CaretCodec::IdListSeparator),
-              (QStringList{"1", "2", "3"}));
+        (QStringList { "1", "2", "3" }));
 }
 
 } // namespace

@@ -1,8 +1,7 @@
-#include <ctime>
-
-#include <gtest/gtest.h>
-
 #include "clock/Clock.h"
+
+#include <ctime>
+#include <gtest/gtest.h>
 
 TEST(Clock, FixedInstantInAZoneEastOfUtc)
 {
@@ -17,7 +16,7 @@ TEST(Clock, ZoneAlsoMovesTheProcessZoneForSqlite)
     {
         ScopedClock clock(QDateTime(QDate(2024, 7, 1), QTime(12, 0), Qt::UTC), "America/New_York");
         std::time_t t = QDateTime(QDate(2024, 7, 1), QTime(12, 0), Qt::UTC).toSecsSinceEpoch();
-        std::tm local{};
+        std::tm local {};
         localtime_r(&t, &local);
         EXPECT_EQ(local.tm_hour, 8); // EDT
     }

@@ -1,9 +1,8 @@
-#include <memory>
-#include <new>
+#include "events/EventDispatcher.h"
 
 #include <gtest/gtest.h>
-
-#include "events/EventDispatcher.h"
+#include <memory>
+#include <new>
 
 namespace {
 
@@ -36,7 +35,7 @@ TEST(EventDispatcher, PriorityThenSubscriptionOrder)
     d.addEventListener("Other", &c, &Recorder::onEvent);
 
     EXPECT_TRUE(d.dispatchEvent(TextEvent("T", "x")));
-    EXPECT_EQ(log, (QStringList{"b:x", "a:x", "c:x"}));
+    EXPECT_EQ(log, (QStringList { "b:x", "a:x", "c:x" }));
 }
 
 TEST(EventDispatcher, DestroyedOwnerIsNeverCalled)
@@ -51,7 +50,7 @@ TEST(EventDispatcher, DestroyedOwnerIsNeverCalled)
 
     EXPECT_TRUE(d.hasEventListener("T"));
     d.dispatchEvent(TextEvent("T", "1"));
-    EXPECT_EQ(log, QStringList{"kept:1"});
+    EXPECT_EQ(log, QStringList { "kept:1" });
 }
 
 TEST(EventDispatcher, HasListenerIgnoresDeadOwners)
@@ -79,7 +78,7 @@ TEST(EventDispatcher, NestedDispatchIsDeliveredBeforeTheOuterReturns)
     d.addEventListener("Inner", &owner, [&](const TextEvent &) { log << "inner"; });
 
     d.dispatchEvent(TextEvent("Outer"));
-    EXPECT_EQ(log, (QStringList{"outer-1", "inner", "outer-1-end", "outer-2"}));
+    EXPECT_EQ(log, (QStringList { "outer-1", "inner", "outer-1-end", "outer-2" }));
 }
 
 TEST(EventDispatcher, RemovalDuringDispatchStopsLaterCallsAndAddsWaitForNextEvent)
@@ -96,7 +95,7 @@ TEST(EventDispatcher, RemovalDuringDispatchStopsLaterCallsAndAddsWaitForNextEven
     second = d.addEventListener("T", &owner, [&](const TextEvent &) { log << "second"; });
 
     d.dispatchEvent(TextEvent("T"));
-    EXPECT_EQ(log, QStringList{"first"});
+    EXPECT_EQ(log, QStringList { "first" });
 }
 
 TEST(EventDispatcher, RemoveByOwnerAndMethod)
@@ -126,7 +125,7 @@ TEST(EventDispatcher, NewOwnerAtADeadOwnersAddressGetsItsOwnSubscription)
     auto *second = new (storage) Recorder(log, "second");
     d.addEventListener("T", second, &Recorder::onEvent);
     d.dispatchEvent(TextEvent("T", "x"));
-    EXPECT_EQ(log, QStringList{"second:x"});
+    EXPECT_EQ(log, QStringList { "second:x" });
     second->~Recorder();
 }
 

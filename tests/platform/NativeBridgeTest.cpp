@@ -1,8 +1,7 @@
-#include <QSignalSpy>
-
-#include <gtest/gtest.h>
-
 #include "native/ScriptedNativeBridge.h"
+
+#include <QSignalSpy>
+#include <gtest/gtest.h>
 
 TEST(ScriptedNativeBridge, RecordsCallsAndReturnsScriptedResults)
 {
@@ -12,7 +11,7 @@ TEST(ScriptedNativeBridge, RecordsCallsAndReturnsScriptedResults)
     NativeContext *ctx = bridge.createContext("VoiceInput");
     bridge.setResult("VoiceInput", "isSupported", true);
     EXPECT_EQ(ctx->call("isSupported"), QVariant(true));
-    ctx->call("readMessage", {QStringLiteral("hello")});
+    ctx->call("readMessage", { QStringLiteral("hello") });
 
     ASSERT_EQ(bridge.calls().size(), 2);
     EXPECT_EQ(bridge.calls().at(1).function, QStringLiteral("readMessage"));
@@ -27,13 +26,13 @@ TEST(ScriptedNativeBridge, ScriptedReplyArrivesThroughTheEventLoop)
     QSignalSpy spy(ctx, &NativeContext::status);
     bridge.replyOnce("Camera", "captureFromCamera", "ITEM_CAPTURED", "NOT_CAPTURED");
 
-    ctx->call("captureFromCamera", {QStringLiteral("PICTURE^CAPTURE^FN^0")});
+    ctx->call("captureFromCamera", { QStringLiteral("PICTURE^CAPTURE^FN^0") });
     EXPECT_EQ(spy.count(), 0); // not inside the call
     ASSERT_TRUE(spy.wait(1000));
     EXPECT_EQ(spy.at(0).at(0).toString(), QStringLiteral("ITEM_CAPTURED"));
     EXPECT_EQ(spy.at(0).at(1).toString(), QStringLiteral("NOT_CAPTURED"));
 
-    ctx->call("captureFromCamera", {QStringLiteral("PICTURE^CAPTURE^FN^0")});
+    ctx->call("captureFromCamera", { QStringLiteral("PICTURE^CAPTURE^FN^0") });
     EXPECT_FALSE(spy.wait(50)); // played once only
 }
 

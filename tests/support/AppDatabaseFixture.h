@@ -9,10 +9,10 @@
 #include "com/model/Class/ErrorDataClass.h"
 #include "com/model/DataModel/Manager/DatabaseConnectionManager.h"
 #include "native/ScriptedNativeBridge.h"
-#include "support/AsyncDrain.h"
 #include "sqlite/SqliteConnection.h"
 #include "storage/FileSecretStore.h"
 #include "storage/ProtectedStorage.h"
+#include "support/AsyncDrain.h"
 #include "support/QtPrinters.h"
 #include "support/TempAppDir.h"
 
@@ -34,8 +34,8 @@ protected:
     void SetUp() override
     {
         ProtectedStorage::useFileStore(home.filePath(QStringLiteral("private")));
-        TovraEvent::getInstance().addEventListener(TovraEvent::ON_ERROR,
-            &listener, [this](const TovraAbstractEvent &e) {
+        TovraEvent::getInstance().addEventListener(
+            TovraEvent::ON_ERROR, &listener, [this](const TovraAbstractEvent &e) {
                 const auto *error = e.dataAs<ErrorDataClass>();
                 errors << (error ? error->strErrorMsg : QStringLiteral("<no payload>"));
             });

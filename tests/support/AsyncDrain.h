@@ -1,10 +1,10 @@
 #pragma once
 
-#include <QEventLoop>
-#include <QTimer>
-
 #include "com/model/DataModel/Manager/DatabaseConnectionManager.h"
 #include "sqlite/AsyncSqliteConnection.h"
+
+#include <QEventLoop>
+#include <QTimer>
 
 // Waits until every statement issued so far on the asynchronous main
 // connection has answered: they answer in order, so a marker statement's

@@ -12,8 +12,8 @@
 #include "com/model/Class/OptionDataClass.h"
 #include "com/model/DataModel/Manager/DatabaseConnectionManager.h"
 #include "native/ScriptedNativeBridge.h"
-#include "support/AsyncDrain.h"
 #include "sqlite/SqliteConnection.h"
+#include "support/AsyncDrain.h"
 #include "support/QtPrinters.h"
 #include "support/TempAppDir.h"
 

@@ -1,13 +1,13 @@
 #include "support/TempAppDir.h"
 
 namespace {
-constexpr const char *kVars[] = {"HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"};
+constexpr const char *kVars[] = { "HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME" };
 }
 
 TempAppDir::TempAppDir()
 {
     for (const char *name : kVars)
-        m_saved.append({name, qEnvironmentVariableIsSet(name), qgetenv(name)});
+        m_saved.append({ name, qEnvironmentVariableIsSet(name), qgetenv(name) });
     const QByteArray root = m_dir.path().toLocal8Bit();
     qputenv("HOME", root);
     qputenv("XDG_DATA_HOME", root + "/.local/share");

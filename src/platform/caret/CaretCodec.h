@@ -1,9 +1,8 @@
 #pragma once
 
-#include <optional>
-
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 // The text strings exchanged with the native extension: fields joined by "^",
 // lists inside a field joined by ";" (addresses, names, user ids) or ","

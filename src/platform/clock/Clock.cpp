@@ -1,9 +1,8 @@
 #include "clock/Clock.h"
 
+#include <QByteArray>
 #include <ctime>
 #include <optional>
-
-#include <QByteArray>
 
 namespace {
 

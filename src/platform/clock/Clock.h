@@ -12,7 +12,7 @@
 class Clock
 {
 public:
-    static QDateTime now();     // local wall-clock time in zone()
+    static QDateTime now(); // local wall-clock time in zone()
     static QDateTime nowUtc();
     static QTimeZone zone();
 

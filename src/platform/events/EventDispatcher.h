@@ -1,15 +1,14 @@
 #pragma once
 
+#include <QByteArray>
+#include <QObject>
+#include <QPointer>
+#include <QString>
 #include <algorithm>
 #include <cstring>
 #include <functional>
 #include <memory>
 #include <vector>
-
-#include <QByteArray>
-#include <QObject>
-#include <QPointer>
-#include <QString>
 
 // Listeners per event type, called in priority order (higher first), then in
 // the order they subscribed. A listener belongs to an owner object and drops
@@ -20,36 +19,34 @@
 // removed during a dispatch is not called any more.
 //
 // Event must offer `QString type() const`.
-template<typename Event>
-class EventDispatcher
+template <typename Event> class EventDispatcher
 {
 public:
     using Handler = std::function<void(const Event &)>;
     using ListenerId = quint64;
 
     // A handler bound to an owner; identity for removal is the returned id.
-    ListenerId addEventListener(const QString &type, const QObject *owner, Handler handler,
-                                int priority = 0)
+    ListenerId addEventListener(
+        const QString &type, const QObject *owner, Handler handler, int priority = 0)
     {
         return add(type, owner, QByteArray(), std::move(handler), priority);
     }
 
     // A member function as handler; identity is (owner, function), and a second
     // subscription of the same pair has no effect.
-    template<typename Owner>
-    ListenerId addEventListener(const QString &type, Owner *owner,
-                                void (Owner::*method)(const Event &), int priority = 0)
+    template <typename Owner>
+    ListenerId addEventListener(
+        const QString &type, Owner *owner, void (Owner::*method)(const Event &), int priority = 0)
     {
         const QByteArray key = methodKey(method);
         // A dead owner's listener does not count: a new object may live at the
         // same address and must get a subscription of its own.
         for (const auto &l : m_listeners) {
-            if (l->active && l->ownerGuard && l->type == type && l->owner == owner
-                && l->key == key)
+            if (l->active && l->ownerGuard && l->type == type && l->owner == owner && l->key == key)
                 return l->id;
         }
-        return add(type, owner, key, [owner, method](const Event &e) { (owner->*method)(e); },
-                   priority);
+        return add(
+            type, owner, key, [owner, method](const Event &e) { (owner->*method)(e); }, priority);
     }
 
     void removeEventListener(ListenerId id)
@@ -57,13 +54,13 @@ public:
         eraseIf([id](const Listener &l) { return l.id == id; });
     }
 
-    template<typename Owner>
-    void removeEventListener(const QString &type, Owner *owner, void (Owner::*method)(const Event &))
+    template <typename Owner>
+    void removeEventListener(
+        const QString &type, Owner *owner, void (Owner::*method)(const Event &))
     {
         const QByteArray key = methodKey(method);
-        eraseIf([&](const Listener &l) {
-            return l.type == type && l.owner == owner && l.key == key;
-        });
+        eraseIf(
+            [&](const Listener &l) { return l.type == type && l.owner == owner && l.key == key; });
     }
 
     // Every listener of this owner, of every type.
@@ -74,16 +71,15 @@ public:
 
     bool hasEventListener(const QString &type) const
     {
-        return std::any_of(m_listeners.begin(), m_listeners.end(), [&](const auto &l) {
-            return l->active && l->type == type && l->ownerGuard;
-        });
+        return std::any_of(m_listeners.begin(), m_listeners.end(),
+            [&](const auto &l) { return l->active && l->type == type && l->ownerGuard; });
     }
 
     // Whether anything listens at all, of any type.
     bool hasEventListeners() const
     {
         return std::any_of(m_listeners.begin(), m_listeners.end(),
-                           [](const auto &l) { return l->active && l->ownerGuard; });
+            [](const auto &l) { return l->active && l->ownerGuard; });
     }
 
     void removeAllListeners()
@@ -103,7 +99,7 @@ public:
                 targets.push_back(l);
         }
         std::stable_sort(targets.begin(), targets.end(),
-                         [](const auto &a, const auto &b) { return a->priority > b->priority; });
+            [](const auto &a, const auto &b) { return a->priority > b->priority; });
         for (const auto &l : targets) {
             if (l->active && l->ownerGuard)
                 l->handler(event);
@@ -125,14 +121,13 @@ private:
         bool active = true;
     };
 
-    template<typename M>
-    static QByteArray methodKey(M method)
+    template <typename M> static QByteArray methodKey(M method)
     {
         return QByteArray(reinterpret_cast<const char *>(&method), sizeof(method));
     }
 
     ListenerId add(const QString &type, const QObject *owner, const QByteArray &key,
-                   Handler handler, int priority)
+        Handler handler, int priority)
     {
         Q_ASSERT(owner);
         auto l = std::make_shared<Listener>();
@@ -147,8 +142,7 @@ private:
         return m_nextId;
     }
 
-    template<typename Pred>
-    void eraseIf(Pred pred)
+    template <typename Pred> void eraseIf(Pred pred)
     {
         auto it = std::remove_if(m_listeners.begin(), m_listeners.end(), [&](const auto &l) {
             if (!pred(*l))

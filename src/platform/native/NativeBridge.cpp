@@ -1,10 +1,9 @@
 #include "native/NativeBridge.h"
 
-#include <memory>
+#include "native/DesktopNativeBridge.h"
 
 #include <QCoreApplication>
-
-#include "native/DesktopNativeBridge.h"
+#include <memory>
 
 namespace {
 
@@ -18,8 +17,8 @@ NativeBridge &desktopBridge()
 
 } // namespace
 
-NativeContext::NativeContext(NativeBridge &bridge, const QString &extensionId,
-                             const QString &contextType, int serial)
+NativeContext::NativeContext(
+    NativeBridge &bridge, const QString &extensionId, const QString &contextType, int serial)
     : QObject(&bridge)
     , m_bridge(bridge)
     , m_extensionId(extensionId)
@@ -51,8 +50,7 @@ void NativeBridge::install(NativeBridge *bridge)
 
 NativeContext *NativeBridge::createContext(const QString &contextType)
 {
-    auto *context = new NativeContext(*this, ExtensionId, contextType,
-                                      m_nextSerial++);
+    auto *context = new NativeContext(*this, ExtensionId, contextType, m_nextSerial++);
     m_current.insert(contextType, context);
     return context;
 }

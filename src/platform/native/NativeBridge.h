@@ -26,8 +26,8 @@ Q_SIGNALS:
 
 private:
     friend class NativeBridge;
-    NativeContext(NativeBridge &bridge, const QString &extensionId, const QString &contextType,
-                  int serial);
+    NativeContext(
+        NativeBridge &bridge, const QString &extensionId, const QString &contextType, int serial);
 
     NativeBridge &m_bridge;
     QString m_extensionId;
@@ -59,8 +59,9 @@ public:
 protected:
     NativeBridge() = default;
 
-    virtual QVariant invoke(NativeContext &context, const QString &function,
-                            const QVariantList &args) = 0;
+    virtual QVariant invoke(
+        NativeContext &context, const QString &function, const QVariantList &args)
+        = 0;
 
     // Delivers a notice now; the caller is on the UI thread.
     static void emitStatus(NativeContext *context, const QString &code, const QString &level);

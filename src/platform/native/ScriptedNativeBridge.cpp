@@ -41,34 +41,33 @@ QStringList ScriptedNativeBridge::toasts() const
     return out;
 }
 
-void ScriptedNativeBridge::setResult(const QString &contextType, const QString &function,
-                                     const QVariant &value)
+void ScriptedNativeBridge::setResult(
+    const QString &contextType, const QString &function, const QVariant &value)
 {
     m_results.insert(key(contextType, function), value);
 }
 
-void ScriptedNativeBridge::replyOnce(const QString &contextType, const QString &function,
-                                     const QString &code, const QString &level)
+void ScriptedNativeBridge::replyOnce(
+    const QString &contextType, const QString &function, const QString &code, const QString &level)
 {
-    m_replies.append({contextType, function, code, level});
+    m_replies.append({ contextType, function, code, level });
 }
 
-void ScriptedNativeBridge::notify(const QString &contextType, const QString &code,
-                                  const QString &level)
+void ScriptedNativeBridge::notify(
+    const QString &contextType, const QString &code, const QString &level)
 {
     notify(currentContext(contextType), code, level);
 }
 
-void ScriptedNativeBridge::notify(NativeContext *context, const QString &code,
-                                  const QString &level)
+void ScriptedNativeBridge::notify(NativeContext *context, const QString &code, const QString &level)
 {
     emitStatus(context, code, level);
 }
 
-QVariant ScriptedNativeBridge::invoke(NativeContext &context, const QString &function,
-                                      const QVariantList &args)
+QVariant ScriptedNativeBridge::invoke(
+    NativeContext &context, const QString &function, const QVariantList &args)
 {
-    m_calls.append({context.contextType(), context.serial(), function, args});
+    m_calls.append({ context.contextType(), context.serial(), function, args });
     for (qsizetype i = 0; i < m_replies.size(); ++i) {
         const Reply &r = m_replies.at(i);
         if (r.contextType == context.contextType() && r.function == function) {

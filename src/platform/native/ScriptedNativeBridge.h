@@ -1,9 +1,9 @@
 #pragma once
 
+#include "native/NativeBridge.h"
+
 #include <QList>
 #include <QVariant>
-
-#include "native/NativeBridge.h"
 
 // Test double of the native layer: records every call, returns scripted values
 // for the support queries and delivers the notices a test asks for.
@@ -38,15 +38,15 @@ public:
     // A notice posted right after the next call of this function: it reaches
     // the context through the event loop, as a real answer would.
     void replyOnce(const QString &contextType, const QString &function, const QString &code,
-                   const QString &level);
+        const QString &level);
 
     // A notice on the type's current context, delivered now.
     void notify(const QString &contextType, const QString &code, const QString &level);
     void notify(NativeContext *context, const QString &code, const QString &level);
 
 protected:
-    QVariant invoke(NativeContext &context, const QString &function,
-                    const QVariantList &args) override;
+    QVariant invoke(
+        NativeContext &context, const QString &function, const QVariantList &args) override;
 
 private:
     struct Reply

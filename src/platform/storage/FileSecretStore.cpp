@@ -1,14 +1,13 @@
 #include "storage/FileSecretStore.h"
 
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <QDir>
-#include <QFile>
-#include <QJsonDocument>
 
 namespace {
 
@@ -61,8 +60,8 @@ bool FileSecretStore::save(const QJsonObject &entries, QString *error) const
         setError(error, QStringLiteral("Protected storage: cannot create its folder"));
         return false;
     }
-    QFile::setPermissions(info.absolutePath(),
-                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QFile::setPermissions(
+        info.absolutePath(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
     // Created 0600 from the start (never briefly readable by others), then
     // renamed over the old store so a crash leaves one whole version.

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QJsonObject>
-
 #include "storage/ProtectedStorage.h"
+
+#include <QJsonObject>
 
 // One JSON file of name/value pairs, mode 0600, replaced atomically on write.
 class FileSecretStore : public ProtectedStorage

@@ -1,10 +1,10 @@
 #include "storage/ProtectedStorage.h"
 
-#include <QCoreApplication>
-#include <QStandardPaths>
-
 #include "storage/FileSecretStore.h"
 #include "storage/KeychainSecretStore.h"
+
+#include <QCoreApplication>
+#include <QStandardPaths>
 
 namespace {
 

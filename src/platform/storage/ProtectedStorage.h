@@ -1,9 +1,8 @@
 #pragma once
 
+#include <QString>
 #include <memory>
 #include <optional>
-
-#include <QString>
 
 // Named secrets (the pending sign-up password, the Dropbox token record) kept
 // outside every database, so no copy of a database file carries them.

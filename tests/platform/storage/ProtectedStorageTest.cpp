@@ -1,11 +1,9 @@
-#include <sys/stat.h>
+#include "storage/FileSecretStore.h"
 
 #include <QFile>
 #include <QTemporaryDir>
-
 #include <gtest/gtest.h>
-
-#include "storage/FileSecretStore.h"
+#include <sys/stat.h>
 
 namespace {
 
@@ -13,7 +11,7 @@ class FileSecretStoreTest : public ::testing::Test
 {
 protected:
     QTemporaryDir dir;
-    FileSecretStore store{dir.filePath("private")};
+    FileSecretStore store { dir.filePath("private") };
 };
 
 TEST_F(FileSecretStoreTest, WriteReadReplaceRemove)
@@ -32,7 +30,9 @@ TEST_F(FileSecretStoreTest, WriteReadReplaceRemove)
 TEST_F(FileSecretStoreTest, FileIsOwnerOnly)
 {
     ASSERT_TRUE(store.write("k", "v"));
-    struct stat st{};
+    struct stat st
+    {
+    };
     ASSERT_EQ(::stat(QFile::encodeName(store.filePath()).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 }

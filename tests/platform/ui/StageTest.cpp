@@ -218,9 +218,9 @@ TEST_F(StageTest, TheDesktopNativeToastShowsInTheWindow)
 {
     NativeBridge::install(nullptr);
     NativeContext *toast = NativeBridge::instance().createContext("ToastMessage");
-    toast->call("showToastMessage", {"Note Saved..."});
+    toast->call("showToastMessage", { "Note Saved..." });
     EXPECT_EQ(stage.toastText(), "Note Saved...");
-    toast->call("showToastMessage", {""});
+    toast->call("showToastMessage", { "" });
     EXPECT_FALSE(stage.isToastShown());
 }
 

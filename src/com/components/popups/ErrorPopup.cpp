@@ -149,8 +149,8 @@ void ErrorPopup::openOnErrors(QObject *owner, QWidget *over)
 {
     QPointer<QWidget> target = over;
     const bool hasTarget = over != nullptr;
-    TovraEvent::getInstance().addEventListener(TovraEvent::ON_ERROR, owner,
-        [target, hasTarget](const TovraAbstractEvent &event) {
+    TovraEvent::getInstance().addEventListener(
+        TovraEvent::ON_ERROR, owner, [target, hasTarget](const TovraAbstractEvent &event) {
             QString text;
             if (const auto *error = event.dataAs<ErrorDataClass>())
                 text = error->strErrorMsg;

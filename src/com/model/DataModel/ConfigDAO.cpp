@@ -145,8 +145,7 @@ void run(const QString &sql, const QVariantList &params, Done done, Failed faile
 
 void broadcastError(const QString &text)
 {
-    TovraEvent::getInstance().broadcast(
-        TovraEvent::ON_ERROR, ErrorDataClass { text });
+    TovraEvent::getInstance().broadcast(TovraEvent::ON_ERROR, ErrorDataClass { text });
 }
 
 void toastError(const QString &text)
@@ -274,8 +273,7 @@ void ConfigDAO::getProfileDetails()
                 const QString name = QLatin1String(key);
                 answer.resultArr << QVariantMap { { name, newest.value(name) } };
             }
-            TovraEvent::getInstance().broadcast(
-                TovraEvent::TOVRA_EVENT, answer);
+            TovraEvent::getInstance().broadcast(TovraEvent::TOVRA_EVENT, answer);
         },
         broadcastError);
 }
@@ -367,6 +365,5 @@ bool ConfigDAO::boolean(const QString &text)
 
 QString ConfigDAO::legacyTokenFilePath()
 {
-    return QDir(StorageLocations::applicationStorageDirectory())
-        .filePath(LEGACY_TOKEN_FILE);
+    return QDir(StorageLocations::applicationStorageDirectory()).filePath(LEGACY_TOKEN_FILE);
 }

@@ -97,9 +97,8 @@ struct RelatedChain : std::enable_shared_from_this<RelatedChain>
         QVariantList params { tagId };
         if (!isAll()) {
             sql += QStringLiteral(" AND er.EventReminderType = ? ");
-            params.append(filter == ContextDAO::FILTER_EVENTS
-                    ? QStringLiteral("Event")
-                    : QStringLiteral("Reminder"));
+            params.append(filter == ContextDAO::FILTER_EVENTS ? QStringLiteral("Event")
+                                                              : QStringLiteral("Reminder"));
         }
         sql += QStringLiteral(" ORDER BY er.CreatedDateTime DESC");
         auto self = shared_from_this();

@@ -167,8 +167,7 @@ ErrorHandler toaster(const QString &prefix)
 bool isNoteEditorActive()
 {
     const Stage *stage = Stage::current();
-    return stage && stage->screens()
-        && stage->screens()->activeScreenName() == NOTE_EDITOR_SCREEN;
+    return stage && stage->screens() && stage->screens()->activeScreenName() == NOTE_EDITOR_SCREEN;
 }
 
 void callerFlagDelete(const QString &table, const QString &idColumn, const QVariant &id,
@@ -294,8 +293,8 @@ struct Chain : std::enable_shared_from_this<Chain>
                 }
                 if (!data.isEmpty())
                     self->monthList.append(MonthPaging::monthRow(month, year, data));
-                answer(TovraEvent::TOVRA_EVENT, self->listing.mode,
-                    self->monthList, self->listing.selContextID);
+                answer(TovraEvent::TOVRA_EVENT, self->listing.mode, self->monthList,
+                    self->listing.selContextID);
             },
             toaster(listing.toastPrefix));
     }
@@ -303,8 +302,7 @@ struct Chain : std::enable_shared_from_this<Chain>
     void nextPage()
     {
         if (cursor >= months.size()) {
-            answer(TovraEvent::TOVRA_EVENT, listing.mode, monthList,
-                listing.selContextID);
+            answer(TovraEvent::TOVRA_EVENT, listing.mode, monthList, listing.selContextID);
             return;
         }
         const QVariantMap &m = months.at(cursor);

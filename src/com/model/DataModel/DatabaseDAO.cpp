@@ -32,8 +32,7 @@ const QString kInsertRow
 
 void broadcastError(const QString &text)
 {
-    TovraEvent::getInstance().broadcast(
-        TovraEvent::ON_ERROR, ErrorDataClass { text });
+    TovraEvent::getInstance().broadcast(TovraEvent::ON_ERROR, ErrorDataClass { text });
 }
 
 // Fetched at every step rather than held by the handlers: a connection must

@@ -64,8 +64,7 @@ void LocationDAO::getAllLocation()
         [](SqliteResult r) {
             QList<QVariantMap> rows = std::move(r.rows);
             toLocalStamps(rows);
-            answer(TovraEvent::DATE_SELECTED,
-                GET_ALL_LOCATION, toVariantList(rows));
+            answer(TovraEvent::DATE_SELECTED, GET_ALL_LOCATION, toVariantList(rows));
         },
         toaster(kPrefix));
 }

@@ -30,8 +30,7 @@ void NotebookDAO::createNotebook(const QString &title)
                 data.Action = NOTEBOOK_CHANGED;
                 data.selContextID = id;
                 data.selContextName = title;
-                TovraEvent::getInstance().broadcast(
-                    TovraEvent::TOVRA_EVENT, data);
+                TovraEvent::getInstance().broadcast(TovraEvent::TOVRA_EVENT, data);
             } else {
                 NotebookDAO().getAllNotebook();
             }
@@ -85,8 +84,7 @@ void NotebookDAO::getAllNotebook()
         [](SqliteResult r) {
             QList<QVariantMap> rows = std::move(r.rows);
             toLocalStamps(rows);
-            answer(TovraEvent::DATE_SELECTED,
-                GET_ALL_NOTEBOOK, toVariantList(rows));
+            answer(TovraEvent::DATE_SELECTED, GET_ALL_NOTEBOOK, toVariantList(rows));
         },
         toaster(kPrefix));
 }
@@ -152,8 +150,7 @@ void NotebookDAO::getAllNotes()
             toLocalStamps(rows);
             for (QVariantMap &row : rows)
                 row.insert(QStringLiteral("Status"), false); // the pickers' selection mark
-            answer(TovraEvent::DATE_SELECTED,
-                GET_ALL_NOTES, toVariantList(rows));
+            answer(TovraEvent::DATE_SELECTED, GET_ALL_NOTES, toVariantList(rows));
         },
         toaster(kPrefix));
 }

@@ -140,8 +140,7 @@ struct DeleteChain : std::enable_shared_from_this<DeleteChain>
     void next()
     {
         if (position >= tagIds.size()) {
-            AppModel::getInstance().dispatchEvent(
-                AppModelEvent::ONE_TAG_DELETED);
+            AppModel::getInstance().dispatchEvent(AppModelEvent::ONE_TAG_DELETED);
             return;
         }
         const QVariantList id { tagIds.at(position) };

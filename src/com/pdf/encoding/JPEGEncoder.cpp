@@ -527,7 +527,8 @@ void JPEGEncoder::transformMcu(const std::uint32_t *pixels, std::ptrdiff_t strid
 {
 #ifdef JPEG_HAVE_AVX2_KERNEL
     if (m_avx2) {
-        transformMcuAvx2(pixels, stride, m_yDivisors.data(), m_uvDivisors.data(), m_coef, m_nonZero);
+        transformMcuAvx2(
+            pixels, stride, m_yDivisors.data(), m_uvDivisors.data(), m_coef, m_nonZero);
         return;
     }
 #endif

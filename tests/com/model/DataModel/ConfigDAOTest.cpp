@@ -320,8 +320,8 @@ TEST_F(ConfigDAOTest, ProfileDetailsWithoutRowsSendNothing)
 {
     addRow("DoRating", "true");
     int answers = 0;
-    TovraEvent::getInstance().addEventListener(TovraEvent::TOVRA_EVENT,
-        &listener, [&](const TovraAbstractEvent &) { ++answers; });
+    TovraEvent::getInstance().addEventListener(
+        TovraEvent::TOVRA_EVENT, &listener, [&](const TovraAbstractEvent &) { ++answers; });
     ConfigDAO().getProfileDetails();
     settle();
     EXPECT_EQ(answers, 0);

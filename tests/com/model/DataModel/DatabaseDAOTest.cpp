@@ -180,8 +180,8 @@ protected:
 TEST_F(ManageConfigTest, FirstLaunchWritesItsRowsOnceAndEachStartCountsOne)
 {
     int launchInfo = 0;
-    model.addEventListener(AppModelEvent::INSERT_LAUNCH_INFO, &listener,
-        [&](const AppModelEvent &) { ++launchInfo; });
+    model.addEventListener(
+        AppModelEvent::INSERT_LAUNCH_INFO, &listener, [&](const AppModelEvent &) { ++launchInfo; });
 
     start();
     EXPECT_EQ(firstLaunchRows(),

@@ -394,7 +394,8 @@ TEST_P(JPEGPinnedBytes, StayTheSameOnEveryPath)
 {
     const PinnedCase &c = GetParam();
     const BitmapData picture = mixedPicture();
-    for (JPEGEncoder::Kernel kernel : { JPEGEncoder::Kernel::Auto, JPEGEncoder::Kernel::Portable }) {
+    for (JPEGEncoder::Kernel kernel :
+        { JPEGEncoder::Kernel::Auto, JPEGEncoder::Kernel::Portable }) {
         const QByteArray file = JPEGEncoder(c.quality, kernel).encode(picture);
         EXPECT_EQ(file.size(), c.size);
         EXPECT_EQ(fnv1a(file), c.hash);

@@ -110,8 +110,8 @@ bool cleanBackup(const QString &path)
         && !db.exec(QStringLiteral("DELETE FROM DropboxInfo")))
         return false;
     if (present.contains(QStringLiteral("config"))
-        && !db.run(QStringLiteral("DELETE FROM Config WHERE Key = ?"),
-            { ConfigDAO::REGISTER_PASSWORD }))
+        && !db.run(
+            QStringLiteral("DELETE FROM Config WHERE Key = ?"), { ConfigDAO::REGISTER_PASSWORD }))
         return false;
     return db.exec(QStringLiteral("VACUUM"));
 }

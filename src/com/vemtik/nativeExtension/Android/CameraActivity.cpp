@@ -64,8 +64,7 @@ std::optional<QStringList> CameraActivity::capturedFields(const QString &data, q
 bool CameraActivity::isSizeExceeded(const QString &data)
 {
     const QStringList fields = data.split(ItemFieldSeparator);
-    return fields.size() > SizeExceededField
-        && fields.at(SizeExceededField) == SizeExceeded;
+    return fields.size() > SizeExceededField && fields.at(SizeExceededField) == SizeExceeded;
 }
 
 void CameraActivity::request(const QString &function, const QString &text)

@@ -56,7 +56,6 @@ void GCM::request(const QString &function, const QString &text)
 
 void GCM::handleStatus(const QString &code, const QString &level)
 {
-    const auto type
-        = code == RETRIEVE_NOTE ? GCMEvent::RETRIEVE : GCMEvent::REGISTER;
+    const auto type = code == RETRIEVE_NOTE ? GCMEvent::RETRIEVE : GCMEvent::REGISTER;
     dispatchEvent(GCMEvent(QLatin1String(type), level));
 }

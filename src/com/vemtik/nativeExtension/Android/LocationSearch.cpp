@@ -36,16 +36,14 @@ QString LocationSearch::coordinates(double latitude, double longitude)
 
 std::optional<QString> LocationSearch::address(const QString &data)
 {
-    if (data.trimmed().isEmpty() || data == AddressError
-        || data == NoAddress)
+    if (data.trimmed().isEmpty() || data == AddressError || data == NoAddress)
         return std::nullopt;
     return data;
 }
 
 std::optional<LocationSearch::Place> LocationSearch::currentPlace(const QString &data)
 {
-    if (data.isEmpty() || data == GPS_IS_OFF
-        || data == NO_INTERNET_CONNECTION)
+    if (data.isEmpty() || data == GPS_IS_OFF || data == NO_INTERNET_CONNECTION)
         return std::nullopt;
     QStringList fields = CaretCodec::split(data);
     Place place;

@@ -19,7 +19,9 @@ public:
     static constexpr QLatin1StringView AddressError { "Error" };
     static constexpr QLatin1StringView NoAddress { "Can't get Address!" };
     // Texts of getCurrentLocation() other than a place.
-    static constexpr QLatin1StringView LOCATION_ALREADY_REGISTERED { "LOCATION_ALREADY_REGISTERED" };
+    static constexpr QLatin1StringView LOCATION_ALREADY_REGISTERED {
+        "LOCATION_ALREADY_REGISTERED"
+    };
     static constexpr QLatin1StringView GPS_IS_OFF { "GPS_IS_OFF" };
     static constexpr QLatin1StringView NO_INTERNET_CONNECTION { "NO_INTERNET_CONNECTION" };
 

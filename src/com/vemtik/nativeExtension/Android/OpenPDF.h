@@ -10,7 +10,9 @@ class OpenPDF : public NativeServiceWrapper
 public:
     static constexpr QLatin1StringView ContextType { "OpenPDF" };
     // Actions of openRequest().
-    static constexpr QLatin1StringView FILE { "FILE" }; // a file of the media folder, in the system's viewer
+    static constexpr QLatin1StringView FILE {
+        "FILE"
+    }; // a file of the media folder, in the system's viewer
     static constexpr QLatin1StringView OPEN { "OPEN" }; // an exported PDF, viewed
     static constexpr QLatin1StringView Email { "Email" }; // an exported PDF, mailed
 
