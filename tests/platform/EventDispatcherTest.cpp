@@ -139,3 +139,26 @@ TEST(EventDispatcher, HasEventListenersOfAnyTypeCountsLiveOwnersOnly)
     owner.reset();
     EXPECT_FALSE(d.hasEventListeners());
 }
+
+TEST(EventDispatcher, RetiredOwnerAndItsChildrenStopHearingBeforeTheyAreDestroyed)
+{
+    EventDispatcher<TextEvent> d;
+    QStringList log;
+    auto screen = std::make_unique<Recorder>(log, "screen");
+    auto *child = new Recorder(log, "child");
+    child->setParent(screen.get());
+    Recorder other(log, "other");
+    d.addEventListener("T", screen.get(), &Recorder::onEvent);
+    d.addEventListener("T", child, &Recorder::onEvent);
+    d.addEventListener("T", &other, &Recorder::onEvent);
+
+    ListenerOwners::retire(screen.get());
+    d.dispatchEvent(TextEvent("T", "x"));
+    EXPECT_EQ(log, QStringList { "other:x" });
+
+    d.removeEventListeners(&other);
+    EXPECT_FALSE(d.hasEventListener("T"));
+    screen.reset();
+    EXPECT_FALSE(ListenerOwners::isRetired(&other));
+    EXPECT_TRUE(ListenerOwners::retiredOwners().isEmpty());
+}

@@ -3,12 +3,45 @@
 #include <QByteArray>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <algorithm>
 #include <cstring>
 #include <functional>
 #include <memory>
 #include <vector>
+
+// Owners on their way out but not destroyed yet (a popped screen waiting for
+// its deferred deletion): no dispatcher calls a listener tied to a retired
+// owner or to any object inside one, and such listeners no longer count.
+// UI thread only.
+namespace ListenerOwners {
+inline QSet<const QObject *> &retiredOwners()
+{
+    static QSet<const QObject *> owners;
+    return owners;
+}
+
+inline void retire(QObject *owner)
+{
+    if (!owner || retiredOwners().contains(owner))
+        return;
+    retiredOwners().insert(owner);
+    QObject::connect(owner, &QObject::destroyed, [owner] { retiredOwners().remove(owner); });
+}
+
+inline bool isRetired(const QObject *owner)
+{
+    const auto &owners = retiredOwners();
+    if (owners.isEmpty())
+        return false;
+    for (const QObject *o = owner; o; o = o->parent()) {
+        if (owners.contains(o))
+            return true;
+    }
+    return false;
+}
+} // namespace ListenerOwners
 
 // Listeners per event type, called in priority order (higher first), then in
 // the order they subscribed. A listener belongs to an owner object and drops
@@ -42,7 +75,7 @@ public:
         // A dead owner's listener does not count: a new object may live at the
         // same address and must get a subscription of its own.
         for (const auto &l : m_listeners) {
-            if (l->active && l->ownerGuard && l->type == type && l->owner == owner && l->key == key)
+            if (isLive(*l) && l->type == type && l->owner == owner && l->key == key)
                 return l->id;
         }
         return add(
@@ -72,14 +105,14 @@ public:
     bool hasEventListener(const QString &type) const
     {
         return std::any_of(m_listeners.begin(), m_listeners.end(),
-            [&](const auto &l) { return l->active && l->type == type && l->ownerGuard; });
+            [&](const auto &l) { return isLive(*l) && l->type == type; });
     }
 
     // Whether anything listens at all, of any type.
     bool hasEventListeners() const
     {
         return std::any_of(m_listeners.begin(), m_listeners.end(),
-            [](const auto &l) { return l->active && l->ownerGuard; });
+            [](const auto &l) { return isLive(*l); });
     }
 
     void removeAllListeners()
@@ -101,7 +134,7 @@ public:
         std::stable_sort(targets.begin(), targets.end(),
             [](const auto &a, const auto &b) { return a->priority > b->priority; });
         for (const auto &l : targets) {
-            if (l->active && l->ownerGuard)
+            if (isLive(*l))
                 l->handler(event);
         }
         prune();
@@ -120,6 +153,11 @@ private:
         int priority = 0;
         bool active = true;
     };
+
+    static bool isLive(const Listener &l)
+    {
+        return l.active && l.ownerGuard && !ListenerOwners::isRetired(l.ownerGuard);
+    }
 
     template <typename M> static QByteArray methodKey(M method)
     {
