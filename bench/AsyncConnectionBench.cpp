@@ -1,162 +1,173 @@
 // 10,000 inserts inside one transaction: through the worker-thread
-// connection, against the same statements on a bare sqlite3 handle (one
-// prepared statement, bind/step/reset). The ratio is the queue's overhead.
+// connection, against the same statements on a bare sqlite3 handle. The
+// ratio is what the queue adds.
 //
-// Three ways of using the connection are measured: answers asked for only at
-// COMMIT (a bulk write), an answer for every insert (a DAO that chains on each
-// result), and the bare handle.
+// Two ways of using the connection are paired with the bare handle: answers
+// asked for only at COMMIT (a bulk write) and an answer for every insert (a
+// DAO that chains on each result). Each side has its own file and keeps its
+// connection and its prepared statements for the whole run, as the worker
+// keeps its statement cache: the bare handle prepares BEGIN, the insert and
+// COMMIT once and then only binds, steps and resets. Before each timed write
+// the table is emptied, untimed, on that side's file.
 
+#include "PairedTiming.h"
 #include "sqlite/AsyncSqliteConnection.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
-#include <cstdio>
-#include <map>
 #include <memory>
 #include <sqlite3.h>
-#include <string>
-#include <vector>
 
 namespace {
 
 constexpr int kInserts = 10000;
-const char *const kCreate
-    = "CREATE TABLE IF NOT EXISTS t (id INTEGER PRIMARY KEY, title TEXT, n INTEGER)";
-const char *const kInsert = "INSERT INTO t (title, n) VALUES (?, ?)";
+const char *const kCreate = R"(CREATE TABLE IF NOT EXISTS t (id INTEGER PRIMARY KEY, title TEXT,
+    n INTEGER))";
+const char *const kInsert = R"(INSERT INTO t (title, n) VALUES (?, ?))";
+const char *const kEmpty = R"(DELETE FROM t)";
 
-QString freshDb(QTemporaryDir &dir, int run)
+QTemporaryDir &workDir()
 {
-    return dir.filePath(QStringLiteral("bench%1.sqlite").arg(run));
+    static QTemporaryDir dir;
+    return dir;
 }
 
-void BM_BareSqlite(benchmark::State &state)
+QString freshDb(const char *side)
 {
-    QTemporaryDir dir;
-    int run = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        sqlite3 *db = nullptr;
-        sqlite3_open(freshDb(dir, run++).toUtf8().constData(), &db);
-        sqlite3_exec(db, kCreate, nullptr, nullptr, nullptr);
-        state.ResumeTiming();
-
-        sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-        sqlite3_stmt *st = nullptr;
-        sqlite3_prepare_v2(db, kInsert, -1, &st, nullptr);
-        for (int i = 0; i < kInserts; ++i) {
-            const QByteArray title = QByteArrayLiteral("Note title ") + QByteArray::number(i);
-            sqlite3_bind_text(st, 1, title.constData(), int(title.size()), SQLITE_TRANSIENT);
-            sqlite3_bind_int64(st, 2, i);
-            if (sqlite3_step(st) != SQLITE_DONE)
-                state.SkipWithError("insert failed");
-            sqlite3_reset(st);
-        }
-        sqlite3_finalize(st);
-        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-
-        state.PauseTiming();
-        sqlite3_close(db);
-        state.ResumeTiming();
-    }
-    state.SetItemsProcessed(state.iterations() * kInserts);
+    static int run = 0;
+    return workDir().filePath(QStringLiteral("%1-%2.sqlite").arg(QLatin1String(side)).arg(run++));
 }
 
-void runAsync(benchmark::State &state, bool answerEachInsert)
-{
-    QTemporaryDir dir;
-    int run = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto owned = std::make_unique<AsyncSqliteConnection>();
-        AsyncSqliteConnection &conn = *owned;
-        conn.open(freshDb(dir, run++));
-        QEventLoop loop;
-        conn.execute(kCreate, nullptr, [&](const SqliteResult &) { loop.quit(); });
-        loop.exec();
-        state.ResumeTiming();
-
-        int answered = 0;
-        bool failed = false;
-        auto onError = [&](const SqliteError &) { failed = true; };
-        conn.execute(QStringLiteral("BEGIN"));
-        for (int i = 0; i < kInserts; ++i) {
-            QVariantList params { QStringLiteral("Note title %1").arg(i), i };
-            if (answerEachInsert)
-                conn.execute(
-                    kInsert, std::move(params), nullptr, [&](const SqliteResult &) { ++answered; },
-                    onError);
-            else
-                conn.execute(kInsert, std::move(params), nullptr, {}, onError);
-        }
-        conn.execute(
-            "COMMIT", nullptr, [&](const SqliteResult &) { loop.quit(); }, onError);
-        loop.exec();
-        if (failed || (answerEachInsert && answered != kInserts))
-            state.SkipWithError("insert failed");
-
-        state.PauseTiming();
-        owned.reset(); // joins the idle worker: not part of the write
-        state.ResumeTiming();
-    }
-    state.SetItemsProcessed(state.iterations() * kInserts);
-}
-
-void BM_AsyncAnswerAtCommit(benchmark::State &state)
-{
-    runAsync(state, false);
-}
-
-void BM_AsyncAnswerEachInsert(benchmark::State &state)
-{
-    runAsync(state, true);
-}
-
-} // namespace
-
-BENCHMARK(BM_BareSqlite)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_AsyncAnswerAtCommit)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_AsyncAnswerEachInsert)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-
-namespace {
-
-// Prints the usual table, then each connection's wall time over the bare
-// handle's.
-class RatioReporter : public benchmark::ConsoleReporter
+class BareSide
 {
 public:
-    void ReportRuns(const std::vector<Run> &runs) override
+    BareSide()
     {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run &run : runs) {
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                m_ms[run.run_name.function_name].push_back(run.GetAdjustedRealTime());
-        }
+        m_ok = sqlite3_open(freshDb("bare").toUtf8().constData(), &m_db) == SQLITE_OK
+            && sqlite3_exec(m_db, kCreate, nullptr, nullptr, nullptr) == SQLITE_OK
+            && prepare("BEGIN", &m_begin) && prepare(kInsert, &m_insert)
+            && prepare("COMMIT", &m_commit) && prepare(kEmpty, &m_empty);
     }
-    void Finalize() override
+    ~BareSide()
     {
-        ConsoleReporter::Finalize();
-        const double bare = mean("BM_BareSqlite");
-        for (const char *name : { "BM_AsyncAnswerAtCommit", "BM_AsyncAnswerEachInsert" }) {
-            if (bare > 0 && mean(name) > 0)
-                std::printf("%s / BM_BareSqlite = %.2f\n", name, mean(name) / bare);
+        for (sqlite3_stmt *st : { m_begin, m_insert, m_commit, m_empty })
+            sqlite3_finalize(st);
+        sqlite3_close(m_db);
+    }
+    BareSide(const BareSide &) = delete;
+    BareSide &operator=(const BareSide &) = delete;
+
+    bool isValid() const { return m_ok; }
+    void empty() { m_ok = run(m_empty) && m_ok; }
+    void write()
+    {
+        bool ok = run(m_begin);
+        for (int i = 0; i < kInserts; ++i) {
+            const QByteArray title = QByteArrayLiteral("Note title ") + QByteArray::number(i);
+            sqlite3_bind_text(m_insert, 1, title.constData(), int(title.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_int64(m_insert, 2, i);
+            ok = run(m_insert) && ok;
         }
+        m_ok = run(m_commit) && ok && m_ok;
     }
 
 private:
-    double mean(const std::string &name) const
+    bool prepare(const char *sql, sqlite3_stmt **st)
     {
-        const auto it = m_ms.find(name);
-        if (it == m_ms.end() || it->second.empty())
-            return 0;
-        double sum = 0;
-        for (double v : it->second)
-            sum += v;
-        return sum / double(it->second.size());
+        return sqlite3_prepare_v2(m_db, sql, -1, st, nullptr) == SQLITE_OK;
     }
-    std::map<std::string, std::vector<double>> m_ms;
+    static bool run(sqlite3_stmt *st)
+    {
+        const bool done = sqlite3_step(st) == SQLITE_DONE;
+        sqlite3_reset(st);
+        return done;
+    }
+
+    sqlite3 *m_db = nullptr;
+    sqlite3_stmt *m_begin = nullptr;
+    sqlite3_stmt *m_insert = nullptr;
+    sqlite3_stmt *m_commit = nullptr;
+    sqlite3_stmt *m_empty = nullptr;
+    bool m_ok = false;
 };
+
+class AsyncSide
+{
+public:
+    explicit AsyncSide(bool answerEachInsert)
+        : m_answerEachInsert(answerEachInsert)
+    {
+        m_conn.open(freshDb("async"));
+        runAndWait(kCreate);
+    }
+
+    bool isValid() const { return !m_failed; }
+    void empty() { runAndWait(kEmpty); }
+    void write()
+    {
+        int answered = 0;
+        auto onError = [this](const SqliteError &) { m_failed = true; };
+        m_conn.execute(QStringLiteral("BEGIN"), {}, nullptr, {}, onError);
+        for (int i = 0; i < kInserts; ++i) {
+            QVariantList params { QStringLiteral("Note title %1").arg(i), i };
+            if (m_answerEachInsert)
+                m_conn.execute(
+                    kInsert, std::move(params), nullptr, [&](auto &&) { ++answered; }, onError);
+            else
+                m_conn.execute(kInsert, std::move(params), nullptr, {}, onError);
+        }
+        runAndWait("COMMIT");
+        if (m_answerEachInsert && answered != kInserts)
+            m_failed = true;
+    }
+
+private:
+    void runAndWait(const char *sql)
+    {
+        QEventLoop loop;
+        m_conn.execute(
+            sql, nullptr, [&](auto &&) { loop.quit(); },
+            [&](const SqliteError &) {
+                m_failed = true;
+                loop.quit();
+            });
+        loop.exec();
+    }
+
+    AsyncSqliteConnection m_conn;
+    bool m_answerEachInsert;
+    bool m_failed = false;
+};
+
+void runPair(benchmark::State &state, bool answerEachInsert)
+{
+    BareSide bare;
+    AsyncSide async(answerEachInsert);
+    // One untimed round each, so the worker has its statements cached as the
+    // bare handle has them prepared.
+    bare.write();
+    async.write();
+    PairedTiming::Options options;
+    options.beforeOurs = [&] { async.empty(); };
+    options.beforeReference = [&] { bare.empty(); };
+    options.countUiCpu = true;
+    PairedTiming::compare(
+        state, [&] { async.write(); }, [&] { bare.write(); }, options);
+    if (!bare.isValid() || !async.isValid())
+        state.SkipWithError("a write failed");
+}
+
+void BM_AnswerAtCommit(benchmark::State &state)
+{
+    runPair(state, false);
+}
+
+void BM_AnswerEachInsert(benchmark::State &state)
+{
+    runPair(state, true);
+}
 
 } // namespace
 
@@ -165,11 +176,11 @@ private:
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    PairedTiming::paired(benchmark::RegisterBenchmark("AnswerAtCommit", BM_AnswerAtCommit))
+        ->Unit(benchmark::kMillisecond);
+    PairedTiming::paired(benchmark::RegisterBenchmark("AnswerEachInsert", BM_AnswerEachInsert))
+        ->Unit(benchmark::kMillisecond);
+    return PairedTiming::runBenchmarks(argc, argv,
+        "ours = AsyncSqliteConnection (wall time until the COMMIT's answer; ui_cpu_ms: the "
+        "UI thread's CPU); reference = a bare sqlite3 handle, statements prepared once");
 }

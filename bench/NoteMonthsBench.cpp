@@ -1,14 +1,20 @@
 // The month list of all notes (every month with its first page) and one
-// first page, at 1,000, 10,000 and 100,000 notes, through
-// NewNotesDAO against the same SQL on a bare sqlite3 handle. The ratio is
-// what the queue, the row maps and the stamp conversion add; the bare times
-// themselves show what the indexes do. The month list is also run as the
-// n + 1 chain (months, then one page per month) on the bare handle.
+// first page, at 1,000, 10,000 and 100,000 notes, through NewNotesDAO
+// against the same statements on a bare sqlite3 handle. The ratio is what
+// the queue, the row maps, the stamp conversion and the answer on the bus
+// add; the bare times themselves show what the indexes do.
+//
+// The bare side runs what the DAO ran: its statements and values are traced
+// from the DAO's own connection on an untimed call, then prepared once on a
+// read-only handle to the same file and replayed. Both sides must bring the
+// same number of notes, or the pair is reported as an error.
 //
 // Notes are spread over 120 months, each with its notebook link, a quick
 // text and a picture; every fourth has an event. Each size's file is built
 // once per process.
 
+#include "PairedTiming.h"
+#include "StatementTrace.h"
 #include "com/events/AppModelEvent.h"
 #include "com/events/TovraEvent.h"
 #include "com/model/AppModel.h"
@@ -22,11 +28,9 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <cstdio>
+#include <functional>
 #include <map>
-#include <memory>
 #include <sqlite3.h>
-#include <string>
-#include <vector>
 
 namespace {
 
@@ -76,26 +80,21 @@ QString buildFixture(int notes)
     sqlite3_open(path.toUtf8().constData(), &db);
     run(db, "PRAGMA page_size = 2048");
     run(db, schemaFile.readAll().constData());
-    run(db,
-        "INSERT INTO Notebook (UBookID, NotebookTitle, CreatedDateTime, LastModifiedDateTime) "
-        "VALUES "
-        "('1', 'TOVRA Notebook', '2015-01-01 00:00:00.000', '2015-01-01 00:00:00.000')");
+    run(db, R"(INSERT INTO Notebook (UBookID, NotebookTitle, CreatedDateTime,
+        LastModifiedDateTime) VALUES ('1', 'TOVRA Notebook', '2015-01-01 00:00:00.000',
+        '2015-01-01 00:00:00.000'))");
     run(db, "BEGIN");
     {
-        Inserter note(db,
-            "INSERT INTO Notes (UNoteID, NoteTitle, CreatedDateTime, LastModifiedDateTime) "
-            "VALUES (?1, ?2, ?3, ?3)");
-        Inserter link(db,
-            "INSERT INTO NotebookXReference (UXReferenceID, UBookID, UNoteID, "
-            "LastModifiedDateTime) "
-            "VALUES (?1, '1', ?2, ?3)");
-        Inserter item(db,
-            "INSERT INTO NoteAttachment (UNoteAttachmentID, UNoteID, AttachmentType, "
-            "AttachmentTitle, FileName, CreatedDateTime, LastModifiedDateTime) "
-            "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?6)");
-        Inserter event(db,
-            "INSERT INTO EventReminder (UEventReminderID, UNoteID, EventReminderType, "
-            "CreatedDateTime, LastModifiedDateTime) VALUES (?1, ?2, 'Event', ?3, ?3)");
+        Inserter note(db, R"(INSERT INTO Notes (UNoteID, NoteTitle, CreatedDateTime,
+            LastModifiedDateTime) VALUES (?1, ?2, ?3, ?3))");
+        Inserter link(db, R"(INSERT INTO NotebookXReference (UXReferenceID, UBookID, UNoteID,
+            LastModifiedDateTime) VALUES (?1, '1', ?2, ?3))");
+        Inserter item(db, R"(INSERT INTO NoteAttachment (UNoteAttachmentID, UNoteID,
+            AttachmentType, AttachmentTitle, FileName, CreatedDateTime, LastModifiedDateTime)
+            VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?6))");
+        Inserter event(db, R"(INSERT INTO EventReminder (UEventReminderID, UNoteID,
+            EventReminderType, CreatedDateTime, LastModifiedDateTime)
+            VALUES (?1, ?2, 'Event', ?3, ?3))");
         for (int i = 0; i < notes; ++i) {
             const int month = i % kMonths;
             const int second = i / kMonths; // spreads the month's notes over its days
@@ -163,184 +162,104 @@ bool useFixture(int notes)
     return true;
 }
 
-// Bare handle: prepare, bind, step, read every column as the wrapper would.
-int runBare(sqlite3 *db, const DataAccess::Statement &s)
-{
-    sqlite3_stmt *st = nullptr;
-    const QByteArray sql = s.sql.toUtf8();
-    if (sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &st, nullptr) != SQLITE_OK)
-        return -1;
-    std::vector<QByteArray> texts;
-    for (int i = 0; i < s.params.size(); ++i) {
-        const QVariant &v = s.params[i];
-        if (v.typeId() == QMetaType::Int)
-            sqlite3_bind_int64(st, i + 1, v.toInt());
-        else {
-            texts.push_back(v.toString().toUtf8());
-            sqlite3_bind_text(
-                st, i + 1, texts.back().constData(), int(texts.back().size()), SQLITE_STATIC);
-        }
-    }
-    int rows = 0;
-    const int columns = sqlite3_column_count(st);
-    while (sqlite3_step(st) == SQLITE_ROW) {
-        for (int c = 0; c < columns; ++c) {
-            if (sqlite3_column_type(st, c) == SQLITE_TEXT)
-                benchmark::DoNotOptimize(sqlite3_column_text(st, c));
-            else
-                benchmark::DoNotOptimize(sqlite3_column_int64(st, c));
-        }
-        ++rows;
-    }
-    sqlite3_finalize(st);
-    return rows;
-}
-
-std::vector<std::pair<int, int>> readMonths(sqlite3 *db, const DataAccess::Statement &s)
-{
-    std::vector<std::pair<int, int>> out;
-    sqlite3_stmt *st = nullptr;
-    const QByteArray sql = s.sql.toUtf8();
-    sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &st, nullptr);
-    while (sqlite3_step(st) == SQLITE_ROW)
-        out.emplace_back(sqlite3_column_int(st, 1), sqlite3_column_int(st, 0));
-    sqlite3_finalize(st);
-    return out;
-}
-
-// What the DAO runs: the whole month list in one statement.
-void BM_MonthList_Bare(benchmark::State &state)
-{
-    sqlite3 *db = nullptr;
-    sqlite3_open_v2(
-        fixture(int(state.range(0))).toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
-    const MonthPaging::Listing listing = NewNotesDAO::listing();
-    for (auto _ : state) {
-        if (runBare(db, *listing.whole) <= 0)
-            state.SkipWithError("no rows");
-    }
-    sqlite3_close(db);
-}
-
-// The same answer as n + 1 statements: the months, then one page per month.
-void BM_MonthListChain_Bare(benchmark::State &state)
-{
-    sqlite3 *db = nullptr;
-    sqlite3_open_v2(
-        fixture(int(state.range(0))).toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
-    const MonthPaging::Listing listing = NewNotesDAO::listing();
-    for (auto _ : state) {
-        int rows = 0;
-        for (const auto &[year, month] : readMonths(db, listing.months))
-            rows += runBare(db, listing.page(DataAccess::MonthWindow::of(year, month), 0));
-        if (rows <= 0)
-            state.SkipWithError("no rows");
-    }
-    sqlite3_close(db);
-}
-
-void BM_FirstPage_Bare(benchmark::State &state)
-{
-    sqlite3 *db = nullptr;
-    sqlite3_open_v2(
-        fixture(int(state.range(0))).toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
-    const DataAccess::Statement page = NewNotesDAO::listing().page(
-        DataAccess::MonthWindow::fromText(QString::fromLatin1(kPageMonth)), 0);
-    for (auto _ : state) {
-        if (runBare(db, page) <= 0)
-            state.SkipWithError("no rows");
-    }
-    sqlite3_close(db);
-}
-
-void BM_MonthList_DAO(benchmark::State &state)
-{
-    if (!useFixture(int(state.range(0)))) {
-        state.SkipWithError("fixture");
-        return;
-    }
-    QObject listener;
-    int answered = 0;
-    TovraEvent::getInstance().addEventListener(
-        TovraEvent::TOVRA_EVENT, &listener, [&](const TovraAbstractEvent &e) {
-            if (const auto *d = e.dataAs<OptionDataClass>();
-                d && d->Mode == QLatin1String("GET_ALL_NOTES"))
-                ++answered;
-        });
-    for (auto _ : state) {
-        const int before = answered;
-        NewNotesDAO().getMonths();
-        while (answered == before)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
-}
-
-void BM_FirstPage_DAO(benchmark::State &state)
-{
-    if (!useFixture(int(state.range(0)))) {
-        state.SkipWithError("fixture");
-        return;
-    }
-    AppModel &model = AppModel::getInstance();
-    for (auto _ : state) {
-        model.loadingData = true;
-        NewNotesDAO().getAllNotes(QString::fromLatin1(kPageMonth), 0);
-        while (model.loadingData)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
-    if (model.Moredata.isEmpty())
-        state.SkipWithError("no rows");
-}
-
-} // namespace
-
-BENCHMARK(BM_MonthList_Bare)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MonthListChain_Bare)
-    ->Arg(1000)
-    ->Arg(10000)
-    ->Arg(100000)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MonthList_DAO)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FirstPage_Bare)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_FirstPage_DAO)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
-
-namespace {
-
-// Prints the usual table, then each DAO time over the bare handle's.
-class RatioReporter : public benchmark::ConsoleReporter
+// The answer of one DAO call, waited for on the event loop.
+class DaoSide
 {
 public:
-    void ReportRuns(const std::vector<Run> &runs) override
+    // ask issues the call; answered tells when it has answered, notes how
+    // many notes it brought.
+    DaoSide(std::function<void()> ask, std::function<bool()> answered, std::function<int()> notes)
+        : m_ask(std::move(ask))
+        , m_answered(std::move(answered))
+        , m_notes(std::move(notes))
     {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run &run : runs)
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred)
-                m_time[run.benchmark_name()] = run.GetAdjustedRealTime();
     }
-    void Finalize() override
+    int run()
     {
-        ConsoleReporter::Finalize();
-        for (const char *n : { "1000", "10000", "100000" }) {
-            const std::string one = std::string("BM_MonthList_Bare/") + n;
-            const std::string chain = std::string("BM_MonthListChain_Bare/") + n;
-            if (m_time.count(one) && m_time.count(chain) && m_time[one] > 0)
-                std::printf(
-                    "%s / %s = %.2f\n", chain.c_str(), one.c_str(), m_time[chain] / m_time[one]);
-        }
-        for (const char *what : { "MonthList", "FirstPage" }) {
-            for (const char *n : { "1000", "10000", "100000" }) {
-                const std::string dao = std::string("BM_") + what + "_DAO/" + n;
-                const std::string bare = std::string("BM_") + what + "_Bare/" + n;
-                if (m_time.count(dao) && m_time.count(bare) && m_time[bare] > 0)
-                    std::printf(
-                        "%s / %s = %.2f\n", dao.c_str(), bare.c_str(), m_time[dao] / m_time[bare]);
-            }
-        }
+        m_ask();
+        while (!m_answered())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        return m_notes();
     }
 
 private:
-    std::map<std::string, double> m_time;
+    std::function<void()> m_ask;
+    std::function<bool()> m_answered;
+    std::function<int()> m_notes;
 };
+
+// Warms the DAO up, traces its statements on a second call and pairs it with
+// their replay on a bare handle to the same file.
+void runPair(benchmark::State &state, DaoSide &dao)
+{
+    if (!useFixture(int(state.range(0)))) {
+        state.SkipWithError("fixture");
+        return;
+    }
+    dao.run(); // opens the connection and fills its statement cache
+    StatementTrace::startRecording();
+    const int notes = dao.run();
+    const std::vector<StatementTrace::Traced> traced = StatementTrace::stopRecording();
+
+    sqlite3 *db = nullptr;
+    sqlite3_open_v2(DatabaseConnectionManager::mainDatabasePath().toUtf8().constData(), &db,
+        SQLITE_OPEN_READONLY, nullptr);
+    {
+        StatementTrace::Replay bare(db, traced, "UNoteID");
+        if (notes <= 0 || !bare.isValid() || bare.run() != notes) {
+            state.SkipWithError("the bare replay does not bring the DAO's notes");
+        } else {
+            int daoNotes = notes;
+            int bareNotes = notes;
+            PairedTiming::Options options;
+            options.countUiCpu = true;
+            PairedTiming::compare(
+                state, [&] { daoNotes = dao.run(); }, [&] { bareNotes = bare.run(); }, options);
+            state.counters["notes"] = notes;
+            state.counters["statements"] = double(traced.size());
+            if (daoNotes != notes || bareNotes != notes)
+                state.SkipWithError("a side lost notes");
+        }
+    }
+    sqlite3_close(db);
+}
+
+void BM_MonthList(benchmark::State &state)
+{
+    QObject listener;
+    int answers = 0;
+    int notes = 0;
+    TovraEvent::getInstance().addEventListener(
+        TovraEvent::TOVRA_EVENT, &listener, [&](const TovraAbstractEvent &e) {
+            const auto *d = e.dataAs<OptionDataClass>();
+            if (!d || d->Mode != NewNotesDAO::GET_ALL_NOTES)
+                return;
+            notes = 0;
+            for (const QVariant &month : d->resultArr)
+                notes += int(month.toMap().value(QStringLiteral("Data")).toList().size());
+            ++answers;
+        });
+    int asked = 0;
+    DaoSide dao(
+        [&] {
+            ++asked;
+            NewNotesDAO().getMonths();
+        },
+        [&] { return answers == asked; }, [&] { return notes; });
+    runPair(state, dao);
+}
+
+void BM_FirstPage(benchmark::State &state)
+{
+    AppModel &model = AppModel::getInstance();
+    DaoSide dao(
+        [&] {
+            model.loadingData = true;
+            NewNotesDAO().getAllNotes(QString::fromLatin1(kPageMonth), 0);
+        },
+        [&] { return !model.loadingData; }, [&] { return int(model.Moredata.size()); });
+    runPair(state, dao);
+}
 
 } // namespace
 
@@ -351,13 +270,21 @@ int main(int argc, char **argv)
     qputenv("HOME", workDir().path().toUtf8());
     qputenv("XDG_DATA_HOME", QDir(workDir().path()).filePath("data").toUtf8());
     qputenv("XDG_CONFIG_HOME", QDir(workDir().path()).filePath("config").toUtf8());
+    StatementTrace::install();
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    for (const int notes : { 1000, 10000, 100000 }) {
+        PairedTiming::paired(benchmark::RegisterBenchmark("MonthList", BM_MonthList))
+            ->Arg(notes)
+            ->Unit(benchmark::kMillisecond);
+    }
+    for (const int notes : { 1000, 10000, 100000 }) {
+        PairedTiming::paired(benchmark::RegisterBenchmark("FirstPage", BM_FirstPage))
+            ->Arg(notes)
+            ->Unit(benchmark::kMicrosecond);
+    }
+    const int rc = PairedTiming::runBenchmarks(argc, argv,
+        "ours = NewNotesDAO until its answer (ui_cpu_ms: the UI thread's CPU); reference = "
+        "the statements it ran, replayed on a bare sqlite3 handle, prepared once");
     DatabaseConnectionManager::destroyInstance();
-    return 0;
+    return rc;
 }

@@ -1,7 +1,6 @@
 // Our PNG encoder against libpng writing the same file form: 8 bits per
 // sample, filter None on every row, the same zlib level and strategy. Both
-// read the same ARGB bitmap. Each iteration runs both; the reported time is
-// ours, the counters say how we compare.
+// read the same ARGB bitmap and build their output afresh on every encode.
 #include "PairedTiming.h"
 #include "bitmap/BitmapData.h"
 #include "com/pdf/encoding/PNGEncoder.h"
@@ -64,14 +63,12 @@ std::vector<unsigned char> referenceEncode(const BitmapData &bitmap)
     return out;
 }
 
-// Arguments: width, height, alpha.
-void BM_PngEncode(benchmark::State &state)
+void BM_PngEncode(benchmark::State &state, int width, int height, bool alpha)
 {
-    const BitmapData &bitmap
-        = picture(int(state.range(0)), int(state.range(1)), state.range(2) != 0);
+    const BitmapData &bitmap = picture(width, height, alpha);
     QByteArray ours;
     std::vector<unsigned char> reference;
-    timeAgainstReference(
+    PairedTiming::compare(
         state,
         [&] {
             ours = PNGEncoder::encode(bitmap);
@@ -81,6 +78,10 @@ void BM_PngEncode(benchmark::State &state)
             reference = referenceEncode(bitmap);
             benchmark::DoNotOptimize(reference.data());
         });
+    if (ours.isEmpty() || reference.empty()) {
+        state.SkipWithError("an encoder gave no file");
+        return;
+    }
     state.counters["size_ratio"] = double(ours.size()) / double(reference.size());
 }
 
@@ -88,25 +89,23 @@ void BM_PngEncode(benchmark::State &state)
 
 int main(int argc, char **argv)
 {
-    // 0.3, 2 and 12 megapixels at 4:3, with fewer rounds for the big ones.
+    // 0.3, 2 and 12 megapixels at 4:3.
     const struct
     {
         const char *name;
-        int width, height, iterations;
-    } sizes[] = { { "0.3MP", 640, 480, 10 }, { "2MP", 1632, 1224, 3 }, { "12MP", 4000, 3000, 1 } };
+        int width, height;
+    } sizes[] = { { "0.3MP", 640, 480 }, { "2MP", 1632, 1224 }, { "12MP", 4000, 3000 } };
     for (const auto &s : sizes) {
         for (bool alpha : { false, true }) {
             const std::string name
                 = std::string("PngEncode/") + s.name + (alpha ? "/rgba" : "/rgb");
-            benchmark::RegisterBenchmark(name.c_str(), BM_PngEncode)
-                ->Args({ s.width, s.height, alpha ? 1 : 0 })
-                ->Iterations(s.iterations)
-                ->UseManualTime()
+            PairedTiming::paired(benchmark::RegisterBenchmark(name.c_str(),
+                                     [w = s.width, h = s.height, alpha](benchmark::State &state) {
+                                         BM_PngEncode(state, w, h, alpha);
+                                     }))
                 ->Unit(benchmark::kMillisecond);
         }
     }
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return PairedTiming::runBenchmarks(
+        argc, argv, "ours = PNGEncoder; reference = libpng, same form, level and strategy");
 }
