@@ -24,12 +24,6 @@ protected:
             exec(QString("DELETE FROM %1").arg(table));
     }
 
-    void settle(int rounds = 30)
-    {
-        for (int i = 0; i < rounds; ++i)
-            ASSERT_TRUE(drain());
-    }
-
     void addTag(const QString &id, const QString &name, int trait = 3, int isDeleted = 0)
     {
         exec("INSERT INTO Tag (UTagID, TagName, FourWID, ContextualTrait, CreatedDateTime, "

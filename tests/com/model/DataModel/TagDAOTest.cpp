@@ -20,15 +20,6 @@ TagClass keyword(const QString &text, int trait = TagClass::EXTRACTED_TRAIT)
 class TagDAOTest : public MainDbFixture
 {
 protected:
-    // Chains go on from each answer: every round trip lets a chain take at
-    // least one more step, so a few more rounds than the longest chain has
-    // steps leave it finished.
-    void settle(int rounds = 30)
-    {
-        for (int i = 0; i < rounds; ++i)
-            ASSERT_TRUE(drain());
-    }
-
     void addTag(const QString &id, const QString &name, int isSynced = 0, int isDeleted = 0)
     {
         exec("INSERT INTO Tag (UTagID, TagName, FourWID, ContextualTrait, CreatedDateTime, "
