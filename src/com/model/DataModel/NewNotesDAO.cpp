@@ -95,7 +95,7 @@ MonthPaging::Listing NewNotesDAO::listing()
         )");
     l.whole = Statement { kWhole, { size } };
     l.page = [size](const MonthWindow &w, int offset) {
-        static const QString sql = QStringLiteral("SELECT ") + summaryColumns()
+        static const QString sql = QStringLiteral(R"(SELECT )") + summaryColumns()
             + QStringLiteral(R"(,
                 (SELECT COUNT(*) FROM Notes c WHERE c.isDeleted = 0
                     AND c.CreatedDateTime >= ?1 AND c.CreatedDateTime < ?2) AS Count

@@ -115,7 +115,7 @@ MonthPaging::Listing NotebookDAO::listing(const QString &notebookId)
     l.months.params = { notebookId };
     const int size = pageSize(PageKind::NotebookNotes);
     l.page = [notebookId, size](const MonthWindow &w, int offset) {
-        static const QString sql = QStringLiteral("SELECT ") + NewNotesDAO::summaryColumns()
+        static const QString sql = QStringLiteral(R"(SELECT )") + NewNotesDAO::summaryColumns()
             + QStringLiteral(R"(,
                 (SELECT COUNT(*) FROM Notes c WHERE c.isDeleted = 0 AND c.UNoteID IN (
             )")

@@ -416,4 +416,15 @@ TEST_F(SearchAll, UnknownFilterStartsNothing)
     EXPECT_TRUE(toasts().isEmpty());
 }
 
+TEST_F(SearchAll, OneBrokenTableMetTwiceShowsOneToastAndNoAnswer)
+{
+    // Both the note search (its summary counts attachments) and the
+    // attachment search read NoteAttachment.
+    breakTable("NoteAttachment");
+    ContextDAO().getTagSearchResult("budget", "All");
+    settle();
+    EXPECT_EQ(toasts(), QStringList({ "ContextDAO Error...no such table: NoteAttachment" }));
+    EXPECT_TRUE(answers.isEmpty());
+}
+
 } // namespace
