@@ -1,6 +1,5 @@
 #include "clock/Clock.h"
 
-#include <ctime>
 #include <gtest/gtest.h>
 
 TEST(Clock, FixedInstantInAZoneEastOfUtc)
@@ -11,15 +10,19 @@ TEST(Clock, FixedInstantInAZoneEastOfUtc)
     EXPECT_EQ(Clock::now().time(), QTime(7, 30));
 }
 
-TEST(Clock, ZoneAlsoMovesTheProcessZoneForSqlite)
+TEST(Clock, ZoneMovesOnlyTheClockNotTheProcess)
 {
+    const QByteArray tzBefore = qgetenv("TZ");
+    const bool hadTz = qEnvironmentVariableIsSet("TZ");
     {
         ScopedClock clock(QDateTime(QDate(2024, 7, 1), QTime(12, 0), Qt::UTC), "America/New_York");
-        std::time_t t = QDateTime(QDate(2024, 7, 1), QTime(12, 0), Qt::UTC).toSecsSinceEpoch();
-        std::tm local {};
-        localtime_r(&t, &local);
-        EXPECT_EQ(local.tm_hour, 8); // EDT
+        EXPECT_EQ(Clock::zone().id(), "America/New_York");
+        EXPECT_EQ(Clock::now().time(), QTime(8, 0)); // EDT
+        // Nothing reads the process zone: local times are made through zone().
+        EXPECT_EQ(qEnvironmentVariableIsSet("TZ"), hadTz);
+        EXPECT_EQ(qgetenv("TZ"), tzBefore);
     }
     // Back to the real clock afterwards.
+    EXPECT_EQ(Clock::zone(), QTimeZone::systemTimeZone());
     EXPECT_LE(qAbs(Clock::nowUtc().secsTo(QDateTime::currentDateTimeUtc())), 5);
 }

@@ -94,13 +94,10 @@ protected:
         return out;
     }
 
-    // Lets every chain on the asynchronous connection run out: each round's
-    // marker answers after the statement a chain has in flight, whose answer
-    // issues the chain's next one, so a round moves every chain on a step.
-    static void settle(int rounds = 24)
+    // Lets every chain on the asynchronous connection run out.
+    static void settle()
     {
-        for (int i = 0; i < rounds; ++i)
-            ASSERT_TRUE(drainMainConnection(kWaitMs)) << "the connection did not answer";
+        ASSERT_TRUE(settleMainConnection(kWaitMs)) << "the chains did not come to rest";
     }
 
     template <typename Pred> static bool waitFor(Pred pred)

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "com/model/DataModel/DataAccess.h"
 #include "com/model/DataModel/Manager/DatabaseConnectionManager.h"
 #include "sqlite/AsyncSqliteConnection.h"
 
+#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QTimer>
 
@@ -26,4 +28,23 @@ inline bool drainMainConnection(int timeoutMs)
     if (!done)
         loop.exec();
     return done;
+}
+
+// Waits until every chain of data-access statements has run out: a chain
+// issues its next statement from the answer of the one before, so once a
+// drain passes without a new statement issued through the frame, no answer
+// is left to go on from. False when the chains were still moving at the
+// time limit.
+inline bool settleMainConnection(int timeoutMs)
+{
+    const QDeadlineTimer deadline(timeoutMs);
+    for (;;) {
+        const quint64 issued = DataAccess::statementsIssued();
+        if (!drainMainConnection(int(qMax<qint64>(1, deadline.remainingTime()))))
+            return false;
+        if (DataAccess::statementsIssued() == issued)
+            return true;
+        if (deadline.hasExpired())
+            return false;
+    }
 }

@@ -95,6 +95,12 @@ protected:
     // connection has answered (they answer in order).
     bool drain() { return drainMainConnection(kWaitMs); }
 
+    // Lets every chain of statements run out (see settleMainConnection).
+    void settle()
+    {
+        ASSERT_TRUE(settleMainConnection(kWaitMs)) << "the chains did not come to rest";
+    }
+
     // Arranges rows on the test's own connection; fails the test on error.
     void exec(const QString &sql, const QVariantList &params = {})
     {

@@ -1,7 +1,5 @@
 #include "clock/Clock.h"
 
-#include <QByteArray>
-#include <ctime>
 #include <optional>
 
 namespace {
@@ -10,9 +8,6 @@ struct ClockState
 {
     std::optional<QDateTime> fixedUtc;
     std::optional<QTimeZone> zone;
-    QByteArray savedTz;
-    bool hadTz = false;
-    bool tzSaved = false;
 };
 
 ClockState &state()
@@ -52,15 +47,7 @@ void Clock::setFixedNow(const QDateTime &instant)
 
 void Clock::setZone(const QByteArray &ianaId)
 {
-    auto &s = state();
-    if (!s.tzSaved) {
-        s.hadTz = qEnvironmentVariableIsSet("TZ");
-        s.savedTz = qgetenv("TZ");
-        s.tzSaved = true;
-    }
-    s.zone = QTimeZone(ianaId);
-    qputenv("TZ", ianaId);
-    tzset();
+    state().zone = QTimeZone(ianaId);
 }
 
 void Clock::reset()
@@ -68,14 +55,6 @@ void Clock::reset()
     auto &s = state();
     s.fixedUtc.reset();
     s.zone.reset();
-    if (s.tzSaved) {
-        if (s.hadTz)
-            qputenv("TZ", s.savedTz);
-        else
-            qunsetenv("TZ");
-        tzset();
-        s.tzSaved = false;
-    }
 }
 
 ScopedClock::ScopedClock(const QDateTime &instant, const QByteArray &ianaId)

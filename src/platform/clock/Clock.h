@@ -7,8 +7,10 @@
 // rules can be checked at month ends, leap days, DST changes and in zones east
 // of UTC.
 //
-// SQLite's 'localtime' modifier reads the process zone (TZ), so setZone()
-// also moves TZ; SQL must never use 'now' itself: bind Clock::nowUtc() instead.
+// Only zone() is moved: the process zone (TZ) stays as it is. Local times
+// are made in C++ from stored UTC values through zone(), so SQL must use
+// neither 'localtime' (it follows TZ, and gives the repeated hour of a DST
+// change one reading) nor 'now': bind Clock::nowUtc() instead.
 class Clock
 {
 public:

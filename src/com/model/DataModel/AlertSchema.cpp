@@ -17,7 +17,7 @@ QString createTable(const char *table, Columns columns)
     QStringList defs;
     for (const Column &c : columns)
         defs << QLatin1String(c.name) + u' ' + QLatin1String(c.type);
-    return QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (%2)")
+    return QStringLiteral(R"(CREATE TABLE IF NOT EXISTS %1 (%2))")
         .arg(QLatin1String(table), defs.join(QStringLiteral(", ")));
 }
 
@@ -162,7 +162,7 @@ QString broadcastGroup(bool withCreatorEmail)
         add(creatorEmail);
     for (const Column &c : tail)
         add(c);
-    return QStringLiteral("CREATE TABLE IF NOT EXISTS BroadcastGroup (%1)")
+    return QStringLiteral(R"(CREATE TABLE IF NOT EXISTS BroadcastGroup (%1))")
         .arg(defs.join(QStringLiteral(", ")));
 }
 
@@ -205,7 +205,7 @@ QString broadcastMessage(bool withType)
     if (withType)
         defs << QStringLiteral("MessageType VARCHAR(10)");
     defs << QStringLiteral("BroadcastOn DATE");
-    return QStringLiteral("CREATE TABLE IF NOT EXISTS BroadcastMessage (%1)")
+    return QStringLiteral(R"(CREATE TABLE IF NOT EXISTS BroadcastMessage (%1))")
         .arg(defs.join(QStringLiteral(", ")));
 }
 

@@ -6,7 +6,7 @@
 #include "com/model/AppModel.h"
 #include "com/model/Class/ErrorDataClass.h"
 #include "com/model/Class/OptionDataClass.h"
-#include "com/model/DataModel/Manager/DatabaseConnectionManager.h"
+#include "com/model/DataModel/DataAccess.h"
 #include "com/vemtik/nativeExtension/Android/ToastNotification.h"
 #include "storage/ProtectedStorage.h"
 #include "storage/StorageLocations.h"
@@ -15,28 +15,29 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <functional>
 #include <iterator>
 
 namespace {
 
-using Done = std::function<void(const SqliteResult &)>;
-using Failed = std::function<void(const QString &)>;
+using namespace DataAccess;
 
-const QString kNoConnection = QStringLiteral("the main database is not open");
+// Failures toast "Config DAO Error..." unless the method says otherwise.
+// Handlers are tied to no object: a ConfigDAO made for one call may be gone
+// when its answers arrive, and they need nothing of it.
+constexpr Dao kDao { ConfigDAO::ERROR_PREFIX };
 
-const QString kSelectAll = QStringLiteral("SELECT Key, Value FROM Config Order By ConfigRowID");
-const QString kSelectKey = QStringLiteral("Select * From Config where Key = ?");
+const QString kSelectAll = QStringLiteral(R"(SELECT Key, Value FROM Config ORDER BY ConfigRowID)");
+const QString kSelectKey = QStringLiteral(R"(SELECT * FROM Config WHERE Key = ?)");
 const QString kInsertStamped = QStringLiteral(
-    "INSERT INTO Config (UserID, Key, Value, LastModifiedDateTime) VALUES (1, ?, ?, ?)");
+    R"(INSERT INTO Config (UserID, Key, Value, LastModifiedDateTime) VALUES (1, ?, ?, ?))");
 const QString kInsertRow
-    = QStringLiteral("INSERT INTO Config (UserID, Key, Value) VALUES (1, ?, ?)");
+    = QStringLiteral(R"(INSERT INTO Config (UserID, Key, Value) VALUES (1, ?, ?))");
 const QString kUpdateValue
-    = QStringLiteral("UPDATE Config SET Value = ?, LastModifiedDateTime = ? WHERE Key = ?");
+    = QStringLiteral(R"(UPDATE Config SET Value = ?, LastModifiedDateTime = ? WHERE Key = ?)");
 const QString kUpdateStamp
-    = QStringLiteral("UPDATE Config SET LastModifiedDateTime = ? WHERE Key = ?");
+    = QStringLiteral(R"(UPDATE Config SET LastModifiedDateTime = ? WHERE Key = ?)");
 const QString kSelectProfile
-    = QStringLiteral("SELECT * FROM Config where KEY IN (?, ?, ?, ?, ?) Order By ConfigRowID");
+    = QStringLiteral(R"(SELECT * FROM Config WHERE Key IN (?, ?, ?, ?, ?) ORDER BY ConfigRowID)");
 
 // UpdateConfig keeps the stored value and only stamps the rows for this one.
 const QString kStampOnly = QStringLiteral("Date");
@@ -127,22 +128,6 @@ const RegistrationRow kRegistrationRows[] = {
 };
 constexpr int kRegistrationRowCount = int(std::size(kRegistrationRows));
 
-// Handlers are tied to no object: a ConfigDAO made for one call may be gone
-// when its answers arrive, and they need nothing of it.
-void run(const QString &sql, const QVariantList &params, Done done, Failed failed)
-{
-    auto conn = DatabaseConnectionManager::getInstance()->openAsyncMainDatabaseConnection();
-    if (!conn) {
-        if (failed)
-            failed(kNoConnection);
-        return;
-    }
-    conn->execute(sql, params, nullptr, std::move(done), [failed](const SqliteError &e) {
-        if (failed)
-            failed(e.message);
-    });
-}
-
 void broadcastError(const QString &text)
 {
     TovraEvent::getInstance().broadcast(TovraEvent::ON_ERROR, ErrorDataClass { text });
@@ -186,19 +171,19 @@ void insertRegistrationRow(int step)
         return;
     }
     const RegistrationRow &row = kRegistrationRows[step];
-    run(
+    kDao.write(
         kInsertRow, { QLatin1String(row.key), row.value(AppModel::getInstance()) },
-        [step](const SqliteResult &) { insertRegistrationRow(step + 1); }, broadcastError);
+        [step] { insertRegistrationRow(step + 1); }, broadcastOnError());
 }
 
 } // namespace
 
 void ConfigDAO::GetConfig()
 {
-    run(
+    kDao.read(
         kSelectAll, {},
-        [](const SqliteResult &result) {
-            applyRows(result.rows);
+        [](QList<QVariantMap> &rows) {
+            applyRows(rows);
             AppModel &model = AppModel::getInstance();
 
             QString error;
@@ -215,7 +200,7 @@ void ConfigDAO::GetConfig()
             ConfigDAO().updateProfileDetails(
                 QString::number(model.LaunchCount), QStringLiteral("LaunchCount"));
         },
-        broadcastError);
+        broadcastOnError());
 }
 
 void ConfigDAO::UpdateConfig(const QString &value, const QString &key)
@@ -225,17 +210,18 @@ void ConfigDAO::UpdateConfig(const QString &value, const QString &key)
         secrets().write(key, value);
         return;
     }
-    run(kSelectKey, { key },
-        [value, key](const SqliteResult &existing) {
+    kDao.read(
+        kSelectKey, { key },
+        [value, key](QList<QVariantMap> &existing) {
             const QDateTime now = Clock::nowUtc();
-            if (existing.rows.isEmpty())
-                run(kInsertStamped, { key, value, now }, {}, {});
+            if (existing.isEmpty())
+                kDao.write(kInsertStamped, { key, value, now }, {}, unreported());
             else if (value == kStampOnly)
-                run(kUpdateStamp, { now, key }, {}, {});
+                kDao.write(kUpdateStamp, { now, key }, {}, unreported());
             else
-                run(kUpdateValue, { value, now, key }, {}, {});
+                kDao.write(kUpdateValue, { value, now, key }, {}, unreported());
         },
-        {});
+        unreported());
 }
 
 void ConfigDAO::updateProfileDetails(const QString &value, const QString &key)
@@ -247,7 +233,7 @@ void ConfigDAO::updateProfileDetails(const QString &value, const QString &key)
         return;
     }
     // A failed profile write says nothing about Dropbox: the link flag stays.
-    run(kUpdateValue, { value, Clock::nowUtc(), key }, {}, toastError);
+    kDao.write(kUpdateValue, { value, Clock::nowUtc(), key });
 }
 
 void ConfigDAO::getProfileDetails()
@@ -255,15 +241,15 @@ void ConfigDAO::getProfileDetails()
     QVariantList keys;
     for (const char *key : kProfileKeys)
         keys << QLatin1String(key);
-    run(
+    kDao.read(
         kSelectProfile, keys,
-        [](const SqliteResult &result) {
-            if (result.rows.isEmpty())
+        [](QList<QVariantMap> &rows) {
+            if (rows.isEmpty())
                 return;
             // Rows come oldest first: the newest row of a key is the one an
             // update or a later sign-in wrote.
             QHash<QString, QString> newest;
-            for (const QVariantMap &row : result.rows)
+            for (const QVariantMap &row : rows)
                 newest.insert(row.value(QStringLiteral("Key")).toString(),
                     row.value(QStringLiteral("Value")).toString());
             OptionDataClass answer;
@@ -275,24 +261,24 @@ void ConfigDAO::getProfileDetails()
             }
             TovraEvent::getInstance().broadcast(TovraEvent::TOVRA_EVENT, answer);
         },
-        broadcastError);
+        broadcastOnError());
 }
 
 void ConfigDAO::AddRegisterData()
 {
-    run(
+    kDao.write(
         kInsertRow, { QStringLiteral("RegisterEmailId"), QString() },
-        [](const SqliteResult &) {
-            run(
+        [] {
+            kDao.write(
                 kInsertRow, { QStringLiteral("RegisterName"), QString() },
-                [](const SqliteResult &) {
+                [] {
                     QString error;
                     if (!secrets().write(REGISTER_PASSWORD, QString(), &error))
                         broadcastError(error);
                 },
-                broadcastError);
+                broadcastOnError());
         },
-        broadcastError);
+        broadcastOnError());
 }
 
 void ConfigDAO::AddGCMRegistrationData()

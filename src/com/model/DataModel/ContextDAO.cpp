@@ -12,16 +12,12 @@ namespace {
 
 using namespace DataAccess;
 
-const QString kToastPrefix = ContextDAO::TOAST_PREFIX;
+constexpr Dao kDao { ContextDAO::TOAST_PREFIX };
 
-// Note summary rows of the notes matching where. The stamps are selected
-// again as stored after the summary's local-time ones: of two columns of one
-// name, the later is the row's value.
+// Note summary rows of the notes matching where.
 QString noteSummarySql(const QString &where, const QString &extraColumns = QString())
 {
-    return QStringLiteral("SELECT %1, n.CreatedDateTime AS CreatedDateTime, "
-                          "n.LastModifiedDateTime AS LastModifiedDateTime%2 FROM %3 WHERE %4 "
-                          "ORDER BY n.CreatedDateTime DESC")
+    return QStringLiteral(R"(SELECT %1%2 FROM %3 WHERE %4 ORDER BY n.CreatedDateTime DESC)")
         .arg(NewNotesDAO::summaryColumns(), extraColumns, NewNotesDAO::summaryFrom(), where);
 }
 
@@ -30,14 +26,15 @@ QString wordMatchSql(const QString &column)
 {
     QStringList parts;
     for (int i = 0; i < 4; ++i)
-        parts.append(QStringLiteral("UPPER(%1) LIKE ? ESCAPE '\\'").arg(column));
+        parts.append(QStringLiteral(R"(UPPER(%1) LIKE ? ESCAPE '\')").arg(column));
     return QLatin1Char('(') + parts.join(QStringLiteral(" OR ")) + QLatin1Char(')');
 }
 
-const QString kTodoItemsSql = QStringLiteral(
-    "SELECT *,(Select TodoCategoryType FROM TodoItemType WHERE TodoItemTypeID = "
-    "tdi.TodoItemTypeID) "
-    "as ItemType FROM ToDoItems tdi WHERE UToDoID = ? AND isDeleted =0 ORDER BY CreatedDateTime");
+const QString kTodoItemsSql = QStringLiteral(R"(
+    SELECT *, (SELECT TodoCategoryType FROM TodoItemType
+               WHERE TodoItemTypeID = tdi.TodoItemTypeID) AS ItemType
+    FROM ToDoItems tdi WHERE UToDoID = ? AND isDeleted = 0 ORDER BY CreatedDateTime
+)");
 
 void markUnselected(QList<QVariantMap> &rows)
 {
@@ -54,23 +51,25 @@ void answerItems(const QList<QVariantMap> &rows)
     TovraEvent::getInstance().broadcast(TovraEvent::TOVRA_EVENT, data);
 }
 
-// Runs one read and hands over its rows with the stored stamps as UTC values.
-void read(const QString &sql, const QVariantList &params,
+// Runs one read of a request and hands over its rows with the stored stamps
+// as UTC values. The request's statements share one report: several of them
+// can meet the same broken table.
+void read(const Report &report, const QString &sql, const QVariantList &params,
     std::function<void(QList<QVariantMap> &)> onRows)
 {
-    mainConnection()->execute(
-        sql, params, nullptr,
-        [onRows = std::move(onRows)](SqliteResult r) {
-            QList<QVariantMap> rows = std::move(r.rows);
+    kDao.read(
+        sql, params,
+        [onRows = std::move(onRows)](QList<QVariantMap> &rows) {
             toUtcStamps(rows);
             onRows(rows);
         },
-        toaster(kToastPrefix));
+        report);
 }
 
 // The items linked to one tag, one statement after another.
 struct RelatedChain : std::enable_shared_from_this<RelatedChain>
 {
+    Report report = kDao.report();
     QString tagId;
     QString filter;
     QList<QVariantMap> rows;
@@ -90,19 +89,19 @@ struct RelatedChain : std::enable_shared_from_this<RelatedChain>
 
     void getTagsEventReminder()
     {
-        QString sql = QStringLiteral(
-            "SELECT * , er.EventReminderType as AttachmentType FROM EventReminder er "
-            "WHERE isDeleted = 0 AND UEventReminderID IN (SELECT UEventReminderID FROM "
-            "EventReminderTags WHERE UTagID = ? AND isDeleted = 0)");
+        QString sql = QStringLiteral(R"(
+            SELECT *, er.EventReminderType AS AttachmentType FROM EventReminder er
+            WHERE isDeleted = 0 AND UEventReminderID IN (
+                SELECT UEventReminderID FROM EventReminderTags WHERE UTagID = ? AND isDeleted = 0)
+        )");
         QVariantList params { tagId };
         if (!isAll()) {
-            sql += QStringLiteral(" AND er.EventReminderType = ? ");
+            sql += QStringLiteral(R"( AND er.EventReminderType = ?)");
             params.append(filter == ContextDAO::FILTER_EVENTS ? QStringLiteral("Event")
                                                               : QStringLiteral("Reminder"));
         }
-        sql += QStringLiteral(" ORDER BY er.CreatedDateTime DESC");
-        auto self = shared_from_this();
-        read(sql, params, [self](QList<QVariantMap> &found) {
+        sql += QStringLiteral(R"( ORDER BY er.CreatedDateTime DESC)");
+        read(report, sql, params, [self = shared_from_this()](QList<QVariantMap> &found) {
             self->rows += found;
             if (self->isAll())
                 self->getTagsRelatedTodo();
@@ -113,11 +112,13 @@ struct RelatedChain : std::enable_shared_from_this<RelatedChain>
 
     void getTagsRelatedTodo()
     {
-        auto self = shared_from_this();
-        read(QStringLiteral("SELECT *, 'TODO' as AttachmentType FROM Todo WHERE isDeleted = 0 "
-                            "AND UTodoID IN (SELECT UTodoItemID FROM TodoItemTags WHERE UTagID = ? "
-                            "AND isDeleted = 0) ORDER BY CreatedDateTime DESC"),
-            { tagId }, [self](QList<QVariantMap> &found) {
+        read(report, QStringLiteral(R"(
+                SELECT *, 'TODO' AS AttachmentType FROM Todo
+                WHERE isDeleted = 0 AND UTodoID IN (
+                    SELECT UTodoItemID FROM TodoItemTags WHERE UTagID = ? AND isDeleted = 0)
+                ORDER BY CreatedDateTime DESC
+            )"),
+            { tagId }, [self = shared_from_this()](QList<QVariantMap> &found) {
                 self->todos = found;
                 self->todoPosition = 0;
                 self->getTodoItem();
@@ -129,14 +130,14 @@ struct RelatedChain : std::enable_shared_from_this<RelatedChain>
         if (todoPosition < todos.size()) {
             const QString listId
                 = todos.at(todoPosition).value(QStringLiteral("UTodoID")).toString();
-            auto self = shared_from_this();
-            read(kTodoItemsSql, { listId }, [self](QList<QVariantMap> &items) {
-                QVariantMap list = self->todos.at(self->todoPosition);
-                list.insert(QStringLiteral("TodoItems"), toVariantList(items));
-                self->rows.append(list);
-                ++self->todoPosition;
-                self->getTodoItem();
-            });
+            read(report, kTodoItemsSql, { listId },
+                [self = shared_from_this()](QList<QVariantMap> &items) {
+                    QVariantMap list = self->todos.at(self->todoPosition);
+                    list.insert(QStringLiteral("TodoItems"), toVariantList(items));
+                    self->rows.append(list);
+                    ++self->todoPosition;
+                    self->getTodoItem();
+                });
             return;
         }
         if (isAll())
@@ -147,11 +148,11 @@ struct RelatedChain : std::enable_shared_from_this<RelatedChain>
 
     void getTagsNote()
     {
-        auto self = shared_from_this();
-        read(noteSummarySql(QStringLiteral(
-                 "n.isDeleted = 0 AND n.UNoteID IN (SELECT UNoteID FROM NoteTags WHERE UTagID = ? "
-                 "AND isDeleted = 0)")),
-            { tagId }, [self](QList<QVariantMap> &found) {
+        read(report, noteSummarySql(QStringLiteral(R"(
+                n.isDeleted = 0 AND n.UNoteID IN (
+                    SELECT UNoteID FROM NoteTags WHERE UTagID = ? AND isDeleted = 0)
+            )")),
+            { tagId }, [self = shared_from_this()](QList<QVariantMap> &found) {
                 self->rows += found;
                 self->getNoteAttachments();
             });
@@ -159,12 +160,14 @@ struct RelatedChain : std::enable_shared_from_this<RelatedChain>
 
     void getNoteAttachments()
     {
-        auto self = shared_from_this();
-        read(
-            QStringLiteral("SELECT * FROM NoteAttachment WHERE isDeleted = 0 AND UNoteAttachmentID "
-                           "IN (SELECT UNoteAttachmentID FROM NoteAttachmentTags WHERE UTagID = ? "
-                           "AND isDeleted = 0) ORDER BY CreatedDateTime DESC"),
-            { tagId }, [self](QList<QVariantMap> &found) {
+        read(report, QStringLiteral(R"(
+                SELECT * FROM NoteAttachment
+                WHERE isDeleted = 0 AND UNoteAttachmentID IN (
+                    SELECT UNoteAttachmentID FROM NoteAttachmentTags
+                    WHERE UTagID = ? AND isDeleted = 0)
+                ORDER BY CreatedDateTime DESC
+            )"),
+            { tagId }, [self = shared_from_this()](QList<QVariantMap> &found) {
                 self->rows += found;
                 self->setAllTags();
             });
@@ -177,6 +180,7 @@ struct RelatedChain : std::enable_shared_from_this<RelatedChain>
 // the last one has finished.
 struct SearchChain : std::enable_shared_from_this<SearchChain>
 {
+    Report report = kDao.report();
     QStringList patterns;
     QList<QVariantMap> rows;
     QList<QVariantMap> todos; // found lists, appended last
@@ -222,36 +226,38 @@ struct SearchChain : std::enable_shared_from_this<SearchChain>
 
     void getSearchEventReminder(const QString &kind)
     {
-        QString sql
-            = QStringLiteral("SELECT *, EventReminderType as AttachmentType FROM EventReminder er "
-                             "WHERE %1 AND isDeleted = 0")
-                  .arg(wordMatchSql(QStringLiteral("EventReminderTitle")));
+        QString sql = QStringLiteral(R"(
+            SELECT *, EventReminderType AS AttachmentType FROM EventReminder er
+            WHERE %1 AND isDeleted = 0
+        )")
+                          .arg(wordMatchSql(QStringLiteral("EventReminderTitle")));
         QVariantList params = patternParams(1);
         if (kind != QLatin1String("ALL")) {
-            sql += QStringLiteral(" AND EventReminderType = ?");
+            sql += QStringLiteral(R"( AND EventReminderType = ?)");
             params.append(kind);
         }
-        sql += QStringLiteral(" ORDER BY er.CreatedDateTime DESC");
-        auto self = shared_from_this();
-        read(sql, params, [self](QList<QVariantMap> &found) { self->appendFound(found); });
+        sql += QStringLiteral(R"( ORDER BY er.CreatedDateTime DESC)");
+        read(report, sql, params,
+            [self = shared_from_this()](QList<QVariantMap> &found) { self->appendFound(found); });
     }
 
     void getSearchTodo()
     {
         // The tag route counts only live links and live tags of lists that
         // have live items, as every other read of the store does.
-        const QString sql = QStringLiteral(
-            "SELECT *, 'TODO' as AttachmentType FROM Todo td WHERE td.isDeleted = 0 AND (%1 OR ("
-            "EXISTS (SELECT 1 FROM ToDoItems tdi WHERE tdi.UToDoID = td.UTodoID AND tdi.isDeleted "
-            "= 0) "
-            "AND td.UTodoID IN (SELECT tt.UTodoItemID FROM TodoItemTags tt JOIN Tag t ON t.UTagID "
-            "= "
-            "tt.UTagID WHERE tt.isDeleted = 0 AND t.isDeleted = 0 AND %2))) "
-            "ORDER BY td.CreatedDateTime DESC")
+        const QString sql = QStringLiteral(R"(
+            SELECT *, 'TODO' AS AttachmentType FROM Todo td
+            WHERE td.isDeleted = 0 AND (%1 OR (
+                EXISTS (SELECT 1 FROM ToDoItems tdi
+                        WHERE tdi.UToDoID = td.UTodoID AND tdi.isDeleted = 0)
+                AND td.UTodoID IN (
+                    SELECT tt.UTodoItemID FROM TodoItemTags tt JOIN Tag t ON t.UTagID = tt.UTagID
+                    WHERE tt.isDeleted = 0 AND t.isDeleted = 0 AND %2)))
+            ORDER BY td.CreatedDateTime DESC
+        )")
                                 .arg(wordMatchSql(QStringLiteral("td.TodoTitle")),
                                     wordMatchSql(QStringLiteral("t.TagName")));
-        auto self = shared_from_this();
-        read(sql, patternParams(2), [self](QList<QVariantMap> &found) {
+        read(report, sql, patternParams(2), [self = shared_from_this()](QList<QVariantMap> &found) {
             self->todos = found;
             self->todoPosition = 0;
             self->getTagTodoItem();
@@ -265,40 +271,40 @@ struct SearchChain : std::enable_shared_from_this<SearchChain>
             return;
         }
         const QString listId = todos.at(todoPosition).value(QStringLiteral("UTodoID")).toString();
-        auto self = shared_from_this();
-        read(kTodoItemsSql, { listId }, [self](QList<QVariantMap> &items) {
-            self->todos[self->todoPosition].insert(
-                QStringLiteral("TodoItems"), toVariantList(items));
-            ++self->todoPosition;
-            self->getTagTodoItem();
-        });
+        read(report, kTodoItemsSql, { listId },
+            [self = shared_from_this()](QList<QVariantMap> &items) {
+                self->todos[self->todoPosition].insert(
+                    QStringLiteral("TodoItems"), toVariantList(items));
+                ++self->todoPosition;
+                self->getTagTodoItem();
+            });
     }
 
     void getSearchNote()
     {
         const QString sql = noteSummarySql(
-            wordMatchSql(QStringLiteral("n.NoteTitle")) + QStringLiteral(" AND n.isDeleted = 0"),
-            QStringLiteral(", 'Note' as AttachmentType"));
-        auto self = shared_from_this();
-        read(
-            sql, patternParams(1), [self](QList<QVariantMap> &found) { self->appendFound(found); });
+            wordMatchSql(QStringLiteral("n.NoteTitle")) + QStringLiteral(R"( AND n.isDeleted = 0)"),
+            QStringLiteral(R"(, 'Note' AS AttachmentType)"));
+        read(report, sql, patternParams(1),
+            [self = shared_from_this()](QList<QVariantMap> &found) { self->appendFound(found); });
     }
 
     void getSearchNoteAttachment(const QString &kind)
     {
-        QString sql = QStringLiteral(
-            "SELECT * FROM NoteAttachment WHERE (%1 OR %2 OR %3) AND isDeleted = 0")
+        QString sql = QStringLiteral(R"(
+            SELECT * FROM NoteAttachment WHERE (%1 OR %2 OR %3) AND isDeleted = 0
+        )")
                           .arg(wordMatchSql(QStringLiteral("AttachmentTitle")),
                               wordMatchSql(QStringLiteral("OriginalFileName")),
                               wordMatchSql(QStringLiteral("FileName")));
         QVariantList params = patternParams(3);
         if (kind != QLatin1String("ALL")) {
-            sql += QStringLiteral(" AND AttachmentType = ?");
+            sql += QStringLiteral(R"( AND AttachmentType = ?)");
             params.append(kind);
         }
-        sql += QStringLiteral(" ORDER BY CreatedDateTime DESC");
-        auto self = shared_from_this();
-        read(sql, params, [self](QList<QVariantMap> &found) { self->appendFound(found); });
+        sql += QStringLiteral(R"( ORDER BY CreatedDateTime DESC)");
+        read(report, sql, params,
+            [self = shared_from_this()](QList<QVariantMap> &found) { self->appendFound(found); });
     }
 
     void finishOne()
@@ -335,10 +341,12 @@ QStringList ContextDAO::wordPatterns(const QString &word)
 
 void ContextDAO::getAllTags()
 {
-    read(QStringLiteral(
-             "SELECT DISTINCT TagName,UTagID,FourWID,ContextualTrait,isContextTag,isSynced,"
-             "isDeleted,CreatedDateTime,LastModifiedDateTime FROM Tag WHERE isDeleted = 0 "
-             "AND ContextualTrait != 0 Group By TagName ORDER BY TagName"),
+    read(kDao.report(), QStringLiteral(R"(
+            SELECT DISTINCT TagName, UTagID, FourWID, ContextualTrait, isContextTag, isSynced,
+                isDeleted, CreatedDateTime, LastModifiedDateTime
+            FROM Tag WHERE isDeleted = 0 AND ContextualTrait != 0
+            GROUP BY TagName ORDER BY TagName
+        )"),
         {}, [](QList<QVariantMap> &rows) {
             markUnselected(rows);
             OptionDataClass data;

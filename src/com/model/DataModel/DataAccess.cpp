@@ -4,6 +4,7 @@
 #include "com/events/AppModelEvent.h"
 #include "com/events/TovraEvent.h"
 #include "com/model/AppModel.h"
+#include "com/model/Class/ErrorDataClass.h"
 #include "com/model/Class/OptionDataClass.h"
 #include "com/model/DataModel/Manager/DatabaseConnectionManager.h"
 #include "com/vemtik/nativeExtension/Android/ToastNotification.h"
@@ -11,17 +12,18 @@
 #include "ui/Stage.h"
 
 #include <QRegularExpression>
+#include <QTimeZone>
 #include <QUuid>
+#include <utility>
 
 namespace DataAccess {
 
 namespace {
 
-bool isPlainIdentifier(const QString &name)
-{
-    static const QRegularExpression re(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
-    return re.match(name).hasMatch();
-}
+// SQLITE_MISUSE: the statement was never handed to SQLite.
+constexpr int kRefusedCode = 21;
+
+quint64 g_issued = 0;
 
 // The two ASCII digits at i, or -1.
 int twoDigits(QStringView text, qsizetype i)
@@ -47,7 +49,7 @@ QTime timeOfStamp(QStringView text)
     return QTime(hour, minute, second); // invalid when out of range
 }
 
-QDateTime parseStamp(const QVariant &value, const QTimeZone &zone, bool isUtc)
+QDateTime parseUtcStamp(const QVariant &value)
 {
     const QString text = value.toString().trimmed();
     if (text.size() < 19)
@@ -59,33 +61,226 @@ QDateTime parseStamp(const QVariant &value, const QTimeZone &zone, bool isUtc)
         return {};
     if (text.size() >= 23 && text.at(19) == QLatin1Char('.'))
         time = time.addMSecs(QStringView(text).mid(20, 3).toInt());
-    return isUtc ? QDateTime(date, time, Qt::UTC) : QDateTime(date, time, zone);
+    return QDateTime(date, time, Qt::UTC);
 }
 
-QDateTime parseStamp(const QVariant &value, const QTimeZone &zone)
+// The stored instant in the clock's zone: a UTC instant has exactly one
+// local reading, also in the hour that a change back from summer time
+// repeats. Local readings are to the second, as the screens have always
+// shown them; UTC readings keep the stored milliseconds.
+QDateTime localReading(const QDateTime &utc, const QTimeZone &zone)
 {
-    return parseStamp(value, zone, zone == QTimeZone::utc());
+    if (!utc.isValid())
+        return utc;
+    const QDateTime whole = utc.addMSecs(-utc.time().msec());
+    return zone == QTimeZone::utc() ? whole : whole.toTimeZone(zone);
 }
 
-void convert(QList<QVariantMap> &rows, const QStringList &columns, const QTimeZone &zone)
+void convert(QList<QVariantMap> &rows, const QStringList &columns, bool local)
 {
     if (columns.isEmpty())
         return;
-    const bool isUtc = zone == QTimeZone::utc();
+    const QTimeZone zone = local ? Clock::zone() : QTimeZone::utc();
     for (QVariantMap &row : rows) {
         for (const QString &column : columns) {
             auto it = row.find(column);
-            if (it != row.end())
-                *it = parseStamp(*it, zone, isUtc);
+            if (it == row.end())
+                continue;
+            const QDateTime utc = parseUtcStamp(*it);
+            *it = local ? localReading(utc, zone) : utc;
         }
     }
 }
 
+SqliteError refusal(const QString &text)
+{
+    return SqliteError { kRefusedCode, text };
+}
+
 } // namespace
+
+void Stamps::apply(QList<QVariantMap> &rows) const
+{
+    switch (reading) {
+    case Reading::AsStored:
+        return;
+    case Reading::Local:
+        convert(rows, columns, true);
+        return;
+    case Reading::Utc:
+        convert(rows, columns, false);
+        return;
+    }
+}
+
+Report::Report(ErrorHandler onError)
+    : m_state(std::make_shared<State>())
+{
+    m_state->onError = std::move(onError);
+}
+
+void Report::operator()(const SqliteError &error) const
+{
+    if (std::exchange(m_state->failed, true))
+        return;
+    if (m_state->onError)
+        m_state->onError(error);
+}
+
+ErrorHandler Dao::onError() const
+{
+    if (m_toastPrefix.isNull())
+        return broadcastOnError();
+    return toaster(m_toastPrefix);
+}
+
+ErrorHandler Dao::orOwn(ErrorHandler onError) const
+{
+    return onError ? std::move(onError) : this->onError();
+}
+
+void Dao::run(const QString &sql, const QVariantList &params, ResultHandler onResult,
+    ErrorHandler onError) const
+{
+    onError = orOwn(std::move(onError));
+    if (sql.isNull()) {
+        onError(refusal(REFUSED_IDENTIFIER));
+        return;
+    }
+    const auto conn = mainConnection();
+    if (!conn) {
+        onError(refusal(NO_CONNECTION));
+        return;
+    }
+    ++g_issued;
+    conn->execute(sql, params, nullptr, std::move(onResult), std::move(onError));
+}
+
+void Dao::read(
+    const QString &sql, const QVariantList &params, Rows onRows, ErrorHandler onError) const
+{
+    run(
+        sql, params,
+        [onRows = std::move(onRows)](SqliteResult r) {
+            if (onRows)
+                onRows(r.rows);
+        },
+        std::move(onError));
+}
+
+void Dao::answer(
+    const QString &sql, const QVariantList &params, Answer answer, ErrorHandler onError) const
+{
+    run(
+        sql, params,
+        [answer = std::move(answer)](SqliteResult r) {
+            QList<QVariantMap> rows = std::move(r.rows);
+            answer.stamps.apply(rows);
+            if (answer.finishRows)
+                answer.finishRows(rows);
+            DataAccess::answer(
+                answer.eventType, answer.mode, toVariantList(rows), answer.selContextID);
+        },
+        std::move(onError));
+}
+
+void Dao::write(
+    const QString &sql, const QVariantList &params, Then then, ErrorHandler onError) const
+{
+    run(
+        sql, params,
+        [then = std::move(then)](const SqliteResult &) {
+            if (then)
+                then();
+        },
+        std::move(onError));
+}
+
+void Dao::writeThenRefresh(
+    const QString &sql, const QVariantList &params, ErrorHandler onError) const
+{
+    write(sql, params, answerChanged, std::move(onError));
+}
+
+void Dao::callerFlagDelete(const QString &table, const QString &idColumn, const QVariant &id,
+    int isSynced, Then then, ErrorHandler onError) const
+{
+    const QString sql = isSynced > 0
+        ? withIdentifiers(
+            R"(UPDATE %1 SET isSynced = 0, isDeleted = 1 WHERE %2 = ?)", { table, idColumn })
+        : withIdentifiers(R"(DELETE FROM %1 WHERE %2 = ?)", { table, idColumn });
+    write(sql, { id }, std::move(then), std::move(onError));
+}
+
+void Dao::deletePair(
+    const QString &table, const Match &match, Then then, ErrorHandler onError) const
+{
+    // Both statements fail alike (a missing table, a locked file): one toast.
+    const Report report(orOwn(std::move(onError)));
+    QStringList terms;
+    QVariantList values;
+    bool plain = isPlainIdentifier(table) && !match.isEmpty();
+    for (const auto &[column, value] : match) {
+        plain = plain && isPlainIdentifier(column);
+        terms.append(column + QStringLiteral(" = ?"));
+        values.append(value);
+    }
+    if (!plain) {
+        report(refusal(REFUSED_IDENTIFIER));
+        return;
+    }
+    const QString where = terms.join(QStringLiteral(" AND "));
+    run(QStringLiteral(R"(DELETE FROM %1 WHERE %2 AND isSynced = 0)").arg(table, where), values, {},
+        report);
+    write(QStringLiteral(R"(UPDATE %1 SET isSynced = 0, isDeleted = 1 WHERE %2 AND isSynced > 0)")
+              .arg(table, where),
+        values, std::move(then), report);
+}
+
+ErrorHandler broadcastOnError()
+{
+    return [](const SqliteError &error) {
+        TovraEvent::getInstance().broadcast(TovraEvent::ON_ERROR, ErrorDataClass { error.message });
+    };
+}
+
+ErrorHandler unreported()
+{
+    return [](const SqliteError &) {};
+}
 
 std::shared_ptr<AsyncSqliteConnection> mainConnection()
 {
     return DatabaseConnectionManager::getInstance()->openAsyncMainDatabaseConnection();
+}
+
+quint64 statementsIssued()
+{
+    return g_issued;
+}
+
+bool isPlainIdentifier(QStringView name)
+{
+    if (name.isEmpty())
+        return false;
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const char16_t c = name[i].unicode();
+        const bool letter = (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c == u'_';
+        if (!letter && !(i > 0 && c >= u'0' && c <= u'9'))
+            return false;
+    }
+    return true;
+}
+
+QString withIdentifiers(const QString &sql, const QStringList &names)
+{
+    QString out = sql;
+    for (const QString &name : names) {
+        if (!isPlainIdentifier(name))
+            return QString();
+        out = out.arg(name);
+    }
+    return out;
 }
 
 QString newRecordId()
@@ -99,31 +294,24 @@ QDateTime stampNow()
     return Clock::nowUtc().toUTC();
 }
 
-QString localStampSql(const QString &column, const QString &table)
-{
-    Q_ASSERT(isPlainIdentifier(column) && (table.isEmpty() || isPlainIdentifier(table)));
-    const QString source = table.isEmpty() ? column : table + QLatin1Char('.') + column;
-    return QStringLiteral("DateTime(%1,'localtime') AS %2").arg(source, column);
-}
-
-QDateTime fromLocalText(const QVariant &text)
-{
-    return parseStamp(text, Clock::zone());
-}
-
 QDateTime fromUtcText(const QVariant &text)
 {
-    return parseStamp(text, QTimeZone::utc());
+    return parseUtcStamp(text);
+}
+
+QDateTime localFromUtcText(const QVariant &text)
+{
+    return localReading(parseUtcStamp(text), Clock::zone());
 }
 
 void toLocalStamps(QList<QVariantMap> &rows, const QStringList &columns)
 {
-    convert(rows, columns, Clock::zone());
+    convert(rows, columns, true);
 }
 
 void toUtcStamps(QList<QVariantMap> &rows, const QStringList &columns)
 {
-    convert(rows, columns, QTimeZone::utc());
+    convert(rows, columns, false);
 }
 
 QVariantList toVariantList(const QList<QVariantMap> &rows)
@@ -168,30 +356,6 @@ bool isNoteEditorActive()
 {
     const Stage *stage = Stage::current();
     return stage && stage->screens() && stage->screens()->activeScreenName() == NOTE_EDITOR_SCREEN;
-}
-
-void callerFlagDelete(const QString &table, const QString &idColumn, const QVariant &id,
-    int isSynced, ResultHandler onResult, ErrorHandler onError)
-{
-    Q_ASSERT(isPlainIdentifier(table) && isPlainIdentifier(idColumn));
-    const QString sql = isSynced > 0
-        ? QStringLiteral("UPDATE %1 SET isSynced = 0, isDeleted = 1 WHERE %2 = ?")
-              .arg(table, idColumn)
-        : QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(table, idColumn);
-    mainConnection()->execute(sql, { id }, nullptr, std::move(onResult), std::move(onError));
-}
-
-void deletePair(const QString &table, const QString &where, const QVariantList &params,
-    ResultHandler onResult, ErrorHandler onError)
-{
-    Q_ASSERT(isPlainIdentifier(table));
-    auto conn = mainConnection();
-    conn->execute(QStringLiteral("DELETE FROM %1 WHERE %2 AND isSynced = 0").arg(table, where),
-        params, nullptr, {}, onError);
-    conn->execute(
-        QStringLiteral("UPDATE %1 SET isSynced = 0, isDeleted = 1 WHERE %2 AND isSynced > 0")
-            .arg(table, where),
-        params, nullptr, std::move(onResult), std::move(onError));
 }
 
 MonthWindow MonthWindow::of(int year, int month)
@@ -252,31 +416,29 @@ struct Chain : std::enable_shared_from_this<Chain>
 
     void finishPage(QList<QVariantMap> &rows) const
     {
-        toLocalStamps(rows, listing.localColumns);
-        toUtcStamps(rows, listing.utcColumns);
+        listing.stamps.apply(rows);
         if (listing.finishRows)
             listing.finishRows(rows);
     }
 
+    void answerMonths() const
+    {
+        answer(TovraEvent::TOVRA_EVENT, listing.mode, monthList, listing.selContextID);
+    }
+
     void readMonths()
     {
-        auto self = shared_from_this();
-        mainConnection()->execute(
-            listing.months.sql, listing.months.params, nullptr,
-            [self](SqliteResult r) {
-                self->months = std::move(r.rows);
+        listing.dao.read(listing.months.sql, listing.months.params,
+            [self = shared_from_this()](QList<QVariantMap> &rows) {
+                self->months = std::move(rows);
                 self->nextPage();
-            },
-            toaster(listing.toastPrefix));
+            });
     }
 
     void readWhole()
     {
-        auto self = shared_from_this();
-        mainConnection()->execute(
-            listing.whole->sql, listing.whole->params, nullptr,
-            [self](SqliteResult r) {
-                QList<QVariantMap> rows = std::move(r.rows);
+        listing.dao.read(listing.whole->sql, listing.whole->params,
+            [self = shared_from_this()](QList<QVariantMap> &rows) {
                 self->finishPage(rows);
                 QString month, year;
                 QList<QVariantMap> data;
@@ -293,16 +455,14 @@ struct Chain : std::enable_shared_from_this<Chain>
                 }
                 if (!data.isEmpty())
                     self->monthList.append(MonthPaging::monthRow(month, year, data));
-                answer(TovraEvent::TOVRA_EVENT, self->listing.mode, self->monthList,
-                    self->listing.selContextID);
-            },
-            toaster(listing.toastPrefix));
+                self->answerMonths();
+            });
     }
 
     void nextPage()
     {
         if (cursor >= months.size()) {
-            answer(TovraEvent::TOVRA_EVENT, listing.mode, monthList, listing.selContextID);
+            answerMonths();
             return;
         }
         const QVariantMap &m = months.at(cursor);
@@ -317,17 +477,13 @@ struct Chain : std::enable_shared_from_this<Chain>
             return;
         }
         const Statement st = listing.page(window, 0);
-        auto self = shared_from_this();
-        mainConnection()->execute(
-            st.sql, st.params, nullptr,
-            [self, month, year](SqliteResult r) {
-                QList<QVariantMap> rows = std::move(r.rows);
+        listing.dao.read(
+            st.sql, st.params, [self = shared_from_this(), month, year](QList<QVariantMap> &rows) {
                 self->finishPage(rows);
                 self->monthList.append(MonthPaging::monthRow(month, year, rows));
                 ++self->cursor;
                 self->nextPage();
-            },
-            toaster(listing.toastPrefix));
+            });
     }
 };
 
@@ -365,20 +521,19 @@ void MonthPaging::requestPage(const Listing &listing, const QString &monthText, 
     const Statement st = listing.page(window, qMax(0, offset));
     auto chain = std::make_shared<Chain>();
     chain->listing = listing;
-    mainConnection()->execute(
-        st.sql, st.params, nullptr,
-        [chain](SqliteResult r) {
+    listing.dao.read(
+        st.sql, st.params,
+        [chain](QList<QVariantMap> &rows) {
             AppModel &model = AppModel::getInstance();
-            if (!r.rows.isEmpty()) {
-                QList<QVariantMap> rows = std::move(r.rows);
+            if (!rows.isEmpty()) {
                 chain->finishPage(rows);
                 model.Moredata = toVariantList(rows);
                 model.dispatchEvent(AppModelEvent::LOAD_MORE);
             }
             model.loadingData = false;
         },
-        [prefix = listing.toastPrefix](const SqliteError &error) {
-            toastError(prefix, error);
+        [onError = listing.dao.onError()](const SqliteError &error) {
+            onError(error);
             // Left set, the flag would keep every month row from asking again
             // until the screen is reopened.
             AppModel::getInstance().loadingData = false;

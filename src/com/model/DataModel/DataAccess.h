@@ -1,9 +1,11 @@
 #pragma once
 
+#include "com/events/TovraEvent.h"
 #include "sqlite/AsyncSqliteConnection.h"
 
 #include <QDate>
 #include <QDateTime>
+#include <QLatin1StringView>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -12,77 +14,246 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
-// What every data-access class of the note store shares. A DAO is a plain
-// class; it issues its statements on the shared asynchronous main connection
-// and uses these helpers for the parts that must look the same everywhere.
+// The frame every data-access class of the note store is written in. A DAO is
+// a plain class; it names its failure path once and then states each method
+// as its SQL and its answer:
 //
-// Writing
-//   DataAccess::newRecordId()      device id + 36-character unique id
-//   DataAccess::stampNow()         "now" as UTC wall-clock fields; bind it for
-//                                  CreatedDateTime / LastModifiedDateTime
-//   DataAccess::callerFlagDelete() the row's own isSynced decides: soft or hard
-//   DataAccess::deletePair()       hard delete of unsynced rows, then soft
-//                                  delete of synced ones, queued back to back
+//     constexpr DataAccess::Dao kDao { NotebookDAO::TOAST_PREFIX };
 //
-// Reading
-//   DataAccess::localStampSql(col) "DateTime(col,'localtime') AS col"
-//   DataAccess::toLocalStamps()    turns those texts into local QDateTimes
-//   DataAccess::toUtcStamps()      stored UTC texts into UTC QDateTimes
-//   DataAccess::toVariantList()    result rows as the payload's resultArr
+//     void NotebookDAO::getAllNotebook()
+//     {
+//         kDao.answer(R"(SELECT nb.*, ... FROM Notebook nb WHERE nb.isDeleted = 0)", {},
+//             Answer(TovraEvent::DATE_SELECTED, GET_ALL_NOTEBOOK));
+//     }
 //
-// Answering
-//   DataAccess::answer()           broadcast an OptionDataClass (Mode = the
-//                                  listing's name, resultArr = the rows)
-//   DataAccess::answerChanged()    "REFRESH_DATA" / "ITEM_DELETED_UPDATED"
-//   DataAccess::toastError()       prefix + the database's error text
-//   DataAccess::isNoteEditorActive() the active screen is "CreateNoteView"
+//     void NoteAttachmentDAO::deleteAttachment(const QString &id)
+//     {
+//         kDao.deletePair("NoteAttachment", { { "UNoteAttachmentID", id } }, answerChanged);
+//     }
 //
-// Month paging (MonthWindow, pageSize(), MonthPaging below)
-//   A month list is the months statement, then the first page of each month
-//   one after another (or one statement doing both), then one answer on
-//   "Tovra_Event". A further page goes
-//   to AppModel.Moredata with the AppModel event "LoadMore"; AppModel.loadingData
-//   is cleared whatever the page brought, and also when it failed, so the
-//   browse screen can ask again.
+// Statements (Dao methods; each runs on the shared asynchronous main
+// connection, in the order issued, and answers on the UI thread)
+//   answer(sql, params, Answer)  run, turn the stamps into date-times, broadcast
+//                                an OptionDataClass: Action "", Mode, resultArr,
+//                                selContextID, on "Tovra_Event" or "DATE_SELECTED"
+//   writeThenRefresh(sql, params)  write, then "REFRESH_DATA" /
+//                                "ITEM_DELETED_UPDATED" on "Tovra_Event"
+//   write(sql, params, then)     write, then the caller's next step (none: no answer)
+//   read(sql, params, onRows)    rows as stored, to the next step of a chain
+//   run(sql, params, onResult)   the bare statement the others are made of
+//   callerFlagDelete(...)        the row's own isSynced decides: mark or remove
+//   deletePair(table, {{column, value}, ...}, then)
+//                                remove unsynced rows, then mark synced ones
 //
-// Every statement binds its values; table and column names given to the
-// helpers are the caller's own constants, checked to be plain identifiers.
+// Failures. Every method takes an optional error handler as its last argument;
+// left out, the failure shows the class's toast (its prefix directly followed
+// by the database's error text), so none goes unreported for want of a
+// handler. Pass another handler where the owning class reports otherwise
+// (broadcastOnError() for "ON_ERROR", unreported() where a failure is meant to
+// pass silently), and kDao.report() to give the statements of one operation a
+// single report: its first failure is shown, the same failure seen again by
+// the statements after it is not. A delete pair always reports once.
+//
+// Names. Values are always bound. Table and column names given to the frame
+// must be plain identifiers ([A-Za-z_][A-Za-z0-9_]*), checked in every build:
+// a statement with any other name runs nothing and reports the refusal
+// through its error handler before the call returns. withIdentifiers() builds
+// SQL text from such names under the same rule.
+//
+// Stamps. Rows leave a DAO with their stamp columns as QDateTimes under the
+// columns' own names. Readers select the stored UTC text (never SQLite's
+// 'localtime', which follows the process zone and folds the repeated hour of
+// a DST change into one local text); Stamps::local() turns it into the same
+// instant in Clock::zone() (to the second), Stamps::utc() into a UTC
+// date-time (milliseconds kept). Month keys and month windows always use the
+// stored UTC text.
+//
+// Writing values: newRecordId() for record ids, stampNow() for
+// CreatedDateTime / LastModifiedDateTime (UTC wall-clock fields).
+//
+// Month paging: MonthPaging below.
 namespace DataAccess {
 
 using ResultHandler = AsyncSqliteConnection::ResultHandler;
 using ErrorHandler = AsyncSqliteConnection::ErrorHandler;
+// The step after a write; empty: none.
+using Then = std::function<void()>;
+using Rows = std::function<void(QList<QVariantMap> &rows)>;
+// "column = value" terms of a delete pair, joined by AND.
+using Match = QList<std::pair<QString, QVariant>>;
 
 inline constexpr QLatin1StringView REFRESH_DATA { "REFRESH_DATA" };
 inline constexpr QLatin1StringView ITEM_DELETED_UPDATED { "ITEM_DELETED_UPDATED" };
 inline constexpr QLatin1StringView NOTE_EDITOR_SCREEN { "CreateNoteView" };
 
-// The shared asynchronous main connection (opened when missing).
+// Error text of a statement refused for a name that is not a plain identifier.
+inline constexpr QLatin1StringView REFUSED_IDENTIFIER {
+    "refused a table or column name that is not a plain identifier"
+};
+// Error text when the main database cannot be reached at all.
+inline constexpr QLatin1StringView NO_CONNECTION { "the main database is not open" };
+
+// How a result's stamp columns leave the class.
+struct Stamps
+{
+    enum class Reading { AsStored, Local, Utc };
+    Reading reading = Reading::AsStored;
+    QStringList columns;
+
+    static Stamps asStored() { return {}; }
+    static Stamps local(QStringList columns = recordStamps())
+    {
+        return { Reading::Local, std::move(columns) };
+    }
+    static Stamps utc(QStringList columns = recordStamps())
+    {
+        return { Reading::Utc, std::move(columns) };
+    }
+    static QStringList recordStamps()
+    {
+        return { QStringLiteral("CreatedDateTime"), QStringLiteral("LastModifiedDateTime") };
+    }
+
+    // Replaces each named column's stored text by its date-time (an
+    // unreadable or empty text by an invalid QDateTime).
+    void apply(QList<QVariantMap> &rows) const;
+};
+
+// A list answer on the bus:
+//     Answer(TovraEvent::DATE_SELECTED, GET_ALL_NOTES).finishing(markUnselected)
+struct Answer
+{
+    Answer(QString eventType, QString mode, QString selContextID = QString())
+        : eventType(std::move(eventType))
+        , mode(std::move(mode))
+        , selContextID(std::move(selContextID))
+    {
+    }
+    Answer withStamps(Stamps s) &&
+    {
+        stamps = std::move(s);
+        return std::move(*this);
+    }
+    // Extra columns, added to the rows once their stamps are converted.
+    Answer finishing(Rows f) &&
+    {
+        finishRows = std::move(f);
+        return std::move(*this);
+    }
+
+    QString eventType; // TovraEvent::TOVRA_EVENT or TovraEvent::DATE_SELECTED
+    QString mode; // the listing's name
+    QString selContextID; // the notebook or location of the listing, if any
+    Stamps stamps = Stamps::local();
+    Rows finishRows;
+};
+
+// One operation's failure report, shared by its statements: the first failure
+// goes to the handler, later ones are dropped. Copies share the report; it
+// converts to an ErrorHandler.
+class Report
+{
+public:
+    explicit Report(ErrorHandler onError);
+    void operator()(const SqliteError &error) const;
+    bool failed() const { return m_state->failed; }
+
+private:
+    struct State
+    {
+        ErrorHandler onError;
+        bool failed = false;
+    };
+    std::shared_ptr<State> m_state;
+};
+
+// What a data-access class hands the frame: its failure path, named once.
+class Dao
+{
+public:
+    // Failures show toastPrefix directly followed by the error text.
+    constexpr explicit Dao(QLatin1StringView toastPrefix)
+        : m_toastPrefix(toastPrefix)
+    {
+    }
+    // Failures broadcast "ON_ERROR" (a class without a toast of its own).
+    static constexpr Dao reportingOnError() { return Dao(QLatin1StringView()); }
+
+    // The class's own failure path as a handler.
+    ErrorHandler onError() const;
+    // A single report for the statements of one operation (see Report).
+    Report report() const { return Report(onError()); }
+
+    void run(const QString &sql, const QVariantList &params, ResultHandler onResult,
+        ErrorHandler onError = {}) const;
+    void read(const QString &sql, const QVariantList &params, Rows onRows,
+        ErrorHandler onError = {}) const;
+    void answer(const QString &sql, const QVariantList &params, Answer answer,
+        ErrorHandler onError = {}) const;
+    void write(const QString &sql, const QVariantList &params, Then then = {},
+        ErrorHandler onError = {}) const;
+    void writeThenRefresh(
+        const QString &sql, const QVariantList &params, ErrorHandler onError = {}) const;
+
+    // Caller-flag delete: isSynced > 0 marks the row deleted (isSynced 0,
+    // isDeleted 1), anything else removes it. One statement.
+    void callerFlagDelete(const QString &table, const QString &idColumn, const QVariant &id,
+        int isSynced, Then then = {}, ErrorHandler onError = {}) const;
+    // Delete pair over the rows matching every "column = value" term: first
+    //   DELETE FROM <table> WHERE <terms> AND isSynced = 0
+    // then
+    //   UPDATE <table> SET isSynced = 0, isDeleted = 1 WHERE <terms> AND isSynced > 0
+    // issued back to back. The order matters: the update clears isSynced, so
+    // the other way round would remove synced rows outright. then follows a
+    // successful update; the pair reports one failure once. An empty match is
+    // refused: it would touch every row.
+    void deletePair(
+        const QString &table, const Match &match, Then then = {}, ErrorHandler onError = {}) const;
+
+private:
+    ErrorHandler orOwn(ErrorHandler onError) const;
+
+    QLatin1StringView m_toastPrefix;
+};
+
+// The frame's error handlers for classes that do not toast.
+ErrorHandler broadcastOnError(); // "ON_ERROR" with the error text
+ErrorHandler unreported(); // the owning class leaves this failure unreported
+
+// The shared asynchronous main connection (opened when missing); null only
+// when the connection manager refuses (a second instance).
 std::shared_ptr<AsyncSqliteConnection> mainConnection();
+// Statements issued through the frame so far in this run. Chains issue their
+// next statement from an answer: when a round trip of the connection issues
+// none, every chain has run out (the tests' settle()).
+quint64 statementsIssued();
+
+bool isPlainIdentifier(QStringView name);
+// sql with %1, %2, ... replaced by the names; a null QString, which the frame
+// refuses to run, when one is not a plain identifier.
+QString withIdentifiers(const QString &sql, const QStringList &names);
 
 // AppModel.deviceMACAddress followed by an upper-case 8-4-4-4-12 hex id.
 QString newRecordId();
 // The present moment as a UTC QDateTime; bound, it stores UTC wall-clock fields.
 QDateTime stampNow();
 
-// "DateTime(<column>,'localtime') AS <column>", optionally from "<table>.".
-QString localStampSql(const QString &column, const QString &table = QString());
-// "YYYY-MM-DD HH:MM:SS" local texts (what localStampSql selects) into
-// QDateTimes of the clock's zone; an empty or unreadable text becomes an
-// invalid QDateTime.
-QDateTime fromLocalText(const QVariant &text);
-// Stored "YYYY-MM-DD HH:MM:SS[.zzz]" UTC texts into UTC QDateTimes.
+// Stored "YYYY-MM-DD HH:MM:SS[.zzz]" UTC texts (the 'T' form too) into UTC
+// QDateTimes, and into the same instant in Clock::zone() to the second; an
+// empty or unreadable text becomes an invalid QDateTime.
 QDateTime fromUtcText(const QVariant &text);
-inline const QStringList kRecordStamps { QStringLiteral("CreatedDateTime"),
-    QStringLiteral("LastModifiedDateTime") };
-void toLocalStamps(QList<QVariantMap> &rows, const QStringList &columns = kRecordStamps);
-void toUtcStamps(QList<QVariantMap> &rows, const QStringList &columns = kRecordStamps);
+QDateTime localFromUtcText(const QVariant &text);
+void toLocalStamps(QList<QVariantMap> &rows, const QStringList &columns = Stamps::recordStamps());
+void toUtcStamps(QList<QVariantMap> &rows, const QStringList &columns = Stamps::recordStamps());
 QVariantList toVariantList(const QList<QVariantMap> &rows);
 
 // Broadcasts eventType ("Tovra_Event", "DATE_SELECTED") with an OptionDataClass
 // whose Action is empty, Mode = mode, resultArr = rows, selContextID as given.
 void answer(const QString &eventType, const QString &mode, const QVariantList &rows,
     const QString &selContextID = QString());
+// "REFRESH_DATA" / "ITEM_DELETED_UPDATED" on "Tovra_Event".
 void answerChanged();
 
 // Shows prefix directly followed by the error's text.
@@ -91,20 +262,6 @@ void toastError(const QString &prefix, const SqliteError &error);
 ErrorHandler toaster(const QString &prefix);
 
 bool isNoteEditorActive();
-
-// Caller-flag delete: isSynced > 0 marks the row deleted (isSynced 0,
-// isDeleted 1), anything else removes it. One statement.
-void callerFlagDelete(const QString &table, const QString &idColumn, const QVariant &id,
-    int isSynced, ResultHandler onResult, ErrorHandler onError);
-// Delete pair over "<where>" (with its bound values): first
-//   DELETE FROM <table> WHERE <where> AND isSynced = 0
-// then
-//   UPDATE <table> SET isSynced = 0, isDeleted = 1 WHERE <where> AND isSynced > 0
-// issued back to back. The order matters: the update clears isSynced, so the
-// other way round would remove synced rows outright. onResult follows the
-// update; each statement's failure goes to onError.
-void deletePair(const QString &table, const QString &where, const QVariantList &params,
-    ResultHandler onResult, ErrorHandler onError);
 
 // A statement with its bound values.
 struct Statement
@@ -143,19 +300,22 @@ int pageSize(PageKind kind, const QString &deviceRes);
 
 } // namespace DataAccess
 
-// The month-list chain and load-more pages of one listing.
+// The month-list chain and load-more pages of one listing. A month list is
+// the months statement, then the first page of each month one after another
+// (or one statement doing both), then one answer on "Tovra_Event". A further
+// page goes to AppModel.Moredata with the AppModel event "LoadMore";
+// AppModel.loadingData is cleared whatever the page brought, and also when it
+// failed, so the browse screen can ask again.
 class MonthPaging
 {
 public:
     struct Listing
     {
         QString mode; // "GET_ALL_NOTES", ...
-        QString toastPrefix; // "Notes DAO Error..."
+        DataAccess::Dao dao { QLatin1StringView() }; // the listing class's failure path
         QString selContextID; // the notebook or location of the listing, if any
-        // Stamps the page selects with localStampSql() and that leave as local
-        // QDateTimes; utcColumns leave as UTC QDateTimes without conversion.
-        QStringList localColumns = DataAccess::kRecordStamps;
-        QStringList utcColumns;
+        // The page's stamp columns, selected as stored.
+        DataAccess::Stamps stamps = DataAccess::Stamps::local();
         // Distinct Month ("MM") and Year ("YYYY") columns, newest first.
         DataAccess::Statement months;
         // The page of one month: window, offset and the listing's page size.
@@ -166,12 +326,12 @@ public:
         // instead of one per month.
         std::optional<DataAccess::Statement> whole;
         // Rows of each page after the stamps are converted (extra columns).
-        std::function<void(QList<QVariantMap> &)> finishRows;
+        DataAccess::Rows finishRows;
     };
 
     // Empties AppModel.Moredata, reads the months, then each month's first
     // page in order, then answers once on "Tovra_Event" with the month rows
-    // (Month, Year, Data). A failure toasts and ends the chain unanswered.
+    // (Month, Year, Data). A failure reports and ends the chain unanswered.
     static void requestMonths(const Listing &listing);
     // A further page: rows into AppModel.Moredata with "LoadMore" (none: no
     // event); AppModel.loadingData false afterwards, on failure too.

@@ -1,12 +1,10 @@
 #include "com/model/DataModel/DatabaseDAO.h"
 
-#include "com/events/TovraEvent.h"
-#include "com/model/Class/ErrorDataClass.h"
 #include "com/model/DataModel/AlertSchema.h"
 #include "com/model/DataModel/ConfigDAO.h"
+#include "com/model/DataModel/DataAccess.h"
 #include "com/model/DataModel/Manager/DatabaseConnectionManager.h"
 
-#include <functional>
 #include <iterator>
 
 namespace {
@@ -26,28 +24,14 @@ constexpr FirstLaunchRow kFirstLaunchRows[] = {
 };
 constexpr int kFirstLaunchRowCount = int(std::size(kFirstLaunchRows));
 
-const QString kSelectLaunchCount = QStringLiteral("SELECT * FROM Config where KEY = ?");
+using namespace DataAccess;
+
+// No toast of its own: a failure at start-up goes to the error dialog.
+constexpr Dao kDao = Dao::reportingOnError();
+
+const QString kSelectLaunchCount = QStringLiteral(R"(SELECT * FROM Config WHERE Key = ?)");
 const QString kInsertRow
-    = QStringLiteral("INSERT INTO Config (UserID, Key, Value) VALUES (1, ?, ?)");
-
-void broadcastError(const QString &text)
-{
-    TovraEvent::getInstance().broadcast(TovraEvent::ON_ERROR, ErrorDataClass { text });
-}
-
-// Fetched at every step rather than held by the handlers: a connection must
-// not keep itself alive through the answers it still owes.
-void run(
-    const QString &sql, const QVariantList &params, std::function<void(const SqliteResult &)> done)
-{
-    const auto conn = DatabaseConnectionManager::getInstance()->openAsyncMainDatabaseConnection();
-    if (!conn) {
-        broadcastError(QStringLiteral("the main database is not open"));
-        return;
-    }
-    conn->execute(sql, params, nullptr, std::move(done),
-        [](const SqliteError &e) { broadcastError(e.message); });
-}
+    = QStringLiteral(R"(INSERT INTO Config (UserID, Key, Value) VALUES (1, ?, ?))");
 
 // Each insert is issued from the answer of the one before; the load follows
 // the last. Handlers are tied to no object, as the DAO may be gone by then.
@@ -58,8 +42,8 @@ void insertFirstLaunchRow(int step)
         return;
     }
     const FirstLaunchRow &row = kFirstLaunchRows[step];
-    run(kInsertRow, { QLatin1String(row.key), QLatin1String(row.value) },
-        [step](const SqliteResult &) { insertFirstLaunchRow(step + 1); });
+    kDao.write(kInsertRow, { QLatin1String(row.key), QLatin1String(row.value) },
+        [step] { insertFirstLaunchRow(step + 1); });
 }
 
 } // namespace
@@ -83,10 +67,11 @@ bool DatabaseDAO::createTovraAlertDB()
 
 void DatabaseDAO::ManageConfig()
 {
-    run(kSelectLaunchCount, { QStringLiteral("LaunchCount") }, [](const SqliteResult &existing) {
-        if (existing.rows.isEmpty())
-            insertFirstLaunchRow(0);
-        else
-            ConfigDAO().GetConfig();
-    });
+    kDao.read(
+        kSelectLaunchCount, { QStringLiteral("LaunchCount") }, [](QList<QVariantMap> &existing) {
+            if (existing.isEmpty())
+                insertFirstLaunchRow(0);
+            else
+                ConfigDAO().GetConfig();
+        });
 }

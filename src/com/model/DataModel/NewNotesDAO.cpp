@@ -4,107 +4,107 @@ using namespace DataAccess;
 
 namespace {
 
-// Live attachments of the note of one type.
-QString attachmentCount(const char *type, const char *alias)
-{
-    return QStringLiteral("(SELECT COUNT(*) FROM NoteAttachment a WHERE a.UNoteID = n.UNoteID "
-                          "AND a.AttachmentType = '%1' AND a.isDeleted = 0) AS %2")
-        .arg(QLatin1String(type), QLatin1String(alias));
-}
+constexpr Dao kDao { NewNotesDAO::TOAST_PREFIX };
 
-QString eventCount(const char *type, const char *alias)
-{
-    return QStringLiteral("(SELECT COUNT(*) FROM EventReminder e WHERE e.UNoteID = n.UNoteID "
-                          "AND e.EventReminderType = '%1' AND e.isDeleted = 0) AS %2")
-        .arg(QLatin1String(type), QLatin1String(alias));
-}
+// The months come from a walk down the (isDeleted, CreatedDateTime) index:
+// the latest stamp, then the latest one before that stamp's month, and so on,
+// one index seek per month instead of a pass over every note. Stamps are text
+// that sorts in time order. Months group on the stored UTC stamp, so a note
+// keeps its month whatever zone the device is in now.
+const QString kMonthWalk = QStringLiteral(R"(
+    WITH RECURSIVE m(d) AS (
+        SELECT (SELECT MAX(CreatedDateTime) FROM Notes WHERE isDeleted = 0)
+        UNION ALL
+        SELECT (SELECT MAX(CreatedDateTime) FROM Notes
+                WHERE isDeleted = 0 AND CreatedDateTime < strftime('%Y-%m-01', m.d))
+        FROM m WHERE m.d IS NOT NULL),
+    w AS (
+        SELECT strftime('%Y-%m-01', d) AS wFirst, date(d, 'start of month', '+1 month') AS wNext
+        FROM m WHERE strftime('%Y-%m-01', d) IS NOT NULL)
+)");
 
 } // namespace
 
 QString NewNotesDAO::summaryColumns()
 {
-    static const QString sql = QStringList {
-        QStringLiteral("n.*"),
-        localStampSql(QStringLiteral("CreatedDateTime"), QStringLiteral("n")),
-        localStampSql(QStringLiteral("LastModifiedDateTime"), QStringLiteral("n")),
-        QStringLiteral("COALESCE(nb.NotebookTitle, '') AS NotebookName"),
-        QStringLiteral("COALESCE(nb.UBookID, '') AS NotebookID"),
-        QStringLiteral("(SELECT COUNT(*) FROM Notes WHERE isDeleted = 0) AS NotesCount"),
-        attachmentCount("PICTURE", "PicCount"),
-        QStringLiteral("COALESCE((SELECT a.FileName FROM NoteAttachment a WHERE a.UNoteID = n.UNoteID "
-                       "AND a.AttachmentType IN ('PICTURE', 'VIDEO') AND a.isDeleted = 0 "
-                       "ORDER BY a.LastModifiedDateTime DESC LIMIT 1), '') AS PicName"),
-        attachmentCount("QuickNote", "QNoteCount"),
-        // SUBSTR counts characters, not bytes.
-        QStringLiteral("COALESCE((SELECT SUBSTR(a.AttachmentTitle, 1, 59) FROM NoteAttachment a "
-                       "WHERE a.UNoteID = n.UNoteID AND a.AttachmentType = 'QuickNote' AND a.isDeleted = 0 "
-                       "ORDER BY a.LastModifiedDateTime DESC LIMIT 1), '') AS QNoteText"),
-        attachmentCount("VOICE", "AudioCount"),
-        attachmentCount("VIDEO", "VideoCount"),
-        attachmentCount("FILE", "FileCount"),
-        eventCount("Event", "EventCount"),
-        eventCount("Reminder", "ReminderCount"),
-        QStringLiteral("(SELECT COUNT(*) FROM Todo t WHERE t.UNoteID = n.UNoteID AND t.isDeleted = 0) AS TodoCount"),
-    }.join(QStringLiteral(", "));
-    return sql;
+    // SUBSTR counts characters, not bytes.
+    return QStringLiteral(R"(
+        n.*,
+        COALESCE(nb.NotebookTitle, '') AS NotebookName,
+        COALESCE(nb.UBookID, '') AS NotebookID,
+        (SELECT COUNT(*) FROM Notes WHERE isDeleted = 0) AS NotesCount,
+        (SELECT COUNT(*) FROM NoteAttachment a WHERE a.UNoteID = n.UNoteID
+            AND a.AttachmentType = 'PICTURE' AND a.isDeleted = 0) AS PicCount,
+        COALESCE((SELECT a.FileName FROM NoteAttachment a WHERE a.UNoteID = n.UNoteID
+            AND a.AttachmentType IN ('PICTURE', 'VIDEO') AND a.isDeleted = 0
+            ORDER BY a.LastModifiedDateTime DESC LIMIT 1), '') AS PicName,
+        (SELECT COUNT(*) FROM NoteAttachment a WHERE a.UNoteID = n.UNoteID
+            AND a.AttachmentType = 'QuickNote' AND a.isDeleted = 0) AS QNoteCount,
+        COALESCE((SELECT SUBSTR(a.AttachmentTitle, 1, 59) FROM NoteAttachment a
+            WHERE a.UNoteID = n.UNoteID AND a.AttachmentType = 'QuickNote' AND a.isDeleted = 0
+            ORDER BY a.LastModifiedDateTime DESC LIMIT 1), '') AS QNoteText,
+        (SELECT COUNT(*) FROM NoteAttachment a WHERE a.UNoteID = n.UNoteID
+            AND a.AttachmentType = 'VOICE' AND a.isDeleted = 0) AS AudioCount,
+        (SELECT COUNT(*) FROM NoteAttachment a WHERE a.UNoteID = n.UNoteID
+            AND a.AttachmentType = 'VIDEO' AND a.isDeleted = 0) AS VideoCount,
+        (SELECT COUNT(*) FROM NoteAttachment a WHERE a.UNoteID = n.UNoteID
+            AND a.AttachmentType = 'FILE' AND a.isDeleted = 0) AS FileCount,
+        (SELECT COUNT(*) FROM EventReminder e WHERE e.UNoteID = n.UNoteID
+            AND e.EventReminderType = 'Event' AND e.isDeleted = 0) AS EventCount,
+        (SELECT COUNT(*) FROM EventReminder e WHERE e.UNoteID = n.UNoteID
+            AND e.EventReminderType = 'Reminder' AND e.isDeleted = 0) AS ReminderCount,
+        (SELECT COUNT(*) FROM Todo t WHERE t.UNoteID = n.UNoteID AND t.isDeleted = 0) AS TodoCount
+    )");
 }
 
 QString NewNotesDAO::summaryFrom()
 {
     // One link row per note; a live one wins should a stale one linger.
-    return QStringLiteral(
-        "Notes n LEFT JOIN Notebook nb ON nb.UBookID = (SELECT x.UBookID FROM "
-        "NotebookXReference x WHERE x.UNoteID = n.UNoteID ORDER BY x.isDeleted LIMIT 1)");
+    return QStringLiteral(R"(
+        Notes n LEFT JOIN Notebook nb ON nb.UBookID = (
+            SELECT x.UBookID FROM NotebookXReference x WHERE x.UNoteID = n.UNoteID
+            ORDER BY x.isDeleted LIMIT 1)
+    )");
 }
 
 MonthPaging::Listing NewNotesDAO::listing()
 {
     MonthPaging::Listing l;
     l.mode = GET_ALL_NOTES;
-    l.toastPrefix = TOAST_PREFIX;
-    // Months group on the stored UTC stamp, so a note keeps its month
-    // whatever zone the device is in now.
-    //
-    // The months come from a walk down the (isDeleted, CreatedDateTime)
-    // index: the latest stamp, then the latest one before that stamp's
-    // month, and so on, one index seek per month instead of a pass over
-    // every note. Stamps are text that sorts in time order.
-    static const QString kMonthWalk = QStringLiteral(
-        "WITH RECURSIVE m(d) AS (SELECT (SELECT MAX(CreatedDateTime) FROM Notes WHERE isDeleted = "
-        "0) "
-        "UNION ALL SELECT (SELECT MAX(CreatedDateTime) FROM Notes WHERE isDeleted = 0 "
-        "AND CreatedDateTime < strftime('%Y-%m-01', m.d)) FROM m WHERE m.d IS NOT NULL), "
-        "w AS (SELECT strftime('%Y-%m-01', d) AS wFirst, date(d, 'start of month', '+1 month') AS "
-        "wNext "
-        "FROM m WHERE strftime('%Y-%m-01', d) IS NOT NULL) ");
-    l.months.sql = kMonthWalk
-        + QStringLiteral(
-            "SELECT strftime('%m', wFirst) AS Month, strftime('%Y', wFirst) AS Year FROM w");
+    l.dao = kDao;
+    l.months.sql = kMonthWalk + QStringLiteral(R"(
+            SELECT strftime('%m', wFirst) AS Month, strftime('%Y', wFirst) AS Year FROM w
+        )");
     const int size = pageSize(PageKind::Notes);
     // The whole month list in one statement: NotesCount is counted once, not
     // once per month, and there is no round trip to the worker per month.
-    static const QString kWhole = kMonthWalk
-        + QStringLiteral(
-            "SELECT strftime('%m', w.wFirst) AS Month, strftime('%Y', w.wFirst) AS Year, ")
-        + summaryColumns()
-        + QStringLiteral(", (SELECT COUNT(*) FROM Notes c WHERE c.isDeleted = 0 AND "
-                         "c.CreatedDateTime >= w.wFirst "
-                         "AND c.CreatedDateTime < w.wNext) AS Count FROM w CROSS JOIN ")
-        + summaryFrom()
-        + QStringLiteral(" WHERE n.UNoteID IN (SELECT p.UNoteID FROM Notes p WHERE p.isDeleted = 0 "
-                         "AND p.CreatedDateTime >= w.wFirst AND p.CreatedDateTime < w.wNext "
-                         "ORDER BY p.CreatedDateTime DESC LIMIT ?1) ORDER BY w.wFirst DESC, "
-                         "n.CreatedDateTime DESC");
+    static const QString kWhole = kMonthWalk + QStringLiteral(R"(
+            SELECT strftime('%m', w.wFirst) AS Month, strftime('%Y', w.wFirst) AS Year,
+        )")
+        + summaryColumns() + QStringLiteral(R"(,
+            (SELECT COUNT(*) FROM Notes c WHERE c.isDeleted = 0
+                AND c.CreatedDateTime >= w.wFirst AND c.CreatedDateTime < w.wNext) AS Count
+            FROM w CROSS JOIN
+        )")
+        + summaryFrom() + QStringLiteral(R"(
+            WHERE n.UNoteID IN (
+                SELECT p.UNoteID FROM Notes p WHERE p.isDeleted = 0
+                    AND p.CreatedDateTime >= w.wFirst AND p.CreatedDateTime < w.wNext
+                ORDER BY p.CreatedDateTime DESC LIMIT ?1)
+            ORDER BY w.wFirst DESC, n.CreatedDateTime DESC
+        )");
     l.whole = Statement { kWhole, { size } };
     l.page = [size](const MonthWindow &w, int offset) {
-        static const QString sql = QStringLiteral("SELECT ") + summaryColumns()
-            + QStringLiteral(
-                ", (SELECT COUNT(*) FROM Notes c WHERE c.isDeleted = 0 "
-                "AND c.CreatedDateTime >= ?1 AND c.CreatedDateTime < ?2) AS Count FROM ")
-            + summaryFrom()
-            + QStringLiteral(
-                " WHERE n.isDeleted = 0 AND n.CreatedDateTime >= ?1 AND n.CreatedDateTime < ?2 "
-                "ORDER BY n.CreatedDateTime DESC LIMIT ?3 OFFSET ?4");
+        static const QString sql = QStringLiteral(R"(SELECT )") + summaryColumns()
+            + QStringLiteral(R"(,
+                (SELECT COUNT(*) FROM Notes c WHERE c.isDeleted = 0
+                    AND c.CreatedDateTime >= ?1 AND c.CreatedDateTime < ?2) AS Count
+                FROM
+            )")
+            + summaryFrom() + QStringLiteral(R"(
+                WHERE n.isDeleted = 0 AND n.CreatedDateTime >= ?1 AND n.CreatedDateTime < ?2
+                ORDER BY n.CreatedDateTime DESC LIMIT ?3 OFFSET ?4
+            )");
         return Statement { sql, { w.firstText(), w.nextText(), size, offset } };
     };
     return l;

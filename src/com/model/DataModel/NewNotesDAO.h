@@ -22,11 +22,12 @@ public:
     // for on its own it answers like any further page.
     void getAllNotes(const QString &month, int offset);
 
-    // The note summary row: every column of Notes (alias n) with both stamps
-    // in local time, and the computed NotebookName, NotebookID, NotesCount,
-    // PicCount, PicName, QNoteCount, QNoteText, AudioCount, VideoCount,
-    // FileCount, EventCount, ReminderCount and TodoCount. Use with
-    // summaryFrom(), which joins the note's notebook as nb.
+    // The note summary row: every column of Notes (alias n) as stored, and
+    // the computed NotebookName, NotebookID, NotesCount, PicCount, PicName,
+    // QNoteCount, QNoteText, AudioCount, VideoCount, FileCount, EventCount,
+    // ReminderCount and TodoCount. Use with summaryFrom(), which joins the
+    // note's notebook as nb; the reader turns the stamps into date-times
+    // (Stamps::local() for the note lists).
     static QString summaryColumns();
     static QString summaryFrom();
 

@@ -8,11 +8,24 @@ using namespace DataAccess;
 
 namespace {
 
-const QString kPrefix = NotebookDAO::TOAST_PREFIX;
+constexpr Dao kDao { NotebookDAO::TOAST_PREFIX };
 
 // Notes a link row with a note id ties to notebook ?1.
-const QString kLinkedNotes = QStringLiteral(
-    "SELECT x.UNoteID FROM NotebookXReference x WHERE x.UBookID = ?1 AND x.UNoteID <> ''");
+const QString kLinkedNotes = QStringLiteral(R"(
+    SELECT x.UNoteID FROM NotebookXReference x WHERE x.UBookID = ?1 AND x.UNoteID <> ''
+)");
+
+// The pickers' selection mark.
+void markUnselected(QList<QVariantMap> &rows)
+{
+    for (QVariantMap &row : rows)
+        row.insert(QStringLiteral("Status"), false);
+}
+
+void reloadList()
+{
+    NotebookDAO().getAllNotebook();
+}
 
 } // namespace
 
@@ -20,103 +33,107 @@ void NotebookDAO::createNotebook(const QString &title)
 {
     const QString id = newRecordId();
     const QDateTime now = stampNow();
-    mainConnection()->execute(
-        QStringLiteral("INSERT INTO Notebook (UBookID, UserID, NotebookTitle, isSynced, isDeleted, "
-                       "CreatedDateTime, LastModifiedDateTime) VALUES (?, 1, ?, 0, 0, ?, ?)"),
-        { id, title, now, now }, nullptr,
-        [id, title](const SqliteResult &) {
-            if (isNoteEditorActive()) {
-                OptionDataClass data;
-                data.Action = NOTEBOOK_CHANGED;
-                data.selContextID = id;
-                data.selContextName = title;
-                TovraEvent::getInstance().broadcast(TovraEvent::TOVRA_EVENT, data);
-            } else {
-                NotebookDAO().getAllNotebook();
+    kDao.write(R"(
+            INSERT INTO Notebook (UBookID, UserID, NotebookTitle, isSynced, isDeleted,
+                CreatedDateTime, LastModifiedDateTime)
+            VALUES (?, 1, ?, 0, 0, ?, ?)
+        )",
+        { id, title, now, now }, [id, title] {
+            if (!isNoteEditorActive()) {
+                reloadList();
+                return;
             }
-        },
-        toaster(kPrefix));
+            OptionDataClass data;
+            data.Action = NOTEBOOK_CHANGED;
+            data.selContextID = id;
+            data.selContextName = title;
+            TovraEvent::getInstance().broadcast(TovraEvent::TOVRA_EVENT, data);
+        });
 }
 
 void NotebookDAO::updateNotebook(const QString &title, const QString &notebookId)
 {
-    mainConnection()->execute(
-        QStringLiteral(
-            "UPDATE Notebook SET NotebookTitle = ?, LastModifiedDateTime = ?, isSynced = 0 "
-            "WHERE UBookID = ?"),
-        { title, stampNow(), notebookId }, nullptr,
-        [](const SqliteResult &) { NotebookDAO().getAllNotebook(); }, toaster(kPrefix));
+    kDao.write(R"(
+            UPDATE Notebook SET NotebookTitle = ?, LastModifiedDateTime = ?, isSynced = 0
+            WHERE UBookID = ?
+        )",
+        { title, stampNow(), notebookId }, reloadList);
 }
 
 void NotebookDAO::deleteNotebook(const QString &notebookId)
 {
     // All three are queued together: a failed delete still lets the notes
     // move and the list come back.
-    deletePair(QStringLiteral("Notebook"), QStringLiteral("UBookID = ?"), { notebookId }, {},
-        toaster(kPrefix));
+    kDao.deletePair(QStringLiteral("Notebook"), { { QStringLiteral("UBookID"), notebookId } });
     updateXReference(notebookId);
 }
 
 void NotebookDAO::updateXReference(const QString &notebookId)
 {
-    mainConnection()->execute(
-        QStringLiteral("UPDATE NotebookXReference SET UBookID = (SELECT UBookID FROM Notebook "
-                       "WHERE NotebookTitle = ?1 ORDER BY isDeleted LIMIT 1), isSynced = 0, "
-                       "LastModifiedDateTime = ?2 WHERE UBookID = ?3"),
-        { DEFAULT_NOTEBOOK_TITLE, stampNow(), notebookId }, nullptr,
-        [](const SqliteResult &) { NotebookDAO().getAllNotebook(); }, toaster(kPrefix));
+    kDao.write(R"(
+            UPDATE NotebookXReference SET
+                UBookID = (SELECT UBookID FROM Notebook WHERE NotebookTitle = ?1
+                           ORDER BY isDeleted LIMIT 1),
+                isSynced = 0, LastModifiedDateTime = ?2
+            WHERE UBookID = ?3
+        )",
+        { DEFAULT_NOTEBOOK_TITLE, stampNow(), notebookId }, reloadList);
 }
 
 void NotebookDAO::getAllNotebook()
 {
-    mainConnection()->execute(
-        QStringLiteral("SELECT nb.*, %1, %2, (SELECT COUNT(*) FROM Notebook WHERE isDeleted = 0) "
-                       "AS NotebookCount, "
-                       "(SELECT COUNT(DISTINCT x.UNoteID) FROM NotebookXReference x JOIN Notes n "
-                       "ON n.UNoteID = x.UNoteID "
-                       "WHERE x.UBookID = nb.UBookID AND x.isDeleted = 0 AND x.UNoteID <> '' AND "
-                       "n.isDeleted = 0) "
-                       "AS NotebooksNoteCount FROM Notebook nb WHERE nb.isDeleted = 0 "
-                       "ORDER BY nb.CreatedDateTime ASC, nb.rowid ASC")
-            .arg(localStampSql(QStringLiteral("CreatedDateTime"), QStringLiteral("nb")),
-                localStampSql(QStringLiteral("LastModifiedDateTime"), QStringLiteral("nb"))),
-        {}, nullptr,
-        [](SqliteResult r) {
-            QList<QVariantMap> rows = std::move(r.rows);
-            toLocalStamps(rows);
-            answer(TovraEvent::DATE_SELECTED, GET_ALL_NOTEBOOK, toVariantList(rows));
-        },
-        toaster(kPrefix));
+    kDao.answer(R"(
+            SELECT nb.*,
+                (SELECT COUNT(*) FROM Notebook WHERE isDeleted = 0) AS NotebookCount,
+                (SELECT COUNT(DISTINCT x.UNoteID) FROM NotebookXReference x
+                    JOIN Notes n ON n.UNoteID = x.UNoteID
+                    WHERE x.UBookID = nb.UBookID AND x.isDeleted = 0 AND x.UNoteID <> ''
+                        AND n.isDeleted = 0) AS NotebooksNoteCount
+            FROM Notebook nb WHERE nb.isDeleted = 0
+            ORDER BY nb.CreatedDateTime ASC, nb.rowid ASC
+        )",
+        {}, Answer(TovraEvent::DATE_SELECTED, GET_ALL_NOTEBOOK));
 }
 
 MonthPaging::Listing NotebookDAO::listing(const QString &notebookId)
 {
     MonthPaging::Listing l;
     l.mode = GET_ALL_NOTES_OF_NOTEBOOK;
-    l.toastPrefix = kPrefix;
+    l.dao = kDao;
     l.selContextID = notebookId;
     // The months and the counts take live links only; a page shows every
     // live note that a link ties to the notebook.
-    l.months.sql = QStringLiteral("SELECT DISTINCT strftime('%m', n.CreatedDateTime) AS Month, "
-                                  "strftime('%Y', n.CreatedDateTime) AS Year "
-                                  "FROM Notes n WHERE n.isDeleted = 0 AND n.UNoteID IN (")
-        + kLinkedNotes + QStringLiteral(" AND x.isDeleted = 0) ORDER BY Year DESC, Month DESC");
+    l.months.sql = QStringLiteral(R"(
+            SELECT DISTINCT strftime('%m', n.CreatedDateTime) AS Month,
+                strftime('%Y', n.CreatedDateTime) AS Year
+            FROM Notes n WHERE n.isDeleted = 0 AND n.UNoteID IN (
+        )")
+        + kLinkedNotes + QStringLiteral(R"(
+                AND x.isDeleted = 0)
+            ORDER BY Year DESC, Month DESC
+        )");
     l.months.params = { notebookId };
     const int size = pageSize(PageKind::NotebookNotes);
     l.page = [notebookId, size](const MonthWindow &w, int offset) {
-        static const QString sql = QStringLiteral("SELECT ") + NewNotesDAO::summaryColumns()
-            + QStringLiteral(
-                ", (SELECT COUNT(*) FROM Notes c WHERE c.isDeleted = 0 AND c.UNoteID IN (")
-            + kLinkedNotes
-            + QStringLiteral(
-                ") AND c.CreatedDateTime >= ?2 AND c.CreatedDateTime < ?3) AS Count, "
-                "(SELECT COUNT(DISTINCT x.UNoteID) FROM NotebookXReference x JOIN Notes c "
-                "ON c.UNoteID = x.UNoteID WHERE x.UBookID = ?1 AND x.isDeleted = 0 "
-                "AND x.UNoteID <> '' AND c.isDeleted = 0) AS NoteCount FROM ")
-            + NewNotesDAO::summaryFrom()
-            + QStringLiteral(" WHERE n.isDeleted = 0 AND n.UNoteID IN (") + kLinkedNotes
-            + QStringLiteral(") AND n.CreatedDateTime >= ?2 AND n.CreatedDateTime < ?3 "
-                             "ORDER BY n.CreatedDateTime DESC LIMIT ?4 OFFSET ?5");
+        static const QString sql = QStringLiteral(R"(SELECT )") + NewNotesDAO::summaryColumns()
+            + QStringLiteral(R"(,
+                (SELECT COUNT(*) FROM Notes c WHERE c.isDeleted = 0 AND c.UNoteID IN (
+            )")
+            + kLinkedNotes + QStringLiteral(R"(
+                    ) AND c.CreatedDateTime >= ?2 AND c.CreatedDateTime < ?3) AS Count,
+                (SELECT COUNT(DISTINCT x.UNoteID) FROM NotebookXReference x
+                    JOIN Notes c ON c.UNoteID = x.UNoteID
+                    WHERE x.UBookID = ?1 AND x.isDeleted = 0 AND x.UNoteID <> ''
+                        AND c.isDeleted = 0) AS NoteCount
+                FROM
+            )")
+            + NewNotesDAO::summaryFrom() + QStringLiteral(R"(
+                WHERE n.isDeleted = 0 AND n.UNoteID IN (
+            )")
+            + kLinkedNotes + QStringLiteral(R"(
+                    ) AND n.CreatedDateTime >= ?2 AND n.CreatedDateTime < ?3
+                ORDER BY n.CreatedDateTime DESC LIMIT ?4 OFFSET ?5
+            )");
         return Statement { sql, { notebookId, w.firstText(), w.nextText(), size, offset } };
     };
     return l;
@@ -134,23 +151,15 @@ void NotebookDAO::getNoteOfNotebook(const QString &notebookId, const QString &mo
 
 void NotebookDAO::getAllNotes()
 {
-    mainConnection()->execute(
-        QStringLiteral(
-            "SELECT n.*, %1, %2, COALESCE((SELECT a.FileName FROM NoteAttachment a "
-            "WHERE a.UNoteID = n.UNoteID AND a.AttachmentType IN ('PICTURE', 'VIDEO') "
-            "AND a.isDeleted = 0 ORDER BY a.LastModifiedDateTime DESC LIMIT 1), '') AS PicName "
-            "FROM Notes n WHERE n.isDeleted = 0 AND n.UNoteID NOT IN ('NoteSample1', "
-            "'NoteSample2') "
-            "ORDER BY n.CreatedDateTime DESC")
-            .arg(localStampSql(QStringLiteral("CreatedDateTime"), QStringLiteral("n")),
-                localStampSql(QStringLiteral("LastModifiedDateTime"), QStringLiteral("n"))),
-        {}, nullptr,
-        [](SqliteResult r) {
-            QList<QVariantMap> rows = std::move(r.rows);
-            toLocalStamps(rows);
-            for (QVariantMap &row : rows)
-                row.insert(QStringLiteral("Status"), false); // the pickers' selection mark
-            answer(TovraEvent::DATE_SELECTED, GET_ALL_NOTES, toVariantList(rows));
-        },
-        toaster(kPrefix));
+    kDao.answer(R"(
+            SELECT n.*,
+                COALESCE((SELECT a.FileName FROM NoteAttachment a
+                    WHERE a.UNoteID = n.UNoteID AND a.AttachmentType IN ('PICTURE', 'VIDEO')
+                        AND a.isDeleted = 0
+                    ORDER BY a.LastModifiedDateTime DESC LIMIT 1), '') AS PicName
+            FROM Notes n
+            WHERE n.isDeleted = 0 AND n.UNoteID NOT IN ('NoteSample1', 'NoteSample2')
+            ORDER BY n.CreatedDateTime DESC
+        )",
+        {}, Answer(TovraEvent::DATE_SELECTED, GET_ALL_NOTES).finishing(markUnselected));
 }

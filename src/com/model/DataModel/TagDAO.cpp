@@ -12,28 +12,29 @@ namespace {
 
 using namespace DataAccess;
 
-const QString kToastPrefix = TagDAO::TOAST_PREFIX;
-
-QString insertLinkSql(const TagDAO::LinkTable &link)
-{
-    return QStringLiteral(
-        "INSERT INTO %1 (%2, %3, UTagID, isSynced, isDeleted, LastModifiedDateTime) "
-        "VALUES (?, ?, ?, ?, ?, ?)")
-        .arg(link.table, link.idColumn, link.itemColumn);
-}
+constexpr Dao kDao { TagDAO::TOAST_PREFIX };
 
 void issueLink(const TagDAO::LinkTable &link, const QString &itemId, const QString &tagId,
-    ResultHandler onResult, ErrorHandler onError)
+    Then then, const Report &report)
 {
-    mainConnection()->execute(insertLinkSql(link),
-        { newRecordId(), itemId, tagId, 0, 0, stampNow() }, nullptr, std::move(onResult),
-        std::move(onError));
+    kDao.write(withIdentifiers(R"(
+            INSERT INTO %1 (%2, %3, UTagID, isSynced, isDeleted, LastModifiedDateTime)
+            VALUES (?, ?, ?, ?, ?, ?)
+        )",
+                   { link.table, link.idColumn, link.itemColumn }),
+        { newRecordId(), itemId, tagId, 0, 0, stampNow() }, std::move(then), report);
 }
 
 // Links one item to a list of keywords: the tags that exist first, then each
 // missing tag created and linked, in keyword order.
 struct LinkChain : std::enable_shared_from_this<LinkChain>
 {
+    explicit LinkChain(Report report)
+        : report(std::move(report))
+    {
+    }
+
+    Report report; // one toast for the whole linking
     QString itemId;
     TagDAO::LinkTable link;
     QList<TagClass> keywords;
@@ -50,32 +51,32 @@ struct LinkChain : std::enable_shared_from_this<LinkChain>
             names.append(keyword.TagDescription.toLower());
         }
         // A tag marked deleted stays deleted: its keyword gets a fresh tag.
-        const QString sql = QStringLiteral("SELECT UTagID, TagName, ContextualTrait FROM Tag "
-                                           "WHERE isDeleted = 0 AND LOWER(TagName) IN (%1)")
-                                .arg(marks.join(QStringLiteral(", ")));
-        auto self = shared_from_this();
-        mainConnection()->execute(
-            sql, names, nullptr,
-            [self](const SqliteResult &r) {
-                self->found = r.rows;
+        kDao.read(
+            QStringLiteral(R"(
+                SELECT UTagID, TagName, ContextualTrait FROM Tag
+                WHERE isDeleted = 0 AND LOWER(TagName) IN (%1)
+            )")
+                .arg(marks.join(QStringLiteral(", "))),
+            names,
+            [self = shared_from_this()](QList<QVariantMap> &rows) {
+                self->found = std::move(rows);
                 self->position = 0;
                 self->linkExisting();
             },
-            toaster(kToastPrefix));
+            report);
     }
 
     void linkExisting()
     {
         if (position < found.size()) {
             const QString tagId = found.at(position).value(QStringLiteral("UTagID")).toString();
-            auto self = shared_from_this();
             issueLink(
                 link, itemId, tagId,
-                [self](const SqliteResult &) {
+                [self = shared_from_this()] {
                     ++self->position;
                     self->linkExisting();
                 },
-                toaster(kToastPrefix));
+                report);
             return;
         }
         for (const QVariantMap &row : found)
@@ -98,42 +99,50 @@ struct LinkChain : std::enable_shared_from_this<LinkChain>
             known.insert(name);
             const QString tagId = newRecordId();
             const QDateTime now = stampNow();
-            auto self = shared_from_this();
-            mainConnection()->execute(
-                QStringLiteral("INSERT INTO Tag (UTagID, TagName, FourWID, ContextualTrait, "
-                               "isContextTag, ShowInDashboard, isSynced, isDeleted, "
-                               "LastModifiedDateTime, CreatedDateTime) "
-                               "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+            kDao.write(R"(
+                    INSERT INTO Tag (UTagID, TagName, FourWID, ContextualTrait, isContextTag,
+                        ShowInDashboard, isSynced, isDeleted, LastModifiedDateTime,
+                        CreatedDateTime)
+                    VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)
+                )",
                 { tagId, name, keyword.ContextualTrait, keyword.ContextualTrait, 0, 0, 0, 0, now,
                     now },
-                nullptr,
-                [self, tagId](const SqliteResult &) {
+                [self = shared_from_this(), tagId] {
                     // The link's answer is not waited for; a failed link
                     // only shows its toast.
-                    issueLink(self->link, self->itemId, tagId, {}, toaster(kToastPrefix));
+                    issueLink(self->link, self->itemId, tagId, {}, self->report);
                     ++self->position;
                     self->createNext();
                 },
-                toaster(kToastPrefix));
+                report);
             return;
         }
     }
 };
 
-void startLinking(const QList<TagClass> &keywords, const QString &itemId, const QString &itemKind)
+void startLinking(const QList<TagClass> &keywords, const QString &itemId, const QString &itemKind,
+    const Report &report)
 {
     if (keywords.isEmpty())
         return;
-    auto chain = std::make_shared<LinkChain>();
+    auto chain = std::make_shared<LinkChain>(report);
     chain->itemId = itemId;
     chain->link = TagDAO::linkTableFor(itemKind);
     chain->keywords = keywords;
     chain->lookUp();
 }
 
-// Deletes the tag ids found for one name, one id after another.
+// Deletes the tag ids found for one name, one id after another. One report
+// serves the whole deletion: a table that fails for the first id fails for
+// every id, and the user hears of it once.
 struct DeleteChain : std::enable_shared_from_this<DeleteChain>
 {
+    explicit DeleteChain(Report report)
+        : report(std::move(report))
+    {
+    }
+
+    Report report;
     QStringList tagIds;
     int position = 0;
 
@@ -143,21 +152,19 @@ struct DeleteChain : std::enable_shared_from_this<DeleteChain>
             AppModel::getInstance().dispatchEvent(AppModelEvent::ONE_TAG_DELETED);
             return;
         }
-        const QVariantList id { tagIds.at(position) };
-        const QString where = QStringLiteral("UTagID = ?");
+        const Match id { { QStringLiteral("UTagID"), tagIds.at(position) } };
         for (const char *table :
             { "EventReminderTags", "NoteAttachmentTags", "NoteTags", "TodoItemTags" })
-            deletePair(QString::fromLatin1(table), where, id, {}, toaster(kToastPrefix));
+            kDao.deletePair(QLatin1StringView(table), id, {}, report);
         // The tenth statement's answer stands for all ten: the connection runs
         // them in order. Should it fail, the deletion stops unannounced.
-        auto self = shared_from_this();
-        deletePair(
-            QStringLiteral("Tag"), where, id,
-            [self](const SqliteResult &) {
+        kDao.deletePair(
+            QStringLiteral("Tag"), id,
+            [self = shared_from_this()] {
                 ++self->position;
                 self->next();
             },
-            toaster(kToastPrefix));
+            report);
     }
 };
 
@@ -187,43 +194,39 @@ void TagDAO::deleteTagReference(
     const LinkTable link = linkTableFor(itemKind);
     // Either removal failing leaves the keywords unlinked; its error arrives
     // before the second statement's answer.
-    auto failed = std::make_shared<bool>(false);
-    ResultHandler onRemoved;
+    const Report report = kDao.report();
+    Then relink;
     if (!keywords.isEmpty()) {
-        onRemoved = [failed, keywords, itemId, itemKind](const SqliteResult &) {
-            if (!*failed)
-                startLinking(keywords, itemId, itemKind);
+        relink = [report, keywords, itemId, itemKind] {
+            if (!report.failed())
+                startLinking(keywords, itemId, itemKind, report);
         };
     }
-    deletePair(link.table, link.itemColumn + QStringLiteral(" = ?"), { itemId },
-        std::move(onRemoved), [failed](const SqliteError &error) {
-            *failed = true;
-            toastError(kToastPrefix, error);
-        });
+    kDao.deletePair(link.table, { { link.itemColumn, itemId } }, std::move(relink), report);
 }
 
 void TagDAO::InsertTags(
     const QList<TagClass> &keywords, const QString &itemId, const QString &itemKind)
 {
-    startLinking(keywords, itemId, itemKind);
+    startLinking(keywords, itemId, itemKind, kDao.report());
 }
 
 void TagDAO::insertReference(const QString &itemId, const QString &itemKind, const QString &tagId)
 {
-    issueLink(linkTableFor(itemKind), itemId, tagId, {}, toaster(kToastPrefix));
+    issueLink(linkTableFor(itemKind), itemId, tagId, {}, kDao.report());
 }
 
 void TagDAO::deleteTag(const QString &tagName)
 {
     // Rows already marked deleted keep their mark for the next sync.
-    mainConnection()->execute(
-        QStringLiteral("SELECT UTagID FROM Tag WHERE isDeleted = 0 AND LOWER(TagName) = ?"),
-        { tagName.toLower() }, nullptr,
-        [](const SqliteResult &r) {
-            auto chain = std::make_shared<DeleteChain>();
-            for (const QVariantMap &row : r.rows)
+    const Report report = kDao.report();
+    kDao.read(R"(SELECT UTagID FROM Tag WHERE isDeleted = 0 AND LOWER(TagName) = ?)",
+        { tagName.toLower() },
+        [report](QList<QVariantMap> &rows) {
+            auto chain = std::make_shared<DeleteChain>(report);
+            for (const QVariantMap &row : rows)
                 chain->tagIds.append(row.value(QStringLiteral("UTagID")).toString());
             chain->next();
         },
-        toaster(kToastPrefix));
+        report);
 }

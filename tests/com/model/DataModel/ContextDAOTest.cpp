@@ -24,12 +24,6 @@ protected:
             exec(QString("DELETE FROM %1").arg(table));
     }
 
-    void settle(int rounds = 30)
-    {
-        for (int i = 0; i < rounds; ++i)
-            ASSERT_TRUE(drain());
-    }
-
     void addTag(const QString &id, const QString &name, int trait = 3, int isDeleted = 0)
     {
         exec("INSERT INTO Tag (UTagID, TagName, FourWID, ContextualTrait, CreatedDateTime, "
@@ -420,6 +414,17 @@ TEST_F(SearchAll, UnknownFilterStartsNothing)
     settle();
     EXPECT_TRUE(answers.isEmpty());
     EXPECT_TRUE(toasts().isEmpty());
+}
+
+TEST_F(SearchAll, OneBrokenTableMetTwiceShowsOneToastAndNoAnswer)
+{
+    // Both the note search (its summary counts attachments) and the
+    // attachment search read NoteAttachment.
+    breakTable("NoteAttachment");
+    ContextDAO().getTagSearchResult("budget", "All");
+    settle();
+    EXPECT_EQ(toasts(), QStringList({ "ContextDAO Error...no such table: NoteAttachment" }));
+    EXPECT_TRUE(answers.isEmpty());
 }
 
 } // namespace

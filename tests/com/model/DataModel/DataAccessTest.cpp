@@ -2,6 +2,7 @@
 
 #include "clock/Clock.h"
 #include "com/events/AppModelEvent.h"
+#include "com/model/Class/ErrorDataClass.h"
 #include "support/MainDbFixture.h"
 
 #include <QRegularExpression>
@@ -38,42 +39,94 @@ TEST_F(DataAccessTest, StampIsTheUtcWallClockOfNowWhateverTheZone)
     EXPECT_EQ(scalar("SELECT v FROM t").toString(), "2024-04-30 15:30:00.000");
 }
 
+// A process zone of its own for one test, put back afterwards.
+class ScopedProcessZone
+{
+public:
+    explicit ScopedProcessZone(const QByteArray &tz)
+        : m_had(qEnvironmentVariableIsSet("TZ"))
+        , m_old(qgetenv("TZ"))
+    {
+        qputenv("TZ", tz);
+    }
+    ~ScopedProcessZone()
+    {
+        if (m_had)
+            qputenv("TZ", m_old);
+        else
+            qunsetenv("TZ");
+    }
+
+private:
+    bool m_had;
+    QByteArray m_old;
+};
+
 struct StampCase
 {
     const char *name;
     const char *zone;
     const char *stored; // UTC
     const char *local; // what the screens get
+    int offsetMinutes; // of that local reading
 };
 
 class LocalStamps : public DataAccessTest, public testing::WithParamInterface<StampCase>
 {
 };
 
-TEST_P(LocalStamps, ReadBackThroughSqliteLocaltimeAsLocalDateTime)
+TEST_P(LocalStamps, StoredUtcReadsBackAsTheSameInstantInTheClockZone)
 {
     const StampCase &c = GetParam();
     ScopedClock clock(QDateTime::fromString("2024-06-01T12:00:00Z", Qt::ISODate), c.zone);
+    // The process zone is far from every row's: the reading must not follow it.
+    ScopedProcessZone processZone("Pacific/Kiritimati");
     exec("CREATE TABLE t (CreatedDateTime DATETIME)");
     exec("INSERT INTO t VALUES (?)", { QString::fromLatin1(c.stored) });
-    auto rows = query("SELECT " + localStampSql("CreatedDateTime") + " FROM t");
+    auto rows = query("SELECT CreatedDateTime FROM t");
     toLocalStamps(rows, { "CreatedDateTime" });
     const QDateTime dt = rows.value(0).value("CreatedDateTime").toDateTime();
     ASSERT_TRUE(dt.isValid());
     EXPECT_EQ(dt.toString("yyyy-MM-dd HH:mm:ss"), c.local);
     EXPECT_EQ(dt.toUTC().toString("yyyy-MM-dd HH:mm:ss"), QString::fromLatin1(c.stored).left(19));
+    EXPECT_EQ(dt.offsetFromUtc(), c.offsetMinutes * 60);
+    EXPECT_EQ(localFromUtcText(QString::fromLatin1(c.stored)), dt);
 }
 
 INSTANTIATE_TEST_SUITE_P(Zones, LocalStamps,
     testing::Values(StampCase { "TokyoPastMidnight", "Asia/Tokyo", "2024-04-30 15:30:00.000",
-                        "2024-05-01 00:30:00" },
+                        "2024-05-01 00:30:00", 9 * 60 },
         StampCase { "NewYorkBeforeMidnight", "America/New_York", "2024-03-01 02:00:00.000",
-            "2024-02-29 21:00:00" },
-        StampCase {
-            "BerlinSummerTime", "Europe/Berlin", "2024-03-31 01:30:00.000", "2024-03-31 03:30:00" },
+            "2024-02-29 21:00:00", -5 * 60 },
+        StampCase { "BerlinSummerTime", "Europe/Berlin", "2024-03-31 01:30:00.000",
+            "2024-03-31 03:30:00", 2 * 60 },
         StampCase { "BerlinWinterTime", "Europe/Berlin", "2024-03-31 00:30:00.000",
-            "2024-03-31 01:30:00" }),
+            "2024-03-31 01:30:00", 60 },
+        // 27 October 2024: 03:00 CEST goes back to 02:00 CET, so 02:30 comes
+        // twice. The stored instant tells the two apart.
+        StampCase { "BerlinRepeatedHourFirst", "Europe/Berlin", "2024-10-27 00:30:00.000",
+            "2024-10-27 02:30:00", 2 * 60 },
+        StampCase { "BerlinRepeatedHourSecond", "Europe/Berlin", "2024-10-27 01:30:00.000",
+            "2024-10-27 02:30:00", 60 },
+        // UTC+5:45 at a month end: the last UTC evening of January is February there.
+        StampCase { "KathmanduMonthEnd", "Asia/Kathmandu", "2024-01-31 18:20:00.000",
+            "2024-02-01 00:05:00", 5 * 60 + 45 },
+        // 3 November 2024: 01:30 comes twice in New York (EDT, then EST).
+        StampCase { "NewYorkRepeatedHourFirst", "America/New_York", "2024-11-03 05:30:00.000",
+            "2024-11-03 01:30:00", -4 * 60 },
+        StampCase { "NewYorkRepeatedHourSecond", "America/New_York", "2024-11-03 06:30:00.000",
+            "2024-11-03 01:30:00", -5 * 60 }),
     [](const auto &row) { return std::string(row.param.name); });
+
+TEST_F(DataAccessTest, UnreadableStampsBecomeInvalidInEitherReading)
+{
+    ScopedClock clock(QDateTime::fromString("2024-06-01T12:00:00Z", Qt::ISODate), "Asia/Tokyo");
+    QList<QVariantMap> rows { { { "CreatedDateTime", "" }, { "LastModifiedDateTime", "soon" } } };
+    Stamps::local().apply(rows);
+    EXPECT_FALSE(rows[0]["CreatedDateTime"].toDateTime().isValid());
+    EXPECT_FALSE(rows[0]["LastModifiedDateTime"].toDateTime().isValid());
+    EXPECT_FALSE(localFromUtcText(QString()).isValid());
+}
 
 struct StampTextCase
 {
@@ -152,6 +205,8 @@ TEST(PageSize, ByListingAndDensityClass)
     }
 }
 
+const Dao kTestDao { QLatin1StringView("X...") };
+
 class DeleteForms : public DataAccessTest
 {
 protected:
@@ -173,12 +228,13 @@ protected:
                            r["isDeleted"].toString(), r["LastModifiedDateTime"].toString());
         return out;
     }
+    const QStringList kUntouched { "a:00x", "b:10x", "c:20x", "d:10x" };
 };
 
 TEST_F(DeleteForms, CallerFlagRemovesUnsyncedAndMarksSyncedWithoutTouchingTheStamp)
 {
-    callerFlagDelete("T", "UID", "a", 0, {}, toaster("X..."));
-    callerFlagDelete("T", "UID", "b", 1, {}, toaster("X..."));
+    kTestDao.callerFlagDelete("T", "UID", "a", 0);
+    kTestDao.callerFlagDelete("T", "UID", "b", 1);
     ASSERT_TRUE(drain());
     EXPECT_EQ(state(), QStringList({ "b:01x", "c:20x", "d:10x" }));
     EXPECT_TRUE(toasts().isEmpty());
@@ -187,19 +243,202 @@ TEST_F(DeleteForms, CallerFlagRemovesUnsyncedAndMarksSyncedWithoutTouchingTheSta
 TEST_F(DeleteForms, PairRemovesUnsyncedRowsThenMarksSyncedOnes)
 {
     bool done = false;
-    deletePair(
-        "T", "Grp = ?", { "g" }, [&](const SqliteResult &) { done = true; }, toaster("X..."));
+    kTestDao.deletePair("T", { { "Grp", "g" } }, [&] { done = true; });
     ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, kWaitMs));
     // Reversed, the update would have cleared isSynced and the delete then
     // removed b and c as well.
     EXPECT_EQ(state(), QStringList({ "b:01x", "c:01x", "d:10x" }));
 }
 
+TEST_F(DeleteForms, PairMatchesEveryTermTogether)
+{
+    kTestDao.deletePair("T", { { "Grp", "g" }, { "UID", "b" } });
+    ASSERT_TRUE(drain());
+    EXPECT_EQ(state(), QStringList({ "a:00x", "b:01x", "c:20x", "d:10x" }));
+}
+
 TEST_F(DeleteForms, FailureToastsTheClassPrefixFollowedByTheErrorText)
 {
-    callerFlagDelete("Missing", "UID", "a", 0, {}, toaster("NotebookDAO Error..."));
+    const Dao notebooks { QLatin1StringView("NotebookDAO Error...") };
+    notebooks.callerFlagDelete("Missing", "UID", "a", 0);
     ASSERT_TRUE(drain());
     EXPECT_EQ(toasts(), QStringList({ "NotebookDAO Error...no such table: Missing" }));
+}
+
+TEST_F(DeleteForms, FailedPairShowsOneToastAndSkipsItsNextStep)
+{
+    bool done = false;
+    // Both statements of the pair meet the missing table.
+    kTestDao.deletePair("Missing", { { "UID", "a" } }, [&] { done = true; });
+    ASSERT_TRUE(drain());
+    EXPECT_EQ(toasts(), QStringList({ "X...no such table: Missing" }));
+    EXPECT_FALSE(done);
+}
+
+TEST_F(DeleteForms, PairWhoseUpdateAloneFailsShowsThatToast)
+{
+    exec("CREATE TRIGGER NoMark BEFORE UPDATE ON T BEGIN SELECT RAISE(ABORT, 'no mark'); END");
+    kTestDao.deletePair("T", { { "Grp", "g" } });
+    ASSERT_TRUE(drain());
+    EXPECT_EQ(toasts(), QStringList({ "X...no mark" }));
+    EXPECT_EQ(state(), QStringList({ "b:10x", "c:20x", "d:10x" })) << "the delete stands";
+}
+
+struct NameCase
+{
+    const char *name;
+    const char *table;
+    const char *column;
+};
+
+class RefusedNames : public DeleteForms, public testing::WithParamInterface<NameCase>
+{
+};
+
+TEST_P(RefusedNames, RunNothingAndReportThroughTheHandler)
+{
+    const NameCase &c = GetParam();
+    int nexts = 0;
+    kTestDao.deletePair(c.table, { { c.column, "a" } }, [&] { ++nexts; });
+    kTestDao.callerFlagDelete(c.table, c.column, "a", 0, [&] { ++nexts; });
+    kTestDao.callerFlagDelete(c.table, c.column, "b", 1, [&] { ++nexts; });
+    // Refused before the call returns.
+    EXPECT_EQ(toasts(), QStringList(3, QString("X...") + REFUSED_IDENTIFIER));
+    ASSERT_TRUE(drain());
+    EXPECT_EQ(state(), kUntouched);
+    EXPECT_EQ(nexts, 0);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM sqlite_master WHERE name = 'T'").toInt(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, RefusedNames,
+    testing::Values(NameCase { "StatementInTable", "T; DROP TABLE T", "UID" },
+        NameCase { "ExpressionAsColumn", "T", "UID = UID OR 1" },
+        NameCase { "QuotedColumn", "T", "\"UID\"" }, NameCase { "EmptyTable", "", "UID" },
+        NameCase { "LeadingDigit", "T", "1UID" }, NameCase { "NonAsciiLetter", "T", "UÏD" }),
+    [](const auto &row) { return std::string(row.param.name); });
+
+TEST_F(DeleteForms, PairWithoutTermsIsRefusedRatherThanTouchingEveryRow)
+{
+    kTestDao.deletePair("T", {});
+    ASSERT_TRUE(drain());
+    EXPECT_EQ(toasts(), QStringList({ QString("X...") + REFUSED_IDENTIFIER }));
+    EXPECT_EQ(state(), kUntouched);
+}
+
+TEST(Identifiers, BuiltOnlyFromPlainNames)
+{
+    EXPECT_EQ(withIdentifiers("SELECT %2 FROM %1", { "T", "_c9" }), "SELECT _c9 FROM T");
+    EXPECT_TRUE(withIdentifiers("SELECT * FROM %1", { "T x" }).isNull());
+    EXPECT_TRUE(withIdentifiers("SELECT * FROM %1", { "" }).isNull());
+}
+
+// The frame's answers and writes, on a table of their own.
+class FrameAnswers : public DataAccessTest
+{
+protected:
+    void SetUp() override
+    {
+        DataAccessTest::SetUp();
+        exec("CREATE TABLE T (UID TEXT, CreatedDateTime DATETIME, LastModifiedDateTime DATETIME)");
+        exec("INSERT INTO T VALUES ('a', '2024-10-27 00:30:00.000', '2024-10-27 01:30:00.000')");
+    }
+    ScopedClock clock { QDateTime::fromString("2024-10-27T12:00:00Z", Qt::ISODate),
+        "Europe/Berlin" };
+};
+
+TEST_F(FrameAnswers, ListAnswerCarriesLocalStampsAndFinishedRows)
+{
+    kTestDao.answer("SELECT * FROM T", {},
+        DataAccess::Answer(TovraEvent::DATE_SELECTED, "GET_T", "ctx")
+            .finishing([](QList<QVariantMap> &rows) {
+                for (QVariantMap &row : rows)
+                    row.insert("Status", false);
+            }));
+    const auto a = waitFor("GET_T");
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->type, "DATE_SELECTED");
+    EXPECT_EQ(a->data.Action, "");
+    EXPECT_EQ(a->data.selContextID, "ctx");
+    ASSERT_EQ(a->data.resultArr.size(), 1);
+    const QVariantMap row = a->data.resultArr[0].toMap();
+    EXPECT_EQ(
+        row["CreatedDateTime"].toDateTime().toString(Qt::ISODate), "2024-10-27T02:30:00+02:00");
+    EXPECT_EQ(row["LastModifiedDateTime"].toDateTime().toString(Qt::ISODate),
+        "2024-10-27T02:30:00+01:00");
+    EXPECT_EQ(row["Status"], QVariant(false));
+}
+
+TEST_F(FrameAnswers, UtcStampsOnRequest)
+{
+    kTestDao.answer("SELECT * FROM T", {},
+        DataAccess::Answer(TovraEvent::TOVRA_EVENT, "GET_T")
+            .withStamps(Stamps::utc({ "CreatedDateTime" })));
+    const auto a = waitFor("GET_T");
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->type, "Tovra_Event");
+    const QVariantMap row = a->data.resultArr.value(0).toMap();
+    EXPECT_EQ(
+        row["CreatedDateTime"].toDateTime(), QDateTime(QDate(2024, 10, 27), QTime(0, 30), Qt::UTC));
+    EXPECT_EQ(row["CreatedDateTime"].toDateTime().timeSpec(), Qt::UTC);
+    EXPECT_EQ(row["LastModifiedDateTime"].toString(), "2024-10-27 01:30:00.000") << "as stored";
+}
+
+TEST_F(FrameAnswers, WriteThenRefreshAnnouncesTheChangeOnly)
+{
+    kTestDao.writeThenRefresh("UPDATE T SET UID = ?", { "b" });
+    const auto a = waitFor("ITEM_DELETED_UPDATED", "REFRESH_DATA");
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->type, "Tovra_Event");
+    EXPECT_EQ(scalar("SELECT UID FROM T").toString(), "b");
+    ASSERT_TRUE(drain());
+    EXPECT_EQ(answers.size(), 1);
+}
+
+TEST_F(FrameAnswers, FailedStatementsToastAndAnswerNothing)
+{
+    kTestDao.writeThenRefresh("UPDATE Missing SET UID = ?", { "b" });
+    kTestDao.answer(
+        "SELECT * FROM Missing", {}, DataAccess::Answer(TovraEvent::TOVRA_EVENT, "GET_T"));
+    ASSERT_TRUE(drain());
+    EXPECT_EQ(toasts(), QStringList(2, "X...no such table: Missing"));
+    EXPECT_TRUE(answers.isEmpty());
+}
+
+TEST_F(FrameAnswers, AnotherHandlerReplacesTheToast)
+{
+    QStringList heard;
+    kTestDao.write(
+        "UPDATE Missing SET UID = 1", {}, {}, [&](const SqliteError &e) { heard << e.message; });
+    kTestDao.write("UPDATE Missing SET UID = 2", {}, {}, unreported());
+    ASSERT_TRUE(drain());
+    EXPECT_EQ(heard, QStringList({ "no such table: Missing" }));
+    EXPECT_TRUE(toasts().isEmpty());
+}
+
+TEST_F(FrameAnswers, ClassWithoutAToastReportsOnError)
+{
+    QStringList errors;
+    TovraEvent::getInstance().addEventListener(
+        TovraEvent::ON_ERROR, &listener, [&](const TovraAbstractEvent &e) {
+            if (const auto *d = e.dataAs<ErrorDataClass>())
+                errors << d->strErrorMsg;
+        });
+    Dao::reportingOnError().write("UPDATE Missing SET UID = 1", {});
+    ASSERT_TRUE(drain());
+    EXPECT_EQ(errors, QStringList({ "no such table: Missing" }));
+    EXPECT_TRUE(toasts().isEmpty());
+}
+
+TEST_F(FrameAnswers, OneReportForAnOperationShowsItsFirstFailureOnly)
+{
+    const Report report = kTestDao.report();
+    kTestDao.write("UPDATE Missing SET UID = 1", {}, {}, report);
+    kTestDao.write("UPDATE T SET UID = 'c'", {}, {}, report);
+    kTestDao.write("UPDATE Gone SET UID = 1", {}, {}, report);
+    ASSERT_TRUE(drain());
+    EXPECT_TRUE(report.failed());
+    EXPECT_EQ(toasts(), QStringList({ "X...no such table: Missing" }));
+    EXPECT_EQ(scalar("SELECT UID FROM T").toString(), "c") << "the others still ran";
 }
 
 // A listing of a small table of its own, so the chain is seen apart from any DAO.
@@ -219,7 +458,7 @@ protected:
     {
         MonthPaging::Listing l;
         l.mode = "GET_T";
-        l.toastPrefix = "T Error...";
+        l.dao = Dao(QLatin1StringView("T Error..."));
         l.selContextID = "ctx";
         l.months = { "SELECT DISTINCT strftime('%m', CreatedDateTime) AS Month, strftime('%Y', "
                      "CreatedDateTime) AS "
@@ -227,8 +466,7 @@ protected:
                 + table + " WHERE isDeleted = 0 ORDER BY Year DESC, Month DESC",
             {} };
         l.page = [table](const MonthWindow &w, int offset) {
-            return Statement { "SELECT UID, " + localStampSql("CreatedDateTime")
-                    + ", (SELECT COUNT(*) FROM " + table
+            return Statement { "SELECT UID, CreatedDateTime, (SELECT COUNT(*) FROM " + table
                     + " c WHERE c.isDeleted = 0 AND c.CreatedDateTime >= ?1 AND c.CreatedDateTime "
                       "< ?2) AS Count "
                       "FROM "

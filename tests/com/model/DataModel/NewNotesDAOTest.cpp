@@ -169,6 +169,25 @@ INSTANTIATE_TEST_SUITE_P(Edges, MonthWindows,
             "2025-12", "2025-11-30 22:00" }),
     [](const auto &row) { return std::string(row.param.name); });
 
+// 27 October 2024 in Berlin: 02:30 comes twice, first in summer time, then
+// in winter time. Both notes keep their own instant and offset.
+TEST_F(NewNotesDAOTest, RepeatedDstHourReadsBackAsTwoInstants)
+{
+    ScopedClock clock(QDateTime::fromString("2024-10-27T12:00:00Z", Qt::ISODate), "Europe/Berlin");
+    addNote("summer", "2024-10-27 00:30:00.000");
+    addNote("winter", "2024-10-27 01:30:00.000");
+    const QVariantList months = monthList();
+    ASSERT_EQ(months.size(), 1);
+    const QVariantList rows = data(months[0]);
+    ASSERT_EQ(ids(rows), QStringList({ "winter", "summer" }));
+    const QDateTime winter = rows[0].toMap()["CreatedDateTime"].toDateTime();
+    const QDateTime summer = rows[1].toMap()["CreatedDateTime"].toDateTime();
+    EXPECT_EQ(summer.toString(Qt::ISODate), "2024-10-27T02:30:00+02:00");
+    EXPECT_EQ(winter.toString(Qt::ISODate), "2024-10-27T02:30:00+01:00");
+    EXPECT_EQ(summer.secsTo(winter), 3600);
+    EXPECT_EQ(rows[0].toMap()["LastModifiedDateTime"].toDateTime(), winter);
+}
+
 TEST_F(NewNotesDAOTest, LeapFebruaryPageHoldsItsOwnDaysOnly)
 {
     addNote("jan31", "2024-01-31 23:59:59.999");

@@ -20,15 +20,6 @@ TagClass keyword(const QString &text, int trait = TagClass::EXTRACTED_TRAIT)
 class TagDAOTest : public MainDbFixture
 {
 protected:
-    // Chains go on from each answer: every round trip lets a chain take at
-    // least one more step, so a few more rounds than the longest chain has
-    // steps leave it finished.
-    void settle(int rounds = 30)
-    {
-        for (int i = 0; i < rounds; ++i)
-            ASSERT_TRUE(drain());
-    }
-
     void addTag(const QString &id, const QString &name, int isSynced = 0, int isDeleted = 0)
     {
         exec("INSERT INTO Tag (UTagID, TagName, FourWID, ContextualTrait, CreatedDateTime, "
@@ -238,7 +229,7 @@ protected:
     void SetUp() override
     {
         TagDAOTest::SetUp();
-        AppModel::getInstance().addEventListener(QString(AppModelEvent::ONE_TAG_DELETED), &listener,
+        AppModel::getInstance().addEventListener(AppModelEvent::ONE_TAG_DELETED, &listener,
             [this](const AppModelEvent &) { ++deletedEvents; });
     }
 
@@ -289,6 +280,33 @@ TEST_F(TagDeletion, UnknownNameAnnouncesAtOnce)
     EXPECT_TRUE(QTest::qWaitFor([&] { return deletedEvents > 0; }, kWaitMs));
     settle();
     EXPECT_EQ(deletedEvents, 1);
+}
+
+TEST_F(TagDeletion, BrokenLinkTableShowsOneToastAndTheDeletionGoesOn)
+{
+    // Each of the two ids meets the missing table twice (its delete pair).
+    addTag("W1", "work");
+    addTag("W2", "work", 1);
+    breakTable("NoteTags");
+
+    TagDAO().deleteTag("work");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return deletedEvents > 0; }, kWaitMs));
+    settle();
+
+    EXPECT_EQ(toasts(), QStringList({ "Tag DAO Error...no such table: NoteTags" }));
+    EXPECT_EQ(deletedEvents, 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Tag WHERE UTagID = 'W1'"), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Tag WHERE UTagID = 'W2' AND isDeleted = 1"), 1);
+}
+
+TEST_F(TagDAOTest, BrokenLinkTableShowsOneToastForAllKeywords)
+{
+    breakTable("NoteTags");
+    TagDAO().InsertTags({ keyword("alpha"), keyword("beta"), keyword("gamma") }, "Note1", "Notes");
+    settle();
+    EXPECT_EQ(toasts(), QStringList({ "Tag DAO Error...no such table: NoteTags" }));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Tag WHERE TagName IN ('alpha', 'beta', 'gamma')"), 3)
+        << "the chain goes on past a failed link";
 }
 
 TEST_F(TagDeletion, FailedLastStatementStopsUnannounced)
