@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <vector>
