@@ -4,6 +4,8 @@
 #include "com/model/Class/RecurrenceClass.h"
 #include "com/model/Class/VoiceCommandAttributes.h"
 #include "events/EventDispatcher.h"
+#include "model/ObservableList.h"
+#include "model/ObservableValue.h"
 
 #include <QDateTime>
 #include <QImage>
@@ -29,8 +31,11 @@ class VoiceInput;
 // Listeners of the named events stay until they are removed or their owner
 // object is destroyed; a dead owner is never called.
 //
-// Fields are plain members: nothing is notified when one changes; a view
-// reads them when it draws.
+// Fields are plain members that a view reads when it draws, except the
+// observable ones: the lists a view binds to (ObservableList: month rows,
+// stop words, clue results and tags) and the paging flags the month rows
+// follow (ObservableValue). They read and assign like the QList or bool
+// they stand for, and tell their observers of every change.
 class AppModel : public QObject, public EventDispatcher<AppModelEvent>
 {
     Q_OBJECT
@@ -145,11 +150,13 @@ public:
     bool isTodoPopupOpen = false;
 
     // Lists and paging.
-    QVariantList acMonthWiseData; // month rows: Month, Year, Data
+    ObservableList<QVariant> acMonthWiseData; // month rows: Month, Year, Data
     QVariantList Moredata;
-    bool loadingData = false;
-    bool loadingMoreData = false;
-    QStringList acStopWords;
+    // A page request is in the database; its reader clears it.
+    ObservableValue<bool> loadingData = false;
+    // A month row waits for its page; set and cleared by the row.
+    ObservableValue<bool> loadingMoreData = false;
+    ObservableList<QString> acStopWords;
     QVariantList arrAlerts;
 
     // Search.
@@ -173,12 +180,12 @@ public:
     // Clues (saved web look-ups).
     QString strRecommendationTag = QStringLiteral("");
     QString strRecommendationType = QStringLiteral("");
-    QVariantList acRecommendations;
+    ObservableList<QVariant> acRecommendations;
     QVariantMap oRecommendationData;
     // Unset until the open note's tags were gathered; an empty list then
     // means the note has none.
     std::optional<QVariantList> strAllRecomTags;
-    QVariantList acAllRecomTags;
+    ObservableList<QVariant> acAllRecomTags;
     bool isCluePopOpen = false;
 
     // Voice assistant.

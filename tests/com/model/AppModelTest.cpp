@@ -1,5 +1,6 @@
 #include "com/model/AppModel.h"
 
+#include "com/utils/TringsClass.h"
 #include "com/vemtik/nativeExtension/Android/GCM.h"
 #include "com/vemtik/nativeExtension/Android/VoiceInput.h"
 
@@ -253,4 +254,71 @@ TEST(AppModelEvents, ListenerOfADestroyedOwnerIsNeverCalled)
     m.dispatchEvent(AppModelEvent::CLOSE_POPUP);
     EXPECT_EQ(calls, 0);
     EXPECT_FALSE(m.hasEventListener(AppModelEvent::CLOSE_POPUP));
+}
+
+// --- Observable fields ----------------------------------------------------
+
+struct ObservableListField
+{
+    const char *name;
+    ObservableList<QVariant> AppModel::*field;
+    friend void PrintTo(const ObservableListField &f, std::ostream *os) { *os << f.name; }
+};
+
+class ObservableListFields : public testing::TestWithParam<ObservableListField>
+{
+};
+
+TEST_P(ObservableListFields, TellTheirViewsOfEveryChange)
+{
+    ObservableList<QVariant> &list = model().*GetParam().field;
+    QObject view;
+    QList<ListChange::Kind> told;
+    list.observe(&view, [&](const ListChange &c) { told << c.kind; });
+
+    list = QVariantList { 1, 2 }; // as a data-access answer is assigned
+    list.append(3);
+    list.replace(0, 0);
+    list.removeAt(1);
+    list.clear();
+    using K = ListChange::Kind;
+    EXPECT_EQ(told, QList<K>({ K::Reset, K::Inserted, K::Replaced, K::Removed, K::Reset }));
+    const QVariantList asRead = list; // read back as the list it was
+    EXPECT_TRUE(asRead.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(AppModel, ObservableListFields,
+    testing::Values(ObservableListField { "acMonthWiseData", &AppModel::acMonthWiseData },
+        ObservableListField { "acRecommendations", &AppModel::acRecommendations },
+        ObservableListField { "acAllRecomTags", &AppModel::acAllRecomTags }),
+    [](const auto &row) { return std::string(row.param.name); });
+
+TEST(AppModel, StopWordsAreAnObservableListTheKeywordExtractorTakes)
+{
+    AppModel &m = model();
+    QObject view;
+    int told = 0;
+    m.acStopWords.observe(&view, [&](const ListChange &) { ++told; });
+    // Loaded as the home screen does: appended row by row.
+    for (const char *word : { "the", "a" })
+        m.acStopWords.append(QString::fromLatin1(word));
+    TringsClass extractor;
+    extractor.Activity = QStringLiteral("The garden a plan");
+    EXPECT_EQ(extractor.DecodeString(m.acStopWords), QStringList({ "garden", "plan" }));
+    EXPECT_EQ(told, 2);
+    m.acStopWords.clear();
+}
+
+TEST(AppModel, PagingFlagsTellTheirChangesAndReadAsBooleans)
+{
+    AppModel &m = model();
+    QObject row;
+    QList<bool> told;
+    m.loadingData.observe(&row, [&](bool v) { told << v; });
+    m.loadingData = true;
+    EXPECT_TRUE(m.loadingData);
+    m.loadingData = true;
+    m.loadingData = false;
+    EXPECT_FALSE(m.loadingData || m.loadingMoreData);
+    EXPECT_EQ(told, QList<bool>({ true, false }));
 }
