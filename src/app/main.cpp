@@ -1,6 +1,7 @@
 #include "com/components/popups/ErrorPopup.h"
 #include "com/components/popups/PopupStackBinding.h"
 #include "com/model/AppModel.h"
+#include "com/model/DataModel/Manager/DatabaseConnectionManager.h"
 #include "com/model/NetworkManager.h"
 #include "com/model/ResolutionManager.h"
 #include "com/utils/DateUtils.h"
@@ -21,6 +22,19 @@ int main(int argc, char *argv[])
     AppModel &model = AppModel::getInstance();
     NetworkManager network;
     network.updateDateNetworkConnection();
+
+    // Declared before the stage, so it runs after the stage and its screens
+    // are destroyed: what they issue while leaving is still written, then the
+    // connections close.
+    struct ConnectionShutdown
+    {
+        ~ConnectionShutdown()
+        {
+            // Screens the teardown handed to deleteLater go first.
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            DatabaseConnectionManager::getInstance()->shutdown();
+        }
+    } connectionShutdown;
 
     // A phone-sized window on a desktop.
     Stage stage(DeviceProfile::desktop());

@@ -1,19 +1,22 @@
 #include "sqlite/AsyncSqliteConnection.h"
 
-#include <QHash>
+#include "sqlite/StatementCache.h"
+
 #include <QMetaObject>
-#include <unordered_map>
 
 namespace {
 // Prepared statements kept per SQL text; the DAOs issue a small set of texts
 // over and over, so re-preparing each time would dominate a bulk write.
-constexpr int kStatementCacheSize = 64;
+constexpr size_t kStatementCacheSize = 64;
 const QString kClosedText = QStringLiteral("database connection is not open");
+const QString kBegin = QStringLiteral("BEGIN");
+const QString kCommit = QStringLiteral("COMMIT");
+const QString kRollback = QStringLiteral("ROLLBACK");
 
-struct TextHash
+constexpr quint64 packState(quint64 generation, int state)
 {
-    size_t operator()(const QString &text) const noexcept { return qHash(text); }
-};
+    return (generation << 8) | quint64(state);
+}
 } // namespace
 
 AsyncSqliteConnection::AsyncSqliteConnection(QObject *parent)
@@ -34,25 +37,34 @@ AsyncSqliteConnection::~AsyncSqliteConnection()
 
 bool AsyncSqliteConnection::isOpen() const
 {
-    return m_state.load() == Opened;
+    return (m_state.load() & 0xff) == Opened;
+}
+
+void AsyncSqliteConnection::setState(quint64 generation, State state)
+{
+    // Only from "opened" by this very open: a later open() or close() has
+    // moved the state on and keeps it.
+    quint64 expected = packState(generation, Opened);
+    m_state.compare_exchange_strong(expected, packState(generation, state));
 }
 
 void AsyncSqliteConnection::open(const QString &path, int flags, Setup setup, QObject *owner,
     ResultHandler onResult, ErrorHandler onError)
 {
     m_path = path;
-    m_state.store(Opened);
+    m_state.store(packState(++m_generation, Opened));
     Job job;
     job.kind = Kind::Open;
     job.sql = path;
     job.flags = flags;
     job.setup = std::move(setup);
+    job.generation = m_generation;
     enqueue(std::move(job), owner, std::move(onResult), std::move(onError));
 }
 
 void AsyncSqliteConnection::close()
 {
-    m_state.store(Closed);
+    m_state.store(packState(++m_generation, Closed));
     Job job;
     job.kind = Kind::Close;
     enqueue(std::move(job), nullptr, {}, {});
@@ -77,11 +89,51 @@ void AsyncSqliteConnection::executeNamed(const QString &sql, QVariantMap named, 
     enqueue(std::move(job), owner, std::move(onResult), std::move(onError));
 }
 
+void AsyncSqliteConnection::beginTransaction(
+    QObject *owner, ResultHandler onResult, ErrorHandler onError)
+{
+    Job job;
+    job.sql = kBegin;
+    if (owner) {
+        const quint64 id = ++m_lastTransaction;
+        job.transaction = id;
+        // Queued behind everything the owner issued before it went, so those
+        // statements run inside the transaction and are undone with it.
+        m_ownerWatches[id] = connect(owner, &QObject::destroyed, this, [this, id] {
+            m_ownerWatches.erase(id);
+            Job rollback;
+            rollback.kind = Kind::RollbackOwned;
+            rollback.transaction = id;
+            enqueue(std::move(rollback), nullptr, {}, {});
+        });
+    }
+    enqueue(std::move(job), owner, std::move(onResult), std::move(onError));
+}
+
+void AsyncSqliteConnection::commitTransaction(
+    QObject *owner, ResultHandler onResult, ErrorHandler onError)
+{
+    execute(kCommit, QVariantList(), owner, std::move(onResult), std::move(onError));
+}
+
+void AsyncSqliteConnection::rollbackTransaction(
+    QObject *owner, ResultHandler onResult, ErrorHandler onError)
+{
+    execute(kRollback, QVariantList(), owner, std::move(onResult), std::move(onError));
+}
+
+void AsyncSqliteConnection::waitForIdle()
+{
+    std::unique_lock lock(m_mutex);
+    m_idle.wait(lock, [this] { return m_pending.empty() && !m_busy; });
+}
+
 void AsyncSqliteConnection::enqueue(
     Job &&job, QObject *owner, ResultHandler &&onResult, ErrorHandler &&onError)
 {
-    // Only statements somebody listens to travel back; the reply list and the
-    // worker's answers stay in step because both skip the same jobs.
+    // Only statements somebody listens to travel back with a handler; the
+    // reply list and the worker's answers stay in step because both skip the
+    // same jobs.
     job.wantsReply = bool(onResult) || bool(onError);
     if (job.wantsReply)
         m_replies.push_back({ owner, owner != nullptr, std::move(onResult), std::move(onError) });
@@ -98,29 +150,43 @@ void AsyncSqliteConnection::enqueue(
 void AsyncSqliteConnection::work()
 {
     SqliteConnection db;
-    std::unordered_map<QString, SqliteStatement, TextHash> cache;
+    StatementCache cache(kStatementCacheSize);
     SqliteError openError { 0, kClosedText };
+    // The open transaction's id when it was begun with an owner, else 0.
+    quint64 ownedTransaction = 0;
     std::vector<Job> batch;
     std::vector<Outcome> answers;
+
+    auto shut = [&] {
+        // close_v2 would roll back too, but only once every statement is
+        // finalised; say so first, so the end is the connection's own act.
+        if (db.inTransaction())
+            db.exec(kRollback);
+        cache.clear(); // statements go before the handle
+        db.close();
+    };
 
     auto runJob = [&](Job &job) -> Outcome {
         Outcome out;
         switch (job.kind) {
         case Kind::Open:
-            cache.clear();
-            if (!db.open(job.sql, job.flags) || (job.setup && !job.setup(db))) {
+            shut();
+            if (!db.open(job.sql, job.flags, job.setup)) {
                 openError = db.error();
-                db.close();
-                m_state.store(OpenFailed);
+                setState(job.generation, OpenFailed);
                 out.error = openError;
                 return out;
             }
             out.ok = true;
             return out;
         case Kind::Close:
-            cache.clear();
-            db.close();
+            shut();
             openError = { 0, kClosedText };
+            out.ok = true;
+            return out;
+        case Kind::RollbackOwned:
+            if (ownedTransaction == job.transaction && db.inTransaction())
+                db.exec(kRollback);
             out.ok = true;
             return out;
         case Kind::Execute:
@@ -130,43 +196,70 @@ void AsyncSqliteConnection::work()
             out.error = openError;
             return out;
         }
-        auto it = cache.find(job.sql);
-        if (it == cache.end()) {
-            SqliteStatement st = db.prepare(job.sql);
-            if (!st.isValid()) {
+        SqliteStatement *st = cache.find(job.sql);
+        if (!st) {
+            SqliteStatement fresh = db.prepare(job.sql);
+            if (!fresh.isValid()) {
                 out.error = db.error();
                 return out;
             }
-            if (cache.size() >= kStatementCacheSize)
-                cache.clear();
-            it = cache.emplace(job.sql, std::move(st)).first;
+            st = &cache.insert(job.sql, std::move(fresh));
         }
-        SqliteStatement &st = it->second;
-        const bool bound = job.useNamed ? st.bindAll(job.named) : st.bindAll(job.positional);
-        if (bound && st.readAll(job.wantsReply ? &out.result.rows : nullptr)) {
+        const bool bound = job.useNamed ? st->bindAll(job.named) : st->bindAll(job.positional);
+        if (bound && st->run(&out.result, job.wantsReply)) {
             out.ok = true;
-            out.result.lastInsertRowId = db.lastInsertRowId();
-            out.result.changes = db.changes();
         } else {
-            out.error = st.error();
-            out.result.rows.clear();
+            out.error = st->error();
+            out.result = {};
         }
-        st.reset();
-        st.clearBindings();
+        st->reset();
+        st->clearBindings();
         return out;
+    };
+
+    // How the transaction open before the job ended, now that it has.
+    auto endOf = [](const Job &job, bool ok) {
+        if (job.kind != Kind::Execute)
+            return TransactionEnd::RolledBack;
+        if (!ok)
+            return TransactionEnd::Aborted;
+        return job.sql.trimmed().startsWith(kRollback, Qt::CaseInsensitive)
+            ? TransactionEnd::RolledBack
+            : TransactionEnd::Committed;
     };
 
     for (;;) {
         {
             std::unique_lock lock(m_mutex);
+            m_busy = false;
+            if (m_pending.empty())
+                m_idle.notify_all();
             m_wake.wait(lock, [this] { return !m_pending.empty() || m_stopping; });
             if (m_pending.empty())
                 break; // stopping, and everything issued has run
             batch.swap(m_pending);
+            m_busy = true;
         }
         for (Job &job : batch) {
+            const bool wasIn = db.inTransaction();
             Outcome out = runJob(job);
-            if (job.wantsReply)
+            out.hasReply = job.wantsReply;
+            out.inTransaction = db.inTransaction();
+            if (!wasIn && out.inTransaction && job.transaction != 0)
+                ownedTransaction = job.transaction;
+            if (wasIn && !out.inTransaction) {
+                out.ended = true;
+                out.end = endOf(job, out.ok);
+                out.error.transactionRolledBack = out.end == TransactionEnd::Aborted;
+                out.settled = ownedTransaction;
+                ownedTransaction = 0;
+            }
+            // A BEGIN with an owner that opened nothing (refused, or failed)
+            // leaves nothing for the owner to roll back.
+            if (job.kind == Kind::Execute && job.transaction != 0
+                && ownedTransaction != job.transaction)
+                out.settled = job.transaction;
+            if (out.hasReply || out.inTransaction != wasIn || out.settled != 0)
                 answers.push_back(std::move(out));
         }
         batch.clear();
@@ -175,8 +268,7 @@ void AsyncSqliteConnection::work()
             answers.clear();
         }
     }
-    cache.clear(); // statements go before the handle
-    db.close();
+    shut();
 }
 
 void AsyncSqliteConnection::post(std::vector<Outcome> &&outcomes)
@@ -209,12 +301,27 @@ void AsyncSqliteConnection::deliver()
     // from the member queues so order holds either way.
     QPointer<AsyncSqliteConnection> self(this);
     while (self && !m_ready.empty()) {
-        Q_ASSERT(!m_replies.empty());
         Outcome out = std::move(m_ready.front());
         m_ready.pop_front();
-        Reply reply = std::move(m_replies.front());
-        m_replies.pop_front();
-        if (reply.owned && !reply.owner)
+        Reply reply;
+        if (out.hasReply) {
+            Q_ASSERT(!m_replies.empty());
+            reply = std::move(m_replies.front());
+            m_replies.pop_front();
+        }
+        if (out.settled != 0) {
+            if (const auto it = m_ownerWatches.find(out.settled); it != m_ownerWatches.end()) {
+                disconnect(it->second);
+                m_ownerWatches.erase(it);
+            }
+        }
+        m_inTransaction = out.inTransaction;
+        if (out.ended) {
+            Q_EMIT transactionEnded(out.end);
+            if (!self)
+                return;
+        }
+        if (!out.hasReply || (reply.owned && !reply.owner))
             continue;
         if (out.ok) {
             if (reply.onResult)

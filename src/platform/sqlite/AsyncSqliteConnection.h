@@ -12,6 +12,7 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -20,13 +21,35 @@
 // sqlite3 handle. Calls return at once; statements run one after another in
 // the order they were issued, and each answer (result or error) is delivered
 // on the thread that owns this object, in that same order, from its event
-// loop. BEGIN, COMMIT and ROLLBACK are statements like any other, so a
-// transaction covers every statement issued between them.
+// loop.
 //
 // A handler tied to an owner object is dropped unheard when the owner is gone
 // by the time the answer arrives. Answers still queued when the connection is
 // destroyed are not delivered, but the statements issued before it run to the
 // end first (the destructor waits for them), so nothing issued is lost.
+//
+// Transactions. A transaction covers every statement issued while it is open,
+// whoever issues it. beginTransaction(), commitTransaction() and
+// rollbackTransaction() queue BEGIN, COMMIT and ROLLBACK like any statement;
+// the same texts given to execute() work too and are tracked the same way.
+// After every statement the worker asks SQLite whether a transaction is open
+// (sqlite3_get_autocommit), and the answers carry that to this thread:
+// - inTransaction() is the state after the last statement answered so far;
+//   transactionEnded() tells how each one ended, just before the answer of
+//   the statement that ended it.
+// - A BEGIN while one is open fails ("cannot start a transaction within a
+//   transaction"): it is never joined silently.
+// - A COMMIT that fails (a reader elsewhere holds the file: "database is
+//   locked") leaves the transaction open; commit again or roll back.
+// - A failure after which SQLite rolled back by itself (INSERT OR ROLLBACK, a
+//   full disk) ends the transaction: its error has transactionRolledBack set
+//   and transactionEnded(TransactionEnd::Aborted) is emitted.
+// - A transaction begun with an owner is rolled back when the owner is
+//   destroyed while it is open; what was issued before the destruction still
+//   runs inside it first. Only that transaction is rolled back, never one
+//   begun after it ended.
+// - close(), a new open() and the destructor roll back a transaction still
+//   open, so nothing is left inside one that nobody will end.
 class AsyncSqliteConnection : public QObject
 {
     Q_OBJECT
@@ -39,11 +62,20 @@ public:
     // (pragmas, busy timeout); false fails the open with the connection's error.
     using Setup = std::function<bool(SqliteConnection &)>;
 
+    enum class TransactionEnd {
+        Committed, // COMMIT, END or RELEASE of the outermost savepoint
+        RolledBack, // ROLLBACK, owner destroyed, close, reopen
+        Aborted, // SQLite rolled back by itself after a failed statement
+    };
+    Q_ENUM(TransactionEnd)
+
     explicit AsyncSqliteConnection(QObject *parent = nullptr);
     ~AsyncSqliteConnection() override;
 
     // Queues the open. Statements may be issued at once. When the open fails,
     // every statement issued on the connection fails with the open's error.
+    // Only the latest open decides isOpen(): a failure of an earlier one that
+    // arrives late changes nothing.
     void open(const QString &path,
         int flags = SqliteConnection::ReadWrite | SqliteConnection::Create, Setup setup = {},
         QObject *owner = nullptr, ResultHandler onResult = {}, ErrorHandler onError = {});
@@ -64,8 +96,29 @@ public:
         execute(sql, QVariantList(), owner, std::move(onResult), std::move(onError));
     }
 
+    // Queues BEGIN. With an owner, the transaction is rolled back if the owner
+    // is destroyed while it is open; the owner also holds the handlers.
+    void beginTransaction(
+        QObject *owner = nullptr, ResultHandler onResult = {}, ErrorHandler onError = {});
+    // Queue COMMIT and ROLLBACK of the open transaction; with none open they
+    // fail with SQLite's "no transaction is active".
+    void commitTransaction(
+        QObject *owner = nullptr, ResultHandler onResult = {}, ErrorHandler onError = {});
+    void rollbackTransaction(
+        QObject *owner = nullptr, ResultHandler onResult = {}, ErrorHandler onError = {});
+    // A transaction is open after the last statement answered so far.
+    bool inTransaction() const { return m_inTransaction; }
+
+    // Blocks until the worker has run every statement issued so far. Answers
+    // are not delivered by it: they wait for the event loop as usual. For the
+    // end of the run, where nobody is left to hear them.
+    void waitForIdle();
+
+Q_SIGNALS:
+    void transactionEnded(AsyncSqliteConnection::TransactionEnd how);
+
 private:
-    enum class Kind { Open, Execute, Close };
+    enum class Kind { Open, Execute, Close, RollbackOwned };
     enum State : int { Idle, Opened, OpenFailed, Closed };
     struct Job
     {
@@ -75,12 +128,19 @@ private:
         QVariantMap named;
         Setup setup;
         int flags = 0;
+        quint64 generation = 0; // Open: which open() this is
+        quint64 transaction = 0; // BEGIN with an owner, RollbackOwned: its id
         bool useNamed = false;
         bool wantsReply = false;
     };
     struct Outcome
     {
         bool ok = false;
+        bool hasReply = false;
+        bool inTransaction = false; // after the statement
+        bool ended = false; // the statement ended a transaction
+        TransactionEnd end = TransactionEnd::Committed;
+        quint64 settled = 0; // owned transaction id no longer to watch
         SqliteResult result;
         SqliteError error;
     };
@@ -96,15 +156,22 @@ private:
     void post(std::vector<Outcome> &&outcomes); // worker thread
     void deliver();
     void work(); // worker thread
+    void setState(quint64 generation, State state);
 
     QString m_path;
-    std::atomic<int> m_state { Idle };
+    // The generation of the latest open() or close() in the high bits, its
+    // State in the low byte: the worker only turns the latest open into
+    // OpenFailed.
+    std::atomic<quint64> m_state { Idle };
+    quint64 m_generation = 0; // owner thread
 
     // Shared with the worker, under m_mutex.
     std::mutex m_mutex;
     std::condition_variable m_wake;
+    std::condition_variable m_idle;
     std::vector<Job> m_pending;
     std::vector<Outcome> m_done;
+    bool m_busy = false; // the worker is running a batch
     bool m_deliveryPosted = false;
     bool m_stopping = false;
 
@@ -112,6 +179,10 @@ private:
     // answers taken from the worker but not handed out yet.
     std::deque<Reply> m_replies;
     std::deque<Outcome> m_ready;
+    bool m_inTransaction = false;
+    quint64 m_lastTransaction = 0;
+    // Owners of transactions that may still be open, by transaction id.
+    std::map<quint64, QMetaObject::Connection> m_ownerWatches;
 
     std::thread m_thread;
 };

@@ -53,6 +53,24 @@ bool SqliteConnection::open(const QString &path, int flags)
     return true;
 }
 
+bool SqliteConnection::open(
+    const QString &path, int flags, const std::function<bool(SqliteConnection &)> &setup)
+{
+    if (!open(path, flags))
+        return false;
+    if (!setup || setup(*this))
+        return true;
+    // Without this, the next statement would say "not open" and the reason
+    // (a file that is not a database, a lock) would be lost.
+    if (m_error.isNull())
+        m_error = { SQLITE_ERROR, QStringLiteral("connection setup failed") };
+    const SqliteError why = m_error;
+    close();
+    m_openError = why;
+    m_error = why;
+    return false;
+}
+
 void SqliteConnection::close()
 {
     if (m_db) {
@@ -66,8 +84,12 @@ void SqliteConnection::close()
 bool SqliteConnection::fail(int rc)
 {
     m_error.code = rc;
-    if (m_db)
+    // The handle's text is that of its last failure; a call refused before it
+    // reached the handle (misuse) would pick up an older one.
+    if (m_db && (sqlite3_extended_errcode(m_db) & 0xff) == (rc & 0xff))
         m_error.message = QString::fromUtf8(sqlite3_errmsg(m_db));
+    else if (m_db)
+        m_error.message = QString::fromUtf8(sqlite3_errstr(rc));
     else if (!m_openError.isNull())
         m_error = m_openError; // why this connection never opened
     else
@@ -118,16 +140,13 @@ bool SqliteConnection::runWith(const QString &sql, const Params &params, SqliteR
     SqliteStatement st = prepare(sql);
     if (!st.isValid())
         return false;
-    QList<QVariantMap> rows;
-    if (!st.bindAll(params) || !st.readAll(result ? &rows : nullptr)) {
+    SqliteResult out;
+    if (!st.bindAll(params) || !st.run(&out, result != nullptr)) {
         m_error = st.error();
         return false;
     }
-    if (result) {
-        result->rows = std::move(rows);
-        result->lastInsertRowId = lastInsertRowId();
-        result->changes = changes();
-    }
+    if (result)
+        *result = std::move(out);
     return true;
 }
 
@@ -157,6 +176,11 @@ qint64 SqliteConnection::lastInsertRowId() const
 int SqliteConnection::changes() const
 {
     return m_db ? sqlite3_changes(m_db) : 0;
+}
+
+bool SqliteConnection::inTransaction() const
+{
+    return m_db && !sqlite3_get_autocommit(m_db);
 }
 
 QString SqliteConnection::errorText() const

@@ -5,6 +5,7 @@
 #include "sqlite/SqliteStatement.h"
 
 #include <QString>
+#include <functional>
 
 struct sqlite3;
 
@@ -27,6 +28,10 @@ public:
     ~SqliteConnection();
 
     bool open(const QString &path, int flags = ReadWrite | Create);
+    // Opens, then runs setup (pragmas, busy timeout) on the fresh connection.
+    // When setup fails the connection is closed and keeps setup's error as
+    // the reason it is not open: every later statement fails with it.
+    bool open(const QString &path, int flags, const std::function<bool(SqliteConnection &)> &setup);
     void close();
     bool isOpen() const { return m_db != nullptr; }
     QString path() const { return m_path; }
@@ -45,6 +50,9 @@ public:
     bool setBusyTimeout(int milliseconds);
     qint64 lastInsertRowId() const;
     int changes() const;
+    // A transaction is open (sqlite3_get_autocommit is off): SQLite's own
+    // word, so it also knows when a failure has rolled one back.
+    bool inTransaction() const;
     // SQLite's own text of the last failure on this connection.
     QString errorText() const;
     const SqliteError &error() const { return m_error; }

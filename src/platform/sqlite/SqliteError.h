@@ -9,6 +9,9 @@ struct SqliteError
 {
     int code = 0;
     QString message;
+    // SQLite rolled back the open transaction on this failure (INSERT OR
+    // ROLLBACK, a full disk): nothing issued after it is inside one.
+    bool transactionRolledBack = false;
 
     bool isBusy() const; // the file is locked by another connection
     bool isNull() const { return code == 0 && message.isEmpty(); }

@@ -4,8 +4,9 @@
 #include <QVariantMap>
 
 // What one statement produced: its rows as records named by the SQL column
-// names (aliases and computed columns included), and for writes the rowid of
-// the last insert and the number of rows changed.
+// names (aliases and computed columns included), and the rowid this statement
+// inserted and the rows it changed (both 0 for a read or a statement that
+// changed no row, whatever an earlier statement left on the connection).
 struct SqliteResult
 {
     QList<QVariantMap> rows;

@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QTime>
 #include <algorithm>
+#include <limits>
 #include <map>
 #include <optional>
 #include <sqlite3.h>
@@ -45,8 +46,18 @@ bool SqliteStatement::check(int rc)
     if (rc == SQLITE_OK)
         return true;
     m_error.code = rc;
-    m_error.message
-        = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString::fromUtf8(sqlite3_errstr(rc));
+    // The connection's text belongs to its last failure; a call refused
+    // before it reached the connection (misuse) leaves an older one there.
+    const bool connectionKnows = m_db && (sqlite3_extended_errcode(m_db) & 0xff) == (rc & 0xff);
+    m_error.message = connectionKnows ? QString::fromUtf8(sqlite3_errmsg(m_db))
+                                      : QString::fromUtf8(sqlite3_errstr(rc));
+    return false;
+}
+
+bool SqliteStatement::refuse(int code, const QString &message)
+{
+    m_error.code = code;
+    m_error.message = message;
     return false;
 }
 
@@ -97,9 +108,15 @@ bool SqliteStatement::bind(int index, const QVariant &value)
     case QMetaType::UChar:
         return bind(index, value.toLongLong());
     case QMetaType::ULong:
-    case QMetaType::ULongLong:
-        // SQLite integers are signed 64-bit.
-        return bind(index, qint64(value.toULongLong()));
+    case QMetaType::ULongLong: {
+        // SQLite integers are signed 64-bit; a larger value would come back
+        // as a different number.
+        const qulonglong n = value.toULongLong();
+        if (n > qulonglong(std::numeric_limits<qint64>::max()))
+            return refuse(
+                SQLITE_RANGE, QStringLiteral("unsigned value beyond the 64-bit integer range"));
+        return bind(index, qint64(n));
+    }
     case QMetaType::Double:
     case QMetaType::Float:
         return bind(index, value.toDouble());
@@ -114,12 +131,13 @@ bool SqliteStatement::bind(int index, const QVariant &value)
     case QMetaType::QString:
         return bind(index, value.toString());
     default:
-        if (value.canConvert<QString>())
-            return bind(index, value.toString());
-        m_error.code = SQLITE_MISMATCH;
-        m_error.message = QStringLiteral("cannot bind a value of type %1")
-                              .arg(QString::fromLatin1(value.typeName()));
-        return false;
+        if (value.metaType().flags().testFlag(QMetaType::IsEnumeration))
+            return bind(index, value.toLongLong());
+        // Qt can turn many types into some text (a list joined, a QUuid in
+        // braces); storing that silently would fix Qt's choice as our format.
+        return refuse(SQLITE_MISMATCH,
+            QStringLiteral("cannot bind a value of type %1")
+                .arg(QString::fromLatin1(value.typeName())));
     }
 }
 
@@ -136,22 +154,19 @@ int SqliteStatement::parameterIndex(const QString &name) const
 bool SqliteStatement::bind(const QString &name, const QVariant &value)
 {
     const int index = parameterIndex(name);
-    if (index == 0) {
-        m_error.code = SQLITE_RANGE;
-        m_error.message = QStringLiteral("no parameter named %1").arg(name);
-        return false;
-    }
+    if (index == 0)
+        return refuse(SQLITE_RANGE, QStringLiteral("no parameter named %1").arg(name));
     return bind(index, value);
 }
 
 bool SqliteStatement::bindAll(const QVariantList &values)
 {
-    if (values.size() > parameterCount()) {
-        m_error.code = SQLITE_RANGE;
-        m_error.message = QStringLiteral("%1 values for %2 parameters")
-                              .arg(values.size())
-                              .arg(parameterCount());
-        return false;
+    const int count = parameterCount();
+    // An EXPLAIN only plans its statement: values may be left out.
+    const bool tooFew = values.size() < count && !isExplain();
+    if (values.size() > count || tooFew) {
+        return refuse(SQLITE_RANGE,
+            QStringLiteral("%1 values for %2 parameters").arg(values.size()).arg(count));
     }
     for (int i = 0; i < values.size(); ++i) {
         if (!bind(i + 1, values.at(i)))
@@ -162,11 +177,34 @@ bool SqliteStatement::bindAll(const QVariantList &values)
 
 bool SqliteStatement::bindAll(const QVariantMap &named)
 {
+    const int count = parameterCount();
+    std::vector<bool> given(size_t(count) + 1, false);
     for (auto it = named.cbegin(); it != named.cend(); ++it) {
-        if (!bind(it.key(), it.value()))
+        const int index = parameterIndex(it.key());
+        if (index == 0)
+            return refuse(SQLITE_RANGE, QStringLiteral("no parameter named %1").arg(it.key()));
+        // "a" and ":a" are the same parameter: which value won would depend
+        // on the map's order.
+        if (given[size_t(index)])
+            return refuse(SQLITE_RANGE,
+                QStringLiteral("parameter %1 given more than once").arg(parameterName(index)));
+        given[size_t(index)] = true;
+        if (!bind(index, it.value()))
             return false;
     }
+    for (int index = 1; index <= count && !isExplain(); ++index) {
+        if (!given[size_t(index)])
+            return refuse(SQLITE_RANGE,
+                QStringLiteral("no value for parameter %1").arg(parameterName(index)));
+    }
     return true;
+}
+
+QString SqliteStatement::parameterName(int index) const
+{
+    const char *name = m_stmt ? sqlite3_bind_parameter_name(m_stmt, index) : nullptr;
+    // Nameless ("?") parameters are known by their position only.
+    return name ? QString::fromUtf8(name) : QString::number(index);
 }
 
 int SqliteStatement::parameterCount() const
@@ -190,6 +228,16 @@ SqliteStatement::Step SqliteStatement::step()
         return Step::Done;
     check(rc);
     return Step::Error;
+}
+
+bool SqliteStatement::isReadOnly() const
+{
+    return m_stmt && sqlite3_stmt_readonly(m_stmt);
+}
+
+bool SqliteStatement::isExplain() const
+{
+    return m_stmt && sqlite3_stmt_isexplain(m_stmt) != 0;
 }
 
 void SqliteStatement::reset()
@@ -317,4 +365,32 @@ bool SqliteStatement::readAll(QList<QVariantMap> *rows)
             return false;
         }
     }
+}
+
+bool SqliteStatement::run(SqliteResult *result, bool keepRows)
+{
+    result->rows.clear();
+    result->lastInsertRowId = 0;
+    result->changes = 0;
+    if (isReadOnly() || !m_db)
+        return readAll(keepRows ? &result->rows : nullptr);
+    // Both counters live on the connection and keep their values through
+    // statements that do not set them (DDL, an UPDATE after an INSERT). The
+    // rowid is cleared for the run and put back when this statement inserted
+    // nothing, so SQL's last_insert_rowid() still sees the earlier insert.
+    const sqlite3_int64 previousRowId = sqlite3_last_insert_rowid(m_db);
+    const sqlite3_int64 totalBefore = sqlite3_total_changes64(m_db);
+    sqlite3_set_last_insert_rowid(m_db, 0);
+    const bool ok = readAll(keepRows ? &result->rows : nullptr);
+    const sqlite3_int64 rowId = sqlite3_last_insert_rowid(m_db);
+    if (rowId == 0)
+        sqlite3_set_last_insert_rowid(m_db, previousRowId);
+    if (!ok) {
+        result->rows.clear();
+        return false;
+    }
+    result->lastInsertRowId = rowId;
+    if (sqlite3_total_changes64(m_db) != totalBefore)
+        result->changes = int(sqlite3_changes64(m_db));
+    return true;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "sqlite/SqliteError.h"
+#include "sqlite/SqliteResult.h"
 
 #include <QByteArray>
 #include <QString>
@@ -15,6 +16,11 @@ struct sqlite3_stmt;
 // Parameters are numbered from 1 (SQL "?", "?1") or named (":name", "@name",
 // "$name"; a name given without its sigil is looked up as ":name"). Every
 // value reaches SQLite as a bound parameter, never as SQL text.
+//
+// bindAll() is strict: every parameter gets exactly one value, or the
+// statement fails before it runs. A parameter left unbound would be NULL to
+// SQLite, so "UPDATE ... WHERE id = ?" without its value would "succeed"
+// having changed nothing.
 class SqliteStatement
 {
 public:
@@ -39,17 +45,26 @@ public:
     bool bind(int index, const QString &text);
     bool bind(int index, const char *text) { return bind(index, QString::fromUtf8(text)); }
     bool bindBlob(int index, const QByteArray &blob);
-    // Null/invalid -> NULL; bool -> 0/1; integral -> integer; floating -> real;
-    // QByteArray -> blob; QDateTime -> "yyyy-MM-dd HH:mm:ss.zzz" of its own
-    // wall-clock fields (pass a UTC value for UTC columns); QDate ->
-    // "yyyy-MM-dd"; QTime -> "HH:mm:ss"; anything else convertible -> text.
+    // Null/invalid -> NULL; bool -> 0/1; integral and enum -> integer;
+    // floating -> real; QString -> text; QByteArray -> blob; QDateTime ->
+    // "yyyy-MM-dd HH:mm:ss.zzz" of its own wall-clock fields (pass a UTC value
+    // for UTC columns); QDate -> "yyyy-MM-dd"; QTime -> "HH:mm:ss". Any other
+    // type (lists, maps, QUuid, ...) fails: its text form is Qt's choice, not
+    // a stored format of ours. An unsigned value above the signed 64-bit
+    // range fails rather than wrap.
     bool bind(int index, const QVariant &value);
     bool bind(const QString &name, const QVariant &value);
-    // Positional values from 1, or every entry of a map by name.
+    // Exactly one value per parameter: positional values from 1 (their count
+    // must be sqlite3_bind_parameter_count, the highest "?NNN" for numbered
+    // ones), or a map whose every key names a parameter and that leaves none
+    // without a value. An EXPLAIN may leave values out. The error names
+    // counts, parameters or types, never a value.
     bool bindAll(const QVariantList &values);
     bool bindAll(const QVariantMap &named);
     int parameterCount() const;
     int parameterIndex(const QString &name) const; // 0 when unknown
+    // The parameter's name with its sigil, or its number when it has none.
+    QString parameterName(int index) const;
 
     Step step();
     // Rewinds for another run; bindings are kept until clearBindings().
@@ -71,6 +86,16 @@ public:
 
     // Runs to the end, collecting every row.
     bool readAll(QList<QVariantMap> *rows);
+    // Runs to the end like readAll (rows only when keepRows), and fills in the
+    // rowid this statement inserted and the rows it changed: both 0 for a
+    // read-only statement and for one that changed no row (DDL included),
+    // never what an earlier statement left on the connection.
+    bool run(SqliteResult *result, bool keepRows = true);
+    // SQLite's read-only verdict: no write to the database file (SELECT,
+    // BEGIN, COMMIT, ROLLBACK).
+    bool isReadOnly() const;
+    // EXPLAIN or EXPLAIN QUERY PLAN: runs without its values, which stay NULL.
+    bool isExplain() const;
 
 private:
     friend class SqliteConnection;
@@ -81,6 +106,7 @@ private:
     }
     static SqliteStatement failed(const SqliteError &error);
     bool check(int rc);
+    bool refuse(int code, const QString &message);
 
     sqlite3 *m_db = nullptr;
     sqlite3_stmt *m_stmt = nullptr;

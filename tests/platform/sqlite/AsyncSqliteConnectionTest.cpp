@@ -1,15 +1,19 @@
 #include "sqlite/AsyncSqliteConnection.h"
 
 #include <QCoreApplication>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
 
 namespace {
 
 constexpr int kWaitMs = 5000;
+using End = AsyncSqliteConnection::TransactionEnd;
 
 class AsyncSqliteConnectionTest : public testing::Test
 {
@@ -35,6 +39,20 @@ protected:
             "SELECT 1", nullptr, [&](const SqliteResult &) { done = true; },
             [&](const SqliteError &) { done = true; });
         return QTest::qWaitFor([&] { return done; }, kWaitMs);
+    }
+
+    void insert(const QString &v, QObject *owner = nullptr,
+        AsyncSqliteConnection::ResultHandler ok = {}, AsyncSqliteConnection::ErrorHandler err = {})
+    {
+        conn->execute("INSERT INTO t (v) VALUES (?)", { v }, owner, std::move(ok), std::move(err));
+    }
+
+    // How the transactions ended, in order, as the connection told.
+    QList<End> ends;
+    void recordEnds()
+    {
+        QObject::connect(
+            conn.get(), &AsyncSqliteConnection::transactionEnded, [this](End how) { ends << how; });
     }
 
     qint64 committedRows()
@@ -96,10 +114,14 @@ TEST_F(AsyncSqliteConnectionTest, ErrorsKeepTheirPlaceInTheOrder)
             "r4" }));
 }
 
+using Issue = std::function<void(AsyncSqliteConnection &)>;
+
 struct TransactionCase
 {
     const char *name;
-    const char *end;
+    Issue begin;
+    Issue end;
+    End how;
     qint64 rowsAfter;
 };
 
@@ -109,23 +131,211 @@ class AsyncTransaction : public AsyncSqliteConnectionTest,
 };
 
 // Statements issued after BEGIN join the transaction: none is visible to
-// another connection until COMMIT, and ROLLBACK discards all of them.
+// another connection until COMMIT, and ROLLBACK discards all of them. The
+// connection knows it is open from SQLite, whichever way it was begun.
 TEST_P(AsyncTransaction, CoversEveryStatementIssuedWhileOpen)
 {
-    conn->execute("BEGIN");
+    recordEnds();
+    GetParam().begin(*conn);
     for (int i = 0; i < 5; ++i)
-        conn->execute("INSERT INTO t (v) VALUES (?)", { QString::number(i) });
+        insert(QString::number(i));
     ASSERT_TRUE(drain());
+    EXPECT_TRUE(conn->inTransaction());
     EXPECT_EQ(committedRows(), 0);
-    conn->execute(GetParam().end);
+    GetParam().end(*conn);
     ASSERT_TRUE(drain());
+    EXPECT_FALSE(conn->inTransaction());
+    EXPECT_EQ(ends, QList<End>({ GetParam().how }));
     EXPECT_EQ(committedRows(), GetParam().rowsAfter);
 }
 
+const Issue kBeginText = [](AsyncSqliteConnection &c) { c.execute("BEGIN"); };
+const Issue kBeginCall = [](AsyncSqliteConnection &c) { c.beginTransaction(); };
+
 INSTANTIATE_TEST_SUITE_P(Ends, AsyncTransaction,
-    testing::Values(
-        TransactionCase { "Commit", "COMMIT", 5 }, TransactionCase { "Rollback", "ROLLBACK", 0 }),
+    testing::Values(TransactionCase { "CommitText", kBeginText,
+                        [](AsyncSqliteConnection &c) { c.execute("COMMIT"); }, End::Committed, 5 },
+        TransactionCase { "RollbackText", kBeginText,
+            [](AsyncSqliteConnection &c) { c.execute("ROLLBACK"); }, End::RolledBack, 0 },
+        TransactionCase { "EndText", kBeginText,
+            [](AsyncSqliteConnection &c) { c.execute("END TRANSACTION"); }, End::Committed, 5 },
+        TransactionCase { "Commit", kBeginCall,
+            [](AsyncSqliteConnection &c) { c.commitTransaction(); }, End::Committed, 5 },
+        TransactionCase { "Rollback", kBeginCall,
+            [](AsyncSqliteConnection &c) { c.rollbackTransaction(); }, End::RolledBack, 0 },
+        TransactionCase {
+            "Close", kBeginCall, [](AsyncSqliteConnection &c) { c.close(); }, End::RolledBack, 0 },
+        TransactionCase { "Reopen", kBeginCall, [](AsyncSqliteConnection &c) { c.open(c.path()); },
+            End::RolledBack, 0 }),
     [](const auto &row) { return std::string(row.param.name); });
+
+TEST_F(AsyncSqliteConnectionTest, BeginWhileOpenIsRefused)
+{
+    QStringList errors;
+    auto onError = [&](const SqliteError &e) { errors << e.message; };
+    conn->beginTransaction();
+    insert("a");
+    conn->beginTransaction(nullptr, {}, onError);
+    conn->execute("BEGIN", {}, nullptr, {}, onError);
+    insert("b");
+    ASSERT_TRUE(drain());
+    EXPECT_EQ(errors,
+        QStringList({ "cannot start a transaction within a transaction",
+            "cannot start a transaction within a transaction" }));
+    EXPECT_TRUE(conn->inTransaction());
+    conn->rollbackTransaction();
+    ASSERT_TRUE(drain());
+    EXPECT_FALSE(conn->inTransaction());
+    EXPECT_EQ(committedRows(), 0) << "both inserts were in the one transaction";
+}
+
+// Another connection reading holds a lock that COMMIT must wait for; with
+// no busy timeout the COMMIT fails at once, and the transaction stays.
+TEST_F(AsyncSqliteConnectionTest, FailedCommitLeavesTheTransactionOpen)
+{
+    recordEnds();
+    SqliteConnection reader;
+    ASSERT_TRUE(reader.open(dbPath(), SqliteConnection::ReadOnly));
+    ASSERT_TRUE(reader.exec("BEGIN"));
+    ASSERT_TRUE(reader.run("SELECT COUNT(*) FROM t"));
+
+    conn->beginTransaction();
+    insert("a");
+    std::optional<SqliteError> failure;
+    conn->commitTransaction(nullptr, {}, [&](const SqliteError &e) { failure = e; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return failure.has_value(); }, kWaitMs));
+    EXPECT_TRUE(failure->isBusy());
+    EXPECT_EQ(failure->message, "database is locked");
+    EXPECT_FALSE(failure->transactionRolledBack);
+    EXPECT_TRUE(conn->inTransaction());
+    EXPECT_TRUE(ends.isEmpty());
+
+    ASSERT_TRUE(reader.exec("COMMIT"));
+    bool committed = false;
+    conn->commitTransaction(nullptr, [&](const SqliteResult &) { committed = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return committed; }, kWaitMs));
+    EXPECT_FALSE(conn->inTransaction());
+    EXPECT_EQ(ends, QList<End>({ End::Committed }));
+    EXPECT_EQ(committedRows(), 1);
+}
+
+// INSERT OR ROLLBACK on a conflict undoes the whole transaction: the error
+// says so, the end is told, and what follows runs on its own.
+TEST_F(AsyncSqliteConnectionTest, RollbackBySqliteEndsTheTransaction)
+{
+    recordEnds();
+    conn->beginTransaction();
+    insert("a");
+    std::optional<SqliteError> failure;
+    bool inTransactionWhenTold = true;
+    conn->execute("INSERT OR ROLLBACK INTO t (v) VALUES (?)", { "a" }, nullptr, {},
+        [&](const SqliteError &e) {
+            failure = e;
+            inTransactionWhenTold = conn->inTransaction();
+        });
+    insert("b");
+    ASSERT_TRUE(drain());
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_EQ(failure->message, "UNIQUE constraint failed: t.v");
+    EXPECT_TRUE(failure->transactionRolledBack);
+    EXPECT_FALSE(inTransactionWhenTold);
+    EXPECT_EQ(ends, QList<End>({ End::Aborted }));
+    EXPECT_FALSE(conn->inTransaction());
+    EXPECT_EQ(committedRows(), 1) << "only the insert after the rollback";
+}
+
+TEST_F(AsyncSqliteConnectionTest, PlainFailureInsideATransactionKeepsIt)
+{
+    conn->beginTransaction();
+    insert("a");
+    std::optional<SqliteError> failure;
+    insert("a", nullptr, {}, [&](const SqliteError &e) { failure = e; });
+    ASSERT_TRUE(drain());
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_FALSE(failure->transactionRolledBack);
+    EXPECT_TRUE(conn->inTransaction());
+}
+
+// The note editor popped while editing: what it issued still runs inside its
+// transaction, then the transaction is rolled back; later statements are
+// outside it.
+TEST_F(AsyncSqliteConnectionTest, TransactionOfADestroyedOwnerIsRolledBack)
+{
+    recordEnds();
+    auto editor = std::make_unique<QObject>();
+    conn->beginTransaction(editor.get());
+    int ran = 0;
+    for (int i = 0; i < 3; ++i)
+        insert(QString::number(i), nullptr, [&](const SqliteResult &r) { ran += r.changes; });
+    editor.reset();
+    insert("after");
+    ASSERT_TRUE(drain());
+    EXPECT_EQ(ran, 3);
+    EXPECT_EQ(ends, QList<End>({ End::RolledBack }));
+    EXPECT_FALSE(conn->inTransaction());
+    EXPECT_EQ(committedRows(), 1);
+}
+
+TEST_F(AsyncSqliteConnectionTest, DestroyedOwnerLeavesALaterTransactionAlone)
+{
+    auto editor = std::make_unique<QObject>();
+    conn->beginTransaction(editor.get());
+    insert("mine");
+    conn->commitTransaction();
+    conn->beginTransaction();
+    insert("theirs");
+    editor.reset();
+    ASSERT_TRUE(drain());
+    EXPECT_TRUE(conn->inTransaction());
+    conn->commitTransaction();
+    ASSERT_TRUE(drain());
+    EXPECT_EQ(committedRows(), 2);
+}
+
+TEST_F(AsyncSqliteConnectionTest, DestructionRollsBackAnOpenTransaction)
+{
+    conn->beginTransaction();
+    insert("a");
+    conn.reset();
+    EXPECT_EQ(committedRows(), 0);
+}
+
+// The fault these guard against: an UPDATE whose id was left out ran with
+// NULL and "succeeded" having changed nothing.
+TEST_F(AsyncSqliteConnectionTest, StatementWithoutAllItsValuesFails)
+{
+    QStringList errors;
+    auto onError = [&](const SqliteError &e) { errors << e.message; };
+    conn->execute("UPDATE t SET v = 'x' WHERE id = ?", {}, nullptr, {}, onError);
+    conn->executeNamed(
+        "UPDATE t SET v = :v WHERE id = :id", { { "v", "x" } }, nullptr, {}, onError);
+    conn->execute(
+        "INSERT INTO t (v) VALUES (?)", { QVariant(QStringList { "x" }) }, nullptr, {}, onError);
+    ASSERT_TRUE(drain());
+    EXPECT_EQ(errors,
+        QStringList({ "0 values for 1 parameters", "no value for parameter :id",
+            "cannot bind a value of type QStringList" }));
+    EXPECT_EQ(committedRows(), 0);
+}
+
+TEST_F(AsyncSqliteConnectionTest, CountsAreThoseOfTheStatement)
+{
+    QList<SqliteResult> results;
+    auto keep = [&](SqliteResult r) { results << std::move(r); };
+    conn->execute("INSERT INTO t (id, v) VALUES (5, 'a')", nullptr, keep);
+    conn->execute("CREATE TABLE u (x)", nullptr, keep);
+    conn->execute("SELECT * FROM t", nullptr, keep);
+    conn->execute("UPDATE t SET v = 'b'", nullptr, keep);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return results.size() == 4; }, kWaitMs));
+    EXPECT_EQ(results[0].changes, 1);
+    EXPECT_EQ(results[0].lastInsertRowId, 5);
+    for (int i = 1; i < 3; ++i) {
+        EXPECT_EQ(results[i].changes, 0) << i;
+        EXPECT_EQ(results[i].lastInsertRowId, 0) << i;
+    }
+    EXPECT_EQ(results[3].changes, 1);
+    EXPECT_EQ(results[3].lastInsertRowId, 0);
+}
 
 TEST_F(AsyncSqliteConnectionTest, HandlerOfADeadOwnerIsNotCalled)
 {
@@ -180,6 +390,23 @@ TEST(AsyncSqliteConnectionOpen, FailedOpenFailsEveryStatement)
     EXPECT_EQ(
         errors, QStringList({ "unable to open database file", "unable to open database file" }));
     EXPECT_FALSE(conn.isOpen());
+}
+
+// The first open's failure arrives after the second open was issued; only
+// the latest open decides.
+TEST(AsyncSqliteConnectionOpen, OpenAfterAFailedOpenIsOpen)
+{
+    QTemporaryDir dir;
+    AsyncSqliteConnection conn;
+    conn.open(dir.filePath("no/such/dir/x.sqlite"));
+    conn.open(dir.filePath("x.sqlite"));
+    std::optional<bool> answered;
+    conn.execute(
+        "SELECT 1", nullptr, [&](const SqliteResult &) { answered = true; },
+        [&](const SqliteError &) { answered = false; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answered.has_value(); }, kWaitMs));
+    EXPECT_TRUE(*answered);
+    EXPECT_TRUE(conn.isOpen());
 }
 
 TEST(AsyncSqliteConnectionOpen, StatementsAfterCloseFail)

@@ -1,8 +1,13 @@
 #include "sqlite/SqliteConnection.h"
 
 #include <QDateTime>
+#include <QFile>
+#include <QPoint>
 #include <QTemporaryDir>
+#include <QUrl>
+#include <QUuid>
 #include <gtest/gtest.h>
+#include <limits>
 
 namespace {
 
@@ -60,8 +65,143 @@ INSTANTIATE_TEST_SUITE_P(Types, SqliteBind,
         BindCase { "DateTimeWallClock",
             QVariant(QDateTime(QDate(2024, 2, 29), QTime(23, 5, 1, 7), Qt::UTC)),
             QVariant(QString("2024-02-29 23:05:01.007")) },
-        BindCase { "Date", QVariant(QDate(2024, 3, 1)), QVariant(QString("2024-03-01")) }),
+        BindCase { "Date", QVariant(QDate(2024, 3, 1)), QVariant(QString("2024-03-01")) },
+        BindCase { "Time", QVariant(QTime(7, 5, 9)), QVariant(QString("07:05:09")) },
+        BindCase { "EnumIsItsNumber", QVariant::fromValue(Qt::Checked), QVariant(qint64(2)) },
+        BindCase { "UnsignedAtInt64Max", QVariant(quint64(std::numeric_limits<qint64>::max())),
+            QVariant(qint64(std::numeric_limits<qint64>::max())) }),
     [](const auto &row) { return std::string(row.param.name); });
+
+struct UnboundCase
+{
+    const char *name;
+    QVariant value;
+    const char *message;
+};
+
+class SqliteUnbindable : public SqliteConnectionTest,
+                         public testing::WithParamInterface<UnboundCase>
+{
+};
+
+// Qt would turn each of these into some text; none of them is stored.
+TEST_P(SqliteUnbindable, FailsNamingTheTypeNotTheValue)
+{
+    EXPECT_FALSE(db.run("INSERT INTO t (a) VALUES (?)", { GetParam().value }));
+    EXPECT_EQ(db.errorText().toStdString(), GetParam().message);
+    SqliteResult r;
+    ASSERT_TRUE(db.run("SELECT COUNT(*) AS n FROM t", {}, &r));
+    EXPECT_EQ(r.rows.value(0).value("n").toInt(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, SqliteUnbindable,
+    testing::Values(UnboundCase { "List", QVariantList { 1, "secret" },
+                        "cannot bind a value of type QVariantList" },
+        UnboundCase {
+            "Map", QVariantMap { { "k", "secret" } }, "cannot bind a value of type QVariantMap" },
+        UnboundCase {
+            "StringList", QStringList { "secret" }, "cannot bind a value of type QStringList" },
+        UnboundCase { "Uuid", QVariant(QUuid::createUuid()), "cannot bind a value of type QUuid" },
+        UnboundCase { "Url", QVariant(QUrl("https://example.org/secret")),
+            "cannot bind a value of type QUrl" },
+        UnboundCase { "Point", QVariant(QPoint(1, 2)), "cannot bind a value of type QPoint" },
+        UnboundCase { "UnsignedBeyondInt64", QVariant(std::numeric_limits<quint64>::max()),
+            "unsigned value beyond the 64-bit integer range" }),
+    [](const auto &row) { return std::string(row.param.name); });
+
+struct NamedFailCase
+{
+    const char *name;
+    const char *sql;
+    QVariantMap values;
+    const char *message;
+};
+
+class SqliteNamedFailure : public SqliteConnectionTest,
+                           public testing::WithParamInterface<NamedFailCase>
+{
+};
+
+TEST_P(SqliteNamedFailure, EveryParameterGetsExactlyOneValue)
+{
+    ASSERT_TRUE(db.run("INSERT INTO t (id, a) VALUES (1, 'kept')"));
+    EXPECT_FALSE(db.runNamed(GetParam().sql, GetParam().values));
+    EXPECT_EQ(db.errorText().toStdString(), GetParam().message);
+    SqliteResult r;
+    ASSERT_TRUE(db.run("SELECT a FROM t", {}, &r));
+    EXPECT_EQ(r.rows.value(0).value("a").toString(), "kept") << "the statement did not run";
+}
+
+INSTANTIATE_TEST_SUITE_P(Named, SqliteNamedFailure,
+    testing::Values(NamedFailCase { "MissingValue", "UPDATE t SET a = :a WHERE id = :id",
+                        { { "a", "x" } }, "no value for parameter :id" },
+        NamedFailCase { "UnknownName", "UPDATE t SET a = :a", { { "a", "x" }, { "missing", 1 } },
+            "no parameter named missing" },
+        NamedFailCase { "SameParameterTwice", "UPDATE t SET a = :a",
+            { { "a", "x" }, { ":a", "y" } }, "parameter :a given more than once" },
+        NamedFailCase { "NamelessOneLeft", "UPDATE t SET a = :a WHERE id = ?", { { "a", "x" } },
+            "no value for parameter 2" }),
+    [](const auto &row) { return std::string(row.param.name); });
+
+TEST_F(SqliteConnectionTest, NumberedParametersCountToTheHighest)
+{
+    SqliteResult r;
+    ASSERT_TRUE(db.run("SELECT ?3 AS c, ?1 AS a", { 1, 2, 3 }, &r)) << db.errorText().toStdString();
+    EXPECT_EQ(r.rows.value(0).value("c").toInt(), 3);
+    EXPECT_EQ(r.rows.value(0).value("a").toInt(), 1);
+    EXPECT_FALSE(db.run("SELECT ?3 AS c, ?1 AS a", { 1 }));
+    EXPECT_EQ(db.errorText(), "1 values for 3 parameters");
+}
+
+TEST_F(SqliteConnectionTest, ExplainRunsWithoutItsValues)
+{
+    SqliteResult r;
+    EXPECT_TRUE(db.run("EXPLAIN QUERY PLAN SELECT * FROM t WHERE b = ?", {}, &r))
+        << db.errorText().toStdString();
+    EXPECT_FALSE(r.rows.isEmpty());
+}
+
+struct CountCase
+{
+    const char *name;
+    const char *sql;
+    int changes;
+    qint64 lastInsertRowId;
+};
+
+class SqliteCounts : public SqliteConnectionTest, public testing::WithParamInterface<CountCase>
+{
+};
+
+// An insert runs first, so the connection holds a change count of 1 and the
+// rowid 5 that a statement setting neither would otherwise report.
+TEST_P(SqliteCounts, AreThoseOfTheStatementItself)
+{
+    ASSERT_TRUE(db.run("INSERT INTO t (id, a) VALUES (5, 1)"));
+    SqliteResult r;
+    ASSERT_TRUE(db.run(GetParam().sql, {}, &r)) << db.errorText().toStdString();
+    EXPECT_EQ(r.changes, GetParam().changes);
+    EXPECT_EQ(r.lastInsertRowId, GetParam().lastInsertRowId);
+}
+
+INSTANTIATE_TEST_SUITE_P(Statements, SqliteCounts,
+    testing::Values(CountCase { "Select", "SELECT * FROM t", 0, 0 },
+        CountCase { "CreateTable", "CREATE TABLE u (x)", 0, 0 },
+        CountCase { "Pragma", "PRAGMA user_version = 3", 0, 0 },
+        CountCase { "UpdateOne", "UPDATE t SET a = 2", 1, 0 },
+        CountCase { "UpdateNone", "UPDATE t SET a = 2 WHERE id = 99", 0, 0 },
+        CountCase { "DeleteNone", "DELETE FROM t WHERE id = 99", 0, 0 },
+        CountCase { "InsertTwo", "INSERT INTO t (id) VALUES (8), (9)", 2, 9 }),
+    [](const auto &row) { return std::string(row.param.name); });
+
+TEST_F(SqliteConnectionTest, SqlLastInsertRowIdStillSeesTheEarlierInsert)
+{
+    ASSERT_TRUE(db.run("INSERT INTO t (id, a) VALUES (7, 1)"));
+    ASSERT_TRUE(db.run("UPDATE t SET a = 2"));
+    SqliteResult r;
+    ASSERT_TRUE(db.run("SELECT last_insert_rowid() AS id", {}, &r));
+    EXPECT_EQ(r.rows.value(0).value("id").toLongLong(), 7);
+}
 
 TEST_F(SqliteConnectionTest, NamedParametersWithOrWithoutSigil)
 {
@@ -120,7 +260,9 @@ INSTANTIATE_TEST_SUITE_P(Errors, SqliteFailure,
         FailCase { "Unique", "INSERT INTO t (b) VALUES ('dup')", "UNIQUE constraint failed: t.b" },
         FailCase {
             "TwoStatements", "SELECT 1; DELETE FROM t", "more than one statement in one call" },
-        FailCase { "TooManyValues", "SELECT ?", "2 values for 1 parameters", 2 }),
+        FailCase { "TooManyValues", "SELECT ?", "2 values for 1 parameters", 2 },
+        FailCase { "TooFewValues", "UPDATE t SET a = 1 WHERE b = ?", "0 values for 1 parameters" },
+        FailCase { "OneOfTwo", "UPDATE t SET a = ? WHERE b = ?", "1 values for 2 parameters", 1 }),
     [](const auto &row) { return std::string(row.param.name); });
 
 TEST(SqliteConnectionClosed, StatementsFailWithReason)
@@ -136,6 +278,26 @@ TEST(SqliteConnectionClosed, StatementsFailWithReason)
     fine.close();
     EXPECT_FALSE(fine.run("SELECT 1"));
     EXPECT_EQ(fine.errorText(), "database connection is not open");
+}
+
+// sqlite3_open is lazy: a file that is not a database opens, and only the
+// setup's first read finds out. That finding must outlive the close.
+TEST(SqliteConnectionClosed, FailedSetupKeepsSqliteText)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("garbage.sqlite");
+    QFile garbage(path);
+    ASSERT_TRUE(garbage.open(QIODevice::WriteOnly));
+    garbage.write(QByteArray(4096, 'x'));
+    garbage.close();
+
+    SqliteConnection db;
+    EXPECT_FALSE(db.open(path, SqliteConnection::ReadWrite,
+        [](SqliteConnection &c) { return c.run("PRAGMA page_count"); }));
+    EXPECT_FALSE(db.isOpen());
+    EXPECT_EQ(db.errorText(), "file is not a database");
+    EXPECT_FALSE(db.run("SELECT 1"));
+    EXPECT_EQ(db.errorText(), "file is not a database");
 }
 
 } // namespace

@@ -47,6 +47,7 @@ DatabaseConnectionManager::DatabaseConnectionManager()
 
 DatabaseConnectionManager::~DatabaseConnectionManager()
 {
+    shutdown();
     if (s_instance == this) {
         s_instance = nullptr;
         s_ownedByGetInstance = false;
@@ -63,6 +64,12 @@ QString DatabaseConnectionManager::alertDatabasePath()
     return storageFile(kAlertDatabaseFile);
 }
 
+// The files keep SQLite's rollback journal (the default; never WAL). The
+// Dropbox copy and the share package copy the database as a plain file: in
+// WAL mode committed pages may still sit in the -wal file, so every copy
+// would have to go through the backup API instead. WAL's gain, readers that
+// do not wait for a writer, is not one this app needs: its writes go through
+// the one asynchronous connection, one at a time either way.
 bool DatabaseConnectionManager::applyConnectionSettings(SqliteConnection &db, int busyTimeoutMs)
 {
     if (!db.setBusyTimeout(busyTimeoutMs))
@@ -87,6 +94,11 @@ std::shared_ptr<AsyncSqliteConnection> DatabaseConnectionManager::openAsyncMainD
 {
     if (!m_error.isEmpty())
         return {};
+    if (m_shutDown) {
+        if (!sqlAsyncConn)
+            sqlAsyncConn = std::make_shared<AsyncSqliteConnection>(); // never opened
+        return sqlAsyncConn;
+    }
     if (!sqlAsyncConn || !sqlAsyncConn->isOpen()) {
         auto conn = std::make_shared<AsyncSqliteConnection>();
         // The worker may wait longer than the UI could: nobody blocks on it.
@@ -100,12 +112,12 @@ std::shared_ptr<AsyncSqliteConnection> DatabaseConnectionManager::openAsyncMainD
 std::shared_ptr<SqliteConnection> DatabaseConnectionManager::openBlocking(const QString &path)
 {
     auto conn = std::make_shared<SqliteConnection>();
-    if (conn->open(path, SqliteConnection::ReadWrite | SqliteConnection::Create)
-        && !applyConnectionSettings(*conn, kBusyTimeoutMs))
-        conn->close();
-    // A connection that failed to open stays in the field closed: its
-    // statements fail with the connection's error, and the next accessor call
-    // tries again.
+    // A connection that failed to open or to take its settings stays in the
+    // field closed: its statements fail with that failure's own text (a file
+    // that is not a database, a lock), and the next accessor call tries
+    // again.
+    conn->open(path, SqliteConnection::ReadWrite | SqliteConnection::Create,
+        [](SqliteConnection &db) { return applyConnectionSettings(db, kBusyTimeoutMs); });
     return conn;
 }
 
@@ -113,6 +125,11 @@ std::shared_ptr<SqliteConnection> DatabaseConnectionManager::openSyncMainDatabas
 {
     if (!m_error.isEmpty())
         return {};
+    if (m_shutDown) {
+        if (!sqlSyncConnection)
+            sqlSyncConnection = std::make_shared<SqliteConnection>();
+        return sqlSyncConnection;
+    }
     if (!sqlSyncConnection || !sqlSyncConnection->isOpen())
         sqlSyncConnection = openBlocking(mainDatabasePath());
     return sqlSyncConnection;
@@ -122,6 +139,11 @@ std::shared_ptr<SqliteConnection> DatabaseConnectionManager::openSyncAlertDataba
 {
     if (!m_error.isEmpty())
         return {};
+    if (m_shutDown) {
+        if (!sqlSyncAlertConnecton)
+            sqlSyncAlertConnecton = std::make_shared<SqliteConnection>();
+        return sqlSyncAlertConnecton;
+    }
     if (!sqlSyncAlertConnecton || !sqlSyncAlertConnecton->isOpen())
         sqlSyncAlertConnecton = openBlocking(alertDatabasePath());
     return sqlSyncAlertConnecton;
@@ -131,4 +153,24 @@ void DatabaseConnectionManager::closeAlertDatabaseConnection()
 {
     if (sqlSyncAlertConnecton)
         sqlSyncAlertConnecton->close();
+}
+
+void DatabaseConnectionManager::shutdown()
+{
+    if (!m_error.isEmpty() || m_shutDown)
+        return;
+    m_shutDown = true;
+    if (sqlAsyncConn) {
+        // Queued behind everything issued so far: those statements run first,
+        // then the close rolls back whatever transaction they left open.
+        sqlAsyncConn->close();
+        sqlAsyncConn->waitForIdle();
+    }
+    for (const auto &conn : { sqlSyncConnection, sqlSyncAlertConnecton }) {
+        if (!conn)
+            continue;
+        if (conn->inTransaction())
+            conn->exec(QStringLiteral("ROLLBACK"));
+        conn->close();
+    }
 }

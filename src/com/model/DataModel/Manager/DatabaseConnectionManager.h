@@ -20,6 +20,11 @@
 // connection, the native side on the alert file), then fail with "database is
 // locked" instead of freezing the UI.
 //
+// At the end of the run shutdown() runs what is still queued on the
+// asynchronous connection, rolls back a transaction left open and closes all
+// three; main() calls it once the stage and its screens are gone, so the
+// statements they issue while being destroyed are written too.
+//
 // One instance: getInstance() makes it on first use. Construction cannot
 // throw, so a second construction while an instance exists yields an inert
 // object whose error() reads "Instance error" and whose accessors return
@@ -31,7 +36,7 @@ public:
     static constexpr int kPageSize = 2048;
 
     static DatabaseConnectionManager *getInstance();
-    // Closes the connections and forgets the instance (end of the run, tests).
+    // Shuts the connections down and forgets the instance (tests).
     static void destroyInstance();
 
     DatabaseConnectionManager();
@@ -43,9 +48,24 @@ public:
     QString error() const { return m_error; }
 
     std::shared_ptr<AsyncSqliteConnection> openAsyncMainDatabaseConnection();
+    // Nothing may write through this connection while a note is edited: the
+    // note's transaction on the asynchronous connection holds the file's
+    // write lock until Done or Discard, so the write would wait out
+    // kBusyTimeoutMs on the UI thread and then fail as "database is locked".
+    // Today nothing in the app writes through it; its one user to come, the
+    // Dropbox download step, must go through sqlAsyncConn instead (or refuse)
+    // while sqlAsyncConn->inTransaction() is true.
     std::shared_ptr<SqliteConnection> openSyncMainDatabaseConnection();
     std::shared_ptr<SqliteConnection> openSyncAlertDatabaseConnection();
     void closeAlertDatabaseConnection();
+    // End of the run: waits until the asynchronous connection has run every
+    // statement issued so far (their answers are not delivered), rolls back a
+    // transaction still open on any connection and closes all three. The
+    // fields keep their closed connections and the accessors no longer
+    // reopen, so a straggler's statement fails instead of opening the file
+    // again. Idempotent.
+    void shutdown();
+    bool isShutDown() const { return m_shutDown; }
 
     static QString mainDatabasePath();
     static QString alertDatabasePath();
@@ -61,4 +81,5 @@ private:
     std::shared_ptr<SqliteConnection> openBlocking(const QString &path);
 
     QString m_error;
+    bool m_shutDown = false;
 };

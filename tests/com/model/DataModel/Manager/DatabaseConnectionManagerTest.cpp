@@ -2,6 +2,7 @@
 
 #include "support/TempAppDir.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QTest>
 #include <functional>
@@ -162,6 +163,96 @@ TEST_F(DatabaseConnectionManagerTest, BlockingWriteAgainstHeldLockFailsAsBusy)
     ASSERT_TRUE(sync->run("INSERT INTO t VALUES (2)")) << sync->errorText().toStdString();
     SqliteResult rows = runAsync("SELECT COUNT(*) AS n FROM t");
     EXPECT_EQ(rows.rows.value(0).value("n").toInt(), 2);
+}
+
+// A screen that writes as it leaves, as the note editor's untouched
+// placeholders are removed when it is taken off the screen.
+class LeavingScreen : public QObject
+{
+public:
+    explicit LeavingScreen(QString tag)
+        : m_tag(std::move(tag))
+    {
+    }
+    ~LeavingScreen() override
+    {
+        DatabaseConnectionManager::getInstance()->openAsyncMainDatabaseConnection()->execute(
+            "INSERT INTO t (v) VALUES (?)", { m_tag });
+    }
+
+private:
+    QString m_tag;
+};
+
+// The end of the run as main() has it: screens are destroyed (issuing
+// statements, an editor's transaction still open), then shutdown. Nothing
+// answers in between: no event loop runs.
+TEST_F(DatabaseConnectionManagerTest, ShutdownWritesWhatTeardownIssuedAndCloses)
+{
+    runAsync("CREATE TABLE t (v TEXT)");
+    auto async = manager->openAsyncMainDatabaseConnection();
+    auto sync = manager->openSyncMainDatabaseConnection();
+    auto alert = manager->openSyncAlertDatabaseConnection();
+    for (int i = 0; i < 500; ++i) // keeps the worker busy through the teardown
+        async->execute("INSERT INTO t (v) VALUES (?)", { QString("queued %1").arg(i) });
+    auto editor = std::make_unique<QObject>();
+    async->beginTransaction(editor.get());
+    async->execute("INSERT INTO t (v) VALUES ('unsaved edit')");
+    auto home = std::make_unique<LeavingScreen>("home left");
+    auto list = std::make_unique<LeavingScreen>("list left");
+    editor.reset();
+    list.reset();
+    home.reset();
+
+    manager->shutdown();
+    EXPECT_FALSE(async->isOpen());
+    EXPECT_FALSE(sync->isOpen());
+    EXPECT_FALSE(alert->isOpen());
+    EXPECT_EQ(manager->openSyncMainDatabaseConnection(), sync) << "not reopened after shutdown";
+    EXPECT_FALSE(sync->isOpen());
+
+    SqliteConnection reader;
+    ASSERT_TRUE(
+        reader.open(DatabaseConnectionManager::mainDatabasePath(), SqliteConnection::ReadOnly));
+    SqliteResult r;
+    ASSERT_TRUE(reader.run("SELECT COUNT(*) AS n, "
+                           "SUM(v IN ('home left', 'list left')) AS leaving, "
+                           "SUM(v = 'unsaved edit') AS edit FROM t",
+        QVariantList(), &r));
+    EXPECT_EQ(r.rows.value(0).value("n").toInt(), 502);
+    EXPECT_EQ(r.rows.value(0).value("leaving").toInt(), 2);
+    EXPECT_EQ(r.rows.value(0).value("edit").toInt(), 0) << "the open edit was rolled back";
+    EXPECT_FALSE(QFileInfo::exists(DatabaseConnectionManager::mainDatabasePath() + "-journal"));
+}
+
+TEST_F(DatabaseConnectionManagerTest, ShutdownRollsBackABlockingTransaction)
+{
+    auto sync = manager->openSyncMainDatabaseConnection();
+    ASSERT_TRUE(sync->exec("CREATE TABLE t (v)"));
+    ASSERT_TRUE(sync->exec("BEGIN"));
+    ASSERT_TRUE(sync->run("INSERT INTO t VALUES (1)"));
+    manager->shutdown();
+    EXPECT_FALSE(sync->isOpen());
+    SqliteConnection reader;
+    ASSERT_TRUE(
+        reader.open(DatabaseConnectionManager::mainDatabasePath(), SqliteConnection::ReadOnly));
+    SqliteResult r;
+    ASSERT_TRUE(reader.run("SELECT COUNT(*) AS n FROM t", QVariantList(), &r));
+    EXPECT_EQ(r.rows.value(0).value("n").toInt(), 0);
+}
+
+// A main file that is not a database opens (SQLite reads lazily) and fails
+// at the first setting; its statements must say why, not "not open".
+TEST_F(DatabaseConnectionManagerTest, BlockingConnectionKeepsWhyItCouldNotOpen)
+{
+    QFile garbage(DatabaseConnectionManager::mainDatabasePath());
+    ASSERT_TRUE(garbage.open(QIODevice::WriteOnly));
+    garbage.write(QByteArray(4096, 'x'));
+    garbage.close();
+    auto sync = manager->openSyncMainDatabaseConnection();
+    EXPECT_FALSE(sync->isOpen());
+    EXPECT_FALSE(sync->run("SELECT 1"));
+    EXPECT_EQ(sync->errorText(), "file is not a database");
 }
 
 } // namespace
