@@ -95,9 +95,15 @@ void ListRenderer::setList(ObservableListBase *list)
     if (m_list)
         m_list->unobserve(this);
     m_list = list;
-    m_openTicket = 0;
     if (m_list)
         m_list->observe(this, [this](const ListChange &change) { onListChanged(change); });
+    restart();
+}
+
+void ListRenderer::restart()
+{
+    // Whatever was asked for belonged to the old contents.
+    m_openTicket = 0;
     releaseAllRows();
     updateRange();
     m_adjusting = true;
@@ -171,14 +177,7 @@ void ListRenderer::onListChanged(const ListChange &change)
         updateRange();
         return;
     case Kind::Reset:
-        // Whatever was asked for belonged to the old contents.
-        m_openTicket = 0;
-        releaseAllRows();
-        updateRange();
-        m_adjusting = true;
-        scrollBar()->setValue(0);
-        m_adjusting = false;
-        layoutRows();
+        restart();
         return;
     case Kind::Inserted:
     case Kind::Removed: {

@@ -91,6 +91,8 @@ private:
     void updateRange();
     // Binds widgets to the items in view (and overscan), freeing the others.
     void layoutRows();
+    // Back to the first row of new contents; an open page request goes stale.
+    void restart();
     void releaseAllRows();
     void discardRenderers();
     ListItemRenderer *takeFreeRenderer();
