@@ -67,7 +67,8 @@ QString DateClass::GetFullMonthName(int month)
 
 int DateClass::weekDayIndex(const QDate &date)
 {
-    return date.dayOfWeek() % 7; // Qt counts Monday = 1 ... Sunday = 7
+    // Qt counts Monday = 1 ... Sunday = 7, and 0 for an invalid date.
+    return date.isValid() ? date.dayOfWeek() % 7 : -1;
 }
 
 int DateClass::GetDayNo(const QString &word)

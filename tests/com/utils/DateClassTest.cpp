@@ -137,4 +137,10 @@ TEST(DateClass, WeekDayIndexCountsFromSunday)
     EXPECT_EQ(DateClass::weekDayIndex(QDate(2014, 3, 8)), 6);
 }
 
+TEST(DateClass, InvalidDateNamesNoWeekday)
+{
+    EXPECT_EQ(DateClass::weekDayIndex(QDate()), -1);
+    EXPECT_TRUE(DateClass::GetWeekDay(DateClass::weekDayIndex(QDate())).isNull());
+}
+
 } // namespace
