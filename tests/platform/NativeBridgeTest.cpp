@@ -30,12 +30,17 @@ TEST(ScriptedNativeBridge, ScriptedReplyArrivesThroughTheEventLoop)
 
     ctx->call("captureFromCamera", { QStringLiteral("PICTURE^CAPTURE^FN^0") });
     EXPECT_EQ(spy.count(), 0); // not inside the call
-    ASSERT_TRUE(spy.wait(1000));
+    ASSERT_TRUE(spy.wait(5000));
     EXPECT_EQ(spy.at(0).at(0).toString(), QStringLiteral("ITEM_CAPTURED"));
     EXPECT_EQ(spy.at(0).at(1).toString(), QStringLiteral("NOT_CAPTURED"));
 
+    // Played once only: a later marker reply arrives with nothing before it.
+    bridge.replyOnce("Camera", "isCameraSupported", "MARKER", "after");
     ctx->call("captureFromCamera", { QStringLiteral("PICTURE^CAPTURE^FN^0") });
-    EXPECT_FALSE(spy.wait(50)); // played once only
+    ctx->call("isCameraSupported");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return spy.count() >= 2; }, 5000));
+    EXPECT_EQ(spy.count(), 2);
+    EXPECT_EQ(spy.at(1).at(0).toString(), QStringLiteral("MARKER"));
 }
 
 TEST(NativeBridge, SharedContextIsOpenedOnceAndNewContextBecomesCurrent)
