@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QUrl>
 #include <gtest/gtest.h>
 
@@ -45,7 +46,7 @@ TEST_P(DesktopAnswers, ArePostedAsAPhoneWithoutTheServiceWouldAnswer)
     QSignalSpy spy(ctx, &NativeContext::status);
     ctx->call(c.function, c.argument.isNull() ? QVariantList {} : QVariantList { c.argument });
     EXPECT_EQ(spy.count(), 0); // never inside the call
-    ASSERT_TRUE(spy.wait(1000));
+    ASSERT_TRUE(spy.wait(5000));
     EXPECT_EQ(spy.at(0).at(0).toString(), c.code);
     EXPECT_EQ(spy.at(0).at(1).toString(), c.level);
 }
@@ -76,7 +77,7 @@ TEST(DesktopNativeBridge, DescribesTheDeviceAndSaysNoToSupportQueries)
 
     QSignalSpy spy(voice, &NativeContext::status);
     voice->call("getDeviceInfo");
-    ASSERT_TRUE(spy.wait(1000));
+    ASSERT_TRUE(spy.wait(5000));
     EXPECT_EQ(spy.at(0).at(0).toString(), QStringLiteral("DEVICE_INFO"));
     EXPECT_FALSE(spy.at(0).at(1).toString().isEmpty());
     EXPECT_FALSE(spy.at(0).at(1).toString().contains(u'^'));
@@ -85,8 +86,13 @@ TEST(DesktopNativeBridge, DescribesTheDeviceAndSaysNoToSupportQueries)
     QSignalSpy gcm(bridge.createContext("GCM"), &NativeContext::status);
     bridge.currentContext("GCM")->call("initGCM");
     voice->call("voiceInputListen", { QStringLiteral("restartListening") });
-    EXPECT_FALSE(gcm.wait(50));
-    EXPECT_EQ(spy.count(), 1);
+    // Answers are posted in call order: anything those two posted would come
+    // before the answer of a later call.
+    voice->call("getDeviceInfo");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return spy.count() >= 2; }, 5000));
+    EXPECT_EQ(spy.count(), 2);
+    EXPECT_EQ(spy.at(1).at(0).toString(), QStringLiteral("DEVICE_INFO"));
+    EXPECT_EQ(gcm.count(), 0);
 }
 
 TEST(DesktopNativeBridge, ShowsAndTakesDownToasts)

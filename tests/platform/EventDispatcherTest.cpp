@@ -162,3 +162,67 @@ TEST(EventDispatcher, RetiredOwnerAndItsChildrenStopHearingBeforeTheyAreDestroye
     EXPECT_FALSE(ListenerOwners::isRetired(&other));
     EXPECT_TRUE(ListenerOwners::retiredOwners().isEmpty());
 }
+
+// A wrapper that dispatches its own events, as the native wrappers do.
+class SelfDispatching : public QObject, public EventDispatcher<TextEvent>
+{
+};
+
+// A screen resets the object whose event it is handling: the rest of that
+// dispatch is abandoned, and nothing of the destroyed dispatcher is touched
+// (run under a memory checker to see the second half).
+TEST(EventDispatcher, HandlerThatDestroysTheDispatcherEndsItsDispatch)
+{
+    QStringList log;
+    QObject owner;
+    auto *d = new SelfDispatching;
+    d->addEventListener("T", &owner, [&](const TextEvent &) {
+        log << "first";
+        delete d;
+    });
+    d->addEventListener("T", &owner, [&](const TextEvent &) { log << "second"; });
+    d->addEventListener("T", d, [&](const TextEvent &) { log << "own"; });
+
+    EXPECT_TRUE(d->dispatchEvent(TextEvent("T")));
+    EXPECT_EQ(log, QStringList { "first" });
+}
+
+TEST(EventDispatcher, DestroyedInsideANestedDispatchEndsBothDispatches)
+{
+    QStringList log;
+    QObject owner;
+    auto *d = new SelfDispatching;
+    d->addEventListener("Outer", &owner, [&](const TextEvent &) {
+        log << "outer-1";
+        d->dispatchEvent(TextEvent("Inner"));
+        log << "outer-1-end"; // the handler's own code goes on; it knows d is gone
+    });
+    d->addEventListener("Outer", &owner, [&](const TextEvent &) { log << "outer-2"; });
+    d->addEventListener("Inner", &owner, [&](const TextEvent &) {
+        log << "inner-1";
+        delete d;
+    });
+    d->addEventListener("Inner", &owner, [&](const TextEvent &) { log << "inner-2"; });
+
+    d->dispatchEvent(TextEvent("Outer"));
+    EXPECT_EQ(log, (QStringList { "outer-1", "inner-1", "outer-1-end" }));
+}
+
+// A copy is a dispatcher of its own: a copy still alive does not keep the
+// destroyed original's dispatch going.
+TEST(EventDispatcher, DestroyedWhileACopyLivesStillEndsItsDispatch)
+{
+    QStringList log;
+    QObject owner;
+    auto *d = new EventDispatcher<TextEvent>;
+    d->addEventListener("T", &owner, [&](const TextEvent &) {
+        log << "first";
+        delete d;
+    });
+    d->addEventListener("T", &owner, [&](const TextEvent &) { log << "second"; });
+    const EventDispatcher<TextEvent> copy = *d;
+
+    d->dispatchEvent(TextEvent("T"));
+    EXPECT_EQ(log, QStringList { "first" });
+    EXPECT_TRUE(copy.hasEventListener("T"));
+}

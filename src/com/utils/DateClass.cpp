@@ -67,15 +67,19 @@ QString DateClass::GetFullMonthName(int month)
 
 int DateClass::weekDayIndex(const QDate &date)
 {
-    return date.dayOfWeek() % 7; // Qt counts Monday = 1 ... Sunday = 7
+    // Qt counts Monday = 1 ... Sunday = 7, and 0 for an invalid date.
+    return date.isValid() ? date.dayOfWeek() % 7 : -1;
 }
 
 int DateClass::GetDayNo(const QString &word)
 {
-    if (word == QLatin1String("today"))
-        return weekDayIndex(Clock::now().date());
-    if (word == QLatin1String("tomorrow"))
-        return (weekDayIndex(Clock::now().date()) + 1) % 7;
+    if (word == QLatin1String("today") || word == QLatin1String("tomorrow")) {
+        // A clock outside the zone's range has no weekday: like an unknown word.
+        const int today = weekDayIndex(Clock::now().date());
+        if (today < 0)
+            return 0;
+        return word == QLatin1String("today") ? today : (today + 1) % 7;
+    }
     for (const DayWord &d : kDayWords) {
         if (word == QLatin1String(d.word))
             return d.day;

@@ -25,7 +25,8 @@ public:
     // YYYY-MM-DD; empty for an invalid date.
     static QString GetFormattedDate(const QDate &date);
 
-    // The weekday number of the tables above (Sunday = 0) for a date.
+    // The weekday number of the tables above (Sunday = 0) for a date; -1 for
+    // an invalid date, which names no weekday.
     static int weekDayIndex(const QDate &date);
 
 private:

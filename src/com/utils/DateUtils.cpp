@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QTimeZone>
 #include <array>
+#include <limits>
 
 namespace {
 
@@ -27,16 +28,28 @@ bool dropsWeekDay()
     return density == QLatin1String("LOW") || density == QLatin1String("MEDIUM");
 }
 
-// "Wed Mar 5 2014", the weekday and the year left out on request.
+// A name of a fixed table; "" for an index outside it (where an invalid
+// date's month and weekday fall).
+template <std::size_t N>
+QLatin1String nameAt(const std::array<const char *, N> &table, qsizetype index)
+{
+    if (index < 0 || index >= qsizetype(N))
+        return {};
+    return QLatin1String(table[std::size_t(index)]);
+}
+
+// "Wed Mar 5 2014", the weekday and the year left out on request; "" for a
+// date that has no month or weekday.
 QString dateText(const QDate &d, bool withWeekDay, bool withYear)
 {
+    const QLatin1String weekDay = nameAt(kShortWeekDays, DateClass::weekDayIndex(d));
+    const QLatin1String month = nameAt(kShortMonths, d.month() - 1);
+    if (weekDay.isEmpty() || month.isEmpty())
+        return {};
     QString text;
-    if (withWeekDay) {
-        text += QLatin1String(kShortWeekDays[static_cast<std::size_t>(DateClass::weekDayIndex(d))]);
-        text += QLatin1Char(' ');
-    }
-    text += QLatin1String(kShortMonths[static_cast<std::size_t>(d.month() - 1)]);
-    text += QLatin1Char(' ') + QString::number(d.day());
+    if (withWeekDay)
+        text += weekDay + QLatin1Char(' ');
+    text += month + QLatin1Char(' ') + QString::number(d.day());
     if (withYear)
         text += QLatin1Char(' ') + QStringLiteral("%1").arg(d.year(), 4, 10, QLatin1Char('0'));
     return text;
@@ -70,14 +83,20 @@ QString monthDayYear(const QDate &d)
     return QStringLiteral("%1/%2/%3").arg(d.month()).arg(d.day()).arg(d.year());
 }
 
-// The day `day` of the given month, counted on past the month's end.
-QDate rolledDate(int year, int month, int day)
+// The day `day` of the given month, counted on past the month's end. The
+// year and month come in 64 bits so that no amount overflows; a target year
+// that no date can carry (the year 0, beyond an int) gives an invalid date.
+QDate rolledDate(qint64 year, qint64 month, int day)
 {
     // month may lie outside 1..12 after adding months; carry it into the year.
-    int zeroBased = month - 1;
+    qint64 zeroBased = month - 1;
     year += zeroBased >= 0 ? zeroBased / 12 : (zeroBased - 11) / 12;
     zeroBased = ((zeroBased % 12) + 12) % 12;
-    return QDate(year, zeroBased + 1, 1).addDays(day - 1);
+    if (year == 0 || year < std::numeric_limits<int>::min()
+        || year > std::numeric_limits<int>::max())
+        return {};
+    const QDate first(int(year), int(zeroBased) + 1, 1);
+    return first.isValid() ? first.addDays(day - 1) : QDate();
 }
 
 // The same wall-clock time on another day. Qt gives no valid value for a time
@@ -110,15 +129,19 @@ QString DateUtils::dateAdd(const QString &unit, int amount, QDateTime &date)
     const QString u = unit.toLower();
     QDate moved = d;
     if (u == QLatin1String("y"))
-        moved = rolledDate(d.year() + amount, d.month(), d.day());
+        moved = rolledDate(qint64(d.year()) + amount, d.month(), d.day());
     else if (u == QLatin1String("m"))
-        moved = rolledDate(d.year(), d.month() + amount, d.day());
+        moved = rolledDate(d.year(), qint64(d.month()) + amount, d.day());
     else if (u == QLatin1String("w"))
         moved = d.addDays(7LL * amount);
     else if (u == QLatin1String("d"))
         moved = d.addDays(amount);
-    if (moved != d)
-        date = onDate(date, moved);
+    // An amount that leads out of what a date can hold is not applied.
+    if (moved.isValid() && moved != d) {
+        const QDateTime next = onDate(date, moved);
+        if (next.isValid())
+            date = next;
+    }
     return monthDayYear(date.date());
 }
 
@@ -192,16 +215,17 @@ QString DateUtils::GetDateTimeDetails(const QDateTime &date)
     if (!date.isValid())
         return {};
     const QDateTime local = Clock::toLocal(date);
+    if (!local.isValid())
+        return {};
     const QDate now = Clock::now().date();
     const QDate d = local.date();
     const QTime t = local.time();
-    QString text;
     if (d == now)
-        text = QStringLiteral("at ") + clockText(t);
-    else
-        text = dateText(d, !dropsWeekDay(), d.year() != now.year()) + QStringLiteral(" at ")
-            + clockText(t);
-    return text + marker(t);
+        return QStringLiteral("at ") + clockText(t) + marker(t);
+    const QString day = dateText(d, !dropsWeekDay(), d.year() != now.year());
+    if (day.isEmpty())
+        return {};
+    return day + QStringLiteral(" at ") + clockText(t) + marker(t);
 }
 
 QString DateUtils::GetTimenDate(const QDateTime &date)
@@ -209,8 +233,10 @@ QString DateUtils::GetTimenDate(const QDateTime &date)
     if (!date.isValid())
         return {};
     const QDateTime local = Clock::toLocal(date);
-    return dateText(local.date(), !dropsWeekDay(), true) + QLatin1Char(' ')
-        + clockText(local.time()) + marker(local.time());
+    const QString day = local.isValid() ? dateText(local.date(), !dropsWeekDay(), true) : QString();
+    if (day.isEmpty())
+        return {};
+    return day + QLatin1Char(' ') + clockText(local.time()) + marker(local.time());
 }
 
 QString DateUtils::GetTimenDateWithGMT(const QDateTime &date)
@@ -218,7 +244,9 @@ QString DateUtils::GetTimenDateWithGMT(const QDateTime &date)
     if (!date.isValid())
         return {};
     const QDateTime local = Clock::toLocal(date);
-    return dateText(local.date(), !dropsWeekDay(), true) + QStringLiteral(" at ")
-        + clockText(local.time()) + marker(local.time()) + QStringLiteral(" GMT ")
-        + gmtOffset(local);
+    const QString day = local.isValid() ? dateText(local.date(), !dropsWeekDay(), true) : QString();
+    if (day.isEmpty())
+        return {};
+    return day + QStringLiteral(" at ") + clockText(local.time()) + marker(local.time())
+        + QStringLiteral(" GMT ") + gmtOffset(local);
 }

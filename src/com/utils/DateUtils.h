@@ -16,6 +16,10 @@ public:
     // (Jan 31 + 1 month is Mar 3, Feb 29 + 1 year is Mar 1); the wall-clock
     // time stays, or moves on by the gap when a DST change skips it. An
     // unknown unit leaves the date as it is; an invalid date gives "".
+    // The arithmetic never overflows: an amount that would lead to the year 0
+    // or out of the range a QDateTime holds (in the date's own zone) is not
+    // applied, and the date stays as it was. Days and weeks count across the
+    // missing year 0 (Jan 1 of year 1 minus one day is Dec 31 of year -1).
     static QString dateAdd(const QString &unit, int amount, QDateTime &date);
 
     // The next "christmas" (25 December) or "independence" (4 July) at the
@@ -39,6 +43,8 @@ public:
     static QString GetTimenDate(const QDateTime &date);
     // "Wed Mar 5 2014 at 3:07 pm GMT +0530", with the zone's offset at that date.
     static QString GetTimenDateWithGMT(const QDateTime &date);
+    // The three give "" for a missing date and for an instant the clock's zone
+    // cannot show (near the ends of the QDateTime range).
 
     // The screen's density class ("LOW", "MEDIUM", "HIGH", ...), read on every
     // call; without a provider, or with an empty one, "HIGH".

@@ -51,6 +51,12 @@ inline bool isRetired(const QObject *owner)
 // during a dispatch hears the next event, not the current one; a listener
 // removed during a dispatch is not called any more.
 //
+// A handler may destroy the dispatcher whose dispatch is running (a screen
+// resetting the wrapper that is delivering its answer): the rest of that
+// dispatch, and of every dispatch of it further out, is abandoned, since the
+// dispatcher's listeners went with it, and nothing of it is touched again.
+// A copy is a dispatcher of its own in this respect.
+//
 // Event must offer `QString type() const`.
 template <typename Event> class EventDispatcher
 {
@@ -111,8 +117,8 @@ public:
     // Whether anything listens at all, of any type.
     bool hasEventListeners() const
     {
-        return std::any_of(m_listeners.begin(), m_listeners.end(),
-            [](const auto &l) { return isLive(*l); });
+        return std::any_of(
+            m_listeners.begin(), m_listeners.end(), [](const auto &l) { return isLive(*l); });
     }
 
     void removeAllListeners()
@@ -125,6 +131,7 @@ public:
     // Always true: these events cannot be cancelled.
     bool dispatchEvent(const Event &event)
     {
+        const std::weak_ptr<const bool> alive = m_lifetime.token;
         const QString type = event.type();
         std::vector<std::shared_ptr<Listener>> targets;
         for (const auto &l : m_listeners) {
@@ -133,10 +140,16 @@ public:
         }
         std::stable_sort(targets.begin(), targets.end(),
             [](const auto &a, const auto &b) { return a->priority > b->priority; });
+        // The targets are held here, so a handler that destroys the
+        // dispatcher leaves them intact; only the dispatcher's own members go.
         for (const auto &l : targets) {
+            if (alive.expired())
+                return true;
             if (isLive(*l))
                 l->handler(event);
         }
+        if (alive.expired())
+            return true;
         prune();
         return true;
     }
@@ -197,8 +210,19 @@ private:
         eraseIf([](const Listener &l) { return !l.ownerGuard; });
     }
 
+    // Expires with the dispatcher. A copy gets a token of its own, so one
+    // that is still alive does not keep a destroyed original's dispatch going.
+    struct Lifetime
+    {
+        Lifetime() = default;
+        Lifetime(const Lifetime &) { }
+        Lifetime &operator=(const Lifetime &) { return *this; }
+        std::shared_ptr<const bool> token = std::make_shared<const bool>(true);
+    };
+
     std::vector<std::shared_ptr<Listener>> m_listeners;
     ListenerId m_nextId = 0;
+    Lifetime m_lifetime;
 };
 
 // The event of wrappers and buses that carry a single text: a type and `data`.

@@ -3,6 +3,7 @@
 #include "native/DesktopNativeBridge.h"
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -29,6 +30,8 @@ NativeContext::NativeContext(
 
 QVariant NativeContext::call(const QString &function, const QVariantList &args)
 {
+    if (!m_open)
+        return {};
     return m_bridge.invoke(*this, function, args);
 }
 
@@ -68,9 +71,31 @@ NativeContext *NativeBridge::sharedContext(const QString &contextType, bool *cre
     return context ? context : createContext(contextType);
 }
 
+void NativeBridge::closeContext(NativeContext *context)
+{
+    if (!context || !context->m_open || &context->m_bridge != this)
+        return;
+    context->m_open = false;
+    if (m_current.value(context->contextType()) == context)
+        m_current.remove(context->contextType());
+    context->deleteLater();
+}
+
+QList<NativeContext *> NativeBridge::openContexts(const QString &contextType) const
+{
+    QList<NativeContext *> open;
+    for (NativeContext *context : findChildren<NativeContext *>(Qt::FindDirectChildrenOnly)) {
+        if (context->isOpen() && context->contextType() == contextType)
+            open.append(context);
+    }
+    std::sort(open.begin(), open.end(),
+        [](const NativeContext *a, const NativeContext *b) { return a->serial() < b->serial(); });
+    return open;
+}
+
 void NativeBridge::emitStatus(NativeContext *context, const QString &code, const QString &level)
 {
-    if (context)
+    if (context && context->m_open)
         Q_EMIT context->status(code, level);
 }
 
@@ -82,7 +107,7 @@ void NativeBridge::postStatus(NativeContext *context, const QString &code, const
     QMetaObject::invokeMethod(
         context,
         [guard, code, level] {
-            if (guard)
+            if (guard && guard->m_open)
                 Q_EMIT guard->status(code, level);
         },
         Qt::QueuedConnection);

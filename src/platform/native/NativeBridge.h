@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHash>
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -17,8 +18,12 @@ public:
     QString extensionId() const { return m_extensionId; }
     QString contextType() const { return m_contextType; }
     int serial() const { return m_serial; }
+    NativeBridge &bridge() const { return m_bridge; }
+    // False once closed: calls are refused and no notice is delivered.
+    bool isOpen() const { return m_open; }
 
-    // Only the support queries ("isSupported", ...) return a value.
+    // Only the support queries ("isSupported", ...) return a value. A closed
+    // context refuses the call and returns nothing.
     QVariant call(const QString &function, const QVariantList &args = {});
 
 Q_SIGNALS:
@@ -33,6 +38,7 @@ private:
     QString m_extensionId;
     QString m_contextType;
     int m_serial;
+    bool m_open = true;
 };
 
 // The seam between our wrappers and the native layer. The installed bridge is
@@ -55,6 +61,13 @@ public:
     NativeContext *currentContext(const QString &contextType) const;
     // The type's current context, opened when missing; *created tells which.
     NativeContext *sharedContext(const QString &contextType, bool *created = nullptr);
+    // Closes a context: it stops being the type's current one (the type has
+    // none until the next open), refuses calls, delivers no further notice
+    // and is deleted from the event loop, so a notice being delivered on it
+    // when it closes finishes first.
+    void closeContext(NativeContext *context);
+    // The contexts of the type that are open, oldest first.
+    QList<NativeContext *> openContexts(const QString &contextType) const;
 
 protected:
     NativeBridge() = default;

@@ -3,7 +3,9 @@
 #include "clock/Clock.h"
 #include "support/QtPrinters.h"
 
+#include <QTimeZone>
 #include <gtest/gtest.h>
+#include <limits>
 
 namespace {
 
@@ -96,7 +98,12 @@ INSTANTIATE_TEST_SUITE_P(Zones, RelativeDayWords,
         RelativeDayCase { "new_york_saturday_wraps",
             QDateTime(QDate(2024, 3, 10), QTime(3, 0), Qt::UTC), "America/New_York", 6, 0 },
         RelativeDayCase {
-            "utc_leap_day", QDateTime(QDate(2024, 2, 29), QTime(23, 59), Qt::UTC), "UTC", 4, 5 }),
+            "utc_leap_day", QDateTime(QDate(2024, 2, 29), QTime(23, 59), Qt::UTC), "UTC", 4, 5 },
+        // The last instant a QDateTime holds has no date in Tokyo: like an
+        // unknown word.
+        RelativeDayCase { "now_outside_the_zones_range",
+            QDateTime::fromMSecsSinceEpoch(std::numeric_limits<qint64>::max(), QTimeZone::utc()),
+            "Asia/Tokyo", 0, 0 }),
     [](const auto &info) { return std::string(info.param.name); });
 
 struct CalendarCase
@@ -135,6 +142,12 @@ TEST(DateClass, WeekDayIndexCountsFromSunday)
     EXPECT_EQ(DateClass::weekDayIndex(QDate(2014, 3, 2)), 0); // a Sunday
     EXPECT_EQ(DateClass::weekDayIndex(QDate(2014, 3, 5)), 3);
     EXPECT_EQ(DateClass::weekDayIndex(QDate(2014, 3, 8)), 6);
+}
+
+TEST(DateClass, InvalidDateNamesNoWeekday)
+{
+    EXPECT_EQ(DateClass::weekDayIndex(QDate()), -1);
+    EXPECT_TRUE(DateClass::GetWeekDay(DateClass::weekDayIndex(QDate())).isNull());
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include <QTimeZone>
 #include <gtest/gtest.h>
+#include <limits>
 
 namespace {
 
@@ -33,6 +34,11 @@ struct AddCase
     QTime timeAfter;
 };
 
+void PrintTo(const AddCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class DateAdd : public ::testing::TestWithParam<AddCase>
 {
 };
@@ -48,6 +54,8 @@ TEST_P(DateAdd, MovesTheDateItselfAndReturnsItsText)
 }
 
 const QTime kNine(9, 0);
+constexpr int kMaxAmount = std::numeric_limits<int>::max();
+constexpr int kMinAmount = std::numeric_limits<int>::min();
 
 INSTANTIATE_TEST_SUITE_P(Units, DateAdd,
     ::testing::Values(AddCase { "day_over_year_end", "UTC", QDate(2014, 12, 31), kNine, "d", 1,
@@ -79,7 +87,74 @@ INSTANTIATE_TEST_SUITE_P(Units, DateAdd,
             "11/3/2024", QDate(2024, 11, 3), kNine },
         // 2:30 does not exist on 10 March 2024 in New York; it moves on to 3:30.
         AddCase { "into_spring_forward_gap", "America/New_York", QDate(2024, 3, 9), QTime(2, 30),
-            "d", 1, "3/10/2024", QDate(2024, 3, 10), QTime(3, 30) }),
+            "d", 1, "3/10/2024", QDate(2024, 3, 10), QTime(3, 30) },
+        // Amounts at the ends of int that still land inside the range.
+        AddCase { "most_months", "UTC", QDate(2014, 3, 5), kNine, "m", kMaxAmount, "10/5/178958984",
+            QDate(178958984, 10, 5), kNine },
+        AddCase { "fewest_months", "UTC", QDate(2014, 3, 5), kNine, "m", kMinAmount,
+            "7/5/-178954957", QDate(-178954957, 7, 5), kNine },
+        // There is no year 0: the day before 1 January of year 1 is in year -1.
+        AddCase { "day_back_over_the_missing_year_0", "UTC", QDate(1, 1, 1), kNine, "d", -1,
+            "12/31/-1", QDate(-1, 12, 31), kNine }),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// An amount that cannot be applied leaves the caller's date as it was, and
+// the text is that date's.
+struct RefusedCase
+{
+    const char *name;
+    const char *zone;
+    QDateTime from;
+    const char *unit;
+    int amount;
+};
+
+void PrintTo(const RefusedCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class DateAddRefused : public ::testing::TestWithParam<RefusedCase>
+{
+};
+
+TEST_P(DateAddRefused, LeavesTheDateAsItWas)
+{
+    const RefusedCase &c = GetParam();
+    QDateTime date = c.from.toTimeZone(QTimeZone(c.zone));
+    ASSERT_TRUE(date.isValid());
+    const QDateTime before = date;
+    const QString text = QStringLiteral("%1/%2/%3")
+                             .arg(before.date().month())
+                             .arg(before.date().day())
+                             .arg(before.date().year());
+    EXPECT_EQ(DateUtils::dateAdd(c.unit, c.amount, date), text);
+    ASSERT_TRUE(date.isValid());
+    EXPECT_EQ(date, before);
+    EXPECT_EQ(date.date(), before.date());
+    EXPECT_EQ(date.timeZone(), before.timeZone());
+}
+
+// The last and the first instant a QDateTime holds.
+const QDateTime kLatest
+    = QDateTime::fromMSecsSinceEpoch(std::numeric_limits<qint64>::max(), QTimeZone::utc());
+const QDateTime kEarliest
+    = QDateTime::fromMSecsSinceEpoch(std::numeric_limits<qint64>::min(), QTimeZone::utc());
+const QDateTime kMarch2014 = utc(QDate(2014, 3, 5), kNine);
+
+INSTANTIATE_TEST_SUITE_P(Amounts, DateAddRefused,
+    ::testing::Values(RefusedCase { "most_years", "UTC", kMarch2014, "y", kMaxAmount },
+        RefusedCase { "fewest_years", "UTC", kMarch2014, "Y", kMinAmount },
+        RefusedCase { "years_past_the_range", "UTC", kMarch2014, "y", 300'000'000 },
+        RefusedCase { "years_onto_year_0", "UTC", kMarch2014, "y", -2014 },
+        RefusedCase { "months_onto_year_0", "UTC", utc(QDate(1, 1, 15), kNine), "m", -1 },
+        RefusedCase { "most_weeks_near_the_end", "UTC", kLatest.addDays(-400), "w", kMaxAmount },
+        RefusedCase {
+            "fewest_days_near_the_start", "UTC", kEarliest.addDays(400), "d", kMinAmount },
+        RefusedCase { "day_past_the_last", "UTC", kLatest, "d", 1 },
+        RefusedCase { "day_before_the_first", "UTC", kEarliest, "d", -1 },
+        // The range ends earlier on the wall clock of a zone east of UTC.
+        RefusedCase { "day_past_the_last_in_tokyo", "Asia/Tokyo", kLatest.addDays(-1), "d", 1 }),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(DateUtils, DateAddAccumulatesOnTheSameDate)
@@ -358,6 +433,21 @@ TEST(DateUtils, WithoutAProviderTheWeekdayStays)
     DateUtils::setDensityClassProvider(nullptr);
     EXPECT_EQ(
         DateUtils::GetTimenDate(utc(QDate(2014, 3, 5), QTime(15, 7))), "Wed Mar 5 2014 3:07 pm");
+}
+
+// Valid instants that the device's zone cannot show: converted, they carry
+// no date, and no month or weekday name is looked up for them.
+TEST(DateUtils, InstantOutsideTheZonesRangeGivesEmptyTexts)
+{
+    for (const auto &[instant, zone] :
+        { std::pair { kLatest, "Asia/Tokyo" }, std::pair { kEarliest, "America/New_York" } }) {
+        ScopedClock clock(kMarch2014, zone);
+        ASSERT_TRUE(instant.isValid());
+        ASSERT_FALSE(Clock::toLocal(instant).isValid());
+        EXPECT_EQ(DateUtils::GetDateTimeDetails(instant), "") << zone;
+        EXPECT_EQ(DateUtils::GetTimenDate(instant), "") << zone;
+        EXPECT_EQ(DateUtils::GetTimenDateWithGMT(instant), "") << zone;
+    }
 }
 
 TEST(DateUtils, MissingDateGivesEmptyTexts)

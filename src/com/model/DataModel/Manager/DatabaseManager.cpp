@@ -17,6 +17,7 @@
 #include <QSaveFile>
 #include <QTimer>
 #include <QXmlStreamReader>
+#include <iterator>
 
 namespace {
 
@@ -61,6 +62,18 @@ constexpr ConfigRow kVersionThreeRows[] = {
 // them.
 constexpr const char *kLegacyTokenElements[]
     = { "reqTokenKey", "reqTokenSecret", "accTokenKey", "accTokenSecret" };
+
+// Elements of the token file that hold no token (missing, empty or only
+// blanks), in file order. A record with any of them could sign no request.
+QStringList lackingTokens(const QStringList &tokens)
+{
+    QStringList lacking;
+    for (qsizetype i = 0; i < qsizetype(std::size(kLegacyTokenElements)); ++i) {
+        if (tokens.value(i).trimmed().isEmpty())
+            lacking << QLatin1String(kLegacyTokenElements[i]);
+    }
+    return lacking;
+}
 
 void toastError(const QString &text)
 {
@@ -320,6 +333,13 @@ void DatabaseManager::importLegacyTokens()
     if (!readLegacyTokenFile(path, &tokens, &error)) {
         // The file stays: nothing of the tokens is lost to a bad read.
         toastError(error);
+        return;
+    }
+    // An incomplete set would mark Dropbox linked with a record that signs
+    // nothing, and the file would go: refuse it as a bad file.
+    if (const QStringList lacking = lackingTokens(tokens); !lacking.isEmpty()) {
+        toastError(
+            QStringLiteral("the token file lacks %1").arg(lacking.join(QLatin1String(", "))));
         return;
     }
     // Stores them, marks Dropbox as linked and deletes the file once stored.

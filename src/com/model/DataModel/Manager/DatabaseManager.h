@@ -42,7 +42,10 @@ public:
     // currentDBVersion on a private blocking connection, kept open for the
     // life of this object. The legacy Dropbox token file, when there is one,
     // is read later from the event loop and its tokens moved to protected
-    // storage.
+    // storage. A file that cannot be read or parsed, or that lacks any of the
+    // four tokens (an element missing, empty or only blanks), is refused: it
+    // stays in place, nothing is stored, Dropbox is not marked linked, and
+    // the toast "Database Manager Error... " says why.
     void AlterTable();
 
     static QString packagedDatabasePath();

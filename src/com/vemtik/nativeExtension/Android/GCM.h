@@ -13,8 +13,13 @@
 // layouts); answers arrive later as "Register" events, notices pushed by the
 // server as "Retrieve" events. A wrapper stays subscribed to every context it
 // subscribed to, so an answer to an earlier request still reaches it after a
-// newer wrapper has opened a newer context. Older contexts are not closed for
-// that reason.
+// newer wrapper has opened a newer context. A context is closed once nothing
+// can reach it: no wrapper is subscribed to it, and it is no longer current
+// or the wrapper that opened it is gone. So replaced wrappers (deleted later
+// by AppModel::renewGcmLib) do not leave their contexts open, while one still
+// waiting for an answer keeps the context it waits on. After the current
+// context closed with its wrapper, the next request of another wrapper opens
+// and initialises a fresh one.
 //
 // There is no request id: a caller listens for "Register" around its request,
 // see listenForAnswer() and takeAnswer().

@@ -14,6 +14,21 @@ QList<NativeServiceWrapper *> &liveWrappers()
     return wrappers;
 }
 
+// A context this layer opened. One opened per construction is held for its
+// opener while the opener lives; a shared one has none.
+struct OpenedContext
+{
+    QPointer<NativeContext> context;
+    bool perConstruction = false;
+    const NativeServiceWrapper *opener = nullptr;
+};
+
+QList<OpenedContext> &openedContexts()
+{
+    static QList<OpenedContext> contexts;
+    return contexts;
+}
+
 } // namespace
 
 NativeServiceWrapper::NativeServiceWrapper(
@@ -28,6 +43,12 @@ NativeServiceWrapper::NativeServiceWrapper(
 NativeServiceWrapper::~NativeServiceWrapper()
 {
     liveWrappers().removeOne(this);
+    unsubscribe();
+    for (OpenedContext &opened : openedContexts()) {
+        if (opened.opener == this)
+            opened.opener = nullptr;
+    }
+    closeUnreachableContexts();
 }
 
 bool NativeServiceWrapper::isSubscribed() const
@@ -42,14 +63,20 @@ NativeContext *NativeServiceWrapper::context()
 {
     bool created = false;
     NativeContext *ctx = NativeBridge::instance().sharedContext(m_contextType, &created);
-    if (created)
+    if (created) {
+        openedContexts().append({ ctx, false, nullptr });
+        closeUnreachableContexts(); // the context it replaced, if any
         initialise(ctx);
+    }
     return ctx;
 }
 
 NativeContext *NativeServiceWrapper::openNewContext()
 {
-    return NativeBridge::instance().createContext(m_contextType);
+    NativeContext *ctx = NativeBridge::instance().createContext(m_contextType);
+    openedContexts().append({ ctx, true, this });
+    closeUnreachableContexts();
+    return ctx;
 }
 
 QVariant NativeServiceWrapper::callNative(const QString &function, const QVariantList &args)
@@ -72,9 +99,12 @@ void NativeServiceWrapper::subscribe()
 
 void NativeServiceWrapper::unsubscribe()
 {
+    if (m_subscriptions.isEmpty())
+        return;
     for (const Subscription &s : std::as_const(m_subscriptions))
         disconnect(s.connection);
     m_subscriptions.clear();
+    closeUnreachableContexts();
 }
 
 bool NativeServiceWrapper::hasSubscriber(const NativeContext *context)
@@ -99,4 +129,20 @@ void NativeServiceWrapper::initialise(NativeContext *context)
 void NativeServiceWrapper::pruneSubscriptions()
 {
     m_subscriptions.removeIf([](const Subscription &s) { return s.context.isNull(); });
+}
+
+void NativeServiceWrapper::closeUnreachableContexts()
+{
+    openedContexts().removeIf([](const OpenedContext &opened) {
+        NativeContext *ctx = opened.context;
+        if (!ctx || !ctx->isOpen())
+            return true;
+        if (hasSubscriber(ctx))
+            return false; // an answer may still come on it
+        const bool current = ctx->bridge().currentContext(ctx->contextType()) == ctx;
+        if (current && (!opened.perConstruction || opened.opener))
+            return false; // the next request goes to it
+        ctx->bridge().closeContext(ctx);
+        return true;
+    });
 }

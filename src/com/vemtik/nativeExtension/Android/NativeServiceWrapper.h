@@ -15,6 +15,13 @@ class NativeContext;
 // The context is looked up on the installed bridge at each use rather than
 // kept, so a bridge installed later (a test's, the screenshot tour's) serves
 // the wrappers from then on.
+//
+// Contexts opened here are closed once nothing can reach them any more: no
+// wrapper is subscribed to one, and it is no longer its type's current
+// context or (for one opened per construction) the wrapper that opened it is
+// gone. A shared context, current for the whole run, therefore stays; a
+// context opened per construction goes with its wrapper, or when a newer one
+// replaces it, unless a living wrapper still waits on it.
 class NativeServiceWrapper : public QObject
 {
     Q_OBJECT
@@ -31,8 +38,9 @@ protected:
 
     // The type's current context, opened and initialised when none is open.
     NativeContext *context();
-    // Opens a new context that becomes the type's current one; the caller
-    // initialises it when it is ready for the context's notices.
+    // Opens a new context that becomes the type's current one, held for this
+    // wrapper; the caller initialises it when it is ready for the context's
+    // notices.
     NativeContext *openNewContext();
     // The type's initialisation call on this context, when the type has one.
     void initialise(NativeContext *context);
@@ -60,6 +68,8 @@ private:
     };
 
     void pruneSubscriptions();
+    // Closes the contexts opened here that nothing can reach any more.
+    static void closeUnreachableContexts();
 
     QString m_contextType;
     QString m_initFunction;

@@ -516,7 +516,9 @@ TEST_F(DatabaseManagerTest, LegacyFileStaysWhenTheTokensCannotBeStored)
     buildMainDatabase(OldFile());
     ASSERT_TRUE(ProtectedStorage::instance().write("other", "x"));
     writeBytes(secretStoreFile(), "{damaged");
-    writeTokenFile("<root><accTokenKey>tok-ak</accTokenKey></root>");
+    writeTokenFile(
+        "<root><reqTokenKey>tok-rk</reqTokenKey><reqTokenSecret>tok-rs</reqTokenSecret>"
+        "<accTokenKey>tok-ak</accTokenKey><accTokenSecret>tok-as</accTokenSecret></root>");
     DatabaseManager().AlterTable();
     ASSERT_TRUE(waitFor([&] { return !toasts().isEmpty(); }));
     EXPECT_TRUE(toasts().first().startsWith("Config DAO Error..."))
@@ -525,5 +527,62 @@ TEST_F(DatabaseManagerTest, LegacyFileStaysWhenTheTokensCannotBeStored)
     EXPECT_TRUE(QFile::exists(ConfigDAO::legacyTokenFilePath()));
     EXPECT_FALSE(model.isLinkedToDropbox);
 }
+
+// A well-formed file without a full set of tokens is refused like a bad one:
+// storing it would mark Dropbox linked with a record that signs nothing.
+struct IncompleteTokenCase
+{
+    const char *name;
+    const char *xml;
+    const char *lacking;
+};
+
+void PrintTo(const IncompleteTokenCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class IncompleteLegacyTokens : public DatabaseManagerTest,
+                               public testing::WithParamInterface<IncompleteTokenCase>
+{
+};
+
+TEST_P(IncompleteLegacyTokens, AreRefusedAndTheFileStays)
+{
+    const IncompleteTokenCase &c = GetParam();
+    buildMainDatabase(OldFile().at("2"));
+    writeTokenFile(c.xml);
+    DatabaseManager().AlterTable();
+    ASSERT_TRUE(waitFor([&] { return !toasts().isEmpty(); }));
+    EXPECT_EQ(toasts(),
+        QStringList { QStringLiteral("Database Manager Error... the token file lacks ")
+            + QLatin1String(c.lacking) });
+    EXPECT_EQ(readBytes(ConfigDAO::legacyTokenFilePath()), QByteArray(c.xml));
+    EXPECT_FALSE(ConfigDAO::storedDropboxTokens());
+    EXPECT_FALSE(model.isLinkedToDropbox);
+    EXPECT_EQ(version(), "5") << "the upgrade itself is done";
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, IncompleteLegacyTokens,
+    testing::Values(
+        IncompleteTokenCase { "OneMissing",
+            "<root><reqTokenKey>tok-rk</reqTokenKey><reqTokenSecret>tok-rs</reqTokenSecret>"
+            "<accTokenKey>tok-ak</accTokenKey></root>",
+            "accTokenSecret" },
+        IncompleteTokenCase { "OneEmpty",
+            "<root><reqTokenKey>tok-rk</reqTokenKey><reqTokenSecret/>"
+            "<accTokenKey>tok-ak</accTokenKey><accTokenSecret>tok-as</accTokenSecret></root>",
+            "reqTokenSecret" },
+        IncompleteTokenCase { "OnlyBlanks",
+            "<root><reqTokenKey>tok-rk</reqTokenKey><reqTokenSecret>tok-rs</reqTokenSecret>"
+            "<accTokenKey>\n  </accTokenKey><accTokenSecret>tok-as</accTokenSecret></root>",
+            "accTokenKey" },
+        IncompleteTokenCase {
+            "NoTokenAtAll", "<root/>", "reqTokenKey, reqTokenSecret, accTokenKey, accTokenSecret" },
+        IncompleteTokenCase { "OnlyDeeperElements",
+            "<root><old><reqTokenKey>tok-rk</reqTokenKey><reqTokenSecret>tok-rs</reqTokenSecret>"
+            "<accTokenKey>tok-ak</accTokenKey><accTokenSecret>tok-as</accTokenSecret></old></root>",
+            "reqTokenKey, reqTokenSecret, accTokenKey, accTokenSecret" }),
+    [](const auto &row) { return std::string(row.param.name); });
 
 } // namespace

@@ -5,7 +5,8 @@
 #include "support/EventRecorder.h"
 #include "support/QtPrinters.h"
 
-#include <QCoreApplication>
+#include <QPointer>
+#include <QTest>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -161,8 +162,99 @@ TEST_F(GCMTest, AnAnswerArrivesAfterTheCallThroughTheEventLoop)
     bridge.replyOnce("GCM", "Register", "REGISTERED", "OK");
     gcm.RegisterGCM("VERB^v^v^v");
     EXPECT_EQ(heard.heard, QStringList {});
-    QCoreApplication::processEvents();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !heard.heard.isEmpty(); }, 5000));
     EXPECT_EQ(heard.heard, QStringList { "Register: OK" });
+}
+
+// --- the contexts the wrappers open ------------------------------------------
+
+// Every main screen makes a new wrapper and the old one is deleted later; the
+// contexts must not pile up in the native layer.
+TEST_F(GCMTest, ReplacedWrappersReleaseTheirContexts)
+{
+    auto current = std::make_unique<GCM>();
+    for (int screen = 0; screen < 5; ++screen) {
+        auto next = std::make_unique<GCM>();
+        current = std::move(next);
+    }
+    EXPECT_EQ(bridge.openContexts("GCM").size(), 1);
+    EXPECT_EQ(bridge.openContexts("GCM").first(), bridge.currentContext("GCM"));
+
+    // The other order: the old one goes first, then the new one opens.
+    current.reset();
+    current = std::make_unique<GCM>();
+    EXPECT_EQ(bridge.openContexts("GCM").size(), 1);
+
+    const QPointer<NativeContext> last = bridge.currentContext("GCM");
+    current.reset();
+    EXPECT_TRUE(bridge.openContexts("GCM").isEmpty());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return last.isNull(); }, 5000)) << "and it is deleted";
+}
+
+TEST_F(GCMTest, ContextOfALivingOlderWrapperStaysUntilItStopsListening)
+{
+    GCM older;
+    NativeContext *olderContext = bridge.currentContext("GCM");
+    auto newer = std::make_unique<GCM>();
+    EventRecorder<GCMEvent> heard;
+    heard.listenTo(older, BothTypes);
+    ASSERT_EQ(bridge.openContexts("GCM").size(), 2);
+
+    bridge.notify(olderContext, "REGISTERED", "late");
+    EXPECT_EQ(heard.heard, QStringList { "Register: late" });
+
+    // Nothing can reach the older context once its wrapper stops listening.
+    older.removeListener();
+    EXPECT_EQ(bridge.openContexts("GCM"), QList<NativeContext *> { bridge.currentContext("GCM") });
+
+    // Its next request goes to the newer context, as before.
+    bridge.replyOnce("GCM", "Register", "REGISTERED", "OK");
+    older.RegisterGCM("VERB^v^v^v");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return heard.heard.size() == 2; }, 5000));
+    EXPECT_EQ(heard.heard.last(), "Register: OK");
+}
+
+// The wrapper that opened the current context goes while an older one lives:
+// the older one's next request opens and initialises a context of its own.
+TEST_F(GCMTest, RequestAfterTheCurrentContextClosedOpensANewOne)
+{
+    GCM older;
+    older.removeListener();
+    auto newer = std::make_unique<GCM>();
+    newer.reset();
+    EXPECT_TRUE(bridge.openContexts("GCM").isEmpty());
+
+    EventRecorder<GCMEvent> heard;
+    heard.listenTo(older, BothTypes);
+    bridge.clearCalls();
+    bridge.replyOnce("GCM", "Register", "REGISTERED", "OK");
+    older.RegisterGCM("VERB^v^v^v");
+    const auto calls = bridge.callsTo("GCM");
+    ASSERT_EQ(calls.size(), 2);
+    EXPECT_EQ(calls.at(0).function, "initGCM");
+    EXPECT_EQ(calls.at(1).function, "Register");
+    EXPECT_EQ(calls.at(1).contextSerial, bridge.currentContext("GCM")->serial());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !heard.heard.isEmpty(); }, 5000));
+    EXPECT_EQ(heard.heard, QStringList { "Register: OK" });
+}
+
+// A screen deletes the wrapper in the handler of its answer: the context it
+// was delivering on closes without being freed under the delivery.
+TEST_F(GCMTest, WrapperDeletedByItsOwnAnswerHandlerReleasesItsContextSafely)
+{
+    QObject screen;
+    auto *gcm = new GCM;
+    const QPointer<NativeContext> context = bridge.currentContext("GCM");
+    QStringList heard;
+    gcm->addEventListener(GCMEvent::REGISTER, &screen, [&](const GCMEvent &e) {
+        heard << e.data;
+        delete gcm;
+    });
+    bridge.replyOnce("GCM", "Register", "REGISTERED", "OK");
+    gcm->RegisterGCM("VERB^v^v^v");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return context.isNull(); }, 5000));
+    EXPECT_EQ(heard, QStringList { "OK" });
+    EXPECT_TRUE(bridge.openContexts("GCM").isEmpty());
 }
 
 // --- request layouts -------------------------------------------------------

@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace {
 
@@ -152,6 +153,36 @@ TEST(NativeServiceCalls, AFreshBridgeGetsAFreshContextWithItsInitialisation)
     ScriptedNativeBridge second;
     Alarm().SetAlarm();
     EXPECT_EQ(rendered(second), (QStringList { "Alarm.initAlarm()", "Alarm.setAlarm()" }));
+}
+
+// Only the push context is opened per construction; every other wrapper
+// shares one context per type, which lives for the run even when no wrapper
+// of it is left.
+TEST(NativeServiceCalls, SharedContextsStayWhenTheirWrappersGo)
+{
+    ScriptedNativeBridge bridge;
+    const std::function<std::unique_ptr<NativeServiceWrapper>()> makers[] = {
+        [] { return std::make_unique<Alarm>(); },
+        [] { return std::make_unique<CameraActivity>(); },
+        [] { return std::make_unique<Contacts>(); },
+        [] { return std::make_unique<GetRecommendation>(); },
+        [] { return std::make_unique<LocationSearch>(); },
+        [] { return std::make_unique<OpenPDF>(); },
+        [] { return std::make_unique<ToastMessage>(); },
+        [] { return std::make_unique<Vibrate>(); },
+    };
+    for (const auto &make : makers) {
+        const QString type = make()->contextType();
+        NativeContext *first = bridge.currentContext(type);
+        ASSERT_TRUE(first) << qPrintable(type);
+        { // a second one, subscribed and then gone
+            auto again = make();
+            if (auto *search = qobject_cast<LocationSearch *>(again.get()))
+                search->getCurrentLocation();
+        }
+        EXPECT_EQ(bridge.openContexts(type), QList<NativeContext *> { first }) << qPrintable(type);
+        EXPECT_EQ(bridge.currentContext(type), first) << qPrintable(type);
+    }
 }
 
 } // namespace

@@ -4,7 +4,8 @@
 #include "native/ScriptedNativeBridge.h"
 #include "support/QtPrinters.h"
 
-#include <QCoreApplication>
+#include <QPointer>
+#include <QTest>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -124,8 +125,36 @@ TEST(RequestAnswer, AnswerReachesTheWrapperThroughTheEventLoopAfterTheCall)
     bridge.replyOnce("Camera", "captureFromCamera", "ITEM_CAPTURED", "NOT_CAPTURED");
     Waiting waiting = capture(heard);
     EXPECT_EQ(heard, QStringList {});
-    QCoreApplication::processEvents();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !heard.isEmpty(); }, 5000));
     EXPECT_EQ(heard, QStringList { "ITEM_CAPTURED: NOT_CAPTURED" });
+}
+
+// A screen resets its LocationSearch in the handler of its answer: the wrapper
+// goes while its own dispatch runs. The rest of that dispatch is abandoned,
+// and the shared context serves the next wrapper.
+TEST(RequestAnswer, WrapperDeletedByItsOwnAnswerHandlerEndsThatAnswerSafely)
+{
+    ScriptedNativeBridge bridge;
+    QObject screen;
+    QStringList heard;
+    auto *search = new LocationSearch;
+    const QPointer<LocationSearch> alive(search);
+    search->addEventListener(LocationEvent::LOCATION_FOUND, &screen, [&](const LocationEvent &e) {
+        heard << e.data;
+        delete search;
+    });
+    search->addEventListener(LocationEvent::LOCATION_FOUND, &screen,
+        [&](const LocationEvent &e) { heard << "after the reset: " + e.data; });
+    bridge.replyOnce("Location", "getLocation", "LOCATION_FOUND", "Cafe^p1");
+    search->getCurrentLocation();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return alive.isNull(); }, 5000));
+    EXPECT_EQ(heard, QStringList { "Cafe^p1" });
+
+    QStringList heardNext;
+    Waiting next = here(heardNext);
+    bridge.notify("Location", "LOCATION_FOUND", "Park^p2");
+    EXPECT_EQ(heardNext, QStringList { "LOCATION_FOUND: Park^p2" });
+    EXPECT_EQ(bridge.callsTo("Location").size(), 2);
 }
 
 TEST(RequestAnswer, RemoveListenerEndsTheWait)
