@@ -116,16 +116,15 @@ TEST_F(StageTest, PopupsGoWithTheScreenThatOpenedThem)
     QSignalSpy closed(stage.popups(), &PopupManager::popupClosed);
     openPopup("OnHome", false);
     stage.screens()->pushScreen([] { return new Screen("CreateNoteView"); });
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_TRUE(openNames().isEmpty());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return openNames().isEmpty(); }, 2000));
     EXPECT_EQ(closed.count(), 1);
 }
 
-TEST_F(StageTest, APopupDestroyedWhileOpenStillReportsItsClosing)
+TEST_F(StageTest, APopupDestroyedWhileOpenStillLeavesTheStage)
 {
-    QSignalSpy closed(stage.popups(), &PopupManager::popupClosed);
+    QSignalSpy destroyed(stage.popups(), &PopupManager::popupDestroyed);
     delete openPopup("Gone", false);
-    EXPECT_EQ(closed.count(), 1);
+    EXPECT_EQ(destroyed.count(), 1);
     EXPECT_FALSE(stage.popups()->hasPopups());
 }
 
