@@ -141,6 +141,10 @@ bool Stage::eventFilter(QObject *watched, QEvent *event)
         m_keyInFlight = event;
         m_keyTarget = target;
         const auto *key = static_cast<QKeyEvent *>(event);
+        // Back held down is one back, as on the phone: its repeats are
+        // swallowed, for listeners and controls alike.
+        if (key->isAutoRepeat() && KeyDownEvent::fromQtKey(key->key()).isBack())
+            return true;
         return pressKey(key->key(), key->modifiers());
     }
     case QEvent::KeyRelease:
