@@ -2,14 +2,16 @@
 
 #include <QObject>
 #include <QPointF>
+#include <QSet>
 
 class QGesture;
 class QWidget;
 
 // Tap, double tap, swipe and pinch on one widget, through Qt's gesture
-// framework. Touch screens use Qt's own recognisers; on a desktop the mouse
-// stands in: a click is a tap, a double click a double tap, a quick drag a
-// swipe, and Ctrl with the wheel a pinch.
+// framework. One finger on a touch screen and the mouse on a desktop give
+// the same gestures: a short press is a tap, two taps close together a
+// double tap, a quick drag a swipe. Pinch takes two fingers (Qt's own
+// recogniser); on a desktop Ctrl with the wheel stands in for it.
 class GestureArea : public QObject
 {
     Q_OBJECT
@@ -22,14 +24,18 @@ public:
 
     QWidget *target() const;
 
-    // The gesture types of the mouse stand-ins, registered once.
-    static Qt::GestureType mouseTapType();
-    static Qt::GestureType mouseDoubleTapType();
-    static Qt::GestureType mouseSwipeType();
+    // The gesture types of the app's own recognisers, registered once.
+    static Qt::GestureType tapType();
+    static Qt::GestureType doubleTapType();
+    static Qt::GestureType swipeType();
     static Qt::GestureType wheelPinchType();
 
-    // Drags shorter than this are taps, not swipes (pixels).
+    // A press that moves less than TapSlop is a tap; a drag of at least
+    // SwipeDistance that ends within SwipeMaxMs of its press is a swipe
+    // (pixels, milliseconds). A slower drag is neither.
+    static constexpr qreal TapSlop = 20;
     static constexpr qreal SwipeDistance = 40;
+    static constexpr int SwipeMaxMs = 600;
 
 Q_SIGNALS:
     // Positions are in the target's coordinates.
@@ -44,4 +50,8 @@ protected:
 
 private:
     void finished(QGesture *gesture);
+    void pinchStep(QGesture *gesture);
+
+    // Two-finger pinches that reported their steps as they went.
+    QSet<QGesture *> m_pinchesUnderway;
 };

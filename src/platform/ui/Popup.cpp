@@ -3,6 +3,8 @@
 #include "ui/PopupManager.h"
 #include "ui/Stage.h"
 
+#include <QEvent>
+
 Popup::Popup(const QString &name, QWidget *parent)
     : QFrame(parent)
 {
@@ -12,11 +14,42 @@ Popup::Popup(const QString &name, QWidget *parent)
 
 Popup::~Popup()
 {
-    // Destroyed while open (its owner went, or the stage): it still leaves
-    // the stage's pop-ups.
-    m_deleteOnClose = false;
+    // A plain delete while open: the derived part is gone already, so the
+    // stage forgets the pop-up without calling into it.
     if (m_open && stage())
-        stage()->popups()->removePopup(this);
+        stage()->popups()->forgetDestroyed(this);
+}
+
+bool Popup::event(QEvent *event)
+{
+    // deleteLater() of an open pop-up, or of an opener it closes with: close
+    // now, while the whole object is there to run its closing.
+    if (event->type() == QEvent::DeferredDelete && m_open) {
+        m_dying = true;
+        close();
+    }
+    return QFrame::event(event);
+}
+
+void Popup::ownerDestroyed()
+{
+    m_owner = nullptr;
+    close();
+}
+
+void Popup::settle()
+{
+    if (m_dying || m_open)
+        return;
+    if (m_deleteOnClose) {
+        deleteLater();
+    } else if (m_owner) {
+        setParent(m_owner);
+        hide();
+    } else if (m_hadOwner) {
+        deleteLater();
+    }
+    // Opened by no widget: it stays with the stage, hidden.
 }
 
 Stage *Popup::stage() const

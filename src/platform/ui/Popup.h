@@ -10,7 +10,14 @@ class Stage;
 // what the pop-up stack and the back key rules look at.
 //
 // A pop-up belongs to its opener: it closes when the opener is destroyed. It
-// is deleted once closed, unless setDeleteOnClose(false).
+// is deleted once closed, unless setDeleteOnClose(false); a kept one goes
+// back to its opener, hidden, so it never outlives the screen that made it.
+//
+// However it goes (close(), deleteLater(), its opener or its stage going), a
+// pop-up closes while it is still whole: onClosed() and closed() run and the
+// stage's popupClosed() hands out the whole object. Only a plain delete of an
+// open pop-up cannot wait for that: its derived part is gone by the time the
+// base part runs, so the stage then reports popupDestroyed() by name instead.
 class Popup : public QFrame
 {
     Q_OBJECT
@@ -51,10 +58,18 @@ Q_SIGNALS:
 protected:
     virtual void onOpened() { }
     virtual void onClosed() { }
+    bool event(QEvent *event) override;
 
 private:
     friend class PopupManager;
+    void ownerDestroyed();
+    // Once closed: deleted, or back to the opener.
+    void settle();
+
     bool m_open = false;
+    // Its deferred deletion is under way: closing schedules no other.
+    bool m_dying = false;
+    bool m_hadOwner = false;
     bool m_modal = true;
     bool m_closesOnOutsideTap = false;
     bool m_deleteOnClose = true;

@@ -35,6 +35,13 @@ PopupManager::PopupManager(QWidget *stage)
 {
 }
 
+PopupManager::~PopupManager()
+{
+    const QList<Popup *> open = popups();
+    for (auto it = open.crbegin(); it != open.crend(); ++it)
+        (*it)->close();
+}
+
 void PopupManager::addPopup(Popup *popup, QWidget *owner, bool modal)
 {
     Q_ASSERT(popup);
@@ -48,9 +55,11 @@ void PopupManager::addPopup(Popup *popup, QWidget *owner, bool modal)
     popup->m_open = true;
     popup->m_modal = modal;
     popup->m_owner = owner;
+    popup->m_hadOwner = owner != nullptr;
     // Screens own their pop-ups: a pop-up goes when its opener goes.
     if (owner && owner != m_stage)
-        entry.ownerLink = connect(owner, &QObject::destroyed, popup, [popup] { popup->close(); });
+        entry.ownerLink
+            = connect(owner, &QObject::destroyed, popup, [popup] { popup->ownerDestroyed(); });
     popup->installEventFilter(this);
     m_popups.append(entry);
 
@@ -78,11 +87,30 @@ void PopupManager::removePopup(Popup *popup)
     popup->hide();
     popup->m_open = false;
 
+    // A listener may delete the pop-up or open it again.
+    const QPointer<Popup> alive(popup);
     Q_EMIT popupClosed(popup);
-    popup->onClosed();
-    Q_EMIT popup->closed();
-    if (popup->m_deleteOnClose)
-        popup->deleteLater();
+    if (alive)
+        popup->onClosed();
+    if (alive)
+        Q_EMIT popup->closed();
+    if (alive)
+        popup->settle();
+}
+
+void PopupManager::forgetDestroyed(Popup *popup)
+{
+    const int i = indexOf(popup);
+    if (i < 0)
+        return;
+    // Only the QObject and QWidget parts are still sound: no virtual calls,
+    // and no signal hands the pointer out.
+    const QString name = popup->objectName();
+    const Open entry = m_popups.takeAt(i);
+    delete entry.cover.data();
+    disconnect(entry.ownerLink);
+    popup->m_open = false;
+    Q_EMIT popupDestroyed(name, identityOf(popup));
 }
 
 QList<Popup *> PopupManager::popups() const

@@ -8,13 +8,18 @@ class Popup;
 class QWidget;
 
 // The open pop-ups of one stage, in opening order (the most recent on top).
-// Whoever keeps a pop-up stack of its own follows popupOpened and
-// popupClosed; popupClosed comes while the pop-up is still whole.
+// Whoever keeps a pop-up stack of its own follows popupOpened, popupClosed
+// and popupDestroyed: each pop-up that opens leaves by exactly one of the two.
 class PopupManager : public QObject
 {
     Q_OBJECT
 public:
+    // What popupDestroyed names a pop-up by: compared, never dereferenced.
+    static quintptr identityOf(const QObject *object) { return quintptr(object); }
+
     explicit PopupManager(QWidget *stage);
+    // Closes what is still open, while the pop-ups are whole.
+    ~PopupManager() override;
 
     void addPopup(Popup *popup, QWidget *owner, bool modal);
     void removePopup(Popup *popup);
@@ -32,12 +37,20 @@ public:
 
 Q_SIGNALS:
     void popupOpened(Popup *popup);
+    // The pop-up is whole here.
     void popupClosed(Popup *popup);
+    // An open pop-up was deleted outright and only its base part is left; it
+    // is named by its name and identityOf(), never handed out.
+    void popupDestroyed(const QString &name, quintptr identity);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    friend class Popup;
+    // From the base part of a pop-up deleted while open.
+    void forgetDestroyed(Popup *popup);
+
     struct Open
     {
         QPointer<Popup> popup;

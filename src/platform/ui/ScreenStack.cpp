@@ -1,5 +1,7 @@
 #include "ui/ScreenStack.h"
 
+#include "events/EventDispatcher.h"
+
 ScreenStack::ScreenStack(QWidget *parent)
     : QWidget(parent)
 {
@@ -15,30 +17,67 @@ ScreenStack::~ScreenStack()
 void ScreenStack::pushScreen(ScreenFactory factory, const QVariant &data)
 {
     Q_ASSERT(factory);
-    leaveTop(false);
-    m_entries.push_back({ std::move(factory), data, nullptr });
-    enterTop();
+    request({ Change::Push, std::move(factory), data });
 }
 
 void ScreenStack::popScreen()
 {
-    if (m_entries.empty())
-        return;
-    leaveTop(true);
-    m_entries.pop_back();
-    enterTop();
+    request({ Change::Pop, {}, {} });
 }
 
 void ScreenStack::popToFirstScreen()
 {
-    if (m_entries.size() <= 1)
+    request({ Change::PopToFirst, {}, {} });
+}
+
+void ScreenStack::request(Request request)
+{
+    m_requests.push_back(std::move(request));
+    if (m_changing)
         return;
-    leaveTop(true);
-    while (m_entries.size() > 1) {
-        discard(m_entries.back().screen);
+    m_changing = true;
+    const QPointer<ScreenStack> alive(this);
+    while (!m_requests.empty()) {
+        bool changed = false;
+        while (!m_requests.empty()) {
+            Request next = std::move(m_requests.front());
+            m_requests.pop_front();
+            changed = apply(next) || changed;
+        }
+        // Listeners may ask for more; that change is announced after this one.
+        if (changed)
+            Q_EMIT activeScreenChanged(activeScreen());
+        if (!alive)
+            return;
+    }
+    m_changing = false;
+}
+
+bool ScreenStack::apply(Request &request)
+{
+    switch (request.change) {
+    case Change::Push:
+        leaveTop(false);
+        m_entries.push_back({ std::move(request.factory), request.data, nullptr });
+        break;
+    case Change::Pop:
+        if (m_entries.empty())
+            return false;
+        leaveTop(true);
         m_entries.pop_back();
+        break;
+    case Change::PopToFirst:
+        if (m_entries.size() <= 1)
+            return false;
+        leaveTop(true);
+        while (m_entries.size() > 1) {
+            discard(m_entries.back().screen);
+            m_entries.pop_back();
+        }
+        break;
     }
     enterTop();
+    return true;
 }
 
 Screen *ScreenStack::activeScreen() const
@@ -83,10 +122,8 @@ void ScreenStack::leaveTop(bool popping)
 
 void ScreenStack::enterTop()
 {
-    if (m_entries.empty()) {
-        Q_EMIT activeScreenChanged(nullptr);
+    if (m_entries.empty())
         return;
-    }
     Entry &top = m_entries.back();
     if (!top.screen) {
         Screen *screen = top.factory();
@@ -100,14 +137,16 @@ void ScreenStack::enterTop()
     screen->show();
     screen->raise();
     screen->activate();
-    Q_EMIT activeScreenChanged(screen);
 }
 
-// Later, not now: the screen may be the one whose handler asked for the change.
+// Deleted later, not now: the screen may be the one whose handler asked for
+// the change. It stops hearing every bus now, though: a left screen must not
+// act on events while it waits for its deletion.
 void ScreenStack::discard(Screen *screen)
 {
     if (!screen)
         return;
+    ListenerOwners::retire(screen);
     screen->hide();
     screen->deleteLater();
 }

@@ -5,11 +5,19 @@
 #include <QPointer>
 #include <QVariant>
 #include <QWidget>
+#include <deque>
 #include <functional>
 #include <vector>
 
 // The stack of screens of the stage; only the top one is shown and active.
 // Leaving a screen deactivates it before the next one is activated.
+//
+// A change asked for while the stack is changing (a screen that pushes
+// another or pops itself as it is activated, a listener of
+// activeScreenChanged that pushes) runs once the change under way is done,
+// so that screens hear activation and deactivation in pairs and in order.
+// activeScreenChanged comes once the stack has settled, naming the screen
+// that is active then, and activeScreenName() agrees with it.
 class ScreenStack : public QWidget
 {
     Q_OBJECT
@@ -48,10 +56,22 @@ private:
         QVariant data;
         QPointer<Screen> screen;
     };
+    enum class Change { Push, Pop, PopToFirst };
+    struct Request
+    {
+        Change change;
+        ScreenFactory factory;
+        QVariant data;
+    };
 
+    void request(Request request);
+    // Whether the stack changed.
+    bool apply(Request &request);
     void leaveTop(bool popping);
     void enterTop();
     void discard(Screen *screen);
 
     std::vector<Entry> m_entries;
+    std::deque<Request> m_requests;
+    bool m_changing = false;
 };

@@ -14,6 +14,8 @@
 
 namespace {
 
+constexpr const char *NeedsSoftKeyboardProperty = "needsSoftKeyboard";
+
 QList<QPointer<Stage>> &liveStages()
 {
     static QList<QPointer<Stage>> stages;
@@ -34,6 +36,8 @@ Stage::Stage(const DeviceProfile &profile, QWidget *parent)
     resize(m_profile.size);
     qApp->installEventFilter(this);
     liveStages().append(this);
+    connect(qApp, &QApplication::focusChanged, this,
+        [this](QWidget *, QWidget *now) { followFocus(now); });
 
     // The desktop native layer shows its toasts in this window.
     if (auto *desktop = qobject_cast<DesktopNativeBridge *>(&NativeBridge::instance())) {
@@ -44,6 +48,9 @@ Stage::Stage(const DeviceProfile &profile, QWidget *parent)
 
 Stage::~Stage()
 {
+    // The children going move the focus; this part of the stage is gone by then.
+    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
+    qApp->removeEventFilter(this);
     liveStages().removeAll(this);
     // Pop-ups leave the pop-up stack before the stage's children go.
     const QList<Popup *> open = m_popups->popups();
@@ -101,6 +108,88 @@ void Stage::clearKeyboardFocus()
 {
     if (QWidget *focus = QApplication::focusWidget(); focus && inThisStage(focus))
         focus->clearFocus();
+    // Also when the window is not active and the focus moved no notice.
+    closeSoftKeyboard();
+}
+
+bool Stage::needsSoftKeyboard(const QWidget *widget)
+{
+    if (!widget)
+        return false;
+    const QVariant own = widget->property(NeedsSoftKeyboardProperty);
+    if (own.isValid())
+        return own.toBool();
+    // Qt's own sign of text entry: editable line and text edits set it, a
+    // read-only one clears it.
+    return widget->testAttribute(Qt::WA_InputMethodEnabled);
+}
+
+void Stage::setNeedsSoftKeyboard(QWidget *widget, bool needs)
+{
+    if (widget)
+        widget->setProperty(NeedsSoftKeyboardProperty, needs);
+}
+
+QRect Stage::softKeyboardRect() const
+{
+    return m_keyboardOpen ? m_keyboardGeometry.intersected(rect()) : QRect();
+}
+
+void Stage::setResizesForSoftKeyboard(bool resizes)
+{
+    m_resizesForKeyboard = resizes;
+    layoutScreens();
+}
+
+void Stage::setSoftKeyboardGeometryForTesting(const QRect &area)
+{
+    m_keyboardGeometry = area;
+    layoutScreens();
+}
+
+void Stage::followFocus(QWidget *now)
+{
+    if (now && inThisStage(now) && needsSoftKeyboard(now)) {
+        if (m_keyboardOpen)
+            m_keyboardField = now;
+        else
+            openSoftKeyboard(now);
+    } else {
+        closeSoftKeyboard();
+    }
+}
+
+void Stage::openSoftKeyboard(QWidget *field)
+{
+    const SoftKeyboardEvent opening(
+        SoftKeyboardEvent::OPENING, field, m_keyboardGeometry.intersected(rect()));
+    m_softKeyboard.dispatchEvent(opening);
+    if (opening.isDefaultPrevented() || !opening.field())
+        return;
+    m_keyboardOpen = true;
+    m_keyboardField = field;
+    layoutScreens();
+    m_softKeyboard.dispatchEvent(
+        SoftKeyboardEvent(SoftKeyboardEvent::OPENED, field, softKeyboardRect()));
+}
+
+void Stage::closeSoftKeyboard()
+{
+    if (!m_keyboardOpen)
+        return;
+    QWidget *field = m_keyboardField;
+    m_keyboardOpen = false;
+    m_keyboardField = nullptr;
+    layoutScreens();
+    m_softKeyboard.dispatchEvent(SoftKeyboardEvent(SoftKeyboardEvent::CLOSED, field, QRect()));
+}
+
+void Stage::layoutScreens()
+{
+    QRect area = rect();
+    if (m_resizesForKeyboard)
+        area.setHeight(qMax(0, height() - softKeyboardHeight()));
+    m_screens->setGeometry(area);
 }
 
 bool Stage::pressKey(int qtKey, Qt::KeyboardModifiers modifiers)
@@ -120,7 +209,7 @@ bool Stage::pressKey(int qtKey, Qt::KeyboardModifiers modifiers)
 
 void Stage::resizeEvent(QResizeEvent *)
 {
-    m_screens->setGeometry(rect());
+    layoutScreens();
     m_popups->layoutAll();
     m_toast->place();
     Q_EMIT stageResized(size());
@@ -141,6 +230,10 @@ bool Stage::eventFilter(QObject *watched, QEvent *event)
         m_keyInFlight = event;
         m_keyTarget = target;
         const auto *key = static_cast<QKeyEvent *>(event);
+        // Back held down is one back, as on the phone: its repeats are
+        // swallowed, for listeners and controls alike.
+        if (key->isAutoRepeat() && KeyDownEvent::fromQtKey(key->key()).isBack())
+            return true;
         return pressKey(key->key(), key->modifiers());
     }
     case QEvent::KeyRelease:

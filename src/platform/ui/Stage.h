@@ -3,6 +3,7 @@
 #include "events/EventDispatcher.h"
 #include "ui/DeviceProfile.h"
 #include "ui/KeyDownEvent.h"
+#include "ui/SoftKeyboardEvent.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -16,6 +17,12 @@ class ToastView;
 // size. Every key-down in the window goes first to the stage's key-down
 // listeners; a back key no listener prevented pops the screen stack, and
 // with one screen left asks to leave the app, as the phone's back does.
+//
+// The soft keyboard opens when a text field that needs it takes the focus
+// and closes when the focus leaves text entry (or clearKeyboardFocus()
+// runs); moving from one such field to another keeps it open. A desktop
+// shows none: its area stays empty, but the notices come all the same, so
+// screens behave as on a phone.
 class Stage : public QWidget
 {
     Q_OBJECT
@@ -34,6 +41,7 @@ public:
     ScreenStack *screens() const { return m_screens; }
     PopupManager *popups() const { return m_popups; }
     EventDispatcher<KeyDownEvent> &keyDownNotice() { return m_keyDown; }
+    EventDispatcher<SoftKeyboardEvent> &softKeyboardNotice() { return m_softKeyboard; }
 
     DeviceProfile profile() const { return m_profile; }
     // Resizes the window to the profile, keeping the orientation asked for.
@@ -54,6 +62,27 @@ public:
     // keyboard).
     void clearKeyboardFocus();
 
+    // Whether a widget taking the focus brings up the soft keyboard: by
+    // default the widgets that take text input (an editable QLineEdit or
+    // QTextEdit); a widget can say otherwise.
+    static bool needsSoftKeyboard(const QWidget *widget);
+    static void setNeedsSoftKeyboard(QWidget *widget, bool needs);
+
+    bool isSoftKeyboardOpen() const { return m_keyboardOpen; }
+    // In stage coordinates; empty (all zero) while no keyboard shows.
+    QRect softKeyboardRect() const;
+    int softKeyboardTop() const { return softKeyboardRect().top(); }
+    int softKeyboardHeight() const { return softKeyboardRect().height(); }
+
+    // With this on, the screens give up the keyboard's height while it
+    // shows; pop-ups keep the whole stage.
+    bool resizesForSoftKeyboard() const { return m_resizesForKeyboard; }
+    void setResizesForSoftKeyboard(bool resizes);
+
+    // What a phone's keyboard would cover, in stage coordinates; a desktop
+    // has none (an empty rectangle).
+    void setSoftKeyboardGeometryForTesting(const QRect &area);
+
     // Delivers a key-down as if pressed; returns whether it was used (a
     // listener prevented its default, or the default back ran).
     bool pressKey(int qtKey, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
@@ -69,12 +98,21 @@ protected:
 
 private:
     bool inThisStage(QObject *object) const;
+    void followFocus(QWidget *now);
+    void openSoftKeyboard(QWidget *field);
+    void closeSoftKeyboard();
+    void layoutScreens();
 
     DeviceProfile m_profile;
     ScreenStack *m_screens;
     PopupManager *m_popups;
     ToastView *m_toast;
     EventDispatcher<KeyDownEvent> m_keyDown;
+    EventDispatcher<SoftKeyboardEvent> m_softKeyboard;
+    QRect m_keyboardGeometry;
+    QPointer<QWidget> m_keyboardField;
+    bool m_keyboardOpen = false;
+    bool m_resizesForKeyboard = false;
     quint64 m_lastOutsideTap = 0;
     const QEvent *m_keyInFlight = nullptr;
     QPointer<QWidget> m_keyTarget;

@@ -7,6 +7,7 @@
 #include "ui/ScreenStack.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
@@ -116,16 +117,15 @@ TEST_F(StageTest, PopupsGoWithTheScreenThatOpenedThem)
     QSignalSpy closed(stage.popups(), &PopupManager::popupClosed);
     openPopup("OnHome", false);
     stage.screens()->pushScreen([] { return new Screen("CreateNoteView"); });
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_TRUE(openNames().isEmpty());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return openNames().isEmpty(); }, 2000));
     EXPECT_EQ(closed.count(), 1);
 }
 
-TEST_F(StageTest, APopupDestroyedWhileOpenStillReportsItsClosing)
+TEST_F(StageTest, APopupDestroyedWhileOpenStillLeavesTheStage)
 {
-    QSignalSpy closed(stage.popups(), &PopupManager::popupClosed);
+    QSignalSpy destroyed(stage.popups(), &PopupManager::popupDestroyed);
     delete openPopup("Gone", false);
-    EXPECT_EQ(closed.count(), 1);
+    EXPECT_EQ(destroyed.count(), 1);
     EXPECT_FALSE(stage.popups()->hasPopups());
 }
 
@@ -159,6 +159,44 @@ TEST_F(StageTest, BackPopsUnlessAListenerConsumesItAndLeavesFromTheLastScreen)
     EXPECT_EQ(leave.count(), 1);
     EXPECT_EQ(heard, QStringList(3, QString::number(KeyDownEvent::BackKey)));
 }
+
+class StageBackKey : public StageTest, public testing::WithParamInterface<Qt::Key>
+{
+};
+
+TEST_P(StageBackKey, HeldDownIsOneBack)
+{
+    stage.screens()->pushScreen([] { return new Screen("NotebookView"); });
+    stage.screens()->pushScreen([] { return new Screen("CreateNoteView"); });
+    QObject owner;
+    int heard = 0;
+    stage.keyDownNotice().addEventListener(
+        "keyDown", &owner, [&](const KeyDownEvent &e) { heard += e.isBack(); });
+
+    // As a held key arrives: the press, then repeats (with or without their
+    // own releases, by platform), then the release.
+    auto send = [&](QEvent::Type type, bool repeat) {
+        QKeyEvent e(type, GetParam(), Qt::NoModifier, QString(), repeat);
+        QApplication::sendEvent(&stage, &e);
+    };
+    send(QEvent::KeyPress, false);
+    send(QEvent::KeyPress, true);
+    send(QEvent::KeyRelease, true);
+    send(QEvent::KeyPress, true);
+    send(QEvent::KeyRelease, false);
+
+    EXPECT_EQ(heard, 1);
+    EXPECT_EQ(stage.screens()->activeScreenName(), "NotebookView");
+
+    // The next press is a back of its own.
+    send(QEvent::KeyPress, false);
+    send(QEvent::KeyRelease, false);
+    EXPECT_EQ(heard, 2);
+    EXPECT_EQ(stage.screens()->activeScreenName(), "Homescreen");
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, StageBackKey, testing::Values(Qt::Key_Escape, Qt::Key_Back),
+    [](const auto &row) { return row.param == Qt::Key_Escape ? "Escape" : "AndroidBack"; });
 
 TEST_F(StageTest, EnterReachesTheListenerAndStillTheFocusedControlUnlessConsumed)
 {

@@ -13,4 +13,11 @@ void PopupStackBinding::bind(Stage &stage)
     // The pop-up is still whole here, so its entry is found by identity.
     QObject::connect(popups, &PopupManager::popupClosed, popups,
         [](Popup *popup) { AppModel::getInstance().removePopup(popup); });
+    // Deleted outright: only its identity is left to find the entry by.
+    QObject::connect(
+        popups, &PopupManager::popupDestroyed, popups, [](const QString &, quintptr identity) {
+            AppModel::getInstance().popupArray.removeIf([identity](const QPointer<QWidget> &p) {
+                return p.isNull() || PopupManager::identityOf(p.data()) == identity;
+            });
+        });
 }

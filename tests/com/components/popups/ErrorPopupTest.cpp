@@ -11,7 +11,6 @@
 #include "ui/Stage.h"
 #include "ui/SystemBrowser.h"
 
-#include <QCoreApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -202,8 +201,7 @@ TEST_F(ErrorPopupTest, ALongerMessageGrowsTheDialogAndKeepsItCentred)
     ErrorPopup *popup = openError("short");
     const int shortHeight = popup->height();
     popup->setErrorMessage(QString("a rather long error text ").repeated(12));
-    QCoreApplication::sendPostedEvents();
-    EXPECT_GT(popup->height(), shortHeight);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return popup->height() > shortHeight; }, 2000));
     EXPECT_NEAR(popup->geometry().center().y(), stage->rect().center().y(), 1);
 }
 

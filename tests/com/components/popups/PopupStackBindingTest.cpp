@@ -1,12 +1,14 @@
 #include "com/components/popups/PopupStackBinding.h"
 
+#include "com/components/popups/ErrorPopup.h"
 #include "com/model/AppModel.h"
 #include "ui/Popup.h"
 #include "ui/PopupManager.h"
 #include "ui/ScreenStack.h"
 #include "ui/Stage.h"
 
-#include <QCoreApplication>
+#include <QPointer>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -76,8 +78,23 @@ TEST_F(PopupStackBindingTest, PopupsThatGoWithTheirScreenOrAreDeletedLeaveTheSta
 
     open("OwnedByHome");
     stage.screens()->popScreen();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_FALSE(model.hasPopups());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !model.hasPopups(); }, 2000));
+}
+
+// The dialog is a pop-up of a derived class, as every real one is.
+TEST_F(PopupStackBindingTest, AnOpenDialogThatIsDeletedLeavesNoEntryBehind)
+{
+    auto *upper = new ErrorPopup;
+    upper->open(stage.screens()->activeScreen());
+    QPointer<ErrorPopup> lower = new ErrorPopup;
+    lower->open(stage.screens()->activeScreen());
+    ASSERT_EQ(model.popupArray.size(), 2);
+
+    delete upper;
+    EXPECT_EQ(model.popupArray.size(), 1) << "no entry, not even a null one, is kept";
+    lower->deleteLater();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return lower.isNull(); }, 2000));
+    EXPECT_TRUE(model.popupArray.isEmpty());
 }
 
 } // namespace
