@@ -80,8 +80,8 @@ public:
     QByteArray columnBlob(int column) const;
     QVariant columnValue(int column) const; // typed by the stored value
     // The current row keyed by column name; a later column with the same name
-    // replaces an earlier one (so "SELECT *, DateTime(X,'localtime') AS X"
-    // yields the converted X).
+    // replaces an earlier one (so "SELECT *, substr(X, 1, 10) AS X" yields
+    // the computed X).
     QVariantMap row() const;
 
     // Runs to the end, collecting every row.
