@@ -49,19 +49,25 @@ QTime timeOfStamp(QStringView text)
     return QTime(hour, minute, second); // invalid when out of range
 }
 
-QDateTime parseUtcStamp(const QVariant &value)
+// The wall-clock fields of a stored "YYYY-MM-DD HH:MM:SS[.zzz]" text (or its
+// 'T' form) in the given zone; an invalid QDateTime when unreadable.
+QDateTime parseStamp(const QVariant &value, const QTimeZone &zone)
 {
     const QString text = value.toString().trimmed();
     if (text.size() < 19)
         return {};
-    // Both "YYYY-MM-DD HH:MM:SS" and the 'T' form; milliseconds when present.
     const QDate date = QDate::fromString(QStringView(text).left(10), Qt::ISODate);
     QTime time = timeOfStamp(text);
     if (!date.isValid() || !time.isValid())
         return {};
     if (text.size() >= 23 && text.at(19) == QLatin1Char('.'))
         time = time.addMSecs(QStringView(text).mid(20, 3).toInt());
-    return QDateTime(date, time, Qt::UTC);
+    return zone == QTimeZone::utc() ? QDateTime(date, time, Qt::UTC) : QDateTime(date, time, zone);
+}
+
+QDateTime parseUtcStamp(const QVariant &value)
+{
+    return parseStamp(value, QTimeZone::utc());
 }
 
 // The stored instant in the clock's zone: a UTC instant has exactly one
@@ -76,18 +82,27 @@ QDateTime localReading(const QDateTime &utc, const QTimeZone &zone)
     return zone == QTimeZone::utc() ? whole : whole.toTimeZone(zone);
 }
 
-void convert(QList<QVariantMap> &rows, const QStringList &columns, bool local)
+void convert(QList<QVariantMap> &rows, const QStringList &columns, Stamps::Reading reading)
 {
     if (columns.isEmpty())
         return;
-    const QTimeZone zone = local ? Clock::zone() : QTimeZone::utc();
+    const QTimeZone zone = reading == Stamps::Reading::Utc ? QTimeZone::utc() : Clock::zone();
     for (QVariantMap &row : rows) {
         for (const QString &column : columns) {
             auto it = row.find(column);
             if (it == row.end())
                 continue;
-            const QDateTime utc = parseUtcStamp(*it);
-            *it = local ? localReading(utc, zone) : utc;
+            switch (reading) {
+            case Stamps::Reading::Local:
+                *it = localReading(parseUtcStamp(*it), zone);
+                break;
+            case Stamps::Reading::Utc:
+            case Stamps::Reading::WallClock:
+                *it = parseStamp(*it, zone);
+                break;
+            case Stamps::Reading::AsStored:
+                break;
+            }
         }
     }
 }
@@ -105,10 +120,9 @@ void Stamps::apply(QList<QVariantMap> &rows) const
     case Reading::AsStored:
         return;
     case Reading::Local:
-        convert(rows, columns, true);
-        return;
     case Reading::Utc:
-        convert(rows, columns, false);
+    case Reading::WallClock:
+        convert(rows, columns, reading);
         return;
     }
 }
@@ -299,6 +313,11 @@ QDateTime fromUtcText(const QVariant &text)
     return parseUtcStamp(text);
 }
 
+QDateTime fromWallClockText(const QVariant &text)
+{
+    return parseStamp(text, Clock::zone());
+}
+
 QDateTime localFromUtcText(const QVariant &text)
 {
     return localReading(parseUtcStamp(text), Clock::zone());
@@ -306,12 +325,12 @@ QDateTime localFromUtcText(const QVariant &text)
 
 void toLocalStamps(QList<QVariantMap> &rows, const QStringList &columns)
 {
-    convert(rows, columns, true);
+    convert(rows, columns, Stamps::Reading::Local);
 }
 
 void toUtcStamps(QList<QVariantMap> &rows, const QStringList &columns)
 {
-    convert(rows, columns, false);
+    convert(rows, columns, Stamps::Reading::Utc);
 }
 
 QVariantList toVariantList(const QList<QVariantMap> &rows)

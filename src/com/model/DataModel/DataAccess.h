@@ -98,7 +98,10 @@ inline constexpr QLatin1StringView NO_CONNECTION { "the main database is not ope
 // How a result's stamp columns leave the class.
 struct Stamps
 {
-    enum class Reading { AsStored, Local, Utc };
+    // Local: a stored UTC stamp as the same instant in Clock::zone(); Utc: as
+    // a UTC date-time; WallClock: a stored local wall-clock text (alarm
+    // instants, event dates) as those fields in Clock::zone().
+    enum class Reading { AsStored, Local, Utc, WallClock };
     Reading reading = Reading::AsStored;
     QStringList columns;
 
@@ -110,6 +113,10 @@ struct Stamps
     static Stamps utc(QStringList columns = recordStamps())
     {
         return { Reading::Utc, std::move(columns) };
+    }
+    static Stamps wallClock(QStringList columns)
+    {
+        return { Reading::WallClock, std::move(columns) };
     }
     static QStringList recordStamps()
     {
@@ -245,6 +252,9 @@ QDateTime stampNow();
 // empty or unreadable text becomes an invalid QDateTime.
 QDateTime fromUtcText(const QVariant &text);
 QDateTime localFromUtcText(const QVariant &text);
+// A stored local wall-clock text (alarm instants, event dates) as those
+// fields in Clock::zone().
+QDateTime fromWallClockText(const QVariant &text);
 void toLocalStamps(QList<QVariantMap> &rows, const QStringList &columns = Stamps::recordStamps());
 void toUtcStamps(QList<QVariantMap> &rows, const QStringList &columns = Stamps::recordStamps());
 QVariantList toVariantList(const QList<QVariantMap> &rows);

@@ -128,6 +128,22 @@ TEST_F(DataAccessTest, UnreadableStampsBecomeInvalidInEitherReading)
     EXPECT_FALSE(localFromUtcText(QString()).isValid());
 }
 
+TEST_F(DataAccessTest, WallClockTextsKeepTheirFieldsInTheClockZone)
+{
+    ScopedClock clock(QDateTime::fromString("2024-06-01T12:00:00Z", Qt::ISODate), "Europe/Berlin");
+    ScopedProcessZone processZone("Pacific/Kiritimati");
+    QList<QVariantMap> rows { { { "RemindAt", "2024-03-31 01:30:00" },
+        { "StartDate", "2024-07-01 09:00:00" }, { "UntilDate", "later" } } };
+    Stamps::wallClock({ "RemindAt", "StartDate", "UntilDate" }).apply(rows);
+    const QDateTime remind = rows[0]["RemindAt"].toDateTime();
+    EXPECT_EQ(remind.toString("yyyy-MM-dd HH:mm:ss"), "2024-03-31 01:30:00");
+    EXPECT_EQ(remind.offsetFromUtc(), 3600);
+    EXPECT_EQ(rows[0]["StartDate"].toDateTime().offsetFromUtc(), 7200);
+    EXPECT_FALSE(rows[0]["UntilDate"].toDateTime().isValid());
+    EXPECT_EQ(fromWallClockText(QStringLiteral("2024-07-01 09:00:00")),
+        rows[0]["StartDate"].toDateTime());
+}
+
 struct StampTextCase
 {
     const char *name;
