@@ -23,7 +23,7 @@ TEST(ShotsToolTest, RendersEveryFormAtEveryProfilesSize)
     ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
 
     const QStringList forms { "homescreen", "error-ok", "error-play-services", "error-long-heading",
-        "error-ok-landscape", "error-play-services-landscape" };
+        "error-ok-landscape", "error-play-services-landscape", "list-renderer" };
     for (const DeviceProfile &profile : DeviceProfile::profiles()) {
         for (const QString &form : forms) {
             const QString file = QDir(out.path()).filePath(profile.name + "_" + form + ".png");
