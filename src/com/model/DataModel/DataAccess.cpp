@@ -145,6 +145,10 @@ ErrorHandler Dao::onError() const
 {
     if (m_toastPrefix.isNull())
         return broadcastOnError();
+    if (m_errorText == ErrorText::Left) {
+        return [prefix = QString(m_toastPrefix)](
+                   const SqliteError &) { ToastNotification::ShowToastMessage(prefix); };
+    }
     return toaster(m_toastPrefix);
 }
 
@@ -246,9 +250,17 @@ void Dao::deletePair(
     const QString where = terms.join(QStringLiteral(" AND "));
     run(QStringLiteral(R"(DELETE FROM %1 WHERE %2 AND isSynced = 0)").arg(table, where), values, {},
         report);
-    write(QStringLiteral(R"(UPDATE %1 SET isSynced = 0, isDeleted = 1 WHERE %2 AND isSynced > 0)")
-              .arg(table, where),
-        values, std::move(then), report);
+    write(
+        QStringLiteral(R"(UPDATE %1 SET isSynced = 0, isDeleted = 1 WHERE %2 AND isSynced > 0)")
+            .arg(table, where),
+        values,
+        [report, then = std::move(then)] {
+            // A failed delete leaves unsynced rows behind: the caller's next
+            // step must not run as if the pair had done its work.
+            if (!report.failed() && then)
+                then();
+        },
+        report);
 }
 
 ErrorHandler broadcastOnError()

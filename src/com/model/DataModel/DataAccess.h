@@ -180,9 +180,14 @@ private:
 class Dao
 {
 public:
+    // Whether a failure's toast carries the database's error text after the
+    // prefix ("Event Reminder DAO Error..." shows the prefix alone).
+    enum class ErrorText { Appended, Left };
+
     // Failures show toastPrefix directly followed by the error text.
-    constexpr explicit Dao(QLatin1StringView toastPrefix)
+    constexpr explicit Dao(QLatin1StringView toastPrefix, ErrorText errorText = ErrorText::Appended)
         : m_toastPrefix(toastPrefix)
+        , m_errorText(errorText)
     {
     }
     // Failures broadcast "ON_ERROR" (a class without a toast of its own).
@@ -213,9 +218,9 @@ public:
     // then
     //   UPDATE <table> SET isSynced = 0, isDeleted = 1 WHERE <terms> AND isSynced > 0
     // issued back to back. The order matters: the update clears isSynced, so
-    // the other way round would remove synced rows outright. then follows a
-    // successful update; the pair reports one failure once. An empty match is
-    // refused: it would touch every row.
+    // the other way round would remove synced rows outright. then follows
+    // only when both succeeded; the pair reports one failure once. An empty
+    // match is refused: it would touch every row.
     void deletePair(
         const QString &table, const Match &match, Then then = {}, ErrorHandler onError = {}) const;
 
@@ -223,6 +228,7 @@ private:
     ErrorHandler orOwn(ErrorHandler onError) const;
 
     QLatin1StringView m_toastPrefix;
+    ErrorText m_errorText = ErrorText::Appended;
 };
 
 // The frame's error handlers for classes that do not toast.

@@ -291,6 +291,16 @@ TEST_F(DeleteForms, FailedPairShowsOneToastAndSkipsItsNextStep)
     EXPECT_FALSE(done);
 }
 
+TEST_F(DeleteForms, PairWhoseDeleteAloneFailsStopsBeforeTheNextStep)
+{
+    exec("CREATE TRIGGER NoRemoval BEFORE DELETE ON T BEGIN SELECT RAISE(ABORT, 'kept'); END");
+    bool done = false;
+    kTestDao.deletePair("T", { { "Grp", "g" } }, [&] { done = true; });
+    ASSERT_TRUE(drain());
+    EXPECT_EQ(toasts(), QStringList({ "X...kept" }));
+    EXPECT_FALSE(done);
+}
+
 TEST_F(DeleteForms, PairWhoseUpdateAloneFailsShowsThatToast)
 {
     exec("CREATE TRIGGER NoMark BEFORE UPDATE ON T BEGIN SELECT RAISE(ABORT, 'no mark'); END");
