@@ -15,16 +15,8 @@ using namespace DataAccess;
 
 namespace {
 
-// The month listing's failure path (the frame adds the error text there).
-constexpr Dao kDao { EventReminderDAO::TOAST_PREFIX };
-
 // This class's toast carries no error text.
-Report failureReport()
-{
-    return Report([](const SqliteError &) {
-        ToastNotification::ShowToastMessage(EventReminderDAO::TOAST_PREFIX);
-    });
-}
+constexpr Dao kDao { EventReminderDAO::TOAST_PREFIX, Dao::ErrorText::Left };
 
 std::function<void()> &noteItemsReader()
 {
@@ -137,7 +129,7 @@ void EventReminderDAO::createEventReminder(const OptionDataClass &data)
     model.voiceItemType = item.EventReminderType;
 
     const QDateTime now = stampNow();
-    const Report report = failureReport();
+    const Report report = kDao.report();
     kDao.write(
         QStringLiteral(R"(
             INSERT INTO EventReminder (UEventReminderID, UNoteID, UContextID, EventReminderType,
@@ -180,7 +172,7 @@ void EventReminderDAO::createLocationEventReminder(const EventReminderObject &it
                 TagDAO().InsertTags(item.acTags, id, item.EventReminderType);
             readNoteItemsAgain();
         },
-        failureReport());
+        kDao.report());
 }
 
 void EventReminderDAO::updateEventReminder(const EventReminderObject &given)
@@ -188,7 +180,7 @@ void EventReminderDAO::updateEventReminder(const EventReminderObject &given)
     EventReminderObject item = given;
     item.EventReminderType = storedType(item.EventReminderType);
     const QString id = item.UEventReminderID;
-    const Report report = failureReport();
+    const Report report = kDao.report();
     // Retired first, so an alarm turned off rings no more.
     DeleteAlert(id);
     kDao.run(
@@ -235,7 +227,7 @@ void EventReminderDAO::updateLocationEventReminder(const EventReminderObject &it
             Alarm().SetAlarm();
             answerChanged();
         },
-        failureReport());
+        kDao.report());
 }
 
 void EventReminderDAO::deleteEventReminder(const QString &itemId, int isSynced)
@@ -247,7 +239,7 @@ void EventReminderDAO::deleteEventReminder(const QString &itemId, int isSynced)
             AlertManager().getAlerts();
             answerChanged();
         },
-        failureReport());
+        kDao.report());
     // Events and reminders share one link table: the kind only picks it.
     TagDAO().deleteTagReference(itemId, REMINDER);
 }
@@ -257,13 +249,13 @@ void EventReminderDAO::attachVoiceNote(const QString &itemId, const QString &not
     kDao.writeThenRefresh(R"(
             UPDATE EventReminder SET UNoteID = ?, isSynced = 0 WHERE UEventReminderID = ?
         )",
-        { noteId, itemId }, failureReport());
+        { noteId, itemId }, kDao.report());
 }
 
 void EventReminderDAO::InsertAlerts(const QString &itemId, const EventReminderObject &item)
 {
     const QDateTime at = firstAlarm(item);
-    const Report report = failureReport();
+    const Report report = kDao.report();
     if (!at.isValid()) {
         // Nothing to ring at; the item itself is kept.
         report(SqliteError { 0, QStringLiteral("alarm without a date") });

@@ -826,6 +826,15 @@ TEST_F(EventReminderDAOTest, FailedCreateToastsAloneAndStopsTheChain)
     EXPECT_TRUE(answers.isEmpty());
 }
 
+TEST_F(EventReminderDAOTest, FailedListingToastsAloneAndAnswersNothing)
+{
+    breakTable("EventReminder");
+    EventReminderDAO().getMonths("Event");
+    settle();
+    EXPECT_EQ(toasts(), QStringList { "Event Reminder DAO Error..." });
+    EXPECT_TRUE(answers.isEmpty());
+}
+
 TEST_F(EventReminderDAOTest, FailedUpdateWritesNoAlarmAndAnswersNothing)
 {
     addAlarm("a0", "E", 0, 0);
