@@ -222,8 +222,7 @@ void select(const Report &report)
     // Every active alarm is handed over, those whose moment has passed too:
     // the device repeats a series from its first alarm. An alarm row's own
     // flag is not tested; the flagged rows of live items were moved above.
-    kDao.read(
-        QStringLiteral(R"(
+    static const QString sql = QStringLiteral(R"(
             SELECT a.UAlertID, a.UEventReminderID, DateTime(a.RemindAt) AS RemindAt,
                 er.EventReminderTitle, er.EventReminderType, DateTime(er.StartDate) AS StartDt,
                 er.StartTime, a.FrequencyID, a.FrequencyValue,
@@ -232,8 +231,9 @@ void select(const Report &report)
             WHERE a.Status = ? AND %1
             ORDER BY a.RemindAt
         )")
-            .arg(QLatin1String(kLiveItem)),
-        { AlertManager::ACTIVE_STATUS },
+                                   .arg(QLatin1String(kLiveItem));
+    kDao.read(
+        sql, { AlertManager::ACTIVE_STATUS },
         [report](QList<QVariantMap> &rows) {
             Stamps::wallClock({ QStringLiteral("RemindAt"), QStringLiteral("StartDt"),
                                   QStringLiteral("UntillDt") })
@@ -269,15 +269,15 @@ void AlertManager::getAlerts()
     const Report report = kDao.report();
     // Flagged rows (alarms that are over) of live items, with what their
     // next occurrence is worked out from.
-    kDao.read(
-        QStringLiteral(R"(
+    static const QString sql = QStringLiteral(R"(
             SELECT a.UAlertID, time(a.RemindAt) AS TimeOfDay, er.FrequencyID, er.FrequencyValue,
                 date(er.UntilDate) AS UntilDay, er.SelectedWeekDays
             FROM Alerts a JOIN EventReminder er ON er.UEventReminderID = a.UEventReminderID
             WHERE a.isDeleted = 1 AND a.Status = ? AND %1
         )")
-            .arg(QLatin1String(kLiveItem)),
-        { ACTIVE_STATUS },
+                                   .arg(QLatin1String(kLiveItem));
+    kDao.read(
+        sql, { ACTIVE_STATUS },
         [report](QList<QVariantMap> &flagged) {
             AppModel::getInstance().arrAlerts.clear();
             if (flagged.isEmpty())
