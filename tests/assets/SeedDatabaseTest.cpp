@@ -310,7 +310,10 @@ TEST_P(SeedIndexes, QueryUsesAnIndex)
     ASSERT_FALSE(plan.isEmpty());
     for (const auto &step : plan) {
         const QString detail = step.value("detail").toString();
-        EXPECT_FALSE(detail.startsWith("SCAN ") && !detail.startsWith("SCAN CONSTANT"))
+        // A scan of json_each walks the statement's own bound list, not a table.
+        const bool overBoundList = detail.startsWith("SCAN json_each VIRTUAL TABLE");
+        EXPECT_FALSE(
+            detail.startsWith("SCAN ") && !detail.startsWith("SCAN CONSTANT") && !overBoundList)
             << detail.toStdString();
     }
 }
@@ -384,7 +387,25 @@ INSTANTIATE_TEST_SUITE_P(Plans, SeedIndexes,
             "SELECT * FROM EventReminder WHERE StartDate >= ? AND StartDate < ? AND isDeleted = "
             "0" },
         PlanCase { "DueAlarms",
-            "SELECT * FROM Alerts WHERE RemindAt >= ? AND isDeleted = 0 ORDER BY RemindAt" }),
+            "SELECT * FROM Alerts WHERE RemindAt >= ? AND isDeleted = 0 ORDER BY RemindAt" },
+        // The alarm refresh, run after every alarm write and delete.
+        PlanCase { "FlaggedAlarms",
+            "SELECT a.UAlertID, time(a.RemindAt) AS TimeOfDay, er.FrequencyID FROM Alerts a JOIN "
+            "EventReminder er ON er.UEventReminderID = a.UEventReminderID WHERE a.isDeleted = 1 "
+            "AND a.Status = ? AND er.isDeleted = 0 AND NOT EXISTS (SELECT 1 FROM Notes n WHERE "
+            "n.UNoteID = er.UNoteID AND n.isDeleted <> 0)" },
+        PlanCase { "RetireAlarms",
+            "UPDATE Alerts SET Status = ?, isSynced = 0 WHERE UAlertID IN (SELECT value FROM "
+            "json_each(?))" },
+        PlanCase { "AdvanceAlarms",
+            "UPDATE Alerts SET RemindAt = moved.at, isSynced = 0, isDeleted = 0 FROM (SELECT "
+            "json_extract(value, '$[0]') AS id, json_extract(value, '$[1]') AS at FROM "
+            "json_each(?)) AS moved WHERE Alerts.UAlertID = moved.id" },
+        PlanCase { "ActiveAlarms",
+            "SELECT a.UAlertID, DateTime(a.RemindAt) AS RemindAt, er.EventReminderTitle FROM "
+            "Alerts a JOIN EventReminder er ON er.UEventReminderID = a.UEventReminderID WHERE "
+            "a.Status = ? AND er.isDeleted = 0 AND NOT EXISTS (SELECT 1 FROM Notes n WHERE "
+            "n.UNoteID = er.UNoteID AND n.isDeleted <> 0) ORDER BY a.RemindAt" }),
     [](const auto &row) { return std::string(row.param.name); });
 
 } // namespace

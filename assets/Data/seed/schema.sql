@@ -139,6 +139,10 @@ CREATE TABLE Alerts (
 );
 CREATE INDEX idxAlertsItem ON Alerts (UEventReminderID);
 CREATE INDEX idxAlertsRemindAt ON Alerts (RemindAt);
+-- The alarm refresh: its flagged rows (none, as a rule) and the active
+-- alarms in the order they are handed over.
+CREATE INDEX idxAlertsFlagged ON Alerts (isDeleted, Status);
+CREATE INDEX idxAlertsStatusRemindAt ON Alerts (Status, RemindAt);
 
 CREATE TABLE FrequencyType (
     FrequencyID INTEGER PRIMARY KEY NOT NULL,

@@ -1,24 +1,294 @@
 #include "com/model/DataModel/Manager/AlertManager.h"
 
+#include "clock/Clock.h"
 #include "com/events/AppModelEvent.h"
 #include "com/model/AppModel.h"
 #include "com/model/DataModel/DataAccess.h"
+#include "com/model/DataModel/Manager/DatabaseConnectionManager.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <algorithm>
 
 using namespace DataAccess;
 
 namespace {
+
 constexpr Dao kDao { AlertManager::TOAST_PREFIX };
+// SQLITE_MISUSE: no statement reached SQLite.
+constexpr int kMisuse = 21;
+
+// Repeat options by their stored FrequencyID (position in the option list
+// plus one).
+enum Repeat {
+    OneTime = 1,
+    Daily,
+    Weekly,
+    Monthly,
+    Yearly,
+    EveryXDays,
+    EveryXWeeks,
+    EveryXMonths,
+    EveryXYears,
+    EveryXDayOfWeek,
+    AlternateDay,
+    AlternateWeek,
+    AlternateMonth,
+    AlternateYear,
+    AlternateDayOfWeek,
+};
+
+// The x of the every-x options. Below 1 the series would never move on (an
+// interval of 0 comes back on the same day for ever); above 9999 it would
+// leave the four-digit years that the stored texts sort by.
+qint64 interval(qint64 frequencyValue)
+{
+    return std::clamp<qint64>(frequencyValue, 1, 9999);
+}
+
+// Months are added to the calendar field and the day of the month rolls
+// over, as the alarms have always moved: 31 January plus one month is
+// 3 March (2 March in a leap year), 29 February plus one year is 1 March.
+QDate addMonthsRolling(const QDate &date, qint64 months)
+{
+    const qint64 month = qint64(date.year()) * 12 + (date.month() - 1) + months;
+    return QDate(int(month / 12), int(month % 12) + 1, 1).addDays(date.day() - 1);
+}
+
+// Days from today (weekday t, 0 Sunday to 6 Saturday) to the next selected
+// weekday, the numbers taken in their stored order: the first selected day
+// after today; today when it is the first selected day and no later one is;
+// else the first selected day of next week.
+int weekdayOffset(int t, const QString &selectedWeekDays)
+{
+    QList<int> days;
+    for (const QString &text : selectedWeekDays.split(u',')) {
+        bool ok = false;
+        const int day = text.trimmed().toInt(&ok);
+        days.append(ok ? day : 0); // unreadable: Sunday
+    }
+    int offset = days.first() - t;
+    if (offset <= 0) {
+        for (const int day : days) {
+            if (day - t > 0) {
+                offset = day - t;
+                break;
+            }
+        }
+    }
+    if (offset < 0)
+        offset = 7 - t + days.first();
+    return offset;
+}
+
+// The day a flagged alarm moves to: today stepped by its repeat option. The
+// step starts from today, not from the old alarm, so an alarm missed for a
+// while comes back once, not once per missed occurrence.
+QDate nextDay(const QDate &today, const QVariant &frequencyId, qint64 frequencyValue,
+    const QString &selectedWeekDays)
+{
+    const int t = today.dayOfWeek() % 7;
+    const qint64 x = interval(frequencyValue);
+    switch (frequencyId.isNull() ? 0 : frequencyId.toInt()) {
+    case Daily:
+        return today.addDays(1);
+    case Weekly:
+        return today.addDays(weekdayOffset(t, selectedWeekDays));
+    case Monthly:
+        return addMonthsRolling(today, 1);
+    case Yearly:
+        return addMonthsRolling(today, 12);
+    case EveryXDays:
+        return today.addDays(x);
+    case EveryXWeeks:
+        return today.addDays(7 * x);
+    case EveryXMonths:
+        return addMonthsRolling(today, x);
+    case EveryXYears:
+        return addMonthsRolling(today, 12 * x);
+    case EveryXDayOfWeek:
+        return today.addDays(weekdayOffset(t, selectedWeekDays) + 7 * x);
+    case AlternateDay:
+        return today.addDays(2);
+    case AlternateWeek:
+        return today.addDays(14);
+    case AlternateMonth:
+        return addMonthsRolling(today, 2);
+    case AlternateYear:
+        return addMonthsRolling(today, 24);
+    case AlternateDayOfWeek:
+        return today.addDays(weekdayOffset(t, selectedWeekDays) + 14);
+    default: // "One-time event" and unknown codes
+        return today;
+    }
+}
+
+bool isEveryX(int position)
+{
+    return position >= EveryXDays - 1 && position <= EveryXDayOfWeek - 1;
+}
+
+// A stored wall-clock text, as the event store writes it.
+QString wallClockText(const QDate &day, const QTime &time)
+{
+    return day.toString(QStringLiteral("yyyy-MM-dd")) + u' '
+        + time.toString(QStringLiteral("HH:mm:ss.zzz"));
+}
+
+QString jsonText(const QJsonArray &array)
+{
+    return QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact));
+}
+
+// The item is live and so is its note (an item of no note, such as one made
+// by voice, counts as live).
+constexpr const char *kLiveItem = R"(
+    er.isDeleted = 0
+    AND NOT EXISTS (SELECT 1 FROM Notes n WHERE n.UNoteID = er.UNoteID AND n.isDeleted <> 0)
+)";
+
+void select(const Report &report);
+
+// Advances every flagged row of a live item, or retires it when its series
+// has ended, then goes on with the selection.
+void advance(QList<QVariantMap> &flagged, const Report &report)
+{
+    const QDate today = Clock::now().date();
+    QJsonArray retired;
+    QJsonArray advanced; // [UAlertID, new RemindAt] pairs
+    for (const QVariantMap &row : flagged) {
+        const QString id = row.value(QStringLiteral("UAlertID")).toString();
+        // The until date is the series' last day: its alarm still rings on it.
+        const QDate lastDay = QDate::fromString(
+            row.value(QStringLiteral("UntilDay")).toString(), QStringLiteral("yyyy-MM-dd"));
+        if (lastDay.isValid() && lastDay < today) {
+            retired.append(id);
+            continue;
+        }
+        const QTime time = QTime::fromString(
+            row.value(QStringLiteral("TimeOfDay")).toString(), QStringLiteral("HH:mm:ss"));
+        const QDate day = nextDay(today, row.value(QStringLiteral("FrequencyID")),
+            row.value(QStringLiteral("FrequencyValue")).toLongLong(),
+            row.value(QStringLiteral("SelectedWeekDays")).toString());
+        advanced.append(QJsonArray { id, wallClockText(day, time.isValid() ? time : QTime(0, 0)) });
+    }
+
+    const Then advanceRows = [advanced, report] {
+        if (advanced.isEmpty()) {
+            select(report);
+            return;
+        }
+        // One statement for every row: the refresh commits once however many
+        // rows it moves.
+        kDao.write(R"(
+                UPDATE Alerts SET RemindAt = moved.at, isSynced = 0, isDeleted = 0
+                FROM (SELECT json_extract(value, '$[0]') AS id, json_extract(value, '$[1]') AS at
+                    FROM json_each(?)) AS moved
+                WHERE Alerts.UAlertID = moved.id
+            )",
+            { jsonText(advanced) }, [report] { select(report); }, report);
+    };
+    if (retired.isEmpty()) {
+        advanceRows();
+        return;
+    }
+    kDao.write(R"(
+            UPDATE Alerts SET Status = ?, isSynced = 0
+            WHERE UAlertID IN (SELECT value FROM json_each(?))
+        )",
+        { AlertManager::RETIRED_STATUS, jsonText(retired) }, advanceRows, report);
+}
+
+// Empties the hand-off table, then tells the application object that
+// AppModel.arrAlerts is ready to be written into it.
+void handOver(const Report &report)
+{
+    const auto alertDb
+        = DatabaseConnectionManager::getInstance()->openSyncAlertDatabaseConnection();
+    if (!alertDb) {
+        report(SqliteError { kMisuse, AlertManager::NO_ALERT_DATABASE });
+        return;
+    }
+    if (!alertDb->run(QStringLiteral(R"(Delete FROM ADBAlerts)"))) {
+        // The table keeps its rows and the device its alarms.
+        report(alertDb->error());
+        return;
+    }
+    AppModel::getInstance().dispatchEvent(AppModelEvent::GET_ALERTS);
+}
+
+void select(const Report &report)
+{
+    // Every active alarm is handed over, those whose moment has passed too:
+    // the device repeats a series from its first alarm. An alarm row's own
+    // flag is not tested; the flagged rows of live items were moved above.
+    static const QString sql = QStringLiteral(R"(
+            SELECT a.UAlertID, a.UEventReminderID, DateTime(a.RemindAt) AS RemindAt,
+                er.EventReminderTitle, er.EventReminderType, DateTime(er.StartDate) AS StartDt,
+                er.StartTime, a.FrequencyID, a.FrequencyValue,
+                DateTime(er.UntilDate) AS UntillDt, er.SelectedWeekDays
+            FROM Alerts a JOIN EventReminder er ON er.UEventReminderID = a.UEventReminderID
+            WHERE a.Status = ? AND %1
+            ORDER BY a.RemindAt
+        )")
+                                   .arg(QLatin1String(kLiveItem));
+    kDao.read(
+        sql, { AlertManager::ACTIVE_STATUS },
+        [report](QList<QVariantMap> &rows) {
+            Stamps::wallClock({ QStringLiteral("RemindAt"), QStringLiteral("StartDt"),
+                                  QStringLiteral("UntillDt") })
+                .apply(rows);
+            QVariantList alerts;
+            alerts.reserve(rows.size());
+            for (QVariantMap &row : rows) {
+                // The native service knows the options by position, 0 to 14;
+                // a code it does not know is a one-time alarm, as in the
+                // advance step.
+                QVariant &code = row[QStringLiteral("FrequencyID")];
+                const int position = code.isNull() ? -1 : code.toInt() - 1;
+                const int known
+                    = position >= 0 && position <= AlternateDayOfWeek - 1 ? position : 0;
+                code = known;
+                // An interval below 1 would keep the device stepping on the
+                // spot; the other options carry 0 and do not read it.
+                QVariant &value = row[QStringLiteral("FrequencyValue")];
+                value
+                    = isEveryX(known) ? int(interval(value.toLongLong())) : int(value.toLongLong());
+                alerts.append(row);
+            }
+            AppModel::getInstance().arrAlerts = alerts;
+            handOver(report);
+        },
+        report);
+}
+
 } // namespace
 
 void AlertManager::getAlerts()
 {
-    setAlerts();
+    const Report report = kDao.report();
+    // Flagged rows (alarms that are over) of live items, with what their
+    // next occurrence is worked out from.
+    static const QString sql = QStringLiteral(R"(
+            SELECT a.UAlertID, time(a.RemindAt) AS TimeOfDay, er.FrequencyID, er.FrequencyValue,
+                date(er.UntilDate) AS UntilDay, er.SelectedWeekDays
+            FROM Alerts a JOIN EventReminder er ON er.UEventReminderID = a.UEventReminderID
+            WHERE a.isDeleted = 1 AND a.Status = ? AND %1
+        )")
+                                   .arg(QLatin1String(kLiveItem));
+    kDao.read(
+        sql, { ACTIVE_STATUS },
+        [report](QList<QVariantMap> &flagged) {
+            AppModel::getInstance().arrAlerts.clear();
+            if (flagged.isEmpty())
+                select(report);
+            else
+                advance(flagged, report);
+        },
+        report);
 }
 
 void AlertManager::setAlerts()
 {
-    // Queued behind the writes issued so far, so the notice follows them.
-    kDao.read(QStringLiteral("SELECT 1"), {}, [](QList<QVariantMap> &) {
-        AppModel::getInstance().dispatchEvent(AppModelEvent::GET_ALERTS);
-    });
+    select(kDao.report());
 }

@@ -1,0 +1,320 @@
+// The alarm refresh (AlertManager::getAlerts until "GetAlerts") at 1,000,
+// 10,000 and 50,000 alarm rows, against the same statements on bare sqlite3
+// handles. The ratio is what the queue, the row maps, the date conversion,
+// the working out of the next occurrences and the event add.
+//
+// The bare side runs what the refresh ran: its statements and values are
+// traced on an untimed call (the hand-off table's delete from the alert
+// connection, the rest from the main one), prepared once on handles of the
+// benchmark's own and replayed. Both sides must hand over the same number
+// of alarms, or the pair is reported as an error.
+//
+// Of every ten items, one has a flagged alarm to move on (due), one a
+// flagged alarm whose series ended, one is deleted (its flagged alarm must
+// stay as it is), one belongs to a deleted note, and six have an active
+// alarm ahead. Before each timed run of either side the flags, statuses and
+// moments are put back and the hand-off table is refilled, untimed, so
+// every run does the same work. "NothingFlagged" runs on the same rows with
+// no flag set: the refresh as it runs after most writes. The files carry no
+// ANALYZE statistics, as the app's own files do not.
+
+#include "PairedTiming.h"
+#include "StatementTrace.h"
+#include "com/events/AppModelEvent.h"
+#include "com/model/AppModel.h"
+#include "com/model/DataModel/AlertSchema.h"
+#include "com/model/DataModel/Manager/AlertManager.h"
+#include "com/model/DataModel/Manager/DatabaseConnectionManager.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <sqlite3.h>
+
+namespace {
+
+constexpr int kNotes = 200;
+
+QTemporaryDir &workDir()
+{
+    static QTemporaryDir dir;
+    return dir;
+}
+
+bool run(sqlite3 *db, const char *sql)
+{
+    char *err = nullptr;
+    if (sqlite3_exec(db, sql, nullptr, nullptr, &err) != SQLITE_OK) {
+        std::fprintf(stderr, "%s\n", err ? err : "?");
+        sqlite3_free(err);
+        return false;
+    }
+    return true;
+}
+
+struct Inserter
+{
+    sqlite3_stmt *st = nullptr;
+    Inserter(sqlite3 *db, const char *sql) { sqlite3_prepare_v2(db, sql, -1, &st, nullptr); }
+    ~Inserter() { sqlite3_finalize(st); }
+    void text(int i, const QByteArray &v)
+    {
+        sqlite3_bind_text(st, i, v.constData(), int(v.size()), SQLITE_TRANSIENT);
+    }
+    void integer(int i, int v) { sqlite3_bind_int(st, i, v); }
+    void step()
+    {
+        sqlite3_step(st);
+        sqlite3_reset(st);
+    }
+};
+
+// What each tenth of the items is; the alarm id starts with it.
+const char *kindOf(int i)
+{
+    static const char *const kinds[10] = { "due", "ended", "deleted", "ofDeletedNote", "ahead",
+        "ahead", "ahead", "ahead", "ahead", "ahead" };
+    return kinds[i % 10];
+}
+
+QString buildFixture(int alarms)
+{
+    const QString path = workDir().filePath(QStringLiteral("alarms%1.sqlite").arg(alarms));
+    QFile schemaFile(QStringLiteral(TOVRA_SOURCE_DIR "/assets/Data/seed/schema.sql"));
+    if (!schemaFile.open(QIODevice::ReadOnly))
+        return {};
+    sqlite3 *db = nullptr;
+    sqlite3_open(path.toUtf8().constData(), &db);
+    run(db, "PRAGMA page_size = 2048");
+    run(db, schemaFile.readAll().constData());
+    run(db, "BEGIN");
+    {
+        Inserter note(db, R"(INSERT INTO Notes (UNoteID, NoteTitle, CreatedDateTime,
+            LastModifiedDateTime, isSynced, isDeleted)
+            VALUES (?1, ?1, '2024-01-01 00:00:00.000', '2024-01-01 00:00:00.000', 1, ?2))");
+        for (int n = 0; n < kNotes; ++n) {
+            note.text(1, "N" + QByteArray::number(n));
+            note.integer(2, 0);
+            note.step();
+        }
+        note.text(1, "gone");
+        note.integer(2, 1);
+        note.step();
+        Inserter item(db, R"(INSERT INTO EventReminder (UEventReminderID, UNoteID,
+            EventReminderType, EventReminderTitle, StartDate, EndDate, UntilDate, StartTime,
+            EndTime, AlertBeforeType, FrequencyID, FrequencyValue, SelectedWeekDays, Alert,
+            CreatedDateTime, LastModifiedDateTime, isSynced, isDeleted)
+            VALUES (?1, ?2, 'Event', 'An event of a usual title length', '2024-01-01 09:00:00.000',
+                '2024-01-01 10:00:00.000', ?3, '9:00:00 AM', '10:00:00 AM', 'On-Time', ?4, ?5,
+                '1,3,5', 1, '2024-01-01 00:00:00.000', '2024-01-01 00:00:00.000', 1, ?6))");
+        Inserter alarm(db, R"(INSERT INTO Alerts (UAlertID, UEventReminderID, EventReminderType,
+            OnDate, RemindAt, FrequencyID, FrequencyValue, Status, isSynced, isDeleted)
+            VALUES (?1, ?2, 'Event', ?3, ?3, ?4, ?5, 'Active', 1, 0))");
+        for (int i = 0; i < alarms; ++i) {
+            const QByteArray kind = kindOf(i);
+            const QByteArray id = kind + QByteArray::number(i);
+            const int frequency = 1 + i % 15;
+            const QByteArray remindAt = QStringLiteral("%1-%2-%3 %4:%5:00.000")
+                                            .arg(kind == "ahead" ? 2030 : 2024)
+                                            .arg(1 + i % 12, 2, 10, QChar('0'))
+                                            .arg(1 + i % 28, 2, 10, QChar('0'))
+                                            .arg(i % 24, 2, 10, QChar('0'))
+                                            .arg(i % 60, 2, 10, QChar('0'))
+                                            .toLatin1();
+            item.text(1, id);
+            item.text(2, kind == "ofDeletedNote" ? "gone" : "N" + QByteArray::number(i % kNotes));
+            item.text(3, kind == "ended" ? "2024-06-30 00:00:00.000" : "2100-01-01 00:00:00.000");
+            item.integer(4, frequency);
+            item.integer(5, 2);
+            item.integer(6, kind == "deleted" ? 1 : 0);
+            item.step();
+            alarm.text(1, id);
+            alarm.text(2, id);
+            alarm.text(3, remindAt);
+            alarm.integer(4, frequency);
+            alarm.integer(5, 2);
+            alarm.step();
+        }
+    }
+    run(db, "COMMIT");
+    sqlite3_close(db);
+    return path;
+}
+
+QString fixture(int alarms)
+{
+    static std::map<int, QString> built;
+    auto it = built.find(alarms);
+    if (it == built.end())
+        it = built.emplace(alarms, buildFixture(alarms)).first;
+    return it->second;
+}
+
+// Points the app's main database at the fixture of this size, with an alert
+// database beside it.
+bool useFixture(int alarms)
+{
+    static int current = -1;
+    if (current == alarms)
+        return true;
+    DatabaseConnectionManager::destroyInstance();
+    const QString target = DatabaseConnectionManager::mainDatabasePath();
+    QFile::remove(target);
+    if (!QFile::copy(fixture(alarms), target))
+        return false;
+    QFile::remove(DatabaseConnectionManager::alertDatabasePath());
+    sqlite3 *alertDb = nullptr;
+    sqlite3_open(DatabaseConnectionManager::alertDatabasePath().toUtf8().constData(), &alertDb);
+    bool ok = true;
+    for (const QString &create : AlertSchema::createStatements())
+        ok = ok && run(alertDb, create.toUtf8().constData());
+    sqlite3_close(alertDb);
+    current = alarms;
+    return ok;
+}
+
+// Puts the alarms back as the fixture has them, flagged or not, and fills
+// the hand-off table as the last hand-off left it. Untimed.
+class Reset
+{
+public:
+    Reset(int alarms, bool flagged)
+        : m_flagged(flagged)
+        , m_handedOver(alarms * 7 / 10)
+    {
+        sqlite3_open(DatabaseConnectionManager::mainDatabasePath().toUtf8().constData(), &m_main);
+        sqlite3_open(DatabaseConnectionManager::alertDatabasePath().toUtf8().constData(), &m_alert);
+    }
+    ~Reset()
+    {
+        sqlite3_close(m_main);
+        sqlite3_close(m_alert);
+    }
+    Reset(const Reset &) = delete;
+    Reset &operator=(const Reset &) = delete;
+
+    void operator()() const
+    {
+        run(m_main,
+            m_flagged ? R"(UPDATE Alerts SET isDeleted = 1, Status = 'Active', RemindAt = OnDate,
+                    isSynced = 1 WHERE substr(UAlertID, 1, 1) IN ('d', 'e', 'o'))"
+                      : R"(UPDATE Alerts SET isDeleted = 0, Status = 'Active', RemindAt = OnDate,
+                    isSynced = 1 WHERE substr(UAlertID, 1, 1) IN ('d', 'e', 'o'))");
+        run(m_alert, "DELETE FROM ADBAlerts");
+        const QByteArray fill = QByteArray(R"(
+            WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < )")
+            + QByteArray::number(m_handedOver) + R"()
+            INSERT INTO ADBAlerts (EventReminderType, tovraAlertID, EventReminderID,
+                EventReminderTitle, RemindAt, RemindDate, RemindTime, UntillDate, FrequencyID,
+                FrequencyValue, SelectedWeekDays, Status)
+            SELECT 'Event', 'ahead' || x, 'ahead' || x, 'An event of a usual title length',
+                '1893456000000', '2030/1/1', '9:0:0', '2100/1/1', 2, 2, '1,3,5', 'Active'
+            FROM n)";
+        run(m_alert, fill.constData());
+    }
+
+private:
+    bool m_flagged;
+    int m_handedOver;
+    sqlite3 *m_main = nullptr;
+    sqlite3 *m_alert = nullptr;
+};
+
+// One refresh, waited for on the event loop; the alarms it handed over.
+int refreshOnce(const int &heard)
+{
+    const int before = heard;
+    AlertManager().getAlerts();
+    while (heard == before)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    return int(AppModel::getInstance().arrAlerts.size());
+}
+
+void BM_Refresh(benchmark::State &state, bool flagged)
+{
+    const int alarms = int(state.range(0));
+    if (!useFixture(alarms)) {
+        state.SkipWithError("fixture");
+        return;
+    }
+    QObject listener;
+    int heard = 0;
+    AppModel::getInstance().addEventListener(
+        AppModelEvent::GET_ALERTS, &listener, [&](const AppModelEvent &) { ++heard; });
+    const Reset reset(alarms, flagged);
+
+    reset();
+    refreshOnce(heard); // opens the connections and fills the statement cache
+    reset();
+    StatementTrace::startRecording();
+    const int handedOver = refreshOnce(heard);
+    std::vector<StatementTrace::Traced> traced = StatementTrace::stopRecording();
+    std::vector<StatementTrace::Traced> onMain, onAlert;
+    for (StatementTrace::Traced &t : traced)
+        (t.sql.find("ADBAlerts") != std::string::npos ? onAlert : onMain).push_back(std::move(t));
+
+    sqlite3 *main = nullptr;
+    sqlite3 *alert = nullptr;
+    sqlite3_open(DatabaseConnectionManager::mainDatabasePath().toUtf8().constData(), &main);
+    sqlite3_open(DatabaseConnectionManager::alertDatabasePath().toUtf8().constData(), &alert);
+    {
+        StatementTrace::Replay bareMain(main, onMain, "UEventReminderID");
+        StatementTrace::Replay bareAlert(alert, onAlert, "UEventReminderID");
+        auto bare = [&] {
+            const int rows = bareMain.run();
+            return bareAlert.run() < 0 ? -1 : rows;
+        };
+        reset();
+        if (handedOver <= 0 || !bareMain.isValid() || !bareAlert.isValid()
+            || bare() != handedOver) {
+            state.SkipWithError("the bare replay does not hand over the refresh's alarms");
+        } else {
+            int oursCount = handedOver;
+            int bareCount = handedOver;
+            PairedTiming::Options options;
+            options.beforeOurs = [&reset] { reset(); };
+            options.beforeReference = [&reset] { reset(); };
+            options.countUiCpu = true;
+            PairedTiming::compare(
+                state, [&] { oursCount = refreshOnce(heard); }, [&] { bareCount = bare(); },
+                options);
+            state.counters["alarms"] = handedOver;
+            state.counters["statements"] = double(onMain.size() + onAlert.size());
+            if (oursCount != handedOver || bareCount != handedOver)
+                state.SkipWithError("a side lost alarms");
+        }
+    }
+    sqlite3_close(main);
+    sqlite3_close(alert);
+}
+
+} // namespace
+
+// The connection delivers through the event loop, so an application object
+// must exist first; the app's storage goes to a folder of the run's own.
+int main(int argc, char **argv)
+{
+    qputenv("HOME", workDir().path().toUtf8());
+    qputenv("XDG_DATA_HOME", QDir(workDir().path()).filePath("data").toUtf8());
+    qputenv("XDG_CONFIG_HOME", QDir(workDir().path()).filePath("config").toUtf8());
+    StatementTrace::install();
+    QCoreApplication app(argc, argv);
+    for (const bool flagged : { true, false }) {
+        for (const int alarms : { 1000, 10000, 50000 }) {
+            PairedTiming::paired(benchmark::RegisterBenchmark(
+                                     flagged ? "Refresh" : "NothingFlagged", BM_Refresh, flagged))
+                ->Arg(alarms)
+                ->Unit(benchmark::kMillisecond);
+        }
+    }
+    const int rc = PairedTiming::runBenchmarks(argc, argv,
+        "ours = AlertManager::getAlerts until \"GetAlerts\" (ui_cpu_ms: the UI thread's CPU); "
+        "reference = the statements it ran, replayed on bare sqlite3 handles, prepared once");
+    DatabaseConnectionManager::destroyInstance();
+    return rc;
+}
