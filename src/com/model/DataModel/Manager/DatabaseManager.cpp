@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QTimer>
 #include <QXmlStreamReader>
@@ -220,8 +221,10 @@ void DatabaseManager::AlterTable()
     const int from = recorded
         ? ConfigDAO::wholeNumber(version.rows.first().value(QStringLiteral("Value")).toString())
         : 0;
-    if (recorded && from >= currentDBVersion)
+    if (recorded && from >= currentDBVersion) {
+        addMissingIndexes();
         return;
+    }
 
     const bool fullBuild = !recorded || from < 3;
     const bool locationColumns = from <= 3;
@@ -237,6 +240,7 @@ void DatabaseManager::AlterTable()
     // file recorded at 5 is never upgraded again.
     if (!addGroupTables() || !recordCurrentVersion())
         return;
+    addMissingIndexes();
     if (fullBuild && QFileInfo::exists(ConfigDAO::legacyTokenFilePath()))
         QTimer::singleShot(0, QCoreApplication::instance(), &DatabaseManager::importLegacyTokens);
 }
@@ -321,6 +325,50 @@ bool DatabaseManager::recordCurrentVersion()
     return updated.changes > 0
         || m_db->run(QStringLiteral("INSERT INTO Config (UserID, Key, Value) VALUES (1, ?, ?)"),
             { kVersionKey, version });
+}
+
+// The packaged schema's indexes, each made only where the file lacks it: a
+// file created or upgraded by an earlier build would otherwise scan whole
+// tables where the listings and the alarm refresh expect an index. Runs once
+// the file has every column the indexes name.
+void DatabaseManager::addMissingIndexes()
+{
+    QFile schema(QStringLiteral(":/assets/Data/seed/schema.sql"));
+    if (!schema.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        toastError(schema.errorString());
+        return;
+    }
+    QStringList lines;
+    for (const QString &line : QString::fromUtf8(schema.readAll()).split(u'\n')) {
+        if (!line.trimmed().startsWith(QLatin1String("--")))
+            lines << line;
+    }
+    static const QRegularExpression createIndex(
+        QStringLiteral(R"(^CREATE\s+(?:UNIQUE\s+)?INDEX\s+\w+\s+ON\s+(\w+))"),
+        QRegularExpression::CaseInsensitiveOption);
+    for (const QString &text : lines.join(u'\n').split(u';')) {
+        QString statement = text.trimmed();
+        const auto match = createIndex.match(statement);
+        if (!match.hasMatch())
+            continue;
+        // A table the file lacks was reported by the step that needed it.
+        SqliteResult table;
+        if (!m_db->run(QStringLiteral(R"(
+                SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE
+            )"),
+                { match.captured(1) }, &table)) {
+            toastError(m_db->errorText());
+            return;
+        }
+        if (table.rows.isEmpty())
+            continue;
+        statement.insert(statement.indexOf(QLatin1String("INDEX"), 0, Qt::CaseInsensitive) + 6,
+            QStringLiteral("IF NOT EXISTS "));
+        if (!m_db->exec(statement)) {
+            toastError(m_db->errorText());
+            return;
+        }
+    }
 }
 
 void DatabaseManager::importLegacyTokens()

@@ -67,6 +67,7 @@ private:
     bool addVersionThreeContent();
     bool addGroupTables();
     bool recordCurrentVersion();
+    void addMissingIndexes();
     static void importLegacyTokens();
 
     std::shared_ptr<SqliteConnection> m_db;

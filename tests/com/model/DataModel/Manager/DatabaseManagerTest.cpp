@@ -302,6 +302,35 @@ TEST_F(DatabaseManagerTest, CurrentFileIsLeftUntouched)
     EXPECT_FALSE(model.isNewBuild);
 }
 
+TEST_F(DatabaseManagerTest, IndexesAFileLacksAreAdded)
+{
+    const auto indexes = [](const QString &file) {
+        SqliteConnection db;
+        EXPECT_TRUE(db.open(file, SqliteConnection::ReadOnly));
+        SqliteResult r;
+        EXPECT_TRUE(
+            db.run("SELECT name FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL "
+                   "ORDER BY name",
+                {}, &r));
+        QStringList names;
+        for (const QVariantMap &row : std::as_const(r.rows))
+            names << row.value("name").toString();
+        return names;
+    };
+    // A current file made before these indexes, and an old one that gets
+    // them after its new columns.
+    placeSeedDatabase();
+    execOn(mainPath(), "DROP INDEX idxAlertsFlagged; DROP INDEX idxTagLowerName");
+    DatabaseManager().AlterTable();
+    EXPECT_EQ(indexes(mainPath()), indexes(TOVRA_SEED_DB));
+
+    buildMainDatabase(OldFile().at("2"));
+    execOn(mainPath(), "DROP INDEX idxAlertsStatusRemindAt");
+    DatabaseManager().AlterTable();
+    EXPECT_EQ(indexes(mainPath()), indexes(TOVRA_SEED_DB));
+    EXPECT_TRUE(toasts().isEmpty()) << toasts().join(" | ").toStdString();
+}
+
 TEST_F(DatabaseManagerTest, HalfUpgradedFileKeepsTheChoicesMadeSince)
 {
     buildMainDatabase(OldFile().at("2").missing(4).withVersionThreeContent().plus(
