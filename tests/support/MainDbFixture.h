@@ -10,6 +10,7 @@
 #include "com/events/TovraEvent.h"
 #include "com/model/AppModel.h"
 #include "com/model/Class/OptionDataClass.h"
+#include "com/model/DataModel/AlertSchema.h"
 #include "com/model/DataModel/Manager/DatabaseConnectionManager.h"
 #include "native/ScriptedNativeBridge.h"
 #include "sqlite/SqliteConnection.h"
@@ -61,6 +62,16 @@ protected:
     {
         DatabaseConnectionManager::destroyInstance();
         db.close();
+    }
+
+    // The alert database's tables, as the first start makes them (the alarm
+    // refresh empties its hand-off table there).
+    void createAlertDatabase()
+    {
+        SqliteConnection alertDb;
+        ASSERT_TRUE(alertDb.open(DatabaseConnectionManager::alertDatabasePath()));
+        for (const QString &create : AlertSchema::createStatements())
+            ASSERT_TRUE(alertDb.run(create)) << alertDb.errorText().toStdString();
     }
 
     void listen(const QString &type)

@@ -69,6 +69,7 @@ protected:
     void SetUp() override
     {
         MainDbFixture::SetUp();
+        createAlertDatabase();
         AppModel &model = AppModel::getInstance();
         model.deviceMACAddress = "DEV";
         model.noteID = "N1";

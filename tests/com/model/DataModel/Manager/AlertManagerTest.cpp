@@ -41,10 +41,9 @@ protected:
     void SetUp() override
     {
         MainDbFixture::SetUp();
+        createAlertDatabase();
         SqliteConnection alertDb;
         ASSERT_TRUE(alertDb.open(DatabaseConnectionManager::alertDatabasePath()));
-        for (const QString &create : AlertSchema::createStatements())
-            ASSERT_TRUE(alertDb.run(create)) << alertDb.errorText().toStdString();
         // Left by the previous hand-off.
         ASSERT_TRUE(alertDb.run("INSERT INTO ADBAlerts (tovraAlertID, Status) VALUES ('old', "
                                 "'Active')"));
