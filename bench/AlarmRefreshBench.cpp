@@ -18,6 +18,7 @@
 // no flag set: the refresh as it runs after most writes. The files carry no
 // ANALYZE statistics, as the app's own files do not.
 
+#include "BenchDatabase.h"
 #include "PairedTiming.h"
 #include "StatementTrace.h"
 #include "com/events/AppModelEvent.h"
@@ -33,46 +34,14 @@
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <sqlite3.h>
 
 namespace {
 
+using BenchDatabase::Inserter;
+using BenchDatabase::run;
+
 constexpr int kNotes = 200;
-
-QTemporaryDir &workDir()
-{
-    static QTemporaryDir dir;
-    return dir;
-}
-
-bool run(sqlite3 *db, const char *sql)
-{
-    char *err = nullptr;
-    if (sqlite3_exec(db, sql, nullptr, nullptr, &err) != SQLITE_OK) {
-        std::fprintf(stderr, "%s\n", err ? err : "?");
-        sqlite3_free(err);
-        return false;
-    }
-    return true;
-}
-
-struct Inserter
-{
-    sqlite3_stmt *st = nullptr;
-    Inserter(sqlite3 *db, const char *sql) { sqlite3_prepare_v2(db, sql, -1, &st, nullptr); }
-    ~Inserter() { sqlite3_finalize(st); }
-    void text(int i, const QByteArray &v)
-    {
-        sqlite3_bind_text(st, i, v.constData(), int(v.size()), SQLITE_TRANSIENT);
-    }
-    void integer(int i, int v) { sqlite3_bind_int(st, i, v); }
-    void step()
-    {
-        sqlite3_step(st);
-        sqlite3_reset(st);
-    }
-};
 
 // What each tenth of the items is; the alarm id starts with it.
 const char *kindOf(int i)
@@ -82,16 +51,8 @@ const char *kindOf(int i)
     return kinds[i % 10];
 }
 
-QString buildFixture(int alarms)
+void fillFixture(sqlite3 *db, int alarms)
 {
-    const QString path = workDir().filePath(QStringLiteral("alarms%1.sqlite").arg(alarms));
-    QFile schemaFile(QStringLiteral(TOVRA_SOURCE_DIR "/assets/Data/seed/schema.sql"));
-    if (!schemaFile.open(QIODevice::ReadOnly))
-        return {};
-    sqlite3 *db = nullptr;
-    sqlite3_open(path.toUtf8().constData(), &db);
-    run(db, "PRAGMA page_size = 2048");
-    run(db, schemaFile.readAll().constData());
     run(db, "BEGIN");
     {
         Inserter note(db, R"(INSERT INTO Notes (UNoteID, NoteTitle, CreatedDateTime,
@@ -142,17 +103,14 @@ QString buildFixture(int alarms)
         }
     }
     run(db, "COMMIT");
-    sqlite3_close(db);
-    return path;
 }
 
 QString fixture(int alarms)
 {
-    static std::map<int, QString> built;
-    auto it = built.find(alarms);
-    if (it == built.end())
-        it = built.emplace(alarms, buildFixture(alarms)).first;
-    return it->second;
+    return BenchDatabase::cachedFixture(alarms, [](int size) {
+        return BenchDatabase::buildFromSchema(QStringLiteral("alarms%1.sqlite").arg(size),
+            [size](sqlite3 *db) { fillFixture(db, size); });
+    });
 }
 
 // Points the app's main database at the fixture of this size, with an alert
@@ -162,10 +120,7 @@ bool useFixture(int alarms)
     static int current = -1;
     if (current == alarms)
         return true;
-    DatabaseConnectionManager::destroyInstance();
-    const QString target = DatabaseConnectionManager::mainDatabasePath();
-    QFile::remove(target);
-    if (!QFile::copy(fixture(alarms), target))
+    if (!BenchDatabase::placeMainDatabase(fixture(alarms)))
         return false;
     QFile::remove(DatabaseConnectionManager::alertDatabasePath());
     sqlite3 *alertDb = nullptr;
@@ -299,9 +254,7 @@ void BM_Refresh(benchmark::State &state, bool flagged)
 // must exist first; the app's storage goes to a folder of the run's own.
 int main(int argc, char **argv)
 {
-    qputenv("HOME", workDir().path().toUtf8());
-    qputenv("XDG_DATA_HOME", QDir(workDir().path()).filePath("data").toUtf8());
-    qputenv("XDG_CONFIG_HOME", QDir(workDir().path()).filePath("config").toUtf8());
+    BenchDatabase::useWorkDirAsHome();
     StatementTrace::install();
     QCoreApplication app(argc, argv);
     for (const bool flagged : { true, false }) {

@@ -10,6 +10,7 @@
 // COMMIT once and then only binds, steps and resets. Before each timed write
 // the table is emptied, untimed, on that side's file.
 
+#include "BenchDatabase.h"
 #include "PairedTiming.h"
 #include "sqlite/AsyncSqliteConnection.h"
 
@@ -28,16 +29,11 @@ const char *const kCreate = R"(CREATE TABLE IF NOT EXISTS t (id INTEGER PRIMARY 
 const char *const kInsert = R"(INSERT INTO t (title, n) VALUES (?, ?))";
 const char *const kEmpty = R"(DELETE FROM t)";
 
-QTemporaryDir &workDir()
-{
-    static QTemporaryDir dir;
-    return dir;
-}
-
 QString freshDb(const char *side)
 {
     static int run = 0;
-    return workDir().filePath(QStringLiteral("%1-%2.sqlite").arg(QLatin1String(side)).arg(run++));
+    return BenchDatabase::workDir().filePath(
+        QStringLiteral("%1-%2.sqlite").arg(QLatin1String(side)).arg(run++));
 }
 
 class BareSide

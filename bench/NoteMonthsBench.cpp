@@ -13,6 +13,7 @@
 // text and a picture; every fourth has an event. Each size's file is built
 // once per process.
 
+#include "BenchDatabase.h"
 #include "PairedTiming.h"
 #include "StatementTrace.h"
 #include "com/events/AppModelEvent.h"
@@ -29,57 +30,18 @@
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <functional>
-#include <map>
 #include <sqlite3.h>
 
 namespace {
 
+using BenchDatabase::Inserter;
+using BenchDatabase::run;
+
 constexpr int kMonths = 120; // 2015-01 .. 2024-12
 const char *const kPageMonth = "2020-06";
 
-QTemporaryDir &workDir()
+void fillFixture(sqlite3 *db, int notes)
 {
-    static QTemporaryDir dir;
-    return dir;
-}
-
-bool run(sqlite3 *db, const char *sql)
-{
-    char *err = nullptr;
-    if (sqlite3_exec(db, sql, nullptr, nullptr, &err) != SQLITE_OK) {
-        std::fprintf(stderr, "%s\n", err ? err : "?");
-        sqlite3_free(err);
-        return false;
-    }
-    return true;
-}
-
-struct Inserter
-{
-    sqlite3_stmt *st = nullptr;
-    Inserter(sqlite3 *db, const char *sql) { sqlite3_prepare_v2(db, sql, -1, &st, nullptr); }
-    ~Inserter() { sqlite3_finalize(st); }
-    void text(int i, const QByteArray &v)
-    {
-        sqlite3_bind_text(st, i, v.constData(), int(v.size()), SQLITE_TRANSIENT);
-    }
-    void step()
-    {
-        sqlite3_step(st);
-        sqlite3_reset(st);
-    }
-};
-
-QString buildFixture(int notes)
-{
-    const QString path = workDir().filePath(QStringLiteral("notes%1.sqlite").arg(notes));
-    QFile schemaFile(QStringLiteral(TOVRA_SOURCE_DIR "/assets/Data/seed/schema.sql"));
-    if (!schemaFile.open(QIODevice::ReadOnly))
-        return {};
-    sqlite3 *db = nullptr;
-    sqlite3_open(path.toUtf8().constData(), &db);
-    run(db, "PRAGMA page_size = 2048");
-    run(db, schemaFile.readAll().constData());
     run(db, R"(INSERT INTO Notebook (UBookID, NotebookTitle, CreatedDateTime,
         LastModifiedDateTime) VALUES ('1', 'TOVRA Notebook', '2015-01-01 00:00:00.000',
         '2015-01-01 00:00:00.000'))");
@@ -134,17 +96,14 @@ QString buildFixture(int notes)
     }
     run(db, "COMMIT");
     run(db, "ANALYZE");
-    sqlite3_close(db);
-    return path;
 }
 
 QString fixture(int notes)
 {
-    static std::map<int, QString> built;
-    auto it = built.find(notes);
-    if (it == built.end())
-        it = built.emplace(notes, buildFixture(notes)).first;
-    return it->second;
+    return BenchDatabase::cachedFixture(notes, [](int size) {
+        return BenchDatabase::buildFromSchema(QStringLiteral("notes%1.sqlite").arg(size),
+            [size](sqlite3 *db) { fillFixture(db, size); });
+    });
 }
 
 // Points the app's main database at the fixture of this size.
@@ -153,10 +112,7 @@ bool useFixture(int notes)
     static int current = -1;
     if (current == notes)
         return true;
-    DatabaseConnectionManager::destroyInstance();
-    const QString target = DatabaseConnectionManager::mainDatabasePath();
-    QFile::remove(target);
-    if (!QFile::copy(fixture(notes), target))
+    if (!BenchDatabase::placeMainDatabase(fixture(notes)))
         return false;
     current = notes;
     return true;
@@ -267,9 +223,7 @@ void BM_FirstPage(benchmark::State &state)
 // must exist first; the app's storage goes to a folder of the run's own.
 int main(int argc, char **argv)
 {
-    qputenv("HOME", workDir().path().toUtf8());
-    qputenv("XDG_DATA_HOME", QDir(workDir().path()).filePath("data").toUtf8());
-    qputenv("XDG_CONFIG_HOME", QDir(workDir().path()).filePath("config").toUtf8());
+    BenchDatabase::useWorkDirAsHome();
     StatementTrace::install();
     QCoreApplication app(argc, argv);
     for (const int notes : { 1000, 10000, 100000 }) {

@@ -1,0 +1,103 @@
+#pragma once
+
+// What the database benchmarks share: a folder of the run's own for the
+// app's storage, fixture files built once per size from the seed schema, and
+// placing one as the app's main database.
+
+#include "com/model/DataModel/Manager/DatabaseConnectionManager.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <sqlite3.h>
+
+namespace BenchDatabase {
+
+inline QTemporaryDir &workDir()
+{
+    static QTemporaryDir dir;
+    return dir;
+}
+
+// The app's storage goes to the work folder; call before the application
+// object exists.
+inline void useWorkDirAsHome()
+{
+    qputenv("HOME", workDir().path().toUtf8());
+    qputenv("XDG_DATA_HOME", QDir(workDir().path()).filePath("data").toUtf8());
+    qputenv("XDG_CONFIG_HOME", QDir(workDir().path()).filePath("config").toUtf8());
+}
+
+inline bool run(sqlite3 *db, const char *sql)
+{
+    char *err = nullptr;
+    if (sqlite3_exec(db, sql, nullptr, nullptr, &err) != SQLITE_OK) {
+        std::fprintf(stderr, "%s\n", err ? err : "?");
+        sqlite3_free(err);
+        return false;
+    }
+    return true;
+}
+
+// One prepared insert, bound and stepped per row.
+struct Inserter
+{
+    sqlite3_stmt *st = nullptr;
+    Inserter(sqlite3 *db, const char *sql) { sqlite3_prepare_v2(db, sql, -1, &st, nullptr); }
+    ~Inserter() { sqlite3_finalize(st); }
+    Inserter(const Inserter &) = delete;
+    Inserter &operator=(const Inserter &) = delete;
+    void text(int i, const QByteArray &v)
+    {
+        sqlite3_bind_text(st, i, v.constData(), int(v.size()), SQLITE_TRANSIENT);
+    }
+    void integer(int i, int v) { sqlite3_bind_int(st, i, v); }
+    void step()
+    {
+        sqlite3_step(st);
+        sqlite3_reset(st);
+    }
+};
+
+// A new file `name` in the work folder with the seed schema, handed open to
+// fill; closed afterwards. Empty when the schema cannot be read.
+inline QString buildFromSchema(const QString &name, const std::function<void(sqlite3 *)> &fill)
+{
+    const QString path = workDir().filePath(name);
+    QFile schemaFile(QStringLiteral(TOVRA_SOURCE_DIR "/assets/Data/seed/schema.sql"));
+    if (!schemaFile.open(QIODevice::ReadOnly))
+        return {};
+    sqlite3 *db = nullptr;
+    sqlite3_open(path.toUtf8().constData(), &db);
+    run(db, "PRAGMA page_size = 2048");
+    run(db, schemaFile.readAll().constData());
+    fill(db);
+    sqlite3_close(db);
+    return path;
+}
+
+// The fixture of each size, built on first use.
+inline QString cachedFixture(int size, const std::function<QString(int)> &build)
+{
+    static std::map<int, QString> built;
+    auto it = built.find(size);
+    if (it == built.end())
+        it = built.emplace(size, build(size)).first;
+    return it->second;
+}
+
+// A copy of the fixture becomes the app's main database, connections closed
+// first. False when it cannot be copied.
+inline bool placeMainDatabase(const QString &fixture)
+{
+    DatabaseConnectionManager::destroyInstance();
+    const QString target = DatabaseConnectionManager::mainDatabasePath();
+    QFile::remove(target);
+    return !fixture.isEmpty() && QFile::copy(fixture, target);
+}
+
+} // namespace BenchDatabase
