@@ -70,6 +70,15 @@ QVariant clueText(const QVariantMap &clue, const QString &field)
     return v.isNull() ? QVariant() : QVariant(v.toString());
 }
 
+// The tags follow an edit only when it found its row: an id of another type
+// would have that item's tags replaced, a missing id links to nothing.
+void replaceTagsOfEdited(const SqliteResult &result, const QString &attachmentId,
+    const QString &type, const QList<TagClass> &tags)
+{
+    if (result.changes > 0)
+        TagDAO().deleteTagReference(attachmentId, type, tags);
+}
+
 } // namespace
 
 void NoteAttachmentDAO::setNoteItemsReader(std::function<void()> reader)
@@ -157,14 +166,14 @@ void NoteAttachmentDAO::updateWeblink(const QString &attachmentId, const QString
     const QString &address, const QVariantList &tags)
 {
     // The title stays: it holds the first address or the user's comment.
-    kDao.write(R"(
+    kDao.run(R"(
             UPDATE NoteAttachment SET isSynced = 0, OriginalFileName = ?, FileName = ?,
                 LastModifiedDateTime = ?
             WHERE UNoteAttachmentID = ? AND AttachmentType = ?
         )",
         { orEmpty(address), orEmpty(linkName), stampNow(), attachmentId, QString(WEBLINK) },
-        [attachmentId, tags = TagClass::fromVariantList(tags)] {
-            TagDAO().deleteTagReference(attachmentId, WEBLINK, tags);
+        [attachmentId, tags = TagClass::fromVariantList(tags)](const SqliteResult &result) {
+            replaceTagsOfEdited(result, attachmentId, WEBLINK, tags);
             readAgainOrRefresh();
         });
 }
@@ -172,13 +181,13 @@ void NoteAttachmentDAO::updateWeblink(const QString &attachmentId, const QString
 void NoteAttachmentDAO::updateNoteAttachment(const QString &attachmentId, const QString &type,
     const QString &title, const QVariantList &tags)
 {
-    kDao.write(R"(
+    kDao.run(R"(
             UPDATE NoteAttachment SET isSynced = 0, AttachmentTitle = ?, LastModifiedDateTime = ?
             WHERE UNoteAttachmentID = ? AND AttachmentType = ?
         )",
         { orEmpty(title), stampNow(), attachmentId, type },
-        [attachmentId, type, tags = TagClass::fromVariantList(tags)] {
-            TagDAO().deleteTagReference(attachmentId, type, tags);
+        [attachmentId, type, tags = TagClass::fromVariantList(tags)](const SqliteResult &result) {
+            replaceTagsOfEdited(result, attachmentId, type, tags);
             // A quick text is saved from the editor's own field, which shows
             // it already.
             if (type != QUICK_NOTE)

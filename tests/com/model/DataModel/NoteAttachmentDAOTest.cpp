@@ -377,6 +377,25 @@ TEST_F(NoteAttachmentDAOTest, EditingATitleChangesOnlyTheRowOfThatIdAndType)
     EXPECT_TRUE(toasts().isEmpty());
 }
 
+TEST_F(NoteAttachmentDAOTest, AnEditThatFindsNoRowLeavesEveryTagAsItWas)
+{
+    addItem("P", "PICTURE");
+    addTagLink("P", "sea", 0);
+    NoteAttachmentDAO dao;
+    dao.updateWeblink("P", "Not a link", "https://x", tags({ "link" }));
+    dao.updateNoteAttachment("P", "VIDEO", "Wrong type", tags({ "video" }));
+    dao.updateNoteAttachment("gone", "PICTURE", "No row", tags({ "nothing" }));
+    settle();
+
+    EXPECT_EQ(tagsOf("P"), QStringList({ "sea 0/0" }));
+    EXPECT_EQ(tagsOf("gone"), QStringList());
+    EXPECT_EQ(
+        scalar("SELECT COUNT(*) FROM Tag WHERE TagName IN ('link', 'video', 'nothing')").toInt(),
+        0);
+    EXPECT_EQ(refreshes(), 3) << "the screen still reloads";
+    EXPECT_TRUE(toasts().isEmpty());
+}
+
 struct AfterEditCase
 {
     const char *name;
