@@ -55,13 +55,14 @@ public:
     // again.
     void insertNoteAttachment(
         const QString &noteId, const QString &type, const AttachmentRecord &record);
-    // The link's address and name (its title stays); its tags replaced by
-    // the list; then the editor reads again or the screen refreshes.
+    // The link's address and name (its title stays); when the row was found
+    // its tags are replaced by the list; then the editor reads again or the
+    // screen refreshes.
     void updateWeblink(const QString &attachmentId, const QString &linkName, const QString &address,
         const QVariantList &tags = {});
     // The title (a quick text, a comment) of the row of that id and type;
-    // its tags replaced by the list; then, except for a quick text, the
-    // editor reads again or the screen refreshes.
+    // when the row was found its tags are replaced by the list; then, except
+    // for a quick text, the editor reads again or the screen refreshes.
     void updateNoteAttachment(const QString &attachmentId, const QString &type,
         const QString &title, const QVariantList &tags = {});
     // Caller-flag delete (isSynced as read); once it has succeeded the row's
