@@ -4,6 +4,7 @@
 #include "com/model/AppModel.h"
 #include "com/model/Class/OptionDataClass.h"
 #include "com/model/DataModel/Manager/AlertManager.h"
+#include "com/model/DataModel/NotesDAO.h"
 #include "com/model/DataModel/TagDAO.h"
 #include "com/vemtik/nativeExtension/Android/Alarm.h"
 #include "com/vemtik/nativeExtension/Android/ToastNotification.h"
@@ -18,16 +19,11 @@ namespace {
 // This class's toast carries no error text.
 constexpr Dao kDao { EventReminderDAO::TOAST_PREFIX, Dao::ErrorText::Left };
 
-std::function<void()> &noteItemsReader()
-{
-    static std::function<void()> reader;
-    return reader;
-}
-
+// The note editor shows the open note's items; nothing is open: no reading.
 void readNoteItemsAgain()
 {
-    if (!AppModel::getInstance().noteID.isEmpty() && noteItemsReader())
-        noteItemsReader()();
+    if (!AppModel::getInstance().noteID.isEmpty())
+        NotesDAO().getNoteItems();
 }
 
 void refreshUnlessEditing()
@@ -72,11 +68,6 @@ const QString kFrequencyOf = QStringLiteral(R"(
 )");
 
 } // namespace
-
-void EventReminderDAO::setNoteItemsReader(std::function<void()> reader)
-{
-    noteItemsReader() = std::move(reader);
-}
 
 QString EventReminderDAO::storedType(const QString &type)
 {

@@ -6,7 +6,6 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
-#include <functional>
 
 class OptionDataClass;
 
@@ -88,8 +87,4 @@ public:
     // it has none), moved to the first selected weekday for the weekday
     // repeats; invalid when the item has neither.
     static QDateTime firstAlarm(const EventReminderObject &item);
-
-    // Reads the open note's items again for the note editor
-    // (NotesDAO::getNoteItems); none set: nothing is read.
-    static void setNoteItemsReader(std::function<void()> reader);
 };

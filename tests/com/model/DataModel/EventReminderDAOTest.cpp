@@ -75,12 +75,17 @@ protected:
         model.noteID = "N1";
         AppModel::getInstance().addEventListener(
             AppModelEvent::GET_ALERTS, &owner, [this](const AppModelEvent &) { ++refreshes; });
-        EventReminderDAO::setNoteItemsReader([this] { ++noteReads; });
+        // A re-read of the open note's items ends in its one answer.
+        TovraEvent::getInstance().addEventListener(
+            TovraEvent::TOVRA_EVENT, &owner, [this](const TovraAbstractEvent &e) {
+                if (const auto *data = e.dataAs<OptionDataClass>();
+                    data && data->Action == "SHOW_ALL_ITEMS")
+                    ++noteReads;
+            });
     }
 
     void TearDown() override
     {
-        EventReminderDAO::setNoteItemsReader({});
         stage.reset();
         MainDbFixture::TearDown();
     }
@@ -194,8 +199,8 @@ TEST_F(EventReminderDAOTest, TimedCreateWritesEveryColumnIntoTheOpenNote)
     EXPECT_EQ(row["isDeleted"].toInt(), 0);
     EXPECT_EQ(row["CreatedDateTime"].toString(), kNowText);
     EXPECT_EQ(row["LastModifiedDateTime"].toString(), kNowText);
-    EXPECT_EQ(noteReads, 1);
-    EXPECT_TRUE(answers.isEmpty()) << "a create answers nothing on the bus";
+    EXPECT_TRUE(QTest::qWaitFor([this] { return noteReads == 1; }, kWaitMs));
+    EXPECT_EQ(answers.size(), 1) << "a create answers nothing on the bus but the note's items";
     EXPECT_TRUE(toasts().isEmpty());
 }
 
@@ -323,7 +328,8 @@ TEST_F(EventReminderDAOTest, ReminderWithoutAnyDateKeepsItsRowAndToastsForTheAla
     EXPECT_FALSE(itemRow(id).isEmpty());
     EXPECT_TRUE(alarmsOf(id).isEmpty());
     EXPECT_EQ(toasts(), QStringList { "Event Reminder DAO Error..." });
-    EXPECT_EQ(noteReads, 1) << "the rest of the chain goes on";
+    EXPECT_TRUE(QTest::qWaitFor([this] { return noteReads == 1; }, kWaitMs))
+        << "the rest of the chain goes on";
 }
 
 // --- The first alarm instant ---
@@ -543,7 +549,7 @@ TEST_F(EventReminderDAOTest, LocationItemsNeverGetAnAlarmRow)
     EXPECT_EQ(rows[0]["CreatedDateTime"].toString(), kNowText);
     EXPECT_EQ(tagsOf(id), QStringList { "milk/0" });
     EXPECT_EQ(AppModel::getInstance().voiceItemID, "before");
-    EXPECT_EQ(noteReads, 1);
+    EXPECT_TRUE(QTest::qWaitFor([this] { return noteReads == 1; }, kWaitMs));
 
     item.UEventReminderID = id;
     item.EventReminderTitle = " Buy oat milk ";
@@ -873,7 +879,7 @@ TEST_F(EventReminderDAOTest, FailedAlarmRetirementIsSilentAndTheAlarmIsStillRepo
     EXPECT_EQ(toasts(), QStringList { "Event Reminder DAO Error..." })
         << "only the alarm insert reports";
     EXPECT_EQ(refreshes, 0);
-    EXPECT_EQ(noteReads, 1);
+    EXPECT_TRUE(QTest::qWaitFor([this] { return noteReads == 1; }, kWaitMs));
 }
 
 } // namespace

@@ -1,0 +1,625 @@
+#include "com/model/DataModel/NotesDAO.h"
+
+#include "com/events/TovraEvent.h"
+#include "com/model/AppModel.h"
+#include "com/model/Class/NoteEventClass.h"
+#include "com/model/Class/NoteNavigationDataClass.h"
+#include "com/model/Class/OptionDataClass.h"
+#include "com/model/DataModel/EventReminderDAO.h"
+#include "com/model/DataModel/Manager/AlertManager.h"
+#include "com/model/DataModel/NewNotesDAO.h"
+#include "com/model/DataModel/NotebookDAO.h"
+#include "com/model/DataModel/TagDAO.h"
+#include "com/model/DataModel/TodoListDAO.h"
+#include "com/vemtik/nativeExtension/Android/ToastNotification.h"
+#include "ui/Screen.h"
+#include "ui/ScreenStack.h"
+#include "ui/Stage.h"
+
+#include <QObject>
+#include <QTimer>
+#include <algorithm>
+#include <deque>
+#include <memory>
+#include <utility>
+
+using namespace DataAccess;
+
+namespace {
+
+constexpr Dao kDao { NotesDAO::TOAST_PREFIX };
+
+// The screens that offer to fetch a shared note again when it is gone here.
+constexpr QLatin1StringView kSharedNotesScreen { "SharedNoteView" };
+constexpr QLatin1StringView kChatScreen { "UserChatView" };
+
+// Tag-link kinds of the cascade (TagDAO::linkTableFor).
+constexpr QLatin1StringView kNoteTagKind { "Notes" };
+constexpr QLatin1StringView kEventTagKind { "Event" };
+
+// The edit transaction as the statements issued so far will leave it. The
+// connection knows its state only up to the last statement answered; a
+// BEGIN still queued is not open yet to it, so a second begin (or a
+// discard right after the create) must be judged by what was asked for.
+class EditTransaction
+{
+public:
+    static EditTransaction &instance()
+    {
+        static EditTransaction t;
+        return t;
+    }
+
+    bool isOpen()
+    {
+        const auto conn = follow();
+        if (!conn)
+            return false;
+        return m_outstanding > 0 ? m_expected : conn->inTransaction();
+    }
+
+    // Begins unless one is open or asked for: the new transaction's
+    // generation, 0 when none was begun.
+    quint64 begin(QObject *owner)
+    {
+        const auto conn = follow();
+        if (!conn || isOpen())
+            return 0;
+        const quint64 generation = ++m_generation;
+        auto answered = std::make_shared<bool>(false);
+        issued(true);
+        auto settle = [this, generation, answered] {
+            if (std::exchange(*answered, true) || generation != m_generation)
+                return;
+            --m_outstanding;
+        };
+        if (owner) {
+            // The connection rolls the transaction back when its owner goes
+            // (the BEGIN's answer is then dropped with the owner, unheard);
+            // that rollback stands in for an end of ours until it is seen.
+            QObject::connect(owner, &QObject::destroyed, conn.get(), [this, generation, settle] {
+                if (generation != m_generation || !isOpen())
+                    return;
+                settle();
+                issued(false);
+                m_ownerRollbacks.push_back(generation);
+            });
+        }
+        conn->beginTransaction(
+            owner, [settle](const SqliteResult &) { settle(); },
+            [settle](const SqliteError &error) {
+                settle();
+                kDao.onError()(error);
+            });
+        return generation;
+    }
+
+    // Still the transaction begun as generation, and not ended since.
+    bool isCurrent(quint64 generation) { return generation == m_generation && isOpen(); }
+
+    // COMMIT or ROLLBACK of an open transaction; nothing when none is open.
+    // A failure because another path ended it first passes silently; any
+    // other goes to onError (a failed COMMIT leaves the transaction open).
+    void end(QLatin1StringView sql, ErrorHandler onError, Then then = {})
+    {
+        const auto conn = follow();
+        if (!conn || !isOpen())
+            return;
+        const quint64 generation = m_generation;
+        issued(false);
+        auto settle = [this, generation] {
+            if (generation == m_generation)
+                --m_outstanding;
+        };
+        // Through the frame, so a chain that ends in a commit is seen to run.
+        kDao.run(
+            QString(sql), {},
+            [settle, then = std::move(then)](const SqliteResult &) {
+                settle();
+                if (then)
+                    then();
+            },
+            [settle, conn = std::weak_ptr(conn), onError = std::move(onError)](
+                const SqliteError &error) {
+                settle();
+                const auto c = conn.lock();
+                if (c && c->inTransaction() && onError)
+                    onError(error);
+            });
+    }
+
+private:
+    void issued(bool opens)
+    {
+        ++m_outstanding;
+        m_expected = opens;
+    }
+
+    // The state belongs to one connection; a new one starts afresh.
+    std::shared_ptr<AsyncSqliteConnection> follow()
+    {
+        auto conn = mainConnection();
+        if (conn && conn.get() != m_connection.data()) {
+            m_connection = conn.get();
+            m_outstanding = 0;
+            m_expected = false;
+            m_ownerRollbacks.clear();
+            ++m_generation;
+            QObject::connect(conn.get(), &AsyncSqliteConnection::transactionEnded, conn.get(),
+                [this, c = conn.get()](AsyncSqliteConnection::TransactionEnd how) {
+                    if (c != m_connection.data())
+                        return;
+                    if (how == AsyncSqliteConnection::TransactionEnd::RolledBack
+                        && !m_ownerRollbacks.empty()) {
+                        m_ownerRollbacks.pop_front();
+                        --m_outstanding;
+                    }
+                });
+        }
+        return conn;
+    }
+
+    QPointer<AsyncSqliteConnection> m_connection;
+    int m_outstanding = 0; // our BEGIN, COMMIT and ROLLBACK not answered yet
+    bool m_expected = false; // open once they have run
+    quint64 m_generation = 0;
+    // Transactions whose owner went, their rollback not seen yet.
+    std::deque<quint64> m_ownerRollbacks;
+};
+
+void popEditor()
+{
+    if (Stage *stage = Stage::current(); stage && stage->screens())
+        stage->screens()->popScreen();
+}
+
+QString activeScreenName()
+{
+    const Stage *stage = Stage::current();
+    return stage && stage->screens() ? stage->screens()->activeScreenName() : QString();
+}
+
+// The note summary rows of the live notes matching the condition on n.
+QString summarySql(const QString &where)
+{
+    return QStringLiteral("SELECT ") + NewNotesDAO::summaryColumns() + QStringLiteral(" FROM ")
+        + NewNotesDAO::summaryFrom() + where;
+}
+
+// The open note's items, read in four steps for the editor. The note is the
+// one open when the reading starts: a reading whose note was left (or
+// replaced) meanwhile stops, so it can neither mix two notes' items nor
+// reach an editor of another note.
+struct NoteItemsReading : std::enable_shared_from_this<NoteItemsReading>
+{
+    explicit NoteItemsReading(QString noteID)
+        : noteID(std::move(noteID))
+        , report(kDao.report())
+    {
+    }
+
+    QString noteID;
+    Report report;
+    QVariantList items;
+    QList<QVariantMap> todos;
+    qsizetype nextTodo = 0;
+    double totalNoteSize = 0;
+
+    bool stillOpen() const { return AppModel::getInstance().noteID == noteID; }
+
+    void start()
+    {
+        kDao.read(R"(
+                SELECT * FROM EventReminder WHERE UNoteID = ? AND isDeleted = 0
+                ORDER BY CreatedDateTime ASC
+            )",
+            { noteID },
+            [self = shared_from_this()](QList<QVariantMap> &rows) {
+                if (!self->stillOpen())
+                    return;
+                Stamps::wallClock({ QStringLiteral("StartDate"), QStringLiteral("EndDate"),
+                                      QStringLiteral("UntilDate") })
+                    .apply(rows);
+                toLocalStamps(rows);
+                self->items.clear();
+                for (QVariantMap &row : rows) {
+                    row.insert(QStringLiteral("AttachmentType"),
+                        row.value(QStringLiteral("EventReminderType")));
+                    self->items.append(row);
+                }
+                QTimer::singleShot(NotesDAO::NOTE_ITEMS_PAUSE_MS, [self] { self->getNoteTodos(); });
+            },
+            report);
+    }
+
+    void getNoteTodos()
+    {
+        if (!stillOpen())
+            return;
+        kDao.read(R"(
+                SELECT * FROM Todo WHERE UNoteID = ? AND isDeleted = 0
+                ORDER BY CreatedDateTime DESC
+            )",
+            { noteID },
+            [self = shared_from_this()](QList<QVariantMap> &rows) {
+                Stamps::wallClock({ QStringLiteral("StartDate") }).apply(rows);
+                toLocalStamps(rows);
+                self->todos = std::move(rows);
+                self->nextTodo = 0;
+                self->getTodoItem();
+            },
+            report);
+    }
+
+    void getTodoItem()
+    {
+        if (!stillOpen())
+            return;
+        if (nextTodo >= todos.size()) {
+            getNoteAttachments();
+            return;
+        }
+        kDao.read(R"(
+                SELECT i.*, y.TodoCategoryType AS ItemType FROM ToDoItems i
+                    LEFT JOIN TodoItemType y ON y.TodoItemTypeID = i.TodoItemTypeID
+                WHERE i.UTodoID = ? AND i.isDeleted = 0
+                ORDER BY i.rowid
+            )",
+            { todos.at(nextTodo).value(QStringLiteral("UTodoID")) },
+            [self = shared_from_this()](QList<QVariantMap> &rows) {
+                toLocalStamps(rows);
+                QVariantMap list = std::move(self->todos[self->nextTodo++]);
+                list.insert(QStringLiteral("AttachmentType"), QString(NotesDAO::TODO_KIND));
+                list.insert(QStringLiteral("TodoItems"), toVariantList(rows));
+                self->items.append(list);
+                self->getTodoItem();
+            },
+            report);
+    }
+
+    void getNoteAttachments()
+    {
+        kDao.read(R"(
+                SELECT * FROM NoteAttachment WHERE UNoteID = ? AND isDeleted = 0
+                ORDER BY CreatedDateTime DESC
+            )",
+            { noteID },
+            [self = shared_from_this()](QList<QVariantMap> &rows) {
+                if (!self->stillOpen())
+                    return;
+                static const QStringList media { QStringLiteral("PICTURE"), QStringLiteral("VIDEO"),
+                    QStringLiteral("FILE"), QStringLiteral("VOICE") };
+                toLocalStamps(rows);
+                QVariantList &pics = AppModel::getInstance().notePics;
+                pics.clear();
+                self->totalNoteSize = 0;
+                for (const QVariantMap &row : rows) {
+                    const QString type = row.value(QStringLiteral("AttachmentType")).toString();
+                    self->items.append(row);
+                    if (type == media.first())
+                        pics.append(row);
+                    if (media.contains(type))
+                        self->totalNoteSize += row.value(QStringLiteral("ItemSize")).toDouble();
+                }
+                // Oldest first for the picture viewer.
+                std::reverse(pics.begin(), pics.end());
+                self->getAllNoteRecommendations();
+            },
+            report);
+    }
+
+    void getAllNoteRecommendations()
+    {
+        kDao.read(R"(
+                SELECT * FROM NoteRecommendation WHERE UNoteID = ? AND isDeleted = 0
+                ORDER BY LastModifiedDateTime DESC
+            )",
+            { noteID },
+            [self = shared_from_this()](QList<QVariantMap> &rows) {
+                if (!self->stillOpen())
+                    return;
+                toLocalStamps(rows, { QStringLiteral("LastModifiedDateTime") });
+                for (QVariantMap &row : rows) {
+                    row.insert(
+                        QStringLiteral("AttachmentType"), QString(NotesDAO::RECOMMENDATION_KIND));
+                    // No creation stamp: the editor's date sort places a clue
+                    // by its last change.
+                    row.insert(QStringLiteral("CreatedDateTime"),
+                        row.value(QStringLiteral("LastModifiedDateTime")));
+                    self->items.append(row);
+                }
+                self->answer();
+            },
+            report);
+    }
+
+    void answer()
+    {
+        OptionDataClass data;
+        data.Action = NotesDAO::SHOW_ALL_ITEMS;
+        data.Mode = NotesDAO::NOTE_VIEW;
+        data.resultArrAll = items;
+        data.totalNoteSize = totalNoteSize;
+        TovraEvent::getInstance().broadcast(TovraEvent::TOVRA_EVENT, data);
+    }
+};
+
+} // namespace
+
+NotesDAO::NotesDAO(QObject *transactionOwner)
+    : m_transactionOwner(transactionOwner)
+{
+}
+
+// --- The edit transaction ---
+
+void NotesDAO::beginConnection()
+{
+    EditTransaction::instance().begin(m_transactionOwner);
+}
+
+void NotesDAO::commitConnection()
+{
+    EditTransaction::instance().end(QLatin1StringView("COMMIT"), kDao.onError());
+}
+
+void NotesDAO::rollbackConnection()
+{
+    EditTransaction::instance().end(QLatin1StringView("ROLLBACK"), kDao.onError());
+}
+
+bool NotesDAO::isEditing()
+{
+    return EditTransaction::instance().isOpen();
+}
+
+// --- Writes ---
+
+void NotesDAO::createNote(const QString &kind, const QString &title)
+{
+    AppModel &model = AppModel::getInstance();
+    const bool voice = kind == VOICE;
+    const quint64 began = voice ? 0 : EditTransaction::instance().begin(m_transactionOwner);
+    const QString noteID = newRecordId();
+    model.noteID = noteID;
+
+    // One toast for the create; a create that fails takes back the
+    // transaction it began, so no half-made note is left open for nobody.
+    const Report report = kDao.report();
+    const ErrorHandler failed = [report, began](const SqliteError &error) {
+        report(error);
+        if (began && EditTransaction::instance().isCurrent(began))
+            EditTransaction::instance().end(QLatin1StringView("ROLLBACK"), unreported());
+    };
+
+    // A transaction the create began that has ended meanwhile (its owner
+    // went) takes the rest of the create with it.
+    const auto ended = [began] { return began && !EditTransaction::instance().isCurrent(began); };
+
+    const Then linked = [kind, noteID, failed, ended] {
+        if (ended())
+            return;
+        if (kind == CREATE_NOTE) {
+            const QDateTime now = stampNow();
+            kDao.write(R"(
+                    INSERT INTO NoteAttachment (UNoteAttachmentID, UNoteID, AttachmentType,
+                        AttachmentTitle, OriginalFileName, FileName, ItemSize,
+                        LastModifiedDateTime, CreatedDateTime, isSynced, isDeleted)
+                    VALUES (?, ?, ?, ?, '', '', 0, ?, ?, 0, 0)
+                )",
+                { newRecordId(), noteID, QString(QUICK_NOTE), QString(QUICK_TEXT_PLACEHOLDER), now,
+                    now },
+                [] { NotesDAO().getNoteItems(); }, failed);
+        } else if (kind == VOICE) {
+            AppModel &m = AppModel::getInstance();
+            if (m.voiceItemType == TodoListDAO::ITEM_TYPE)
+                TodoListDAO().attachVoiceNote(m.voiceItemID, noteID);
+            else
+                EventReminderDAO().attachVoiceNote(m.voiceItemID, noteID);
+            m.voiceItemType.clear();
+            m.noteID.clear();
+            m.voiceItemID.clear();
+        }
+    };
+
+    const QString chosen = model.notebookID;
+    const bool byTitle
+        = chosen.isEmpty() || chosen == QLatin1String("1") || chosen == QLatin1String("2");
+    const QDateTime now = stampNow();
+    kDao.write(R"(
+            INSERT INTO Notes (UNoteID, NoteTitle, PDFName, ColorCode, CreatedDateTime, isSynced,
+                isDeleted, LastModifiedDateTime)
+            VALUES (?1, ?2, '', ?3, ?4, 0, 0, ?4)
+        )",
+        { noteID, title.isEmpty() ? QString(UNTITLED_NOTE) : title, DEFAULT_COLOR, now },
+        [noteID, byTitle, chosen, linked, failed, ended] {
+            if (ended())
+                return;
+            // A built-in or no notebook: the default one, found by its title;
+            // a notebook that is gone gives a null link.
+            kDao.write(R"(
+                    INSERT INTO NotebookXReference (UXReferenceID, UBookID, UNoteID, isSynced,
+                        isDeleted, LastModifiedDateTime)
+                    VALUES (?1,
+                        CASE WHEN ?2 THEN
+                            (SELECT UBookID FROM Notebook WHERE NotebookTitle = ?3 AND isDeleted = 0
+                                ORDER BY UBookID = '1' DESC LIMIT 1)
+                        ELSE
+                            (SELECT UBookID FROM Notebook WHERE UBookID = ?4 AND isDeleted = 0)
+                        END,
+                        ?5, 0, 0, ?6)
+                )",
+                { newRecordId(), byTitle, QString(NotebookDAO::DEFAULT_NOTEBOOK_TITLE), chosen,
+                    noteID, stampNow() },
+                linked, failed);
+        },
+        failed);
+}
+
+void NotesDAO::updateNote(const QString &noteID, const NoteEventClass &values)
+{
+    kDao.write(R"(
+            UPDATE Notes SET isSynced = 0, NoteTitle = ?, ColorCode = ?, LastModifiedDateTime = ?
+            WHERE UNoteID = ?
+        )",
+        { values.noteTitle, values.noteColor, stampNow(), noteID }, [] {
+            // The editor's own commit is queued right behind; whichever runs
+            // first ends the transaction.
+            EditTransaction::instance().end(QLatin1StringView("COMMIT"), unreported());
+            OptionDataClass data;
+            data.Action = POP_VIEW;
+            data.Mode = ON_NOTE_SAVE;
+            TovraEvent::getInstance().broadcast(TovraEvent::TOVRA_EVENT, data);
+            ToastNotification::ShowToastMessage(NOTE_SAVED);
+        });
+}
+
+void NotesDAO::updateNotebook(const QString &bookID)
+{
+    // A move is no edit of the note's link: its stamp stays.
+    kDao.write(R"(
+            UPDATE NotebookXReference SET UBookID = ?, isSynced = 0 WHERE UNoteID = ?
+        )",
+        { bookID, AppModel::getInstance().noteID });
+}
+
+void NotesDAO::updateNoteColor(double colour, const QString &noteID, bool notify)
+{
+    kDao.write(R"(
+            UPDATE Notes SET ColorCode = ? WHERE UNoteID = ?
+        )",
+        { colour, noteID }, notify ? Then(answerChanged) : Then());
+}
+
+void NotesDAO::deleteDefaultQuickNote()
+{
+    // A delete pair: the mark clears isSynced too, so a synced placeholder's
+    // removal reaches the sync.
+    kDao.deletePair(QStringLiteral("NoteAttachment"),
+        { { QStringLiteral("AttachmentTitle"), QString(QUICK_TEXT_PLACEHOLDER) },
+            { QStringLiteral("AttachmentType"), QString(QUICK_NOTE) },
+            { QStringLiteral("isDeleted"), 0 } });
+}
+
+void NotesDAO::deleteNote(const QString &noteID, int isSynced)
+{
+    // Every pair matches live rows only: a row marked earlier and not synced
+    // yet keeps its mark, where a second pair would remove it outright and
+    // the sync would never learn of the deletion.
+    const auto live = [](const QString &column, const QString &id) {
+        return Match { { column, id }, { QStringLiteral("isDeleted"), 0 } };
+    };
+    const Report report = kDao.report();
+    kDao.callerFlagDelete(
+        QStringLiteral("Notes"), QStringLiteral("UNoteID"), noteID, isSynced,
+        [] {
+            ToastNotification::ShowToastMessage(NOTE_DELETED);
+            popEditor();
+        },
+        report);
+    TagDAO().deleteTagReference(noteID, kNoteTagKind);
+    kDao.deletePair(
+        QStringLiteral("NoteAttachment"), live(QStringLiteral("UNoteID"), noteID), {}, report);
+    kDao.deletePair(
+        QStringLiteral("NoteRecommendation"), live(QStringLiteral("UNoteID"), noteID), {}, report);
+    kDao.deletePair(
+        QStringLiteral("NotebookXReference"), live(QStringLiteral("UNoteID"), noteID), {}, report);
+    kDao.read(R"(
+            SELECT UEventReminderID, EventReminderType FROM EventReminder
+            WHERE UNoteID = ? AND isDeleted = 0
+        )",
+        { noteID },
+        [live, report](QList<QVariantMap> &rows) {
+            for (const QVariantMap &row : rows) {
+                const QString id = row.value(QStringLiteral("UEventReminderID")).toString();
+                kDao.deletePair(QStringLiteral("EventReminder"),
+                    live(QStringLiteral("UEventReminderID"), id), {}, report);
+                TagDAO().deleteTagReference(id, kEventTagKind);
+                EventReminderDAO().DeleteAlert(id);
+            }
+        },
+        report);
+    // The refresh runs once, behind every deletion, whatever the reads found.
+    const auto refresh = [] { AlertManager().getAlerts(); };
+    kDao.read(R"(
+            SELECT UTodoID FROM Todo WHERE UNoteID = ? AND isDeleted = 0
+        )",
+        { noteID },
+        [live, report, refresh](QList<QVariantMap> &rows) {
+            for (const QVariantMap &row : rows) {
+                const QString id = row.value(QStringLiteral("UTodoID")).toString();
+                kDao.deletePair(
+                    QStringLiteral("Todo"), live(QStringLiteral("UTodoID"), id), {}, report);
+                TagDAO().deleteTagReference(id, TodoListDAO::ITEM_TYPE);
+                NotesDAO().DeleteListItems(id);
+            }
+            refresh();
+        },
+        [report, refresh](const SqliteError &error) {
+            report(error);
+            refresh();
+        });
+}
+
+void NotesDAO::DeleteAlert(const QString &eventReminderID)
+{
+    EventReminderDAO().DeleteAlert(eventReminderID);
+}
+
+void NotesDAO::DeleteListItems(const QString &todoID)
+{
+    kDao.deletePair(QStringLiteral("ToDoItems"),
+        { { QStringLiteral("UTodoID"), todoID }, { QStringLiteral("isDeleted"), 0 } });
+}
+
+// --- Reads ---
+
+void NotesDAO::getNoteInfo(const QString &noteID)
+{
+    kDao.read(summarySql(QStringLiteral(" WHERE n.UNoteID = ? AND n.isDeleted = 0")), { noteID },
+        [](QList<QVariantMap> &rows) {
+            if (rows.isEmpty()) {
+                const QString screen = activeScreenName();
+                if (screen == kSharedNotesScreen || screen == kChatScreen) {
+                    OptionDataClass data;
+                    data.Action = DOWNLOAD_DELETED_SHARED_NOTE;
+                    data.Mode = START_SHARE_DOWNLOAD;
+                    TovraEvent::getInstance().broadcast(TovraEvent::TOVRA_EVENT, data);
+                }
+                return;
+            }
+            toLocalStamps(rows);
+            const QVariantMap &row = rows.first();
+            NoteNavigationDataClass nav;
+            nav.Action = OPEN_NOTE;
+            nav.Type = OLD_NOTE;
+            nav.noteColorCode = row.value(QStringLiteral("ColorCode")).toDouble();
+            nav.noteID = row.value(QStringLiteral("UNoteID")).toString();
+            nav.noteTitle = row.value(QStringLiteral("NoteTitle")).toString();
+            nav.notebookID = row.value(QStringLiteral("NotebookID")).toString();
+            nav.notebookName = row.value(QStringLiteral("NotebookName")).toString();
+            nav.createDate = row.value(QStringLiteral("CreatedDateTime")).toDateTime();
+            nav.modifiedDate = row.value(QStringLiteral("LastModifiedDateTime")).toDateTime();
+            Stage *stage = Stage::current();
+            if (!stage || !stage->screens())
+                return; // nowhere to open it
+            stage->screens()->pushScreen(
+                [] { return new Screen(QString(NOTE_EDITOR_SCREEN)); }, QVariant::fromValue(nav));
+        });
+}
+
+void NotesDAO::getAllNotes()
+{
+    kDao.answer(
+        summarySql(QStringLiteral(" WHERE n.isDeleted = 0 ORDER BY n.CreatedDateTime DESC")), {},
+        Answer(TovraEvent::TOVRA_EVENT, GET_ALL_NOTES).finishing([](QList<QVariantMap> &rows) {
+            for (QVariantMap &row : rows)
+                row.insert(QStringLiteral("Selected"), false);
+        }));
+}
+
+void NotesDAO::getNoteItems()
+{
+    const QString noteID = AppModel::getInstance().noteID;
+    std::make_shared<NoteItemsReading>(noteID)->start();
+}
