@@ -2,6 +2,7 @@
 
 #include "com/model/AppModel.h"
 #include "com/model/Class/TagClass.h"
+#include "com/model/DataModel/NotesDAO.h"
 #include "com/model/DataModel/TagDAO.h"
 
 #include <utility>
@@ -22,6 +23,8 @@ void readNoteItemsAgain()
 {
     if (noteItemsReader())
         noteItemsReader()();
+    else if (!AppModel::getInstance().noteID.isEmpty())
+        NotesDAO().getNoteItems();
 }
 
 // The editor shows the note's items, so it reads them again; any other

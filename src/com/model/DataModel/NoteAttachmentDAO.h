@@ -91,7 +91,7 @@ public:
     // no control characters; empty when nothing safe is left.
     static QString safeFileName(const QString &name);
 
-    // Reads the open note's items again for the note editor
-    // (NotesDAO::getNoteItems); none set: nothing is read.
+    // How the open note's items are read again for the note editor after a
+    // write; none set: NotesDAO::getNoteItems. Tests count the reads here.
     static void setNoteItemsReader(std::function<void()> reader);
 };

@@ -4,6 +4,7 @@
 #include "com/model/AppModel.h"
 #include "com/model/DataModel/DataAccess.h"
 #include "com/model/DataModel/Manager/DatabaseConnectionManager.h"
+#include "com/model/DataModel/NotesDAO.h"
 #include "com/utils/share/SharePackageFile.h"
 #include "com/utils/share/SharedNoteMerge.h"
 #include "com/vemtik/nativeExtension/Android/GCM.h"
@@ -94,21 +95,11 @@ bool isChatActive()
         && stage->screens()->activeScreenName() == Self::USER_CHAT_VIEW;
 }
 
-// The note's transaction on the asynchronous main connection. The ROLLBACK
-// is queued unconditionally: the pop-up's BEGIN was issued just before the
-// download and may not have answered yet, so inTransaction() would still say
-// no. With none open it fails, which is the "nothing to do" case.
+// The download's transaction is the note store's: its tracker knows a BEGIN
+// the pop-up issued that has not answered yet.
 void rollbackConnection()
 {
-    const auto conn = DataAccess::mainConnection();
-    if (!conn)
-        return;
-    const std::weak_ptr<AsyncSqliteConnection> weak = conn;
-    conn->rollbackTransaction(nullptr, {}, [weak](const SqliteError &error) {
-        const auto c = weak.lock();
-        if (c && c->inTransaction())
-            toastFailure(error.message);
-    });
+    NotesDAO().rollbackConnection();
 }
 
 void removeDownloadPopup()

@@ -517,6 +517,7 @@ void NotesDAO::deleteNote(const QString &noteID, int isSynced)
             popEditor();
         },
         report);
+    NoteShareHistory().markNoteDeleted(noteID);
     TagDAO().deleteTagReference(noteID, kNoteTagKind);
     kDao.deletePair(
         QStringLiteral("NoteAttachment"), live(QStringLiteral("UNoteID"), noteID), {}, report);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "com/model/DataModel/DataAccess.h"
+#include "com/model/DataModel/NoteShareHistory.h"
 
 #include <QLatin1StringView>
 #include <QPointer>
@@ -118,6 +119,28 @@ public:
     // AppModel.notePics. The note is the one open when the reading starts; a
     // reading whose note is no longer open stops unanswered.
     void getNoteItems();
+
+    // --- Share history (rows of the alert database; see NoteShareHistory) ---
+    QString insertShareIntoHistory(int shareID, const QString &title, const QString &toEmail,
+        const QString &toName, const QString &dbName, const QString &notificationType,
+        const QString &fileName = QString(), int fileSize = 0)
+    {
+        return NoteShareHistory().insertShareIntoHistory(
+            shareID, title, toEmail, toName, dbName, notificationType, fileName, fileSize);
+    }
+    void updateShareIntoHistory(const QString &shareHistoryID, const QString &shareID)
+    {
+        NoteShareHistory().updateShareIntoHistory(shareHistoryID, shareID);
+    }
+    void updateShareHistoryStatus(const QString &noteID)
+    {
+        NoteShareHistory().updateShareHistoryStatus(noteID);
+    }
+    void updateIsNoteDeletedStatus(const QString &noteID)
+    {
+        NoteShareHistory().updateIsNoteDeletedStatus(noteID);
+    }
+    void getDbToMerge(const QString &shareID) { NoteShareHistory().getDbToMerge(shareID); }
 
 private:
     QPointer<QObject> m_transactionOwner;

@@ -3,6 +3,7 @@
 #include "clock/Clock.h"
 #include "com/events/AppModelEvent.h"
 #include "com/model/DataModel/DataAccess.h"
+#include "com/model/DataModel/NotesDAO.h"
 #include "com/utils/share/SharePackageFile.h"
 #include "com/utils/share/SharedNoteMerge.h"
 #include "com/vemtik/nativeExtension/Android/GCM.h"
@@ -124,7 +125,7 @@ protected:
     std::shared_ptr<AsyncSqliteConnection> beginNoteTransaction()
     {
         const auto conn = DataAccess::mainConnection();
-        conn->beginTransaction();
+        NotesDAO().beginConnection();
         conn->execute("INSERT INTO Config (UserID, Key, Value) VALUES (1, 'InTransaction', 'x')");
         return conn;
     }

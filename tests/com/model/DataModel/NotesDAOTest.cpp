@@ -304,8 +304,9 @@ TEST_P(FailedCreate, EndsTheTransactionItBeganAndNoOther)
         NotesDAO().rollbackConnection();
         settleAll();
     }
-    if (QString(c.brokenTable) != "Notes")
+    if (QString(c.brokenTable) != "Notes") {
         EXPECT_EQ(count("Notes", "UNoteID", id), 0) << "rolled back with its link";
+    }
     EXPECT_EQ(ends, QList { TransactionEnd::RolledBack });
 }
 
@@ -473,6 +474,24 @@ TEST_F(NotesDAOTest, DeletingANoteWithoutItemsRemovesItAndStillRefreshesOnce)
     EXPECT_EQ(count("NotebookXReference", "UNoteID", "N1"), 0);
     EXPECT_EQ(refreshes, 1);
     EXPECT_EQ(toasts(), QStringList { "Note has been deleted..." });
+}
+
+TEST_F(NotesDAOTest, DeletingANoteMarksItsShareHistoryRows)
+{
+    addNote("N1", kOld, "1", 0);
+    SqliteConnection alert;
+    ASSERT_TRUE(alert.open(DatabaseConnectionManager::alertDatabasePath()));
+    ASSERT_TRUE(alert.run(R"(INSERT INTO ShareHistory (ShareHistoryID, NoteID, ShareType,
+        isNoteDeleted, isSynced) VALUES ('S1', 'N1', 'RECEIVED', 0, 1), ('S2', 'N2', 'SENT', 0, 1))"));
+    NotesDAO().deleteNote("N1", 0);
+    settleAll();
+    SqliteResult rows;
+    ASSERT_TRUE(alert.run(
+        "SELECT ShareHistoryID, isNoteDeleted, isSynced FROM ShareHistory ORDER BY 1", {}, &rows));
+    EXPECT_EQ(rows.rows,
+        (QList<QVariantMap> {
+            { { "ShareHistoryID", "S1" }, { "isNoteDeleted", 1 }, { "isSynced", 0 } },
+            { { "ShareHistoryID", "S2" }, { "isNoteDeleted", 0 }, { "isSynced", 1 } } }));
 }
 
 TEST_F(NotesDAOTest, FailedDeleteToastsOnceAndTheRefreshStillRuns)
