@@ -5,9 +5,10 @@
 //
 // The bare side runs what the DAO ran: its statements and values are traced
 // on an untimed call, prepared once on a handle of the benchmark's own and
-// replayed (the refresh's hand-off statements on the alert database). The
-// reading waits NOTE_ITEMS_PAUSE_MS between its first and second read on
-// purpose; "ratio" includes that pause, "work_ratio" leaves it out.
+// replayed (the refresh's hand-off and the share-history statements on the
+// alert database). The reading waits NOTE_ITEMS_PAUSE_MS between its first
+// and second read on purpose; "ratio" includes that pause, "work_ratio"
+// leaves it out.
 //
 // The delete is put back before every run of either side, untimed, from
 // copies of the note's rows kept in the fixture.
@@ -312,7 +313,11 @@ void BM_DeleteCascade(benchmark::State &state)
     const bool daoEmptied = left() == 0;
     std::vector<StatementTrace::Traced> onMain, onAlert;
     for (auto &t : traced)
-        (t.sql.find("ADBAlerts") != std::string::npos ? onAlert : onMain).push_back(std::move(t));
+        (t.sql.find("ADBAlerts") != std::string::npos
+                    || t.sql.find("ShareHistory") != std::string::npos
+                ? onAlert
+                : onMain)
+            .push_back(std::move(t));
     restore(bare.main);
     {
         StatementTrace::Replay replay(bare.main, onMain, "UEventReminderID");
