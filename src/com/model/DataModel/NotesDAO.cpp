@@ -12,9 +12,9 @@
 #include "com/model/DataModel/TagDAO.h"
 #include "com/model/DataModel/TodoListDAO.h"
 #include "com/vemtik/nativeExtension/Android/ToastNotification.h"
-#include "ui/Screen.h"
 #include "ui/ScreenStack.h"
 #include "ui/Stage.h"
+#include "ui/UiRegistry.h"
 
 #include <QObject>
 #include <QTimer>
@@ -605,7 +605,7 @@ void NotesDAO::getNoteInfo(const QString &noteID)
             if (!stage || !stage->screens())
                 return; // nowhere to open it
             stage->screens()->pushScreen(
-                [] { return new Screen(QString(NOTE_EDITOR_SCREEN)); }, QVariant::fromValue(nav));
+                UiRegistry::screen(NOTE_EDITOR_SCREEN), QVariant::fromValue(nav));
         });
 }
 
