@@ -122,13 +122,7 @@ bool useFixture(int alarms)
         return true;
     if (!BenchDatabase::placeMainDatabase(fixture(alarms)))
         return false;
-    QFile::remove(DatabaseConnectionManager::alertDatabasePath());
-    sqlite3 *alertDb = nullptr;
-    sqlite3_open(DatabaseConnectionManager::alertDatabasePath().toUtf8().constData(), &alertDb);
-    bool ok = true;
-    for (const QString &create : AlertSchema::createStatements())
-        ok = ok && run(alertDb, create.toUtf8().constData());
-    sqlite3_close(alertDb);
+    const bool ok = BenchDatabase::createAlertDatabase();
     current = alarms;
     return ok;
 }

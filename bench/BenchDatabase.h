@@ -4,6 +4,7 @@
 // app's storage, fixture files built once per size from the seed schema, and
 // placing one as the app's main database.
 
+#include "com/model/DataModel/AlertSchema.h"
 #include "com/model/DataModel/Manager/DatabaseConnectionManager.h"
 
 #include <QByteArray>
@@ -98,6 +99,19 @@ inline bool placeMainDatabase(const QString &fixture)
     const QString target = DatabaseConnectionManager::mainDatabasePath();
     QFile::remove(target);
     return !fixture.isEmpty() && QFile::copy(fixture, target);
+}
+
+// A fresh alert database with every table, where the app looks for it.
+inline bool createAlertDatabase()
+{
+    QFile::remove(DatabaseConnectionManager::alertDatabasePath());
+    sqlite3 *alertDb = nullptr;
+    sqlite3_open(DatabaseConnectionManager::alertDatabasePath().toUtf8().constData(), &alertDb);
+    bool ok = true;
+    for (const QString &create : AlertSchema::createStatements())
+        ok = ok && run(alertDb, create.toUtf8().constData());
+    sqlite3_close(alertDb);
+    return ok;
 }
 
 } // namespace BenchDatabase

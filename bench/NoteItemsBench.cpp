@@ -174,13 +174,7 @@ bool placeFixture()
     });
     if (!BenchDatabase::placeMainDatabase(fixture))
         return false;
-    QFile::remove(DatabaseConnectionManager::alertDatabasePath());
-    sqlite3 *alertDb = nullptr;
-    sqlite3_open(DatabaseConnectionManager::alertDatabasePath().toUtf8().constData(), &alertDb);
-    bool ok = true;
-    for (const QString &create : AlertSchema::createStatements())
-        ok = ok && run(alertDb, create.toUtf8().constData());
-    sqlite3_close(alertDb);
+    const bool ok = BenchDatabase::createAlertDatabase();
     placed = ok;
     return ok;
 }

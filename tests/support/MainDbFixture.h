@@ -64,6 +64,21 @@ protected:
         db.close();
     }
 
+    // Reading month lists: a month row's "YYYY-MM", its rows, and one column
+    // of rows as texts.
+    static QString key(const QVariant &month)
+    {
+        return month.toMap()["Year"].toString() + "-" + month.toMap()["Month"].toString();
+    }
+    static QVariantList data(const QVariant &month) { return month.toMap()["Data"].toList(); }
+    static QStringList column(const QVariantList &rows, const QString &name)
+    {
+        QStringList out;
+        for (const QVariant &r : rows)
+            out << r.toMap()[name].toString();
+        return out;
+    }
+
     // The alert database's tables, as the first start makes them (the alarm
     // refresh empties its hand-off table there).
     void createAlertDatabase()

@@ -26,18 +26,7 @@ protected:
         return a ? a->data.resultArr : QVariantList();
     }
 
-    static QString key(const QVariant &month)
-    {
-        return month.toMap()["Year"].toString() + "-" + month.toMap()["Month"].toString();
-    }
-    static QVariantList data(const QVariant &month) { return month.toMap()["Data"].toList(); }
-    static QStringList ids(const QVariantList &rows)
-    {
-        QStringList out;
-        for (const QVariant &r : rows)
-            out << r.toMap()["UNoteID"].toString();
-        return out;
-    }
+    static QStringList ids(const QVariantList &rows) { return column(rows, "UNoteID"); }
 };
 
 TEST_F(NewNotesDAOTest, NoLiveNotesAnswersAnEmptyMonthList)

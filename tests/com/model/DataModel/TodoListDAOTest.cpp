@@ -478,18 +478,6 @@ public:
         EXPECT_EQ(a->data.Action, "");
         return a->data.resultArr;
     }
-    static QString key(const QVariant &month)
-    {
-        return month.toMap()["Year"].toString() + "-" + month.toMap()["Month"].toString();
-    }
-    static QVariantList data(const QVariant &month) { return month.toMap()["Data"].toList(); }
-    static QStringList column(const QVariantList &rows, const QString &name)
-    {
-        QStringList out;
-        for (const QVariant &r : rows)
-            out << r.toMap()[name].toString();
-        return out;
-    }
 };
 
 TEST_F(TodoListing, NoListAnswersAnEmptyMonthList)
