@@ -7,6 +7,8 @@
 #include <QTimeZone>
 #include <gtest/gtest.h>
 
+namespace {
+
 struct RepeatCase
 {
     int position;
@@ -148,3 +150,5 @@ TEST(TagClass, ListsCarryEntriesAndTagRowsAlike)
     EXPECT_EQ(tags[1].TagDescription, "work");
     EXPECT_EQ(tags[1].ContextualTrait, 1);
 }
+
+} // namespace
