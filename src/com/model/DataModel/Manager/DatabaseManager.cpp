@@ -25,6 +25,7 @@ namespace {
 const QString kVersionKey = QStringLiteral("DBVersion");
 const QString kMediaFolder = QStringLiteral("tovra");
 const QString kBackupFile = QStringLiteral("tovraOLD");
+constexpr const char *kNoAlertDatabase = "the alert database is not open";
 
 // The location columns of version 3, as older files lack them.
 struct AddedColumn
@@ -153,33 +154,35 @@ QString DatabaseManager::backupFilePath()
 
 bool DatabaseManager::setUpMainDatabase()
 {
+    m_error.clear();
     const QString target = DatabaseConnectionManager::mainDatabasePath();
     QFile source(packagedDatabasePath());
-    if (!source.open(QIODevice::ReadOnly)) {
-        toastError(source.errorString());
-        return false;
-    }
+    if (!source.open(QIODevice::ReadOnly))
+        return fail(source.errorString());
     // QSaveFile writes a temporary file beside the target and renames it
     // over the target on commit: a crash leaves the old state, never a part.
     QSaveFile copy(target);
-    if (!copy.open(QIODevice::WriteOnly)) {
-        toastError(copy.errorString());
-        return false;
-    }
+    if (!copy.open(QIODevice::WriteOnly))
+        return fail(copy.errorString());
     const QByteArray bytes = source.readAll();
-    if (copy.write(bytes) != bytes.size()) {
+    if (bytes.isEmpty() || copy.write(bytes) != bytes.size()) {
+        const QString why = bytes.isEmpty() ? QStringLiteral("the packaged database is empty")
+                                            : copy.errorString();
         copy.cancelWriting();
-        toastError(copy.errorString());
-        return false;
+        return fail(why);
     }
     // A journal left by a file that is no longer there would be replayed
     // into the new one.
     QFile::remove(target + QStringLiteral("-journal"));
-    if (!copy.commit()) {
-        toastError(copy.errorString());
-        return false;
-    }
+    if (!copy.commit())
+        return fail(copy.errorString());
     return true;
+}
+
+bool DatabaseManager::fail(const QString &text)
+{
+    m_error = ERROR_PREFIX + text;
+    return false;
 }
 
 void DatabaseManager::setUpAlertDatabase()
@@ -199,23 +202,21 @@ bool DatabaseManager::openPrivateConnection()
         AppModel::getInstance().isNewBuild = true;
     }
     m_db = std::make_shared<SqliteConnection>();
-    if (!m_db->open(path, SqliteConnection::ReadWrite | SqliteConnection::Create)) {
-        toastError(m_db->errorText());
-        return false;
-    }
+    if (!m_db->open(path, SqliteConnection::ReadWrite))
+        return fail(m_db->errorText());
     return true;
 }
 
-void DatabaseManager::AlterTable()
+bool DatabaseManager::AlterTable()
 {
+    m_error.clear();
     if (!openPrivateConnection())
-        return;
+        return false;
     SqliteResult version;
     if (!m_db->run(
             QStringLiteral("Select * From Config where Key = ?"), { kVersionKey }, &version)) {
         // Not a database of ours (or not a database): leave it as it is.
-        toastError(m_db->errorText());
-        return;
+        return fail(m_db->errorText());
     }
     const bool recorded = !version.rows.isEmpty();
     const int from = recorded
@@ -223,26 +224,40 @@ void DatabaseManager::AlterTable()
         : 0;
     if (recorded && from >= currentDBVersion) {
         addMissingIndexes();
-        return;
+        return true;
     }
 
     const bool fullBuild = !recorded || from < 3;
     const bool locationColumns = from <= 3;
-    if (locationColumns)
-        AppModel::getInstance().isNewBuild = true;
     if (recorded && from <= 3)
         writeBackup();
+    // The main database's part of the upgrade is one transaction: a step
+    // that ends the chain takes back what the steps before it changed, so
+    // the user's file is either upgraded or exactly as it was. The alert
+    // database only gains tables that the next attempt finds in place.
+    if (!m_db->exec(QStringLiteral("BEGIN IMMEDIATE")))
+        return fail(m_db->errorText());
     if (locationColumns)
         addLocationColumns();
-    if (fullBuild && !addVersionThreeContent())
-        return;
     // Every path ends with the group tables: the chats expect them, and a
     // file recorded at 5 is never upgraded again.
-    if (!addGroupTables() || !recordCurrentVersion())
-        return;
+    const bool upgraded
+        = (!fullBuild || addVersionThreeContent()) && addGroupTables() && recordCurrentVersion();
+    if (!upgraded) {
+        m_db->exec(QStringLiteral("ROLLBACK"));
+        return false;
+    }
     addMissingIndexes();
+    if (!m_db->exec(QStringLiteral("COMMIT"))) {
+        const QString why = m_db->errorText();
+        m_db->exec(QStringLiteral("ROLLBACK"));
+        return fail(why);
+    }
+    if (locationColumns)
+        AppModel::getInstance().isNewBuild = true;
     if (fullBuild && QFileInfo::exists(ConfigDAO::legacyTokenFilePath()))
         QTimer::singleShot(0, QCoreApplication::instance(), &DatabaseManager::importLegacyTokens);
+    return true;
 }
 
 void DatabaseManager::writeBackup()
@@ -284,10 +299,12 @@ bool DatabaseManager::addVersionThreeContent()
         toastError(m_db->errorText()); // and the chain goes on
 
     const auto alert = DatabaseConnectionManager::getInstance()->openSyncAlertDatabaseConnection();
-    if (!alert || !alert->run(AlertSchema::phoneBook())
+    if (!alert)
+        return fail(QLatin1String(kNoAlertDatabase));
+    if (!alert->run(AlertSchema::phoneBook())
         || !alert->run(AlertSchema::tovraContactsWithShortPhoneNo())
         || !alert->run(AlertSchema::tovraInvitesRequests()))
-        return false;
+        return fail(alert->errorText());
 
     const QDateTime now = Clock::nowUtc();
     if (!m_db->run(QStringLiteral(
@@ -296,13 +313,13 @@ bool DatabaseManager::addVersionThreeContent()
                        "WHERE NOT EXISTS (SELECT 1 FROM Notebook WHERE UBookID = ?)"),
             { QStringLiteral("2"), QStringLiteral("Shared Notebook"), false, now, now,
                 QStringLiteral("2") }))
-        return false;
+        return fail(m_db->errorText());
     for (const ConfigRow &row : kVersionThreeRows) {
         const QString key = QLatin1String(row.key);
         if (!m_db->run(QStringLiteral("INSERT INTO Config (UserID, Key, Value) SELECT 1, ?, ? "
                                       "WHERE NOT EXISTS (SELECT 1 FROM Config WHERE Key = ?)"),
                 { key, QLatin1String(row.value), key }))
-            return false;
+            return fail(m_db->errorText());
     }
     return true;
 }
@@ -310,9 +327,13 @@ bool DatabaseManager::addVersionThreeContent()
 bool DatabaseManager::addGroupTables()
 {
     const auto alert = DatabaseConnectionManager::getInstance()->openSyncAlertDatabaseConnection();
-    return alert && alert->run(AlertSchema::broadcastGroupWithCreatorEmail())
-        && alert->run(AlertSchema::groupUserWithoutGuid())
-        && alert->run(AlertSchema::broadcastMessageWithoutType());
+    if (!alert)
+        return fail(QLatin1String(kNoAlertDatabase));
+    if (!alert->run(AlertSchema::broadcastGroupWithCreatorEmail())
+        || !alert->run(AlertSchema::groupUserWithoutGuid())
+        || !alert->run(AlertSchema::broadcastMessageWithoutType()))
+        return fail(alert->errorText());
+    return true;
 }
 
 bool DatabaseManager::recordCurrentVersion()
@@ -321,10 +342,12 @@ bool DatabaseManager::recordCurrentVersion()
     SqliteResult updated;
     if (!m_db->run(QStringLiteral("UPDATE Config SET Value = ? WHERE Key = ?"),
             { version, kVersionKey }, &updated))
-        return false;
-    return updated.changes > 0
-        || m_db->run(QStringLiteral("INSERT INTO Config (UserID, Key, Value) VALUES (1, ?, ?)"),
-            { kVersionKey, version });
+        return fail(m_db->errorText());
+    if (updated.changes == 0
+        && !m_db->run(QStringLiteral("INSERT INTO Config (UserID, Key, Value) VALUES (1, ?, ?)"),
+            { kVersionKey, version }))
+        return fail(m_db->errorText());
+    return true;
 }
 
 // The packaged schema's indexes, each made only where the file lacks it: a

@@ -33,8 +33,8 @@ public:
 
     // Copies the packaged database onto the main database file, replacing
     // any file there. The copy is written under a temporary name and renamed
-    // when complete, so the main file is never half written. False (with the
-    // toast "Database Manager Error... ") when it cannot be done.
+    // when complete, so the main file is never half written. False when it
+    // cannot be done: the file is as it was and errorText() says why.
     bool setUpMainDatabase();
     // The alert database's tables (DatabaseDAO::createTovraAlertDB).
     void setUpAlertDatabase();
@@ -46,7 +46,15 @@ public:
     // four tokens (an element missing, empty or only blanks), is refused: it
     // stays in place, nothing is stored, Dropbox is not marked linked, and
     // the toast "Database Manager Error... " says why.
-    void AlterTable();
+    //
+    // False when the main database could not be opened, read or upgraded:
+    // the file is left as it was and errorText() says why; start-up must not
+    // go on onto it.
+    bool AlterTable();
+
+    // Why the last setUpMainDatabase() or AlterTable() failed, behind
+    // ERROR_PREFIX; empty after a success.
+    QString errorText() const { return m_error; }
 
     static QString packagedDatabasePath();
     // The copy of the main database taken before an upgrade from a version
@@ -70,5 +78,8 @@ private:
     void addMissingIndexes();
     static void importLegacyTokens();
 
+    bool fail(const QString &text);
+
     std::shared_ptr<SqliteConnection> m_db;
+    QString m_error;
 };

@@ -368,12 +368,49 @@ TEST_F(DatabaseManagerTest, FileThatIsNoDatabaseIsReportedAndKept)
     const QByteArray junk
         = QByteArray("not a database at all, but somebody's notes ").repeated(100);
     writeBytes(mainPath(), junk);
-    DatabaseManager().AlterTable();
-    ASSERT_EQ(toasts().size(), 1);
-    EXPECT_TRUE(toasts().first().startsWith("Database Manager Error... "))
-        << toasts().first().toStdString();
+    DatabaseManager manager;
+    EXPECT_FALSE(manager.AlterTable());
+    EXPECT_TRUE(manager.errorText().startsWith("Database Manager Error... "))
+        << manager.errorText().toStdString();
+    EXPECT_TRUE(toasts().isEmpty()) << "start-up shows the error, once";
     EXPECT_EQ(readBytes(mainPath()), junk);
     EXPECT_FALSE(QFile::exists(DatabaseManager::backupFilePath()));
+}
+
+TEST_F(DatabaseManagerTest, UpgradeThatStopsHalfWayLeavesTheFileAsItWas)
+{
+    // The Shared Notebook row comes late in the chain, after new columns.
+    buildMainDatabase(OldFile().at("2").plus(
+        "CREATE TRIGGER refuse BEFORE INSERT ON Notebook BEGIN SELECT RAISE(ABORT, 'refused'); "
+        "END"));
+    const auto ddl
+        = [] { return mainSql("SELECT name, sql FROM sqlite_master ORDER BY name").rows; };
+    const auto before = ddl();
+    DatabaseManager manager;
+    EXPECT_FALSE(manager.AlterTable());
+    EXPECT_EQ(manager.errorText(), "Database Manager Error... refused");
+    EXPECT_EQ(ddl(), before) << "the columns added before the failure are taken back";
+    EXPECT_EQ(version(), "2");
+    EXPECT_EQ(valuesOf("LaunchCount"), QStringList { "12" });
+    EXPECT_FALSE(model.isNewBuild);
+
+    // The next start upgrades it once the cause is gone.
+    execOn(mainPath(), "DROP TRIGGER refuse");
+    EXPECT_TRUE(DatabaseManager().AlterTable());
+    EXPECT_EQ(version(), "5");
+    EXPECT_EQ(schemaOf(mainPath()), schemaOf(TOVRA_SEED_DB));
+}
+
+TEST_F(DatabaseManagerTest, SeedCopyThatFailsLeavesNothingBehind)
+{
+    // A folder where the file should go: the copy cannot take its place.
+    ASSERT_TRUE(QDir().mkpath(mainPath()));
+    DatabaseManager manager;
+    EXPECT_FALSE(manager.setUpMainDatabase());
+    EXPECT_TRUE(manager.errorText().startsWith("Database Manager Error... "));
+    EXPECT_TRUE(QFileInfo(mainPath()).isDir());
+    EXPECT_EQ(QDir(QFileInfo(mainPath()).path()).entryList(QDir::Files), QStringList {})
+        << "no temporary file left";
 }
 
 TEST_F(DatabaseManagerTest, MissingLocationTableShowsOneToastAndTheChainGoesOn)

@@ -1,0 +1,52 @@
+#include "network/NetworkChangeNotice.h"
+
+#include <QNetworkInformation>
+#include <QNetworkInterface>
+#include <QTimer>
+
+NetworkChangeNotice::NetworkChangeNotice(Source source, QObject *parent)
+    : QObject(parent)
+{
+    if (source == Source::Manual)
+        return;
+    if (QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability)) {
+        QNetworkInformation *info = QNetworkInformation::instance();
+        m_backend = true;
+        connect(info, &QNetworkInformation::reachabilityChanged, this,
+            &NetworkChangeNotice::notifyChanged);
+        connect(info, &QNetworkInformation::transportMediumChanged, this,
+            &NetworkChangeNotice::notifyChanged);
+        return;
+    }
+    // No backend (a container, a minimal desktop): compare the interfaces'
+    // states now and then.
+    m_lastStates = interfaceStates();
+    m_poll = new QTimer(this);
+    m_poll->setInterval(PollIntervalMs);
+    connect(m_poll, &QTimer::timeout, this, &NetworkChangeNotice::poll);
+    m_poll->start();
+}
+
+void NetworkChangeNotice::notifyChanged()
+{
+    Q_EMIT networkChanged();
+}
+
+void NetworkChangeNotice::poll()
+{
+    QStringList states = interfaceStates();
+    if (states == m_lastStates)
+        return;
+    m_lastStates = std::move(states);
+    notifyChanged();
+}
+
+QStringList NetworkChangeNotice::interfaceStates()
+{
+    QStringList states;
+    const QList<QNetworkInterface> all = QNetworkInterface::allInterfaces();
+    for (const QNetworkInterface &i : all) {
+        states << i.name() + u':' + QString::number(int(i.flags()));
+    }
+    return states;
+}
