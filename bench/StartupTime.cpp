@@ -156,9 +156,13 @@ private:
             p.kill();
             p.waitForFinished();
             if (g_failure.isEmpty())
-                g_failure = QStringLiteral("%1 did not exit after its first paint").arg(p.program());
-        } else if (g_failure.isEmpty() && (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)) {
-            g_failure = QStringLiteral("%1 ended badly (exit code %2)").arg(p.program()).arg(p.exitCode());
+                g_failure
+                    = QStringLiteral("%1 did not exit after its first paint").arg(p.program());
+        } else if (g_failure.isEmpty()
+            && (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)) {
+            g_failure = QStringLiteral("%1 ended badly (exit code %2)")
+                            .arg(p.program())
+                            .arg(p.exitCode());
         }
         m_pending.reset();
     }
@@ -196,7 +200,8 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
 
     // Our own flags become the library's; the rest go to it as they are.
-    std::vector<std::string> args { argv[0], "--benchmark_repetitions=" + std::to_string(kDefaultRuns) };
+    std::vector<std::string> args { argv[0],
+        "--benchmark_repetitions=" + std::to_string(kDefaultRuns) };
     bool console = true;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -228,9 +233,9 @@ int main(int argc, char **argv)
     // Each repetition is a single pair, so the range is over pairs.
     Scenario scenarios[] = { { "first start", true }, { "warm start", false } };
     for (Scenario &s : scenarios) {
-        PairedTiming::paired(benchmark::RegisterBenchmark(
-                                 s.name(), [&s](benchmark::State &state) { s.run(state); }))
-            ->Iterations(1);
+        PairedTiming::paired(benchmark::RegisterBenchmark(s.name(), [&s](benchmark::State &state) {
+            s.run(state);
+        }))->Iterations(1);
     }
 
     std::vector<char *> argvOut;

@@ -57,8 +57,7 @@ protected:
                 this,
                 [this] {
                     QMetaObject::invokeMethod(
-                        this, [] { QCoreApplication::exit(kStillRunning); },
-                        Qt::QueuedConnection);
+                        this, [] { QCoreApplication::exit(kStillRunning); }, Qt::QueuedConnection);
                 },
                 Qt::QueuedConnection);
         }
@@ -132,7 +131,8 @@ TEST(FirstPaintProbeTest, CountsThePaintOfAChildCoveringTheWindow)
 
 TEST(FirstPaintProbeTest, WithoutTheMarkerDoesNothing)
 {
-    for (const std::optional<QByteArray> &value : { std::optional<QByteArray>(), std::optional(QByteArray()) }) {
+    for (const std::optional<QByteArray> &value :
+        { std::optional<QByteArray>(), std::optional(QByteArray()) }) {
         SCOPED_TRACE(value ? "set but empty" : "unset");
         MarkerVariable marker(value);
         QWidget window;
