@@ -6,6 +6,7 @@
 #include "com/model/ResolutionManager.h"
 #include "com/utils/DateUtils.h"
 #include "com/views/Homescreen.h"
+#include "ui/FirstPaintProbe.h"
 #include "ui/Popup.h"
 #include "ui/PopupManager.h"
 #include "ui/ScreenStack.h"
@@ -67,6 +68,7 @@ int main(int argc, char *argv[])
     // Back on the only screen leaves the app, as the phone's back does.
     QObject::connect(&stage, &Stage::leaveRequested, &stage, &QWidget::close);
     stage.screens()->pushScreen<Homescreen>();
+    FirstPaintProbe::watch(&stage);
     stage.show();
     return app.exec();
 }
