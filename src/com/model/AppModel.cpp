@@ -24,8 +24,8 @@ AppModel::AppModel(const Token *token)
 AppModel::AppModel(Checked)
     : SelectedDate(Clock::now())
     , gcmLib(new GCM(this))
-    , groupIcon(GROUP_ICON_PATH)
-    , otherIcon(OTHER_ICON_PATH)
+    , groupIcon(GROUP_ICON_PATH, "PNG")
+    , otherIcon(OTHER_ICON_PATH, "PNG")
 {
     s_constructed = true;
     if (!voiceInput)

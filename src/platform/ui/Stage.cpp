@@ -211,7 +211,10 @@ void Stage::resizeEvent(QResizeEvent *)
 {
     layoutScreens();
     m_popups->layoutAll();
-    m_toast->place();
+    // A hidden toast is placed when it shows: measuring its text here would
+    // make the first paint wait for the font set-up.
+    if (m_toast->isVisible())
+        m_toast->place();
     Q_EMIT stageResized(size());
 }
 

@@ -54,11 +54,18 @@ bool DatabaseDAO::createTovraAlertDB()
     const auto db = manager->openSyncAlertDatabaseConnection();
     bool created = db && db->isOpen();
     if (created) {
+        // One transaction, one sync of the file: a first start waits for it.
+        // What was created before a failure is kept, as before.
+        const bool batched = db->exec(QStringLiteral("BEGIN"));
         for (const QString &sql : AlertSchema::createStatements()) {
             if (!db->run(sql)) {
                 created = false;
                 break;
             }
+        }
+        if (batched && !db->exec(QStringLiteral("COMMIT"))) {
+            db->exec(QStringLiteral("ROLLBACK"));
+            created = false;
         }
     }
     manager->closeAlertDatabaseConnection();

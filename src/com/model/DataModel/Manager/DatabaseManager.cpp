@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QSet>
 #include <QTimer>
 #include <QXmlStreamReader>
 #include <iterator>
@@ -366,24 +367,32 @@ void DatabaseManager::addMissingIndexes()
         if (!line.trimmed().startsWith(QLatin1String("--")))
             lines << line;
     }
+    // One look at what the file has: every start runs this, and a CREATE
+    // INDEX IF NOT EXISTS on a current file would still write-lock it.
+    SqliteResult present;
+    if (!m_db->run(QStringLiteral("SELECT type, lower(name) AS name FROM sqlite_master "
+                                  "WHERE type IN ('table', 'index')"),
+            {}, &present)) {
+        toastError(m_db->errorText());
+        return;
+    }
+    QSet<QString> tables;
+    QSet<QString> indexes;
+    for (const QVariantMap &row : std::as_const(present.rows)) {
+        const QString name = row.value(QStringLiteral("name")).toString();
+        (row.value(QStringLiteral("type")).toString() == QLatin1String("table") ? tables : indexes)
+            .insert(name);
+    }
     static const QRegularExpression createIndex(
-        QStringLiteral(R"(^CREATE\s+(?:UNIQUE\s+)?INDEX\s+\w+\s+ON\s+(\w+))"),
+        QStringLiteral(R"(^CREATE\s+(?:UNIQUE\s+)?INDEX\s+(\w+)\s+ON\s+(\w+))"),
         QRegularExpression::CaseInsensitiveOption);
     for (const QString &text : lines.join(u'\n').split(u';')) {
         QString statement = text.trimmed();
         const auto match = createIndex.match(statement);
-        if (!match.hasMatch())
+        if (!match.hasMatch() || indexes.contains(match.captured(1).toLower()))
             continue;
         // A table the file lacks was reported by the step that needed it.
-        SqliteResult table;
-        if (!m_db->run(QStringLiteral(R"(
-                SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE
-            )"),
-                { match.captured(1) }, &table)) {
-            toastError(m_db->errorText());
-            return;
-        }
-        if (table.rows.isEmpty())
+        if (!tables.contains(match.captured(2).toLower()))
             continue;
         statement.insert(statement.indexOf(QLatin1String("INDEX"), 0, Qt::CaseInsensitive) + 6,
             QStringLiteral("IF NOT EXISTS "));

@@ -14,17 +14,16 @@ protected:
     QList<bool> flags() const
     {
         return { model.srchAll, model.srchNotebook, model.srchNote, model.srchContext,
-            model.srchTag, model.srchQuickText, model.srchEvent, model.srchReminder,
-            model.srchTodo, model.srchRecommendation, model.srchFile, model.srchPicture,
-            model.srchAudio, model.srchVideo, model.srchWeblink };
+            model.srchTag, model.srchQuickText, model.srchEvent, model.srchReminder, model.srchTodo,
+            model.srchRecommendation, model.srchFile, model.srchPicture, model.srchAudio,
+            model.srchVideo, model.srchWeblink };
     }
     void setAllFlags(bool value)
     {
-        for (bool *f : { &model.srchAll, &model.srchNotebook, &model.srchNote,
-                 &model.srchContext, &model.srchTag, &model.srchQuickText, &model.srchEvent,
-                 &model.srchReminder, &model.srchTodo, &model.srchRecommendation,
-                 &model.srchFile, &model.srchPicture, &model.srchAudio, &model.srchVideo,
-                 &model.srchWeblink })
+        for (bool *f : { &model.srchAll, &model.srchNotebook, &model.srchNote, &model.srchContext,
+                 &model.srchTag, &model.srchQuickText, &model.srchEvent, &model.srchReminder,
+                 &model.srchTodo, &model.srchRecommendation, &model.srchFile, &model.srchPicture,
+                 &model.srchAudio, &model.srchVideo, &model.srchWeblink })
             *f = value;
     }
     void load()
