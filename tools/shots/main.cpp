@@ -1,141 +1,27 @@
 // The screenshot tour: each screen and pop-up in each of its forms, at the
-// sizes of the device profiles whose layouts differ.
+// sizes of the device profiles whose layouts differ. The shots themselves are
+// listed by the *Shots.cpp files of this folder, one per part of the app.
 
-#include "com/components/popups/ErrorPopup.h"
+#include "Shots.h"
 #include "com/components/popups/PopupStackBinding.h"
 #include "com/model/AppModel.h"
 #include "com/model/ResolutionManager.h"
 #include "com/views/Homescreen.h"
-#include "model/ObservableList.h"
-#include "ui/ListItemRenderer.h"
-#include "ui/ListRenderer.h"
-#include "ui/Screen.h"
 #include "ui/ScreenStack.h"
 #include "ui/Stage.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QLabel>
-#include <QPainter>
 #include <QPixmap>
-#include <QScrollBar>
-#include <QVBoxLayout>
 #include <cstdio>
-#include <functional>
 #include <memory>
 
 namespace {
 
-struct Shot
+QList<std::function<QList<Shot>()>> &registered()
 {
-    const char *name;
-    Qt::Orientation orientation;
-    std::function<void(Stage &)> arrange;
-};
-
-// A plain text row, sized for the profile's density.
-class TextRow : public ListItemRenderer
-{
-public:
-    TextRow(QWidget *parent, qreal scale)
-        : ListItemRenderer(parent)
-        , m_label(new QLabel(this))
-    {
-        auto *layout = new QVBoxLayout(this);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(m_label);
-        m_label->setStyleSheet(QStringLiteral("QLabel { padding-left: %1px; font-size: %1px; }")
-                                   .arg(qRound(16 * scale)));
-    }
-    void setData(const QVariant &data) override { m_label->setText(data.toString()); }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.fillRect(0, height() - 1, width(), 1, QColor(0xD6, 0xD6, 0xD6));
-    }
-
-private:
-    QLabel *m_label;
-};
-
-// The list renderer as the browse screens use it, scrolled into the middle of
-// a long list so the recycled rows show.
-class ListDemoScreen : public Screen
-{
-public:
-    explicit ListDemoScreen(const DeviceProfile &profile)
-        : Screen(QStringLiteral("ListDemo"))
-        , m_list(new ListRenderer(this))
-    {
-        QVariantList rows;
-        for (int i = 0; i < 120; ++i) {
-            const QDate month = QDate(2026, 12, 1).addMonths(-i);
-            rows << QStringLiteral("%1 %2 · %3 notes")
-                        .arg(QLocale::c().monthName(month.month()))
-                        .arg(month.year())
-                        .arg(1 + (i * 7) % 23);
-        }
-        m_items = rows;
-        auto *layout = new QVBoxLayout(this);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(m_list);
-        const qreal scale = profile.dpi / 160.0;
-        m_list->setItemExtent(qRound(48 * scale));
-        m_list->setItemRenderer([scale](QWidget *parent) { return new TextRow(parent, scale); });
-        m_list->setList(&m_items);
-    }
-    void scrollToMiddle() { m_list->scrollBar()->setValue(m_list->scrollBar()->maximum() / 2); }
-
-private:
-    ObservableList<QVariant> m_items;
-    ListRenderer *m_list;
-};
-
-const QString PlayServicesMessage
-    = QStringLiteral("Google Play Services not found on your device.\nPlease install it...");
-
-QList<Shot> shots()
-{
-    return {
-        { "homescreen", Qt::Vertical, [](Stage &) {} },
-        { "error-ok", Qt::Vertical,
-            [](Stage &s) {
-                ErrorPopup::showError(QStringLiteral("Notes DAO Error... database is locked"),
-                    s.screens()->activeScreen());
-            } },
-        { "error-play-services", Qt::Vertical,
-            [](Stage &s) {
-                ErrorPopup::showError(PlayServicesMessage, s.screens()->activeScreen());
-            } },
-        { "error-long-heading", Qt::Vertical,
-            [](Stage &s) {
-                ErrorPopup *p = ErrorPopup::showError(
-                    QStringLiteral("Sync failed while uploading the database copy. The "
-                                   "connection was lost; please try again when you are "
-                                   "back online."),
-                    s.screens()->activeScreen());
-                p->setHeading(QStringLiteral("Dropbox sync could not finish uploading all of "
-                                             "your notes today"));
-            } },
-        { "error-ok-landscape", Qt::Horizontal,
-            [](Stage &s) {
-                ErrorPopup::showError(QStringLiteral("Notes DAO Error... database is locked"),
-                    s.screens()->activeScreen());
-            } },
-        { "error-play-services-landscape", Qt::Horizontal,
-            [](Stage &s) {
-                ErrorPopup::showError(PlayServicesMessage, s.screens()->activeScreen());
-            } },
-        { "list-renderer", Qt::Vertical,
-            [](Stage &s) {
-                const DeviceProfile profile = s.profile();
-                s.screens()->pushScreen([profile] { return new ListDemoScreen(profile); });
-                QCoreApplication::processEvents();
-                static_cast<ListDemoScreen *>(s.screens()->activeScreen())->scrollToMiddle();
-            } },
-    };
+    static QList<std::function<QList<Shot>()>> lists;
+    return lists;
 }
 
 bool render(const DeviceProfile &profile, const Shot &shot, const QDir &out)
@@ -169,6 +55,19 @@ bool render(const DeviceProfile &profile, const Shot &shot, const QDir &out)
 
 } // namespace
 
+ShotRegistration::ShotRegistration(std::function<QList<Shot>()> shots)
+{
+    registered().append(std::move(shots));
+}
+
+QList<Shot> allShots()
+{
+    QList<Shot> all;
+    for (const auto &list : registered())
+        all += list();
+    return all;
+}
+
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
@@ -197,7 +96,7 @@ int main(int argc, char *argv[])
 
     int written = 0;
     for (const DeviceProfile &profile : profiles) {
-        for (const Shot &shot : shots()) {
+        for (const Shot &shot : allShots()) {
             if (!render(profile, shot, out))
                 return 1;
             ++written;
