@@ -30,6 +30,7 @@
 
 #include <QDir>
 #include <QEvent>
+#include <QFileInfo>
 #include <QTimer>
 
 namespace {
@@ -71,17 +72,17 @@ void closeTopPopup(AppModel &model)
     }
 }
 
-bool ensureFolder(const QString &root)
+// The media folder under a storage root; "" when the platform names no root.
+QString mediaFolderUnder(const QString &root)
 {
-    if (root.isEmpty())
-        return false;
-    const QString path = QDir(root).filePath(TOVRA::MEDIA_FOLDER);
-    return QDir().mkpath(path);
+    return root.isEmpty() ? QString() : QDir(root).filePath(TOVRA::MEDIA_FOLDER);
 }
 
-bool folderExists(const QString &root)
+// A folder that cannot be made is left to the caller to notice.
+void makeFolder(const QString &path)
 {
-    return !root.isEmpty() && QDir(QDir(root).filePath(TOVRA::MEDIA_FOLDER)).exists();
+    if (!path.isEmpty())
+        QDir().mkpath(path);
 }
 
 } // namespace
@@ -146,14 +147,17 @@ void TOVRA::initialize()
     AppModel &model = AppModel::getInstance();
 
     ErrorPopup::openOnErrors(this, &m_stage);
-    prepareMediaFolder(true);
+    const QString externalMedia = mediaFolderUnder(StorageLocations::externalStorageRoot());
+    makeFolder(externalMedia);
 
     const ResolutionManager resolution(m_stage.profile());
     model.deviceType = resolution.getDeviceType();
     // Display texts drop the weekday on the two smallest density classes.
     DateUtils::setDensityClassProvider([] { return AppModel::getInstance().deviceRes; });
 
-    prepareMediaFolder(false);
+    // No shared storage to write to: the private folder serves instead.
+    if (externalMedia.isEmpty() || !QFileInfo(externalMedia).isDir())
+        makeFolder(mediaFolderUnder(StorageLocations::applicationStorageDirectory()));
     m_mainDatabaseExisted
         = DatabaseManager::checkDBCreated(DatabaseConnectionManager::mainDatabasePath());
     m_alertDatabaseExisted
@@ -165,17 +169,6 @@ void TOVRA::initialize()
     m_stage.screens()->pushScreen(UiRegistry::screen(Homescreen::NAME));
     if (!m_databaseReady)
         ErrorPopup::showError(m_databaseError, &m_stage);
-}
-
-void TOVRA::prepareMediaFolder(bool external)
-{
-    // A failure on the external root is silent: the private folder serves.
-    if (external) {
-        ensureFolder(StorageLocations::externalStorageRoot());
-        return;
-    }
-    if (!folderExists(StorageLocations::externalStorageRoot()))
-        ensureFolder(StorageLocations::applicationStorageDirectory());
 }
 
 void TOVRA::setUpDatabases()

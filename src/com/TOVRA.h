@@ -86,7 +86,6 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void prepareMediaFolder(bool external);
     void setUpDatabases();
     void onGetAlerts(const AppModelEvent &event);
     void onInsertLaunchInfo(const AppModelEvent &event);

@@ -287,6 +287,43 @@ TEST_F(TOVRATest, MainDatabaseThatCannotBeSetUpShowsTheErrorAndIsNeverOpened)
     }
 }
 
+TEST_F(TOVRATest, MediaFolderIsOnSharedStorageUnlessItCannotBeMadeThere)
+{
+    struct Case
+    {
+        const char *name;
+        bool fileInTheWay;
+        bool shared;
+        bool inPrivate;
+    };
+    const Case cases[] = {
+        { "shared storage", false, true, false },
+        { "a file in the way on shared storage", true, false, true },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString shared = QDir(StorageLocations::externalStorageRoot()).filePath("tovra");
+        const QString inPrivate
+            = QDir(StorageLocations::applicationStorageDirectory()).filePath("tovra");
+        QDir(shared).removeRecursively();
+        QFile::remove(shared);
+        QDir(inPrivate).removeRecursively();
+        if (c.fileInTheWay) {
+            QFile f(shared);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        }
+        settle();
+        DatabaseConnectionManager::destroyInstance();
+        stage.screens()->popScreen();
+        app = std::make_unique<TOVRA>(
+            stage, TOVRA::Parts { [this] { return interfaces; }, &notice });
+
+        app->initialize();
+        EXPECT_EQ(QFileInfo(shared).isDir(), c.shared);
+        EXPECT_EQ(QFileInfo(inPrivate).isDir(), c.inPrivate);
+    }
+}
+
 TEST_F(TOVRATest, LastMomentWaitsForTheFirstPaintOfTheStage)
 {
     app->start();
