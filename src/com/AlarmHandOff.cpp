@@ -34,8 +34,7 @@ bool readable(const QDateTime &dt)
 QVariantList AlarmHandOff::Row::values() const
 {
     return { tovraAlertID, EventReminderID, EventReminderTitle, EventReminderType, RemindAt,
-        RemindDate, RemindTime, UntillDate, FrequencyID, FrequencyValue, SelectedWeekDays,
-        Status };
+        RemindDate, RemindTime, UntillDate, FrequencyID, FrequencyValue, SelectedWeekDays, Status };
 }
 
 QString AlarmHandOff::insertSql()

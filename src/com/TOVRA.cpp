@@ -255,8 +255,8 @@ void TOVRA::onInsertLaunchInfo(const AppModelEvent &)
 
 std::optional<QString> TOVRA::launchInfoText(const QString &description)
 {
-    if (description.trimmed().isEmpty() || description.contains(u'^')
-        || description.contains(u'\n') || description.contains(u'\r'))
+    if (description.trimmed().isEmpty() || description.contains(u'^') || description.contains(u'\n')
+        || description.contains(u'\r'))
         return std::nullopt;
     const AppModel &model = AppModel::getInstance();
     const QString user

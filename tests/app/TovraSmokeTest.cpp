@@ -73,8 +73,8 @@ protected:
     void runOnce(const QString &expectedCount)
     {
         QDir().mkpath(home.filePath("runtime"));
-        QFile::setPermissions(home.filePath("runtime"), QFile::ReadOwner | QFile::WriteOwner
-                | QFile::ExeOwner);
+        QFile::setPermissions(
+            home.filePath("runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("QT_QPA_PLATFORM", "offscreen");
         env.insert("XDG_RUNTIME_DIR", home.filePath("runtime"));
@@ -86,12 +86,13 @@ protected:
 
         const QString mainDb = QDir(appStorageDirectory()).filePath("tovraMainDB.sqlite");
         const bool counted = QTest::qWaitFor(
-            [&] { return launchCount(mainDb) == expectedCount
-                      || app.state() == QProcess::NotRunning; },
+            [&] {
+                return launchCount(mainDb) == expectedCount || app.state() == QProcess::NotRunning;
+            },
             kDeadlineMs);
         ASSERT_TRUE(counted && app.state() == QProcess::Running)
-            << "launch count " << launchCount(mainDb).toStdString() << ", stderr: "
-            << app.readAllStandardError().toStdString();
+            << "launch count " << launchCount(mainDb).toStdString()
+            << ", stderr: " << app.readAllStandardError().toStdString();
 
         app.terminate(); // SIGTERM
         ASSERT_TRUE(app.waitForFinished(kDeadlineMs));
@@ -128,8 +129,8 @@ TEST_F(TovraSmokeTest, FirstAndSecondLaunchAreCountedAndTheAppEndsCleanlyOnSigte
              "ORDER BY ConfigRowID"))
         firstLaunch << row.value("Key").toString() + '=' + row.value("Value").toString();
     EXPECT_EQ(firstLaunch, QStringList({ "DoRating=true", "AppRated=false", "RatingAt=5" }));
-    EXPECT_FALSE(query(alertDb, "SELECT name FROM sqlite_master WHERE name = 'ADBAlerts'")
-                     .isEmpty());
+    EXPECT_FALSE(
+        query(alertDb, "SELECT name FROM sqlite_master WHERE name = 'ADBAlerts'").isEmpty());
     // Nothing is left open: no rollback journal stays behind.
     EXPECT_FALSE(QFileInfo::exists(mainDb + "-journal"));
 

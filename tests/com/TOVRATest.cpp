@@ -61,7 +61,8 @@ protected:
         model.stageHeight = model.stageWidth = 0;
         PopupStackBinding::bind(stage);
 
-        for (QLatin1StringView type : { AppModelEvent::UNLOAD_LISTEN_IN, AppModelEvent::ENTER_PRESS })
+        for (QLatin1StringView type :
+            { AppModelEvent::UNLOAD_LISTEN_IN, AppModelEvent::ENTER_PRESS })
             model.addEventListener(
                 type, &recorder, [this](const AppModelEvent &e) { appEvents << e.type(); });
         TovraEvent::getInstance().addEventListener(
@@ -144,7 +145,8 @@ TEST_F(TOVRATest, FreshInstallCopiesTheSeedCreatesTheAlertDatabaseAndCountsTheFi
     EXPECT_TRUE(model.bWIFIConnected);
     EXPECT_TRUE(model.bNetConnected);
     EXPECT_TRUE(stage.resizesForSoftKeyboard());
-    EXPECT_FALSE(QFile::exists(mainPath())) << "nothing touches the databases before initialisation";
+    EXPECT_FALSE(QFile::exists(mainPath()))
+        << "nothing touches the databases before initialisation";
 
     bridge.replyOnce("VoiceInput", "getDeviceInfo", "DEVICE_INFO", "Pixel 7 Android 14");
     app->initialize();
@@ -180,8 +182,8 @@ TEST_F(TOVRATest, FreshInstallCopiesTheSeedCreatesTheAlertDatabaseAndCountsTheFi
     EXPECT_EQ(model.LaunchCount, 1);
     EXPECT_EQ(callsOf("Alarm", "setAlarm").size(), 1);
     EXPECT_EQ(callsOf("VoiceInput", "getDeviceInfo").size(), 1);
-    EXPECT_EQ(registers(),
-        QStringList { "Register(APP_LAUNCH_INFO^" + kMac + "^Pixel 7 Android 14^0)" });
+    EXPECT_EQ(
+        registers(), QStringList { "Register(APP_LAUNCH_INFO^" + kMac + "^Pixel 7 Android 14^0)" });
     EXPECT_EQ(model.deviceName, "Pixel 7 Android 14");
     EXPECT_TRUE(homeAlone());
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
@@ -373,14 +375,14 @@ const AlarmCase kAlarmCases[] = {
         "2025/6/5", "9:5:7" },
     { "west of UTC, local date a day behind UTC", "America/Los_Angeles", { 2025, 7, 4 },
         { 18, 30, 0 }, "1751679000000", "2025/7/4", "18:30:0" },
-    { "skipped by the change forward (east)", "Pacific/Auckland", { 2024, 9, 29 },
-        { 2, 30, 0 }, "1727533800000", "2024/9/29", "3:30:0" },
+    { "skipped by the change forward (east)", "Pacific/Auckland", { 2024, 9, 29 }, { 2, 30, 0 },
+        "1727533800000", "2024/9/29", "3:30:0" },
     { "repeated by the change back (east)", "Pacific/Auckland", { 2024, 4, 7 }, { 2, 30, 0 },
         "1712410200000", "2024/4/7", "2:30:0" },
-    { "skipped by the change forward (west)", "America/Los_Angeles", { 2025, 3, 9 },
-        { 2, 30, 0 }, "1741516200000", "2025/3/9", "3:30:0" },
-    { "repeated by the change back (west)", "America/Los_Angeles", { 2025, 11, 2 },
-        { 1, 30, 0 }, "1762072200000", "2025/11/2", "1:30:0" },
+    { "skipped by the change forward (west)", "America/Los_Angeles", { 2025, 3, 9 }, { 2, 30, 0 },
+        "1741516200000", "2025/3/9", "3:30:0" },
+    { "repeated by the change back (west)", "America/Los_Angeles", { 2025, 11, 2 }, { 1, 30, 0 },
+        "1762072200000", "2025/11/2", "1:30:0" },
     { "last second of the year", "UTC", { 2025, 12, 31 }, { 23, 59, 59 }, "1767225599000",
         "2025/12/31", "23:59:59" },
 };
@@ -463,8 +465,8 @@ TEST_F(TOVRATest, AFailingRowIsToastedTheOthersWrittenAndTheServiceCalledOnce)
         int toasts;
     };
     const Case cases[] = {
-        { "one refused between two", { alarmRecord("a", at), alarmRecord("bad", at),
-                                           alarmRecord("c", at.addSecs(60)) },
+        { "one refused between two",
+            { alarmRecord("a", at), alarmRecord("bad", at), alarmRecord("c", at.addSecs(60)) },
             { "a", "c" }, 1 },
         { "one without a readable moment", { alarmRecord("a", QDateTime()), alarmRecord("b", at) },
             { "b" }, 1 },
@@ -617,8 +619,7 @@ TEST_F(TOVRAKeyTest, BackFollowsTheRulesInOrder)
         { "an unprotected pop-up on top closes, alone", home, { "SyncPopup", "TagsPopup" }, none,
             home, { "SyncPopup" }, {}, {}, false, 0 },
         { "a note share running closes nothing", home, { "TagsPopup" },
-            [](AppModel &m) { m.isSharingNote = true; }, home, { "TagsPopup" }, {}, {}, false,
-            0 },
+            [](AppModel &m) { m.isSharingNote = true; }, home, { "TagsPopup" }, {}, {}, false, 0 },
         { "PDF export under the note editor", { "Homescreen", "CreateNoteView" },
             { "PdfProgress", "TagsPopup" }, none, { "Homescreen", "CreateNoteView" },
             { "PdfProgress", "TagsPopup" }, { "Please wait... PDF export in progress.." }, {},
@@ -638,8 +639,8 @@ TEST_F(TOVRAKeyTest, BackFollowsTheRulesInOrder)
         { "no screen at all: home comes, and the default leaves", {}, {}, none, home, {}, {}, {},
             false, 1 },
     };
-    for (const char *name : { "SyncPopup", "RatingPopup", "GCMRegisterPopup",
-             "AttachChatItemPopup", "DownloadingSharedNotePopup" })
+    for (const char *name : { "SyncPopup", "RatingPopup", "GCMRegisterPopup", "AttachChatItemPopup",
+             "DownloadingSharedNotePopup" })
         cases.append({ QStringLiteral("%1 on top closes nothing").arg(name), home,
             { "TagsPopup", name }, none, home, { "TagsPopup", name }, {}, {}, false, 0 });
     for (const char *name : { "ContextClueView", "CreateNoteView", "UserChatView", "ProfileView" })
