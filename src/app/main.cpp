@@ -1,28 +1,56 @@
-#include "com/components/popups/ErrorPopup.h"
+#include "com/TOVRA.h"
 #include "com/components/popups/PopupStackBinding.h"
-#include "com/model/AppModel.h"
 #include "com/model/DataModel/Manager/DatabaseConnectionManager.h"
-#include "com/model/NetworkManager.h"
-#include "com/model/ResolutionManager.h"
-#include "com/utils/DateUtils.h"
-#include "com/views/Homescreen.h"
 #include "ui/FirstPaintProbe.h"
-#include "ui/Popup.h"
-#include "ui/PopupManager.h"
-#include "ui/ScreenStack.h"
 #include "ui/Stage.h"
 
 #include <QApplication>
+#include <QSocketNotifier>
+#include <csignal>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+// The write end of the pipe that turns SIGTERM and SIGINT into an event of
+// the UI thread; a signal handler may do nothing but write to it.
+int s_signalPipe[2] = { -1, -1 };
+
+void onSignal(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const auto written = ::write(s_signalPipe[0], &byte, 1);
+}
+
+// Both signals end the event loop, so main() returns and the connections
+// are shut down as after a closed window.
+bool quitOnSignals(QObject *owner)
+{
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, s_signalPipe) != 0)
+        return false;
+    auto *notifier = new QSocketNotifier(s_signalPipe[1], QSocketNotifier::Read, owner);
+    QObject::connect(notifier, &QSocketNotifier::activated, owner, [notifier] {
+        notifier->setEnabled(false);
+        char byte;
+        [[maybe_unused]] const auto read = ::read(s_signalPipe[1], &byte, 1);
+        QCoreApplication::quit();
+    });
+    struct sigaction action = {};
+    action.sa_handler = onSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    return ::sigaction(SIGTERM, &action, nullptr) == 0
+        && ::sigaction(SIGINT, &action, nullptr) == 0;
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tovra"));
     QApplication::setOrganizationName(QStringLiteral("Tovra"));
-
-    AppModel &model = AppModel::getInstance();
-    NetworkManager network;
-    network.updateDateNetworkConnection();
+    quitOnSignals(&app);
 
     // Declared before the stage, so it runs after the stage and its screens
     // are destroyed: what they issue while leaving is still written, then the
@@ -41,33 +69,11 @@ int main(int argc, char *argv[])
     Stage stage(DeviceProfile::desktop());
     stage.setWindowTitle(QStringLiteral("Tovra"));
     PopupStackBinding::bind(stage);
-    // Errors open the error dialog from the very start, over whatever shows.
-    QObject errorListener;
-    ErrorPopup::openOnErrors(&errorListener, &stage);
 
-    const ResolutionManager resolution;
-    model.deviceType = resolution.getDeviceType();
-    // Display texts drop the weekday on the two smallest density classes.
-    DateUtils::setDensityClassProvider([] { return AppModel::getInstance().deviceRes; });
-    model.deviceMACAddress = network.getMACAddress();
-    model.stageHeight = qMax(stage.stageWidth(), stage.stageHeight());
-    model.stageWidth = qMin(stage.stageWidth(), stage.stageHeight());
-
-    // Back closes the top pop-up before it touches the screen stack.
-    QObject keys;
-    stage.keyDownNotice().addEventListener(
-        QStringLiteral("keyDown"), &keys,
-        [&stage](const KeyDownEvent &e) {
-            Popup *top = stage.popups()->topPopup();
-            if (e.isBack() && top) {
-                top->close();
-                e.preventDefault();
-            }
-        },
-        1);
+    TOVRA tovra(stage);
+    tovra.start();
     // Back on the only screen leaves the app, as the phone's back does.
     QObject::connect(&stage, &Stage::leaveRequested, &stage, &QWidget::close);
-    stage.screens()->pushScreen<Homescreen>();
     FirstPaintProbe::watch(&stage);
     stage.show();
     return app.exec();

@@ -1,0 +1,333 @@
+#include "com/TOVRA.h"
+
+#include "com/AlarmHandOff.h"
+#include "com/components/popups/ErrorPopup.h"
+#include "com/components/popups/SyncPopupName.h"
+#include "com/events/TovraEvent.h"
+#include "com/model/AppModel.h"
+#include "com/model/Class/OptionDataClass.h"
+#include "com/model/DataModel/ConfigDAO.h"
+#include "com/model/DataModel/DataAccess.h"
+#include "com/model/DataModel/DatabaseDAO.h"
+#include "com/model/DataModel/Manager/AlertManager.h"
+#include "com/model/DataModel/Manager/DatabaseConnectionManager.h"
+#include "com/model/DataModel/Manager/DatabaseManager.h"
+#include "com/model/DataModel/NoteShareHistory.h"
+#include "com/model/DataModel/Search/NewSearchDAO.h"
+#include "com/model/ResolutionManager.h"
+#include "com/utils/DateUtils.h"
+#include "com/vemtik/nativeExtension/Android/GCM.h"
+#include "com/vemtik/nativeExtension/Android/ToastNotification.h"
+#include "com/vemtik/nativeExtension/Android/VoiceInput.h"
+#include "com/views/Homescreen.h"
+#include "network/NetworkChangeNotice.h"
+#include "storage/StorageLocations.h"
+#include "ui/KeyDownEvent.h"
+#include "ui/Popup.h"
+#include "ui/ScreenStack.h"
+#include "ui/Stage.h"
+#include "ui/UiRegistry.h"
+
+#include <QDir>
+#include <QEvent>
+#include <QFileInfo>
+#include <QTimer>
+
+namespace {
+
+enum Moment { Preinitialize, Initialize, AddedToStage, CreationComplete };
+
+// The line feed some keyboards report for enter, besides 13.
+constexpr int LineFeedKey = 10;
+
+bool isBackProof(const QString &popupName)
+{
+    return popupName == QLatin1String(SYNC_POPUP_NAME) || popupName == TOVRA::RATING_POPUP
+        || popupName == TOVRA::GCM_REGISTER_POPUP || popupName == TOVRA::ATTACH_CHAT_ITEM_POPUP
+        || popupName == NoteShareHistory::DOWNLOADING_SHARED_NOTE_POPUP;
+}
+
+bool decidesOwnBack(const QString &screenName)
+{
+    return screenName == TOVRA::CONTEXT_CLUE_VIEW || screenName == DataAccess::NOTE_EDITOR_SCREEN
+        || screenName == NoteShareHistory::USER_CHAT_VIEW || screenName == TOVRA::PROFILE_VIEW;
+}
+
+void broadcastBackClicked()
+{
+    OptionDataClass data;
+    data.Action = TOVRA::BACK_CLICKED;
+    data.Mode = TOVRA::NOTE_EDIT;
+    TovraEvent::getInstance().broadcast(TovraEvent::TOVRA_EVENT, data);
+}
+
+void closeTopPopup(AppModel &model)
+{
+    QWidget *top = model.topPopup();
+    if (auto *popup = qobject_cast<Popup *>(top)) {
+        popup->close();
+    } else if (top) {
+        model.removePopup(top);
+        top->close();
+    }
+}
+
+// The media folder under a storage root; "" when the platform names no root.
+QString mediaFolderUnder(const QString &root)
+{
+    return root.isEmpty() ? QString() : QDir(root).filePath(TOVRA::MEDIA_FOLDER);
+}
+
+// A folder that cannot be made is left to the caller to notice.
+void makeFolder(const QString &path)
+{
+    if (!path.isEmpty())
+        QDir().mkpath(path);
+}
+
+} // namespace
+
+TOVRA::TOVRA(Stage &stage, QObject *parent)
+    : TOVRA(stage, Parts(), parent)
+{
+}
+
+TOVRA::TOVRA(Stage &stage, Parts parts, QObject *parent)
+    : QObject(parent)
+    , m_stage(stage)
+    , m_network(parts.interfaces ? NetworkManager(parts.interfaces) : NetworkManager())
+    , m_networkNotice(parts.networkNotice)
+{
+    if (!m_networkNotice)
+        m_networkNotice = new NetworkChangeNotice(NetworkChangeNotice::Source::System, this);
+    UiRegistry::registerScreen(Homescreen::NAME, [] { return new Homescreen; });
+}
+
+TOVRA::~TOVRA() = default;
+
+void TOVRA::start()
+{
+    preinitialize();
+    initialize();
+    addedToStage();
+    if (m_ran[CreationComplete])
+        return;
+    m_awaitingPaint = true;
+    m_stage.installEventFilter(this);
+    // Already on screen: a paint is still to come.
+    if (m_stage.isVisible())
+        m_stage.update();
+}
+
+bool TOVRA::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == &m_stage && event->type() == QEvent::Paint && m_awaitingPaint) {
+        m_awaitingPaint = false;
+        m_stage.removeEventFilter(this);
+        // From the event loop, once this paint has been delivered.
+        QTimer::singleShot(0, this, &TOVRA::creationComplete);
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void TOVRA::preinitialize()
+{
+    if (std::exchange(m_ran[Preinitialize], true))
+        return;
+    m_stage.setResizesForSoftKeyboard(true);
+    connect(m_networkNotice, &NetworkChangeNotice::networkChanged, this,
+        [this] { m_network.updateDateNetworkConnection(); });
+    m_network.updateDateNetworkConnection();
+}
+
+void TOVRA::initialize()
+{
+    if (std::exchange(m_ran[Initialize], true))
+        return;
+    AppModel &model = AppModel::getInstance();
+
+    ErrorPopup::openOnErrors(this, &m_stage);
+    const QString externalMedia = mediaFolderUnder(StorageLocations::externalStorageRoot());
+    makeFolder(externalMedia);
+
+    const ResolutionManager resolution(m_stage.profile());
+    model.deviceType = resolution.getDeviceType();
+    // Display texts drop the weekday on the two smallest density classes.
+    DateUtils::setDensityClassProvider([] { return AppModel::getInstance().deviceRes; });
+
+    // No shared storage to write to: the private folder serves instead.
+    if (externalMedia.isEmpty() || !QFileInfo(externalMedia).isDir())
+        makeFolder(mediaFolderUnder(StorageLocations::applicationStorageDirectory()));
+    m_mainDatabaseExisted
+        = DatabaseManager::checkDBCreated(DatabaseConnectionManager::mainDatabasePath());
+    m_alertDatabaseExisted
+        = DatabaseManager::checkDBCreated(DatabaseConnectionManager::alertDatabasePath());
+    model.deviceMACAddress = m_network.getMACAddress();
+
+    setUpDatabases();
+
+    m_stage.screens()->pushScreen(UiRegistry::screen(Homescreen::NAME));
+    if (!m_databaseReady)
+        ErrorPopup::showError(m_databaseError, &m_stage);
+}
+
+void TOVRA::setUpDatabases()
+{
+    AppModel &model = AppModel::getInstance();
+    DatabaseConnectionManager *connections = DatabaseConnectionManager::getInstance();
+    {
+        DatabaseManager manager;
+        bool ready = false;
+        if (!m_mainDatabaseExisted) {
+            model.isNewBuild = true;
+            ready = manager.setUpMainDatabase();
+        } else {
+            ready = manager.AlterTable();
+        }
+        if (!ready) {
+            // The file stays as it was: nothing of this run may open it, or
+            // create one in its place, again.
+            m_databaseError = manager.errorText();
+            connections->shutdown();
+            return;
+        }
+    }
+    m_databaseReady = true;
+    if (!m_alertDatabaseExisted)
+        DatabaseManager().setUpAlertDatabase();
+
+    connections->openAsyncMainDatabaseConnection();
+    connections->openSyncMainDatabaseConnection();
+    connections->openSyncAlertDatabaseConnection();
+
+    if (!model.hasEventListener(AppModelEvent::GET_ALERTS))
+        model.addEventListener(AppModelEvent::GET_ALERTS, this, &TOVRA::onGetAlerts);
+    if (!model.hasEventListener(AppModelEvent::INSERT_LAUNCH_INFO))
+        model.addEventListener(AppModelEvent::INSERT_LAUNCH_INFO, this, &TOVRA::onInsertLaunchInfo);
+
+    DatabaseDAO().ManageConfig();
+}
+
+void TOVRA::addedToStage()
+{
+    if (std::exchange(m_ran[AddedToStage], true))
+        return;
+    // Ahead of the listeners at the default priority.
+    m_stage.keyDownNotice().addEventListener(QStringLiteral("keyDown"), this, &TOVRA::onKeyDown, 1);
+}
+
+void TOVRA::creationComplete()
+{
+    if (std::exchange(m_ran[CreationComplete], true))
+        return;
+    if (m_awaitingPaint) {
+        m_awaitingPaint = false;
+        m_stage.removeEventFilter(this);
+    }
+    AppModel &model = AppModel::getInstance();
+    model.stageHeight = qMax(m_stage.stageWidth(), m_stage.stageHeight());
+    model.stageWidth = qMin(m_stage.stageWidth(), m_stage.stageHeight());
+    if (m_databaseReady) {
+        AlertManager().getAlerts();
+        NewSearchDAO().getSearchConfig();
+    }
+    ConfigDAO().getDropboxLinkedStatus();
+}
+
+void TOVRA::onGetAlerts(const AppModelEvent &)
+{
+    AlarmHandOff::handOver(AppModel::getInstance().arrAlerts);
+}
+
+void TOVRA::onInsertLaunchInfo(const AppModelEvent &)
+{
+    AppModel &model = AppModel::getInstance();
+    // Later loads of the configuration (after a sign-in) report nothing.
+    model.removeEventListener(AppModelEvent::INSERT_LAUNCH_INFO, this, &TOVRA::onInsertLaunchInfo);
+    if (m_voice || m_launchReported)
+        return;
+    if (!model.bWIFIConnected && !model.bNetConnected)
+        return;
+    m_voice = std::make_unique<VoiceInput>();
+    m_voice->addEventListener(voiceToTextEvent::DEVICE_INFO, this, &TOVRA::onDeviceInfo);
+    m_voice->getDeviceInfo();
+}
+
+std::optional<QString> TOVRA::launchInfoText(const QString &description)
+{
+    if (description.trimmed().isEmpty() || description.contains(u'^') || description.contains(u'\n')
+        || description.contains(u'\r'))
+        return std::nullopt;
+    const AppModel &model = AppModel::getInstance();
+    const QString user
+        = model.gcmRegisteredUserID.isEmpty() ? QStringLiteral("0") : model.gcmRegisteredUserID;
+    return QStringList { LAUNCH_INFO_VERB, model.deviceMACAddress, description, user }.join(u'^');
+}
+
+void TOVRA::onDeviceInfo(const voiceToTextEvent &event)
+{
+    // The first answer decides, whatever it holds.
+    m_voice->removeEventListener(voiceToTextEvent::DEVICE_INFO, this, &TOVRA::onDeviceInfo);
+    m_voice->removeListener();
+    if (std::exchange(m_launchReported, true))
+        return;
+    const std::optional<QString> text = launchInfoText(event.data);
+    if (!text)
+        return;
+    AppModel &model = AppModel::getInstance();
+    if (!model.gcmLib)
+        model.renewGcmLib();
+    model.gcmLib->RegisterGCM(*text);
+    model.deviceName = event.data;
+}
+
+void TOVRA::onKeyDown(const KeyDownEvent &event)
+{
+    if (event.isBack()) {
+        if (handleBack())
+            event.preventDefault();
+        return;
+    }
+    if (event.keyCode == KeyDownEvent::EnterKey || event.keyCode == LineFeedKey)
+        AppModel::getInstance().dispatchEvent(AppModelEvent::ENTER_PRESS);
+}
+
+bool TOVRA::handleBack()
+{
+    AppModel &model = AppModel::getInstance();
+    ScreenStack *screens = m_stage.screens();
+    m_stage.clearKeyboardFocus();
+
+    if (model.hasPopups()) {
+        if (screens->activeScreenName() == DataAccess::NOTE_EDITOR_SCREEN
+            && model.bottomPopupName() == PDF_PROGRESS_POPUP) {
+            ToastNotification::ShowToastMessage(PDF_EXPORT_RUNNING);
+        } else if (!isBackProof(model.topPopupName()) && !model.isSharingNote) {
+            closeTopPopup(model);
+        }
+        return true;
+    }
+    if (model.isScreenLoading) {
+        ToastNotification::ShowToastMessage(VIEW_LOADING);
+        return true;
+    }
+    if (!screens->activeScreen()) {
+        screens->pushScreen(UiRegistry::screen(Homescreen::NAME));
+        return false;
+    }
+    model.dispatchEvent(AppModelEvent::UNLOAD_LISTEN_IN);
+
+    const QString active = screens->activeScreenName();
+    if (decidesOwnBack(active)) {
+        broadcastBackClicked();
+        return true;
+    }
+    const bool home = active == Homescreen::NAME;
+    if (home && model.isHomeMenuOpen) {
+        broadcastBackClicked();
+        return true;
+    }
+    if (!home && screens->length() == 1)
+        return true;
+    return false;
+}

@@ -1,0 +1,140 @@
+#include "sqlite/SqliteConnection.h"
+#include "support/TempAppDir.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr int kDeadlineMs = 60000;
+
+// The app's storage folder as the app computes it: Qt's data location under
+// the app's own names.
+QString appStorageDirectory()
+{
+    const QString app = QCoreApplication::applicationName();
+    const QString org = QCoreApplication::organizationName();
+    QCoreApplication::setApplicationName(QStringLiteral("Tovra"));
+    QCoreApplication::setOrganizationName(QStringLiteral("Tovra"));
+    const QString dir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    QCoreApplication::setApplicationName(app);
+    QCoreApplication::setOrganizationName(org);
+    return dir;
+}
+
+// One statement on a read-only connection of the test's own; empty rows
+// while the file is not there or not ready.
+QList<QVariantMap> query(const QString &file, const QString &sql)
+{
+    if (!QFileInfo::exists(file))
+        return {};
+    SqliteConnection db;
+    SqliteResult r;
+    if (!db.open(file, SqliteConnection::ReadOnly))
+        return {};
+    db.setBusyTimeout(1000);
+    if (!db.run(sql, {}, &r))
+        return {};
+    return r.rows;
+}
+
+QString launchCount(const QString &mainDb)
+{
+    const auto rows = query(mainDb, "SELECT Value FROM Config WHERE Key = 'LaunchCount'");
+    return rows.isEmpty() ? QString() : rows.first().value("Value").toString();
+}
+
+// Lines of stderr that are warnings or worse from the app's own code, not
+// from Qt's modules (whose categories start with "qt.").
+QStringList ownWarnings(const QByteArray &stderrText)
+{
+    QStringList out;
+    for (const QString &line : QString::fromLocal8Bit(stderrText).split(u'\n')) {
+        const bool severe = line.startsWith("warning|") || line.startsWith("critical|")
+            || line.startsWith("fatal|");
+        if (severe && !line.section(u'|', 1, 1).startsWith("qt."))
+            out << line;
+    }
+    return out;
+}
+
+class TovraSmokeTest : public testing::Test
+{
+protected:
+    TempAppDir home;
+
+    // Starts the app, waits until the launch is counted, then asks it to
+    // end the way a session ends it.
+    void runOnce(const QString &expectedCount)
+    {
+        QDir().mkpath(home.filePath("runtime"));
+        QFile::setPermissions(
+            home.filePath("runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("XDG_RUNTIME_DIR", home.filePath("runtime"));
+        env.insert("QT_MESSAGE_PATTERN", "%{type}|%{category}|%{message}");
+        QProcess app;
+        app.setProcessEnvironment(env);
+        app.start(QStringLiteral(TOVRA_APP), {});
+        ASSERT_TRUE(app.waitForStarted(kDeadlineMs)) << app.errorString().toStdString();
+
+        const QString mainDb = QDir(appStorageDirectory()).filePath("tovraMainDB.sqlite");
+        const bool counted = QTest::qWaitFor(
+            [&] {
+                return launchCount(mainDb) == expectedCount || app.state() == QProcess::NotRunning;
+            },
+            kDeadlineMs);
+        ASSERT_TRUE(counted && app.state() == QProcess::Running)
+            << "launch count " << launchCount(mainDb).toStdString()
+            << ", stderr: " << app.readAllStandardError().toStdString();
+
+        app.terminate(); // SIGTERM
+        ASSERT_TRUE(app.waitForFinished(kDeadlineMs));
+        EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(app.exitCode(), 0);
+        const QByteArray err = app.readAllStandardError();
+        EXPECT_EQ(ownWarnings(err), QStringList {}) << err.toStdString();
+    }
+};
+
+TEST_F(TovraSmokeTest, FirstAndSecondLaunchAreCountedAndTheAppEndsCleanlyOnSigterm)
+{
+    runOnce("1");
+
+    const QDir storage(appStorageDirectory());
+    const QString mainDb = storage.filePath("tovraMainDB.sqlite");
+    const QString alertDb = storage.filePath("tovraAlertDB.sqlite");
+    ASSERT_TRUE(QFileInfo::exists(mainDb));
+    ASSERT_TRUE(QFileInfo::exists(alertDb));
+    for (const QString &file : { mainDb, alertDb }) {
+        const auto rows = query(file, "PRAGMA page_size");
+        ASSERT_FALSE(rows.isEmpty()) << file.toStdString();
+        EXPECT_EQ(rows.first().value("page_size").toInt(), 2048) << file.toStdString();
+    }
+    // Made from the packaged database, then given the first-launch rows.
+    EXPECT_EQ(query(mainDb, "SELECT Value FROM Config WHERE Key = 'DBVersion'")
+                  .value(0)
+                  .value("Value")
+                  .toString(),
+        "5");
+    QStringList firstLaunch;
+    for (const auto &row : query(mainDb,
+             "SELECT Key, Value FROM Config WHERE Key IN ('DoRating', 'AppRated', 'RatingAt') "
+             "ORDER BY ConfigRowID"))
+        firstLaunch << row.value("Key").toString() + '=' + row.value("Value").toString();
+    EXPECT_EQ(firstLaunch, QStringList({ "DoRating=true", "AppRated=false", "RatingAt=5" }));
+    EXPECT_FALSE(
+        query(alertDb, "SELECT name FROM sqlite_master WHERE name = 'ADBAlerts'").isEmpty());
+    // Nothing is left open: no rollback journal stays behind.
+    EXPECT_FALSE(QFileInfo::exists(mainDb + "-journal"));
+
+    runOnce("2");
+}
+
+} // namespace

@@ -1,0 +1,720 @@
+#include "com/TOVRA.h"
+
+#include "clock/Clock.h"
+#include "com/AlarmHandOff.h"
+#include "com/components/popups/ErrorPopup.h"
+#include "com/components/popups/PopupStackBinding.h"
+#include "com/events/TovraEvent.h"
+#include "com/model/AppModel.h"
+#include "com/model/Class/OptionDataClass.h"
+#include "com/model/DataModel/DatabaseDAO.h"
+#include "network/NetworkChangeNotice.h"
+#include "storage/StorageLocations.h"
+#include "support/AppDatabaseFixture.h"
+#include "ui/PopupManager.h"
+#include "ui/ScreenStack.h"
+#include "ui/Stage.h"
+#include "ui/UiRegistry.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <functional>
+#include <memory>
+
+namespace {
+
+using Interface = NetworkManager::Interface;
+
+const QString kMac = QStringLiteral("aa:bb:cc:dd:ee:01");
+const QList<Interface> kOnline { { "lo0", false, "" }, { "wifi", true, kMac } };
+const QList<Interface> kOffline { { "wifi", false, kMac } };
+
+class TOVRATest : public AppDatabaseFixture
+{
+protected:
+    AppModel &model = AppModel::getInstance();
+    Stage stage { DeviceProfile::byName("phone-low") };
+    NetworkChangeNotice notice { NetworkChangeNotice::Source::Manual };
+    QList<Interface> interfaces = kOnline;
+    std::unique_ptr<TOVRA> app;
+    QObject recorder;
+    QStringList appEvents; // "unloadListenIn" and "enterPress", in order
+    QStringList broadcasts; // "Action/Mode" of every "Tovra_Event"
+
+    void SetUp() override
+    {
+        AppDatabaseFixture::SetUp();
+        model.clearPopups();
+        model.isNewBuild = false;
+        model.LaunchCount = 0;
+        model.appLaunchAnimation = 0;
+        model.deviceName.clear();
+        model.deviceType.clear();
+        model.deviceMACAddress = QStringLiteral("00:00:00:00:00:00");
+        model.bWIFIConnected = model.bNetConnected = false;
+        model.gcmRegisteredUserID.clear();
+        model.arrAlerts.clear();
+        model.isScreenLoading = model.isHomeMenuOpen = model.isSharingNote = false;
+        model.stageHeight = model.stageWidth = 0;
+        PopupStackBinding::bind(stage);
+
+        for (QLatin1StringView type :
+            { AppModelEvent::UNLOAD_LISTEN_IN, AppModelEvent::ENTER_PRESS })
+            model.addEventListener(
+                type, &recorder, [this](const AppModelEvent &e) { appEvents << e.type(); });
+        TovraEvent::getInstance().addEventListener(
+            TovraEvent::TOVRA_EVENT, &recorder, [this](const TovraAbstractEvent &e) {
+                const auto *d = e.dataAs<OptionDataClass>();
+                broadcasts << (d ? d->Action + u'/' + d->Mode : QStringLiteral("<no payload>"));
+            });
+
+        app = std::make_unique<TOVRA>(
+            stage, TOVRA::Parts { [this] { return interfaces; }, &notice });
+    }
+
+    void TearDown() override
+    {
+        settle();
+        model.clearPopups();
+        AppDatabaseFixture::TearDown();
+    }
+
+    void runAll()
+    {
+        app->preinitialize();
+        app->initialize();
+        app->addedToStage();
+        app->creationComplete();
+        settle();
+    }
+
+    QStringList callsOf(const QString &context, const QString &function = {}) const
+    {
+        QStringList out;
+        for (const auto &c : bridge.callsTo(context)) {
+            if (function.isEmpty() || c.function == function)
+                out << c.function + u'(' + c.text() + u')';
+        }
+        return out;
+    }
+    QStringList registers() const { return callsOf("GCM", "Register"); }
+
+    // The home screen is the one screen on the stack.
+    bool homeAlone() const
+    {
+        return stage.screens()->length() == 1
+            && stage.screens()->activeScreenName() == QLatin1String("Homescreen");
+    }
+    QStringList popupNames() const
+    {
+        QStringList names;
+        for (const auto &p : model.popupArray) {
+            if (p)
+                names << p->objectName();
+        }
+        return names;
+    }
+
+    static int pageSize(const QString &file)
+    {
+        return sql(file, "PRAGMA page_size").rows.value(0).value("page_size").toInt();
+    }
+    static QStringList tables(const QString &file)
+    {
+        QStringList names;
+        for (const auto &r :
+            sql(file, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name").rows)
+            names << r.value("name").toString();
+        return names;
+    }
+    static QByteArray bytesOf(const QString &path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+};
+
+// ---- Start-up ----
+
+TEST_F(TOVRATest, FreshInstallCopiesTheSeedCreatesTheAlertDatabaseAndCountsTheFirstLaunch)
+{
+    app->preinitialize();
+    EXPECT_TRUE(model.bWIFIConnected);
+    EXPECT_TRUE(model.bNetConnected);
+    EXPECT_TRUE(stage.resizesForSoftKeyboard());
+    EXPECT_FALSE(QFile::exists(mainPath()))
+        << "nothing touches the databases before initialisation";
+
+    bridge.replyOnce("VoiceInput", "getDeviceInfo", "DEVICE_INFO", "Pixel 7 Android 14");
+    app->initialize();
+    EXPECT_FALSE(app->mainDatabaseExisted());
+    EXPECT_FALSE(app->alertDatabaseExisted());
+    EXPECT_TRUE(app->databaseReady());
+    EXPECT_TRUE(model.isNewBuild);
+    EXPECT_EQ(model.deviceMACAddress, kMac);
+    EXPECT_EQ(model.deviceType, "PHONE");
+    EXPECT_TRUE(QFileInfo(QDir(StorageLocations::externalStorageRoot()).filePath("tovra")).isDir());
+    // The copy is the packaged file itself: no upgrade ran over it.
+    EXPECT_EQ(bytesOf(mainPath()), bytesOf(TOVRA_SEED_DB));
+    EXPECT_TRUE(tables(alertPath()).contains("ADBAlerts"));
+    EXPECT_EQ(pageSize(mainPath()), 2048);
+    EXPECT_EQ(pageSize(alertPath()), 2048);
+    auto *connections = DatabaseConnectionManager::getInstance();
+    EXPECT_TRUE(connections->sqlAsyncConn && connections->sqlAsyncConn->isOpen());
+    EXPECT_TRUE(connections->sqlSyncConnection && connections->sqlSyncConnection->isOpen());
+    EXPECT_TRUE(connections->sqlSyncAlertConnecton && connections->sqlSyncAlertConnecton->isOpen());
+    EXPECT_TRUE(homeAlone());
+    EXPECT_EQ(model.stageHeight, 0) << "the stage size waits for the last moment";
+
+    app->addedToStage();
+    app->creationComplete();
+    EXPECT_EQ(model.stageHeight, 800);
+    EXPECT_EQ(model.stageWidth, 480);
+    settle();
+
+    EXPECT_EQ(valuesOf("LaunchCount"), QStringList { "1" });
+    EXPECT_EQ(valuesOf("DoRating"), QStringList { "true" });
+    EXPECT_EQ(valuesOf("AppRated"), QStringList { "false" });
+    EXPECT_EQ(valuesOf("RatingAt"), QStringList { "5" });
+    EXPECT_EQ(model.LaunchCount, 1);
+    EXPECT_EQ(callsOf("Alarm", "setAlarm").size(), 1);
+    EXPECT_EQ(callsOf("VoiceInput", "getDeviceInfo").size(), 1);
+    EXPECT_EQ(
+        registers(), QStringList { "Register(APP_LAUNCH_INFO^" + kMac + "^Pixel 7 Android 14^0)" });
+    EXPECT_EQ(model.deviceName, "Pixel 7 Android 14");
+    EXPECT_TRUE(homeAlone());
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+    EXPECT_TRUE(popupNames().isEmpty());
+}
+
+TEST_F(TOVRATest, ExistingInstallIsUpgradedAndKeepsItsAlertDatabase)
+{
+    placeSeedDatabase();
+    mainSql("UPDATE Config SET Value = '4' WHERE Key = 'DBVersion'");
+    for (const auto &[key, value] : { std::pair { "LaunchCount", "7" }, { "DoRating", "false" } })
+        mainSql("INSERT INTO Config (UserID, Key, Value) VALUES (1, ?, ?)", { key, value });
+    ASSERT_TRUE(DatabaseDAO().createTovraAlertDB());
+    sql(alertPath(), "INSERT INTO SearchResults (Title) VALUES ('kept')");
+    interfaces = kOffline;
+
+    runAll();
+    EXPECT_TRUE(app->mainDatabaseExisted());
+    EXPECT_TRUE(app->alertDatabaseExisted());
+    EXPECT_FALSE(model.isNewBuild);
+    EXPECT_EQ(valuesOf("DBVersion"), QStringList { "5" });
+    EXPECT_EQ(valuesOf("LaunchCount"), QStringList { "8" });
+    EXPECT_EQ(valuesOf("DoRating"), QStringList { "false" }) << "no first-launch rows again";
+    EXPECT_EQ(sql(alertPath(), "SELECT Title FROM SearchResults").rows.size(), 1);
+    EXPECT_EQ(callsOf("Alarm", "setAlarm").size(), 1);
+    EXPECT_TRUE(callsOf("VoiceInput", "getDeviceInfo").isEmpty()) << "offline: no launch report";
+    EXPECT_EQ(model.deviceName, "");
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+}
+
+// A main database that cannot be put in place is left exactly as it was:
+// the run shows why and goes on without it.
+TEST_F(TOVRATest, MainDatabaseThatCannotBeSetUpShowsTheErrorAndIsNeverOpened)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void()> prepare;
+        bool existed;
+    };
+    const QByteArray junk = QByteArray("somebody's own file, not a database ").repeated(50);
+    const QString nowhere = home.filePath("missing/folder/tovraMainDB.sqlite");
+    const Case cases[] = {
+        { "upgrade of a file that is no database",
+            [&] {
+                QFile f(mainPath());
+                ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+                f.write(junk);
+            },
+            true },
+        // A link into a folder that does not exist: the file counts as
+        // missing, and the seed copy cannot be written there.
+        { "seed copy that cannot be written",
+            [&] { ASSERT_TRUE(QFile::link(nowhere, mainPath())); }, false },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(mainPath());
+        c.prepare();
+        const QByteArray before = bytesOf(mainPath());
+        if (c.existed) {
+            ASSERT_FALSE(before.isEmpty());
+        }
+        DatabaseConnectionManager::destroyInstance();
+        bridge.clearCalls();
+        model.clearPopups();
+        app = std::make_unique<TOVRA>(
+            stage, TOVRA::Parts { [this] { return interfaces; }, &notice });
+
+        app->preinitialize();
+        app->initialize();
+        app->addedToStage();
+        app->creationComplete();
+        QCoreApplication::processEvents();
+        model.dispatchEvent(QString(AppModelEvent::INSERT_LAUNCH_INFO));
+
+        EXPECT_EQ(app->mainDatabaseExisted(), c.existed);
+        EXPECT_FALSE(app->databaseReady());
+        ASSERT_EQ(popupNames(), QStringList { "ErrorPopup" });
+        auto *dialog = qobject_cast<ErrorPopup *>(model.topPopup());
+        ASSERT_TRUE(dialog);
+        EXPECT_TRUE(dialog->errorMessage().startsWith("Database Manager Error... "))
+            << dialog->errorMessage().toStdString();
+        EXPECT_EQ(stage.screens()->activeScreenName(), "Homescreen");
+
+        auto *connections = DatabaseConnectionManager::getInstance();
+        EXPECT_TRUE(connections->isShutDown());
+        for (bool open : { connections->openAsyncMainDatabaseConnection()->isOpen(),
+                 connections->openSyncMainDatabaseConnection()->isOpen(),
+                 connections->openSyncAlertDatabaseConnection()->isOpen() })
+            EXPECT_FALSE(open) << "no connection is opened, nor reopened later";
+        EXPECT_EQ(bytesOf(mainPath()), before);
+        EXPECT_FALSE(QFile::exists(nowhere));
+        EXPECT_FALSE(QFile::exists(alertPath())) << "start-up stopped before the alert database";
+        EXPECT_TRUE(callsOf("Alarm").isEmpty());
+        EXPECT_TRUE(callsOf("VoiceInput", "getDeviceInfo").isEmpty());
+
+        dialog->close();
+        app.reset();
+        stage.screens()->popToFirstScreen();
+        stage.screens()->popScreen();
+        QFile::remove(mainPath());
+    }
+}
+
+TEST_F(TOVRATest, MediaFolderIsOnSharedStorageUnlessItCannotBeMadeThere)
+{
+    struct Case
+    {
+        const char *name;
+        bool fileInTheWay;
+        bool shared;
+        bool inPrivate;
+    };
+    const Case cases[] = {
+        { "shared storage", false, true, false },
+        { "a file in the way on shared storage", true, false, true },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString shared = QDir(StorageLocations::externalStorageRoot()).filePath("tovra");
+        const QString inPrivate
+            = QDir(StorageLocations::applicationStorageDirectory()).filePath("tovra");
+        QDir(shared).removeRecursively();
+        QFile::remove(shared);
+        QDir(inPrivate).removeRecursively();
+        if (c.fileInTheWay) {
+            QFile f(shared);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        }
+        settle();
+        DatabaseConnectionManager::destroyInstance();
+        stage.screens()->popScreen();
+        app = std::make_unique<TOVRA>(
+            stage, TOVRA::Parts { [this] { return interfaces; }, &notice });
+
+        app->initialize();
+        EXPECT_EQ(QFileInfo(shared).isDir(), c.shared);
+        EXPECT_EQ(QFileInfo(inPrivate).isDir(), c.inPrivate);
+    }
+}
+
+TEST_F(TOVRATest, LastMomentWaitsForTheFirstPaintOfTheStage)
+{
+    app->start();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(model.stageHeight, 0) << "the stage was never painted";
+    EXPECT_TRUE(callsOf("Alarm").isEmpty());
+
+    stage.show();
+    ASSERT_TRUE(waitFor([&] { return model.stageHeight == 800; }));
+    settle();
+    EXPECT_EQ(callsOf("Alarm", "setAlarm").size(), 1);
+    EXPECT_TRUE(homeAlone());
+}
+
+TEST_F(TOVRATest, EveryNetworkNoticeWalksTheInterfacesAgain)
+{
+    app->preinitialize();
+    EXPECT_TRUE(model.bWIFIConnected);
+
+    interfaces = { { "wifi", false, kMac }, { "mobile", true, "" } };
+    notice.notifyChanged();
+    EXPECT_FALSE(model.bWIFIConnected);
+    EXPECT_TRUE(model.bNetConnected);
+
+    interfaces = kOffline;
+    notice.notifyChanged();
+    EXPECT_FALSE(model.bWIFIConnected);
+    EXPECT_FALSE(model.bNetConnected);
+}
+
+// ---- Alarm hand-off ----
+
+struct AlarmCase
+{
+    const char *name;
+    const char *zone;
+    QDate date;
+    QTime time;
+    const char *remindAt;
+    const char *remindDate;
+    const char *remindTime;
+};
+
+// Wall-clock readings as the alarm refresh makes them, in the clock's zone.
+const AlarmCase kAlarmCases[] = {
+    { "east of UTC, winter", "Pacific/Auckland", { 2025, 6, 5 }, { 9, 5, 7 }, "1749071107000",
+        "2025/6/5", "9:5:7" },
+    { "west of UTC, local date a day behind UTC", "America/Los_Angeles", { 2025, 7, 4 },
+        { 18, 30, 0 }, "1751679000000", "2025/7/4", "18:30:0" },
+    { "skipped by the change forward (east)", "Pacific/Auckland", { 2024, 9, 29 }, { 2, 30, 0 },
+        "1727533800000", "2024/9/29", "3:30:0" },
+    { "repeated by the change back (east)", "Pacific/Auckland", { 2024, 4, 7 }, { 2, 30, 0 },
+        "1712410200000", "2024/4/7", "2:30:0" },
+    { "skipped by the change forward (west)", "America/Los_Angeles", { 2025, 3, 9 }, { 2, 30, 0 },
+        "1741516200000", "2025/3/9", "3:30:0" },
+    { "repeated by the change back (west)", "America/Los_Angeles", { 2025, 11, 2 }, { 1, 30, 0 },
+        "1762072200000", "2025/11/2", "1:30:0" },
+    { "last second of the year", "UTC", { 2025, 12, 31 }, { 23, 59, 59 }, "1767225599000",
+        "2025/12/31", "23:59:59" },
+};
+
+QVariantMap alarmRecord(const QString &id, const QDateTime &remindAt)
+{
+    const QTimeZone zone = Clock::zone();
+    return {
+        { "UAlertID", id },
+        { "UEventReminderID", "dev-E-" + id },
+        { "RemindAt", remindAt },
+        { "EventReminderTitle", "Dentist" },
+        { "EventReminderType", "Reminder" },
+        { "StartDt", QDateTime(QDate(2025, 1, 3), QTime(0, 0), zone) },
+        { "StartTime", "9:00:00 AM" },
+        { "FrequencyID", 7 },
+        { "FrequencyValue", 3 },
+        { "UntillDt", QDateTime(QDate(2026, 2, 8), QTime(0, 0), zone) },
+        { "SelectedWeekDays", "1,3" },
+    };
+}
+
+TEST_F(TOVRATest, EachAlarmBecomesOneHandOffRowInTheAlarmServiceForm)
+{
+    runAll();
+    bridge.clearCalls();
+    for (const AlarmCase &c : kAlarmCases) {
+        SCOPED_TRACE(c.name);
+        const ScopedClock clock(QDateTime(QDate(2024, 1, 1), QTime(12, 0), Qt::UTC), c.zone);
+        sql(alertPath(), "DELETE FROM ADBAlerts");
+        model.arrAlerts = { alarmRecord("dev-AL1", QDateTime(c.date, c.time, Clock::zone())) };
+        model.dispatchEvent(QString(AppModelEvent::GET_ALERTS));
+
+        const auto rows = sql(alertPath(),
+            "SELECT tovraAlertID, EventReminderID, EventReminderTitle, EventReminderType, "
+            "RemindAt, typeof(RemindAt) AS atType, RemindDate, RemindTime, UntillDate, "
+            "FrequencyID, typeof(FrequencyID) AS idType, FrequencyValue, SelectedWeekDays, "
+            "Status, onTime, isBeforeDate, isDeleted FROM ADBAlerts")
+                              .rows;
+        ASSERT_EQ(rows.size(), 1);
+        const QVariantMap expected {
+            { "tovraAlertID", "dev-AL1" },
+            { "EventReminderID", "dev-E-dev-AL1" },
+            { "EventReminderTitle", "Dentist" },
+            { "EventReminderType", "Reminder" },
+            { "RemindAt", c.remindAt },
+            { "atType", "text" },
+            { "RemindDate", c.remindDate },
+            { "RemindTime", c.remindTime },
+            { "UntillDate", "2026/2/8" },
+            { "FrequencyID", 7 },
+            { "idType", "integer" },
+            { "FrequencyValue", 3 },
+            { "SelectedWeekDays", "1,3" },
+            { "Status", "Active" },
+            { "onTime", QVariant() },
+            { "isBeforeDate", QVariant() },
+            { "isDeleted", QVariant() },
+        };
+        for (auto it = expected.cbegin(); it != expected.cend(); ++it)
+            EXPECT_EQ(rows.first().value(it.key()).toString(), it.value().toString())
+                << it.key().toStdString();
+    }
+    EXPECT_EQ(callsOf("Alarm", "setAlarm").size(), int(std::size(kAlarmCases)));
+    EXPECT_TRUE(toasts().isEmpty()) << toasts().join('\n').toStdString();
+}
+
+TEST_F(TOVRATest, AFailingRowIsToastedTheOthersWrittenAndTheServiceCalledOnce)
+{
+    runAll();
+    sql(alertPath(),
+        "CREATE TRIGGER refuse BEFORE INSERT ON ADBAlerts WHEN NEW.tovraAlertID = 'bad' "
+        "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    const QDateTime at(QDate(2025, 6, 5), QTime(9, 0), Clock::zone());
+    struct Case
+    {
+        const char *name;
+        QVariantList alerts;
+        QStringList written;
+        int toasts;
+    };
+    const Case cases[] = {
+        { "one refused between two",
+            { alarmRecord("a", at), alarmRecord("bad", at), alarmRecord("c", at.addSecs(60)) },
+            { "a", "c" }, 1 },
+        { "one without a readable moment", { alarmRecord("a", QDateTime()), alarmRecord("b", at) },
+            { "b" }, 1 },
+        { "none at all", {}, {}, 0 },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        sql(alertPath(), "DELETE FROM ADBAlerts");
+        bridge.clearCalls();
+        model.arrAlerts = c.alerts;
+        model.dispatchEvent(QString(AppModelEvent::GET_ALERTS));
+
+        QStringList written;
+        for (const auto &r :
+            sql(alertPath(), "SELECT tovraAlertID FROM ADBAlerts ORDER BY AlertID").rows)
+            written << r.value("tovraAlertID").toString();
+        EXPECT_EQ(written, c.written);
+        EXPECT_EQ(toasts(), QStringList(c.toasts, "Error, Unable to set Alert"));
+        // The service reads the table once it is complete.
+        EXPECT_EQ(bridge.calls().last().contextType, "Alarm");
+        EXPECT_EQ(callsOf("Alarm", "setAlarm").size(), 1);
+    }
+}
+
+// ---- Launch report ----
+
+TEST_F(TOVRATest, LaunchReportIsSentOnceForAValidDescriptionOnly)
+{
+    struct Case
+    {
+        const char *name;
+        QList<Interface> network;
+        QString description;
+        QString userId;
+        QString sent; // "" for none
+    };
+    const Case cases[] = {
+        { "online, nobody signed in", kOnline, "Pixel 7 Android 14", "",
+            "APP_LAUNCH_INFO^" + kMac + "^Pixel 7 Android 14^0" },
+        { "online, signed in", { { "mobile", true, kMac } }, "Moto G", "u-42",
+            "APP_LAUNCH_INFO^" + kMac + "^Moto G^u-42" },
+        { "empty description", kOnline, "", "", "" },
+        { "blank description", kOnline, "  \t ", "", "" },
+        { "description with a caret", kOnline, "Pixel^7", "", "" },
+        { "description with a line break", kOnline, "Pixel\n7", "", "" },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        settle();
+        DatabaseConnectionManager::destroyInstance();
+        QFile::remove(mainPath());
+        QFile::remove(alertPath());
+        stage.screens()->popScreen();
+        model.appLaunchAnimation = 0;
+        model.deviceName.clear();
+        interfaces = c.network;
+        app = std::make_unique<TOVRA>(
+            stage, TOVRA::Parts { [this] { return interfaces; }, &notice });
+        bridge.clearCalls();
+
+        runAll();
+        ASSERT_EQ(callsOf("VoiceInput", "getDeviceInfo").size(), 1);
+        EXPECT_TRUE(registers().isEmpty()) << "nothing before the description arrives";
+
+        model.gcmRegisteredUserID = c.userId;
+        bridge.notify("VoiceInput", "DEVICE_INFO", c.description);
+        const QStringList expected
+            = c.sent.isEmpty() ? QStringList {} : QStringList { "Register(" + c.sent + ')' };
+        EXPECT_EQ(registers(), expected);
+        EXPECT_EQ(model.deviceName, c.sent.isEmpty() ? QString() : c.description);
+
+        // The first answer decides; later answers and loads report nothing.
+        bridge.notify("VoiceInput", "DEVICE_INFO", "Another Device");
+        model.dispatchEvent(QString(AppModelEvent::INSERT_LAUNCH_INFO));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(registers(), expected);
+        EXPECT_EQ(callsOf("VoiceInput", "getDeviceInfo").size(), 1);
+    }
+}
+
+TEST_F(TOVRATest, OfflineAtTheFirstLoadSendsNothingInThisRun)
+{
+    interfaces = kOffline;
+    runAll();
+    interfaces = kOnline;
+    notice.notifyChanged();
+    ASSERT_TRUE(model.bNetConnected);
+    model.dispatchEvent(QString(AppModelEvent::INSERT_LAUNCH_INFO));
+    bridge.notify("VoiceInput", "DEVICE_INFO", "Pixel 7");
+    EXPECT_TRUE(callsOf("VoiceInput", "getDeviceInfo").isEmpty());
+    EXPECT_TRUE(registers().isEmpty());
+    EXPECT_EQ(model.deviceName, "");
+}
+
+// ---- Keys ----
+
+class TOVRAKeyTest : public TOVRATest
+{
+protected:
+    int leaves = 0;
+
+    void SetUp() override
+    {
+        TOVRATest::SetUp();
+        QObject::connect(&stage, &Stage::leaveRequested, &recorder, [this] { ++leaves; });
+        // Keys need no databases.
+        app->addedToStage();
+    }
+
+    void pushScreens(const QStringList &names)
+    {
+        for (const QString &name : names)
+            stage.screens()->pushScreen(UiRegistry::screen(name));
+    }
+    void openPopups(const QStringList &names)
+    {
+        for (const QString &name : names)
+            UiRegistry::createPopup(name)->open(stage.screens()->activeScreen());
+    }
+    void clearStack()
+    {
+        model.clearPopups();
+        for (Popup *p : stage.popups()->popups())
+            p->close();
+        while (stage.screens()->length() > 0)
+            stage.screens()->popScreen();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+};
+
+TEST_F(TOVRAKeyTest, BackFollowsTheRulesInOrder)
+{
+    struct Case
+    {
+        QString name;
+        QStringList screens; // bottom first
+        QStringList popups; // bottom first
+        std::function<void(AppModel &)> flags;
+        QStringList screensAfter;
+        QStringList popupsAfter;
+        QStringList toasts;
+        QStringList broadcasts;
+        bool listenInClosed;
+        int leaves;
+    };
+    const auto none = [](AppModel &) {};
+    const QStringList home { "Homescreen" };
+    const QString back = "BACK_CLICKED/NOTE_EDIT";
+    QList<Case> cases {
+        { "an unprotected pop-up on top closes, alone", home, { "SyncPopup", "TagsPopup" }, none,
+            home, { "SyncPopup" }, {}, {}, false, 0 },
+        { "a note share running closes nothing", home, { "TagsPopup" },
+            [](AppModel &m) { m.isSharingNote = true; }, home, { "TagsPopup" }, {}, {}, false, 0 },
+        { "PDF export under the note editor", { "Homescreen", "CreateNoteView" },
+            { "PdfProgress", "TagsPopup" }, none, { "Homescreen", "CreateNoteView" },
+            { "PdfProgress", "TagsPopup" }, { "Please wait... PDF export in progress.." }, {},
+            false, 0 },
+        { "PDF export elsewhere closes like any pop-up", home, { "PdfProgress" }, none, home, {},
+            {}, {}, false, 0 },
+        { "a screen still loading", { "Homescreen", "SharedNoteView" }, {},
+            [](AppModel &m) { m.isScreenLoading = true; }, { "Homescreen", "SharedNoteView" }, {},
+            { "Wait.. View is loading.." }, {}, false, 0 },
+        { "home with its menu open", home, {}, [](AppModel &m) { m.isHomeMenuOpen = true; }, home,
+            {}, {}, { back }, true, 0 },
+        { "home alone with its menu closed leaves", home, {}, none, home, {}, {}, {}, true, 1 },
+        { "a lone screen other than home stays", { "SharedNoteView" }, {}, none,
+            { "SharedNoteView" }, {}, {}, {}, true, 0 },
+        { "any other screen is popped", { "Homescreen", "SharedNoteView" }, {}, none, home, {}, {},
+            {}, true, 0 },
+        { "no screen at all: home comes, and the default leaves", {}, {}, none, home, {}, {}, {},
+            false, 1 },
+    };
+    for (const char *name : { "SyncPopup", "RatingPopup", "GCMRegisterPopup", "AttachChatItemPopup",
+             "DownloadingSharedNotePopup" })
+        cases.append({ QStringLiteral("%1 on top closes nothing").arg(name), home,
+            { "TagsPopup", name }, none, home, { "TagsPopup", name }, {}, {}, false, 0 });
+    for (const char *name : { "ContextClueView", "CreateNoteView", "UserChatView", "ProfileView" })
+        cases.append({ QStringLiteral("%1 decides for itself").arg(name), { "Homescreen", name },
+            {}, none, { "Homescreen", name }, {}, {}, { back }, true, 0 });
+
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        clearStack();
+        pushScreens(c.screens);
+        openPopups(c.popups);
+        model.isScreenLoading = model.isHomeMenuOpen = model.isSharingNote = false;
+        c.flags(model);
+        bridge.clearCalls();
+        appEvents.clear();
+        broadcasts.clear();
+        leaves = 0;
+
+        stage.pressKey(Qt::Key_Back);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+        QStringList after;
+        for (int n = stage.screens()->length(); n > 0; --n) {
+            after.prepend(stage.screens()->activeScreenName());
+            stage.screens()->popScreen();
+        }
+        EXPECT_EQ(after, c.screensAfter);
+        EXPECT_EQ(popupNames(), c.popupsAfter);
+        EXPECT_EQ(toasts(), c.toasts);
+        EXPECT_EQ(broadcasts, c.broadcasts);
+        EXPECT_EQ(appEvents.contains("unloadListenIn"), c.listenInClosed);
+        EXPECT_EQ(leaves, c.leaves);
+    }
+    clearStack();
+}
+
+TEST_F(TOVRAKeyTest, BackTakesTheKeyboardFocusAway)
+{
+    pushScreens({ "Homescreen" });
+    openPopups({ "SyncPopup" }); // nothing else happens
+    auto *field = new QLineEdit(stage.screens()->activeScreen());
+    stage.show();
+    QApplication::setActiveWindow(&stage);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&stage));
+    field->setFocus(Qt::OtherFocusReason);
+    ASSERT_TRUE(waitFor([&] { return field->hasFocus(); }));
+
+    stage.pressKey(Qt::Key_Back);
+    EXPECT_FALSE(field->hasFocus());
+    EXPECT_FALSE(stage.isSoftKeyboardOpen());
+    clearStack();
+}
+
+TEST_F(TOVRAKeyTest, EnterRaisesEnterPressAndOtherKeysNothing)
+{
+    pushScreens({ "Homescreen", "SharedNoteView" });
+    const std::pair<int, int> keys[] = {
+        { Qt::Key_Return, 1 },
+        { Qt::Key_Enter, 1 },
+        { 10, 1 }, // a line feed
+        { Qt::Key_A, 0 },
+        { Qt::Key_Space, 0 },
+    };
+    for (const auto &[key, raised] : keys) {
+        SCOPED_TRACE(key);
+        appEvents.clear();
+        stage.pressKey(key);
+        EXPECT_EQ(appEvents, QStringList(raised, "enterPress"));
+        EXPECT_EQ(stage.screens()->length(), 2) << "the key is left to the stage";
+    }
+    appEvents.clear();
+    stage.pressKey(Qt::Key_Back);
+    EXPECT_FALSE(appEvents.contains("enterPress"));
+    clearStack();
+}
+
+} // namespace
