@@ -39,8 +39,7 @@ DesktopAlarmService::DesktopAlarmService(QObject *parent)
 
 QString DesktopAlarmService::alertDatabasePath()
 {
-    return StorageLocations::applicationStorageDirectory()
-        + QStringLiteral("/tovraAlertDB.sqlite");
+    return StorageLocations::applicationStorageDirectory() + QStringLiteral("/tovraAlertDB.sqlite");
 }
 
 QString DesktopAlarmService::stateFilePath()
@@ -56,8 +55,7 @@ QString DesktopAlarmService::noticeText(
         : title.isEmpty()         ? type
                                   : type + QStringLiteral(": ") + title;
     if (late)
-        text += QStringLiteral(" (due ") + due.toString(QStringLiteral("yyyy/M/d H:mm"))
-            + u')';
+        text += QStringLiteral(" (due ") + due.toString(QStringLiteral("yyyy/M/d H:mm")) + u')';
     return text;
 }
 
@@ -153,8 +151,9 @@ void DesktopAlarmService::checkNow()
     const QDateTime now = Clock::nowUtc();
     bool changed = false;
     if (!m_lastChecked.isValid() || now < m_lastChecked) {
-        // The clock went back: what lies ahead again rings again, unless it
-        // already rang (the per-alarm record says so).
+        // No state yet: nothing before now rings. Or the clock went back:
+        // what lies ahead again rings again unless it already rang (the
+        // per-alarm record says so).
         m_lastChecked = now;
         changed = true;
         for (Alarm &a : m_alarms)
@@ -167,10 +166,17 @@ void DesktopAlarmService::checkNow()
             a.cursor = {};
     }
 
+    struct Ring
+    {
+        QString title;
+        QString type;
+        QDateTime due;
+    };
+    QList<Ring> rings;
     QDateTime nextDue;
     for (Alarm &a : m_alarms) {
-        const QDateTime first = QDateTime::fromMSecsSinceEpoch(a.firstMs, QTimeZone::utc())
-                                    .toTimeZone(m_zone);
+        const QDateTime first
+            = QDateTime::fromMSecsSinceEpoch(a.firstMs, QTimeZone::utc()).toTimeZone(m_zone);
         const qint64 rung = m_lastRung.value(a.id, std::numeric_limits<qint64>::min());
         QDateTime newest;
         QDate day = a.cursor.isValid() ? a.cursor : first.date();
@@ -189,8 +195,7 @@ void DesktopAlarmService::checkNow()
         if (newest.isValid()) {
             m_lastRung.insert(a.id, newest.toMSecsSinceEpoch());
             changed = true;
-            Q_EMIT alarmRang(
-                a.title, a.type, newest, newest.msecsTo(now) > kLateAfter);
+            rings.append({ a.title, a.type, newest });
         }
     }
     m_lastChecked = now;
@@ -203,6 +208,10 @@ void DesktopAlarmService::checkNow()
     if (nextDue.isValid())
         wait = std::clamp<qint64>(now.msecsTo(nextDue), 0, kMaxWait);
     m_timer.start(int(wait));
+
+    // Rung and recorded before anyone hears of it: a listener may reload.
+    for (const Ring &r : std::as_const(rings))
+        Q_EMIT alarmRang(r.title, r.type, r.due, r.due.msecsTo(now) > kLateAfter);
 }
 
 void DesktopAlarmService::loadState()
@@ -210,9 +219,8 @@ void DesktopAlarmService::loadState()
     QFile file(stateFilePath());
     if (!file.exists())
         return; // first run: nothing in the past rings
-    QJsonParseError error;
     const QJsonDocument doc = file.open(QIODevice::ReadOnly)
-        ? QJsonDocument::fromJson(file.readAll(), &error)
+        ? QJsonDocument::fromJson(file.readAll())
         : QJsonDocument();
     const QJsonObject state = doc.object();
     const QJsonValue checked = state.value(QLatin1String("lastChecked"));

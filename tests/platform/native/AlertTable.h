@@ -32,9 +32,8 @@ inline void writeAlertTable(const QList<AlertRow> &rows)
     ASSERT_TRUE(db.exec(AlertSchema::createStatements().first()));
     ASSERT_TRUE(db.run(QStringLiteral("DELETE FROM ADBAlerts")));
     for (const AlertRow &r : rows) {
-        const QString at = r.remindAt.isNull()
-            ? QString::number(r.first.toMSecsSinceEpoch())
-            : r.remindAt;
+        const QString at
+            = r.remindAt.isNull() ? QString::number(r.first.toMSecsSinceEpoch()) : r.remindAt;
         ASSERT_TRUE(db.run(QStringLiteral(R"(
                 INSERT INTO ADBAlerts (EventReminderType, tovraAlertID, EventReminderID,
                     EventReminderTitle, RemindAt, RemindDate, RemindTime, UntillDate, onTime,
@@ -43,8 +42,8 @@ inline void writeAlertTable(const QList<AlertRow> &rows)
             )"),
             { r.type, r.id, QStringLiteral("er-") + r.id, r.title, at,
                 r.first.toString(QStringLiteral("yyyy/M/d")),
-                r.first.toString(QStringLiteral("H:m:s")), r.until, r.position, r.value,
-                r.weekDays, r.status }))
+                r.first.toString(QStringLiteral("H:m:s")), r.until, r.position, r.value, r.weekDays,
+                r.status }))
             << db.errorText().toStdString();
     }
 }

@@ -60,9 +60,10 @@ TEST_F(DesktopAlarmServiceTest, ADueAlarmRingsOnceWhateverComesAfter)
     writeAlertTable({
         { "a1", "Dentist", at("2027-01-10 10:00", zone) },
         // Not handed over as active, and without a readable moment: silent.
-        { .id = "a2", .title = "Retired", .first = at("2027-01-10 10:00", zone),
-            .status = "Done" },
-        { .id = "a3", .title = "No moment", .first = at("2027-01-10 10:00", zone),
+        { .id = "a2", .title = "Retired", .first = at("2027-01-10 10:00", zone), .status = "Done" },
+        { .id = "a3",
+            .title = "No moment",
+            .first = at("2027-01-10 10:00", zone),
             .remindAt = "tomorrow" },
     });
     auto service = std::make_unique<DesktopAlarmService>();
@@ -95,8 +96,8 @@ TEST_F(DesktopAlarmServiceTest, AMissedSeriesRingsItsNewestOccurrenceOnceLateAft
 {
     const QByteArray zone = "Europe/Berlin";
     ScopedClock clock(at("2027-01-10 08:00", zone), zone);
-    writeAlertTable({ { .id = "d", .title = "Pills", .first = at("2027-01-10 09:00", zone),
-        .position = 1 } });
+    writeAlertTable(
+        { { .id = "d", .title = "Pills", .first = at("2027-01-10 09:00", zone), .position = 1 } });
     {
         DesktopAlarmService before;
         before.reload(); // the app closes before 09:00
@@ -163,8 +164,13 @@ TEST_P(AlarmSeries, RingsAtEachOccurrenceInLocalTime)
     const SeriesCase &c = GetParam();
     const QDateTime first = at(c.first, c.zone);
     ScopedClock clock(first.addSecs(-3600), c.zone);
-    writeAlertTable({ { .id = "s", .title = "S", .first = first, .position = c.position,
-        .value = c.value, .weekDays = c.weekDays, .until = c.until } });
+    writeAlertTable({ { .id = "s",
+        .title = "S",
+        .first = first,
+        .position = c.position,
+        .value = c.value,
+        .weekDays = c.weekDays,
+        .until = c.until } });
     DesktopAlarmService service;
     QStringList rang;
     QObject::connect(&service, &DesktopAlarmService::alarmRang,
@@ -183,12 +189,10 @@ TEST_P(AlarmSeries, RingsAtEachOccurrenceInLocalTime)
 }
 
 INSTANTIATE_TEST_SUITE_P(Options, AlarmSeries,
-    ::testing::Values(
-        SeriesCase { "Daily", "Europe/Berlin", "2027-01-30 08:00", 1, 0, "", "",
-            { "2027-01-30 08:00", "2027-01-31 08:00", "2027-02-01 08:00" }, false },
-        SeriesCase { "WeeklyMondayAndWednesday", "Europe/Berlin", "2027-01-04 08:00", 2, 0,
-            "1,3", "",
-            { "2027-01-04 08:00", "2027-01-06 08:00", "2027-01-11 08:00", "2027-01-13 08:00" },
+    ::testing::Values(SeriesCase { "Daily", "Europe/Berlin", "2027-01-30 08:00", 1, 0, "", "",
+                          { "2027-01-30 08:00", "2027-01-31 08:00", "2027-02-01 08:00" }, false },
+        SeriesCase { "WeeklyMondayAndWednesday", "Europe/Berlin", "2027-01-04 08:00", 2, 0, "1,3",
+            "", { "2027-01-04 08:00", "2027-01-06 08:00", "2027-01-11 08:00", "2027-01-13 08:00" },
             false },
         SeriesCase { "WeeklyOneDay", "Europe/Berlin", "2027-01-06 08:00", 2, 0, "3", "",
             { "2027-01-06 08:00", "2027-01-13 08:00", "2027-01-20 08:00" }, false },
@@ -200,8 +204,8 @@ INSTANTIATE_TEST_SUITE_P(Options, AlarmSeries,
             { "2027-01-05 08:00", "2027-01-19 08:00", "2027-02-02 08:00" }, false },
         SeriesCase { "UntilDateIsTheLastDay", "Europe/Berlin", "2027-01-30 08:00", 1, 0, "",
             "2027/2/1", { "2027-01-30 08:00", "2027-01-31 08:00", "2027-02-01 08:00" }, true },
-        SeriesCase { "UnknownOptionIsOneTime", "Europe/Berlin", "2027-01-30 08:00", 42, 0, "",
-            "", { "2027-01-30 08:00" }, true },
+        SeriesCase { "UnknownOptionIsOneTime", "Europe/Berlin", "2027-01-30 08:00", 42, 0, "", "",
+            { "2027-01-30 08:00" }, true },
         // Weekdays are those of the local date, which is not the UTC one here.
         SeriesCase { "EastOfUtcMonday", "Asia/Tokyo", "2027-01-04 07:30", 2, 0, "1", "",
             { "2027-01-04 07:30", "2027-01-11 07:30" }, false },
