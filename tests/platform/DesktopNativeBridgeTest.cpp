@@ -1,6 +1,10 @@
 #include "native/DesktopNativeBridge.h"
 
+#include "clock/Clock.h"
+#include "platform/native/AlertTable.h"
+#include "storage/StorageLocations.h"
 #include "support/QtPrinters.h"
+#include "support/TempAppDir.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -133,6 +137,51 @@ TEST(DesktopNativeBridge, OpensOnlyFilesOfTheMediaFolder)
         (QList<QUrl> { QUrl::fromLocalFile(media.filePath("Trip.pdf")),
             QUrl::fromLocalFile(media.filePath("doc1.txt")),
             QUrl::fromLocalFile(media.filePath("rec1.wav")) }));
+}
+
+TEST(DesktopNativeBridge, OpensFromTheMediaFolderStartUpChose)
+{
+    TempAppDir app;
+    const auto fileIn = [](const QString &folder) {
+        QDir().mkpath(folder);
+        QFile f(folder + QStringLiteral("/Trip.pdf"));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        return QUrl::fromLocalFile(f.fileName());
+    };
+    UrlCatcher catcher;
+    QDesktopServices::setUrlHandler("file", &catcher, "open");
+    DesktopNativeBridge bridge;
+    NativeContext *pdf = bridge.createContext("OpenPDF");
+    const QUrl internal = fileIn(StorageLocations::internalMediaFolder());
+    pdf->call("openFile", { QStringLiteral("Trip.pdf^OPEN") });
+    // Made after the bridge, as start-up does: found at the next call.
+    const QUrl external = fileIn(StorageLocations::externalMediaFolder());
+    pdf->call("openFile", { QStringLiteral("Trip.pdf^OPEN") });
+    QTemporaryDir other;
+    const QUrl set = fileIn(other.path());
+    bridge.setMediaFolder(other.path());
+    pdf->call("openFile", { QStringLiteral("Trip.pdf^OPEN") });
+    QDesktopServices::unsetUrlHandler("file");
+
+    EXPECT_EQ(catcher.opened, (QList<QUrl> { internal, external, set }));
+}
+
+TEST(DesktopNativeBridge, TurnsAlarmRingsIntoNotices)
+{
+    TempAppDir app;
+    const QByteArray zone = "Europe/Berlin";
+    const QDateTime start(QDate(2027, 1, 10), QTime(9, 0), QTimeZone(zone));
+    ScopedClock clock(start, zone);
+    writeAlertTable(
+        { { .id = "a1", .title = "Dentist", .first = start.addSecs(3600), .type = "Event" } });
+    DesktopNativeBridge bridge;
+    QSignalSpy notices(&bridge, &DesktopNativeBridge::alarmNotice);
+    NativeContext *alarm = bridge.createContext("Alarm");
+    alarm->call("SetAlarm");
+    Clock::setFixedNow(start.addSecs(3600));
+    alarm->call("SetAlarm"); // the app's next refresh
+    ASSERT_EQ(notices.count(), 1);
+    EXPECT_EQ(notices.at(0).at(0).toString(), QStringLiteral("Event: Dentist"));
 }
 
 } // namespace

@@ -1,9 +1,10 @@
 #include "native/DesktopNativeBridge.h"
 
+#include "storage/StorageLocations.h"
+
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
-#include <QStandardPaths>
 #include <QSysInfo>
 #include <QUrl>
 
@@ -17,9 +18,18 @@ bool is(const QString &text, const char *word)
 } // namespace
 
 DesktopNativeBridge::DesktopNativeBridge()
-    : m_mediaFolder(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
-        + QStringLiteral("/tovra"))
 {
+    connect(&m_alarms, &DesktopAlarmService::alarmRang, this,
+        [this](const QString &title, const QString &type, const QDateTime &due, bool late) {
+            Q_EMIT alarmNotice(DesktopAlarmService::noticeText(title, type, due, late));
+        });
+}
+
+QString DesktopNativeBridge::mediaFolder() const
+{
+    // Start-up picks the folder after the bridge exists, so it is looked up
+    // at each use.
+    return m_mediaFolder.isEmpty() ? StorageLocations::mediaFolder() : m_mediaFolder;
 }
 
 QString DesktopNativeBridge::deviceDescription()
@@ -63,6 +73,9 @@ QVariant DesktopNativeBridge::invoke(
     } else if (is(type, "Location")) {
         if (is(function, "searchLocation") || is(function, "getLocation"))
             postStatus(&context, QStringLiteral("LOCATION_FOUND"), QString());
+    } else if (is(type, "Alarm")) {
+        if (is(function, "SetAlarm"))
+            m_alarms.reload();
     } else if (is(type, "OpenPDF") && is(function, "openFile")) {
         // "name^FILE" and "name^OPEN" open the file; mailing ("Email") needs
         // a mail composer that takes attachments, which a desktop lacks.
@@ -78,9 +91,10 @@ bool DesktopNativeBridge::openMediaFile(const QString &name) const
 {
     // Only a plain file name of the media folder: no folders, no way out.
     const QString base = QFileInfo(name).fileName();
-    if (base.isEmpty() || base != name || base == QLatin1String("..") || m_mediaFolder.isEmpty())
+    const QString folder = mediaFolder();
+    if (base.isEmpty() || base != name || base == QLatin1String("..") || folder.isEmpty())
         return false;
-    const QFileInfo file(QDir(m_mediaFolder).filePath(base));
+    const QFileInfo file(QDir(folder).filePath(base));
     if (!file.isFile())
         return false;
     return QDesktopServices::openUrl(QUrl::fromLocalFile(file.absoluteFilePath()));

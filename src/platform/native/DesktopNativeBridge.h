@@ -1,5 +1,6 @@
 #pragma once
 
+#include "native/DesktopAlarmService.h"
 #include "native/NativeBridge.h"
 
 #include <QString>
@@ -9,13 +10,15 @@
 //
 // - Toasts are shown by the window (toastRequested).
 // - Files of the media folder open in the desktop's default application.
+// - "SetAlarm" hands ADBAlerts to the desktop alarm service; its rings come
+//   out as notices for the window (alarmNotice).
 // - The device description comes from the operating system.
 // - There is no push service, camera, speech, place look-up or web look-up:
 //   server requests are answered "NO_INTERNET_CONNECTION", captures
 //   "NOT_CAPTURED", look-ups with no results and no place, and the support
 //   queries say no. Answers are posted, as the phone's extension sends them
 //   from its own threads, never inside the call.
-// - Alarms, vibration, notifications, mailing and the transfer service are
+// - Vibration, notifications, mailing and the transfer service are
 //   accepted and do nothing.
 class DesktopNativeBridge : public NativeBridge
 {
@@ -24,9 +27,12 @@ public:
     DesktopNativeBridge();
 
     // Where the app keeps its media files; file names given to openFile,
-    // playAudio and playVideo are looked up inside it.
-    QString mediaFolder() const { return m_mediaFolder; }
+    // playAudio and playVideo are looked up inside it. The storage's media
+    // folder, looked up at each call, unless one was set.
+    QString mediaFolder() const;
     void setMediaFolder(const QString &folder) { m_mediaFolder = folder; }
+
+    DesktopAlarmService &alarmService() { return m_alarms; }
 
     // What "getDeviceInfo" answers.
     static QString deviceDescription();
@@ -34,6 +40,8 @@ public:
 Q_SIGNALS:
     // The window shows the text for a short while; "" takes it down.
     void toastRequested(const QString &text);
+    // An alarm rang: the text of its notice.
+    void alarmNotice(const QString &text);
 
 protected:
     QVariant invoke(
@@ -43,5 +51,6 @@ private:
     // Opens a file of the media folder; names that leave it are refused.
     bool openMediaFile(const QString &name) const;
 
-    QString m_mediaFolder;
+    QString m_mediaFolder; // empty: the storage's media folder
+    DesktopAlarmService m_alarms;
 };

@@ -18,4 +18,13 @@ public:
     // Created when missing; empty when the platform names no such folder.
     static QString applicationStorageDirectory();
     static QString externalStorageRoot();
+
+    // The app's media files live in one folder of this name: on the external
+    // storage root when start-up could make it there, else in the application
+    // storage directory. None of these creates anything.
+    static constexpr QLatin1StringView MediaFolderName { "tovra" };
+    static QString externalMediaFolder();
+    static QString internalMediaFolder();
+    // The external one when it exists as a folder, else the internal one.
+    static QString mediaFolder();
 };

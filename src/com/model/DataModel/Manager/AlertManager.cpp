@@ -1,6 +1,7 @@
 #include "com/model/DataModel/Manager/AlertManager.h"
 
 #include "clock/Clock.h"
+#include "clock/RepeatStep.h"
 #include "com/events/AppModelEvent.h"
 #include "com/model/AppModel.h"
 #include "com/model/DataModel/DataAccess.h"
@@ -8,7 +9,6 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <algorithm>
 
 using namespace DataAccess;
 
@@ -18,114 +18,15 @@ constexpr Dao kDao { AlertManager::TOAST_PREFIX };
 // SQLITE_MISUSE: no statement reached SQLite.
 constexpr int kMisuse = 21;
 
-// Repeat options by their stored FrequencyID (position in the option list
-// plus one).
-enum Repeat {
-    OneTime = 1,
-    Daily,
-    Weekly,
-    Monthly,
-    Yearly,
-    EveryXDays,
-    EveryXWeeks,
-    EveryXMonths,
-    EveryXYears,
-    EveryXDayOfWeek,
-    AlternateDay,
-    AlternateWeek,
-    AlternateMonth,
-    AlternateYear,
-    AlternateDayOfWeek,
-};
-
-// The x of the every-x options. Below 1 the series would never move on (an
-// interval of 0 comes back on the same day for ever); above 9999 it would
-// leave the four-digit years that the stored texts sort by.
-qint64 interval(qint64 frequencyValue)
-{
-    return std::clamp<qint64>(frequencyValue, 1, 9999);
-}
-
-// Months are added to the calendar field and the day of the month rolls
-// over, as the alarms have always moved: 31 January plus one month is
-// 3 March (2 March in a leap year), 29 February plus one year is 1 March.
-QDate addMonthsRolling(const QDate &date, qint64 months)
-{
-    const qint64 month = qint64(date.year()) * 12 + (date.month() - 1) + months;
-    return QDate(int(month / 12), int(month % 12) + 1, 1).addDays(date.day() - 1);
-}
-
-// Days from today (weekday t, 0 Sunday to 6 Saturday) to the next selected
-// weekday, the numbers taken in their stored order: the first selected day
-// after today; today when it is the first selected day and no later one is;
-// else the first selected day of next week.
-int weekdayOffset(int t, const QString &selectedWeekDays)
-{
-    QList<int> days;
-    for (const QString &text : selectedWeekDays.split(u',')) {
-        bool ok = false;
-        const int day = text.trimmed().toInt(&ok);
-        days.append(ok ? day : 0); // unreadable: Sunday
-    }
-    int offset = days.first() - t;
-    if (offset <= 0) {
-        for (const int day : days) {
-            if (day - t > 0) {
-                offset = day - t;
-                break;
-            }
-        }
-    }
-    if (offset < 0)
-        offset = 7 - t + days.first();
-    return offset;
-}
-
-// The day a flagged alarm moves to: today stepped by its repeat option. The
-// step starts from today, not from the old alarm, so an alarm missed for a
-// while comes back once, not once per missed occurrence.
+// The day a flagged alarm moves to: today stepped by its repeat option (the
+// stored FrequencyID is the option's position plus one). The step starts from
+// today, not from the old alarm, so an alarm missed for a while comes back
+// once, not once per missed occurrence.
 QDate nextDay(const QDate &today, const QVariant &frequencyId, qint64 frequencyValue,
     const QString &selectedWeekDays)
 {
-    const int t = today.dayOfWeek() % 7;
-    const qint64 x = interval(frequencyValue);
-    switch (frequencyId.isNull() ? 0 : frequencyId.toInt()) {
-    case Daily:
-        return today.addDays(1);
-    case Weekly:
-        return today.addDays(weekdayOffset(t, selectedWeekDays));
-    case Monthly:
-        return addMonthsRolling(today, 1);
-    case Yearly:
-        return addMonthsRolling(today, 12);
-    case EveryXDays:
-        return today.addDays(x);
-    case EveryXWeeks:
-        return today.addDays(7 * x);
-    case EveryXMonths:
-        return addMonthsRolling(today, x);
-    case EveryXYears:
-        return addMonthsRolling(today, 12 * x);
-    case EveryXDayOfWeek:
-        return today.addDays(weekdayOffset(t, selectedWeekDays) + 7 * x);
-    case AlternateDay:
-        return today.addDays(2);
-    case AlternateWeek:
-        return today.addDays(14);
-    case AlternateMonth:
-        return addMonthsRolling(today, 2);
-    case AlternateYear:
-        return addMonthsRolling(today, 24);
-    case AlternateDayOfWeek:
-        return today.addDays(weekdayOffset(t, selectedWeekDays) + 14);
-    default: // "One-time event" and unknown codes
-        return today;
-    }
-}
-
-bool isEveryX(int position)
-{
-    return position >= EveryXDays - 1 && position <= EveryXDayOfWeek - 1;
+    const int position = frequencyId.isNull() ? -1 : frequencyId.toInt() - 1;
+    return RepeatStep::next(today, position, frequencyValue, selectedWeekDays);
 }
 
 // A stored wall-clock text, as the event store writes it.
@@ -246,14 +147,13 @@ void select(const Report &report)
                 // advance step.
                 QVariant &code = row[QStringLiteral("FrequencyID")];
                 const int position = code.isNull() ? -1 : code.toInt() - 1;
-                const int known
-                    = position >= 0 && position <= AlternateDayOfWeek - 1 ? position : 0;
+                const int known = RepeatStep::isKnown(position) ? position : 0;
                 code = known;
                 // An interval below 1 would keep the device stepping on the
                 // spot; the other options carry 0 and do not read it.
                 QVariant &value = row[QStringLiteral("FrequencyValue")];
-                value
-                    = isEveryX(known) ? int(interval(value.toLongLong())) : int(value.toLongLong());
+                value = RepeatStep::isEveryX(known) ? int(RepeatStep::interval(value.toLongLong()))
+                                                    : int(value.toLongLong());
                 alerts.append(row);
             }
             AppModel::getInstance().arrAlerts = alerts;

@@ -1,0 +1,257 @@
+#include "native/DesktopAlarmService.h"
+
+#include "clock/Clock.h"
+#include "clock/RepeatStep.h"
+#include "sqlite/SqliteConnection.h"
+#include "storage/StorageLocations.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+constexpr int kBusyTimeoutMs = 1000;
+// Between rings the state is written at most this often: a last-check
+// instant older than the truth only widens the next window, and the rung
+// occurrences recorded with every ring keep that from ringing twice.
+constexpr qint64 kSaveEveryMs = 5 * 60 * 1000;
+
+const QString kDateForm = QStringLiteral("yyyy/M/d");
+
+} // namespace
+
+DesktopAlarmService::DesktopAlarmService(QObject *parent)
+    : QObject(parent)
+{
+    m_timer.setSingleShot(true);
+    m_timer.setTimerType(Qt::PreciseTimer);
+    connect(&m_timer, &QTimer::timeout, this, &DesktopAlarmService::checkNow);
+    // The bridge may outlive the application object; its timer must not.
+    if (auto *app = QCoreApplication::instance())
+        connect(app, &QCoreApplication::aboutToQuit, &m_timer, &QTimer::stop);
+}
+
+QString DesktopAlarmService::alertDatabasePath()
+{
+    return StorageLocations::applicationStorageDirectory() + QStringLiteral("/tovraAlertDB.sqlite");
+}
+
+QString DesktopAlarmService::stateFilePath()
+{
+    return StorageLocations::applicationStorageDirectory()
+        + QStringLiteral("/desktopAlarmState.json");
+}
+
+QString DesktopAlarmService::noticeText(
+    const QString &title, const QString &type, const QDateTime &due, bool late)
+{
+    QString text = type.isEmpty() ? title
+        : title.isEmpty()         ? type
+                                  : type + QStringLiteral(": ") + title;
+    if (late)
+        text += QStringLiteral(" (due ") + due.toString(QStringLiteral("yyyy/M/d H:mm")) + u')';
+    return text;
+}
+
+void DesktopAlarmService::reload()
+{
+    QList<Alarm> alarms;
+    if (!readAlarms(&alarms))
+        return; // the device keeps the alarms it had
+    m_alarms = alarms;
+    if (!m_started) {
+        loadState();
+        m_started = true;
+    }
+    checkNow();
+}
+
+bool DesktopAlarmService::readAlarms(QList<Alarm> *alarms) const
+{
+    const QString path = alertDatabasePath();
+    if (!QFileInfo(path).isFile()) {
+        qWarning("Alarms: no alert database at %s", qPrintable(path));
+        return false;
+    }
+    SqliteResult result;
+    {
+        SqliteConnection db;
+        const bool read = db.open(path, SqliteConnection::ReadOnly,
+                              [](SqliteConnection &c) { return c.setBusyTimeout(kBusyTimeoutMs); })
+            && db.run(QStringLiteral(R"(
+                SELECT AlertID, tovraAlertID, EventReminderType, EventReminderTitle, RemindAt,
+                    UntillDate, FrequencyID, FrequencyValue, SelectedWeekDays
+                FROM ADBAlerts WHERE Status = ? ORDER BY AlertID
+            )"),
+                { QStringLiteral("Active") }, &result);
+        if (!read) {
+            qWarning("Alarms: cannot read ADBAlerts: %s", qPrintable(db.error().message));
+            return false;
+        }
+    }
+    for (const QVariantMap &row : std::as_const(result.rows)) {
+        Alarm a;
+        bool ok = false;
+        a.firstMs = row.value(QStringLiteral("RemindAt")).toString().trimmed().toLongLong(&ok);
+        if (!ok)
+            continue;
+        a.id = row.value(QStringLiteral("tovraAlertID")).toString();
+        if (a.id.isEmpty()) // keyed by the row then, for this table's life only
+            a.id = u'#' + row.value(QStringLiteral("AlertID")).toString();
+        a.title = row.value(QStringLiteral("EventReminderTitle")).toString();
+        a.type = row.value(QStringLiteral("EventReminderType")).toString();
+        const QVariant position = row.value(QStringLiteral("FrequencyID"));
+        const int p = position.isNull() ? -1 : position.toInt(&ok);
+        a.position = ok && RepeatStep::isKnown(p) ? p : RepeatStep::OneTime;
+        a.frequencyValue = row.value(QStringLiteral("FrequencyValue")).toLongLong();
+        a.weekDays = row.value(QStringLiteral("SelectedWeekDays")).toString();
+        a.lastDay = QDate::fromString(
+            row.value(QStringLiteral("UntillDate")).toString().trimmed(), kDateForm);
+        alarms->append(a);
+    }
+    return true;
+}
+
+QDateTime DesktopAlarmService::occurrence(const QDate &day, const QDateTime &first) const
+{
+    // The first one is the stored instant itself (in a repeated DST hour the
+    // wall time alone would not tell which); the others keep its time of day.
+    if (day == first.date())
+        return first;
+    return QDateTime(day, first.time(), m_zone);
+}
+
+QDate DesktopAlarmService::nextDay(const Alarm &alarm, const QDate &day) const
+{
+    const auto step = [&](const QDate &from) {
+        return RepeatStep::next(from, alarm.position, alarm.frequencyValue, alarm.weekDays);
+    };
+    if (alarm.position == RepeatStep::OneTime)
+        return {};
+    QDate next = step(day);
+    // A weekly step finds the day itself when it is the only selected day
+    // left; the series goes on from the next day then.
+    if (next <= day)
+        next = step(day.addDays(1));
+    if (next <= day || (alarm.lastDay.isValid() && next > alarm.lastDay))
+        return {};
+    return next;
+}
+
+void DesktopAlarmService::checkNow()
+{
+    if (!m_started)
+        return;
+    const QDateTime now = Clock::nowUtc();
+    bool changed = false;
+    if (!m_lastChecked.isValid() || now < m_lastChecked) {
+        // No state yet: nothing before now rings. Or the clock went back:
+        // what lies ahead again rings again unless it already rang (the
+        // per-alarm record says so).
+        m_lastChecked = now;
+        changed = true;
+        for (Alarm &a : m_alarms)
+            a.cursor = {};
+    }
+    const QTimeZone zone = Clock::zone();
+    if (zone != m_zone) {
+        m_zone = zone;
+        for (Alarm &a : m_alarms)
+            a.cursor = {};
+    }
+
+    struct Ring
+    {
+        QString title;
+        QString type;
+        QDateTime due;
+    };
+    QList<Ring> rings;
+    QDateTime nextDue;
+    for (Alarm &a : m_alarms) {
+        const QDateTime first
+            = QDateTime::fromMSecsSinceEpoch(a.firstMs, QTimeZone::utc()).toTimeZone(m_zone);
+        const qint64 rung = m_lastRung.value(a.id, std::numeric_limits<qint64>::min());
+        QDateTime newest;
+        QDate day = a.cursor.isValid() ? a.cursor : first.date();
+        while (day.isValid()) {
+            const QDateTime at = occurrence(day, first);
+            if (at > now) {
+                if (!nextDue.isValid() || at < nextDue)
+                    nextDue = at;
+                break;
+            }
+            if (at > m_lastChecked && at.toMSecsSinceEpoch() > rung)
+                newest = at;
+            a.cursor = day;
+            day = nextDay(a, day);
+        }
+        if (newest.isValid()) {
+            m_lastRung.insert(a.id, newest.toMSecsSinceEpoch());
+            changed = true;
+            rings.append({ a.title, a.type, newest });
+        }
+    }
+    m_lastChecked = now;
+    m_nextDue = nextDue;
+    if (changed || !m_lastSaved.isValid() || m_lastSaved.msecsTo(now) >= kSaveEveryMs
+        || now < m_lastSaved)
+        saveState();
+
+    qint64 wait = kMaxWait;
+    if (nextDue.isValid())
+        wait = std::clamp<qint64>(now.msecsTo(nextDue), 0, kMaxWait);
+    m_timer.start(int(wait));
+
+    // Rung and recorded before anyone hears of it: a listener may reload.
+    for (const Ring &r : std::as_const(rings))
+        Q_EMIT alarmRang(r.title, r.type, r.due, r.due.msecsTo(now) > kLateAfter);
+}
+
+void DesktopAlarmService::loadState()
+{
+    QFile file(stateFilePath());
+    if (!file.exists())
+        return; // first run: nothing in the past rings
+    const QJsonDocument doc = file.open(QIODevice::ReadOnly)
+        ? QJsonDocument::fromJson(file.readAll())
+        : QJsonDocument();
+    const QJsonObject state = doc.object();
+    const QJsonValue checked = state.value(QLatin1String("lastChecked"));
+    if (!checked.isDouble()) {
+        qWarning("Alarms: unreadable state %s, starting afresh", qPrintable(file.fileName()));
+        return;
+    }
+    m_lastChecked = QDateTime::fromMSecsSinceEpoch(qint64(checked.toDouble()), QTimeZone::utc());
+    const QJsonObject rung = state.value(QLatin1String("rung")).toObject();
+    for (auto it = rung.begin(); it != rung.end(); ++it)
+        if (it.value().isDouble())
+            m_lastRung.insert(it.key(), qint64(it.value().toDouble()));
+}
+
+void DesktopAlarmService::saveState()
+{
+    // Alarms that left the table are forgotten: each of their rings lies at or
+    // before the last check written with them gone.
+    QJsonObject rung;
+    for (const Alarm &a : std::as_const(m_alarms))
+        if (const auto it = m_lastRung.constFind(a.id); it != m_lastRung.cend())
+            rung.insert(a.id, double(*it));
+    QJsonObject state;
+    state.insert(QLatin1String("lastChecked"), double(m_lastChecked.toMSecsSinceEpoch()));
+    state.insert(QLatin1String("rung"), rung);
+
+    QSaveFile file(stateFilePath());
+    if (!file.open(QIODevice::WriteOnly)
+        || file.write(QJsonDocument(state).toJson(QJsonDocument::Compact)) < 0 || !file.commit()) {
+        qWarning("Alarms: cannot write %s", qPrintable(file.fileName()));
+        return;
+    }
+    m_lastSaved = m_lastChecked;
+}

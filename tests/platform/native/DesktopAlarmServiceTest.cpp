@@ -1,0 +1,276 @@
+#include "native/DesktopAlarmService.h"
+
+#include "clock/Clock.h"
+#include "platform/native/AlertTable.h"
+#include "storage/StorageLocations.h"
+#include "support/TempAppDir.h"
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QTimeZone>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+const QString kForm = QStringLiteral("yyyy-MM-dd HH:mm");
+
+QDateTime at(const char *text, const QByteArray &zone)
+{
+    // fromString reads in the process zone; rebuild the wall time in `zone`.
+    const QDateTime wall = QDateTime::fromString(QLatin1String(text), kForm);
+    return QDateTime(wall.date(), wall.time(), QTimeZone(zone));
+}
+
+// A due moment as the zone's wall time, and how the ring shows it when that
+// differs (it must carry the local time, not just the instant).
+QString dueText(const QDateTime &due, const QByteArray &zone)
+{
+    const QString wall = due.toTimeZone(QTimeZone(zone)).toString(kForm);
+    const QString shown = due.toString(kForm);
+    return shown == wall ? wall : wall + QStringLiteral(" shown as ") + shown;
+}
+
+// What rang, as a user would read it: title, local due time, late or not.
+class Rings
+{
+public:
+    explicit Rings(DesktopAlarmService &service, const QByteArray &zone = "Europe/Berlin")
+    {
+        QObject::connect(&service, &DesktopAlarmService::alarmRang,
+            [this, zone](const QString &title, const QString &, const QDateTime &due, bool late) {
+                list.append(title + u' ' + dueText(due, zone)
+                    + (late ? QStringLiteral(" late") : QString()));
+            });
+    }
+    QStringList take() { return std::exchange(list, {}); }
+    QStringList list;
+};
+
+class DesktopAlarmServiceTest : public ::testing::Test
+{
+protected:
+    TempAppDir app;
+};
+
+TEST_F(DesktopAlarmServiceTest, ADueAlarmRingsOnceWhateverComesAfter)
+{
+    const QByteArray zone = "Europe/Berlin";
+    ScopedClock clock(at("2027-01-10 09:00", zone), zone);
+    writeAlertTable({
+        { "a1", "Dentist", at("2027-01-10 10:00", zone) },
+        // Not handed over as active, and without a readable moment: silent.
+        { .id = "a2", .title = "Retired", .first = at("2027-01-10 10:00", zone), .status = "Done" },
+        { .id = "a3",
+            .title = "No moment",
+            .first = at("2027-01-10 10:00", zone),
+            .remindAt = "tomorrow" },
+    });
+    auto service = std::make_unique<DesktopAlarmService>();
+    Rings rings(*service);
+    service->reload();
+    EXPECT_EQ(service->nextOccurrence(), at("2027-01-10 10:00", zone));
+
+    Clock::setFixedNow(at("2027-01-10 10:00", zone).addSecs(5));
+    service->checkNow();
+    EXPECT_EQ(rings.take(), QStringList { "Dentist 2027-01-10 10:00" });
+
+    // A later tick, the app handing the same rows over again, the clock set
+    // back and forward over the moment, and a restart: no second ring.
+    Clock::setFixedNow(at("2027-01-10 10:01", zone));
+    service->checkNow();
+    writeAlertTable({ { "a1", "Dentist", at("2027-01-10 10:00", zone) } });
+    service->reload();
+    Clock::setFixedNow(at("2027-01-10 09:30", zone));
+    service->checkNow();
+    Clock::setFixedNow(at("2027-01-10 10:02", zone));
+    service->checkNow();
+    EXPECT_EQ(rings.take(), QStringList {});
+    service = std::make_unique<DesktopAlarmService>();
+    Rings again(*service);
+    service->reload();
+    EXPECT_EQ(again.take(), QStringList {});
+}
+
+TEST_F(DesktopAlarmServiceTest, AMissedSeriesRingsItsNewestOccurrenceOnceLateAfterARestart)
+{
+    const QByteArray zone = "Europe/Berlin";
+    ScopedClock clock(at("2027-01-10 08:00", zone), zone);
+    writeAlertTable(
+        { { .id = "d", .title = "Pills", .first = at("2027-01-10 09:00", zone), .position = 1 } });
+    {
+        DesktopAlarmService before;
+        before.reload(); // the app closes before 09:00
+    }
+    Clock::setFixedNow(at("2027-01-13 12:00", zone));
+    QStringList seen;
+    for (int run = 0; run < 2; ++run) {
+        DesktopAlarmService service;
+        Rings rings(service);
+        service.reload();
+        service.checkNow();
+        seen += rings.take();
+    }
+    EXPECT_EQ(seen, QStringList { "Pills 2027-01-13 09:00 late" });
+}
+
+TEST_F(DesktopAlarmServiceTest, AFreshInstallRingsNothingFromThePast)
+{
+    const QByteArray zone = "Europe/Berlin";
+    ScopedClock clock(at("2027-01-10 12:00", zone), zone);
+    writeAlertTable({
+        { "old", "Last year", at("2026-01-10 09:00", zone) },
+        { .id = "d", .title = "Pills", .first = at("2026-01-10 09:00", zone), .position = 1 },
+    });
+    DesktopAlarmService service;
+    Rings rings(service);
+    service.reload();
+    EXPECT_EQ(rings.take(), QStringList {});
+
+    // The series still goes on from there.
+    Clock::setFixedNow(at("2027-01-11 09:00", zone));
+    service.checkNow();
+    EXPECT_EQ(rings.take(), QStringList { "Pills 2027-01-11 09:00" });
+}
+
+struct SeriesCase
+{
+    const char *name;
+    QByteArray zone;
+    const char *first; // local wall time
+    int position;
+    int value;
+    QString weekDays;
+    QString until;
+    QStringList expected; // local wall times of the first rings
+    bool ends; // nothing after them
+};
+
+void PrintTo(const SeriesCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class AlarmSeries : public ::testing::TestWithParam<SeriesCase>
+{
+protected:
+    TempAppDir app;
+};
+
+// Walks the clock from occurrence to occurrence as the service announces
+// them and lists what rang.
+TEST_P(AlarmSeries, RingsAtEachOccurrenceInLocalTime)
+{
+    const SeriesCase &c = GetParam();
+    const QDateTime first = at(c.first, c.zone);
+    ScopedClock clock(first.addSecs(-3600), c.zone);
+    writeAlertTable({ { .id = "s",
+        .title = "S",
+        .first = first,
+        .position = c.position,
+        .value = c.value,
+        .weekDays = c.weekDays,
+        .until = c.until } });
+    DesktopAlarmService service;
+    QStringList rang;
+    QObject::connect(&service, &DesktopAlarmService::alarmRang,
+        [&](const QString &, const QString &, const QDateTime &due, bool late) {
+            rang.append(dueText(due, c.zone) + (late ? QStringLiteral(" late") : QString()));
+        });
+    service.reload();
+    while (rang.size() < c.expected.size() && service.nextOccurrence().isValid()) {
+        Clock::setFixedNow(service.nextOccurrence());
+        service.checkNow();
+    }
+    EXPECT_EQ(rang, c.expected);
+    if (c.ends) {
+        EXPECT_EQ(service.nextOccurrence(), QDateTime());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Options, AlarmSeries,
+    ::testing::Values(SeriesCase { "Daily", "Europe/Berlin", "2027-01-30 08:00", 1, 0, "", "",
+                          { "2027-01-30 08:00", "2027-01-31 08:00", "2027-02-01 08:00" }, false },
+        SeriesCase { "WeeklyMondayAndWednesday", "Europe/Berlin", "2027-01-04 08:00", 2, 0, "1,3",
+            "", { "2027-01-04 08:00", "2027-01-06 08:00", "2027-01-11 08:00", "2027-01-13 08:00" },
+            false },
+        SeriesCase { "WeeklyOneDay", "Europe/Berlin", "2027-01-06 08:00", 2, 0, "3", "",
+            { "2027-01-06 08:00", "2027-01-13 08:00", "2027-01-20 08:00" }, false },
+        SeriesCase { "EveryThreeDays", "Europe/Berlin", "2027-01-01 08:00", 5, 3, "", "",
+            { "2027-01-01 08:00", "2027-01-04 08:00", "2027-01-07 08:00" }, false },
+        SeriesCase { "MonthlyFrom31January", "Europe/Berlin", "2027-01-31 08:00", 3, 0, "", "",
+            { "2027-01-31 08:00", "2027-03-03 08:00", "2027-04-03 08:00" }, false },
+        SeriesCase { "AlternateWeek", "Europe/Berlin", "2027-01-05 08:00", 11, 0, "", "",
+            { "2027-01-05 08:00", "2027-01-19 08:00", "2027-02-02 08:00" }, false },
+        SeriesCase { "UntilDateIsTheLastDay", "Europe/Berlin", "2027-01-30 08:00", 1, 0, "",
+            "2027/2/1", { "2027-01-30 08:00", "2027-01-31 08:00", "2027-02-01 08:00" }, true },
+        SeriesCase { "UnknownOptionIsOneTime", "Europe/Berlin", "2027-01-30 08:00", 42, 0, "", "",
+            { "2027-01-30 08:00" }, true },
+        // Weekdays are those of the local date, which is not the UTC one here.
+        SeriesCase { "EastOfUtcMonday", "Asia/Tokyo", "2027-01-04 07:30", 2, 0, "1", "",
+            { "2027-01-04 07:30", "2027-01-11 07:30" }, false },
+        SeriesCase { "WestOfUtcFriday", "America/New_York", "2027-01-08 21:00", 2, 0, "5", "",
+            { "2027-01-08 21:00", "2027-01-15 21:00" }, false },
+        SeriesCase { "DaylightSavingStarts", "Europe/Berlin", "2027-03-27 08:00", 1, 0, "", "",
+            { "2027-03-27 08:00", "2027-03-28 08:00", "2027-03-29 08:00" }, false },
+        SeriesCase { "DaylightSavingEnds", "America/New_York", "2027-11-06 21:00", 1, 0, "", "",
+            { "2027-11-06 21:00", "2027-11-07 21:00", "2027-11-08 21:00" }, false }),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(DesktopAlarmServiceTest, AnUnreadableAlertFileKeepsTheScheduleItHad)
+{
+    const QByteArray zone = "Europe/Berlin";
+    ScopedClock clock(at("2027-01-10 09:00", zone), zone);
+    DesktopAlarmService service;
+    Rings rings(service);
+    service.reload(); // no file yet
+    EXPECT_FALSE(service.nextOccurrence().isValid());
+
+    writeAlertTable({ { "a1", "Dentist", at("2027-01-10 10:00", zone) } });
+    service.reload();
+    const auto overwrite = [](const QByteArray &bytes) {
+        QFile file(DesktopAlarmService::alertDatabasePath());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+    };
+    for (const QByteArray &bytes : { QByteArray("not a database, not at all"), QByteArray() }) {
+        overwrite(bytes); // garbage, then an empty file: no table
+        service.reload();
+    }
+    QFile::remove(DesktopAlarmService::alertDatabasePath());
+    service.reload();
+    EXPECT_EQ(rings.take(), QStringList {});
+
+    Clock::setFixedNow(at("2027-01-10 10:00", zone));
+    service.checkNow();
+    EXPECT_EQ(rings.take(), QStringList { "Dentist 2027-01-10 10:00" });
+}
+
+TEST_F(DesktopAlarmServiceTest, ItsTimerRingsWhatTheWallClockPassed)
+{
+    const QByteArray zone = "Europe/Berlin";
+    const QDateTime start = at("2027-01-10 09:00", zone);
+    ScopedClock clock(start, zone);
+    writeAlertTable({ { .id = "a1", .title = "Soon", .first = start.addMSecs(200) } });
+    DesktopAlarmService service;
+    QSignalSpy spy(&service, &DesktopAlarmService::alarmRang);
+    service.reload();
+    EXPECT_EQ(spy.count(), 0);
+    // As after a sleep: the wall clock is far past the moment when the timer
+    // fires.
+    Clock::setFixedNow(start.addSecs(3600));
+    ASSERT_TRUE(spy.wait(5000));
+    EXPECT_EQ(spy.at(0).at(0).toString(), QStringLiteral("Soon"));
+    EXPECT_TRUE(spy.at(0).at(3).toBool());
+}
+
+TEST(DesktopAlarmNotice, ShowsTypeTitleAndWhenALateOneWasDue)
+{
+    const QDateTime due(QDate(2027, 1, 10), QTime(9, 5), QTimeZone("Europe/Berlin"));
+    EXPECT_EQ(DesktopAlarmService::noticeText("Dentist", "Event", due, false),
+        QStringLiteral("Event: Dentist"));
+    EXPECT_EQ(DesktopAlarmService::noticeText("Pills", "Reminder", due, true),
+        QStringLiteral("Reminder: Pills (due 2027/1/10 9:05)"));
+}
+
+} // namespace
