@@ -72,12 +72,6 @@ void closeTopPopup(AppModel &model)
     }
 }
 
-// The media folder under a storage root; "" when the platform names no root.
-QString mediaFolderUnder(const QString &root)
-{
-    return root.isEmpty() ? QString() : QDir(root).filePath(TOVRA::MEDIA_FOLDER);
-}
-
 // A folder that cannot be made is left to the caller to notice.
 void makeFolder(const QString &path)
 {
@@ -147,7 +141,7 @@ void TOVRA::initialize()
     AppModel &model = AppModel::getInstance();
 
     ErrorPopup::openOnErrors(this, &m_stage);
-    const QString externalMedia = mediaFolderUnder(StorageLocations::externalStorageRoot());
+    const QString externalMedia = StorageLocations::externalMediaFolder();
     makeFolder(externalMedia);
 
     const ResolutionManager resolution(m_stage.profile());
@@ -157,7 +151,7 @@ void TOVRA::initialize()
 
     // No shared storage to write to: the private folder serves instead.
     if (externalMedia.isEmpty() || !QFileInfo(externalMedia).isDir())
-        makeFolder(mediaFolderUnder(StorageLocations::applicationStorageDirectory()));
+        makeFolder(StorageLocations::internalMediaFolder());
     m_mainDatabaseExisted
         = DatabaseManager::checkDBCreated(DatabaseConnectionManager::mainDatabasePath());
     m_alertDatabaseExisted

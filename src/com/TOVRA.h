@@ -43,7 +43,6 @@ public:
     static constexpr QLatin1StringView BACK_CLICKED { "BACK_CLICKED" };
     static constexpr QLatin1StringView NOTE_EDIT { "NOTE_EDIT" };
     static constexpr QLatin1StringView LAUNCH_INFO_VERB { "APP_LAUNCH_INFO" };
-    static constexpr QLatin1StringView MEDIA_FOLDER { "tovra" };
 
     // What tests put in place of the platform's parts.
     struct Parts

@@ -8,6 +8,7 @@
 #include "com/model/AppModel.h"
 #include "com/model/Class/OptionDataClass.h"
 #include "com/model/DataModel/DatabaseDAO.h"
+#include "native/DesktopAlarmService.h"
 #include "network/NetworkChangeNotice.h"
 #include "storage/StorageLocations.h"
 #include "support/AppDatabaseFixture.h"
@@ -448,6 +449,48 @@ TEST_F(TOVRATest, EachAlarmBecomesOneHandOffRowInTheAlarmServiceForm)
     }
     EXPECT_EQ(callsOf("Alarm", "setAlarm").size(), int(std::size(kAlarmCases)));
     EXPECT_TRUE(toasts().isEmpty()) << toasts().join('\n').toStdString();
+}
+
+// The hand-off and the desktop's alarm service speak one table: a row the app
+// writes rings at its local time, and its repeats follow.
+TEST_F(TOVRATest, HandedOverAlarmRingsOnTheDesktopAtItsLocalTime)
+{
+    const ScopedClock clock(
+        QDateTime(QDate(2025, 3, 1), QTime(8, 0), QTimeZone("Pacific/Auckland")),
+        "Pacific/Auckland");
+    runAll();
+    DesktopAlarmService service;
+    QSignalSpy rang(&service, &DesktopAlarmService::alarmRang);
+    service.reload(); // the service's first look: nothing of the past rings
+
+    QVariantMap daily
+        = alarmRecord("dev-AL1", QDateTime(QDate(2025, 3, 1), QTime(9, 0), Clock::zone()));
+    daily["FrequencyID"] = 1; // "Daily"
+    daily["FrequencyValue"] = 0;
+    model.arrAlerts = { daily };
+    model.dispatchEvent(QString(AppModelEvent::GET_ALERTS));
+    service.reload();
+    EXPECT_EQ(rang.count(), 0);
+
+    Clock::setFixedNow(QDateTime(QDate(2025, 3, 1), QTime(9, 0, 10), Clock::zone()));
+    service.checkNow();
+    ASSERT_EQ(rang.count(), 1);
+    EXPECT_EQ(rang.at(0).at(0).toString(), "Dentist");
+    EXPECT_EQ(rang.at(0).at(1).toString(), "Reminder");
+    EXPECT_EQ(
+        rang.at(0).at(2).toDateTime(), QDateTime(QDate(2025, 3, 1), QTime(9, 0), Clock::zone()));
+    EXPECT_FALSE(rang.at(0).at(3).toBool());
+
+    // A refresh writes the same row again: it does not ring twice.
+    model.dispatchEvent(QString(AppModelEvent::GET_ALERTS));
+    service.reload();
+    EXPECT_EQ(rang.count(), 1);
+
+    Clock::setFixedNow(QDateTime(QDate(2025, 3, 2), QTime(9, 0, 5), Clock::zone()));
+    service.checkNow();
+    ASSERT_EQ(rang.count(), 2);
+    EXPECT_EQ(
+        rang.at(1).at(2).toDateTime(), QDateTime(QDate(2025, 3, 2), QTime(9, 0), Clock::zone()));
 }
 
 TEST_F(TOVRATest, AFailingRowIsToastedTheOthersWrittenAndTheServiceCalledOnce)

@@ -1,7 +1,6 @@
 // The app's first screen, the error dialog's forms and the list renderer.
 
 #include "Shots.h"
-
 #include "com/components/popups/ErrorPopup.h"
 #include "model/ObservableList.h"
 #include "ui/ListItemRenderer.h"

@@ -43,6 +43,12 @@ Stage::Stage(const DeviceProfile &profile, QWidget *parent)
     if (auto *desktop = qobject_cast<DesktopNativeBridge *>(&NativeBridge::instance())) {
         connect(desktop, &DesktopNativeBridge::toastRequested, this,
             [this](const QString &text) { showToast(text); });
+        // An alarm stays up longer than a toast, as a phone's alarm notice
+        // waits for the user.
+        connect(desktop, &DesktopNativeBridge::alarmNotice, this, [this](const QString &text) {
+            QApplication::beep();
+            showToast(text, AlarmNoticeDurationMs);
+        });
     }
 }
 

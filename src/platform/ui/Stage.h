@@ -28,6 +28,7 @@ class Stage : public QWidget
     Q_OBJECT
 public:
     static constexpr int ToastDurationMs = 2000;
+    static constexpr int AlarmNoticeDurationMs = 15000;
 
     explicit Stage(
         const DeviceProfile &profile = DeviceProfile::desktop(), QWidget *parent = nullptr);
