@@ -226,6 +226,10 @@ void TOVRA::creationComplete()
         NewSearchDAO().getSearchConfig();
     }
     ConfigDAO().getDropboxLinkedStatus();
+    // Subscribed since the first moment; the system's notices flow from here
+    // on, as loading their backend would hold up the first paint.
+    if (m_networkNotice)
+        m_networkNotice->start();
 }
 
 void TOVRA::onGetAlerts(const AppModelEvent &)

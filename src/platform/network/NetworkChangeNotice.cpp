@@ -4,10 +4,17 @@
 #include <QNetworkInterface>
 #include <QTimer>
 
+#include <utility>
+
 NetworkChangeNotice::NetworkChangeNotice(Source source, QObject *parent)
     : QObject(parent)
+    , m_source(source)
 {
-    if (source == Source::Manual)
+}
+
+void NetworkChangeNotice::start()
+{
+    if (m_source == Source::Manual || std::exchange(m_started, true))
         return;
     if (QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability)) {
         QNetworkInformation *info = QNetworkInformation::instance();

@@ -22,6 +22,11 @@ public:
 
     explicit NetworkChangeNotice(Source source = Source::System, QObject *parent = nullptr);
 
+    // Starts listening to the system. Loading a network information backend
+    // takes a few milliseconds (plug-ins, a D-Bus or GLib monitor), so the app
+    // starts it after its first paint. Idempotent; nothing for Source::Manual.
+    void start();
+
     // Delivers a notice now.
     void notifyChanged();
 
@@ -36,6 +41,8 @@ private:
     void poll();
     static QStringList interfaceStates();
 
+    Source m_source;
+    bool m_started = false;
     QTimer *m_poll = nullptr;
     QStringList m_lastStates;
     bool m_backend = false;

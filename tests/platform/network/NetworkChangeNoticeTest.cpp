@@ -22,6 +22,8 @@ TEST(NetworkChangeNoticeTest, SystemNoticeStartsWithoutAChange)
     // With a backend or with the poll, nothing changed yet: no notice.
     NetworkChangeNotice notice;
     QSignalSpy spy(&notice, &NetworkChangeNotice::networkChanged);
+    notice.start();
+    notice.start();
     QCoreApplication::processEvents();
     EXPECT_EQ(spy.count(), 0);
 }
