@@ -93,6 +93,7 @@ TEST(IconCatalogue, MalformedTablesAreRefused)
     constexpr Def::Key duplicate[] { { "K", { "a" } }, { "K", { "b" } } };
     constexpr Def::Served unknownSet[] { { nullptr, "Q" } };
     constexpr Def::Served noCatchAll[] { { "LOW", "VL" } };
+    constexpr Def::Served catchAllFirst[] { { nullptr, "VL" }, { "LOW", "L" } };
     constexpr const char *unknownPinned[] { "zz" };
     const Def cases[] {
         { SETS, SERVED, HELD, PICTURES, sameFirst, PINNED },
@@ -100,6 +101,7 @@ TEST(IconCatalogue, MalformedTablesAreRefused)
         { SETS, SERVED, HELD, PICTURES, duplicate, PINNED },
         { SETS, unknownSet, HELD, PICTURES, KEYS, PINNED },
         { SETS, noCatchAll, HELD, PICTURES, KEYS, PINNED },
+        { SETS, catchAllFirst, HELD, PICTURES, KEYS, PINNED },
         { SETS, SERVED, HELD, PICTURES, KEYS, unknownPinned },
     };
     for (std::size_t i = 0; i < std::size(cases); ++i)
