@@ -3,7 +3,6 @@
 #include <QNetworkInformation>
 #include <QNetworkInterface>
 #include <QTimer>
-
 #include <utility>
 
 NetworkChangeNotice::NetworkChangeNotice(Source source, QObject *parent)
