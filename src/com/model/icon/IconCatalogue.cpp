@@ -72,12 +72,23 @@ IconCatalogue::IconCatalogue(const IconCatalogueDefinition &definition, QStringV
         }
         malformed("unknown set", name);
     };
-    for (const auto &row : definition.served)
-        setIndex(row.set);
-    if (definition.served.empty() || definition.served.back().deviceRes != nullptr)
-        malformed("served table lacks its last catch-all row", nullptr);
-    if (definition.held.empty() || definition.held.back().deviceRes != nullptr)
-        malformed("held table lacks its last catch-all row", nullptr);
+    for (const auto &row : definition.served) {
+        if (row.deviceRes)
+            m_served.push_back({ QLatin1StringView(row.deviceRes), setIndex(row.set) });
+        else
+            m_servedOtherwise = setIndex(row.set);
+    }
+    // Exactly one catch-all row per density table, the last.
+    auto checkCatchAll = [](auto rows, const char *table) {
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            if ((rows[i].deviceRes == nullptr) != (i + 1 == rows.size()))
+                malformed("catch-all row not last, or missing, in", table);
+        }
+        if (rows.empty())
+            malformed("empty table", table);
+    };
+    checkCatchAll(definition.served, "served");
+    checkCatchAll(definition.held, "held");
 
     // Key cells, "same" resolved to the picture on its left.
     const auto keyCount = definition.keys.size();
@@ -159,15 +170,11 @@ IconCatalogue::IconCatalogue(const IconCatalogueDefinition &definition, QStringV
 
 int IconCatalogue::setFor(QStringView deviceRes) const
 {
-    for (const auto &row : m_definition.served) {
-        if (matches(row.deviceRes, deviceRes)) {
-            for (int i = 0; i < m_setCount; ++i) {
-                if (std::strcmp(m_definition.sets[i], row.set) == 0)
-                    return i;
-            }
-        }
+    for (const ServedRow &row : m_served) {
+        if (row.deviceRes == deviceRes)
+            return row.set;
     }
-    return m_setCount - 1; // unreachable: the constructor checked the table
+    return m_servedOtherwise;
 }
 
 template <typename Text> int IconCatalogue::findKey(Text key) const

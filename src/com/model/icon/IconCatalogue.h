@@ -119,6 +119,13 @@ private:
     std::vector<QString> m_keys;
     std::vector<unsigned> m_keyHashes;
     std::vector<short> m_slots; // open addressing over key indexes, -1: empty
+    struct ServedRow
+    {
+        QLatin1StringView deviceRes;
+        int set;
+    };
+    std::vector<ServedRow> m_served; // the named rows of definition().served
+    int m_servedOtherwise = 0;
     unsigned m_slotMask = 0;
 };
 
