@@ -88,8 +88,7 @@ constexpr Def::Key KEYS[] {
 
 } // namespace
 
-const IconCatalogueDefinition TodoIconModel::DEFINITION { SETS, SERVED, HELD, PICTURES, KEYS,
-    {} };
+const IconCatalogueDefinition TodoIconModel::DEFINITION { SETS, SERVED, HELD, PICTURES, KEYS, {} };
 
 TodoIconModel::TodoIconModel(const Token *token)
     : SingleIconCatalogue(token, DEFINITION)

@@ -10,8 +10,8 @@
 #include <QImage>
 #include <QSet>
 #include <QVariant>
-#include <gtest/gtest.h>
 #include <array>
+#include <gtest/gtest.h>
 #include <initializer_list>
 #include <span>
 
@@ -63,8 +63,8 @@ inline bool hasInk(const QImage &image)
 // Every key answers, by text and by QVariant, with the very picture object of
 // the name its served column gives, and that picture is drawn.
 template <std::size_t N>
-void expectServes(const IconCatalogueDefinition &definition, std::span<const Row<N>> rows,
-    const Density &density)
+void expectServes(
+    const IconCatalogueDefinition &definition, std::span<const Row<N>> rows, const Density &density)
 {
     SCOPED_TRACE(density.deviceRes);
     const QString res = QString::fromLatin1(density.deviceRes);
@@ -75,8 +75,8 @@ void expectServes(const IconCatalogueDefinition &definition, std::span<const Row
         const QImage &expected = catalogue.picture(latin1(name));
         ASSERT_FALSE(expected.isNull()) << name << " is not held";
         EXPECT_TRUE(hasInk(expected)) << name << " is blank";
-        EXPECT_EQ(&catalogue.icon(QVariant(QString::fromLatin1(row.key)), res, fallback()),
-            &expected);
+        EXPECT_EQ(
+            &catalogue.icon(QVariant(QString::fromLatin1(row.key)), res, fallback()), &expected);
         EXPECT_EQ(&catalogue.icon(latin1(row.key), res, fallback()), &expected);
     }
 }
@@ -104,8 +104,8 @@ void expectHolds(const IconCatalogueDefinition &definition, std::span<const Row<
 // Every picture the definition lists is named by the rows or pinned, so the
 // catalogue carries no picture that no key reaches.
 template <std::size_t N>
-void expectNoStrayPictures(const IconCatalogueDefinition &definition,
-    std::span<const Row<N>> rows, std::initializer_list<const char *> pinned = {})
+void expectNoStrayPictures(const IconCatalogueDefinition &definition, std::span<const Row<N>> rows,
+    std::initializer_list<const char *> pinned = {})
 {
     QSet<QString> named;
     for (const auto &row : rows) {
@@ -122,13 +122,8 @@ void expectNoStrayPictures(const IconCatalogueDefinition &definition,
 inline QList<QVariant> commonMisses()
 {
     return {
-        QStringLiteral(""),
-        QStringLiteral(" "),
-        QVariant(),
-        QVariant(7),
-        QVariant(3.5),
-        QVariant(true),
-        QStringLiteral("Unknown"),
+        QStringLiteral(""), QStringLiteral(" "), QVariant(), QVariant(7), QVariant(3.5),
+        QVariant(true), QStringLiteral("Unknown"),
         QStringLiteral("AddNote"), // a header picture
     };
 }

@@ -1,8 +1,7 @@
 #include "com/model/icon/ShelveIconModel.h"
 
-#include "com/model/icon/DDIconModel.h"
-
 #include "IconCatalogueCases.h"
+#include "com/model/icon/DDIconModel.h"
 
 #include <stdexcept>
 
@@ -14,10 +13,12 @@ namespace {
 constexpr Row<4> ROWS[] {
     { "Notebooks", { "nBook160", "nBook240_h", "nBook_320_x", "nBook_320_xx" } },
     { "CreateNote", { "noteBG160", "noteBG240_h", "noteBG240_h", "noteBG_320_xx" } },
-    { "AttachNote", { "noteBG_160_new", "noteBG240_h_new", "noteBG240_h_new", "noteBG_320_xx_new" } },
+    { "AttachNote",
+        { "noteBG_160_new", "noteBG240_h_new", "noteBG240_h_new", "noteBG_320_xx_new" } },
     { "Location", { "location160", "location240_h", "location320_x", "location320_x" } },
     { "Tags", { "tag160", "tag240_h", "tag_320_x", "tag_320_xx" } },
-    { "Share Central", { "shareCentral160", "shareCentral240_h", "shareCentral320_x", "shareCentral320_xx" } },
+    { "Share Central",
+        { "shareCentral160", "shareCentral240_h", "shareCentral320_x", "shareCentral320_xx" } },
     { "Chat", { "chat160", "chat240_h", "chat320_x", "chat320_xx" } },
 };
 
@@ -60,8 +61,8 @@ TEST(ShelveIconModel, KeysWithABlankAreMatchedAsWritten)
     QList<QVariant> misses = commonMisses();
     misses << QStringLiteral("ShareCentral") << QStringLiteral("Share central")
            << QStringLiteral("share central") << QStringLiteral("Share  Central")
-           << QStringLiteral("Share_Central") << QStringLiteral("Notebook")
-           << QStringLiteral("Tag") << QStringLiteral("Delete_TodoItem"); // a menu key
+           << QStringLiteral("Share_Central") << QStringLiteral("Notebook") << QStringLiteral("Tag")
+           << QStringLiteral("Delete_TodoItem"); // a menu key
     for (const QVariant &key : misses) {
         SCOPED_TRACE(key.toString().toStdString());
         EXPECT_EQ(&catalogue.icon(key, u"HIGH", fallback()), &fallback());
