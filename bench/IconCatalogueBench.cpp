@@ -1,4 +1,4 @@
-// getIcon over every key of the card and header catalogues against a bare
+// getIcon over every key of each icon catalogue against a bare
 // QHash<QString, QImage>::value of the same keys, in the same run, with the
 // allocations made inside each side's timed loop.
 //
@@ -10,7 +10,11 @@
 #include "PairedTiming.h"
 #include "com/model/AppModel.h"
 #include "com/model/icon/CardIconModel.h"
+#include "com/model/icon/DDIconModel.h"
 #include "com/model/icon/HeaderIconModel.h"
+#include "com/model/icon/IconModel.h"
+#include "com/model/icon/ShelveIconModel.h"
+#include "com/model/icon/TodoIconModel.h"
 
 #include <QGuiApplication>
 #include <QHash>
@@ -190,7 +194,8 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "allocation counter sees nothing; allocs would be meaningless\n");
         return 1;
     }
-    // The last row of every density table: the longest way to the set.
+    // The last named row of every density table but the to-do one: the
+    // longest way to the set.
     AppModel::getInstance().deviceRes = QStringLiteral("VERY_VERY_HIGH");
 
     PairedTiming::paired(
@@ -201,6 +206,18 @@ int main(int argc, char **argv)
         ->Unit(benchmark::kMicrosecond);
     PairedTiming::paired(
         benchmark::RegisterBenchmark("HeaderIconModel/QString", BM_GetIcon<HeaderIconModel, false>))
+        ->Unit(benchmark::kMicrosecond);
+    PairedTiming::paired(
+        benchmark::RegisterBenchmark("IconModel/QVariant", BM_GetIcon<IconModel, true>))
+        ->Unit(benchmark::kMicrosecond);
+    PairedTiming::paired(
+        benchmark::RegisterBenchmark("DDIconModel/QVariant", BM_GetIcon<DDIconModel, true>))
+        ->Unit(benchmark::kMicrosecond);
+    PairedTiming::paired(
+        benchmark::RegisterBenchmark("ShelveIconModel/QVariant", BM_GetIcon<ShelveIconModel, true>))
+        ->Unit(benchmark::kMicrosecond);
+    PairedTiming::paired(
+        benchmark::RegisterBenchmark("TodoIconModel/QVariant", BM_GetIcon<TodoIconModel, true>))
         ->Unit(benchmark::kMicrosecond);
     return PairedTiming::runBenchmarks(argc, argv,
         "ours = getIcon over every key, 200 passes; reference = QHash<QString, QImage>::value "

@@ -1,0 +1,191 @@
+#include "com/model/icon/DDIconModel.h"
+
+namespace {
+
+using Def = IconCatalogueDefinition;
+constexpr const char *SAME = IconCatalogue::SAME;
+
+constexpr const char *SETS[] { "LDPI", "HDPI", "XHDPI", "XXHDPI" };
+
+constexpr Def::Served SERVED[] {
+    { "MEDIUM", "LDPI" },
+    { "LOW", "LDPI" },
+    { "HIGH", "HDPI" },
+    { "VERY_HIGH", "XHDPI" },
+    { nullptr, "XXHDPI" },
+};
+
+constexpr Def::Held HELD[] {
+    { "LOW", { "LDPI" } },
+    { "MEDIUM", { "LDPI" } },
+    { "HIGH", { "HDPI", "XHDPI" } },
+    { "VERY_HIGH", { "HDPI", "XHDPI" } },
+    { nullptr, { "XXHDPI" } },
+};
+
+// Menu pictures are 24, 36, 48 and 72 pixels by the set their name belongs
+// to; the sent and received marks are smaller, the play marks larger.
+constexpr Def::Picture PICTURES[] {
+    { "add_contacts160", "dd/add_contacts.svg", 24 },
+    { "add_contacts240", "dd/add_contacts.svg", 36 },
+    { "add_contacts320_x", "dd/add_contacts.svg", 72 },
+    { "attach160", "dd/attach.svg", 24 },
+    { "attach240", "dd/attach.svg", 36 },
+    { "attach320_x", "dd/attach.svg", 72 },
+    { "audio160", "dd/audio.svg", 24 },
+    { "audio240", "dd/audio.svg", 36 },
+    { "audio320_x", "dd/audio.svg", 72 },
+    { "back160", "dd/back.svg", 24 },
+    { "back240", "dd/back.svg", 36 },
+    { "back320_x", "dd/back.svg", 72 },
+    { "chat160", "dd/chat.svg", 24 },
+    { "chat240", "dd/chat.svg", 36 },
+    { "chat320_x", "dd/chat.svg", 72 },
+    { "color240", "dd/color.svg", 36 },
+    { "color320_xx", "dd/color.svg", 72 },
+    { "del_dust160", "dd/del_dust.svg", 24 },
+    { "del_dust240", "dd/del_dust.svg", 36 },
+    { "del_dust320_x", "dd/del_dust.svg", 72 },
+    { "delete_multiple160", "dd/delete_multiple.svg", 24 },
+    { "delete_multiple240", "dd/delete_multiple.svg", 36 },
+    { "delete_multiple320", "dd/delete_multiple.svg", 48 },
+    { "delete_multiple320_x", "dd/delete_multiple.svg", 72 },
+    { "dropdown160", "dd/dropdown.svg", 24 },
+    { "dropdown240", "dd/dropdown.svg", 36 },
+    { "dropdown320_x", "dd/dropdown.svg", 72 },
+    { "dropup160", "dd/dropup.svg", 24 },
+    { "dropup240", "dd/dropup.svg", 36 },
+    { "dropup320_x", "dd/dropup.svg", 72 },
+    { "event160", "dd/event.svg", 24 },
+    { "event240", "dd/event.svg", 36 },
+    { "event320_x", "dd/event.svg", 72 },
+    { "locOn160", "dd/locOn.svg", 24 },
+    { "locOn_240_h", "dd/locOn.svg", 36 },
+    { "locOn_320_xx", "dd/locOn.svg", 72 },
+    { "locDark160", "dd/locDark.svg", 24 },
+    { "locDark240", "dd/locDark.svg", 36 },
+    { "locDark320_x", "dd/locDark.svg", 72 },
+    { "moveNotebook160", "dd/moveNotebook.svg", 24 },
+    { "moveNotebook240", "dd/moveNotebook.svg", 36 },
+    { "moveNotebook320_x", "dd/moveNotebook.svg", 72 },
+    { "multi", "dd/multi.svg", 24 },
+    { "multi240", "dd/multi.svg", 36 },
+    { "multi320", "dd/multi.svg", 72 },
+    { "my_contacts160", "dd/my_contacts.svg", 24 },
+    { "my_contacts240", "dd/my_contacts.svg", 36 },
+    { "my_contacts_320_x", "dd/my_contacts.svg", 72 },
+    { "next160", "dd/next.svg", 24 },
+    { "next320", "dd/next.svg", 48 },
+    { "note160", "dd/note.svg", 24 },
+    { "note240", "dd/note.svg", 36 },
+    { "note320_x", "dd/note.svg", 72 },
+    { "nbook", "dd/nbook.svg", 24 },
+    { "nbook240", "dd/nbook.svg", 36 },
+    { "nbook320", "dd/nbook.svg", 72 },
+    { "picture160", "dd/picture.svg", 24 },
+    { "picture240", "dd/picture.svg", 36 },
+    { "picture320_x", "dd/picture.svg", 72 },
+    { "play160", "dd/play.svg", 32 },
+    { "play240", "dd/play.svg", 48 },
+    { "play320", "dd/play.svg", 64 },
+    { "prev160", "dd/prev.svg", 24 },
+    { "prev320", "dd/prev.svg", 48 },
+    { "prod", "dd/prod.svg", 24 },
+    { "prod240", "dd/prod.svg", 36 },
+    { "prod320", "dd/prod.svg", 72 },
+    { "received_low", "dd/received.svg", 16 },
+    { "received_med", "dd/received.svg", 24 },
+    { "recom", "dd/recom.svg", 24 },
+    { "recom240", "dd/recom.svg", 36 },
+    { "recom320", "dd/recom.svg", 72 },
+    { "reminder160", "dd/reminder.svg", 24 },
+    { "reminder240", "dd/reminder.svg", 36 },
+    { "reminder320_x", "dd/reminder.svg", 72 },
+    { "unfriend160", "dd/unfriend.svg", 24 },
+    { "unfriend240", "dd/unfriend.svg", 36 },
+    { "unfriend320_x", "dd/unfriend.svg", 72 },
+    { "send160", "dd/send.svg", 24 },
+    { "send240", "dd/send.svg", 36 },
+    { "send320_x", "dd/send.svg", 72 },
+    { "sent_low", "dd/sent.svg", 16 },
+    { "sent_med", "dd/sent.svg", 24 },
+    { "settings160", "dd/settings.svg", 24 },
+    { "settings240", "dd/settings.svg", 36 },
+    { "settings320_x", "dd/settings.svg", 72 },
+    { "share160", "dd/share.svg", 24 },
+    { "share240", "dd/share.svg", 36 },
+    { "share320_x", "dd/share.svg", 72 },
+    { "tag", "dd/tag.svg", 24 },
+    { "tag240", "dd/tag.svg", 36 },
+    { "tag320", "dd/tag.svg", 72 },
+    { "toDolist160", "dd/toDolist.svg", 24 },
+    { "toDolist240", "dd/toDolist.svg", 36 },
+    { "toDolist320_x", "dd/toDolist.svg", 72 },
+    { "video160", "dd/video.svg", 24 },
+    { "video240", "dd/video.svg", 36 },
+    { "video320_x", "dd/video.svg", 72 },
+    { "webLink160", "dd/webLink.svg", 24 },
+    { "webLink240", "dd/webLink.svg", 36 },
+    { "webLink320_x", "dd/webLink.svg", 72 },
+    { "weekSchedule160", "dd/weekSchedule.svg", 24 },
+    { "weekSchedule240", "dd/weekSchedule.svg", 36 },
+    { "weekSchedule320_x", "dd/weekSchedule.svg", 72 },
+};
+
+// Columns: "LOW" and "MEDIUM", "HIGH", "VERY_HIGH", "VERY_VERY_HIGH".
+constexpr Def::Key KEYS[] {
+    { "Add_Contacts", { "add_contacts160", "add_contacts240", SAME, "add_contacts320_x" } },
+    { "Attach", { "attach160", "attach240", SAME, "attach320_x" } },
+    { "Audio", { "audio160", "audio240", SAME, "audio320_x" } },
+    { "Back", { "back160", "back240", SAME, "back320_x" } },
+    { "Chat", { "chat160", "chat240", SAME, "chat320_x" } },
+    { "Color", { "color240", SAME, "color320_xx", SAME } },
+    { "Delete_Dustbin", { "del_dust160", "del_dust240", SAME, "del_dust320_x" } },
+    { "Delete_Multiple",
+        { "delete_multiple160", "delete_multiple240", "delete_multiple320",
+            "delete_multiple320_x" } },
+    { "Delete_TodoItem", { "delete_multiple320", SAME, SAME, SAME } },
+    { "Dropdown", { "dropdown160", "dropdown240", SAME, "dropdown320_x" } },
+    { "Dropup", { "dropup160", "dropup240", SAME, "dropup320_x" } },
+    { "Event", { "event160", "event240", SAME, "event320_x" } },
+    { "Location", { "locOn160", "locOn_240_h", SAME, "locOn_320_xx" } },
+    { "Location_Dark", { "locDark160", "locDark240", SAME, "locDark320_x" } },
+    { "MoveToNotebook", { "moveNotebook160", "moveNotebook240", SAME, "moveNotebook320_x" } },
+    { "Multimedia", { "multi", "multi240", SAME, "multi320" } },
+    { "My_Contacts", { "my_contacts160", "my_contacts240", SAME, "my_contacts_320_x" } },
+    { "Next", { "next160", "next320", SAME, SAME } },
+    { "Note", { "note160", "note240", SAME, "note320_x" } },
+    { "Notebook", { "nbook", "nbook240", SAME, "nbook320" } },
+    { "Picture", { "picture160", "picture240", SAME, "picture320_x" } },
+    { "Play", { "play160", "play240", SAME, SAME } },
+    { "Previous", { "prev160", "prev320", SAME, SAME } },
+    { "Productivity", { "prod", "prod240", SAME, "prod320" } },
+    { "Received", { "received_low", "received_med", SAME, SAME } },
+    { "Recommendation", { "recom", "recom240", SAME, "recom320" } },
+    { "Reminder", { "reminder160", "reminder240", SAME, "reminder320_x" } },
+    { "Remove_User", { "unfriend160", "unfriend240", SAME, "unfriend320_x" } },
+    { "Send", { "send160", "send240", SAME, "send320_x" } },
+    { "Sent", { "sent_low", "sent_med", SAME, SAME } },
+    { "Settings", { "settings160", "settings240", SAME, "settings320_x" } },
+    { "Share_Note", { "share160", "share240", SAME, "share320_x" } },
+    { "Tag", { "tag", "tag240", SAME, "tag320" } },
+    { "ToDolist", { "toDolist160", "toDolist240", SAME, "toDolist320_x" } },
+    { "Video", { "video160", "video240", SAME, "video320_x" } },
+    { "WebLink", { "webLink160", "webLink240", SAME, "webLink320_x" } },
+    { "Week_Schedule", { "weekSchedule160", "weekSchedule240", SAME, "weekSchedule320_x" } },
+};
+
+constexpr const char *ALWAYS_HELD[] { "play160", "play240", "play320" };
+
+} // namespace
+
+const IconCatalogueDefinition DDIconModel::DEFINITION { SETS, SERVED, HELD, PICTURES, KEYS,
+    ALWAYS_HELD };
+
+DDIconModel::DDIconModel(const Token *token)
+    : SingleIconCatalogue(token, DEFINITION)
+    , play160(picture(QLatin1StringView("play160")))
+    , play240(picture(QLatin1StringView("play240")))
+    , play320(picture(QLatin1StringView("play320")))
+{
+}
