@@ -3,6 +3,7 @@
 #include "com/components/controls/ButtonBar.h"
 #include "com/model/icon/HeaderIconModel.h"
 #include "com/model/icon/IconCatalogue.h"
+#include "skins/SkinLayer.h"
 #include "skins/Skins.h"
 
 #include <QFontMetrics>
@@ -17,7 +18,7 @@ const QString OVER = QStringLiteral("overStates");
 const QString DOWN = QStringLiteral("downStates");
 const QString DISABLED = QStringLiteral("disabledStates");
 
-constexpr int PADDING_X = 12;
+constexpr int PADDING_X = 8;
 constexpr int PADDING_Y = 6;
 constexpr int PICTURE_GAP = 6;
 constexpr int RESTING_TEXT = 24;
@@ -94,8 +95,12 @@ int ButtonBarButtonSkin::labelPixelSize(const SkinLook &look, const QString &dev
 QSize ButtonBarButtonSkin::sizeFor(
     const ButtonBarItem *item, const QString &deviceRes, const QFont &font) const
 {
+    // Room for the label at its largest, whatever the state.
+    int pixels = 0;
+    for (const QString &state : table().stateNames())
+        pixels = qMax(pixels, labelPixelSize(look(state), deviceRes));
     QFont label = font;
-    label.setPixelSize(labelPixelSize(look(QStringLiteral("up")), deviceRes));
+    label.setPixelSize(pixels);
     const QFontMetrics metrics(label);
     const QString text = labelFor(item);
     const QImage picture = pictureFor(item, deviceRes);
@@ -111,8 +116,14 @@ QSize ButtonBarButtonSkin::sizeFor(
 void ButtonBarButtonSkin::paint(QPainter &painter, const SkinLook &look, const QRect &rect,
     const ButtonBarItem *item, const QString &deviceRes, const QFont &font) const
 {
+    paintAsLayer(painter, rect, look.opacity,
+        [&](QPainter &p) { paintParts(p, look, rect, item, deviceRes, font); });
+}
+
+void ButtonBarButtonSkin::paintParts(QPainter &painter, const SkinLook &look, const QRect &rect,
+    const ButtonBarItem *item, const QString &deviceRes, const QFont &font) const
+{
     painter.save();
-    painter.setOpacity(painter.opacity() * look.opacity);
     const QRect inner = rect.adjusted(1, 1, -1, -1);
     if (look.shows(QStringLiteral("border")))
         painter.fillRect(rect, QColor(0x22, 0x30, 0x3E));
@@ -139,8 +150,8 @@ void ButtonBarButtonSkin::paint(QPainter &painter, const SkinLook &look, const Q
         label.setPixelSize(labelPixelSize(look, deviceRes));
         const QFontMetrics metrics(label);
         const QString text = labelFor(item);
-        const QImage picture = look.shows(QStringLiteral("img")) ? pictureFor(item, deviceRes)
-                                                                  : QImage();
+        const QImage picture
+            = look.shows(QStringLiteral("img")) ? pictureFor(item, deviceRes) : QImage();
         const int textWidth = text.isEmpty() ? 0 : metrics.horizontalAdvance(text);
         const int gap = !picture.isNull() && textWidth > 0 ? PICTURE_GAP : 0;
         const int rowWidth = (picture.isNull() ? 0 : picture.width()) + gap + textWidth;
@@ -197,7 +208,9 @@ QImage CustomIconButtonBarMiddleButtonSkin::pictureFor(
     const int group = barPictureGroup(deviceRes);
     if (item->label == QLatin1String("Share ")) {
         const HeaderIconModel &header = HeaderIconModel::getInstance();
-        return group == 0 ? header.share_160 : group == 1 ? header.share_240_h : header.share_320_xx;
+        return group == 0 ? header.share_160
+            : group == 1  ? header.share_240_h
+                          : header.share_320_xx;
     }
     if (item->label == QLatin1String("My Profile ") || item->label == QLatin1String("Search"))
         return group == 0 ? user32() : group == 1 ? user48() : user64();

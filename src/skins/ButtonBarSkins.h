@@ -33,6 +33,10 @@ public:
     QSize sizeFor(const ButtonBarItem *item, const QString &deviceRes, const QFont &font) const;
     void paint(QPainter &painter, const SkinLook &look, const QRect &rect,
         const ButtonBarItem *item, const QString &deviceRes, const QFont &font) const;
+
+private:
+    void paintParts(QPainter &painter, const SkinLook &look, const QRect &rect,
+        const ButtonBarItem *item, const QString &deviceRes, const QFont &font) const;
 };
 
 // Label only.

@@ -117,8 +117,8 @@ QString SkinStyle::stateOf(const QWidget *control)
         return {};
     if (qobject_cast<const QCheckBox *>(control) || qobject_cast<const QRadioButton *>(control)) {
         const auto *button = static_cast<const QAbstractButton *>(control);
-        return toggleStateName(button->isEnabled(), button->isDown(), button->underMouse(),
-            button->isChecked());
+        return toggleStateName(
+            button->isEnabled(), button->isDown(), button->underMouse(), button->isChecked());
     }
     if (const auto *button = qobject_cast<const QPushButton *>(control)) {
         return !button->isEnabled() ? QStringLiteral("disabled")

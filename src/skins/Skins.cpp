@@ -28,7 +28,8 @@ QList<const Skin *> all()
         QStringLiteral("CustomSmallCheckBoxSkin"), SMALL_BOX);
     static const CheckBoxSkin customCheckBoxXX(QStringLiteral("CustomCheckBoxSkin_XXRes"), XX_BOX);
     static const RadioButtonSkin customRadio(QStringLiteral("CustomRadioButtonSkin"), 32);
-    static const RadioButtonSkin customRadioLarge(QStringLiteral("CustomRadioButtonSkin_Large"), 56);
+    static const RadioButtonSkin customRadioLarge(
+        QStringLiteral("CustomRadioButtonSkin_Large"), 56);
     static const CustomButtonBarSkin customButtonBar;
     static const CustomIconButtonBarSkin customIconButtonBar;
     static const TextSkin textInput(QStringLiteral("TextInputSkin"), TEXT_INPUT);

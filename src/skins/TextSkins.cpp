@@ -1,5 +1,7 @@
 #include "skins/TextSkins.h"
 
+#include "skins/SkinLayer.h"
+
 #include <QPainter>
 
 const SkinTable &TextSkin::stateTable()
@@ -44,9 +46,15 @@ TextSkin::TextSkin(QString name, Layout layout)
 void TextSkin::paint(QPainter &painter, const SkinLook &look, const QRect &control,
     const QRect &textArea, const QString &prompt, const QFont &font, Qt::Alignment alignment) const
 {
+    paintAsLayer(painter, control, look.opacity,
+        [&](QPainter &p) { paintParts(p, look, control, textArea, prompt, font, alignment); });
+}
+
+void TextSkin::paintParts(QPainter &painter, const SkinLook &look, const QRect &control,
+    const QRect &textArea, const QString &prompt, const QFont &font, Qt::Alignment alignment) const
+{
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setOpacity(painter.opacity() * look.opacity);
     const QRectF whole = QRectF(control);
     const QRectF frame = whole.adjusted(0, 0, 0, -m_layout.shadowOffset);
     const qreal r = m_layout.radius;

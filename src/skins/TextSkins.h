@@ -35,10 +35,13 @@ public:
 
     const Layout &layout() const { return m_layout; }
     // The three rectangles and, in the prompt states, the prompt in textArea.
-    void paint(QPainter &painter, const SkinLook &look, const QRect &control,
+    void paint(QPainter &painter, const SkinLook &look, const QRect &control, const QRect &textArea,
+        const QString &prompt, const QFont &font, Qt::Alignment alignment) const;
+
+private:
+    void paintParts(QPainter &painter, const SkinLook &look, const QRect &control,
         const QRect &textArea, const QString &prompt, const QFont &font,
         Qt::Alignment alignment) const;
 
-private:
     Layout m_layout;
 };

@@ -1,5 +1,7 @@
 #include "skins/ToggleSkins.h"
 
+#include "skins/SkinLayer.h"
+
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -36,14 +38,12 @@ QPainterPath checkMark(const QRectF &box)
 {
     static const QPointF points[] { { 0.18, 0.52 }, { 0.30, 0.40 }, { 0.44, 0.55 }, { 0.76, 0.20 },
         { 0.88, 0.32 }, { 0.44, 0.78 } };
-    QPainterPath path;
-    for (const QPointF &p : points) {
-        const QPointF at(box.left() + p.x() * box.width(), box.top() + p.y() * box.height());
-        if (path.isEmpty())
-            path.moveTo(at);
-        else
-            path.lineTo(at);
-    }
+    const auto at = [&](const QPointF &p) {
+        return QPointF(box.left() + p.x() * box.width(), box.top() + p.y() * box.height());
+    };
+    QPainterPath path(at(points[0]));
+    for (const QPointF &p : points)
+        path.lineTo(at(p));
     path.closeSubpath();
     return path;
 }
@@ -89,19 +89,27 @@ QSize CheckBoxSkin::sizeFor(const QSize &labelSize) const
 void CheckBoxSkin::paint(QPainter &painter, const SkinLook &look, const QRect &control,
     const ToggleFace &face, const SkinTheme &theme) const
 {
+    paintAsLayer(painter, control, look.opacity,
+        [&](QPainter &p) { paintParts(p, look, control, face, theme); });
+}
+
+void CheckBoxSkin::paintParts(QPainter &painter, const SkinLook &look, const QRect &control,
+    const ToggleFace &face, const SkinTheme &theme) const
+{
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setOpacity(painter.opacity() * look.opacity);
     const QRectF box = boxRect(control);
     const qreal half = m_layout.stroke / 2;
     const QRectF inner = box.adjusted(half, half, -half, -half);
 
     if (look.shows(QStringLiteral("box"))) {
         QLinearGradient fill(inner.topLeft(), inner.bottomLeft());
-        fill.setColorAt(0, withAlpha(theme.tint(QColor(0xFF, 0xFF, 0xFF)),
-                               look.number(QStringLiteral("box.stop0Alpha"), 1)));
-        fill.setColorAt(1, withAlpha(theme.tint(QColor(0xD9, 0xD9, 0xD9)),
-                               look.number(QStringLiteral("box.stop1Alpha"), 1)));
+        fill.setColorAt(0,
+            withAlpha(theme.tint(QColor(0xFF, 0xFF, 0xFF)),
+                look.number(QStringLiteral("box.stop0Alpha"), 1)));
+        fill.setColorAt(1,
+            withAlpha(theme.tint(QColor(0xD9, 0xD9, 0xD9)),
+                look.number(QStringLiteral("box.stop1Alpha"), 1)));
         painter.setPen(QPen(theme.tint(QColor(0x80, 0x80, 0x80)), m_layout.stroke));
         painter.setBrush(fill);
         painter.drawRoundedRect(inner, m_layout.radius, m_layout.radius);
@@ -115,7 +123,8 @@ void CheckBoxSkin::paint(QPainter &painter, const SkinLook &look, const QRect &c
         // Around the box only: the label stays out of the ring.
         painter.setPen(QPen(withAlpha(theme.symbolColor, 0.6), 2));
         painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(box.adjusted(-1, -1, 1, 1), m_layout.radius + 1, m_layout.radius + 1);
+        painter.drawRoundedRect(
+            box.adjusted(-1, -1, 1, 1), m_layout.radius + 1, m_layout.radius + 1);
     }
     if (look.shows(QStringLiteral("label")) && !face.label.isEmpty()) {
         const QRect text(int(box.right()) + 1 + m_layout.spacing, control.top(),
@@ -164,9 +173,15 @@ QRect RadioButtonSkin::circleRect(const QRect &control) const
 void RadioButtonSkin::paint(
     QPainter &painter, const SkinLook &look, const QRect &control, bool focused) const
 {
+    paintAsLayer(painter, control, look.opacity,
+        [&](QPainter &p) { paintParts(p, look, control, focused); });
+}
+
+void RadioButtonSkin::paintParts(
+    QPainter &painter, const SkinLook &look, const QRect &control, bool focused) const
+{
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setOpacity(painter.opacity() * look.opacity);
     painter.setPen(Qt::NoPen);
     const QRectF circle = QRectF(circleRect(control)).adjusted(0.5, 0.5, -0.5, -0.5);
     const qreal d = circle.width();
@@ -182,12 +197,12 @@ void RadioButtonSkin::paint(
 
     if (look.shows(QStringLiteral("circle"))) {
         const QRectF rim = circle;
-        painter.setBrush(gradient(rim, QStringLiteral("rim"), QColor(0x9A, 0xA6, 0xB2),
-            QColor(0x6B, 0x78, 0x86)));
+        painter.setBrush(gradient(
+            rim, QStringLiteral("rim"), QColor(0x9A, 0xA6, 0xB2), QColor(0x6B, 0x78, 0x86)));
         painter.drawEllipse(rim);
         const QRectF face = inset(0.07);
-        painter.setBrush(gradient(face, QStringLiteral("face"), QColor(0xFF, 0xFF, 0xFF),
-            QColor(0xD9, 0xDF, 0xE5)));
+        painter.setBrush(gradient(
+            face, QStringLiteral("face"), QColor(0xFF, 0xFF, 0xFF), QColor(0xD9, 0xDF, 0xE5)));
         painter.drawEllipse(face);
         const QRectF gloss = QRectF(face.left() + d * 0.12, face.top() + d * 0.04,
             face.width() - d * 0.24, face.height() * 0.45);

@@ -45,6 +45,9 @@ public:
         const ToggleFace &face, const SkinTheme &theme) const;
 
 private:
+    void paintParts(QPainter &painter, const SkinLook &look, const QRect &control,
+        const ToggleFace &face, const SkinTheme &theme) const;
+
     Layout m_layout;
 };
 
@@ -63,5 +66,8 @@ public:
     void paint(QPainter &painter, const SkinLook &look, const QRect &control, bool focused) const;
 
 private:
+    void paintParts(
+        QPainter &painter, const SkinLook &look, const QRect &control, bool focused) const;
+
     int m_diameter;
 };

@@ -2,6 +2,7 @@
 
 #include "com/model/AppModel.h"
 #include "skins/ButtonBarSkins.h"
+#include "skins/SkinLayer.h"
 #include "skins/SkinStyleSheet.h"
 
 #include <QButtonGroup>
@@ -29,7 +30,7 @@ ButtonBarButton::ButtonBarButton(const ButtonBarButtonSkin &skin, QWidget *paren
 {
     setCheckable(true);
     setAttribute(Qt::WA_Hover);
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
 }
 
 void ButtonBarButton::setItem(std::optional<ButtonBarItem> item)
@@ -60,10 +61,11 @@ QSize ButtonBarButton::minimumSizeHint() const
 void ButtonBarButton::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    if (const auto *bar = qobject_cast<const ButtonBar *>(parentWidget()))
-        painter.setOpacity(bar->barOpacity());
-    m_skin.paint(painter, m_skin.look(skinState()), rect(), item(),
-        AppModel::getInstance().deviceRes, font());
+    const auto *bar = qobject_cast<const ButtonBar *>(parentWidget());
+    const SkinLook look = m_skin.look(skinState());
+    paintAsLayer(painter, rect(), bar ? bar->barOpacity() : 1.0, [&](QPainter &p) {
+        m_skin.paint(p, look, rect(), item(), AppModel::getInstance().deviceRes, font());
+    });
 }
 
 ButtonBar::ButtonBar(QWidget *parent)
