@@ -4,8 +4,8 @@
 #include <QPaintDevice>
 #include <QPainter>
 
-void paintAsLayer(
-    QPainter &painter, const QRect &bounds, qreal opacity, const std::function<void(QPainter &)> &paint)
+void paintAsLayer(QPainter &painter, const QRect &bounds, qreal opacity,
+    const std::function<void(QPainter &)> &paint)
 {
     if (opacity >= 1) {
         paint(painter);

@@ -51,7 +51,8 @@ TEST_F(ControlSkinPixels, DisabledSelectedCheckBoxShowsItsMarkAtHalfOpacity)
     EXPECT_NE(disabledSelected, disabledPlain);
     // Box, mark and label, all at half opacity.
     EXPECT_LE(halfOpacityDeviation(selected, disabledSelected), 3);
-    EXPECT_EQ(SkinStyle::stateOf(checkBox(true, false).get()), QStringLiteral("disabledAndSelected"));
+    EXPECT_EQ(
+        SkinStyle::stateOf(checkBox(true, false).get()), QStringLiteral("disabledAndSelected"));
 }
 
 TEST_F(ControlSkinPixels, PressingAnUnselectedCheckBoxLightensTheBoxButShowsNoMark)

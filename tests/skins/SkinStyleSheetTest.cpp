@@ -1,8 +1,9 @@
+#include "skins/SkinStyleSheet.h"
+
 #include "com/components/controls/ButtonBar.h"
 #include "skins/ButtonBarSkins.h"
 #include "skins/Skin.h"
 #include "skins/SkinStyle.h"
-#include "skins/SkinStyleSheet.h"
 #include "skins/Skins.h"
 
 #include <QCheckBox>

@@ -3,7 +3,6 @@
 // the skin style.
 
 #include "Shots.h"
-
 #include "com/components/controls/ButtonBar.h"
 #include "com/model/AppModel.h"
 #include "com/model/icon/IconCatalogue.h"
@@ -67,9 +66,10 @@ private:
 QLabel *heading(const QString &text, int pixels, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
-    label->setStyleSheet(QStringLiteral("QLabel { color: #33475B; font-size: %1px; font-weight: %2; }")
-                             .arg(pixels)
-                             .arg(pixels > 16 ? 600 : 400));
+    label->setStyleSheet(
+        QStringLiteral("QLabel { color: #33475B; font-size: %1px; font-weight: %2; }")
+            .arg(pixels)
+            .arg(pixels > 16 ? 600 : 400));
     return label;
 }
 
@@ -97,11 +97,11 @@ public:
         auto *grid = new QGridLayout;
         grid->setSpacing(2);
         const QStringList states = skin->table().stateNames();
-        const int columns = qBound(1, (Stage::currentProfile().size.width() - 24) / cellWidth,
-            int(states.size()));
+        const int columns = qBound(
+            1, (Stage::currentProfile().size.width() - 24) / cellWidth, int(states.size()));
         for (int i = 0; i < states.size(); ++i)
-            grid->addWidget(new StateCell(states.at(i), paint, cellHeight, this), i / columns,
-                i % columns);
+            grid->addWidget(
+                new StateCell(states.at(i), paint, cellHeight, this), i / columns, i % columns);
         m_layout->addLayout(grid);
     }
 
@@ -131,10 +131,9 @@ void addCheckBoxes(SkinSheetScreen &sheet)
         const int side = skin->layout().box;
         sheet.addStates(skin->name(), side + 8, qMax(118, side + 24),
             [skin, side](QPainter &p, const QRect &area, const QString &state) {
-                const QRect control(area.center().x() - side / 2 - 2, area.top(), side + 4,
-                    area.height());
-                skin->paint(p, skin->look(state), control, ToggleFace {},
-                    SkinStyleSheet::theme());
+                const QRect control(
+                    area.center().x() - side / 2 - 2, area.top(), side + 4, area.height());
+                skin->paint(p, skin->look(state), control, ToggleFace {}, SkinStyleSheet::theme());
             });
     }
 }
@@ -202,10 +201,10 @@ void addBarButtons(SkinSheetScreen &sheet)
         const QSize size = skin->sizeFor(&item, AppModel::getInstance().deviceRes, font);
         sheet.addStates(skin->name(), size.height(), size.width() + 16,
             [skin, item, size](QPainter &p, const QRect &cell, const QString &state) {
-                const QRect button(cell.center().x() - size.width() / 2, cell.top(),
-                    size.width(), cell.height());
-                skin->paint(p, skin->look(state), button, &item,
-                    AppModel::getInstance().deviceRes, p.font());
+                const QRect button(
+                    cell.center().x() - size.width() / 2, cell.top(), size.width(), cell.height());
+                skin->paint(p, skin->look(state), button, &item, AppModel::getInstance().deviceRes,
+                    p.font());
             });
     }
 }
@@ -255,7 +254,8 @@ void addBarsAndButtons(SkinSheetScreen &sheet)
             button(QStringLiteral("Done"), [](QPushButton &b) { b.setEnabled(false); }) });
 }
 
-QCheckBox *checkBox(const QString &text, const QString &styleName, bool checked, bool enabled = true)
+QCheckBox *checkBox(
+    const QString &text, const QString &styleName, bool checked, bool enabled = true)
 {
     auto *box = dressed(new QCheckBox(text), styleName);
     box->setChecked(checked);
@@ -288,7 +288,8 @@ void addLiveControls(SkinSheetScreen &sheet)
     auto *disabled = dressed(new QLineEdit);
     disabled->setPlaceholderText(QStringLiteral("Location"));
     disabled->setEnabled(false);
-    sheet.addRow(QStringLiteral("Text inputs: prompt, dataInput, disabled with prompt"), { prompt });
+    sheet.addRow(
+        QStringLiteral("Text inputs: prompt, dataInput, disabled with prompt"), { prompt });
     sheet.addRow({}, { data });
     sheet.addRow({}, { disabled });
     auto *area = dressed(new QPlainTextEdit);
@@ -297,7 +298,8 @@ void addLiveControls(SkinSheetScreen &sheet)
     sheet.addRow(QStringLiteral("Text area"), { area });
     auto *own = new ButtonBar;
     own->setStyleName(QStringLiteral("iconBar"));
-    own->setItems({ { QStringLiteral("Notes"), noteIcon() }, { QStringLiteral("Share"), noteIcon() } });
+    own->setItems(
+        { { QStringLiteral("Notes"), noteIcon() }, { QStringLiteral("Share"), noteIcon() } });
     sheet.addRow(QStringLiteral("Icon bars: fixed pictures, own icons"),
         { bar(QStringLiteral("iconBar"), true) });
     sheet.addRow({}, { own });
