@@ -1,0 +1,166 @@
+#include "com/components/controls/ButtonBar.h"
+
+#include "com/model/AppModel.h"
+#include "skins/ButtonBarSkins.h"
+#include "skins/SkinLayer.h"
+#include "skins/SkinStyleSheet.h"
+
+#include <QButtonGroup>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QPainter>
+
+namespace {
+
+const char *const STYLE_NAME_PROPERTY = "styleName";
+
+const ButtonBarSkin &sheetSkin(const QString &styleName)
+{
+    const auto *skin = dynamic_cast<const ButtonBarSkin *>(
+        SkinStyleSheet::skinFor(QStringLiteral("ButtonBar"), styleName));
+    Q_ASSERT(skin);
+    return *skin;
+}
+
+} // namespace
+
+ButtonBarButton::ButtonBarButton(const ButtonBarButtonSkin &skin, QWidget *parent)
+    : QAbstractButton(parent)
+    , m_skin(skin)
+{
+    setCheckable(true);
+    setAttribute(Qt::WA_Hover);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+}
+
+void ButtonBarButton::setItem(std::optional<ButtonBarItem> item)
+{
+    m_item = std::move(item);
+    setText(m_skin.labelFor(this->item()));
+    updateGeometry();
+    update();
+}
+
+QString ButtonBarButton::skinState() const
+{
+    // A whole bar that is disabled dims once, through its own state.
+    const bool enabled = parentWidget() ? isEnabledTo(parentWidget()) : isEnabled();
+    return toggleStateName(enabled, isDown(), underMouse(), isChecked());
+}
+
+QSize ButtonBarButton::sizeHint() const
+{
+    return m_skin.sizeFor(item(), AppModel::getInstance().deviceRes, font());
+}
+
+QSize ButtonBarButton::minimumSizeHint() const
+{
+    return QSize(ButtonBarButtonSkin::MIN_SIDE, ButtonBarButtonSkin::MIN_SIDE);
+}
+
+void ButtonBarButton::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    const auto *bar = qobject_cast<const ButtonBar *>(parentWidget());
+    const SkinLook look = m_skin.look(skinState());
+    paintAsLayer(painter, rect(), bar ? bar->barOpacity() : 1.0, [&](QPainter &p) {
+        m_skin.paint(p, look, rect(), item(), AppModel::getInstance().deviceRes, font());
+    });
+}
+
+ButtonBar::ButtonBar(QWidget *parent)
+    : QWidget(parent)
+    , m_skin(&sheetSkin({}))
+    , m_layout(new QHBoxLayout(this))
+    , m_group(new QButtonGroup(this))
+{
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    m_layout->setSpacing(0);
+    m_group->setExclusive(true);
+    connect(m_group, &QButtonGroup::idClicked, this, &ButtonBar::setSelectedIndex);
+}
+
+ButtonBar::ButtonBar(const ButtonBarSkin &skin, QWidget *parent)
+    : ButtonBar(parent)
+{
+    m_skin = &skin;
+    m_fixedSkin = true;
+}
+
+void ButtonBar::setStyleName(const QString &styleName)
+{
+    setProperty(STYLE_NAME_PROPERTY, styleName);
+    if (m_fixedSkin)
+        return;
+    const ButtonBarSkin *skin = &sheetSkin(styleName);
+    if (skin == m_skin)
+        return;
+    m_skin = skin;
+    rebuild();
+}
+
+QString ButtonBar::styleName() const
+{
+    return property(STYLE_NAME_PROPERTY).toString();
+}
+
+void ButtonBar::setItems(const QList<ButtonBarItem> &items)
+{
+    m_items = items;
+    if (m_selected >= m_items.size())
+        m_selected = -1;
+    rebuild();
+}
+
+void ButtonBar::setSelectedIndex(int index)
+{
+    if (index < -1 || index >= m_buttons.size())
+        index = -1;
+    if (index == m_selected)
+        return;
+    m_selected = index;
+    if (index < 0) {
+        // An exclusive group never lets its last checked button go.
+        m_group->setExclusive(false);
+        for (ButtonBarButton *button : std::as_const(m_buttons))
+            button->setChecked(false);
+        m_group->setExclusive(true);
+    } else {
+        m_buttons.at(index)->setChecked(true);
+    }
+    Q_EMIT selectedIndexChanged(index);
+}
+
+QString ButtonBar::skinState() const
+{
+    return isEnabled() ? QStringLiteral("normal") : QStringLiteral("disabled");
+}
+
+qreal ButtonBar::barOpacity() const
+{
+    return m_skin->look(skinState()).opacity;
+}
+
+void ButtonBar::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::EnabledChange) {
+        for (ButtonBarButton *button : std::as_const(m_buttons))
+            button->update();
+    }
+    QWidget::changeEvent(event);
+}
+
+void ButtonBar::rebuild()
+{
+    qDeleteAll(m_buttons);
+    m_buttons.clear();
+    for (int i = 0; i < m_items.size(); ++i) {
+        ButtonBarButton *button = m_skin->middleButton(this);
+        button->setItem(m_items.at(i));
+        button->setChecked(i == m_selected);
+        m_group->addButton(button, i);
+        m_layout->addWidget(button, 1);
+        m_buttons << button;
+        button->show();
+    }
+}

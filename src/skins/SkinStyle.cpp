@@ -1,0 +1,272 @@
+#include "skins/SkinStyle.h"
+
+#include "com/components/controls/ButtonBar.h"
+#include "skins/MobileButtonSkin.h"
+#include "skins/SkinStyleSheet.h"
+#include "skins/TextSkins.h"
+#include "skins/ToggleSkins.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyleFactory>
+#include <QStyleOption>
+#include <QTextEdit>
+
+namespace {
+
+const char *const PALETTE_SET = "skinPaletteSet";
+const char *const TEXT_WATCHED = "skinTextWatched";
+constexpr int TEXT_PADDING = 6; // between the frame and the text
+constexpr int DOCUMENT_MARGIN = 4; // a text document's own margin
+
+template <class SkinType> const SkinType *skinOf(const QWidget *widget)
+{
+    return widget ? dynamic_cast<const SkinType *>(SkinStyleSheet::skinFor(widget)) : nullptr;
+}
+
+// A line edit with its frame: the ones inside spin and combo boxes stay plain.
+const TextSkin *lineEditSkin(const QWidget *widget)
+{
+    const auto *edit = qobject_cast<const QLineEdit *>(widget);
+    return edit && edit->hasFrame() ? skinOf<TextSkin>(widget) : nullptr;
+}
+
+const TextSkin *textAreaSkin(const QWidget *widget)
+{
+    return qobject_cast<const QTextEdit *>(widget) || qobject_cast<const QPlainTextEdit *>(widget)
+        ? skinOf<TextSkin>(widget)
+        : nullptr;
+}
+
+QString placeholderOf(const QWidget *widget)
+{
+    if (const auto *edit = qobject_cast<const QLineEdit *>(widget))
+        return edit->placeholderText();
+    if (const auto *area = qobject_cast<const QTextEdit *>(widget))
+        return area->placeholderText();
+    if (const auto *area = qobject_cast<const QPlainTextEdit *>(widget))
+        return area->placeholderText();
+    return {};
+}
+
+bool isEmptyText(const QWidget *widget)
+{
+    if (const auto *edit = qobject_cast<const QLineEdit *>(widget))
+        return edit->text().isEmpty();
+    if (const auto *area = qobject_cast<const QTextEdit *>(widget))
+        return area->document()->isEmpty();
+    if (const auto *area = qobject_cast<const QPlainTextEdit *>(widget))
+        return area->document()->isEmpty();
+    return true;
+}
+
+bool showsPrompt(const QWidget *widget)
+{
+    return isEmptyText(widget) && !placeholderOf(widget).isEmpty();
+}
+
+QString optionToggleState(const QStyleOption *option)
+{
+    const QStyle::State s = option->state;
+    return toggleStateName(s & QStyle::State_Enabled, s & QStyle::State_Sunken,
+        s & QStyle::State_MouseOver, s & QStyle::State_On);
+}
+
+ToggleFace toggleFace(const QStyleOption *option, const QWidget *widget)
+{
+    ToggleFace face;
+    if (const auto *button = qstyleoption_cast<const QStyleOptionButton *>(option))
+        face.label = QString(button->text).remove(QLatin1Char('&'));
+    face.font = widget ? widget->font() : QFont();
+    // One colour in every state: the disabled states dim the whole skin.
+    face.labelColor = option->palette.color(QPalette::Active, QPalette::WindowText);
+    face.focused = option->state & QStyle::State_HasFocus;
+    return face;
+}
+
+} // namespace
+
+SkinStyle::SkinStyle()
+    : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion")))
+{
+}
+
+SkinStyle *SkinStyle::shared()
+{
+    static SkinStyle *style = new SkinStyle;
+    return style;
+}
+
+void SkinStyle::dress(QWidget *control)
+{
+    control->setStyle(shared());
+}
+
+QString SkinStyle::stateOf(const QWidget *control)
+{
+    if (const auto *button = qobject_cast<const ButtonBarButton *>(control))
+        return button->skinState();
+    if (const auto *bar = qobject_cast<const ButtonBar *>(control))
+        return bar->skinState();
+    if (!SkinStyleSheet::skinFor(control))
+        return {};
+    if (qobject_cast<const QCheckBox *>(control) || qobject_cast<const QRadioButton *>(control)) {
+        const auto *button = static_cast<const QAbstractButton *>(control);
+        return toggleStateName(
+            button->isEnabled(), button->isDown(), button->underMouse(), button->isChecked());
+    }
+    if (const auto *button = qobject_cast<const QPushButton *>(control)) {
+        return !button->isEnabled() ? QStringLiteral("disabled")
+            : button->isDown()      ? QStringLiteral("down")
+                                    : QStringLiteral("up");
+    }
+    return TextSkin::stateName(control->isEnabled(), showsPrompt(control));
+}
+
+void SkinStyle::polish(QWidget *widget)
+{
+    QProxyStyle::polish(widget);
+    if (skinOf<CheckBoxSkin>(widget) || skinOf<RadioButtonSkin>(widget))
+        widget->setAttribute(Qt::WA_Hover);
+    const bool area = textAreaSkin(widget);
+    if (!area && !lineEditSkin(widget))
+        return;
+    // The skin draws the prompt and dims the whole control when disabled;
+    // the control's own text follows through its palette.
+    QPalette palette = widget->palette();
+    QColor dimmed = palette.color(QPalette::Active, QPalette::Text);
+    dimmed.setAlphaF(dimmed.alphaF() * 0.5f);
+    palette.setColor(QPalette::Disabled, QPalette::Text, dimmed);
+    palette.setColor(QPalette::PlaceholderText, Qt::transparent);
+    if (area)
+        palette.setColor(QPalette::Base, Qt::transparent);
+    widget->setPalette(palette);
+    widget->setProperty(PALETTE_SET, true);
+    if (area) {
+        widget->setMinimumHeight(qMax(widget->minimumHeight(), TextSkin::MIN_HEIGHT));
+        // Typing repaints only the viewport; the prompt lives on the frame.
+        if (!widget->property(TEXT_WATCHED).toBool()) {
+            widget->setProperty(TEXT_WATCHED, true);
+            if (auto *edit = qobject_cast<QTextEdit *>(widget))
+                connect(edit, &QTextEdit::textChanged, edit, [edit] { edit->update(); });
+            if (auto *edit = qobject_cast<QPlainTextEdit *>(widget))
+                connect(edit, &QPlainTextEdit::textChanged, edit, [edit] { edit->update(); });
+        }
+    }
+}
+
+void SkinStyle::unpolish(QWidget *widget)
+{
+    if (widget->property(PALETTE_SET).toBool()) {
+        widget->setProperty(PALETTE_SET, QVariant());
+        widget->setPalette(QPalette());
+    }
+    QProxyStyle::unpolish(widget);
+}
+
+void SkinStyle::drawPrimitive(PrimitiveElement element, const QStyleOption *option,
+    QPainter *painter, const QWidget *widget) const
+{
+    if (element == PE_PanelLineEdit) {
+        if (const TextSkin *skin = lineEditSkin(widget)) {
+            const auto *edit = static_cast<const QLineEdit *>(widget);
+            const QMargins margins = edit->textMargins();
+            const QRect textArea = subElementRect(SE_LineEditContents, option, widget)
+                                       .adjusted(margins.left() + 2, margins.top(),
+                                           -margins.right() - 2, -margins.bottom());
+            const QString state
+                = TextSkin::stateName(option->state & State_Enabled, showsPrompt(widget));
+            skin->paint(*painter, skin->look(state), option->rect, textArea,
+                edit->placeholderText(), edit->font(),
+                QStyle::visualAlignment(edit->layoutDirection(), edit->alignment()));
+            return;
+        }
+    }
+    if (element == PE_PanelButtonCommand && qobject_cast<const QPushButton *>(widget)) {
+        if (const auto *skin = skinOf<MobileButtonSkin>(widget)) {
+            QProxyStyle::drawPrimitive(element, option, painter, widget);
+            skin->paintFace(*painter, widget->rect(), SkinStyleSheet::theme());
+            return;
+        }
+    }
+    QProxyStyle::drawPrimitive(element, option, painter, widget);
+}
+
+void SkinStyle::drawControl(ControlElement element, const QStyleOption *option, QPainter *painter,
+    const QWidget *widget) const
+{
+    switch (element) {
+    case CE_CheckBox:
+        if (const auto *skin = skinOf<CheckBoxSkin>(widget)) {
+            skin->paint(*painter, skin->look(optionToggleState(option)), option->rect,
+                toggleFace(option, widget), SkinStyleSheet::theme());
+            return;
+        }
+        break;
+    case CE_RadioButton:
+        if (const auto *skin = skinOf<RadioButtonSkin>(widget)) {
+            skin->paint(*painter, skin->look(optionToggleState(option)), option->rect,
+                option->state & State_HasFocus);
+            return;
+        }
+        break;
+    case CE_ShapedFrame:
+        if (const TextSkin *skin = textAreaSkin(widget)) {
+            const auto *area = static_cast<const QAbstractScrollArea *>(widget);
+            const QRect textArea = area->viewport()->geometry().adjusted(
+                DOCUMENT_MARGIN, DOCUMENT_MARGIN, -DOCUMENT_MARGIN, -DOCUMENT_MARGIN);
+            const QString state
+                = TextSkin::stateName(option->state & State_Enabled, showsPrompt(widget));
+            QRect top = textArea;
+            top.setHeight(qMin(textArea.height(), widget->fontMetrics().height()));
+            skin->paint(*painter, skin->look(state), widget->rect(), top, placeholderOf(widget),
+                widget->font(), Qt::AlignLeft | Qt::AlignVCenter);
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    QProxyStyle::drawControl(element, option, painter, widget);
+}
+
+QSize SkinStyle::sizeFromContents(
+    ContentsType type, const QStyleOption *option, const QSize &size, const QWidget *widget) const
+{
+    if (type == CT_CheckBox) {
+        if (const auto *skin = skinOf<CheckBoxSkin>(widget))
+            return skin->sizeFor(size);
+    }
+    if (type == CT_RadioButton) {
+        // The circle only: a radio button shows no text of its own.
+        if (const auto *skin = skinOf<RadioButtonSkin>(widget))
+            return QSize(skin->diameter() + 4, skin->diameter() + 4);
+    }
+    if (type == CT_LineEdit && lineEditSkin(widget)) {
+        const QSize base = QProxyStyle::sizeFromContents(type, option, size, widget);
+        return QSize(base.width(), qMax(base.height(), TextSkin::MIN_HEIGHT));
+    }
+    return QProxyStyle::sizeFromContents(type, option, size, widget);
+}
+
+QRect SkinStyle::subElementRect(
+    SubElement element, const QStyleOption *option, const QWidget *widget) const
+{
+    if ((element == SE_CheckBoxClickRect && skinOf<CheckBoxSkin>(widget))
+        || (element == SE_RadioButtonClickRect && skinOf<RadioButtonSkin>(widget)))
+        return option->rect;
+    return QProxyStyle::subElementRect(element, option, widget);
+}
+
+int SkinStyle::pixelMetric(
+    PixelMetric metric, const QStyleOption *option, const QWidget *widget) const
+{
+    if (metric == PM_DefaultFrameWidth && (lineEditSkin(widget) || textAreaSkin(widget)))
+        return TEXT_PADDING;
+    return QProxyStyle::pixelMetric(metric, option, widget);
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QProxyStyle>
+#include <QString>
+
+// Dresses the standard controls in the skins the skin style sheet gives them.
+// Each paint reads the control's flags from the style option, names the
+// state as the skin's table does, and hands the resolved look to the skin's
+// painter; controls the sheet does not dress, and every other element, keep
+// the base style's look. The controls keep drawing their own editable text,
+// cursor and selection.
+//
+// Install it for the whole app (QApplication::setStyle) or on single
+// controls with dress(); the style name of a control is set with
+// SkinStyleSheet::setStyleName.
+class SkinStyle : public QProxyStyle
+{
+    Q_OBJECT
+public:
+    SkinStyle();
+
+    // One instance for controls dressed one by one; never deleted.
+    static SkinStyle *shared();
+    static void dress(QWidget *control);
+
+    // The state the control's skin draws it in now; empty when no skin
+    // dresses it.
+    static QString stateOf(const QWidget *control);
+
+    void polish(QWidget *widget) override;
+    void unpolish(QWidget *widget) override;
+    using QProxyStyle::polish;
+    using QProxyStyle::unpolish;
+
+    void drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
+        const QWidget *widget = nullptr) const override;
+    void drawControl(ControlElement element, const QStyleOption *option, QPainter *painter,
+        const QWidget *widget = nullptr) const override;
+    QSize sizeFromContents(ContentsType type, const QStyleOption *option, const QSize &size,
+        const QWidget *widget) const override;
+    QRect subElementRect(
+        SubElement element, const QStyleOption *option, const QWidget *widget) const override;
+    int pixelMetric(PixelMetric metric, const QStyleOption *option = nullptr,
+        const QWidget *widget = nullptr) const override;
+};
