@@ -1,6 +1,7 @@
 #include "com/TOVRA.h"
 #include "com/components/popups/PopupStackBinding.h"
 #include "com/model/DataModel/Manager/DatabaseConnectionManager.h"
+#include "skins/SkinStyle.h"
 #include "ui/FirstPaintProbe.h"
 #include "ui/Stage.h"
 
@@ -66,6 +67,8 @@ int main(int argc, char *argv[])
     } connectionShutdown;
 
     // A phone-sized window on a desktop.
+    // The app's own skins dress every standard control.
+    QApplication::setStyle(new SkinStyle);
     Stage stage(DeviceProfile::desktop());
     stage.setWindowTitle(QStringLiteral("Tovra"));
     PopupStackBinding::bind(stage);

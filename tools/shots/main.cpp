@@ -7,6 +7,7 @@
 #include "com/model/AppModel.h"
 #include "com/model/ResolutionManager.h"
 #include "com/views/Homescreen.h"
+#include "skins/SkinStyle.h"
 #include "ui/ScreenStack.h"
 #include "ui/Stage.h"
 
@@ -71,6 +72,7 @@ QList<Shot> allShots()
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    QApplication::setStyle(new SkinStyle);
     const QStringList args = QCoreApplication::arguments().mid(1);
     if (args.isEmpty()) {
         std::fprintf(stderr, "usage: tovra_shots <outdir> [profile...]\n");
