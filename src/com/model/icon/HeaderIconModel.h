@@ -1,0 +1,26 @@
+#pragma once
+
+#include "com/model/icon/IconCatalogue.h"
+
+// The buttons of headers, tool bars and dialogs and the app's logo: LDPI on
+// "LOW" and "MEDIUM", HDPI on "HIGH", XHDPI on "VERY_HIGH" (the HDPI pictures
+// but for "ListenIn" and "TovraIcon"), XXHDPI otherwise.
+class HeaderIconModel : public SingleIconCatalogue<HeaderIconModel>
+{
+public:
+    static const IconCatalogueDefinition DEFINITION;
+
+    // Only getInstance() succeeds; see SingleIconCatalogue.
+    explicit HeaderIconModel(const Token *token);
+
+    // Held at every density class.
+    const QImage news; // news clues
+    const QImage rltdSearch; // related-search and web clues
+    const QImage share_160; // "Share" of LDPI, HDPI and XXHDPI
+    const QImage share_240_h;
+    const QImage share_320_xx;
+    const QImage logo114; // the large logo of the sign-in and Dropbox dialogs
+    const QImage logo128;
+    const QImage logo192;
+    const QImage logo256;
+};

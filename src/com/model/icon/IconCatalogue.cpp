@@ -1,0 +1,242 @@
+#include "com/model/icon/IconCatalogue.h"
+
+#include <QHash>
+#include <QPainter>
+#include <QSvgRenderer>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+const QImage NO_PICTURE;
+
+[[noreturn]] void malformed(const char *what, const char *name)
+{
+    throw std::logic_error(std::string("icon catalogue: ") + what + ' ' + (name ? name : "(null)"));
+}
+
+bool matches(const char *row, QStringView deviceRes)
+{
+    return row == nullptr || deviceRes == QLatin1StringView(row);
+}
+
+// FNV-1a over UTF-16 units, so a Latin-1 key and a UTF-16 key of the same
+// text hash alike without converting either.
+unsigned unit(QChar c)
+{
+    return c.unicode();
+}
+
+unsigned unit(char c)
+{
+    return uchar(c);
+}
+
+template <typename Text> unsigned keyHash(Text text)
+{
+    unsigned h = 2166136261u;
+    for (const auto c : text) {
+        h ^= unit(c);
+        h *= 16777619u;
+    }
+    return h;
+}
+
+QImage renderAt(QSvgRenderer &drawing, int width, int height)
+{
+    if (!drawing.isValid() || width <= 0)
+        return {};
+    const QSizeF natural = drawing.defaultSize();
+    if (height <= 0)
+        height = natural.width() > 0 ? qRound(width * natural.height() / natural.width()) : width;
+    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    drawing.render(&painter);
+    return image;
+}
+
+} // namespace
+
+IconCatalogue::IconCatalogue(const IconCatalogueDefinition &definition, QStringView deviceRes)
+    : m_definition(definition)
+    , m_setCount(int(definition.sets.size()))
+{
+    if (m_setCount < 1 || m_setCount > IconCatalogueDefinition::MAX_SETS)
+        malformed("set count", nullptr);
+    auto setIndex = [&](const char *name) {
+        for (int i = 0; i < m_setCount; ++i) {
+            if (name && std::strcmp(definition.sets[i], name) == 0)
+                return i;
+        }
+        malformed("unknown set", name);
+    };
+    for (const auto &row : definition.served) {
+        if (row.deviceRes)
+            m_served.push_back({ QLatin1StringView(row.deviceRes), setIndex(row.set) });
+        else
+            m_servedOtherwise = setIndex(row.set);
+    }
+    // Exactly one catch-all row per density table, the last.
+    auto checkCatchAll = [](auto rows, const char *table) {
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            if ((rows[i].deviceRes == nullptr) != (i + 1 == rows.size()))
+                malformed("catch-all row not last, or missing, in", table);
+        }
+        if (rows.empty())
+            malformed("empty table", table);
+    };
+    checkCatchAll(definition.served, "served");
+    checkCatchAll(definition.held, "held");
+
+    // Key cells, "same" resolved to the picture on its left.
+    const auto keyCount = definition.keys.size();
+    m_cells.assign(keyCount * m_setCount, -1);
+    m_keys.reserve(keyCount);
+    m_keyHashes.reserve(keyCount);
+    for (std::size_t k = 0; k < keyCount; ++k) {
+        const auto &row = definition.keys[k];
+        for (int s = 0; s < m_setCount; ++s) {
+            const char *name = row.cells[s];
+            if (!name)
+                continue;
+            if (std::strcmp(name, SAME) == 0) {
+                if (s == 0 || m_cells[k * m_setCount + s - 1] < 0)
+                    malformed("\"same\" without a picture on its left in", row.key);
+                m_cells[k * m_setCount + s] = m_cells[k * m_setCount + s - 1];
+                continue;
+            }
+            const int p = pictureIndex(QLatin1StringView(name));
+            if (p < 0)
+                malformed("unknown picture", name);
+            m_cells[k * m_setCount + s] = short(p);
+        }
+        m_keys.push_back(QString::fromLatin1(row.key));
+        m_keyHashes.push_back(keyHash(QLatin1StringView(row.key)));
+    }
+
+    unsigned slotCount = 4;
+    while (slotCount < keyCount * 2)
+        slotCount *= 2;
+    m_slotMask = slotCount - 1;
+    m_slots.assign(slotCount, -1);
+    for (std::size_t k = 0; k < keyCount; ++k) {
+        if (findKey(QStringView(m_keys[k])) >= 0)
+            malformed("duplicate key", definition.keys[k].key);
+        unsigned slot = m_keyHashes[k] & m_slotMask;
+        while (m_slots[slot] >= 0)
+            slot = (slot + 1) & m_slotMask;
+        m_slots[slot] = short(k);
+    }
+
+    // What the density group keeps: its sets' pictures and the pinned ones.
+    std::vector<bool> keep(definition.pictures.size(), false);
+    for (const auto &row : definition.held) {
+        if (!matches(row.deviceRes, deviceRes))
+            continue;
+        for (const char *set : row.sets) {
+            if (!set)
+                continue;
+            const int s = setIndex(set);
+            for (std::size_t k = 0; k < keyCount; ++k) {
+                if (const short p = m_cells[k * m_setCount + s]; p >= 0)
+                    keep[p] = true;
+            }
+        }
+        break;
+    }
+    for (const char *name : definition.alwaysHeld) {
+        const int p = pictureIndex(QLatin1StringView(name));
+        if (p < 0)
+            malformed("unknown picture", name);
+        keep[p] = true;
+    }
+
+    // Each drawing is parsed once however many sizes it gives.
+    QHash<QString, std::shared_ptr<QSvgRenderer>> drawings;
+    m_pictures.resize(definition.pictures.size());
+    for (std::size_t p = 0; p < definition.pictures.size(); ++p) {
+        if (!keep[p])
+            continue;
+        const auto &spec = definition.pictures[p];
+        const QString file = QLatin1StringView(spec.file);
+        auto &drawing = drawings[file];
+        if (!drawing)
+            drawing = std::make_shared<QSvgRenderer>(QStringLiteral(":/icons/") + file);
+        m_pictures[p] = renderAt(*drawing, spec.width, spec.height);
+    }
+}
+
+int IconCatalogue::setFor(QStringView deviceRes) const
+{
+    for (const ServedRow &row : m_served) {
+        if (row.deviceRes == deviceRes)
+            return row.set;
+    }
+    return m_servedOtherwise;
+}
+
+template <typename Text> int IconCatalogue::findKey(Text key) const
+{
+    if (m_slots.empty())
+        return -1;
+    const unsigned h = keyHash(key);
+    for (unsigned slot = h & m_slotMask;; slot = (slot + 1) & m_slotMask) {
+        const short k = m_slots[slot];
+        if (k < 0)
+            return -1;
+        if (m_keyHashes[k] == h && QStringView(m_keys[k]) == key)
+            return k;
+    }
+}
+
+const QImage &IconCatalogue::cell(int key, int set, const QImage &fallback) const
+{
+    if (key < 0)
+        return fallback;
+    const short p = m_cells[key * m_setCount + set];
+    return p < 0 ? fallback : m_pictures[p];
+}
+
+const QImage &IconCatalogue::icon(
+    QStringView key, QStringView deviceRes, const QImage &fallback) const
+{
+    return cell(findKey(key), setFor(deviceRes), fallback);
+}
+
+const QImage &IconCatalogue::icon(
+    QLatin1StringView key, QStringView deviceRes, const QImage &fallback) const
+{
+    return cell(findKey(key), setFor(deviceRes), fallback);
+}
+
+const QImage &IconCatalogue::icon(
+    const QVariant &key, QStringView deviceRes, const QImage &fallback) const
+{
+    // Read in place: converting would make a string for every lookup.
+    if (key.metaType().id() != QMetaType::QString)
+        return fallback;
+    return icon(QStringView(*static_cast<const QString *>(key.constData())), deviceRes, fallback);
+}
+
+int IconCatalogue::pictureIndex(QLatin1StringView name) const
+{
+    for (std::size_t p = 0; p < m_definition.pictures.size(); ++p) {
+        if (name == QLatin1StringView(m_definition.pictures[p].name))
+            return int(p);
+    }
+    return -1;
+}
+
+const QImage &IconCatalogue::picture(QLatin1StringView name) const
+{
+    const int p = pictureIndex(name);
+    return p < 0 || std::size_t(p) >= m_pictures.size() ? NO_PICTURE : m_pictures[p];
+}
+
+QImage IconCatalogue::render(QLatin1StringView file, int width, int height)
+{
+    QSvgRenderer drawing(QStringLiteral(":/icons/") + file);
+    return renderAt(drawing, width, height);
+}

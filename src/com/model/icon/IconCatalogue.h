@@ -1,0 +1,195 @@
+#pragma once
+
+#include "com/model/AppModel.h"
+
+#include <QImage>
+#include <QLatin1StringView>
+#include <QString>
+#include <QStringView>
+#include <QVariant>
+#include <array>
+#include <span>
+#include <stdexcept>
+#include <vector>
+
+// An icon catalogue hands out the pictures of its keys for the density class
+// of the device. A catalogue is written as data:
+//
+//   constexpr const char *SETS[] { "LDPI", "HDPI", "XXHDPI" };   // columns
+//   constexpr IconCatalogueDefinition::Served SERVED[] {         // deviceRes -> set
+//       { "LOW", "LDPI" }, { "MEDIUM", "LDPI" }, { "HIGH", "HDPI" }, { nullptr, "XXHDPI" } };
+//   constexpr IconCatalogueDefinition::Held HELD[] {             // deviceRes -> sets kept
+//       { "LOW", { "LDPI" } }, ..., { nullptr, { "XXHDPI" } } };
+//   constexpr IconCatalogueDefinition::Picture PICTURES[] {      // name -> drawing, pixels
+//       { "notebook160", "card/notebook.svg", 24 }, ... };
+//   constexpr IconCatalogueDefinition::Key KEYS[] {              // key -> picture per set
+//       { "Card_Notebook", { "notebook160", "notebook240_h", "notebook320_xx" } },
+//       { "Bullet", { "bullet160", IconCatalogue::SAME, IconCatalogue::SAME } }, ... };
+//
+// A cell "same" takes the picture of the cell to its left; a null cell means the
+// key is not in that set. A row whose deviceRes is null matches any other text
+// (put it last). Pictures named in `alwaysHeld` are never released; every
+// other picture is held only while one of the sets that use it is held for the
+// density group at construction. Drawings live under assets/icons/ and are
+// packaged as ":/icons/<file>" by their resource block (new files need no
+// build edit).
+//
+// A catalogue class derives from SingleIconCatalogue<Itself> (getInstance, the
+// "Instance error" guard, getIcon with the fallback AppModel.otherIcon) and
+// reads the pictures it exposes by name with picture() in its constructor.
+struct IconCatalogueDefinition
+{
+    static constexpr int MAX_SETS = 5;
+
+    struct Served
+    {
+        const char *deviceRes; // null: any other text
+        const char *set;
+    };
+    struct Held
+    {
+        const char *deviceRes; // null: any other text
+        std::array<const char *, MAX_SETS> sets;
+    };
+    struct Picture
+    {
+        const char *name;
+        const char *file; // under ":/icons/"
+        int width;
+        int height = 0; // 0: from the drawing's proportions
+    };
+    struct Key
+    {
+        const char *key;
+        std::array<const char *, MAX_SETS> cells; // one per set, in the order of sets
+    };
+
+    std::span<const char *const> sets;
+    std::span<const Served> served;
+    std::span<const Held> held;
+    std::span<const Picture> pictures;
+    std::span<const Key> keys;
+    std::span<const char *const> alwaysHeld;
+};
+
+// The pictures of one catalogue for the density group it was built for, and
+// the key lookup. Usable on its own (the shots and tests build one per
+// density class); the app reaches it only through the single catalogues.
+class IconCatalogue
+{
+public:
+    static constexpr const char *SAME = "same";
+
+    // Loads the pictures held for that density class; the others stay null.
+    // A malformed definition (an unknown set or picture name, "same" in the
+    // first column) throws std::logic_error.
+    IconCatalogue(const IconCatalogueDefinition &definition, QStringView deviceRes);
+    IconCatalogue(const IconCatalogue &) = delete;
+    IconCatalogue &operator=(const IconCatalogue &) = delete;
+
+    // The set serving that density class, as an index into definition().sets.
+    int setFor(QStringView deviceRes) const;
+
+    // The picture of the key in the set serving deviceRes, or the fallback when
+    // that set has no such key. Keys are exact text; a QVariant counts only
+    // when it holds a QString. Nothing is allocated.
+    const QImage &icon(QStringView key, QStringView deviceRes, const QImage &fallback) const;
+    const QImage &icon(QLatin1StringView key, QStringView deviceRes, const QImage &fallback) const;
+    const QImage &icon(const QVariant &key, QStringView deviceRes, const QImage &fallback) const;
+
+    // The picture of that name (null once released, and for an unknown name).
+    const QImage &picture(QLatin1StringView name) const;
+    bool isHeld(QLatin1StringView name) const { return !picture(name).isNull(); }
+
+    const IconCatalogueDefinition &definition() const { return m_definition; }
+
+    // A drawing of ":/icons/" rendered at that width (height 0: keep its
+    // proportions); null when the file is missing or unreadable.
+    static QImage render(QLatin1StringView file, int width, int height = 0);
+
+private:
+    template <typename Text> int findKey(Text key) const;
+    int pictureIndex(QLatin1StringView name) const;
+    const QImage &cell(int key, int set, const QImage &fallback) const;
+
+    const IconCatalogueDefinition &m_definition;
+    int m_setCount = 0;
+    std::vector<QImage> m_pictures; // as definition().pictures
+    std::vector<short> m_cells; // picture index per key and set, -1: not in the set
+    std::vector<QString> m_keys;
+    std::vector<unsigned> m_keyHashes;
+    std::vector<short> m_slots; // open addressing over key indexes, -1: empty
+    struct ServedRow
+    {
+        QLatin1StringView deviceRes;
+        int set;
+    };
+    std::vector<ServedRow> m_served; // the named rows of definition().served
+    int m_servedOtherwise = 0;
+    unsigned m_slotMask = 0;
+};
+
+// One catalogue per run, made by getInstance(). Constructing another throws
+// std::logic_error("Instance error") before anything is created. Lookups read
+// AppModel.deviceRes on every call and answer AppModel.otherIcon for a key the
+// serving set lacks.
+template <class Model> class SingleIconCatalogue : public IconCatalogue
+{
+public:
+    class Token
+    {
+        friend class SingleIconCatalogue;
+        Token() = default;
+    };
+
+    static Model &getInstance()
+    {
+        // Lives until the process ends, like AppModel.
+        static Model *const instance = new Model(&ownToken());
+        return *instance;
+    }
+
+    const QImage &getIcon(const QVariant &key) const
+    {
+        return icon(key, oApp.deviceRes, oApp.otherIcon);
+    }
+    const QImage &getIcon(const QString &key) const
+    {
+        return icon(QStringView(key), oApp.deviceRes, oApp.otherIcon);
+    }
+    const QImage &getIcon(QStringView key) const
+    {
+        return icon(key, oApp.deviceRes, oApp.otherIcon);
+    }
+    const QImage &getIcon(QLatin1StringView key) const
+    {
+        return icon(key, oApp.deviceRes, oApp.otherIcon);
+    }
+    const QImage &getIcon(const char *key) const { return getIcon(QLatin1StringView(key)); }
+
+    AppModel &oApp;
+
+protected:
+    SingleIconCatalogue(const Token *token, const IconCatalogueDefinition &definition)
+        : IconCatalogue(checked(token, definition), AppModel::getInstance().deviceRes)
+        , oApp(AppModel::getInstance())
+    {
+        s_constructed = true;
+    }
+
+private:
+    static const Token &ownToken()
+    {
+        static const Token token;
+        return token;
+    }
+    static const IconCatalogueDefinition &checked(
+        const Token *token, const IconCatalogueDefinition &definition)
+    {
+        if (token != &ownToken() || s_constructed)
+            throw std::logic_error(AppModel::INSTANCE_ERROR.data());
+        return definition;
+    }
+
+    static inline bool s_constructed = false;
+};
