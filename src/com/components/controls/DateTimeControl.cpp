@@ -3,6 +3,7 @@
 #include "clock/Clock.h"
 #include "com/model/AppModel.h"
 #include "com/model/ResolutionManager.h"
+#include "com/model/icon/CardIconModel.h"
 #include "com/utils/DateClass.h"
 
 #include <QFrame>
@@ -34,13 +35,6 @@ RowSizes sizesFor(const QString &density)
     return { 15, 24, 2 };
 }
 
-// The card catalogue's picture for the kind; its fallback for any other
-// kind. The card catalogue is not in this build yet: no picture until it is.
-QImage kindPicture(const QString &)
-{
-    return {};
-}
-
 } // namespace
 
 DateTimeControl::DateTimeControl(
@@ -66,6 +60,7 @@ DateTimeControl::DateTimeControl(
 
     m_text->setTextFormat(Qt::PlainText);
     m_text->setTextInteractionFlags(Qt::NoTextInteraction);
+    m_text->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_text->setAttribute(Qt::WA_TranslucentBackground);
     m_text->setAutoFillBackground(false);
     m_text->setMinimumWidth(1);
@@ -76,11 +71,13 @@ DateTimeControl::DateTimeControl(
     auto *row = new QHBoxLayout(this);
     row->addWidget(m_picture, 0, Qt::AlignLeft | Qt::AlignVCenter);
     row->addWidget(m_separator, 0, Qt::AlignLeft | Qt::AlignVCenter);
-    row->addWidget(m_text, 1, Qt::AlignLeft | Qt::AlignVCenter);
+    // No alignment in the layout: the text takes the rest of the row.
+    row->addWidget(m_text, 1);
     applyDensity(AppModel::getInstance().deviceRes);
 
     m_text->setText(kind == DATE ? dateText(Clock::toLocal(date).date()) : timeText);
-    m_picture->setPixmap(QPixmap::fromImage(kindPicture(kind)));
+    // Any kind but the two gets the catalogue's fallback.
+    m_picture->setPixmap(QPixmap::fromImage(CardIconModel::getInstance().getIcon(kind)));
 }
 
 void DateTimeControl::applyDensity(const QString &density)

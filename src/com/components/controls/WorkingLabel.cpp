@@ -4,6 +4,7 @@
 #include "com/components/controls/ProgressBar.h"
 #include "com/model/AppModel.h"
 #include "com/model/ResolutionManager.h"
+#include "com/model/icon/HeaderIconModel.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -18,10 +19,17 @@ const QColor BACKGROUND { 0xFF, 0xFF, 0xFF };
 const QColor BORDER { 0xC8, 0xCE, 0xD4 };
 const QColor TEXT { 0x22, 0x22, 0x22 };
 const QColor PRESSED { 0xD5, 0xE5, 0xF4 };
+// The header pictures are drawn light, for the header bar: on the strip
+// they sit on a disc of the bar's colour.
+const QColor DISC { 0x1C, 0x6F, 0xB8 };
+const QColor DISC_DISABLED { 0xA9, 0xB4, 0xBF };
+constexpr double DISC_SIZE = 0.95; // of the picture's width
 
 constexpr int BAR_HEIGHT = ProgressBarSkin::SIZE.height();
-// The cancel buttons' width, as a share of their row's height.
-constexpr double CANCEL_WIDTH = 0.55;
+// The cancel buttons' width: the picture's and this padding, at most this
+// share of the row's height (a larger picture is scaled down).
+constexpr double CANCEL_WIDTH = 0.6;
+constexpr int CANCEL_PADDING = 8;
 
 struct StripSizes
 {
@@ -104,13 +112,6 @@ protected:
     }
 };
 
-// The picture of both cancel buttons. The header catalogue is not in this
-// build yet: no picture until it is.
-QImage cancelPicture()
-{
-    return {};
-}
-
 } // namespace
 
 CancelButton::CancelButton(const QString &name, QWidget *parent)
@@ -148,6 +149,13 @@ void CancelButton::resizeEvent(QResizeEvent *event)
     placePicture();
 }
 
+void CancelButton::changeEvent(QEvent *event)
+{
+    QAbstractButton::changeEvent(event);
+    if (event->type() == QEvent::EnabledChange)
+        placePicture();
+}
+
 void CancelButton::placePicture()
 {
     const QSize room = size() - QSize(8, 8);
@@ -158,7 +166,18 @@ void CancelButton::placePicture()
     const QImage fitted = m_image.width() > room.width() || m_image.height() > room.height()
         ? m_image.scaled(room, Qt::KeepAspectRatio, Qt::SmoothTransformation)
         : m_image;
-    m_picture->setPixmap(QPixmap::fromImage(fitted));
+    QImage shown(fitted.size(), QImage::Format_ARGB32_Premultiplied);
+    shown.fill(Qt::transparent);
+    QPainter p(&shown);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(isEnabled() ? DISC : DISC_DISABLED);
+    const qreal disc = fitted.width() * DISC_SIZE;
+    p.drawEllipse(
+        QRectF(QPointF(fitted.width() - disc, fitted.height() - disc) / 2, QSizeF(disc, disc)));
+    p.drawImage(0, 0, fitted);
+    p.end();
+    m_picture->setPixmap(QPixmap::fromImage(shown));
 }
 
 WorkingLabel::WorkingLabel(QWidget *parent)
@@ -203,8 +222,12 @@ WorkingLabel::WorkingLabel(QWidget *parent)
     auto *busy = new QHBoxLayout(m_hg);
     busy->setContentsMargins(0, 0, 0, 0);
     busy->addWidget(m_bi, 0, Qt::AlignVCenter);
-    busy->addWidget(m_loadingLbl, 1, Qt::AlignVCenter);
-    busy->addWidget(m_btnCancel1, 0, Qt::AlignVCenter);
+    // The gap parts indicator and text; the button keeps to the right end.
+    auto *textAndButton = new QHBoxLayout;
+    textAndButton->setSpacing(0);
+    textAndButton->addWidget(m_loadingLbl, 1, Qt::AlignVCenter);
+    textAndButton->addWidget(m_btnCancel1, 0, Qt::AlignVCenter);
+    busy->addLayout(textAndButton, 1);
 
     auto *progress = new QHBoxLayout(m_hgProgress);
     progress->setContentsMargins(0, 0, 0, 0);
@@ -234,8 +257,8 @@ WorkingLabel::WorkingLabel(QWidget *parent)
     connect(m_btnCancel1, &QAbstractButton::clicked, this, &WorkingLabel::cancelShare);
     connect(m_btnCancel2, &QAbstractButton::clicked, this, &WorkingLabel::abortUpload);
 
-    applyDensity(AppModel::getInstance().deviceRes);
-    const QImage cancel = cancelPicture();
+    const QImage &cancel = HeaderIconModel::getInstance().getIcon("Cancel");
+    applyDensity(AppModel::getInstance().deviceRes, cancel.width());
     m_btnCancel1->setPicture(cancel);
     m_btnCancel2->setPicture(cancel);
     watchParent();
@@ -246,7 +269,7 @@ QPen WorkingLabel::borderStroke() const
     return static_cast<StripBackground *>(m_bckLbl)->stroke();
 }
 
-void WorkingLabel::applyDensity(const QString &density)
+void WorkingLabel::applyDensity(const QString &density, int pictureWidth)
 {
     const StripSizes s = sizesFor(density);
     const int border = s.borderWeight.value_or(LAID_OUT_BORDER);
@@ -258,13 +281,18 @@ void WorkingLabel::applyDensity(const QString &density)
     m_hg->setFixedHeight(s.rowHeight);
     m_hgProgress->setFixedHeight(s.rowHeight);
 
-    const int cancelWidth = qRound(s.rowHeight * CANCEL_WIDTH);
+    // Beside the bar, the cancel button leaves some room on either side.
+    const int inside = s.strip.width() - 2 * border;
+    const int besideBar = inside - s.barWidth - 2 * CANCEL_PADDING;
+    const int widest = qRound(s.rowHeight * CANCEL_WIDTH);
+    const int cancelWidth
+        = qMin(besideBar, pictureWidth > 0 ? qMin(pictureWidth + CANCEL_PADDING, widest) : widest);
     m_btnCancel1->setFixedSize(cancelWidth, s.rowHeight);
     m_btnCancel2->setFixedSize(cancelWidth, s.rowHeight);
 
     const int gap = s.busyGap.value_or(LAID_OUT_GAP);
     m_hg->layout()->setSpacing(gap);
-    m_hg->layout()->setContentsMargins(gap, 0, 0, 0);
+    m_hg->layout()->setContentsMargins(gap / 2, 0, 0, 0);
     m_bi->setSide(s.bi);
     m_bi2->setSide(s.bi2);
     setTextLook(m_loadingLbl, s.busyText);
@@ -272,7 +300,6 @@ void WorkingLabel::applyDensity(const QString &density)
     m_progressBar->setFixedSize(s.barWidth, BAR_HEIGHT);
     // What the bar and the cancel button leave is shared by the margin
     // before the bar and the gap after it.
-    const int inside = s.strip.width() - 2 * border;
     const int spare = qMax(0, inside - s.barWidth - cancelWidth);
     m_hgProgress->layout()->setContentsMargins(spare / 2, 0, 0, 0);
     m_hgProgress->layout()->setSpacing(spare - spare / 2);

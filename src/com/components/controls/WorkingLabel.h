@@ -12,7 +12,7 @@ class ProgressBar;
 class QLabel;
 
 // A tappable group: a picture over a highlight that shows while a finger is
-// down on it.
+// down on it. The picture sits on a disc, grey while disabled.
 class CancelButton : public QAbstractButton
 {
     Q_OBJECT
@@ -27,6 +27,7 @@ public:
 protected:
     void paintEvent(QPaintEvent *) override { }
     void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     void placePicture();
@@ -41,7 +42,8 @@ private:
 // and an optional cancel button) or the progress row (status, bar,
 // percentage and a cancel button). Hosts show and hide the strip, pick the
 // row and write the texts themselves; the strip only handles its two cancel
-// buttons. Sizes follow AppModel.deviceRes at construction.
+// buttons, which show the header catalogue's "Cancel". Sizes follow
+// AppModel.deviceRes at construction.
 class WorkingLabel : public QWidget
 {
     Q_OBJECT
@@ -93,7 +95,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    void applyDensity(const QString &density);
+    void applyDensity(const QString &density, int pictureWidth);
     void cancelShare();
     void abortUpload();
     void disableCancels();
