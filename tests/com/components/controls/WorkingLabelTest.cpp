@@ -3,6 +3,7 @@
 #include "com/components/controls/BusyIndicator.h"
 #include "com/components/controls/ProgressBar.h"
 #include "com/model/AppModel.h"
+#include "com/model/icon/HeaderIconModel.h"
 
 #include <QLabel>
 #include <QLayout>
@@ -144,6 +145,34 @@ TEST_F(WorkingLabelTest, StartsOnTheBusyRowWithEnabledButtonsAndAWholePercentBar
     EXPECT_EQ(s.progressBar()->maximum(), 100);
     // Centred in its host.
     EXPECT_EQ(s.geometry().center(), host.rect().center());
+}
+
+TEST_F(WorkingLabelTest, BothCancelButtonsShowTheHeadersCancelOnADiscThatGreysWhenDisabled)
+{
+    // The catalogue holds the pictures of the density class it was made for.
+    QString density;
+    for (const char *d : { "LOW", "MEDIUM", "HIGH", "VERY_HIGH", "VERY_VERY_HIGH" }) {
+        model.deviceRes = QString::fromLatin1(d);
+        if (!HeaderIconModel::getInstance().getIcon("Cancel").isNull()) {
+            density = model.deviceRes;
+            break;
+        }
+    }
+    ASSERT_FALSE(density.isEmpty());
+    WorkingLabel &s = makeStrip(density);
+    const auto shown = [](QLabel *picture) { return picture->pixmap().toImage(); };
+    const QImage first = shown(s.imgCancel1());
+    ASSERT_FALSE(first.isNull());
+    EXPECT_EQ(first, shown(s.imgCancel2()));
+    // The cross is drawn white across the middle, on the disc.
+    const QPoint middle = first.rect().center();
+    const QPoint onDisc(middle.x(), first.height() / 5);
+    EXPECT_EQ(first.pixelColor(middle), QColor(Qt::white));
+    EXPECT_EQ(first.pixelColor(onDisc), QColor(0x1C, 0x6F, 0xB8));
+
+    s.startUpload(QStringLiteral("Uploading file.."));
+    QTest::mouseClick(s.btnCancel2(), Qt::LeftButton);
+    EXPECT_EQ(shown(s.imgCancel1()).pixelColor(onDisc), QColor(0xA9, 0xB4, 0xBF));
 }
 
 TEST_F(WorkingLabelTest, NativeTransferAnswersMoveOnlyForAWholePercentFromOneToAHundred)
