@@ -1,6 +1,7 @@
 #include "com/model/AppModel.h"
 
 #include "clock/Clock.h"
+#include "com/model/icon/IconCatalogue.h"
 #include "com/vemtik/nativeExtension/Android/GCM.h"
 #include "com/vemtik/nativeExtension/Android/VoiceInput.h"
 
@@ -9,8 +10,12 @@
 namespace {
 
 // Packaged pictures; the icon catalogues ship them with their sets.
-constexpr QLatin1StringView GROUP_ICON_PATH { ":/icons/groupIcon.png" };
-constexpr QLatin1StringView OTHER_ICON_PATH { ":/icons/otherIcon.png" };
+// Rendered from their drawings: reading a picture file would scan Qt's image
+// plug-ins first, which the first paint would wait for.
+constexpr QLatin1StringView GROUP_ICON_DRAWING { "groupIcon.svg" };
+constexpr QLatin1StringView OTHER_ICON_DRAWING { "otherIcon.svg" };
+constexpr int GROUP_ICON_SIZE = 144;
+constexpr int OTHER_ICON_SIZE = 72;
 
 bool s_constructed = false;
 
@@ -24,8 +29,8 @@ AppModel::AppModel(const Token *token)
 AppModel::AppModel(Checked)
     : SelectedDate(Clock::now())
     , gcmLib(new GCM(this))
-    , groupIcon(GROUP_ICON_PATH, "PNG")
-    , otherIcon(OTHER_ICON_PATH, "PNG")
+    , groupIcon(IconCatalogue::render(GROUP_ICON_DRAWING, GROUP_ICON_SIZE))
+    , otherIcon(IconCatalogue::render(OTHER_ICON_DRAWING, OTHER_ICON_SIZE))
 {
     s_constructed = true;
     if (!voiceInput)
