@@ -59,7 +59,10 @@ DensitySizes sizesFor(const QString &density, int shorterSide)
 
 void setPixelFont(QWidget *w, int px, bool bold = false)
 {
+    // The family is set on every control: a style sheet above stops the
+    // dialog's own font from reaching its children.
     QFont f = w->font();
+    f.setFamily(RatingPopup::FONT_FAMILY);
     f.setPixelSize(px);
     f.setBold(bold);
     w->setFont(f);
@@ -116,9 +119,6 @@ InputPopup::InputPopup(QWidget *parent)
 {
     setClosesOnOutsideTap(true);
     setFrameShape(QFrame::NoFrame);
-    QFont family = font();
-    family.setFamily(RatingPopup::FONT_FAMILY);
-    setFont(family);
     setStyleSheet(QStringLiteral(
         "InputPopup { background: #FFFFFF; }"
         "QLabel#labHead { color: #33475B; padding: 18px 20px 0px 20px; }"
@@ -207,13 +207,13 @@ void InputPopup::onOpened()
         setButton(m_btnCancel, CANCEL);
         break;
     case Mode::Location:
-        m_labHead->setText(editMode ? QStringLiteral("Edit Location")
-                                    : QStringLiteral("New Location"));
+        m_labHead->setText(
+            editMode ? QStringLiteral("Edit Location") : QStringLiteral("New Location"));
         m_txtInput->setPlaceholderText(QStringLiteral("Location name"));
         break;
     case Mode::Notebook:
-        m_labHead->setText(editMode ? QStringLiteral("Edit Notebook")
-                                    : QStringLiteral("New Notebook"));
+        m_labHead->setText(
+            editMode ? QStringLiteral("Edit Notebook") : QStringLiteral("New Notebook"));
         m_txtInput->setPlaceholderText(QStringLiteral("Notebook name"));
         break;
     }

@@ -46,8 +46,7 @@ public:
     // Longest name the input takes.
     static constexpr int MAX_NAME_LENGTH = 60;
 
-    enum class Mode
-    {
+    enum class Mode {
         GroupName,
         Location,
         Notebook,

@@ -31,7 +31,8 @@ const QString RATE_MESSAGE = QStringLiteral(
     "than a minute.\n\nThanks for your support...");
 const QString PDF_HEAD = QStringLiteral("Note's Pdf exported...");
 const QString PDF_TITLE = QStringLiteral("Pdf Title: ");
-const QString PDF_SAVED = QStringLiteral("\n\nThe exported pdf file has been saved in Tovra folder");
+const QString PDF_SAVED
+    = QStringLiteral("\n\nThe exported pdf file has been saved in Tovra folder");
 
 constexpr int CLOSE_BUTTON_WIDTH = 80;
 constexpr int MIN_WIDTH = 460;
@@ -61,7 +62,10 @@ DensitySizes sizesFor(const QString &density)
 
 void setPixelFont(QWidget *w, int px, bool bold = false)
 {
+    // The family is set on every control: a style sheet above stops the
+    // dialog's own font from reaching its children.
     QFont f = w->font();
+    f.setFamily(RatingPopup::FONT_FAMILY);
     f.setPixelSize(px);
     f.setBold(bold);
     w->setFont(f);
@@ -76,8 +80,7 @@ bool isUnsafeChar(QChar c)
 QString realFolder(const QString &folder)
 {
     const QString canonical = QFileInfo(folder).canonicalFilePath();
-    return canonical.isEmpty() ? QDir::cleanPath(QFileInfo(folder).absoluteFilePath())
-                               : canonical;
+    return canonical.isEmpty() ? QDir::cleanPath(QFileInfo(folder).absoluteFilePath()) : canonical;
 }
 
 } // namespace
@@ -95,9 +98,6 @@ RatingPopup::RatingPopup(QWidget *parent)
 {
     setClosesOnOutsideTap(false);
     setFrameShape(QFrame::NoFrame);
-    QFont family = font();
-    family.setFamily(FONT_FAMILY);
-    setFont(family);
     setStyleSheet(QStringLiteral(
         "RatingPopup { background: #FFFFFF; }"
         "QWidget#headerBand { background: #33475B; }"

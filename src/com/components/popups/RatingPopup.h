@@ -50,7 +50,9 @@ public:
     static constexpr QLatin1StringView SHARE_POPUP { "ShareNotePopup" };
     static constexpr QLatin1StringView PDF_VIA_CHAT { "PDF_VIA_CHAT" };
     // "Send via chat" when the exported file cannot be read.
-    static constexpr QLatin1StringView PDF_MISSING { "The exported pdf file could not be found..." };
+    static constexpr QLatin1StringView PDF_MISSING {
+        "The exported pdf file could not be found..."
+    };
 
     explicit RatingPopup(QWidget *parent = nullptr);
 

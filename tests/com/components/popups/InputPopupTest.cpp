@@ -10,6 +10,7 @@
 #include "ui/UiRegistry.h"
 
 #include <QApplication>
+#include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -90,16 +91,16 @@ protected:
     QStringList notebookTitles()
     {
         QStringList out;
-        for (const auto &row : query(
-                 "SELECT NotebookTitle FROM Notebook WHERE isDeleted = 0 ORDER BY NotebookTitle"))
+        for (const auto &row :
+            query("SELECT NotebookTitle FROM Notebook WHERE isDeleted = 0 ORDER BY NotebookTitle"))
             out << row.value("NotebookTitle").toString();
         return out;
     }
     QStringList locationNames()
     {
         QStringList out;
-        for (const auto &row : query(
-                 "SELECT LocationName FROM Location WHERE isDeleted = 0 ORDER BY LocationName"))
+        for (const auto &row :
+            query("SELECT LocationName FROM Location WHERE isDeleted = 0 ORDER BY LocationName"))
             out << row.value("LocationName").toString();
         return out;
     }
@@ -186,10 +187,10 @@ TEST_F(InputPopupTest, NamesAreTrimmedAndCheckedInOrder)
         { "location case changed", renameOffice, "OFFICE", "", "", SeedNotebooks, SeedLocations },
         { "another location's name", renameOffice, " gym", InputPopup::LOCATION_EXISTS, "gym",
             SeedNotebooks, SeedLocations },
-        { "a location may bear the default notebook's name", renameOffice, "TOVRA Notebook", "",
-            "", SeedNotebooks, { "TOVRA Notebook" } },
-        { "new location", [](InputPopup &p) { p.locationID = "new"; }, "Gym", "", "",
-            SeedNotebooks, { "Gym", "Office" } },
+        { "a location may bear the default notebook's name", renameOffice, "TOVRA Notebook", "", "",
+            SeedNotebooks, { "TOVRA Notebook" } },
+        { "new location", [](InputPopup &p) { p.locationID = "new"; }, "Gym", "", "", SeedNotebooks,
+            { "Gym", "Office" } },
         { "blank group name", groupName, " ", InputPopup::EMPTY_GROUP_NAME, "", SeedNotebooks,
             SeedLocations },
         { "unchanged group name is still sent", groupName, "Friends ", "", "", SeedNotebooks,
@@ -321,7 +322,8 @@ TEST_F(InputPopupTest, EachModeShowsItsHeadInputAndButtons)
         EXPECT_EQ(QStringList({ popup->btnSave()->text(), popup->btnCancel()->text() }), c.buttons);
         EXPECT_EQ(QStringList({ popup->btnSave()->objectName(), popup->btnCancel()->objectName() }),
             c.buttons);
-        EXPECT_NEAR(popup->btnSave()->width(), popup->btnCancel()->width(), 1) << "they share the row";
+        EXPECT_NEAR(popup->btnSave()->width(), popup->btnCancel()->width(), 1)
+            << "they share the row";
         popup->close();
     }
 }
@@ -432,7 +434,7 @@ TEST_F(InputPopupTest, SizesFollowTheDensityClass)
         }
         EXPECT_EQ(popup->btnSave()->parentWidget()->height(), c.buttonRow);
         expectCentred(popup);
-        EXPECT_EQ(popup->font().family(), "Carlito");
+        EXPECT_EQ(QFontInfo(popup->txtInput()->font()).family(), "Carlito");
     }
 }
 

@@ -1,10 +1,10 @@
 #include "com/components/popups/RatingPopup.h"
 
 #include "com/TOVRA.h"
-#include "com/model/NetworkManager.h"
 #include "com/components/popups/PopupStackBinding.h"
 #include "com/events/AppModelEvent.h"
 #include "com/model/DataModel/DatabaseDAO.h"
+#include "com/model/NetworkManager.h"
 #include "com/model/ResolutionManager.h"
 #include "com/views/Homescreen.h"
 #include "network/NetworkChangeNotice.h"
@@ -18,6 +18,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFontInfo>
 #include <QLabel>
 #include <QPushButton>
 
@@ -87,8 +88,8 @@ protected:
 
     QString config(const QString &key)
     {
-        return scalar("SELECT Value FROM Config WHERE Key = ? ORDER BY ConfigRowID DESC LIMIT 1",
-            { key })
+        return scalar(
+            "SELECT Value FROM Config WHERE Key = ? ORDER BY ConfigRowID DESC LIMIT 1", { key })
             .toString();
     }
 
@@ -167,16 +168,15 @@ TEST_F(RatingPopupTest, EachAnswerStoresItsKeyAndSetsTheRunFields)
         bool appRated;
         bool storeOpened;
     };
-    const QMap<QString, QString> firstLaunch {
-        { "DoRating", "true" }, { "AppRated", "false" }, { "RatingAt", "5" }
-    };
+    const QMap<QString, QString> firstLaunch { { "DoRating", "true" }, { "AppRated", "false" },
+        { "RatingAt", "5" } };
     const Case cases[] = {
         { "NOW", { { "DoRating", "true" }, { "AppRated", "true" }, { "RatingAt", "5" } }, false,
             true, true },
-        { "LATER", { { "DoRating", "true" }, { "AppRated", "false" }, { "RatingAt", "14" } },
-            false, false, false },
-        { "NEVER", { { "DoRating", "false" }, { "AppRated", "false" }, { "RatingAt", "5" } },
-            false, false, false },
+        { "LATER", { { "DoRating", "true" }, { "AppRated", "false" }, { "RatingAt", "14" } }, false,
+            false, false },
+        { "NEVER", { { "DoRating", "false" }, { "AppRated", "false" }, { "RatingAt", "5" } }, false,
+            false, false },
         { "close", firstLaunch, true, false, false },
     };
     start();
@@ -258,7 +258,7 @@ TEST_F(RatingPopupTest, EachUseShowsItsTextsAndName)
                       popup->btnNever()->text() }),
             c.buttons);
         EXPECT_EQ(stackNames(), QStringList { c.name });
-        EXPECT_EQ(popup->font().family(), "Carlito");
+        EXPECT_EQ(QFontInfo(popup->labMsg()->font()).family(), "Carlito") << "the font is there";
         EXPECT_FALSE(popup->btnClose()->icon().isNull());
         // Three equal buttons and the close button at the band's right end.
         EXPECT_EQ(popup->btnRate()->width(), popup->btnNever()->width());
@@ -326,21 +326,12 @@ TEST_F(RatingPopupTest, UnsafePdfNamesNeverReachTheViewer)
         bool safe;
     };
     const Case cases[] = {
-        { "Trip_27-12-2026", true },
-        { "Alias", true }, // a link that stays inside
+        { "Trip_27-12-2026", true }, { "Alias", true }, // a link that stays inside
         { "A^B", true }, // the caret is dealt with in the request
-        { "", false },
-        { ".", false },
-        { "..", false },
-        { "../outside/secret", false },
-        { "sub/Trip", false },
-        { "..\\Trip", false },
-        { QString("Tr") + QChar(0) + "ip", false },
-        { "Tr\nip", false },
-        { "Tr\x7Fip", false },
-        { "Link", false }, // a link that leads out
-        { "Folder", false },
-        { QString(252, 'n'), false }, // too long with ".pdf"
+        { "", false }, { ".", false }, { "..", false }, { "../outside/secret", false },
+        { "sub/Trip", false }, { "..\\Trip", false }, { QString("Tr") + QChar(0) + "ip", false },
+        { "Tr\nip", false }, { "Tr\x7Fip", false }, { "Link", false }, // a link that leads out
+        { "Folder", false }, { QString(252, 'n'), false }, // too long with ".pdf"
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name.toStdString());
