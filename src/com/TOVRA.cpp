@@ -2,6 +2,8 @@
 
 #include "com/AlarmHandOff.h"
 #include "com/components/popups/ErrorPopup.h"
+#include "com/components/popups/InputPopup.h"
+#include "com/components/popups/RatingPopup.h"
 #include "com/components/popups/SyncPopupName.h"
 #include "com/events/TovraEvent.h"
 #include "com/model/AppModel.h"
@@ -95,6 +97,8 @@ TOVRA::TOVRA(Stage &stage, Parts parts, QObject *parent)
     if (!m_networkNotice)
         m_networkNotice = new NetworkChangeNotice(NetworkChangeNotice::Source::System, this);
     UiRegistry::registerScreen(Homescreen::NAME, [] { return new Homescreen; });
+    RatingPopup::registerWithUi();
+    InputPopup::registerWithUi();
 }
 
 TOVRA::~TOVRA() = default;
