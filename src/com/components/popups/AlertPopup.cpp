@@ -397,8 +397,7 @@ void AlertPopup::confirm()
 
     if (kind == NOTE) {
         // The files go with the note's own row, never before it is gone.
-        NotesDAO().deleteNote(
-            id, isSynced, [items = noteItemsArr] { removeNoteMedia(items); });
+        NotesDAO().deleteNote(id, isSynced, [items = noteItemsArr] { removeNoteMedia(items); });
     } else if (kind == REMINDER || kind == EVENT) {
         EventReminderDAO().deleteEventReminder(id, isSynced, noticeThen(toast));
     } else if (kind == TODO) {

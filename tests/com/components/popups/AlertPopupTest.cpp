@@ -126,8 +126,8 @@ protected:
 
     QString configValue(const QString &key)
     {
-        return scalar("SELECT Value FROM Config WHERE Key = ? ORDER BY ConfigRowID DESC LIMIT 1",
-            { key })
+        return scalar(
+            "SELECT Value FROM Config WHERE Key = ? ORDER BY ConfigRowID DESC LIMIT 1", { key })
             .toString();
     }
 
@@ -238,16 +238,15 @@ TEST_P(AlertPopupDeletes, DeleteTheRowAndThenShowTheirToast)
     EXPECT_TRUE(noteEditAnswers.isEmpty());
 }
 
-#define ATTACHMENT(type, synced)                                                               \
-    "INSERT INTO NoteAttachment (UNoteAttachmentID, UNoteID, AttachmentType, FileName, "       \
+#define ATTACHMENT(type, synced)                                                                   \
+    "INSERT INTO NoteAttachment (UNoteAttachmentID, UNoteID, AttachmentType, FileName, "           \
     "isSynced) VALUES ('X', 'N', '" type "', 'a.jpg', " #synced ")"
 
 INSTANTIATE_TEST_SUITE_P(Kinds, AlertPopupDeletes,
-    testing::Values(
-        DeleteCase { "Reminder", "REMINDER", 0,
-            "INSERT INTO EventReminder (UEventReminderID, EventReminderType) "
-            "VALUES ('X', 'Reminders')",
-            "EventReminder", "UEventReminderID", "Reminder deleted...", false },
+    testing::Values(DeleteCase { "Reminder", "REMINDER", 0,
+                        "INSERT INTO EventReminder (UEventReminderID, EventReminderType) "
+                        "VALUES ('X', 'Reminders')",
+                        "EventReminder", "UEventReminderID", "Reminder deleted...", false },
         DeleteCase { "SyncedEvent", "EVENT", 1,
             "INSERT INTO EventReminder (UEventReminderID, EventReminderType, isSynced) "
             "VALUES ('X', 'Appointments', 1)",
@@ -328,19 +327,18 @@ TEST_P(AlertPopupMedia, GoOnlyWithTheirItem)
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, AlertPopupMedia,
-    testing::Values(
-        MediaCase { "Picture", "PICTURE", "p.jpg", { "p.jpg", "q.jpg" }, {},
-            { "th_p.jpg", "th_p.jpg.jpg" }, { "ext/p.jpg", "th/th_p.jpg" } },
+    testing::Values(MediaCase { "Picture", "PICTURE", "p.jpg", { "p.jpg", "q.jpg" }, {},
+                        { "th_p.jpg", "th_p.jpg.jpg" }, { "ext/p.jpg", "th/th_p.jpg" } },
         MediaCase { "VideoThumbnailByStem", "VIDEO", "clip.v1.mp4", { "clip.v1.mp4" }, {},
             { "th_clip.v1.jpg", "th_clip.v1.mp4" }, { "ext/clip.v1.mp4", "th/th_clip.v1.jpg" } },
         MediaCase { "AudioHasNoThumbnail", "AUDIO", "a.m4a", { "a.m4a" }, {}, { "th_a.m4a" },
             { "ext/a.m4a" } },
         MediaCase { "FileHasNoThumbnail", "FILE", "d.pdf", { "d.pdf" }, {}, { "th_d.jpg" },
             { "ext/d.pdf" } },
-        MediaCase { "ExternalFirst", "PICTURE", "p.jpg", { "p.jpg" }, { "p.jpg" }, {},
-            { "ext/p.jpg" } },
-        MediaCase { "InternalWhenNotExternal", "PICTURE", "p.jpg", {}, { "p.jpg" },
-            { "th_p.jpg" }, { "int/p.jpg", "th/th_p.jpg" } },
+        MediaCase {
+            "ExternalFirst", "PICTURE", "p.jpg", { "p.jpg" }, { "p.jpg" }, {}, { "ext/p.jpg" } },
+        MediaCase { "InternalWhenNotExternal", "PICTURE", "p.jpg", {}, { "p.jpg" }, { "th_p.jpg" },
+            { "int/p.jpg", "th/th_p.jpg" } },
         MediaCase { "NoFileKeepsTheThumbnail", "PICTURE", "p.jpg", {}, {}, { "th_p.jpg" }, {} },
         MediaCase {
             "QuickNoteTouchesNoFile", "QuickNote", "p.jpg", { "p.jpg" }, {}, { "th_p.jpg" }, {} }),
@@ -411,7 +409,7 @@ TEST_P(AlertPopupFailures, ShowOnlyTheStoresErrorAndKeepEveryFile)
     EXPECT_TRUE(exists(thumbs, "th_p.jpg"));
 }
 
-#define REFUSE(when, table)                                                                    \
+#define REFUSE(when, table)                                                                        \
     "CREATE TRIGGER f BEFORE " when " ON " table " BEGIN SELECT RAISE(ABORT, 'refused'); END"
 
 INSTANTIATE_TEST_SUITE_P(Kinds, AlertPopupFailures,
@@ -481,13 +479,12 @@ INSTANTIATE_TEST_SUITE_P(Names, AlertPopupNames,
         NameCase { "Parent", "../victim.jpg", false },
         NameCase { "SubFolder", "sub/victim.jpg", false },
         NameCase { "Backslash", "sub\\victim.jpg", false },
-        NameCase { "AbsolutePath", "/tmp/victim.jpg", false },
-        NameCase { "Dot", ".", false }, NameCase { "DotDot", "..", false },
-        NameCase { "Empty", "", false },
+        NameCase { "AbsolutePath", "/tmp/victim.jpg", false }, NameCase { "Dot", ".", false },
+        NameCase { "DotDot", "..", false }, NameCase { "Empty", "", false },
         NameCase { "Nul", QString::fromUtf16(u"plain.jpg\0x", 11), false },
         NameCase { "Newline", "plain\n.jpg", false },
-        NameCase { "LinkOutOfTheFolder", "link.jpg", false },
-        NameCase { "AFolder", "sub", false }, NameCase { "Missing", "none.jpg", false }),
+        NameCase { "LinkOutOfTheFolder", "link.jpg", false }, NameCase { "AFolder", "sub", false },
+        NameCase { "Missing", "none.jpg", false }),
     [](const auto &row) { return std::string(row.param.name); });
 
 // --- Notebook reset ---
@@ -534,8 +531,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, AlertPopupNotebook,
         // The default notebook while another is shown: both point at the built-in one.
         NotebookCase { "DefaultNotShown", true, 0, "1", "TOVRA Notebook", "1", "TOVRA Notebook",
             "1", "TOVRA Notebook" },
-        NotebookCase { "ShownNotDefault", false, 1, "1", "TOVRA Notebook", "X", "Work", "X",
-            "Work" },
+        NotebookCase {
+            "ShownNotDefault", false, 1, "1", "TOVRA Notebook", "X", "Work", "X", "Work" },
         NotebookCase { "Neither", false, 0, "Y", "Other", "X", "Work", "X", "Work" }),
     [](const auto &row) { return std::string(row.param.name); });
 
