@@ -221,14 +221,16 @@ void EventReminderDAO::updateLocationEventReminder(const EventReminderObject &it
         kDao.report());
 }
 
-void EventReminderDAO::deleteEventReminder(const QString &itemId, int isSynced)
+void EventReminderDAO::deleteEventReminder(const QString &itemId, int isSynced, Then done)
 {
     DeleteAlert(itemId);
     kDao.callerFlagDelete(
         QStringLiteral("EventReminder"), QStringLiteral("UEventReminderID"), itemId, isSynced,
-        [] {
+        [done = std::move(done)] {
             AlertManager().getAlerts();
             answerChanged();
+            if (done)
+                done();
         },
         kDao.report());
     // Events and reminders share one link table: the kind only picks it.

@@ -61,8 +61,8 @@ public:
     void updateLocationEventReminder(const EventReminderObject &item);
     // Caller-flag delete of the item (isSynced as the caller read it), with
     // its alarm rows and tag links; then the refresh and "REFRESH_DATA" /
-    // "ITEM_DELETED_UPDATED".
-    void deleteEventReminder(const QString &itemId, int isSynced);
+    // "ITEM_DELETED_UPDATED", then done.
+    void deleteEventReminder(const QString &itemId, int isSynced, DataAccess::Then done = {});
     // "GET_ALL_REMINDER" for "Reminder", "GET_ALL_EVENT" for any other kind.
     void getMonths(const QString &kind);
     void getAllEventReminders(const QString &kind, const QString &month, int offset);

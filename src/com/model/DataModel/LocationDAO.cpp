@@ -50,9 +50,10 @@ void LocationDAO::updateLocation(const QString &name, const QString &locationId)
         { name, stampNow(), locationId }, completeChange(locationId, name));
 }
 
-void LocationDAO::deleteLocation(const QString &locationId)
+void LocationDAO::deleteLocation(const QString &locationId, Then done)
 {
-    kDao.deletePair(QStringLiteral("Location"), { { QStringLiteral("ULocationID"), locationId } });
+    kDao.deletePair(QStringLiteral("Location"), { { QStringLiteral("ULocationID"), locationId } },
+        std::move(done));
 }
 
 void LocationDAO::getAllLocation()

@@ -21,8 +21,9 @@ public:
     // active, otherwise with the place list.
     void createLocation(const QString &name);
     void updateLocation(const QString &name, const QString &locationId);
-    // Delete pair; the place's events and reminders keep its id. No answer.
-    void deleteLocation(const QString &locationId);
+    // Delete pair; the place's events and reminders keep its id. No answer;
+    // done follows once the pair succeeded.
+    void deleteLocation(const QString &locationId, DataAccess::Then done = {});
     // "GET_ALL_LOCATION" on "DATE_SELECTED", oldest place first.
     void getAllLocation();
     // "GET_ALL_NOTES_OF_LOCATION" on "Tovra_Event", selContextID = the place.

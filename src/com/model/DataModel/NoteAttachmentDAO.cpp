@@ -198,21 +198,28 @@ void NoteAttachmentDAO::updateNoteAttachment(const QString &attachmentId, const 
         });
 }
 
-void NoteAttachmentDAO::deleteNoteAttachment(const QString &attachmentId, int isSynced)
+void NoteAttachmentDAO::deleteNoteAttachment(const QString &attachmentId, int isSynced, Then done)
 {
     // The links go once the row is gone: an attachment whose delete failed
     // keeps its tags. Attachments of every kind share one link table.
     kDao.callerFlagDelete(QStringLiteral("NoteAttachment"), QStringLiteral("UNoteAttachmentID"),
-        attachmentId, isSynced, [attachmentId] {
+        attachmentId, isSynced, [attachmentId, done = std::move(done)] {
             TagDAO().deleteTagReference(attachmentId, QUICK_NOTE);
             answerChanged();
+            if (done)
+                done();
         });
 }
 
-void NoteAttachmentDAO::deleteRecommendation(const QString &recommendationId, int isSynced)
+void NoteAttachmentDAO::deleteRecommendation(
+    const QString &recommendationId, int isSynced, Then done)
 {
     kDao.callerFlagDelete(QStringLiteral("NoteRecommendation"), QStringLiteral("URecommendationID"),
-        recommendationId, isSynced, answerChanged);
+        recommendationId, isSynced, [done = std::move(done)] {
+            answerChanged();
+            if (done)
+                done();
+        });
 }
 
 MonthPaging::Listing NoteAttachmentDAO::listing(const QString &type)

@@ -66,10 +66,14 @@ public:
     void updateNoteAttachment(const QString &attachmentId, const QString &type,
         const QString &title, const QVariantList &tags = {});
     // Caller-flag delete (isSynced as read); once it has succeeded the row's
-    // tag links go and "REFRESH_DATA" / "ITEM_DELETED_UPDATED" follows.
-    void deleteNoteAttachment(const QString &attachmentId, int isSynced);
-    // Caller-flag delete of the clue; "REFRESH_DATA" / "ITEM_DELETED_UPDATED".
-    void deleteRecommendation(const QString &recommendationId, int isSynced);
+    // tag links go and "REFRESH_DATA" / "ITEM_DELETED_UPDATED" follows, then
+    // done.
+    void deleteNoteAttachment(
+        const QString &attachmentId, int isSynced, DataAccess::Then done = {});
+    // Caller-flag delete of the clue; "REFRESH_DATA" / "ITEM_DELETED_UPDATED",
+    // then done.
+    void deleteRecommendation(
+        const QString &recommendationId, int isSynced, DataAccess::Then done = {});
 
     // "GET_ALL_" + the type: months of CreatedDateTime, newest first, each
     // with its first page, newest change first, with Count and

@@ -60,11 +60,12 @@ void NotebookDAO::updateNotebook(const QString &title, const QString &notebookId
         { title, stampNow(), notebookId }, reloadList);
 }
 
-void NotebookDAO::deleteNotebook(const QString &notebookId)
+void NotebookDAO::deleteNotebook(const QString &notebookId, Then done)
 {
     // All three are queued together: a failed delete still lets the notes
     // move and the list come back.
-    kDao.deletePair(QStringLiteral("Notebook"), { { QStringLiteral("UBookID"), notebookId } });
+    kDao.deletePair(
+        QStringLiteral("Notebook"), { { QStringLiteral("UBookID"), notebookId } }, std::move(done));
     updateXReference(notebookId);
 }
 

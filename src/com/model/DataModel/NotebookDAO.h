@@ -25,8 +25,9 @@ public:
     void createNotebook(const QString &title);
     void updateNotebook(const QString &title, const QString &notebookId);
     // Delete pair on the notebook, then its links move to the built-in
-    // notebook; the list answers after that.
-    void deleteNotebook(const QString &notebookId);
+    // notebook; the list answers after that. done follows once the pair
+    // succeeded.
+    void deleteNotebook(const QString &notebookId, DataAccess::Then done = {});
     void updateXReference(const QString &notebookId);
     // "GET_ALL_NOTEBOOK" on "DATE_SELECTED", oldest notebook first.
     void getAllNotebook();

@@ -501,7 +501,7 @@ void NotesDAO::deleteDefaultQuickNote()
             { QStringLiteral("isDeleted"), 0 } });
 }
 
-void NotesDAO::deleteNote(const QString &noteID, int isSynced)
+void NotesDAO::deleteNote(const QString &noteID, int isSynced, Then done)
 {
     // Every pair matches live rows only: a row marked earlier and not synced
     // yet keeps its mark, where a second pair would remove it outright and
@@ -512,9 +512,11 @@ void NotesDAO::deleteNote(const QString &noteID, int isSynced)
     const Report report = kDao.report();
     kDao.callerFlagDelete(
         QStringLiteral("Notes"), QStringLiteral("UNoteID"), noteID, isSynced,
-        [] {
+        [done = std::move(done)] {
             ToastNotification::ShowToastMessage(NOTE_DELETED);
             popEditor();
+            if (done)
+                done();
         },
         report);
     NoteShareHistory().markNoteDeleted(noteID);

@@ -97,8 +97,8 @@ public:
     // notebook link, events and reminders with their alarms and tag links,
     // to-do lists with their entries and tag links, each row by its own sync
     // flag; one alarm refresh at the end. Toast "Note has been deleted..."
-    // and the editor popped once the note row is gone.
-    void deleteNote(const QString &noteID, int isSynced);
+    // and the editor popped once the note row is gone, then done.
+    void deleteNote(const QString &noteID, int isSynced, DataAccess::Then done = {});
     // Steps of deleteNote: an item's alarms (EventReminderDAO::DeleteAlert),
     // a list's entries (delete pair).
     void DeleteAlert(const QString &eventReminderID);

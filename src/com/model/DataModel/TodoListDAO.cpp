@@ -192,16 +192,20 @@ void TodoListDAO::updateTodo(const TodoRecord &record, int /*isSynced*/)
         chain->report);
 }
 
-void TodoListDAO::deleteTodo(const QString &todoId, int isSynced)
+void TodoListDAO::deleteTodo(const QString &todoId, int isSynced, Then done)
 {
     const Report report = kDao.report();
     // The tag links and entries go once the list is gone: a list whose
     // delete failed keeps all of them.
     kDao.callerFlagDelete(
         QStringLiteral("Todo"), QStringLiteral("UTodoID"), todoId, isSynced,
-        [todoId, report] {
+        [todoId, report, done = std::move(done)] {
             TagDAO().deleteTagReference(todoId, ITEM_TYPE);
-            deleteAllTodoItems(todoId, report, answerChanged);
+            deleteAllTodoItems(todoId, report, [done] {
+                answerChanged();
+                if (done)
+                    done();
+            });
         },
         report);
 }

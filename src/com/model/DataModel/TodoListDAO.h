@@ -51,8 +51,8 @@ public:
     // isSynced is the list's; the list row is written unsynced either way.
     void updateTodo(const TodoRecord &record, int isSynced);
     // The list by the caller's flag, its tag links, then its entries, each by
-    // its own sync flag.
-    void deleteTodo(const QString &todoId, int isSynced);
+    // its own sync flag. done follows once all of them are gone.
+    void deleteTodo(const QString &todoId, int isSynced, DataAccess::Then done = {});
     // Writes an entry's Status; no answer.
     void updateToDoItemStatus(const QString &todoItemId, bool ticked);
     // Moves a list into another note (the voice assistant's list into the

@@ -1,0 +1,504 @@
+#include "com/components/popups/AlertPopup.h"
+
+#include "com/events/TovraEvent.h"
+#include "com/model/AppModel.h"
+#include "com/model/Class/OptionDataClass.h"
+#include "com/model/DataModel/ConfigDAO.h"
+#include "com/model/DataModel/EventReminderDAO.h"
+#include "com/model/DataModel/LocationDAO.h"
+#include "com/model/DataModel/NoteAttachmentDAO.h"
+#include "com/model/DataModel/NoteShareHistory.h"
+#include "com/model/DataModel/NotebookDAO.h"
+#include "com/model/DataModel/NotesDAO.h"
+#include "com/model/DataModel/TodoListDAO.h"
+#include "com/model/ResolutionManager.h"
+#include "com/vemtik/nativeExtension/Android/ToastNotification.h"
+#include "storage/StorageLocations.h"
+#include "ui/SystemBrowser.h"
+#include "ui/UiRegistry.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr QLatin1StringView DELETE_TEXT { "Delete" };
+constexpr QLatin1StringView YES { "Yes" };
+constexpr QLatin1StringView NO { "No" };
+constexpr QLatin1StringView INSTALL { "Install" };
+constexpr QLatin1StringView DEFAULT_NOTEBOOK_ID { "1" };
+constexpr QLatin1StringView CONFIG_NOTEBOOK_ID { "NotebookID" };
+constexpr QLatin1StringView CONFIG_NOTEBOOK_TITLE { "NotebookTitle" };
+// Shown when a caller sets no head of its own.
+constexpr QLatin1StringView DEFAULT_HEAD { "Confirm" };
+constexpr QLatin1StringView UNSAVED_HEAD { "Unsaved Note" };
+
+constexpr int LAID_OUT_HEAD_FONT = 24;
+constexpr int LAID_OUT_MESSAGE_FONT = 22;
+
+struct DensitySizes
+{
+    int buttonRowHeight;
+    int buttonFont;
+    int dividerWeight;
+    int messageFont;
+    int headHeight; // 0: as tall as its text needs
+    int headFont;
+};
+
+DensitySizes sizesFor(const QString &density, int shorterSide)
+{
+    if (density == ResolutionManager::VERY_VERY_HIGH)
+        return { 95, 32, 2, 38, 100, 36 };
+    if (density == ResolutionManager::VERY_HIGH)
+        return { 75, 28, 1, 28, 0, LAID_OUT_HEAD_FONT };
+    if (density == ResolutionManager::HIGH)
+        return { 65, 26, 1, LAID_OUT_MESSAGE_FONT, 0, LAID_OUT_HEAD_FONT };
+    return { shorterSide <= 600 ? 50 : 60, 24, 1, LAID_OUT_MESSAGE_FONT, 0, LAID_OUT_HEAD_FONT };
+}
+
+// One line, ending in "..." where the dialog is too narrow for it.
+class HeadLabel : public QLabel
+{
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        const QRect r = contentsRect();
+        p.setPen(palette().color(QPalette::WindowText));
+        p.drawText(r, Qt::AlignCenter, fontMetrics().elidedText(text(), Qt::ElideRight, r.width()));
+    }
+};
+
+void setPixelFont(QWidget *w, int px, bool bold = false)
+{
+    QFont f = w->font();
+    f.setPixelSize(px);
+    f.setBold(bold);
+    w->setFont(f);
+}
+
+bool isDeleteKind(const QString &kind)
+{
+    static const QStringList kinds { AlertPopup::NOTE, AlertPopup::REMINDER, AlertPopup::EVENT,
+        AlertPopup::TODO, AlertPopup::LOCATION, AlertPopup::NOTEBOOK, AlertPopup::RECOMMENDATION,
+        AlertPopup::PICTURE, AlertPopup::AUDIO, AlertPopup::VIDEO, AlertPopup::FILE_ITEM,
+        AlertPopup::WEBLINK, AlertPopup::QUICK_NOTE, AlertPopup::NOTE_ATTACHMENT };
+    return kinds.contains(kind);
+}
+
+void broadcastNoteEdit(QLatin1StringView action)
+{
+    OptionDataClass data;
+    data.Action = action;
+    data.Mode = AlertPopup::NOTE_EDIT;
+    TovraEvent::getInstance().broadcast(TovraEvent::TOVRA_EVENT, data);
+}
+
+// The step after a delete succeeded: the dialog's notice, then whatever
+// else waits for it. The dialog may be gone by then.
+DataAccess::Then noticeThen(const QString &toast, std::function<void()> after = {})
+{
+    return [toast, after = std::move(after)] {
+        if (!toast.isEmpty())
+            ToastNotification::ShowToastMessage(toast);
+        if (after)
+            after();
+    };
+}
+
+QString thumbnailFolder()
+{
+    const QString root = StorageLocations::applicationStorageDirectory();
+    return root.isEmpty() ? QString() : root + u'/' + AlertPopup::THUMBNAIL_FOLDER;
+}
+
+bool removeIn(const QString &folder, const QString &name)
+{
+    const QString path = AlertPopup::existingFileIn(folder, name);
+    return !path.isEmpty() && QFile::remove(path);
+}
+
+// The media file in the external media folder, else in the internal one.
+bool removeMediaFile(const QString &name)
+{
+    for (const QString &folder :
+        { StorageLocations::externalMediaFolder(), StorageLocations::internalMediaFolder() }) {
+        if (!AlertPopup::existingFileIn(folder, name).isEmpty())
+            return removeIn(folder, name);
+    }
+    return false;
+}
+
+QString stemOf(const QString &name)
+{
+    const qsizetype dot = name.lastIndexOf(u'.');
+    return dot < 0 ? name : name.left(dot);
+}
+
+QString thumbnailName(const QString &name)
+{
+    return AlertPopup::THUMBNAIL_PREFIX + name;
+}
+
+QString videoThumbnailName(const QString &name)
+{
+    return AlertPopup::THUMBNAIL_PREFIX + stemOf(name) + QStringLiteral(".jpg");
+}
+
+// The media of a deleted note's items; a thumbnail goes only with its file.
+void removeNoteMedia(const QVariantList &items)
+{
+    static const QStringList mediaTypes { AlertPopup::PICTURE, AlertPopup::VIDEO,
+        QStringLiteral("VOICE"), AlertPopup::FILE_ITEM };
+    const QString thumbs = thumbnailFolder();
+    for (const QVariant &item : items) {
+        const QVariantMap row = item.toMap();
+        if (!mediaTypes.contains(row.value(QStringLiteral("AttachmentType")).toString()))
+            continue;
+        QString name = row.value(QStringLiteral("FileName")).toString();
+        // Camera pictures are stored under their thumbnail's name.
+        if (name.startsWith(AlertPopup::THUMBNAIL_PREFIX))
+            name = name.mid(AlertPopup::THUMBNAIL_PREFIX.size());
+        if (name.isEmpty() || !removeMediaFile(name))
+            continue;
+        if (!removeIn(thumbs, thumbnailName(name)))
+            removeIn(thumbs, videoThumbnailName(name));
+    }
+}
+
+void removeItemMedia(const QString &kind, const QString &name)
+{
+    if (!removeMediaFile(name))
+        return;
+    if (kind == AlertPopup::PICTURE)
+        removeIn(thumbnailFolder(), thumbnailName(name));
+    else if (kind == AlertPopup::VIDEO)
+        removeIn(thumbnailFolder(), videoThumbnailName(name));
+}
+
+void deleteNotebook(const QString &id)
+{
+    NotebookDAO().deleteNotebook(id, noticeThen(AlertPopup::deleteToast(AlertPopup::NOTEBOOK)));
+}
+
+} // namespace
+
+AlertPopup::AlertPopup(QWidget *parent)
+    : Popup(NAME, parent)
+    , m_labHead(new HeadLabel(this))
+    , m_labMessage(new QLabel(this))
+    , m_buttonRow(new QWidget(this))
+    , m_btnSave(new QPushButton(SAVE, m_buttonRow))
+    , m_divider(new QFrame(m_buttonRow))
+    , m_btnCancel(new QPushButton(DISCARD, m_buttonRow))
+{
+    setClosesOnOutsideTap(true);
+    setFrameShape(QFrame::NoFrame);
+    setStyleSheet(
+        QStringLiteral("AlertPopup { background: #FFFFFF; }"
+                       "QLabel#labHead { background: #33475B; color: #FFFFFF; }"
+                       "QLabel#labMessage { color: #222222; padding: 20px 18px; }"
+                       "QWidget#buttonRow { border-top: 1px solid #C8CED4; }"
+                       "QFrame#divider { background: #C8CED4; }"
+                       "QPushButton { border: none; background: #FFFFFF; color: #1C6FB8; }"
+                       "QPushButton:pressed { background: #D5E5F4; }"));
+
+    m_labHead->setObjectName(QStringLiteral("labHead"));
+    m_labHead->setAlignment(Qt::AlignCenter);
+    m_labHead->setContentsMargins(16, 12, 16, 12);
+    m_labHead->setMinimumWidth(1);
+    m_labHead->setTextFormat(Qt::PlainText);
+    m_labMessage->setObjectName(QStringLiteral("labMessage"));
+    m_labMessage->setAlignment(Qt::AlignCenter);
+    m_labMessage->setWordWrap(true);
+    m_labMessage->setTextFormat(Qt::PlainText);
+    m_buttonRow->setObjectName(QStringLiteral("buttonRow"));
+    m_buttonRow->setAttribute(Qt::WA_StyledBackground);
+    // The buttons go by their names, which the kind sets: the first is
+    // always "Save".
+    m_btnSave->setObjectName(SAVE);
+    m_btnCancel->setObjectName(DISCARD);
+    m_divider->setObjectName(QStringLiteral("divider"));
+    m_divider->setFrameShape(QFrame::NoFrame);
+    m_divider->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+    for (QPushButton *b : { m_btnSave, m_btnCancel }) {
+        b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+        b->setFocusPolicy(Qt::NoFocus);
+        connect(b, &QPushButton::clicked, this, [this, b] { buttonTapped(b); });
+    }
+
+    auto *row = new QHBoxLayout(m_buttonRow);
+    row->setContentsMargins(0, 1, 0, 0);
+    row->setSpacing(0);
+    row->addWidget(m_btnSave, 1);
+    row->addWidget(m_divider);
+    row->addWidget(m_btnCancel, 1);
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(m_labHead);
+    column->addWidget(m_labMessage);
+    column->addWidget(m_buttonRow);
+
+    // The caller sets the kind and texts after opening, in this turn of the
+    // loop; the labels follow them on the next.
+    QTimer::singleShot(0, this, &AlertPopup::completeCreation);
+}
+
+void AlertPopup::registerWithUi()
+{
+    UiRegistry::registerPopup(NAME, [](const QVariant &data) {
+        auto *popup = new AlertPopup;
+        popup->applyFields(data.toMap());
+        return popup;
+    });
+}
+
+void AlertPopup::applyFields(const QVariantMap &fields)
+{
+    const auto has = [&](const char *key) { return fields.contains(QLatin1String(key)); };
+    const auto text = [&](const char *key) { return fields.value(QLatin1String(key)).toString(); };
+    if (has("labHead"))
+        m_labHead->setText(text("labHead"));
+    if (has("labMessage"))
+        m_labMessage->setText(text("labMessage"));
+    if (has("itemType"))
+        itemType = text("itemType");
+    if (has("itemID"))
+        itemID = text("itemID");
+    if (has("isSynced"))
+        isSynced = fields.value(QStringLiteral("isSynced")).toInt();
+    if (has("isSelected"))
+        isSelected = fields.value(QStringLiteral("isSelected")).toInt();
+    if (has("isDefaultNoteBook"))
+        isDefaultNoteBook = fields.value(QStringLiteral("isDefaultNoteBook")).toBool();
+    if (has("fileName"))
+        fileName = text("fileName");
+    if (has("noteItemsArr"))
+        noteItemsArr = fields.value(QStringLiteral("noteItemsArr")).toList();
+}
+
+AlertPopup::Labels AlertPopup::labelsFor(const QString &kind)
+{
+    if (isDeleteKind(kind))
+        return { DELETE_TEXT, CANCEL, CANCEL };
+    if (kind == DOWNLOAD_DELETED_SHARED_NOTE)
+        return { YES, NO, CANCEL };
+    if (kind == PLAY_SERVICE)
+        return { INSTALL, CANCEL, CANCEL };
+    return { SAVE, DISCARD, DISCARD };
+}
+
+QString AlertPopup::deleteToast(const QString &kind)
+{
+    if (kind == REMINDER)
+        return QStringLiteral("Reminder deleted...");
+    if (kind == EVENT)
+        return QStringLiteral("Event deleted...");
+    if (kind == TODO)
+        return QStringLiteral("Todo List deleted...");
+    if (kind == LOCATION)
+        return QStringLiteral("Location deleted...");
+    if (kind == NOTEBOOK)
+        return QStringLiteral("Notebook deleted...");
+    if (kind == RECOMMENDATION)
+        return QStringLiteral("Clue has been deleted...");
+    if (kind == PICTURE)
+        return QStringLiteral("Picture has been deleted...");
+    if (kind == AUDIO)
+        return QStringLiteral("Audio has been deleted...");
+    if (kind == VIDEO)
+        return QStringLiteral("Video has been deleted...");
+    if (kind == FILE_ITEM)
+        return QStringLiteral("File has been deleted...");
+    if (kind == QUICK_NOTE)
+        return QStringLiteral("Quick text has been deleted...");
+    if (kind == WEBLINK || kind == NOTE_ATTACHMENT)
+        return kind + QStringLiteral(" has been deleted...");
+    // A note's own notice comes from the store.
+    return QString();
+}
+
+bool AlertPopup::isPlainBaseName(const QString &name)
+{
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+        return false;
+    for (const QChar c : name) {
+        if (c == u'/' || c == u'\\' || c.unicode() == 0 || c.category() == QChar::Other_Control)
+            return false;
+    }
+    return true;
+}
+
+QString AlertPopup::existingFileIn(const QString &folder, const QString &name)
+{
+    if (folder.isEmpty() || !isPlainBaseName(name))
+        return QString();
+    const QString resolvedFolder = QFileInfo(folder).canonicalFilePath();
+    if (resolvedFolder.isEmpty())
+        return QString();
+    const QFileInfo file(QDir(folder).filePath(name));
+    if (!file.isFile())
+        return QString();
+    // A link that leads out of the folder is not the folder's file.
+    const QString resolved = file.canonicalFilePath();
+    if (resolved.isEmpty() || QFileInfo(resolved).absolutePath() != resolvedFolder)
+        return QString();
+    return file.absoluteFilePath();
+}
+
+void AlertPopup::completeCreation()
+{
+    if (m_creationComplete)
+        return;
+    m_creationComplete = true;
+    const Labels labels = labelsFor(itemType);
+    m_btnSave->setText(labels.first);
+    m_btnCancel->setText(labels.second);
+    m_btnCancel->setObjectName(labels.secondName);
+
+    QString head = m_labHead->text();
+    if (head.isEmpty())
+        head = labels.first == SAVE ? QString(UNSAVED_HEAD) : QString(DEFAULT_HEAD);
+    if (head.size() > HEAD_MAX_LENGTH)
+        head = head.left(HEAD_MAX_LENGTH) + QStringLiteral("...");
+    m_labHead->setText(head);
+}
+
+void AlertPopup::buttonTapped(QPushButton *button)
+{
+    if (button->objectName() == SAVE)
+        confirm();
+    else
+        broadcastNoteEdit(ON_DISCARD);
+    close();
+}
+
+void AlertPopup::confirm()
+{
+    AppModel &model = AppModel::getInstance();
+    const QString kind = itemType;
+    const QString id = itemID;
+    const QString toast = deleteToast(kind);
+
+    if (kind == NOTE) {
+        // The files go with the note's own row, never before it is gone.
+        NotesDAO().deleteNote(id, isSynced, [items = noteItemsArr] { removeNoteMedia(items); });
+    } else if (kind == REMINDER || kind == EVENT) {
+        EventReminderDAO().deleteEventReminder(id, isSynced, noticeThen(toast));
+    } else if (kind == TODO) {
+        TodoListDAO().deleteTodo(id, isSynced, noticeThen(toast));
+    } else if (kind == LOCATION) {
+        LocationDAO().deleteLocation(id, noticeThen(toast));
+    } else if (kind == NOTEBOOK) {
+        if (isDefaultNoteBook) {
+            model.notebookID = DEFAULT_NOTEBOOK_ID;
+            model.selectedNotebook = NotebookDAO::DEFAULT_NOTEBOOK_TITLE;
+            model.defaultNotebookID = DEFAULT_NOTEBOOK_ID;
+            model.defaultNotebookTitle = NotebookDAO::DEFAULT_NOTEBOOK_TITLE;
+            ConfigDAO().UpdateConfig(DEFAULT_NOTEBOOK_ID, CONFIG_NOTEBOOK_ID);
+            // Not tied to the dialog: it closes before this runs.
+            QTimer::singleShot(0, QCoreApplication::instance(), [id] {
+                ConfigDAO().UpdateConfig(
+                    NotebookDAO::DEFAULT_NOTEBOOK_TITLE, CONFIG_NOTEBOOK_TITLE);
+                deleteNotebook(id);
+            });
+        } else {
+            if (isSelected != 0) {
+                model.notebookID = DEFAULT_NOTEBOOK_ID;
+                model.selectedNotebook = NotebookDAO::DEFAULT_NOTEBOOK_TITLE;
+            }
+            deleteNotebook(id);
+        }
+    } else if (kind == RECOMMENDATION) {
+        NoteAttachmentDAO().deleteRecommendation(id, isSynced, noticeThen(toast));
+    } else if (kind == PICTURE || kind == AUDIO || kind == VIDEO || kind == FILE_ITEM) {
+        NoteAttachmentDAO().deleteNoteAttachment(id, isSynced,
+            noticeThen(toast, [kind, name = fileName] { removeItemMedia(kind, name); }));
+    } else if (kind == QUICK_NOTE || kind == WEBLINK || kind == NOTE_ATTACHMENT) {
+        NoteAttachmentDAO().deleteNoteAttachment(id, isSynced, noticeThen(toast));
+    } else if (kind == DOWNLOAD_DELETED_SHARED_NOTE) {
+        if (model.isMergingShareDB) {
+            ToastNotification::ShowToastMessage(MERGE_RUNNING);
+            return;
+        }
+        // The download pop-up takes this dialog's place on the stack.
+        if (model.topPopup() == this)
+            model.removePopup(this);
+        NotesDAO().updateIsNoteDeletedStatus(model.sharedNoteID);
+        Popup *download = UiRegistry::createPopup(NoteShareHistory::DOWNLOADING_SHARED_NOTE_POPUP,
+            QVariantMap { { QStringLiteral("sharedNoteID"), model.sharedNoteID },
+                { QStringLiteral("sharedID"), model.sharedID } });
+        download->open(owner(), true);
+    } else if (kind == PLAY_SERVICE) {
+        SystemBrowser::openStorePage(PLAY_SERVICES_PACKAGE);
+    } else {
+        // The note screen saves; the store's "Note Saved..." is the notice.
+        broadcastNoteEdit(ON_SAVE);
+    }
+}
+
+void AlertPopup::onClosed()
+{
+    m_labHead->clear();
+    m_labMessage->clear();
+    if (QWidget *focus = QApplication::focusWidget())
+        focus->clearFocus();
+}
+
+void AlertPopup::updateLayout(const QSize &stageSize)
+{
+    const AppModel &model = AppModel::getInstance();
+    applyDensity(model.deviceRes, model.stageWidth);
+
+    int width;
+    if (stageSize.width() > stageSize.height())
+        width = stageSize.width() / 2;
+    else if (model.deviceRes == ResolutionManager::LOW)
+        width = stageSize.width() * 75 / 100;
+    else
+        width = stageSize.width() * 65 / 100;
+    setFixedWidth(width);
+    const int height = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width)
+                                                     : sizeHint().height();
+    setFixedHeight(qMin(height, stageSize.height()));
+}
+
+// Only when the class or the screen changes: setting fonts asks for another
+// layout pass, which must come to rest.
+void AlertPopup::applyDensity(const QString &density, int shorterSide)
+{
+    const bool smallScreen = shorterSide <= 600;
+    if (density == m_appliedDensity && (m_appliedShorterSide <= 600) == smallScreen)
+        return;
+    m_appliedDensity = density;
+    m_appliedShorterSide = shorterSide;
+
+    const DensitySizes s = sizesFor(density, shorterSide);
+    m_buttonRow->setFixedHeight(s.buttonRowHeight);
+    setPixelFont(m_btnSave, s.buttonFont);
+    setPixelFont(m_btnCancel, s.buttonFont);
+    m_divider->setFixedWidth(s.dividerWeight);
+    setPixelFont(m_labMessage, s.messageFont);
+    setPixelFont(m_labHead, s.headFont, true);
+    if (s.headHeight > 0)
+        m_labHead->setFixedHeight(s.headHeight);
+    else {
+        m_labHead->setMinimumHeight(0);
+        m_labHead->setMaximumHeight(QWIDGETSIZE_MAX);
+    }
+}
