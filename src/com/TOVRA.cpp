@@ -1,6 +1,7 @@
 #include "com/TOVRA.h"
 
 #include "com/AlarmHandOff.h"
+#include "com/components/popups/AlertPopup.h"
 #include "com/components/popups/ErrorPopup.h"
 #include "com/components/popups/InputPopup.h"
 #include "com/components/popups/RatingPopup.h"
@@ -97,6 +98,7 @@ TOVRA::TOVRA(Stage &stage, Parts parts, QObject *parent)
     if (!m_networkNotice)
         m_networkNotice = new NetworkChangeNotice(NetworkChangeNotice::Source::System, this);
     UiRegistry::registerScreen(Homescreen::NAME, [] { return new Homescreen; });
+    AlertPopup::registerWithUi();
     RatingPopup::registerWithUi();
     InputPopup::registerWithUi();
 }

@@ -20,12 +20,11 @@ AlertPopup *openAlert(Stage &s, const QString &kind, const QString &head, const 
     return popup;
 }
 
-Shot alertShot(const char *name, Qt::Orientation orientation, QString kind, QString head,
-    QString message)
+Shot alertShot(
+    const char *name, Qt::Orientation orientation, QString kind, QString head, QString message)
 {
-    return { name, orientation, [kind, head, message](Stage &s) {
-                openAlert(s, kind, head, message);
-            } };
+    return { name, orientation,
+        [kind, head, message](Stage &s) { openAlert(s, kind, head, message); } };
 }
 
 const ShotRegistration registration { [] {
@@ -41,8 +40,8 @@ const ShotRegistration registration { [] {
                            "and in the hills"),
             QStringLiteral("Are you sure you want to delete this notebook ?\nIts notes move to "
                            "TOVRA Notebook.")),
-        alertShot("alert-shared-note", Qt::Vertical,
-            QStringLiteral("DOWNLOAD_DELETED_SHARED_NOTE"), QStringLiteral("Shared Note"),
+        alertShot("alert-shared-note", Qt::Vertical, QStringLiteral("DOWNLOAD_DELETED_SHARED_NOTE"),
+            QStringLiteral("Shared Note"),
             QStringLiteral("This note was deleted from your device.\nDo you want to download it "
                            "again ?")),
         alertShot("alert-play-services", Qt::Vertical, QStringLiteral("Play Service"),
