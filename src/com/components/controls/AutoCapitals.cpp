@@ -43,8 +43,7 @@ public:
             return 1;
         }
         const qsizetype units
-            = (c.isHighSurrogate() && at + 1 < in.size() && in.at(at + 1).isLowSurrogate()) ? 2
-                                                                                             : 1;
+            = (c.isHighSurrogate() && at + 1 < in.size() && in.at(at + 1).isLowSurrogate()) ? 2 : 1;
         const char32_t code = units == 2 ? QChar::surrogateToUcs4(c, in.at(at + 1)) : c.unicode();
         const QChar::Category category = QChar::category(code);
         // Only lower and title case letters and the few others with a simple

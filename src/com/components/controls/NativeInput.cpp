@@ -193,7 +193,7 @@ void NativeInput::setFontWeight(const QString &weight)
 {
     QFont f = m_field->font();
     f.setWeight(weight.compare(QLatin1String("bold"), Qt::CaseInsensitive) == 0 ? QFont::Bold
-                                                                                 : QFont::Normal);
+                                                                                : QFont::Normal);
     m_field->setFont(f);
 }
 
@@ -246,13 +246,26 @@ QSize NativeInput::sizeHint() const
     return { 320, m_fieldHeight + 2 * m_margin };
 }
 
-void NativeInput::announceKeyboardClosed()
+Stage *NativeInput::stage() const
 {
     Stage *stage = stageOf(this);
-    if (!stage)
-        stage = Stage::current();
-    if (stage) {
-        stage->softKeyboardNotice().dispatchEvent(
+    return stage ? stage : Stage::current();
+}
+
+bool NativeInput::stageWillTell() const
+{
+    // Where the focus leaves text entry the stage's keyboard goes down with
+    // this focus loss, and the stage's own notice names the field.
+    const Stage *on = stage();
+    const QWidget *next = QApplication::focusWidget();
+    return on && on->isSoftKeyboardOpen()
+        && (!next || next->window() != on->window() || !Stage::needsSoftKeyboard(next));
+}
+
+void NativeInput::announceKeyboardClosed(bool stageTold)
+{
+    if (Stage *on = stage(); on && !stageTold) {
+        on->softKeyboardNotice().dispatchEvent(
             SoftKeyboardEvent(SoftKeyboardEvent::CLOSED, m_field, QRect()));
     }
     Q_EMIT keyboardClosed();

@@ -4,6 +4,7 @@
 #include <QWidget>
 
 class NativeTextField;
+class Stage;
 
 // What the two text inputs share: a text field that brings up the soft
 // keyboard, a prompt shown as the field's text while there is nothing else,
@@ -13,8 +14,9 @@ class NativeTextField;
 // the focus.
 //
 // The keyboard-closed notice: whenever the field loses the focus, the
-// stage's soft-keyboard notice gets a "closed" event naming the field, so a
-// container hears it through isInside(this), and keyboardClosed() is
+// stage's soft-keyboard notice gets one "closed" event naming the field, so
+// a container hears it through isInside(this) (from the stage itself where
+// its keyboard goes down, else from the input), and keyboardClosed() is
 // emitted. A desktop window losing its activation is not a focus loss here:
 // a phone's keyboard does not close for it.
 class NativeInput : public QWidget
@@ -118,7 +120,14 @@ protected:
     void setTextColor(const QColor &color);
     void setBackgroundColor(const QColor &color);
     void setBorderColor(const QColor &color);
-    void announceKeyboardClosed();
+    // The stage this control is on, or the current one.
+    Stage *stage() const;
+    // Whether the focus loss under way takes the stage's keyboard down, so
+    // that the stage gives the notice.
+    bool stageWillTell() const;
+    // The keyboard-closed notice of a focus loss: on the stage unless the
+    // stage told it already, and keyboardClosed().
+    void announceKeyboardClosed(bool stageTold);
 
     bool event(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;

@@ -3,6 +3,7 @@
 #include "com/components/controls/NativeTextField.h"
 #include "com/model/AppModel.h"
 #include "com/model/ResolutionManager.h"
+#include "ui/Stage.h"
 
 #include <QApplication>
 
@@ -35,10 +36,13 @@ void NativeSearchInput::onFocusGained()
 void NativeSearchInput::onFocusLost()
 {
     writeText(text().trimmed());
-    announceKeyboardClosed();
-    // Wherever the focus went, no control keeps it: the keyboard goes down.
+    // Wherever the focus went, no control keeps it: the keyboard goes down,
+    // and where it was up the stage tells of it.
+    const Stage *on = stage();
+    const bool wasUp = on && on->isSoftKeyboardOpen();
     if (QWidget *now = QApplication::focusWidget(); now && now->window() == window())
         now->clearFocus();
+    announceKeyboardClosed(wasUp && !on->isSoftKeyboardOpen());
     if (text().isEmpty())
         writeText(prompt());
 }

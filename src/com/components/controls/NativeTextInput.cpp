@@ -63,7 +63,7 @@ void NativeTextInput::onFocusLost()
 {
     writeText(text().trimmed());
     setBackgroundColor(HalfWhite);
-    announceKeyboardClosed();
+    announceKeyboardClosed(stageWillTell());
     if (text().isEmpty()) {
         setTextColor(PROMPT_COLOR);
         writeText(prompt());

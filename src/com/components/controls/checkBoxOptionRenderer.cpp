@@ -41,8 +41,8 @@ checkBoxOptionRenderer::checkBoxOptionRenderer(CheckBoxOptionList *options, QWid
     // A larger box where the screen is densest; a skin reads the property.
     m_box->setProperty("large", large);
     const int boxSide = large ? 44 : 32;
-    m_box->setStyleSheet(QStringLiteral("QCheckBox::indicator { width: %1px; height: %1px; }")
-                             .arg(boxSide));
+    m_box->setStyleSheet(
+        QStringLiteral("QCheckBox::indicator { width: %1px; height: %1px; }").arg(boxSide));
     m_box->setFocusPolicy(Qt::NoFocus);
 
     QFont font(QStringLiteral("calibri"));
