@@ -28,8 +28,7 @@ TEST_P(AutoCapitalsTest, RewritesTheWholeText)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, AutoCapitalsTest,
-    testing::Values(CapitalsCase { "OneLetter", "a", "A" },
-        CapitalsCase { "Nothing", "", "" },
+    testing::Values(CapitalsCase { "OneLetter", "a", "A" }, CapitalsCase { "Nothing", "", "" },
         CapitalsCase { "WordAfterFullStopAndSpace", "hello. w", "Hello. W" },
         CapitalsCase { "TwoSpacesLeaveItSmall", "hello.  w", "Hello.  w" },
         CapitalsCase { "LetterRightAfterAFullStop", "see site.com", "See site.Com" },

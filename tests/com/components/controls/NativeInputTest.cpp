@@ -66,8 +66,9 @@ protected:
 
     NativeInput *make(Kind kind)
     {
-        NativeInput *input = kind == Kind::Text ? static_cast<NativeInput *>(new NativeTextInput(header))
-                                                : new NativeSearchInput(header);
+        NativeInput *input = kind == Kind::Text
+            ? static_cast<NativeInput *>(new NativeTextInput(header))
+            : new NativeSearchInput(header);
         input->setGeometry(0, 0, 480, 90);
         input->show();
         return input;
@@ -138,12 +139,12 @@ void keys(QWidget *w, const char *text)
 INSTANTIATE_TEST_SUITE_P(Cases, NativeInputTypingTest,
     testing::Values(
         TypingCase { "OneLetter", Kind::Text, true, false, [](QWidget *w) { keys(w, "a"); }, "A" },
-        TypingCase { "Sentences", Kind::Text, true, false,
-            [](QWidget *w) { keys(w, "hello. w"); }, "Hello. W" },
+        TypingCase { "Sentences", Kind::Text, true, false, [](QWidget *w) { keys(w, "hello. w"); },
+            "Hello. W" },
         TypingCase { "WebAddress", Kind::Search, true, false,
             [](QWidget *w) { keys(w, "see site.com"); }, "See site.Com" },
-        TypingCase { "ShortEnd", Kind::Text, true, false, [](QWidget *w) { keys(w, "x.y "); },
-            "X.Y" },
+        TypingCase {
+            "ShortEnd", Kind::Text, true, false, [](QWidget *w) { keys(w, "x.y "); }, "X.Y" },
         TypingCase { "CapitalsOff", Kind::Search, false, false,
             [](QWidget *w) { keys(w, "see site.com. ok"); }, "see site.com. ok" },
         TypingCase { "NewLineInSeveralLines", Kind::Text, true, true,
@@ -381,8 +382,8 @@ TEST_P(NativeInputBorderTest, RemovingTheBorderLeavesTheBackgroundAcrossTheContr
 INSTANTIATE_TEST_SUITE_P(Cases, NativeInputBorderTest,
     testing::Values(BorderCase { "TextPlain", Kind::Text, 0, QColor(0xED, 0xEB, 0xEB),
                         NativeTextInput::TEXT_COLOR },
-        BorderCase { "TextAccent", Kind::Text, 1, QColor(0x07, 0xC4, 0xD0),
-            NativeTextInput::WHITE_TEXT },
+        BorderCase {
+            "TextAccent", Kind::Text, 1, QColor(0x07, 0xC4, 0xD0), NativeTextInput::WHITE_TEXT },
         BorderCase { "SearchKeepsItsColours", Kind::Search, 1, QColor(255, 255, 255, 128),
             NativeSearchInput::TEXT_COLOR }),
     [](const auto &info) { return std::string(info.param.name); });
@@ -429,8 +430,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, NativeInputDensityTest,
         DensityCase { "LOW", Kind::Search, 26, 42 + 24 },
         DensityCase { "HIGH", Kind::Text, 30, 50 + 40 },
         DensityCase { "VERY_VERY_HIGH", Kind::Search, 36, 70 + 50 }),
-    [](const auto &info) {
-        return std::string(info.param.density) + kindName(info.param.kind);
-    });
+    [](const auto &info) { return std::string(info.param.density) + kindName(info.param.kind); });
 
 } // namespace
