@@ -11,7 +11,8 @@
 
 namespace {
 
-const QColor DefaultBackground(255, 255, 255, 128);
+// Behind the field's own white; a header's colour shows through it.
+const QColor DefaultBackground(Qt::transparent);
 const QColor DefaultBorder(0xC8, 0xC8, 0xC8);
 const QColor Shadow(0, 0, 0, 40);
 constexpr int ShadowDrop = 2;
@@ -47,16 +48,22 @@ NativeInput::NativeInput(const Look &look, QWidget *parent)
     m_field->setFont(font);
     m_field->setMaxChar(look.maxChar);
     setTextColor(look.textColor);
+    setBorderColor(DefaultBorder);
 
+    // Only a focus the user or the host gave counts: the one a desktop
+    // window hands its first field on activation is left alone, and so is
+    // its loss.
     connect(m_field, &NativeTextField::focusGained, this, [this](Qt::FocusReason reason) {
         if (isWindowFocusChange(reason))
             return;
+        m_focused = true;
         onFocusGained();
         Q_EMIT focusGained();
     });
     connect(m_field, &NativeTextField::focusLost, this, [this](Qt::FocusReason reason) {
-        if (isWindowFocusChange(reason))
+        if (isWindowFocusChange(reason) || !m_focused)
             return;
+        m_focused = false;
         onFocusLost();
         Q_EMIT focusLost();
     });
@@ -233,6 +240,10 @@ void NativeInput::setBackgroundColor(const QColor &color)
 void NativeInput::setBorderColor(const QColor &color)
 {
     m_borderColor = color;
+    // The field draws the border line over the drawn background.
+    QPalette p = m_field->palette();
+    p.setColor(QPalette::WindowText, color);
+    m_field->setPalette(p);
     update();
 }
 
@@ -341,8 +352,4 @@ void NativeInput::paintEvent(QPaintEvent *)
     if (m_shadowShown)
         p.fillRect(fieldRect.translated(0, ShadowDrop), Shadow);
     p.fillRect(backgroundRect(), m_background);
-    if (m_borderShown) {
-        p.setPen(m_borderColor);
-        p.drawRect(fieldRect.adjusted(0, 0, -1, -1));
-    }
 }

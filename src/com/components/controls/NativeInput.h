@@ -9,8 +9,8 @@ class Stage;
 // What the two text inputs share: a text field that brings up the soft
 // keyboard, a prompt shown as the field's text while there is nothing else,
 // a character limit on typing, one or several lines, automatic capitals
-// while the user types, and a background, border and shadow drawn behind
-// the field. Each input adds its own steps when the field gains or loses
+// while the user types, and a background and shadow drawn behind the field
+// with a border line round it. Each input adds its own steps when the field gains or loses
 // the focus.
 //
 // The keyboard-closed notice: whenever the field loses the focus, the
@@ -88,7 +88,7 @@ public:
     void setFontWeight(const QString &weight);
 
     // The field's own background and border go, the drawn background takes
-    // the whole control and the drawn border and shadow are hidden.
+    // the whole control and the border line and shadow are hidden.
     virtual void removeBorder(int kind);
 
     // Gives the field the focus, which brings up the soft keyboard.
@@ -154,4 +154,5 @@ private:
     bool m_shadowShown = true;
     bool m_backgroundStretched = false;
     bool m_writing = false;
+    bool m_focused = false;
 };

@@ -34,6 +34,8 @@ NativeTextField::NativeTextField(QWidget *parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setFrameShape(QFrame::Box);
+    setFrameShadow(QFrame::Plain);
+    setLineWidth(2);
     document()->setDocumentMargin(2);
     setMultiline(false);
 }
@@ -55,6 +57,7 @@ void NativeTextField::setOwnChrome(bool on)
 {
     m_ownChrome = on;
     setFrameShape(on ? QFrame::Box : QFrame::NoFrame);
+    setFrameShadow(QFrame::Plain);
     viewport()->setAutoFillBackground(on);
     QPalette p = palette();
     p.setColor(QPalette::Base, on ? QColor(Qt::white) : QColor(Qt::transparent));

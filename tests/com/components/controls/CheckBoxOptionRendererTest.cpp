@@ -1,4 +1,5 @@
 #include "com/components/controls/checkBoxOptionRenderer.h"
+
 #include "com/model/AppModel.h"
 #include "ui/ListRenderer.h"
 
@@ -159,7 +160,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, SearchAllRuleTest,
         RuleCase { "OneMoreUncheckedLeavesSearchAllOff13", false, uncheckedAt({ 0, 1, -1 }), 1,
             uncheckedAt({ 0, -1 }) },
         RuleCase { "UncheckingAnyUnchecksSearchAll13", false, all(true), 3, uncheckedAt({ 0, 3 }) },
-        RuleCase { "UncheckingAnyUnchecksSearchAll14", true, all(true), -1, uncheckedAt({ 0, -1 }) },
+        RuleCase {
+            "UncheckingAnyUnchecksSearchAll14", true, all(true), -1, uncheckedAt({ 0, -1 }) },
         RuleCase { "UncheckingWithSearchAllAlreadyOff14", true, uncheckedAt({ 0 }), 2,
             uncheckedAt({ 0, 2 }) }),
     [](const auto &info) { return std::string(info.param.name); });

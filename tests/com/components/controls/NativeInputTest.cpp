@@ -328,6 +328,19 @@ TEST_P(NativeInputKindTest, EveryFocusLossIsAKeyboardClosedNoticeThatReachesTheH
     EXPECT_EQ(closedInHeader, 2) << "one notice for each focus loss";
 }
 
+TEST_P(NativeInputKindTest, TheFocusAWindowHandsOutOnActivationIsNoUsersFocus)
+{
+    NativeInput *input = make(GetParam());
+    input->setPrompt("Search");
+    QSignalSpy closed(input, &NativeInput::keyboardClosed);
+    input->field()->setFocus(Qt::ActiveWindowFocusReason);
+    ASSERT_TRUE(QTest::qWaitFor([input] { return input->field()->hasFocus(); }, WaitMs));
+    EXPECT_EQ(input->text(), "Search");
+    ASSERT_TRUE(leave(input));
+    EXPECT_TRUE(note->hasFocus()) << "the field the user chose keeps the focus";
+    EXPECT_EQ(closed.count(), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Kinds, NativeInputKindTest, testing::Values(Kind::Text, Kind::Search),
     [](const auto &info) { return std::string(kindName(info.param)); });
 
@@ -384,7 +397,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, NativeInputBorderTest,
                         NativeTextInput::TEXT_COLOR },
         BorderCase {
             "TextAccent", Kind::Text, 1, QColor(0x07, 0xC4, 0xD0), NativeTextInput::WHITE_TEXT },
-        BorderCase { "SearchKeepsItsColours", Kind::Search, 1, QColor(255, 255, 255, 128),
+        BorderCase { "SearchKeepsItsColours", Kind::Search, 1, QColor(Qt::transparent),
             NativeSearchInput::TEXT_COLOR }),
     [](const auto &info) { return std::string(info.param.name); });
 
