@@ -2,9 +2,6 @@
 
 #include <QKeyEvent>
 #include <QMimeData>
-#include <QScrollBar>
-#include <QTextBlock>
-#include <QTextCursor>
 
 namespace {
 

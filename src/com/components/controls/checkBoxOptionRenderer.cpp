@@ -38,11 +38,9 @@ checkBoxOptionRenderer::checkBoxOptionRenderer(CheckBoxOptionList *options, QWid
     m_name->setObjectName(QStringLiteral("lblOption"));
     m_message->setObjectName(QStringLiteral("lblMessage"));
     m_box->setObjectName(QStringLiteral("chkOption"));
-    // A larger box where the screen is densest; a skin reads the property.
-    m_box->setProperty("large", large);
-    const int boxSide = large ? 44 : 32;
-    m_box->setStyleSheet(
-        QStringLiteral("QCheckBox::indicator { width: %1px; height: %1px; }").arg(boxSide));
+    // A larger box where the screen is densest: the skins' style name for it.
+    if (large)
+        m_box->setProperty("styleName", QStringLiteral("tileOption_BIG"));
     m_box->setFocusPolicy(Qt::NoFocus);
 
     QFont font(QStringLiteral("calibri"));
