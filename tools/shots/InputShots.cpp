@@ -163,8 +163,7 @@ QList<CheckBoxOption> weekdays()
 
 const ShotRegistration registration { [] {
     return QList<Shot> {
-        { "inputs-prompt", Qt::Vertical,
-            [](Stage &s) { visitEach(showInputs(s, false), s); } },
+        { "inputs-prompt", Qt::Vertical, [](Stage &s) { visitEach(showInputs(s, false), s); } },
         { "inputs-text", Qt::Vertical, [](Stage &s) { showInputs(s, true); } },
         { "inputs-focused-text", Qt::Vertical,
             [](Stage &s) { showInputs(s, true)->name->OpenKeyboard(); } },
