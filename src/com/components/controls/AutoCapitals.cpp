@@ -163,7 +163,7 @@ void dropSpaceAfterShortEnd(Result &r)
 }
 
 // Cutting at ". ", "! " and "? " in turn and capitalising the first character
-// of each piece comes to this: the first character of the text and every one
+// of each cut comes to this: the first character of the text and every one
 // that follows a mark and exactly one space. Capitals never make or remove
 // marks or spaces, so the three cuts see the same places in one pass.
 Result afterSentences(const QString &text, qsizetype caret, const Upper &upper)

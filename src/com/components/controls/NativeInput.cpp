@@ -292,7 +292,7 @@ void NativeInput::onUserChange()
     if (after.text == before)
         return;
 
-    // Only the part that changed is replaced, in the user's own undo step.
+    // Only the stretch that changed is replaced, in the user's own undo step.
     qsizetype head = 0;
     const qsizetype shorter = qMin(before.size(), after.text.size());
     while (head < shorter && before.at(head) == after.text.at(head))
