@@ -78,6 +78,8 @@ void SkinStyleSheet::setStyleName(QWidget *control, const QString &styleName)
 
 QString SkinStyleSheet::skinNameFor(const QString &kind, const QString &styleName)
 {
+    if (styleName == QLatin1String(OWN_DRAWING))
+        return {};
     QString fallback;
     for (const Rule &rule : rules()) {
         if (rule.kind != kind)

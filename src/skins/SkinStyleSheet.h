@@ -22,6 +22,10 @@ struct Rule
 
 const QList<Rule> &rules();
 
+// The style name of a control that draws itself (a text field inside an
+// input that paints its own frame): no skin dresses it, whatever its kind.
+inline constexpr const char *OWN_DRAWING = "ownDrawing";
+
 // The kind of a control; empty for a control no skin dresses.
 QString controlKind(const QWidget *control);
 QString styleNameOf(const QWidget *control);

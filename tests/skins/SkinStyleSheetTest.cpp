@@ -54,6 +54,9 @@ TEST(SkinStyleSheet, ControlGetsItsSkinByKindAndStyleName)
         { [] { return new ButtonBar; }, "", "CustomButtonBarSkin" },
         { [] { return new ButtonBar; }, "iconBar", "CustomIconButtonBarSkin" },
         { [] { return new QLabel; }, "BIG", "" },
+        // A control that draws itself is left alone, whatever its kind.
+        { [] { return new QPlainTextEdit; }, "ownDrawing", "" },
+        { [] { return new QLineEdit; }, "ownDrawing", "" },
     };
     for (const Case &c : cases) {
         std::unique_ptr<QWidget> control(c.make());

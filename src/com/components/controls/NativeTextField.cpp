@@ -1,5 +1,7 @@
 #include "com/components/controls/NativeTextField.h"
 
+#include "skins/SkinStyleSheet.h"
+
 #include <QKeyEvent>
 #include <QMimeData>
 
@@ -27,6 +29,8 @@ NativeTextField::NativeTextField(QWidget *parent)
     : QPlainTextEdit(parent)
 {
     setObjectName(QStringLiteral("txtField"));
+    // The input around it draws the frame and background; no skin on top.
+    setProperty("styleName", QString::fromLatin1(SkinStyleSheet::OWN_DRAWING));
     setTabChangesFocus(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
