@@ -72,9 +72,12 @@ Sizes sizesFor(const QString &density)
     return { 38, 120, 540 };
 }
 
-const QColor BACKGROUND(0x2B, 0x3A, 0x4A);
-const QColor PRESSED(0x1C, 0x6F, 0xB8);
-const QColor DIVIDER(0x4A, 0x5D, 0x70);
+// Light, as the catalogue's pictures are drawn for a light ground.
+const QColor BACKGROUND(Qt::white);
+const QColor BORDER(0xC8, 0xCE, 0xD4);
+const QColor PRESSED(0xD5, 0xE5, 0xF4);
+const QColor DIVIDER(0xE1, 0xE5, 0xE9);
+const QColor TEXT(0x22, 0x22, 0x22);
 
 // The rows a group head toggles on a screen, and the row whose showing
 // means the group is open. The current list's own row never shows.
@@ -169,12 +172,14 @@ NavigationDropdownMenu::NavigationDropdownMenu(QWidget *host)
     , m_rows(new QVBoxLayout(m_column))
 {
     setObjectName(QStringLiteral("NavigationDropdownMenu"));
-    setFrameShape(QFrame::NoFrame);
+    setFrameShape(QFrame::Box);
+    setFrameShadow(QFrame::Plain);
+    setLineWidth(1);
     setAutoFillBackground(true);
     QPalette colours = palette();
     colours.setColor(QPalette::Window, BACKGROUND);
     colours.setColor(QPalette::Base, BACKGROUND);
-    colours.setColor(QPalette::WindowText, Qt::white);
+    colours.setColor(QPalette::WindowText, BORDER);
     setPalette(colours);
 
     const Sizes sizes = sizesFor(AppModel::getInstance().deviceRes);
@@ -199,6 +204,9 @@ NavigationDropdownMenu::NavigationDropdownMenu(QWidget *host)
             spec.kind == Kind::InGroup, m_column);
         row->setFixedHeight(m_rowHeight);
         row->caption()->setFont(font);
+        QPalette text = row->caption()->palette();
+        text.setColor(QPalette::WindowText, TEXT);
+        row->caption()->setPalette(text);
         // Group rows sit further in than the heads they belong to.
         const int indent = spec.kind == Kind::InGroup ? m_rowHeight / 2 : 0;
         row->layout()->setContentsMargins(edge + indent, 0, edge, 0);
@@ -209,7 +217,8 @@ NavigationDropdownMenu::NavigationDropdownMenu(QWidget *host)
         if (spec.kind == Kind::InGroup)
             row->hide();
         const QString word = QLatin1StringView(spec.word);
-        connect(row, &QAbstractButton::clicked, this, [this, word] { menuItem_clickHandler(word); });
+        connect(
+            row, &QAbstractButton::clicked, this, [this, word] { menuItem_clickHandler(word); });
         m_rows->addWidget(row);
         m_rowList.append(row);
     }
@@ -351,8 +360,9 @@ void NavigationDropdownMenu::fitToContent()
         height = m_maxListHeight;
         width += m_list->verticalScrollBar()->sizeHint().width();
     }
-    resize(width, height);
-    m_list->setGeometry(0, 0, width, height);
+    const int frame = frameWidth();
+    resize(width + 2 * frame, height + 2 * frame);
+    m_list->setGeometry(frame, frame, width, height);
 }
 
 void NavigationDropdownMenu::followStage()
@@ -395,4 +405,3 @@ bool NavigationDropdownMenu::eventFilter(QObject *watched, QEvent *event)
         updateLayout();
     return QFrame::eventFilter(watched, event);
 }
-

@@ -165,8 +165,8 @@ TEST_F(NavigationDropdownMenuTest, OnlyOpeningMultimediaScrollsToTheEnd)
     EXPECT_GT(bar->maximum(), 0);
     EXPECT_EQ(bar->value(), bar->maximum());
     // The list may grow to 95% of the room below the header, no further.
-    EXPECT_LE(m.height(), int(0.95 * (stage.height() - HEADER_HEIGHT)));
-    EXPECT_GT(m.height(), int(0.95 * (stage.height() - HEADER_HEIGHT)) - m.rowHeight());
+    EXPECT_LE(m.list()->height(), int(0.95 * (stage.height() - HEADER_HEIGHT)));
+    EXPECT_GT(m.list()->height(), int(0.95 * (stage.height() - HEADER_HEIGHT)) - m.rowHeight());
 
     const int before = bar->value();
     tap(QStringLiteral("hProductivity"));
