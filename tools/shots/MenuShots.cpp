@@ -143,9 +143,7 @@ const ShotRegistration registration { [] {
         { "nav-menu-both-open-on-todo-lists", Qt::Vertical,
             [both](Stage &s) { navigationMenu(s, QStringLiteral("Todo Lists"), both); } },
         { "nav-menu-productivity-open-landscape", Qt::Horizontal,
-            [](Stage &s) {
-                navigationMenu(s, QStringLiteral("Reminders"), { "hProductivity" });
-            } },
+            [](Stage &s) { navigationMenu(s, QStringLiteral("Reminders"), { "hProductivity" }); } },
         { "attach-menu", Qt::Vertical,
             [](Stage &s) { optionMenu<AttachDropdownMenu>(s, QStringLiteral("Note"), 0); } },
         { "note-options-menu", Qt::Vertical,
