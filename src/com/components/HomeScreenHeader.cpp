@@ -159,8 +159,7 @@ void HomeScreenHeader::applyDensity()
     const DensityLook look = lookFor(oApp.deviceRes);
     m_drawerPicture = IconCatalogue::render(QLatin1StringView(look.drawerFile), look.drawerWidth);
     m_imgBack->setPixmap(QPixmap::fromImage(m_drawerPicture));
-    m_appIcon->setPixmap(
-        QPixmap::fromImage(HeaderIconModel::getInstance().getIcon(look.appIcon)));
+    m_appIcon->setPixmap(QPixmap::fromImage(HeaderIconModel::getInstance().getIcon(look.appIcon)));
     QFont f = m_title->font();
     f.setFamily(QStringLiteral("calibri"));
     f.setPixelSize(look.titleFont);

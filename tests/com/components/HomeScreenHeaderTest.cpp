@@ -116,8 +116,9 @@ TEST_P(HomeHeaderLooks, FollowTheDensityClass)
 }
 
 INSTANTIATE_TEST_SUITE_P(Profiles, HomeHeaderLooks,
-    ::testing::Values(LookCase { "phone-low", 21, 65, 16 }, LookCase { "tablet-medium", 24, 75, 16 },
-        LookCase { "phone-high", 28, 80, 24 }, LookCase { "phone-very-high", 32, 90, 32 },
+    ::testing::Values(LookCase { "phone-low", 21, 65, 16 },
+        LookCase { "tablet-medium", 24, 75, 16 }, LookCase { "phone-high", 28, 80, 24 },
+        LookCase { "phone-very-high", 32, 90, 32 },
         LookCase { "phone-very-very-high", 42, 120, 32 }),
     [](const auto &info) {
         std::string name = info.param.profile;
@@ -132,8 +133,8 @@ TEST_F(HomeHeaderFixture, TapsDoNothingUnderAPopup)
     popup->open(stage->screens()->activeScreen());
     ASSERT_TRUE(model.hasPopups());
 
-    for (QPushButton *b : { header->drawer(), header->btnSearch(), header->btnListenIn(),
-             header->btnNewNote() })
+    for (QPushButton *b :
+        { header->drawer(), header->btnSearch(), header->btnListenIn(), header->btnNewNote() })
         QTest::mouseClick(b, Qt::LeftButton);
     EXPECT_EQ(home->menuClicks, 0);
     EXPECT_EQ(model.ctrlSearch, nullptr);

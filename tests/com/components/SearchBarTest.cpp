@@ -174,15 +174,14 @@ const char *const EMPTY = SearchBar::EMPTY_TOAST.data();
 const char *const SEARCHED = "SEARCH_TEXT/NOTE_EDIT/weekend trip";
 
 INSTANTIATE_TEST_SUITE_P(Cases, SearchDecisions,
-    ::testing::Values(
-        SearchCase { "EnterOnBlanks", "   ", Start::Enter, Screen_::Home, "", EMPTY, "Homescreen",
-            1, "", "", true, "" },
-        SearchCase { "IconOnEmptyClosesWithoutToast", "", Start::SearchIcon, Screen_::Home, "",
-            "", "Homescreen", 1, "", "", false, "" },
+    ::testing::Values(SearchCase { "EnterOnBlanks", "   ", Start::Enter, Screen_::Home, "", EMPTY,
+                          "Homescreen", 1, "", "", true, "" },
+        SearchCase { "IconOnEmptyClosesWithoutToast", "", Start::SearchIcon, Screen_::Home, "", "",
+            "Homescreen", 1, "", "", false, "" },
         SearchCase { "EnterFromHome", "  weekend trip ", Start::Enter, Screen_::Home, "", "",
             "SearchView", 2, "", "", false, "weekend trip" },
-        SearchCase { "IconFromNoteScreen", "weekend trip", Start::SearchIcon, Screen_::NoteView,
-            "", "", "SearchView", 2, "", "", false, "weekend trip" },
+        SearchCase { "IconFromNoteScreen", "weekend trip", Start::SearchIcon, Screen_::NoteView, "",
+            "", "SearchView", 2, "", "", false, "weekend trip" },
         SearchCase { "EnterOnResults", " weekend trip", Start::Enter, Screen_::SearchView, "", "",
             "SearchView", -1, SEARCHED, "", false, "weekend trip" },
         SearchCase { "EnterUnderPopupClosesIt", "weekend trip", Start::Enter, Screen_::Home,
@@ -193,8 +192,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, SearchDecisions,
             SYNC_POPUP_NAME, "", "Homescreen", 1, "", SYNC_POPUP_NAME, false, "weekend trip" },
         SearchCase { "IconUnderSyncPopup", "weekend trip", Start::SearchIcon, Screen_::Home,
             SYNC_POPUP_NAME, "", "Homescreen", 1, "", SYNC_POPUP_NAME, false, "weekend trip" },
-        SearchCase { "EnterWithoutFocus", "weekend trip", Start::EnterUnfocused, Screen_::Home,
-            "", "", "Homescreen", 1, "", "", false, "weekend trip" }),
+        SearchCase { "EnterWithoutFocus", "weekend trip", Start::EnterUnfocused, Screen_::Home, "",
+            "", "Homescreen", 1, "", "", false, "weekend trip" }),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(SearchBarFixture, EnterIsHeardOnceHoweverOftenTheFieldTakesTheFocus)

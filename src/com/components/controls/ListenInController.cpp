@@ -25,6 +25,10 @@ ListenInController::ListenInController(QWidget *parent)
                                  "QLabel { color: #FFFFFF; background: transparent; }"));
     m_imgVoice->setObjectName(QStringLiteral("imgVoice"));
     m_labAudioListen->setObjectName(QStringLiteral("labAudioListen"));
+    QFont f = m_labAudioListen->font();
+    f.setFamily(QStringLiteral("calibri"));
+    f.setPixelSize(24);
+    m_labAudioListen->setFont(f);
     m_imgVoice->setPixmap(QPixmap::fromImage(HeaderIconModel::getInstance().getIcon("ListenIn")));
 
     auto *row = new QHBoxLayout(this);
