@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QPixmap>
+#include <QProcess>
 #include <cstdio>
 #include <memory>
 
@@ -95,6 +96,24 @@ int main(int argc, char *argv[])
     }
     if (profiles.isEmpty())
         profiles = DeviceProfile::profiles();
+
+    // The density class stays fixed for a run (the icon catalogues keep only
+    // its pictures), as on a device: each profile is drawn by a run of its own.
+    if (profiles.size() > 1) {
+        for (const DeviceProfile &profile : profiles) {
+            QProcess run;
+            run.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            run.start(QCoreApplication::applicationFilePath(), { out.path(), profile.name });
+            if (!run.waitForFinished(-1) || run.exitStatus() != QProcess::NormalExit
+                || run.exitCode() != 0) {
+                std::fprintf(stderr, "tovra_shots: %s failed\n", qPrintable(profile.name));
+                return 1;
+            }
+        }
+        const int written = int(out.entryList({ QStringLiteral("*.png") }, QDir::Files).size());
+        std::printf("tovra_shots: %d pictures in %s\n", written, qPrintable(out.absolutePath()));
+        return 0;
+    }
 
     int written = 0;
     for (const DeviceProfile &profile : profiles) {
