@@ -13,6 +13,7 @@
 #include "ui/Stage.h"
 
 #include <QLabel>
+#include <QPushButton>
 #include <QToolButton>
 #include <functional>
 
@@ -116,16 +117,18 @@ const ShotRegistration registration { [] {
         listShot("screen-header-chats", "Chats"),
         listShot("screen-header-chats-landscape", "Chats", Qt::Horizontal),
         listShot("screen-header-new-group", "New Group"),
+        { "screen-header-pressed", Qt::Vertical,
+            [](Stage &s) {
+                auto *h = static_cast<ScreenHeader *>(showSheet(s, listHeader("Reminders")));
+                h->btnDone()->setDown(true);
+                h->lblNav()->setDown(true);
+            } },
         { "screen-header-searching", Qt::Vertical,
             [](Stage &s) { tapButton(showSheet(s, listHeader("Tags")), HeaderBase::SEARCH); } },
         { "screen-header-listening", Qt::Vertical,
-            [](Stage &s) {
-                tapButton(showSheet(s, listHeader("Tags")), HeaderBase::LISTEN_IN);
-            } },
+            [](Stage &s) { tapButton(showSheet(s, listHeader("Tags")), HeaderBase::LISTEN_IN); } },
         { "screen-header-listening-landscape", Qt::Horizontal,
-            [](Stage &s) {
-                tapButton(showSheet(s, listHeader("Tags")), HeaderBase::LISTEN_IN);
-            } },
+            [](Stage &s) { tapButton(showSheet(s, listHeader("Tags")), HeaderBase::LISTEN_IN); } },
         noteShot("note-header-edit", "edit"),
         noteShot("note-header-view", "view"),
         noteShot("note-header-view-landscape", "view", Qt::Horizontal),
@@ -133,9 +136,7 @@ const ShotRegistration registration { [] {
         { "note-header-searching", Qt::Vertical,
             [](Stage &s) { tapButton(showSheet(s, noteHeader("view")), HeaderBase::SEARCH); } },
         { "note-header-listening", Qt::Vertical,
-            [](Stage &s) {
-                tapButton(showSheet(s, noteHeader("view")), HeaderBase::LISTEN_IN);
-            } },
+            [](Stage &s) { tapButton(showSheet(s, noteHeader("view")), HeaderBase::LISTEN_IN); } },
     };
 } };
 

@@ -54,7 +54,6 @@ Stage *stageOf(const QWidget *w)
 
 HeaderBase::HeaderBase(QWidget *parent)
     : QFrame(parent)
-    , oApp(AppModel::getInstance())
     , m_left(new QWidget(this))
     , m_leftLayout(new QHBoxLayout(m_left))
     , m_back(new QToolButton(m_left))
@@ -94,6 +93,8 @@ HeaderBase::HeaderBase(QWidget *parent)
 
 HeaderBase::~HeaderBase()
 {
+    // The derived part is gone: nothing may reach the handlers now.
+    m_destroying = true;
     // The search bar outlives every header: let it go before the children go.
     if (holdsSearchBar()) {
         oApp.ctrlSearch->hide();
@@ -266,7 +267,7 @@ void HeaderBase::unLoadSearch()
 
 void HeaderBase::onKeyboardClose(const SoftKeyboardEvent &event)
 {
-    if (!event.isInside(this))
+    if (m_destroying || !event.isInside(this))
         return;
     // Hiding the search field for the voice control closes the keyboard too;
     // the voice control keeps the place of title and row then.

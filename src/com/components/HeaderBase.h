@@ -1,10 +1,11 @@
 #pragma once
 
+#include "com/components/SearchHost.h"
+
 #include <QFrame>
 #include <QPointer>
 #include <QString>
 
-class AppModel;
 class ListenInController;
 class QHBoxLayout;
 class QLabel;
@@ -22,7 +23,7 @@ class SoftKeyboardEvent;
 // A button's object name is the word that decides its tap. While a pop-up is
 // open (AppModel.popupArray) neither the buttons nor the back control do
 // anything. Pressing a button or the back control highlights it.
-class HeaderBase : public QFrame
+class HeaderBase : public QFrame, public SearchHost
 {
     Q_OBJECT
 public:
@@ -30,11 +31,9 @@ public:
 
     ~HeaderBase() override;
 
-    AppModel &oApp;
-
     // Back to the normal look: title and row shown, the search bar hidden
     // with its text cleared, the voice control stopped and hidden.
-    void unLoadSearch();
+    void unLoadSearch() override;
 
     Look look() const;
     QWidget *hg() const { return m_hg; }
@@ -90,4 +89,5 @@ private:
     QHBoxLayout *m_hgLayout;
     ListenInController *m_ctrlListenIn = nullptr;
     bool m_created = false;
+    bool m_destroying = false;
 };

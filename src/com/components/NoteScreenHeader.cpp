@@ -3,6 +3,7 @@
 #include "com/model/AppModel.h"
 #include "com/vemtik/nativeExtension/Android/ToastNotification.h"
 
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QToolButton>
@@ -83,6 +84,14 @@ void NoteScreenHeader::applyState()
         m_btnDone->setVisible(s.done);
         m_btnSearch->setVisible(s.search);
         hg()->setEnabled(s.rowEnabled);
+        // A dead row is drawn faded, as the other bars are.
+        if (s.rowEnabled) {
+            hg()->setGraphicsEffect(nullptr);
+        } else if (!hg()->graphicsEffect()) {
+            auto *fade = new QGraphicsOpacityEffect(hg());
+            fade->setOpacity(0.5);
+            hg()->setGraphicsEffect(fade);
+        }
     }
 }
 

@@ -24,8 +24,8 @@ public:
 class NoteScreenHeader : public HeaderBase
 {
     Q_OBJECT
-    Q_PROPERTY(QString currentState READ currentState WRITE setCurrentState NOTIFY
-            currentStateChanged)
+    Q_PROPERTY(
+        QString currentState READ currentState WRITE setCurrentState NOTIFY currentStateChanged)
 public:
     static constexpr QLatin1StringView EDIT_STATE { "edit" };
     static constexpr QLatin1StringView VIEW_STATE { "view" };

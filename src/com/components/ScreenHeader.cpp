@@ -69,6 +69,16 @@ QImage drop(int size)
     return arrow;
 }
 
+// The title and its arrow, as wide as they need.
+class NavTitle : public QPushButton
+{
+public:
+    using QPushButton::QPushButton;
+    QSize sizeHint() const override { return layout() ? layout()->sizeHint() : QSize(); }
+    // A long title gives way to the buttons.
+    QSize minimumSizeHint() const override { return QSize(0, 0); }
+};
+
 void broadcast(const QString &action, const QString &option)
 {
     OptionDataClass data;
@@ -86,7 +96,7 @@ ScreenHeader::ScreenHeader(QWidget *parent)
     , drop20(drop(20))
     , drop24(drop(24))
     , drop32(drop(32))
-    , m_lblNav(new QPushButton(leftPart()))
+    , m_lblNav(new NavTitle(leftPart()))
     , m_label1(new QLabel(m_lblNav))
     , m_arrow(new QLabel(m_lblNav))
     , m_btnDone(addButton(DONE))

@@ -132,16 +132,20 @@ TEST_F(NoteScreenHeaderTest, TapsCallTheNoteScreenAndTheSampleTestIsEditsOnly)
         const QString name = QString::fromLatin1(c.button);
         tap(name == "back" ? header->backControl() : header->button(name));
         const QString where = QStringLiteral("%1 in %2 on %3").arg(name, c.state, c.noteID);
-        EXPECT_EQ(host.calls, c.calls) << where;
-        EXPECT_EQ(native.toasts(), c.toasts) << where;
-        EXPECT_EQ(header->currentState(), c.state) << where;
+        EXPECT_EQ(host.calls, c.calls) << qPrintable(where);
+        EXPECT_EQ(native.toasts(), c.toasts) << qPrintable(where);
+        EXPECT_EQ(header->currentState(), c.state) << qPrintable(where);
     }
 }
 
 TEST_F(NoteScreenHeaderTest, UnderAPopupNothingActs)
 {
     header->setCurrentState(QStringLiteral("view"));
-    UiRegistry::createPopup(QStringLiteral("PdfProgress"))->open(stage->screens()->activeScreen());
+    // Modeless and kept on outside taps, so that taps reach the header.
+    Popup *popup = UiRegistry::createPopup(QStringLiteral("PdfProgress"));
+    popup->setClosesOnOutsideTap(false);
+    popup->open(stage->screens()->activeScreen(), false);
+    ASSERT_TRUE(model.hasPopups());
     for (QToolButton *b :
         { header->btnEdit(), header->btnSearch(), header->btnListenIn(), header->backControl() })
         tap(b);
@@ -177,6 +181,32 @@ TEST_F(NoteScreenHeaderTest, SearchInViewAndBackOnlyClosesIt)
     EXPECT_TRUE(header->label1()->isVisible());
     tap(header->backControl());
     EXPECT_EQ(host.calls, QStringList { "back" });
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(NoteScreenHeaderTest, ListenInIsForNotesAndReused)
+{
+    tap(header->btnListenIn());
+    ListenInController *voice = header->ctrlListenIn();
+    ASSERT_TRUE(voice);
+    EXPECT_EQ(voice->screenName, "Notes");
+    EXPECT_EQ(header->look(), HeaderBase::Look::Listening);
+    EXPECT_FALSE(header->label1()->isVisible());
+
+    header->unLoadSearch();
+    EXPECT_EQ(header->look(), HeaderBase::Look::Normal);
+    EXPECT_TRUE(header->label1()->isVisible());
+    EXPECT_TRUE(header->btnCancel()->isVisible()) << "the state's buttons come back";
+    EXPECT_FALSE(header->btnSearch()->isVisible());
+
+    tap(header->btnListenIn());
+    EXPECT_EQ(header->ctrlListenIn(), voice);
+    EXPECT_EQ(voice->calls(),
+        QStringList({ "OnVoiceActivate", "startListening", "OnVoiceDeactivate", "OnVoiceActivate",
+            "startListening" }));
 }
 
 } // namespace

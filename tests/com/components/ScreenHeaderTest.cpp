@@ -11,6 +11,7 @@
 #include "ui/Stage.h"
 #include "ui/UiRegistry.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -33,6 +34,8 @@ protected:
         PopupStackBinding::bind(*stage);
         stage->screens()->pushScreen<Homescreen>();
         stage->show();
+        QApplication::setActiveWindow(stage.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(stage.get()));
         TovraEvent::getInstance().addEventListener(
             TovraEvent::TOVRA_EVENT, &listener, [this](const TovraAbstractEvent &e) {
                 if (const auto *o = e.dataAs<OptionDataClass>())
@@ -64,10 +67,12 @@ protected:
         return header;
     }
 
+    // Modeless and kept on outside taps, so that taps reach the header.
     Popup *openPopup()
     {
         Popup *popup = UiRegistry::createPopup(QStringLiteral("SearchOptionsPopup"));
-        popup->open(stage->screens()->activeScreen());
+        popup->setClosesOnOutsideTap(false);
+        popup->open(stage->screens()->activeScreen(), false);
         return popup;
     }
 
@@ -126,13 +131,13 @@ TEST_F(ScreenHeaderTest, TheScreenNameChoosesTitleAndButtons)
         model.deviceRes = QString::fromLatin1(c.deviceRes);
         ScreenHeader *h = makeHeader(QString::fromLatin1(c.screenName));
         const QString where = QStringLiteral("%1 on %2").arg(c.screenName, c.deviceRes);
-        EXPECT_EQ(h->label1()->text(), c.title) << where;
-        EXPECT_EQ(shownKey(h->btnDone()), c.done) << where;
-        EXPECT_EQ(shownKey(h->btnNewNote()), c.newNote) << where;
-        EXPECT_EQ(shownKey(h->btnAddContact()), c.addContact) << where;
-        EXPECT_EQ(shownKey(h->btnSearch()), "Search") << where;
-        EXPECT_EQ(shownKey(h->btnListenIn()), "ListenIn") << where;
-        EXPECT_TRUE(h->lblNav()->isVisible()) << where;
+        EXPECT_EQ(h->label1()->text(), c.title) << qPrintable(where);
+        EXPECT_EQ(shownKey(h->btnDone()), c.done) << qPrintable(where);
+        EXPECT_EQ(shownKey(h->btnNewNote()), c.newNote) << qPrintable(where);
+        EXPECT_EQ(shownKey(h->btnAddContact()), c.addContact) << qPrintable(where);
+        EXPECT_EQ(shownKey(h->btnSearch()), "Search") << qPrintable(where);
+        EXPECT_EQ(shownKey(h->btnListenIn()), "ListenIn") << qPrintable(where);
+        EXPECT_TRUE(h->lblNav()->isVisible()) << qPrintable(where);
         delete h;
     }
 }
@@ -218,8 +223,8 @@ TEST_F(ScreenHeaderTest, UnderAPopupOnlyTheTitleActs)
     ScreenHeader *h = makeHeader(QStringLiteral("Chats"));
     openPopup();
     ASSERT_TRUE(model.hasPopups());
-    for (QToolButton *b : { h->btnDone(), h->btnAddContact(), h->btnSearch(), h->btnListenIn(),
-             h->backControl() })
+    for (QToolButton *b :
+        { h->btnDone(), h->btnAddContact(), h->btnSearch(), h->btnListenIn(), h->backControl() })
         tap(b);
     EXPECT_TRUE(heard.isEmpty());
     EXPECT_EQ(h->look(), HeaderBase::Look::Normal);
@@ -315,6 +320,53 @@ TEST_F(ScreenHeaderTest, AHeaderThatGoesLetsTheBarGo)
     tap(next->btnSearch());
     EXPECT_EQ(model.ctrlSearch, bar.data());
     EXPECT_TRUE(next->isAncestorOf(bar));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ScreenHeaderTest, ListenInTakesTheHeaderAndIsReused)
+{
+    pushSecondScreen();
+    ScreenHeader *h = makeHeader(QStringLiteral("Tags"));
+    tap(h->btnSearch());
+    QTest::keyClicks(model.ctrlSearch->srchText(), "park");
+
+    tap(h->btnListenIn());
+    ListenInController *voice = h->ctrlListenIn();
+    ASSERT_TRUE(voice);
+    EXPECT_EQ(h->look(), HeaderBase::Look::Listening);
+    EXPECT_TRUE(h->leftPart()->isAncestorOf(voice));
+    EXPECT_EQ(voice->screenName, "Tags");
+    EXPECT_EQ(QSize(voice->ctrlWidth, voice->ctrlHeight), h->size());
+    EXPECT_EQ(voice->calls(), QStringList({ "OnVoiceActivate", "startListening" }));
+    EXPECT_FALSE(h->lblNav()->isVisible());
+    EXPECT_FALSE(h->hg()->isVisible());
+    EXPECT_TRUE(model.ctrlSearch->isHidden());
+    EXPECT_EQ(model.ctrlSearch->srchText()->text(), "") << "the search text goes";
+
+    tap(h->backControl());
+    EXPECT_EQ(heard, QStringList { "BACK_CLICKED NOTE_EDIT btnBack" })
+        << "back leaves while listening";
+    EXPECT_EQ(h->look(), HeaderBase::Look::Listening);
+
+    model.dispatchEvent(QString(AppModelEvent::UNLOAD_LISTEN_IN));
+    EXPECT_EQ(h->look(), HeaderBase::Look::Normal);
+    EXPECT_TRUE(voice->isHidden());
+    EXPECT_TRUE(h->lblNav()->isVisible());
+    EXPECT_TRUE(h->hg()->isVisible());
+    EXPECT_TRUE(voice->calls().contains("OnVoiceDeactivate"));
+
+    const qsizetype before = voice->calls().size();
+    h->setFixedSize(400, 50);
+    tap(h->btnListenIn());
+    EXPECT_EQ(h->ctrlListenIn(), voice) << "one control per header";
+    EXPECT_EQ(voice->calls().mid(before), QStringList({ "OnVoiceActivate", "startListening" }));
+    EXPECT_EQ(QSize(voice->ctrlWidth, voice->ctrlHeight), QSize(400, 50));
+
+    tap(voice);
+    EXPECT_EQ(h->look(), HeaderBase::Look::Normal) << "a tap on the control ends listening";
 }
 
 } // namespace
