@@ -274,7 +274,7 @@ TEST_F(ScreenHeaderTest, KeyboardClosingHidesTheBarAndKeepsItsText)
     EXPECT_FALSE(h->hg()->isVisible());
     EXPECT_TRUE(bar->isVisible());
     EXPECT_TRUE(stage->isSoftKeyboardOpen()) << "the field takes the focus";
-    QTest::keyClicks(bar->srchText(), "lunch");
+    bar->srchText()->setText("lunch");
 
     stage->clearKeyboardFocus();
     EXPECT_FALSE(bar->isVisible());
@@ -294,7 +294,7 @@ TEST_F(ScreenHeaderTest, TheOneSearchBarMovesToTheHeaderThatOpensSearch)
     tap(first->btnSearch());
     SearchBar *bar = model.ctrlSearch;
     ASSERT_TRUE(bar);
-    QTest::keyClicks(bar->srchText(), "trip");
+    bar->srchText()->setText("trip");
     stage->clearKeyboardFocus();
 
     tap(second->btnSearch());
@@ -331,7 +331,7 @@ TEST_F(ScreenHeaderTest, ListenInTakesTheHeaderAndIsReused)
     pushSecondScreen();
     ScreenHeader *h = makeHeader(QStringLiteral("Tags"));
     tap(h->btnSearch());
-    QTest::keyClicks(model.ctrlSearch->srchText(), "park");
+    model.ctrlSearch->srchText()->setText("park");
 
     tap(h->btnListenIn());
     ListenInController *voice = h->ctrlListenIn();
