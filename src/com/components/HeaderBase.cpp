@@ -224,9 +224,9 @@ void HeaderBase::openSearch()
         m_leftLayout->addWidget(bar, 1);
     showTitleAndRow(false);
     bar->show();
-    bar->srchText()->setText(QString());
+    bar->srchText->setText(QString());
     update();
-    bar->srchText()->OpenKeyboard();
+    bar->srchText->OpenKeyboard();
 }
 
 void HeaderBase::openListenIn()
@@ -241,7 +241,7 @@ void HeaderBase::openListenIn()
     showTitleAndRow(false);
     if (SearchBar *bar = oApp.ctrlSearch) {
         bar->hide();
-        bar->srchText()->setText(QString());
+        bar->srchText->setText(QString());
     }
     m_ctrlListenIn->ctrlWidth = width();
     m_ctrlListenIn->ctrlHeight = height();
@@ -256,7 +256,7 @@ void HeaderBase::unLoadSearch()
     showTitleAndRow(true);
     if (SearchBar *bar = oApp.ctrlSearch) {
         bar->hide();
-        bar->srchText()->setText(QString());
+        bar->srchText->setText(QString());
     }
     if (m_ctrlListenIn) {
         m_ctrlListenIn->OnVoiceDeactivate();

@@ -274,11 +274,11 @@ TEST_F(ScreenHeaderTest, KeyboardClosingHidesTheBarAndKeepsItsText)
     EXPECT_FALSE(h->hg()->isVisible());
     EXPECT_TRUE(bar->isVisible());
     EXPECT_TRUE(stage->isSoftKeyboardOpen()) << "the field takes the focus";
-    bar->srchText()->setText("lunch");
+    bar->srchText->setText("lunch");
 
     stage->clearKeyboardFocus();
     EXPECT_FALSE(bar->isVisible());
-    EXPECT_EQ(bar->srchText()->text(), "lunch");
+    EXPECT_EQ(bar->srchText->text(), "lunch");
     EXPECT_TRUE(h->lblNav()->isVisible());
     EXPECT_TRUE(h->hg()->isVisible());
 
@@ -294,14 +294,14 @@ TEST_F(ScreenHeaderTest, TheOneSearchBarMovesToTheHeaderThatOpensSearch)
     tap(first->btnSearch());
     SearchBar *bar = model.ctrlSearch;
     ASSERT_TRUE(bar);
-    bar->srchText()->setText("trip");
+    bar->srchText->setText("trip");
     stage->clearKeyboardFocus();
 
     tap(second->btnSearch());
     EXPECT_EQ(model.ctrlSearch, bar) << "made once";
     EXPECT_TRUE(second->isAncestorOf(bar));
     EXPECT_FALSE(first->isAncestorOf(bar));
-    EXPECT_EQ(bar->srchText()->text(), "");
+    EXPECT_EQ(bar->srchText->text(), "");
     EXPECT_EQ(second->look(), HeaderBase::Look::Searching);
     EXPECT_EQ(first->look(), HeaderBase::Look::Normal);
 }
@@ -331,7 +331,7 @@ TEST_F(ScreenHeaderTest, ListenInTakesTheHeaderAndIsReused)
     pushSecondScreen();
     ScreenHeader *h = makeHeader(QStringLiteral("Tags"));
     tap(h->btnSearch());
-    model.ctrlSearch->srchText()->setText("park");
+    model.ctrlSearch->srchText->setText("park");
 
     tap(h->btnListenIn());
     ListenInController *voice = h->ctrlListenIn();
@@ -344,7 +344,7 @@ TEST_F(ScreenHeaderTest, ListenInTakesTheHeaderAndIsReused)
     EXPECT_FALSE(h->lblNav()->isVisible());
     EXPECT_FALSE(h->hg()->isVisible());
     EXPECT_TRUE(model.ctrlSearch->isHidden());
-    EXPECT_EQ(model.ctrlSearch->srchText()->text(), "") << "the search text goes";
+    EXPECT_EQ(model.ctrlSearch->srchText->text(), "") << "the search text goes";
 
     tap(h->backControl());
     EXPECT_EQ(heard, QStringList { "BACK_CLICKED NOTE_EDIT btnBack" })
