@@ -2,8 +2,10 @@
 
 #include "ui/Screen.h"
 
-// The first screen of the app. Empty for now: it is the screen the stack
-// starts with and the one errors open over.
+class HomeScreenHeader;
+
+// The first screen of the app: the home header at the top. It is the screen
+// the stack starts with and the one errors open over.
 class Homescreen : public Screen
 {
     Q_OBJECT
@@ -11,4 +13,16 @@ public:
     static constexpr QLatin1StringView NAME { "Homescreen" };
 
     explicit Homescreen(QWidget *parent = nullptr);
+
+    HomeScreenHeader *header() const { return m_header; }
+
+    // The header's share of the stage's height, by orientation, device type,
+    // density class and dots per inch.
+    static double headerFraction(bool landscape, bool tablet, const QString &density, qreal dpi);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    HomeScreenHeader *m_header;
 };

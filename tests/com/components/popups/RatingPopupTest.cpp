@@ -38,9 +38,10 @@ protected:
         model.gcmRegisteredEmailID.clear();
         stage = std::make_unique<Stage>(DeviceProfile::byName("phone-low"));
         PopupStackBinding::bind(*stage);
+        // As at start-up: the density class before the first screen.
+        ResolutionManager resolution(stage->profile());
         stage->screens()->pushScreen<Homescreen>();
         stage->show();
-        ResolutionManager resolution(stage->profile());
         SystemBrowser::setOpener([this](const QUrl &url) {
             opened << url;
             return true;

@@ -1,0 +1,348 @@
+#include "com/components/controls/NativeInput.h"
+
+#include "com/components/controls/AutoCapitals.h"
+#include "com/components/controls/NativeTextField.h"
+#include "ui/SoftKeyboardEvent.h"
+#include "ui/Stage.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QTextCursor>
+
+namespace {
+
+const QColor DefaultBackground(255, 255, 255, 128);
+const QColor DefaultBorder(0xC8, 0xC8, 0xC8);
+const QColor Shadow(0, 0, 0, 40);
+constexpr int ShadowDrop = 2;
+
+// Focus moving with the desktop window's activation, or to a menu, is no
+// focus change on a phone.
+bool isWindowFocusChange(Qt::FocusReason reason)
+{
+    return reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason;
+}
+
+Stage *stageOf(const QWidget *widget)
+{
+    for (QWidget *w = widget ? widget->parentWidget() : nullptr; w; w = w->parentWidget()) {
+        if (auto *stage = qobject_cast<Stage *>(w))
+            return stage;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+NativeInput::NativeInput(const Look &look, QWidget *parent)
+    : QWidget(parent)
+    , m_field(new NativeTextField(this))
+    , m_background(DefaultBackground)
+    , m_borderColor(DefaultBorder)
+    , m_fieldHeight(look.fieldHeight)
+    , m_margin(look.margin)
+{
+    QFont font(QStringLiteral("calibri"));
+    font.setPixelSize(look.fontSize);
+    m_field->setFont(font);
+    m_field->setMaxChar(look.maxChar);
+    setTextColor(look.textColor);
+
+    connect(m_field, &NativeTextField::focusGained, this, [this](Qt::FocusReason reason) {
+        if (isWindowFocusChange(reason))
+            return;
+        onFocusGained();
+        Q_EMIT focusGained();
+    });
+    connect(m_field, &NativeTextField::focusLost, this, [this](Qt::FocusReason reason) {
+        if (isWindowFocusChange(reason))
+            return;
+        onFocusLost();
+        Q_EMIT focusLost();
+    });
+    connect(m_field, &QPlainTextEdit::textChanged, this, &NativeInput::onUserChange);
+}
+
+NativeInput::~NativeInput()
+{
+    // The field goes with the control; its last focus loss is nobody's.
+    stopListening();
+}
+
+QString NativeInput::text() const
+{
+    return m_field->toPlainText();
+}
+
+void NativeInput::setText(const QString &text)
+{
+    writeText(text);
+}
+
+void NativeInput::writeText(const QString &text)
+{
+    if (text == m_field->toPlainText())
+        return;
+    m_writing = true;
+    m_field->setPlainText(text);
+    m_field->moveCursor(QTextCursor::End);
+    m_writing = false;
+}
+
+void NativeInput::setPrompt(const QString &prompt)
+{
+    m_prompt = prompt;
+    writeText(prompt);
+}
+
+int NativeInput::maxChar() const
+{
+    return m_field->maxChar();
+}
+
+void NativeInput::setMaxChar(int maxChar)
+{
+    m_field->setMaxChar(maxChar);
+}
+
+bool NativeInput::multiline() const
+{
+    return m_field->isMultiline();
+}
+
+void NativeInput::setMultiline(bool multiline)
+{
+    m_field->setMultiline(multiline);
+}
+
+bool NativeInput::editable() const
+{
+    return !m_field->isReadOnly();
+}
+
+void NativeInput::setEditable(bool editable)
+{
+    m_field->setReadOnly(!editable);
+}
+
+void NativeInput::setPaddingLeft(int padding)
+{
+    const QMargins m = m_field->padding();
+    m_field->setPadding(padding, m.top(), m.right(), m.bottom());
+}
+
+void NativeInput::setPaddingRight(int padding)
+{
+    const QMargins m = m_field->padding();
+    m_field->setPadding(m.left(), m.top(), padding, m.bottom());
+}
+
+void NativeInput::setPaddingTop(int padding)
+{
+    const QMargins m = m_field->padding();
+    m_field->setPadding(m.left(), padding, m.right(), m.bottom());
+}
+
+void NativeInput::setPaddingBottom(int padding)
+{
+    const QMargins m = m_field->padding();
+    m_field->setPadding(m.left(), m.top(), m.right(), padding);
+}
+
+void NativeInput::setWidth(int w)
+{
+    m_insetSides = true;
+    m_percentWidth = 0;
+    resize(qMax(0, w), height());
+    layoutField();
+}
+
+void NativeInput::setHeight(int h)
+{
+    m_insetEnds = true;
+    resize(width(), qMax(0, h));
+    layoutField();
+}
+
+void NativeInput::setPercentWidth(int percent)
+{
+    m_percentWidth = qMax(0, percent);
+    layoutField();
+}
+
+void NativeInput::setEnable(bool enable)
+{
+    m_enabled = enable;
+    m_field->setEnabled(enable);
+}
+
+void NativeInput::setFontSize(int pixels)
+{
+    QFont f = m_field->font();
+    f.setPixelSize(qMax(1, pixels));
+    m_field->setFont(f);
+    updateGeometry();
+}
+
+int NativeInput::fontSize() const
+{
+    return m_field->font().pixelSize();
+}
+
+void NativeInput::setFontWeight(const QString &weight)
+{
+    QFont f = m_field->font();
+    f.setWeight(weight.compare(QLatin1String("bold"), Qt::CaseInsensitive) == 0 ? QFont::Bold
+                                                                                : QFont::Normal);
+    m_field->setFont(f);
+}
+
+void NativeInput::removeBorder(int)
+{
+    m_field->setOwnChrome(false);
+    m_backgroundStretched = true;
+    m_borderShown = false;
+    m_shadowShown = false;
+    update();
+}
+
+void NativeInput::OpenKeyboard()
+{
+    m_field->setFocus(Qt::OtherFocusReason);
+}
+
+QColor NativeInput::textColor() const
+{
+    return m_field->palette().color(QPalette::Text);
+}
+
+void NativeInput::setTextColor(const QColor &color)
+{
+    QPalette p = m_field->palette();
+    p.setColor(QPalette::Text, color);
+    p.setColor(QPalette::Disabled, QPalette::Text, color);
+    m_field->setPalette(p);
+}
+
+void NativeInput::setBackgroundColor(const QColor &color)
+{
+    m_background = color;
+    update();
+}
+
+void NativeInput::setBorderColor(const QColor &color)
+{
+    m_borderColor = color;
+    update();
+}
+
+QRect NativeInput::backgroundRect() const
+{
+    return m_backgroundStretched ? rect() : m_field->geometry();
+}
+
+QSize NativeInput::sizeHint() const
+{
+    return { 320, m_fieldHeight + 2 * m_margin };
+}
+
+Stage *NativeInput::stage() const
+{
+    Stage *stage = stageOf(this);
+    return stage ? stage : Stage::current();
+}
+
+bool NativeInput::stageWillTell() const
+{
+    // Where the focus leaves text entry the stage's keyboard goes down with
+    // this focus loss, and the stage's own notice names the field.
+    const Stage *on = stage();
+    const QWidget *next = QApplication::focusWidget();
+    return on && on->isSoftKeyboardOpen()
+        && (!next || next->window() != on->window() || !Stage::needsSoftKeyboard(next));
+}
+
+void NativeInput::announceKeyboardClosed(bool stageTold)
+{
+    if (Stage *on = stage(); on && !stageTold) {
+        on->softKeyboardNotice().dispatchEvent(
+            SoftKeyboardEvent(SoftKeyboardEvent::CLOSED, m_field, QRect()));
+    }
+    Q_EMIT keyboardClosed();
+}
+
+void NativeInput::onUserChange()
+{
+    if (m_writing || !m_autoCap)
+        return;
+    const QString before = m_field->toPlainText();
+    const qsizetype caret = m_field->textCursor().position();
+    const AutoCapitals::Result after = AutoCapitals::rewrite(before, caret);
+    if (after.text == before)
+        return;
+
+    // Only the part that changed is replaced, in the user's own undo step.
+    qsizetype head = 0;
+    const qsizetype shorter = qMin(before.size(), after.text.size());
+    while (head < shorter && before.at(head) == after.text.at(head))
+        ++head;
+    qsizetype tail = 0;
+    while (tail < shorter - head
+        && before.at(before.size() - 1 - tail) == after.text.at(after.text.size() - 1 - tail))
+        ++tail;
+
+    m_writing = true;
+    QTextCursor cursor(m_field->document());
+    cursor.setPosition(int(head));
+    cursor.setPosition(int(before.size() - tail), QTextCursor::KeepAnchor);
+    cursor.joinPreviousEditBlock();
+    cursor.insertText(after.text.mid(head, after.text.size() - tail - head));
+    cursor.endEditBlock();
+    QTextCursor caretAt = m_field->textCursor();
+    caretAt.setPosition(int(after.caret));
+    m_field->setTextCursor(caretAt);
+    m_writing = false;
+}
+
+bool NativeInput::event(QEvent *event)
+{
+    // A control taken out of its container is not used again.
+    if (event->type() == QEvent::ParentChange && !parent())
+        stopListening();
+    return QWidget::event(event);
+}
+
+void NativeInput::stopListening()
+{
+    disconnect(m_field, nullptr, this, nullptr);
+}
+
+void NativeInput::resizeEvent(QResizeEvent *)
+{
+    layoutField();
+}
+
+void NativeInput::layoutField()
+{
+    const int x = m_insetSides ? FIELD_INSET : 0;
+    const int y = m_insetEnds ? FIELD_INSET : m_margin;
+    int w = m_insetSides ? width() - 2 * FIELD_INSET : width() - LAYOUT_NARROWING;
+    if (m_percentWidth > 0)
+        w = width() * m_percentWidth / 100;
+    const int h = m_insetEnds ? height() - 2 * FIELD_INSET : m_fieldHeight;
+    m_field->setGeometry(x, y, qMax(0, w), qMax(0, h));
+    update();
+}
+
+void NativeInput::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    const QRect fieldRect = m_field->geometry();
+    if (m_shadowShown)
+        p.fillRect(fieldRect.translated(0, ShadowDrop), Shadow);
+    p.fillRect(backgroundRect(), m_background);
+    if (m_borderShown) {
+        p.setPen(m_borderColor);
+        p.drawRect(fieldRect.adjusted(0, 0, -1, -1));
+    }
+}

@@ -1,0 +1,151 @@
+#include "com/components/controls/NativeTextField.h"
+
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
+
+namespace {
+
+bool isEnter(const QKeyEvent *event)
+{
+    return event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+}
+
+bool isTyped(const QString &text)
+{
+    if (text.isEmpty())
+        return false;
+    for (QChar c : text) {
+        if (!c.isPrint() && c != u'\t')
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+NativeTextField::NativeTextField(QWidget *parent)
+    : QPlainTextEdit(parent)
+{
+    setObjectName(QStringLiteral("txtField"));
+    setTabChangesFocus(true);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setFrameShape(QFrame::Box);
+    document()->setDocumentMargin(2);
+    setMultiline(false);
+}
+
+void NativeTextField::setMultiline(bool multiline)
+{
+    m_multiline = multiline;
+    setLineWrapMode(multiline ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+    setWordWrapMode(multiline ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+}
+
+void NativeTextField::setPadding(int left, int top, int right, int bottom)
+{
+    setViewportMargins(left, top, right, bottom);
+}
+
+void NativeTextField::setOwnChrome(bool on)
+{
+    m_ownChrome = on;
+    setFrameShape(on ? QFrame::Box : QFrame::NoFrame);
+    viewport()->setAutoFillBackground(on);
+    QPalette p = palette();
+    p.setColor(QPalette::Base, on ? QColor(Qt::white) : QColor(Qt::transparent));
+    setPalette(p);
+}
+
+qsizetype NativeTextField::length() const
+{
+    // The document counts one separator after the last paragraph.
+    return qMax(0, document()->characterCount() - 1);
+}
+
+QString NativeTextField::fitted(const QString &typed) const
+{
+    QString text = typed;
+    if (!m_multiline) {
+        text.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+        for (QChar &c : text) {
+            if (c == u'\n' || c == u'\r' || c == QChar::ParagraphSeparator
+                || c == QChar::LineSeparator)
+                c = u' ';
+        }
+    }
+    if (m_maxChar > 0) {
+        const qsizetype kept = length() - textCursor().selectedText().size();
+        const qsizetype room = qMax<qsizetype>(0, m_maxChar - kept);
+        if (text.size() > room) {
+            // Never half of a surrogate pair.
+            qsizetype cut = room;
+            if (cut > 0 && text.at(cut - 1).isHighSurrogate())
+                --cut;
+            text.truncate(cut);
+        }
+    }
+    return text;
+}
+
+void NativeTextField::keyPressEvent(QKeyEvent *event)
+{
+    if (isEnter(event)) {
+        if (!m_multiline || isReadOnly() || fitted(QStringLiteral("\n")).isEmpty()) {
+            // The application hears enter; the field keeps its one line.
+            event->ignore();
+            return;
+        }
+        QPlainTextEdit::keyPressEvent(event);
+        return;
+    }
+    const QString typed = event->text();
+    if (!isReadOnly() && isTyped(typed) && !(event->modifiers() & Qt::ControlModifier)) {
+        const QString fits = fitted(typed);
+        if (fits != typed) {
+            if (!fits.isEmpty())
+                insertPlainText(fits);
+            event->accept();
+            return;
+        }
+    }
+    QPlainTextEdit::keyPressEvent(event);
+}
+
+void NativeTextField::inputMethodEvent(QInputMethodEvent *event)
+{
+    const QString commit = event->commitString();
+    const QString fits = commit.isEmpty() ? commit : fitted(commit);
+    if (fits == commit) {
+        QPlainTextEdit::inputMethodEvent(event);
+        return;
+    }
+    QInputMethodEvent cut(event->preeditString(), event->attributes());
+    cut.setCommitString(fits, event->replacementStart(), event->replacementLength());
+    QPlainTextEdit::inputMethodEvent(&cut);
+}
+
+void NativeTextField::insertFromMimeData(const QMimeData *source)
+{
+    if (!source || !source->hasText() || isReadOnly())
+        return;
+    const QString fits = fitted(source->text());
+    if (!fits.isEmpty())
+        insertPlainText(fits);
+}
+
+void NativeTextField::focusInEvent(QFocusEvent *event)
+{
+    QPlainTextEdit::focusInEvent(event);
+    Q_EMIT focusGained(event->reason());
+}
+
+void NativeTextField::focusOutEvent(QFocusEvent *event)
+{
+    QPlainTextEdit::focusOutEvent(event);
+    Q_EMIT focusLost(event->reason());
+}
