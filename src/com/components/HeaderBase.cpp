@@ -2,6 +2,7 @@
 
 #include "com/components/SearchBar.h"
 #include "com/components/controls/ListenInController.h"
+#include "com/components/controls/NativeSearchInput.h"
 #include "com/model/AppModel.h"
 #include "com/model/ResolutionManager.h"
 #include "com/model/icon/HeaderIconModel.h"

@@ -119,8 +119,8 @@ ScreenHeader::ScreenHeader(QWidget *parent)
     nav->setSpacing(6);
     nav->addWidget(m_label1);
     nav->addWidget(m_arrow);
-    leftPart()->layout()->addWidget(m_lblNav);
-    static_cast<QHBoxLayout *>(leftPart()->layout())->addStretch(1);
+    // The title keeps to the left; hidden, it leaves the room to the bar.
+    static_cast<QHBoxLayout *>(leftPart()->layout())->addWidget(m_lblNav, 1, Qt::AlignLeft);
 
     setIcon(m_btnSearch, SEARCH);
     m_btnAddContact->hide();

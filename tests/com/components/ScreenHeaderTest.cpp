@@ -2,6 +2,7 @@
 
 #include "com/components/SearchBar.h"
 #include "com/components/controls/ListenInController.h"
+#include "com/components/controls/NativeSearchInput.h"
 #include "com/components/popups/PopupStackBinding.h"
 #include "com/events/TovraEvent.h"
 #include "com/model/AppModel.h"
