@@ -26,11 +26,13 @@ class HeaderFraction : public ::testing::TestWithParam<FractionCase>
 TEST_P(HeaderFraction, FollowsOrientationDeviceAndDensity)
 {
     const FractionCase &c = GetParam();
-    EXPECT_DOUBLE_EQ(Homescreen::headerFraction(c.landscape, c.tablet, c.density, c.dpi), c.fraction);
+    EXPECT_DOUBLE_EQ(
+        Homescreen::headerFraction(c.landscape, c.tablet, c.density, c.dpi), c.fraction);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, HeaderFraction,
-    ::testing::Values(FractionCase { "TabletLandscapeLargest", true, true, "VERY_VERY_HIGH", 320, 0.12 },
+    ::testing::Values(
+        FractionCase { "TabletLandscapeLargest", true, true, "VERY_VERY_HIGH", 320, 0.12 },
         FractionCase { "TabletLandscapeMediumDpi", true, true, "MEDIUM", 160, 0.1 },
         FractionCase { "TabletLandscapeOther", true, true, "HIGH", 240, 0.135 },
         FractionCase { "PhoneLandscapeLargest", true, false, "VERY_VERY_HIGH", 480, 0.125 },
