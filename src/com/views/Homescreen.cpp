@@ -1,16 +1,11 @@
 #include "com/views/Homescreen.h"
 
+#include "com/components/HeaderHeight.h"
 #include "com/components/HomeScreenHeader.h"
 #include "com/model/AppModel.h"
-#include "com/model/ResolutionManager.h"
 #include "ui/Stage.h"
 
 #include <QVBoxLayout>
-
-namespace {
-// The screens of the 160-dpi class get slimmer headers.
-constexpr qreal MEDIUM_DPI = 160;
-} // namespace
 
 Homescreen::Homescreen(QWidget *parent)
     : Screen(NAME, parent)
@@ -25,28 +20,12 @@ Homescreen::Homescreen(QWidget *parent)
     column->addStretch(1);
 }
 
-double Homescreen::headerFraction(bool landscape, bool tablet, const QString &density, qreal dpi)
-{
-    const bool mediumDpi = dpi > 0 && dpi <= MEDIUM_DPI;
-    const bool largest = density == ResolutionManager::VERY_VERY_HIGH;
-    if (landscape) {
-        if (tablet)
-            return largest ? 0.12 : mediumDpi ? 0.1 : 0.135;
-        return largest || mediumDpi ? 0.125 : 0.14;
-    }
-    if (tablet)
-        return mediumDpi ? 0.062 : 0.072;
-    return mediumDpi ? 0.07 : 0.076;
-}
-
 void Homescreen::resizeEvent(QResizeEvent *event)
 {
     Screen::resizeEvent(event);
     const AppModel &model = AppModel::getInstance();
     const Stage *stage = Stage::current();
-    const int stageHeight = stage ? stage->height() : height();
-    const bool landscape = stage ? stage->width() > stage->height() : width() > height();
-    const double fraction = headerFraction(landscape, model.deviceType == ResolutionManager::TABLET,
-        model.deviceRes, stage ? stage->dpi() : 0);
-    m_header->setFixedHeight(qMax(1, int(stageHeight * fraction)));
+    const QSize stageSize = stage ? stage->size() : size();
+    m_header->setFixedHeight(qMax(1,
+        HeaderHeight::of(stageSize, model.deviceType, model.deviceRes, stage ? stage->dpi() : 0)));
 }

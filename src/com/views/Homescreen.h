@@ -16,10 +16,6 @@ public:
 
     HomeScreenHeader *header() const { return m_header; }
 
-    // The header's share of the stage's height, by orientation, device type,
-    // density class and dots per inch.
-    static double headerFraction(bool landscape, bool tablet, const QString &density, qreal dpi);
-
 protected:
     void resizeEvent(QResizeEvent *event) override;
 
