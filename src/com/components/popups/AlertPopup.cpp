@@ -1,5 +1,6 @@
 #include "com/components/popups/AlertPopup.h"
 
+#include "com/components/popups/DialogLook.h"
 #include "com/events/TovraEvent.h"
 #include "com/model/AppModel.h"
 #include "com/model/Class/OptionDataClass.h"
@@ -41,54 +42,6 @@ constexpr QLatin1StringView CONFIG_NOTEBOOK_TITLE { "NotebookTitle" };
 // Shown when a caller sets no head of its own.
 constexpr QLatin1StringView DEFAULT_HEAD { "Confirm" };
 constexpr QLatin1StringView UNSAVED_HEAD { "Unsaved Note" };
-
-constexpr int LAID_OUT_HEAD_FONT = 24;
-constexpr int LAID_OUT_MESSAGE_FONT = 22;
-
-struct DensitySizes
-{
-    int buttonRowHeight;
-    int buttonFont;
-    int dividerWeight;
-    int messageFont;
-    int headHeight; // 0: as tall as its text needs
-    int headFont;
-};
-
-DensitySizes sizesFor(const QString &density, int shorterSide)
-{
-    if (density == ResolutionManager::VERY_VERY_HIGH)
-        return { 95, 32, 2, 38, 100, 36 };
-    if (density == ResolutionManager::VERY_HIGH)
-        return { 75, 28, 1, 28, 0, LAID_OUT_HEAD_FONT };
-    if (density == ResolutionManager::HIGH)
-        return { 65, 26, 1, LAID_OUT_MESSAGE_FONT, 0, LAID_OUT_HEAD_FONT };
-    return { shorterSide <= 600 ? 50 : 60, 24, 1, LAID_OUT_MESSAGE_FONT, 0, LAID_OUT_HEAD_FONT };
-}
-
-// One line, ending in "..." where the dialog is too narrow for it.
-class HeadLabel : public QLabel
-{
-public:
-    using QLabel::QLabel;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        const QRect r = contentsRect();
-        p.setPen(palette().color(QPalette::WindowText));
-        p.drawText(r, Qt::AlignCenter, fontMetrics().elidedText(text(), Qt::ElideRight, r.width()));
-    }
-};
-
-void setPixelFont(QWidget *w, int px, bool bold = false)
-{
-    QFont f = w->font();
-    f.setPixelSize(px);
-    f.setBold(bold);
-    w->setFont(f);
-}
 
 bool isDeleteKind(const QString &kind)
 {
@@ -198,7 +151,7 @@ void deleteNotebook(const QString &id)
 
 AlertPopup::AlertPopup(QWidget *parent)
     : Popup(NAME, parent)
-    , m_labHead(new HeadLabel(this))
+    , m_labHead(new DialogLook::ElidedHeadLabel(this))
     , m_labMessage(new QLabel(this))
     , m_buttonRow(new QWidget(this))
     , m_btnSave(new QPushButton(SAVE, m_buttonRow))
@@ -488,13 +441,13 @@ void AlertPopup::applyDensity(const QString &density, int shorterSide)
     m_appliedDensity = density;
     m_appliedShorterSide = shorterSide;
 
-    const DensitySizes s = sizesFor(density, shorterSide);
+    const DialogLook::Sizes s = DialogLook::sizesFor(density, shorterSide);
     m_buttonRow->setFixedHeight(s.buttonRowHeight);
-    setPixelFont(m_btnSave, s.buttonFont);
-    setPixelFont(m_btnCancel, s.buttonFont);
+    DialogLook::setPixelFont(m_btnSave, s.buttonFont);
+    DialogLook::setPixelFont(m_btnCancel, s.buttonFont);
     m_divider->setFixedWidth(s.dividerWeight);
-    setPixelFont(m_labMessage, s.messageFont);
-    setPixelFont(m_labHead, s.headFont, true);
+    DialogLook::setPixelFont(m_labMessage, s.messageFont);
+    DialogLook::setPixelFont(m_labHead, s.headFont, true);
     if (s.headHeight > 0)
         m_labHead->setFixedHeight(s.headHeight);
     else {

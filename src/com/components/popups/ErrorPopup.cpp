@@ -1,5 +1,6 @@
 #include "com/components/popups/ErrorPopup.h"
 
+#include "com/components/popups/DialogLook.h"
 #include "com/events/TovraEvent.h"
 #include "com/model/AppModel.h"
 #include "com/model/Class/ErrorDataClass.h"
@@ -21,61 +22,11 @@ constexpr QLatin1StringView INSTALL_NOW { "Install Now" };
 constexpr QLatin1StringView SKIP { "Skip" };
 constexpr QLatin1StringView OK { "OK" };
 
-// Font sizes "as laid out", for the classes the size table leaves alone.
-constexpr int LAID_OUT_HEADING_FONT = 24;
-constexpr int LAID_OUT_MESSAGE_FONT = 22;
-
-struct DensitySizes
-{
-    int buttonRowHeight;
-    int buttonFont;
-    int separatorWeight;
-    int messageFont;
-    int headingHeight; // 0: as tall as its text needs
-    int headingFont;
-};
-
-DensitySizes sizesFor(const QString &density, int shorterSide)
-{
-    if (density == ResolutionManager::VERY_VERY_HIGH)
-        return { 95, 32, 2, 38, 100, 36 };
-    if (density == ResolutionManager::VERY_HIGH)
-        return { 75, 28, 1, 28, 0, LAID_OUT_HEADING_FONT };
-    if (density == ResolutionManager::HIGH)
-        return { 65, 26, 1, LAID_OUT_MESSAGE_FONT, 0, LAID_OUT_HEADING_FONT };
-    // MEDIUM and LOW.
-    return { shorterSide <= 600 ? 50 : 60, 24, 1, LAID_OUT_MESSAGE_FONT, 0, LAID_OUT_HEADING_FONT };
-}
-
-// One line, ending in "..." where the dialog is too narrow for it.
-class HeadingLabel : public QLabel
-{
-public:
-    using QLabel::QLabel;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        const QRect r = contentsRect();
-        p.setPen(palette().color(QPalette::WindowText));
-        p.drawText(r, Qt::AlignCenter, fontMetrics().elidedText(text(), Qt::ElideRight, r.width()));
-    }
-};
-
-void setPixelFont(QWidget *w, int px, bool bold = false)
-{
-    QFont f = w->font();
-    f.setPixelSize(px);
-    f.setBold(bold);
-    w->setFont(f);
-}
-
 } // namespace
 
 ErrorPopup::ErrorPopup(QWidget *parent)
     : Popup(NAME, parent)
-    , m_labHead(new HeadingLabel(this))
+    , m_labHead(new DialogLook::ElidedHeadLabel(this))
     , m_labErrorMsg(new QLabel(this))
     , m_buttonRow(new QWidget(this))
     , m_btnInstall(new QPushButton(INSTALL_NOW, m_buttonRow))
@@ -226,15 +177,15 @@ void ErrorPopup::applyDensity(const QString &density, int shorterSide)
     m_appliedDensity = density;
     m_appliedShorterSide = shorterSide;
 
-    const DensitySizes s = sizesFor(density, shorterSide);
+    const DialogLook::Sizes s = DialogLook::sizesFor(density, shorterSide);
     m_buttonRow->setFixedHeight(s.buttonRowHeight);
-    setPixelFont(m_btnInstall, s.buttonFont);
-    setPixelFont(m_btnOk, s.buttonFont);
-    m_separator->setFixedWidth(s.separatorWeight);
-    setPixelFont(m_labErrorMsg, s.messageFont);
-    setPixelFont(m_labHead, s.headingFont, true);
-    if (s.headingHeight > 0)
-        m_labHead->setFixedHeight(s.headingHeight);
+    DialogLook::setPixelFont(m_btnInstall, s.buttonFont);
+    DialogLook::setPixelFont(m_btnOk, s.buttonFont);
+    m_separator->setFixedWidth(s.dividerWeight);
+    DialogLook::setPixelFont(m_labErrorMsg, s.messageFont);
+    DialogLook::setPixelFont(m_labHead, s.headFont, true);
+    if (s.headHeight > 0)
+        m_labHead->setFixedHeight(s.headHeight);
     else {
         m_labHead->setMinimumHeight(0);
         m_labHead->setMaximumHeight(QWIDGETSIZE_MAX);
