@@ -3,8 +3,12 @@
 #include <QHash>
 #include <QPainter>
 #include <QSvgRenderer>
+#include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <memory>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -153,19 +157,47 @@ IconCatalogue::IconCatalogue(const IconCatalogueDefinition &definition, QStringV
         keep[p] = true;
     }
 
-    // Each drawing is parsed once however many sizes it gives.
-    QHash<QString, std::shared_ptr<QSvgRenderer>> drawings;
+    // Each drawing is parsed once however many sizes it gives. The first
+    // screen waits for its header's catalogue, so the drawings are rendered
+    // on a few threads at once (QSvgRenderer and QPainter on a QImage need
+    // no GUI thread); each thread writes only its own pictures' slots.
     m_pictures.resize(definition.pictures.size());
+    struct Job
+    {
+        QString file;
+        std::vector<std::size_t> pictures;
+    };
+    std::vector<Job> jobs;
+    QHash<QString, std::size_t> jobOf;
     for (std::size_t p = 0; p < definition.pictures.size(); ++p) {
         if (!keep[p])
             continue;
-        const auto &spec = definition.pictures[p];
-        const QString file = QLatin1StringView(spec.file);
-        auto &drawing = drawings[file];
-        if (!drawing)
-            drawing = std::make_shared<QSvgRenderer>(QStringLiteral(":/icons/") + file);
-        m_pictures[p] = renderAt(*drawing, spec.width, spec.height);
+        const QString file = QLatin1StringView(definition.pictures[p].file);
+        auto found = jobOf.constFind(file);
+        if (found == jobOf.cend()) {
+            found = jobOf.insert(file, jobs.size());
+            jobs.push_back({ file, {} });
+        }
+        jobs[*found].pictures.push_back(p);
     }
+    std::atomic<std::size_t> next { 0 };
+    const auto work = [&] {
+        for (std::size_t j; (j = next.fetch_add(1)) < jobs.size();) {
+            QSvgRenderer drawing(QStringLiteral(":/icons/") + jobs[j].file);
+            for (const std::size_t p : jobs[j].pictures) {
+                const auto &spec = definition.pictures[p];
+                m_pictures[p] = renderAt(drawing, spec.width, spec.height);
+            }
+        }
+    };
+    const std::size_t threads = std::min<std::size_t>(
+        { std::max(1u, std::thread::hardware_concurrency()), 8, (jobs.size() + 7) / 8 });
+    std::vector<std::thread> helpers;
+    for (std::size_t t = 1; t < threads; ++t)
+        helpers.emplace_back(work);
+    work();
+    for (std::thread &t : helpers)
+        t.join();
 }
 
 int IconCatalogue::setFor(QStringView deviceRes) const
