@@ -198,25 +198,25 @@ NavigationDropdownMenu::NavigationDropdownMenu(QWidget *host)
     font.setFamily(QStringLiteral("calibri"));
     font.setPixelSize(m_textSize);
     const int edge = m_rowHeight / 4;
-    for (const RowSpec &spec : ROWS) {
-        auto *row = new NavigationMenuRow(QLatin1StringView(spec.name),
-            QLatin1StringView(spec.caption), QLatin1StringView(spec.icon), spec.kind == Kind::Head,
-            spec.kind == Kind::InGroup, m_column);
+    for (const RowSpec &entry : ROWS) {
+        auto *row = new NavigationMenuRow(QLatin1StringView(entry.name),
+            QLatin1StringView(entry.caption), QLatin1StringView(entry.icon),
+            entry.kind == Kind::Head, entry.kind == Kind::InGroup, m_column);
         row->setFixedHeight(m_rowHeight);
         row->caption()->setFont(font);
         QPalette text = row->caption()->palette();
         text.setColor(QPalette::WindowText, TEXT);
         row->caption()->setPalette(text);
         // Group rows sit further in than the heads they belong to.
-        const int indent = spec.kind == Kind::InGroup ? m_rowHeight / 2 : 0;
+        const int indent = entry.kind == Kind::InGroup ? m_rowHeight / 2 : 0;
         row->layout()->setContentsMargins(edge + indent, 0, edge, 0);
         row->layout()->setSpacing(edge);
         row->setDividerLength(m_dividerLength);
-        if (spec.kind == Kind::Head)
+        if (entry.kind == Kind::Head)
             row->setArrow(QString(DROPDOWN));
-        if (spec.kind == Kind::InGroup)
+        if (entry.kind == Kind::InGroup)
             row->hide();
-        const QString word = QLatin1StringView(spec.word);
+        const QString word = QLatin1StringView(entry.word);
         connect(
             row, &QAbstractButton::clicked, this, [this, word] { menuItem_clickHandler(word); });
         m_rows->addWidget(row);
@@ -232,8 +232,8 @@ NavigationDropdownMenu::NavigationDropdownMenu(QWidget *host)
 QStringList NavigationDropdownMenu::rowNames()
 {
     QStringList names;
-    for (const RowSpec &spec : ROWS)
-        names << QLatin1StringView(spec.name);
+    for (const RowSpec &entry : ROWS)
+        names << QLatin1StringView(entry.name);
     return names;
 }
 

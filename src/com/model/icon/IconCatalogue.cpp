@@ -185,8 +185,8 @@ IconCatalogue::IconCatalogue(const IconCatalogueDefinition &definition, QStringV
         for (std::size_t j; (j = next.fetch_add(1)) < jobs.size();) {
             QSvgRenderer drawing(QStringLiteral(":/icons/") + jobs[j].file);
             for (const std::size_t p : jobs[j].pictures) {
-                const auto &spec = definition.pictures[p];
-                m_pictures[p] = renderAt(drawing, spec.width, spec.height);
+                const auto &picture = definition.pictures[p];
+                m_pictures[p] = renderAt(drawing, picture.width, picture.height);
             }
         }
     };
