@@ -78,10 +78,10 @@ NoteOptionHeader::NoteOptionHeader(QWidget *parent)
     setObjectName(QStringLiteral("NoteOptionHeader"));
     setFrameShape(QFrame::NoFrame);
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral(
-        "NoteOptionHeader { background: #44596E; }"
-        "QToolButton { border: none; background: transparent; padding: 0px; }"
-        "QToolButton:pressed { background: #6A87A3; }"));
+    setStyleSheet(
+        QStringLiteral("NoteOptionHeader { background: #44596E; }"
+                       "QToolButton { border: none; background: transparent; padding: 0px; }"
+                       "QToolButton:pressed { background: #6A87A3; }"));
     m_hg->setObjectName(QStringLiteral("hg"));
     m_hgLayout->setContentsMargins(0, 0, 0, 0);
     m_hgLayout->setSpacing(0);

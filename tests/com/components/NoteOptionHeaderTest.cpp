@@ -170,8 +170,9 @@ TEST_F(NoteOptionHeaderTest, TapsSendTheirWordAndSampleNotesRefuseSharing)
         tap(button);
         const QString where = button->objectName() + " on " + c.noteID;
         if (c.word) {
-            EXPECT_EQ(bus->heard, QStringList { QStringLiteral("OPTION_CLICKED/NOTE_EDIT/")
-                                      + QString::fromLatin1(c.word) })
+            EXPECT_EQ(bus->heard,
+                QStringList {
+                    QStringLiteral("OPTION_CLICKED/NOTE_EDIT/") + QString::fromLatin1(c.word) })
                 << qPrintable(where);
             EXPECT_TRUE(native.toasts().isEmpty()) << qPrintable(where);
         } else {
@@ -248,12 +249,12 @@ TEST_F(NoteOptionHeaderTest, ColourButtonShowsTheIconForTheDefaultColourElseTheD
         bar->setNoteSelColor(c.selColor);
         bar->setNoteColor(QColor::fromRgb(c.fill));
         EXPECT_EQ(bar->showsColorDisc(), c.disc) << c.selColor;
-        const QImage face
-            = bar->btnColor()->icon().pixmap(bar->btnColor()->iconSize()).toImage();
+        const QImage face = bar->btnColor()->icon().pixmap(bar->btnColor()->iconSize()).toImage();
         const QRgb centre = face.pixel(face.width() / 2, face.height() / 2);
         if (c.disc) {
             EXPECT_EQ(NoteOptionHeader::iconKeyOf(bar->btnColor()), "") << c.selColor;
-            EXPECT_EQ(qRgb(qRed(centre), qGreen(centre), qBlue(centre)), qRgb(qRed(c.fill), qGreen(c.fill), qBlue(c.fill)))
+            EXPECT_EQ(qRgb(qRed(centre), qGreen(centre), qBlue(centre)),
+                qRgb(qRed(c.fill), qGreen(c.fill), qBlue(c.fill)))
                 << c.selColor;
         } else {
             EXPECT_EQ(NoteOptionHeader::iconKeyOf(bar->btnColor()), "Wallpaper") << c.selColor;
