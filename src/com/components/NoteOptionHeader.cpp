@@ -20,6 +20,8 @@ namespace {
 
 const char *const OPTION = "option";
 const char *const ICON_KEY = "iconKey";
+// messageButtons() lists the edit buttons first.
+constexpr int EDIT_BUTTONS = 7;
 // The colour button's icon while the note has the default colour.
 constexpr QLatin1StringView COLOR_ICON { "Wallpaper" };
 constexpr QLatin1StringView SAMPLE { "Sample" };
@@ -155,7 +157,7 @@ void NoteOptionHeader::applyState()
     const bool edit = m_state == EDIT_STATE;
     const QList<QToolButton *> buttons = messageButtons();
     for (int i = 0; i < buttons.size(); ++i)
-        buttons[i]->setVisible(i < 7 ? edit : !edit);
+        buttons[i]->setVisible(i < EDIT_BUTTONS ? edit : !edit);
     const bool shown = m_state != REMINDER_STATE;
     // A bar without a parent would show as a window of its own.
     if (!shown)
