@@ -34,8 +34,8 @@ protected:
         f.setPixelSize(18);
         p.setFont(f);
         const QString mark = m_video ? QStringLiteral("\u25B6 ") : QString();
-        p.drawText(rect().adjusted(6, 6, -6, -6), Qt::AlignCenter | Qt::TextWordWrap,
-            mark + m_caption);
+        p.drawText(
+            rect().adjusted(6, 6, -6, -6), Qt::AlignCenter | Qt::TextWordWrap, mark + m_caption);
     }
 
 private:

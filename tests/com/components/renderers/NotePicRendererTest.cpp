@@ -72,8 +72,7 @@ TEST_P(NotePicPairingTest, RunsOfPicturesAndVideosArePairedInOrder)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, NotePicPairingTest,
-    testing::Values(PairingCase { "Empty", "", "" },
-        PairingCase { "OnePicture", "P", "[P1]" },
+    testing::Values(PairingCase { "Empty", "", "" }, PairingCase { "OnePicture", "P", "[P1]" },
         PairingCase { "PictureAndVideoShareARow", "PV", "[P1 V2]" },
         PairingCase { "OddRunEndsInARowOfOne", "PPP", "[P1 P2] [P3]" },
         PairingCase { "AnotherItemBreaksTheRun", "PPPQVP", "[P1 P2] [P3] Q4 [V5 P6]" },
@@ -115,7 +114,8 @@ TEST_P(NotePicColumnsTest, EachItemGoesUnchangedToItsOwnTileSpreadOverTheRow)
     for (int i = 0; i < c.columns; ++i)
         EXPECT_EQ(static_cast<RecordingTile *>(row.tiles().at(i))->given, items.at(i));
     const QRect first = row.tiles().first()->geometry();
-    EXPECT_EQ(first.topLeft(), QPoint(NotePicRenderer::MARGINS.left(), NotePicRenderer::MARGINS.top()));
+    EXPECT_EQ(
+        first.topLeft(), QPoint(NotePicRenderer::MARGINS.left(), NotePicRenderer::MARGINS.top()));
     EXPECT_EQ(first.size(), QSize(120, 90)) << "a column is as wide as its tile";
     if (c.columns == 2) {
         EXPECT_EQ(row.tiles().at(1)->geometry().right(), 400 - 1 - NotePicRenderer::MARGINS.right())
@@ -126,8 +126,8 @@ TEST_P(NotePicColumnsTest, EachItemGoesUnchangedToItsOwnTileSpreadOverTheRow)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, NotePicColumnsTest,
-    testing::Values(ColumnsCase { "OneItemOneColumn", 1, 1 },
-        ColumnsCase { "TwoItemsSideBySide", 2, 2 }),
+    testing::Values(
+        ColumnsCase { "OneItemOneColumn", 1, 1 }, ColumnsCase { "TwoItemsSideBySide", 2, 2 }),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(NotePicRendererTest, DataThatIsNoListShowsNothingAndNewDataReplacesTheTiles)
@@ -138,7 +138,8 @@ TEST(NotePicRendererTest, DataThatIsNoListShowsNothingAndNewDataReplacesTheTiles
     row.setData(QVariantList { item("VIDEO", "c") });
     ASSERT_EQ(row.tiles().size(), 1);
     EXPECT_EQ(row.findChildren<RecordingTile *>().size(), 1) << "the old tiles are gone";
-    EXPECT_EQ(static_cast<RecordingTile *>(row.tiles().first())->given.toMap().value("AttachmentTitle"),
+    EXPECT_EQ(
+        static_cast<RecordingTile *>(row.tiles().first())->given.toMap().value("AttachmentTitle"),
         "c");
 
     row.setData(item("PICTURE", "d"));

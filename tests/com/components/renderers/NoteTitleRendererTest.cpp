@@ -1,5 +1,6 @@
-#include "com/components/controls/NativeTextField.h"
 #include "com/components/renderers/NoteTitleRenderer.h"
+
+#include "com/components/controls/NativeTextField.h"
 #include "com/events/TovraEvent.h"
 #include "com/model/AppModel.h"
 #include "com/model/Class/NoteNavigationDataClass.h"
@@ -13,8 +14,8 @@
 #include <QLineEdit>
 #include <QTest>
 #include <functional>
-#include <optional>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace {
 
@@ -55,7 +56,8 @@ protected:
         TovraEvent::getInstance().addEventListener(
             TovraEvent::TOVRA_EVENT, &owner, [this](const TovraAbstractEvent &e) {
                 if (const auto *d = e.dataAs<OptionDataClass>())
-                    sent.append(QStringLiteral("%1 %2 %3")
+                    sent.append(
+                        QStringLiteral("%1 %2 %3")
                             .arg(d->Action, d->Mode.isEmpty() ? QStringLiteral("-") : d->Mode)
                             .arg(d->totalScrollSize));
             });
@@ -210,8 +212,7 @@ std::ostream &operator<<(std::ostream &os, const ItemCase &c)
     return os << c.name;
 }
 
-class NoteTitleItemTest : public NoteTitleRendererTest,
-                          public testing::WithParamInterface<ItemCase>
+class NoteTitleItemTest : public NoteTitleRendererTest, public testing::WithParamInterface<ItemCase>
 {
 };
 
