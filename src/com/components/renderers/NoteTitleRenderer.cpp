@@ -1,0 +1,448 @@
+#include "com/components/renderers/NoteTitleRenderer.h"
+
+#include "com/components/controls/AutoCapitals.h"
+#include "com/components/controls/NativeTextField.h"
+#include "com/events/TovraEvent.h"
+#include "com/model/AppModel.h"
+#include "com/model/Class/NoteNavigationDataClass.h"
+#include "com/model/Class/OptionDataClass.h"
+#include "com/model/ResolutionManager.h"
+#include "ui/SoftKeyboardEvent.h"
+#include "ui/Stage.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QMouseEvent>
+#include <QTextCursor>
+#include <QTextLayout>
+#include <cmath>
+
+const QColor NoteTitleRenderer::TITLE_COLOR(0x46, 0x46, 0x46);
+const QColor NoteTitleRenderer::PLACEHOLDER_COLOR(0x89, 0x89, 0x89);
+
+namespace {
+
+// The list rows' own top margin, where the density class names none.
+constexpr int RowMargin = 5;
+// Room below the last line so the field never scrolls its first line away.
+constexpr int FieldSlack = 2;
+
+struct Sizes
+{
+    int fontSize;
+    int top;
+    int bottom;
+};
+
+Sizes sizesFor(const QString &density)
+{
+    if (density == ResolutionManager::VERY_VERY_HIGH)
+        return { 38, 25, 10 };
+    if (density == ResolutionManager::VERY_HIGH)
+        return { 32, 20, 5 };
+    if (density == ResolutionManager::LOW)
+        return { 23, RowMargin, 5 };
+    return { 27, RowMargin, 5 };
+}
+
+bool isWindowFocusChange(Qt::FocusReason reason)
+{
+    return reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason;
+}
+
+bool noteEditable()
+{
+    return AppModel::getInstance().bNoteEditable;
+}
+
+Stage *stageOf(const QWidget *widget)
+{
+    for (QWidget *w = widget ? widget->parentWidget() : nullptr; w; w = w->parentWidget()) {
+        if (auto *stage = qobject_cast<Stage *>(w))
+            return stage;
+    }
+    return nullptr;
+}
+
+void broadcastScroll(const QString &action, const QString &mode, double distance)
+{
+    OptionDataClass data;
+    data.Action = action;
+    data.Mode = mode;
+    data.totalScrollSize = distance;
+    TovraEvent::getInstance().broadcast(TovraEvent::TOVRA_EVENT, data);
+}
+
+} // namespace
+
+NoteTitleRenderer::NoteTitleRenderer(QWidget *parent)
+    : ListItemRenderer(parent)
+    , m_field(new NativeTextField(this))
+{
+    const Sizes sizes = sizesFor(AppModel::getInstance().deviceRes);
+    m_fontSize = sizes.fontSize;
+    m_topMargin = sizes.top;
+    m_bottomMargin = sizes.bottom;
+
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    QFont font(QStringLiteral("calibri"));
+    font.setPixelSize(m_fontSize);
+    font.setBold(true);
+    m_field->setFont(font);
+    m_field->setMaxChar(MAX_CHARS);
+    m_field->setOwnChrome(false);
+    // Typed on one line (enter and pasted breaks never get in), shown wrapped.
+    m_field->setMultiline(false);
+    m_field->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    m_field->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    m_field->setReadOnly(true);
+    writeText(QString(PLACEHOLDER));
+    setTextColor(PLACEHOLDER_COLOR);
+
+    connect(m_field, &NativeTextField::focusGained, this, [this](Qt::FocusReason reason) {
+        if (!isWindowFocusChange(reason))
+            onFocusGained();
+    });
+    connect(m_field, &NativeTextField::focusLost, this, [this](Qt::FocusReason reason) {
+        if (!isWindowFocusChange(reason) && m_havingFocus)
+            onFocusLost();
+    });
+    connect(m_field, &QPlainTextEdit::textChanged, this, &NoteTitleRenderer::onTextChanged);
+    m_field->viewport()->installEventFilter(this);
+    m_attached = true;
+    attachStage();
+    relayout();
+}
+
+NoteTitleRenderer::~NoteTitleRenderer()
+{
+    // The field goes with the row; its last focus loss is nobody's. The
+    // stage's listeners drop out with the row by themselves (the stage may be
+    // halfway gone already).
+    disconnect(m_field, nullptr, this, nullptr);
+}
+
+void NoteTitleRenderer::setData(const QVariant &data)
+{
+    if (data.canConvert<NoteNavigationDataClass *>())
+        setItem(data.value<NoteNavigationDataClass *>());
+}
+
+void NoteTitleRenderer::setItem(NoteNavigationDataClass *item)
+{
+    if (!item)
+        return;
+    m_item = item;
+    showTrimmed(item->noteTitle);
+    m_field->setReadOnly(true);
+}
+
+QString NoteTitleRenderer::text() const
+{
+    return m_field->toPlainText();
+}
+
+QColor NoteTitleRenderer::textColor() const
+{
+    return m_field->palette().color(QPalette::Text);
+}
+
+int NoteTitleRenderer::lineCount() const
+{
+    return linesAt(m_field->width());
+}
+
+int NoteTitleRenderer::rowHeight() const
+{
+    return heightForWidth(width());
+}
+
+QSize NoteTitleRenderer::sizeHint() const
+{
+    return { 320, heightForWidth(320) };
+}
+
+int NoteTitleRenderer::heightForWidth(int width) const
+{
+    const int lines = linesAt(qMax(1, width - 2 * SIDE_MARGIN));
+    return m_topMargin + textHeight(lines) + m_bottomMargin;
+}
+
+int NoteTitleRenderer::linesAt(int fieldWidth) const
+{
+    // Laid out as the field lays out its one paragraph.
+    const qreal margin = m_field->document()->documentMargin();
+    QTextLayout layout(m_field->toPlainText(), m_field->font());
+    layout.setTextOption(m_field->document()->defaultTextOption());
+    const qreal available = qMax<qreal>(1, fieldWidth - 2 * margin);
+    int lines = 0;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(available);
+        ++lines;
+    }
+    layout.endLayout();
+    return qMax(1, lines);
+}
+
+int NoteTitleRenderer::textHeight(int lines) const
+{
+    const QFontMetricsF metrics(m_field->font());
+    const qreal margin = m_field->document()->documentMargin();
+    return int(std::ceil(lines * metrics.lineSpacing() + 2 * margin)) + FieldSlack;
+}
+
+void NoteTitleRenderer::relayout()
+{
+    const int fieldWidth = qMax(1, width() - 2 * SIDE_MARGIN);
+    const int h = textHeight(linesAt(fieldWidth));
+    m_field->setGeometry(SIDE_MARGIN, m_topMargin, fieldWidth, h);
+    const int row = m_topMargin + h + m_bottomMargin;
+    if (height() != row || minimumHeight() != row)
+        setFixedHeight(row);
+}
+
+void NoteTitleRenderer::writeText(const QString &text)
+{
+    const bool was = m_writing;
+    m_writing = true;
+    if (text != m_field->toPlainText())
+        m_field->setPlainText(text);
+    m_field->moveCursor(QTextCursor::End);
+    m_writing = was;
+}
+
+void NoteTitleRenderer::setTextColor(const QColor &color)
+{
+    QPalette p = m_field->palette();
+    p.setColor(QPalette::Text, color);
+    p.setColor(QPalette::Disabled, QPalette::Text, color);
+    m_field->setPalette(p);
+}
+
+void NoteTitleRenderer::showTrimmed(const QString &title)
+{
+    const QString trimmed = title.trimmed();
+    if (trimmed.isEmpty()) {
+        writeText(QString(PLACEHOLDER));
+        setTextColor(PLACEHOLDER_COLOR);
+    } else {
+        writeText(trimmed);
+        setTextColor(TITLE_COLOR);
+    }
+    relayout();
+}
+
+void NoteTitleRenderer::onFocusGained()
+{
+    m_havingFocus = true;
+    if (!noteEditable()) {
+        if (Stage *s = stage())
+            s->clearKeyboardFocus();
+        else
+            m_field->clearFocus();
+        return;
+    }
+    // Editable before the stage looks at the field, so the keyboard comes.
+    m_field->setReadOnly(false);
+    if (Stage *s = stage())
+        m_scrollPos = s->mapFromGlobal(QCursor::pos()).y();
+    if (m_field->toPlainText() == PLACEHOLDER)
+        writeText(QString());
+    m_field->moveCursor(QTextCursor::End);
+}
+
+void NoteTitleRenderer::onFocusLost()
+{
+    m_havingFocus = false;
+    if (!noteEditable()) {
+        // Only where the focus went nowhere: the control that took it keeps
+        // it.
+        if (Stage *s = stage(); s && !QApplication::focusWidget())
+            s->clearKeyboardFocus();
+        m_field->setReadOnly(true);
+        return;
+    }
+    showTrimmed(m_field->toPlainText());
+
+    // Where the focus leaves text entry the stage's keyboard goes down with
+    // this loss and the stage's own notice names the field; else the notice
+    // is raised here.
+    Stage *s = stage();
+    const QWidget *next = QApplication::focusWidget();
+    const bool stageTells = s && s->isSoftKeyboardOpen()
+        && (!next || next->window() != s->window() || !Stage::needsSoftKeyboard(next));
+    if (s && !stageTells) {
+        s->softKeyboardNotice().dispatchEvent(
+            SoftKeyboardEvent(SoftKeyboardEvent::CLOSED, m_field, QRect()));
+    } else if (!s) {
+        sendKeyboardDown();
+    }
+    m_field->setReadOnly(true);
+}
+
+void NoteTitleRenderer::onTextChanged()
+{
+    if (m_writing)
+        return;
+    m_writing = true;
+    setTextColor(TITLE_COLOR);
+    if (m_field->toPlainText().isEmpty())
+        m_field->setPlainText(QString(PLACEHOLDER));
+    const QString before = m_field->toPlainText();
+    if (before == PLACEHOLDER) {
+        setTextColor(PLACEHOLDER_COLOR);
+        m_field->selectAll();
+    } else {
+        const qsizetype caret = m_field->textCursor().position();
+        const AutoCapitals::Result after = AutoCapitals::rewrite(before, caret);
+        if (after.text != before) {
+            // Only the stretch that changed is replaced, in the user's own
+            // undo step.
+            qsizetype head = 0;
+            const qsizetype shorter = qMin(before.size(), after.text.size());
+            while (head < shorter && before.at(head) == after.text.at(head))
+                ++head;
+            qsizetype tail = 0;
+            while (tail < shorter - head
+                && before.at(before.size() - 1 - tail)
+                    == after.text.at(after.text.size() - 1 - tail))
+                ++tail;
+            QTextCursor cursor(m_field->document());
+            cursor.setPosition(int(head));
+            cursor.setPosition(int(before.size() - tail), QTextCursor::KeepAnchor);
+            cursor.joinPreviousEditBlock();
+            cursor.insertText(after.text.mid(head, after.text.size() - tail - head));
+            cursor.endEditBlock();
+            QTextCursor caretAt = m_field->textCursor();
+            caretAt.setPosition(int(after.caret));
+            m_field->setTextCursor(caretAt);
+        }
+    }
+    m_writing = false;
+
+    const QString shown = m_field->toPlainText();
+    if (m_item)
+        m_item->noteTitle = shown == PLACEHOLDER ? QString() : shown;
+
+    relayout();
+    if (lineCount() > 3)
+        broadcastScroll(QStringLiteral("REDRAW_ALL_ITEMS"), QStringLiteral("NOTE_EDIT"), 0);
+
+    const int h = rowHeight();
+    Stage *s = stage();
+    if (h != m_labelHeight && s && s->softKeyboardHeight() > 0) {
+        if (h > m_labelHeight)
+            sendKeyboardUp(h - m_labelHeight);
+        m_labelHeight = h;
+    }
+}
+
+void NoteTitleRenderer::onTouch(int stageY)
+{
+    m_scrollPos = stageY;
+}
+
+void NoteTitleRenderer::onKeyboard(const SoftKeyboardEvent &event)
+{
+    if (!event.isInside(this))
+        return;
+    if (event.type() == SoftKeyboardEvent::OPENING) {
+        if (m_scrollPos == 0)
+            event.preventDefault();
+    } else if (event.type() == SoftKeyboardEvent::OPENED) {
+        const int row = rowHeight();
+        m_labelHeight = row;
+        const QRect area = event.keyboardArea;
+        if (area.height() > 0)
+            m_keyboardTop = area.top();
+        if (area.height() > 0 && m_scrollPos >= area.top()) {
+            const int top = area.top();
+            sendKeyboardUp(m_scrollPos > top + row ? m_scrollPos + row - top : m_scrollPos - top);
+        }
+    } else if (event.type() == SoftKeyboardEvent::CLOSED) {
+        sendKeyboardDown();
+    }
+}
+
+void NoteTitleRenderer::sendKeyboardUp(int distance)
+{
+    broadcastScroll(QStringLiteral("KEYBOARD_UP"), QString(), distance);
+}
+
+void NoteTitleRenderer::sendKeyboardDown()
+{
+    broadcastScroll(QStringLiteral("KEYBOARD_DOWN"), QString(), m_keyboardTop);
+}
+
+bool NoteTitleRenderer::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_field->viewport() && event->type() == QEvent::MouseButtonPress) {
+        if (!noteEditable()) {
+            if (Stage *s = stage())
+                s->clearKeyboardFocus();
+            else
+                m_field->clearFocus();
+            return true;
+        }
+        const auto *press = static_cast<QMouseEvent *>(event);
+        Stage *s = stage();
+        onTouch(s ? s->mapFromGlobal(press->globalPosition().toPoint()).y()
+                  : int(press->position().y()));
+    }
+    return ListItemRenderer::eventFilter(watched, event);
+}
+
+bool NoteTitleRenderer::event(QEvent *event)
+{
+    // A row taken off its list is not used again.
+    if (event->type() == QEvent::ParentChange && !parent())
+        detach();
+    return ListItemRenderer::event(event);
+}
+
+void NoteTitleRenderer::resizeEvent(QResizeEvent *)
+{
+    relayout();
+}
+
+void NoteTitleRenderer::showEvent(QShowEvent *)
+{
+    attachStage();
+    relayout();
+}
+
+Stage *NoteTitleRenderer::stage() const
+{
+    Stage *own = stageOf(this);
+    return own ? own : Stage::current();
+}
+
+void NoteTitleRenderer::attachStage()
+{
+    if (!m_attached)
+        return;
+    Stage *s = stage();
+    if (s == m_stage)
+        return;
+    if (m_stage)
+        m_stage->softKeyboardNotice().removeEventListeners(this);
+    m_stage = s;
+    if (!s)
+        return;
+    for (const QLatin1StringView type :
+        { SoftKeyboardEvent::OPENING, SoftKeyboardEvent::OPENED, SoftKeyboardEvent::CLOSED })
+        s->softKeyboardNotice().addEventListener(type, this, &NoteTitleRenderer::onKeyboard);
+}
+
+void NoteTitleRenderer::detach()
+{
+    if (!m_attached)
+        return;
+    m_attached = false;
+    disconnect(m_field, nullptr, this, nullptr);
+    m_field->viewport()->removeEventFilter(this);
+    if (m_stage)
+        m_stage->softKeyboardNotice().removeEventListeners(this);
+    m_stage = nullptr;
+}

@@ -1,0 +1,106 @@
+#pragma once
+
+#include "ui/ListItemRenderer.h"
+
+#include <QColor>
+#include <QPointer>
+#include <QString>
+
+class NativeTextField;
+class NoteNavigationDataClass;
+class SoftKeyboardEvent;
+class Stage;
+
+// The title of the open note, at the top of the note screen: one bold field
+// over the row's width whose text wraps, so the row grows and shrinks with
+// the title. It is editable only while it has the focus on an editable note
+// (AppModel.bNoteEditable); it writes what the user types into the item's
+// noteTitle, capitalises sentence starts while the user types, and tells the
+// note screen on the bus how far to scroll so that the field stays clear of
+// the soft keyboard ("KEYBOARD_UP" / "KEYBOARD_DOWN"), and when the title has
+// passed three lines ("REDRAW_ALL_ITEMS").
+//
+// The item is the note screen's own navigation data, which must outlive the
+// row or be replaced first; the row keeps a pointer to it.
+class NoteTitleRenderer : public ListItemRenderer
+{
+    Q_OBJECT
+public:
+    static constexpr int MAX_CHARS = 120;
+    static constexpr int SIDE_MARGIN = 10;
+    static constexpr QLatin1StringView PLACEHOLDER { "Note title" };
+    static const QColor TITLE_COLOR;
+    static const QColor PLACEHOLDER_COLOR;
+
+    // Sizes by the density class of AppModel.deviceRes as it is now.
+    explicit NoteTitleRenderer(QWidget *parent = nullptr);
+    ~NoteTitleRenderer() override;
+
+    // A QVariant holding a NoteNavigationDataClass pointer; anything else
+    // (and a null pointer) is ignored.
+    void setData(const QVariant &data) override;
+    void setItem(NoteNavigationDataClass *item);
+    NoteNavigationDataClass *item() const { return m_item; }
+
+    NativeTextField *field() const { return m_field; }
+    QString text() const;
+    QColor textColor() const;
+    // Lines the field's text takes at the field's width.
+    int lineCount() const;
+    // Wrapped text plus top and bottom margins; the row keeps this height.
+    int rowHeight() const;
+
+    int fontSize() const { return m_fontSize; }
+    int topMargin() const { return m_topMargin; }
+    int bottomMargin() const { return m_bottomMargin; }
+
+    bool havingFocus() const { return m_havingFocus; }
+    int scrollPos() const { return m_scrollPos; }
+    int labelHeight() const { return m_labelHeight; }
+
+    QSize sizeHint() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+
+protected:
+    bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void onFocusGained();
+    void onFocusLost();
+    void onTextChanged();
+    void onKeyboard(const SoftKeyboardEvent &event);
+    void onTouch(int stageY);
+
+    // Sets the text without running the change steps; the caret goes to the
+    // end.
+    void writeText(const QString &text);
+    void setTextColor(const QColor &color);
+    void showTrimmed(const QString &title);
+    void relayout();
+    int linesAt(int fieldWidth) const;
+    int textHeight(int lines) const;
+
+    Stage *stage() const;
+    void attachStage();
+    void detach();
+    void sendKeyboardUp(int distance);
+    void sendKeyboardDown();
+
+    NativeTextField *m_field;
+    NoteNavigationDataClass *m_item = nullptr;
+    QPointer<Stage> m_stage;
+    int m_fontSize;
+    int m_topMargin;
+    int m_bottomMargin;
+    bool m_havingFocus = false;
+    int m_scrollPos = 0;
+    int m_labelHeight = 0;
+    // Where the keyboard's top edge was when it last showed for this field.
+    int m_keyboardTop = 0;
+    bool m_writing = false;
+    bool m_attached = false;
+};
