@@ -13,15 +13,12 @@
 #include "com/model/DataModel/NotesDAO.h"
 #include "com/model/DataModel/TodoListDAO.h"
 #include "com/model/ResolutionManager.h"
+#include "com/utils/MediaFolder.h"
 #include "com/vemtik/nativeExtension/Android/ToastNotification.h"
-#include "storage/StorageLocations.h"
 #include "ui/SystemBrowser.h"
 #include "ui/UiRegistry.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -72,74 +69,24 @@ DataAccess::Then noticeThen(const QString &toast, std::function<void()> after = 
     };
 }
 
-QString thumbnailFolder()
-{
-    const QString root = StorageLocations::applicationStorageDirectory();
-    return root.isEmpty() ? QString() : root + u'/' + AlertPopup::THUMBNAIL_FOLDER;
-}
-
-bool removeIn(const QString &folder, const QString &name)
-{
-    const QString path = AlertPopup::existingFileIn(folder, name);
-    return !path.isEmpty() && QFile::remove(path);
-}
-
-// The media file in the external media folder, else in the internal one.
-bool removeMediaFile(const QString &name)
-{
-    for (const QString &folder :
-        { StorageLocations::externalMediaFolder(), StorageLocations::internalMediaFolder() }) {
-        if (!AlertPopup::existingFileIn(folder, name).isEmpty())
-            return removeIn(folder, name);
-    }
-    return false;
-}
-
-QString stemOf(const QString &name)
-{
-    const qsizetype dot = name.lastIndexOf(u'.');
-    return dot < 0 ? name : name.left(dot);
-}
-
-QString thumbnailName(const QString &name)
-{
-    return AlertPopup::THUMBNAIL_PREFIX + name;
-}
-
-QString videoThumbnailName(const QString &name)
-{
-    return AlertPopup::THUMBNAIL_PREFIX + stemOf(name) + QStringLiteral(".jpg");
-}
-
 // The media of a deleted note's items; a thumbnail goes only with its file.
 void removeNoteMedia(const QVariantList &items)
 {
     static const QStringList mediaTypes { AlertPopup::PICTURE, AlertPopup::VIDEO,
         QStringLiteral("VOICE"), AlertPopup::FILE_ITEM };
-    const QString thumbs = thumbnailFolder();
     for (const QVariant &item : items) {
         const QVariantMap row = item.toMap();
-        if (!mediaTypes.contains(row.value(QStringLiteral("AttachmentType")).toString()))
-            continue;
-        QString name = row.value(QStringLiteral("FileName")).toString();
-        // Camera pictures are stored under their thumbnail's name.
-        if (name.startsWith(AlertPopup::THUMBNAIL_PREFIX))
-            name = name.mid(AlertPopup::THUMBNAIL_PREFIX.size());
-        if (name.isEmpty() || !removeMediaFile(name))
-            continue;
-        if (!removeIn(thumbs, thumbnailName(name)))
-            removeIn(thumbs, videoThumbnailName(name));
+        if (mediaTypes.contains(row.value(QStringLiteral("AttachmentType")).toString()))
+            MediaFolder::removeRowFile(row.value(QStringLiteral("FileName")).toString());
     }
 }
 
 void removeItemMedia(const QString &kind, const QString &name)
 {
-    if (!removeMediaFile(name))
-        return;
-    if (kind == AlertPopup::PICTURE)
-        removeIn(thumbnailFolder(), thumbnailName(name));
-    else if (kind == AlertPopup::VIDEO)
-        removeIn(thumbnailFolder(), videoThumbnailName(name));
+    MediaFolder::remove(name,
+        kind == AlertPopup::PICTURE     ? MediaFolder::Thumbnail::Picture
+            : kind == AlertPopup::VIDEO ? MediaFolder::Thumbnail::Video
+                                        : MediaFolder::Thumbnail::None);
 }
 
 void deleteNotebook(const QString &id)
@@ -288,30 +235,12 @@ QString AlertPopup::deleteToast(const QString &kind)
 
 bool AlertPopup::isPlainBaseName(const QString &name)
 {
-    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
-        return false;
-    for (const QChar c : name) {
-        if (c == u'/' || c == u'\\' || c.unicode() == 0 || c.category() == QChar::Other_Control)
-            return false;
-    }
-    return true;
+    return MediaFolder::isSafeName(name);
 }
 
 QString AlertPopup::existingFileIn(const QString &folder, const QString &name)
 {
-    if (folder.isEmpty() || !isPlainBaseName(name))
-        return QString();
-    const QString resolvedFolder = QFileInfo(folder).canonicalFilePath();
-    if (resolvedFolder.isEmpty())
-        return QString();
-    const QFileInfo file(QDir(folder).filePath(name));
-    if (!file.isFile())
-        return QString();
-    // A link that leads out of the folder is not the folder's file.
-    const QString resolved = file.canonicalFilePath();
-    if (resolved.isEmpty() || QFileInfo(resolved).absolutePath() != resolvedFolder)
-        return QString();
-    return file.absoluteFilePath();
+    return MediaFolder::existingFileIn(folder, name);
 }
 
 void AlertPopup::completeCreation()

@@ -62,8 +62,6 @@ public:
         "Another shared note retrieval in process.. "
     };
     static constexpr QLatin1StringView PLAY_SERVICES_PACKAGE { "com.google.android.gms" };
-    static constexpr QLatin1StringView THUMBNAIL_FOLDER { "thumbnails" };
-    static constexpr QLatin1StringView THUMBNAIL_PREFIX { "th_" };
 
     explicit AlertPopup(QWidget *parent = nullptr);
 
@@ -100,10 +98,8 @@ public:
     // The dialog's own notice after a confirmed delete; empty for none.
     static QString deleteToast(const QString &kind);
 
-    // The file of that name in the folder, when the name is one plain base
-    // name (no folder part, NUL or control character, not "." or "..") and
-    // the file exists and resolves directly inside the folder; else empty.
-    // Names come from rows that shared packages and the sync fill.
+    // Forward to MediaFolder, whose safe-name rules the dialog's deletions
+    // follow.
     static QString existingFileIn(const QString &folder, const QString &name);
     static bool isPlainBaseName(const QString &name);
 
