@@ -54,8 +54,7 @@ public:
 
     // --- Deletion ---
     // Which thumbnail goes with a deleted media file.
-    enum class Thumbnail
-    {
+    enum class Thumbnail {
         None, // audio and other files of a single item
         Picture, // "th_" + name
         Video, // "th_" + stem + ".jpg"

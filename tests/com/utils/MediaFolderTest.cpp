@@ -133,8 +133,7 @@ INSTANTIATE_TEST_SUITE_P(Order, MediaFolderLookup,
     testing::Values(LookupCase { "Both", { "ext/a.jpg", "int/a.jpg" }, "ext/a.jpg" },
         LookupCase { "ExternalOnly", { "ext/a.jpg" }, "ext/a.jpg" },
         LookupCase { "InternalOnly", { "int/a.jpg" }, "int/a.jpg" },
-        LookupCase { "ThumbnailIsNoMedia", { "th/a.jpg" }, "" },
-        LookupCase { "Neither", {}, "" }),
+        LookupCase { "ThumbnailIsNoMedia", { "th/a.jpg" }, "" }, LookupCase { "Neither", {}, "" }),
     [](const auto &row) { return std::string(row.param.name); });
 
 TEST_F(MediaFolderTest, ThumbnailsAreLookedForInTheirOwnFolder)
@@ -252,10 +251,9 @@ TEST_P(MediaFolderRemove, TheFileThenItsThumbnailOnlyWhenTheFileWasThere)
 using T = MediaFolder::Thumbnail;
 
 INSTANTIATE_TEST_SUITE_P(Cases, MediaFolderRemove,
-    testing::Values(
-        RemoveCase { "PictureWithThumbnail", "p.jpg", T::Picture,
-            { "ext/p.jpg", "th/th_p.jpg", "th/th_p.jpg.jpg" }, true,
-            { "ext/p.jpg", "th/th_p.jpg" } },
+    testing::Values(RemoveCase { "PictureWithThumbnail", "p.jpg", T::Picture,
+                        { "ext/p.jpg", "th/th_p.jpg", "th/th_p.jpg.jpg" }, true,
+                        { "ext/p.jpg", "th/th_p.jpg" } },
         RemoveCase { "PictureWithoutThumbnail", "p.jpg", T::Picture, { "ext/p.jpg" }, true,
             { "ext/p.jpg" } },
         RemoveCase { "VideoByStem", "clip.v1.mp4", T::Video,
@@ -264,13 +262,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, MediaFolderRemove,
         RemoveCase { "NoThumbnailKind", "a.m4a", T::None,
             { "ext/a.m4a", "th/th_a.m4a", "th/th_a.jpg" }, true, { "ext/a.m4a" } },
         RemoveCase { "EitherPrefersPictureForm", "p.png", T::Either,
-            { "ext/p.png", "th/th_p.png", "th/th_p.jpg" }, true,
-            { "ext/p.png", "th/th_p.png" } },
-        RemoveCase { "EitherFallsBackToStem", "d.pdf", T::Either,
-            { "int/d.pdf", "th/th_d.jpg" }, true, { "int/d.pdf", "th/th_d.jpg" } },
+            { "ext/p.png", "th/th_p.png", "th/th_p.jpg" }, true, { "ext/p.png", "th/th_p.png" } },
+        RemoveCase { "EitherFallsBackToStem", "d.pdf", T::Either, { "int/d.pdf", "th/th_d.jpg" },
+            true, { "int/d.pdf", "th/th_d.jpg" } },
         RemoveCase { "ExternalOnlyWhenInBoth", "p.jpg", T::Picture,
-            { "ext/p.jpg", "int/p.jpg", "th/th_p.jpg" }, true,
-            { "ext/p.jpg", "th/th_p.jpg" } },
+            { "ext/p.jpg", "int/p.jpg", "th/th_p.jpg" }, true, { "ext/p.jpg", "th/th_p.jpg" } },
         RemoveCase { "MissingFileKeepsItsThumbnail", "p.jpg", T::Either,
             { "th/th_p.jpg", "th/th_p.jpg.jpg" }, false, {} }),
     [](const auto &row) { return std::string(row.param.name); });

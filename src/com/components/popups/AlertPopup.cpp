@@ -12,7 +12,6 @@
 #include "com/model/DataModel/NotebookDAO.h"
 #include "com/model/DataModel/NotesDAO.h"
 #include "com/model/DataModel/TodoListDAO.h"
-#include "com/model/ResolutionManager.h"
 #include "com/utils/MediaFolder.h"
 #include "com/vemtik/nativeExtension/Android/ToastNotification.h"
 #include "ui/SystemBrowser.h"
@@ -345,42 +344,10 @@ void AlertPopup::onClosed()
 void AlertPopup::updateLayout(const QSize &stageSize)
 {
     const AppModel &model = AppModel::getInstance();
-    applyDensity(model.deviceRes, model.stageWidth);
-
-    int width;
-    if (stageSize.width() > stageSize.height())
-        width = stageSize.width() / 2;
-    else if (model.deviceRes == ResolutionManager::LOW)
-        width = stageSize.width() * 75 / 100;
-    else
-        width = stageSize.width() * 65 / 100;
-    setFixedWidth(width);
-    const int height = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width)
-                                                     : sizeHint().height();
-    setFixedHeight(qMin(height, stageSize.height()));
-}
-
-// Only when the class or the screen changes: setting fonts asks for another
-// layout pass, which must come to rest.
-void AlertPopup::applyDensity(const QString &density, int shorterSide)
-{
-    const bool smallScreen = shorterSide <= 600;
-    if (density == m_appliedDensity && (m_appliedShorterSide <= 600) == smallScreen)
-        return;
-    m_appliedDensity = density;
-    m_appliedShorterSide = shorterSide;
-
-    const DialogLook::Sizes s = DialogLook::sizesFor(density, shorterSide);
-    m_buttonRow->setFixedHeight(s.buttonRowHeight);
-    DialogLook::setPixelFont(m_btnSave, s.buttonFont);
-    DialogLook::setPixelFont(m_btnCancel, s.buttonFont);
-    m_divider->setFixedWidth(s.dividerWeight);
-    DialogLook::setPixelFont(m_labMessage, s.messageFont);
-    DialogLook::setPixelFont(m_labHead, s.headFont, true);
-    if (s.headHeight > 0)
-        m_labHead->setFixedHeight(s.headHeight);
-    else {
-        m_labHead->setMinimumHeight(0);
-        m_labHead->setMaximumHeight(QWIDGETSIZE_MAX);
+    if (m_densityGate.changed(model.deviceRes, model.stageWidth)) {
+        DialogLook::applySizes(
+            { m_buttonRow, { m_btnSave, m_btnCancel }, m_divider, m_labMessage, m_labHead },
+            DialogLook::sizesFor(model.deviceRes, model.stageWidth));
     }
+    DialogLook::fitToStage(this, stageSize, model.deviceRes);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "com/components/popups/DialogLook.h"
 #include "ui/Popup.h"
 
 #include <QString>
@@ -112,7 +113,6 @@ private:
     void completeCreation();
     void buttonTapped(QPushButton *button);
     void confirm();
-    void applyDensity(const QString &density, int shorterSide);
 
     QLabel *m_labHead;
     QLabel *m_labMessage;
@@ -121,6 +121,5 @@ private:
     QFrame *m_divider;
     QPushButton *m_btnCancel;
     bool m_creationComplete = false;
-    QString m_appliedDensity;
-    int m_appliedShorterSide = -1;
+    DialogLook::DensityGate m_densityGate;
 };

@@ -2,6 +2,7 @@
 
 #include "com/model/ResolutionManager.h"
 
+#include <QLayout>
 #include <QPainter>
 
 namespace DialogLook {
@@ -32,6 +33,48 @@ void setPixelFont(QWidget *widget, int px, bool bold)
     f.setPixelSize(px);
     f.setBold(bold);
     widget->setFont(f);
+}
+
+void applySizes(const Parts &parts, const Sizes &sizes)
+{
+    parts.buttonRow->setFixedHeight(sizes.buttonRowHeight);
+    for (QWidget *button : parts.buttons)
+        setPixelFont(button, sizes.buttonFont);
+    parts.divider->setFixedWidth(sizes.dividerWeight);
+    setPixelFont(parts.message, sizes.messageFont);
+    setPixelFont(parts.head, sizes.headFont, true);
+    if (sizes.headHeight > 0) {
+        parts.head->setFixedHeight(sizes.headHeight);
+    } else {
+        parts.head->setMinimumHeight(0);
+        parts.head->setMaximumHeight(QWIDGETSIZE_MAX);
+    }
+}
+
+bool DensityGate::changed(const QString &density, int shorterSide)
+{
+    const bool smallScreen = shorterSide <= 600;
+    if (density == m_density && (m_shorterSide <= 600) == smallScreen)
+        return false;
+    m_density = density;
+    m_shorterSide = shorterSide;
+    return true;
+}
+
+void fitToStage(QWidget *dialog, const QSize &stageSize, const QString &density)
+{
+    int width;
+    if (stageSize.width() > stageSize.height())
+        width = stageSize.width() / 2;
+    else if (density == ResolutionManager::LOW)
+        width = stageSize.width() * 75 / 100;
+    else
+        width = stageSize.width() * 65 / 100;
+    dialog->setFixedWidth(width);
+    QLayout *layout = dialog->layout();
+    const int height = layout && layout->hasHeightForWidth() ? layout->totalHeightForWidth(width)
+                                                             : dialog->sizeHint().height();
+    dialog->setFixedHeight(qMin(height, stageSize.height()));
 }
 
 void ElidedHeadLabel::paintEvent(QPaintEvent *)

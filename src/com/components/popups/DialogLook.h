@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QLabel>
+#include <QList>
+#include <QSize>
 #include <QString>
 
 class QWidget;
@@ -24,6 +26,34 @@ struct Sizes
 Sizes sizesFor(const QString &density, int shorterSide);
 
 void setPixelFont(QWidget *widget, int px, bool bold = false);
+
+// The parts the sizes apply to.
+struct Parts
+{
+    QWidget *buttonRow;
+    QList<QWidget *> buttons;
+    QWidget *divider;
+    QWidget *message;
+    QWidget *head;
+};
+void applySizes(const Parts &parts, const Sizes &sizes);
+
+// Whether the density class or the screen's size class changed since the
+// last call: setting fonts asks for another layout pass, which must come to
+// rest, so the sizes are applied only on a change.
+class DensityGate
+{
+public:
+    bool changed(const QString &density, int shorterSide);
+
+private:
+    QString m_density;
+    int m_shorterSide = -1;
+};
+
+// Half the stage wide in landscape, else 75% on "LOW" and 65% otherwise; as
+// tall as its layout needs, at most the stage.
+void fitToStage(QWidget *dialog, const QSize &stageSize, const QString &density);
 
 class ElidedHeadLabel : public QLabel
 {

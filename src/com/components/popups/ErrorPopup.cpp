@@ -4,7 +4,6 @@
 #include "com/events/TovraEvent.h"
 #include "com/model/AppModel.h"
 #include "com/model/Class/ErrorDataClass.h"
-#include "com/model/ResolutionManager.h"
 #include "ui/SystemBrowser.h"
 
 #include <QFrame>
@@ -152,44 +151,12 @@ QString ErrorPopup::dismissText() const
 void ErrorPopup::updateLayout(const QSize &stageSize)
 {
     const AppModel &model = AppModel::getInstance();
-    applyDensity(model.deviceRes, model.stageWidth);
-
-    int width;
-    if (stageSize.width() > stageSize.height())
-        width = stageSize.width() / 2;
-    else if (model.deviceRes == ResolutionManager::LOW)
-        width = stageSize.width() * 75 / 100;
-    else
-        width = stageSize.width() * 65 / 100;
-    setFixedWidth(width);
-    const int height = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width)
-                                                     : sizeHint().height();
-    setFixedHeight(qMin(height, stageSize.height()));
-}
-
-// Only when the class or the screen changes: setting fonts asks for another
-// layout pass, which must come to rest.
-void ErrorPopup::applyDensity(const QString &density, int shorterSide)
-{
-    const bool smallScreen = shorterSide <= 600;
-    if (density == m_appliedDensity && (m_appliedShorterSide <= 600) == smallScreen)
-        return;
-    m_appliedDensity = density;
-    m_appliedShorterSide = shorterSide;
-
-    const DialogLook::Sizes s = DialogLook::sizesFor(density, shorterSide);
-    m_buttonRow->setFixedHeight(s.buttonRowHeight);
-    DialogLook::setPixelFont(m_btnInstall, s.buttonFont);
-    DialogLook::setPixelFont(m_btnOk, s.buttonFont);
-    m_separator->setFixedWidth(s.dividerWeight);
-    DialogLook::setPixelFont(m_labErrorMsg, s.messageFont);
-    DialogLook::setPixelFont(m_labHead, s.headFont, true);
-    if (s.headHeight > 0)
-        m_labHead->setFixedHeight(s.headHeight);
-    else {
-        m_labHead->setMinimumHeight(0);
-        m_labHead->setMaximumHeight(QWIDGETSIZE_MAX);
+    if (m_densityGate.changed(model.deviceRes, model.stageWidth)) {
+        DialogLook::applySizes(
+            { m_buttonRow, { m_btnInstall, m_btnOk }, m_separator, m_labErrorMsg, m_labHead },
+            DialogLook::sizesFor(model.deviceRes, model.stageWidth));
     }
+    DialogLook::fitToStage(this, stageSize, model.deviceRes);
 }
 
 void ErrorPopup::installNow()

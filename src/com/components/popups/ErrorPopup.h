@@ -1,5 +1,6 @@
 #pragma once
 
+#include "com/components/popups/DialogLook.h"
 #include "ui/Popup.h"
 
 class QFrame;
@@ -48,7 +49,6 @@ public:
     void updateLayout(const QSize &stageSize) override;
 
 private:
-    void applyDensity(const QString &density, int shorterSide);
     void installNow();
 
     QLabel *m_labHead;
@@ -57,6 +57,5 @@ private:
     QPushButton *m_btnInstall;
     QFrame *m_separator;
     QPushButton *m_btnOk;
-    QString m_appliedDensity;
-    int m_appliedShorterSide = -1;
+    DialogLook::DensityGate m_densityGate;
 };
