@@ -73,7 +73,10 @@ private:
     QLabel *m_label;
 };
 
-bool isPicturePair(const QVariant &row) { return row.typeId() == QMetaType::QVariantList; }
+bool isPicturePair(const QVariant &row)
+{
+    return row.typeId() == QMetaType::QVariantList;
+}
 
 } // namespace
 
@@ -115,6 +118,9 @@ NoteView::NoteView(QWidget *parent)
     m_leftScroller->setFrameShape(QFrame::NoFrame);
     m_leftScroller->setWidgetResizable(true);
     m_leftScroller->setWidget(m_leftDg);
+    // The screen's white shows through the list.
+    m_leftScroller->viewport()->setAutoFillBackground(false);
+    m_leftDg->setAutoFillBackground(false);
 
     TovraEvent::getInstance().addEventListener(
         TovraEvent::TOVRA_EVENT, this, &NoteView::onTovraEvent);
@@ -209,8 +215,8 @@ void NoteView::showItems(const QVariantList &items, double totalSize)
 {
     m_allNoteItems = items;
     const QString created = QStringLiteral("CreatedDateTime");
-    std::stable_sort(m_allNoteItems.begin(), m_allNoteItems.end(),
-        [&](const QVariant &a, const QVariant &b) {
+    std::stable_sort(
+        m_allNoteItems.begin(), m_allNoteItems.end(), [&](const QVariant &a, const QVariant &b) {
             return a.toMap().value(created).toDateTime() < b.toMap().value(created).toDateTime();
         });
     m_totalNoteSize = totalSize;
@@ -372,9 +378,9 @@ QString NoteView::autoTitle(const QVariantList &displayRows)
     for (const QVariant &entry : displayRows) {
         if (isPicturePair(entry)) {
             const QVariantList pair = entry.toList();
-            return pair.isEmpty() ? QString(UNTITLED)
-                                  : firstOf(pair.first().toMap(), { "AttachmentTitle",
-                                                                      "OriginalFileName" });
+            return pair.isEmpty()
+                ? QString(UNTITLED)
+                : firstOf(pair.first().toMap(), { "AttachmentTitle", "OriginalFileName" });
         }
         const QVariantMap row = entry.toMap();
         const QString kind = row.value(kType).toString();

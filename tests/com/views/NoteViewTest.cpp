@@ -1,10 +1,11 @@
+#include "com/views/NoteView.h"
+
 #include "clock/Clock.h"
 #include "com/components/HomeScreenHeader.h"
 #include "com/components/popups/AlertPopup.h"
 #include "com/model/Class/NoteNavigationDataClass.h"
 #include "com/model/DataModel/NotesDAO.h"
 #include "com/views/Homescreen.h"
-#include "com/views/NoteView.h"
 #include "storage/StorageLocations.h"
 #include "support/MainDbFixture.h"
 #include "ui/PopupManager.h"
@@ -60,10 +61,7 @@ protected:
 
     bool inTransaction() { return DataAccess::mainConnection()->inTransaction(); }
 
-    NoteView *view() const
-    {
-        return qobject_cast<NoteView *>(stage->screens()->activeScreen());
-    }
+    NoteView *view() const { return qobject_cast<NoteView *>(stage->screens()->activeScreen()); }
 
     NoteView *open(const QString &action, const QString &noteID = QString())
     {
@@ -232,8 +230,8 @@ TEST_F(NoteViewTest, DoneKeepsTheEditThenTagsAndDeletesTheDroppedFiles)
     EXPECT_FALSE(AppModel::getInstance().bNoteEditable);
     EXPECT_FALSE(inTransaction());
     EXPECT_EQ(stage->screens()->activeScreen(), v) << "Done stays on the note";
-    EXPECT_EQ(scalar("SELECT NoteTitle FROM Notes WHERE UNoteID = 'N1'").toString(),
-        "Trip to the lake");
+    EXPECT_EQ(
+        scalar("SELECT NoteTitle FROM Notes WHERE UNoteID = 'N1'").toString(), "Trip to the lake");
     EXPECT_EQ(tagNames("N1"), (QStringList { "june", "lake", "monday", "trip" }));
     EXPECT_TRUE(existing(dropped).isEmpty());
     EXPECT_EQ(existing(made).size(), 2);
@@ -248,8 +246,8 @@ TEST_F(NoteViewTest, DiscardDropsTheEditAndItsNewFilesOnly)
         QString noteID;
         QString toast;
     };
-    for (const Case &c : { Case { "", "Note Discarded..." },
-             Case { "N1", "Note changes Discarded..." } }) {
+    for (const Case &c :
+        { Case { "", "Note Discarded..." }, Case { "N1", "Note changes Discarded..." } }) {
         SCOPED_TRACE(c.toast.toStdString());
         if (!c.noteID.isEmpty())
             addFilledNote(c.noteID);
