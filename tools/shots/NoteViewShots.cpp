@@ -19,8 +19,7 @@ namespace {
 QVariant item(const QString &kind, const QString &title, int minute)
 {
     return QVariantMap { { "AttachmentType", kind }, { "AttachmentTitle", title },
-        { "CreatedDateTime",
-            QDateTime(QDate(2025, 6, 9), QTime(9, minute)) } };
+        { "CreatedDateTime", QDateTime(QDate(2025, 6, 9), QTime(9, minute)) } };
 }
 
 // The items as the store answers them.

@@ -51,8 +51,8 @@ TEST(NoteFileList, DeletesEachNamedMediaFileWithItsThumbnailAndNothingElse)
     EXPECT_TRUE(list.isEmpty());
     for (const Case &c : cases)
         for (const QString &f : c.files)
-            EXPECT_EQ(QFile::exists(f), !c.gone.contains(f)) << c.listed.toStdString() << " "
-                                                              << f.toStdString();
+            EXPECT_EQ(QFile::exists(f), !c.gone.contains(f))
+                << c.listed.toStdString() << " " << f.toStdString();
 }
 
 } // namespace
