@@ -193,7 +193,8 @@ void NoteView::resizeEvent(QResizeEvent *event)
 void NoteView::onTovraEvent(const TovraAbstractEvent &event)
 {
     const auto *data = event.dataAs<OptionDataClass>();
-    if (!data)
+    // A screen pushed without a note has nothing to answer for.
+    if (!data || !m_opened)
         return;
     if (data->Action == NotesDAO::SHOW_ALL_ITEMS) {
         showItems(data->resultArrAll, data->totalNoteSize);
@@ -202,6 +203,14 @@ void NoteView::onTovraEvent(const TovraAbstractEvent &event)
     } else if (data->Action == QLatin1String("REFRESH_DATA")
         && data->Mode == QLatin1String("ITEM_DELETED_UPDATED")) {
         m_dao->getNoteItems();
+    } else if (data->Action == QLatin1String("NOTEBOOK_CHANGED")) {
+        AppModel::getInstance().notebookID = data->selContextID;
+        m_dao->updateNotebook(data->selContextID);
+    } else if (data->Action == QLatin1String("BACK_CLICKED")) {
+        // Kept alive under a screen opened over it, the note is not the one
+        // the key goes back from.
+        if (isActive())
+            onBackClicked();
     } else if (data->Mode == AlertPopup::NOTE_EDIT && data->Action == AlertPopup::ON_SAVE) {
         if (m_state == EDIT_STATE)
             save(true);

@@ -201,8 +201,20 @@ TEST_F(NoteViewTest, OpenedNoteShowsItsItemsInPairsAndWaitsInView)
     ASSERT_TRUE(waitRows(v, 3));
     EXPECT_EQ(rowTexts(v), "[t0,t1] [t2,t4] [t5]");
 
-    // Back in view leaves at once.
-    v->onBackClicked();
+    // Filed into another notebook at once.
+    OptionDataClass moved;
+    moved.Action = "NOTEBOOK_CHANGED";
+    moved.selContextID = "2";
+    TovraEvent::getInstance().broadcast(TovraEvent::TOVRA_EVENT, moved);
+    settleAll();
+    EXPECT_EQ(AppModel::getInstance().notebookID, "2");
+    EXPECT_EQ(
+        scalar("SELECT UBookID FROM NotebookXReference WHERE UNoteID = 'N1'").toString(), "2");
+
+    // The back key in view leaves at once.
+    OptionDataClass back;
+    back.Action = "BACK_CLICKED";
+    TovraEvent::getInstance().broadcast(TovraEvent::TOVRA_EVENT, back);
     QCoreApplication::processEvents();
     EXPECT_EQ(stage->screens()->activeScreenName(), "Homescreen");
 }
