@@ -23,6 +23,7 @@
 #include "com/vemtik/nativeExtension/Android/ToastNotification.h"
 #include "com/vemtik/nativeExtension/Android/VoiceInput.h"
 #include "com/views/Homescreen.h"
+#include "com/views/NoteView.h"
 #include "network/NetworkChangeNotice.h"
 #include "storage/StorageLocations.h"
 #include "ui/KeyDownEvent.h"
@@ -101,6 +102,7 @@ TOVRA::TOVRA(Stage &stage, Parts parts, QObject *parent)
     AlertPopup::registerWithUi();
     RatingPopup::registerWithUi();
     InputPopup::registerWithUi();
+    NoteView::registerWithUi();
 }
 
 TOVRA::~TOVRA() = default;

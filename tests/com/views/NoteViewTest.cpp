@@ -1,0 +1,445 @@
+#include "com/views/NoteView.h"
+
+#include "clock/Clock.h"
+#include "com/components/HomeScreenHeader.h"
+#include "com/components/popups/AlertPopup.h"
+#include "com/model/Class/NoteNavigationDataClass.h"
+#include "com/model/DataModel/NotesDAO.h"
+#include "com/views/Homescreen.h"
+#include "storage/StorageLocations.h"
+#include "support/MainDbFixture.h"
+#include "ui/PopupManager.h"
+#include "ui/ScreenStack.h"
+#include "ui/Stage.h"
+#include "ui/UiRegistry.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QPushButton>
+#include <QToolButton>
+#include <memory>
+
+namespace {
+
+// A Monday in June.
+const QDateTime kNow = QDateTime::fromString("2025-06-09T10:00:00.250Z", Qt::ISODate);
+
+class NoteViewTest : public MainDbFixture
+{
+protected:
+    ScopedClock clock { kNow, "Europe/Berlin" };
+    std::unique_ptr<Stage> stage;
+
+    void SetUp() override
+    {
+        MainDbFixture::SetUp();
+        createAlertDatabase();
+        AppModel &model = AppModel::getInstance();
+        model.deviceMACAddress = "DEV";
+        model.noteID = "";
+        model.notebookID = "";
+        NoteView::registerWithUi();
+        AlertPopup::registerWithUi();
+        UiRegistry::registerScreen(Homescreen::NAME, [] { return new Homescreen; });
+        stage = std::make_unique<Stage>();
+        stage->screens()->pushScreen<Homescreen>();
+        stage->show();
+    }
+
+    void TearDown() override
+    {
+        stage.reset();
+        settleAll();
+        MainDbFixture::TearDown();
+    }
+
+    void settleAll()
+    {
+        settle();
+        ASSERT_TRUE(drain());
+    }
+
+    bool inTransaction() { return DataAccess::mainConnection()->inTransaction(); }
+
+    NoteView *view() const { return qobject_cast<NoteView *>(stage->screens()->activeScreen()); }
+
+    NoteView *open(const QString &action, const QString &noteID = QString())
+    {
+        NoteNavigationDataClass nav;
+        nav.Action = action;
+        nav.noteID = noteID;
+        nav.notebookID = noteID.isEmpty() ? QString() : QStringLiteral("1");
+        stage->screens()->pushScreen(UiRegistry::screen(NoteView::NAME), QVariant::fromValue(nav));
+        settleAll();
+        return view();
+    }
+
+    // A file in the media folder and its thumbnail; the paths.
+    QStringList addMedia(const QString &name)
+    {
+        const QString media = StorageLocations::internalMediaFolder();
+        const QString thumbs = StorageLocations::applicationStorageDirectory() + "/thumbnails";
+        QDir().mkpath(media);
+        QDir().mkpath(thumbs);
+        QStringList paths { media + "/" + name, thumbs + "/th_" + name };
+        for (const QString &path : paths) {
+            QFile f(path);
+            EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("x");
+        }
+        return paths;
+    }
+
+    static QStringList existing(const QStringList &paths)
+    {
+        QStringList out;
+        for (const QString &p : paths)
+            if (QFile::exists(p))
+                out << QFileInfo(p).fileName();
+        return out;
+    }
+
+    QStringList tagNames(const QString &noteID)
+    {
+        QStringList out;
+        for (const QVariantMap &r :
+            query("SELECT t.TagName FROM NoteTags n JOIN Tag t ON t.UTagID = n.UTagID "
+                  "WHERE n.UNoteID = ? AND n.isDeleted = 0",
+                { noteID }))
+            out << r["TagName"].toString().toLower();
+        out.sort();
+        return out;
+    }
+
+    // The item list arrives after the store's pause between its reads.
+    bool waitRows(NoteView *v, int rows)
+    {
+        return QTest::qWaitFor([&] { return v->itemRows().size() == rows; }, kWaitMs);
+    }
+
+    QString rowTexts(NoteView *v)
+    {
+        QStringList out;
+        for (const QVariant &row : v->leftNoteItems()) {
+            if (row.typeId() == QMetaType::QVariantList) {
+                QStringList pair;
+                for (const QVariant &item : row.toList())
+                    pair << item.toMap()["AttachmentTitle"].toString();
+                out << "[" + pair.join(",") + "]";
+            } else {
+                out << row.toMap()["AttachmentTitle"].toString();
+            }
+        }
+        return out.join(" ");
+    }
+
+    // An opened note: pictures, a quick text and a video, a minute apart.
+    void addFilledNote(const QString &id)
+    {
+        addNote(id, "2025-05-01 08:00:00.000");
+        const QStringList kinds { "PICTURE", "PICTURE", "PICTURE", "QuickNote", "VIDEO",
+            "PICTURE" };
+        for (int i = 0; i < kinds.size(); ++i)
+            addAttachment(QString("A%1").arg(i), id, kinds[i], QString("t%1").arg(i),
+                QString("f%1.jpg").arg(i), QString("2025-05-01 08:0%1:00.000").arg(i));
+    }
+};
+
+TEST_F(NoteViewTest, NewNoteKindsStartAnEditInATransaction)
+{
+    struct Case
+    {
+        QString action;
+        QString rows;
+    };
+    const QList<Case> cases { { "CREATE_NOTE", "Add Quick Text" }, { "QUICK_ADD_TODO", "" },
+        { "QUICK_ADD_EVENT", "" } };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.action.toStdString());
+        bridge.clearCalls();
+        NoteView *v = open(c.action);
+        ASSERT_NE(v, nullptr);
+        EXPECT_EQ(v->currentState(), "edit");
+        EXPECT_EQ(v->scrHead()->currentState(), "edit");
+        EXPECT_TRUE(AppModel::getInstance().bNoteEditable);
+        EXPECT_TRUE(inTransaction());
+        EXPECT_TRUE(waitRows(v, c.rows.isEmpty() ? 0 : 1));
+        EXPECT_EQ(rowTexts(v), c.rows);
+        EXPECT_TRUE(toasts().contains("New Note"));
+        const QString id = AppModel::getInstance().noteID;
+        EXPECT_FALSE(id.isEmpty());
+        // Leaving an untouched new note: nothing of it remains.
+        v->onCancelPress();
+        settleAll();
+        EXPECT_EQ(stage->screens()->activeScreenName(), "Homescreen");
+        EXPECT_FALSE(stage->popups()->hasPopups()) << "nothing is asked";
+        EXPECT_FALSE(inTransaction());
+        EXPECT_EQ(scalar("SELECT COUNT(*) FROM Notes WHERE UNoteID = ?", { id }).toInt(), 0);
+        EXPECT_EQ(AppModel::getInstance().noteID, "");
+    }
+}
+
+TEST_F(NoteViewTest, OpenedNoteShowsItsItemsInPairsAndWaitsInView)
+{
+    addFilledNote("N1");
+    NoteView *v = open("OPEN_NOTE", "N1");
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(v->currentState(), "view");
+    EXPECT_FALSE(AppModel::getInstance().bNoteEditable);
+    EXPECT_EQ(AppModel::getInstance().noteID, "N1");
+    EXPECT_FALSE(inTransaction());
+    ASSERT_TRUE(waitRows(v, 4));
+    EXPECT_EQ(rowTexts(v), "[t0,t1] [t2] t3 [t4,t5]");
+    EXPECT_FALSE(AppModel::getInstance().isScreenLoading);
+
+    // A deletion elsewhere reloads the list.
+    exec("UPDATE NoteAttachment SET isDeleted = 1 WHERE UNoteAttachmentID = 'A3'");
+    OptionDataClass refresh;
+    refresh.Action = "REFRESH_DATA";
+    refresh.Mode = "ITEM_DELETED_UPDATED";
+    TovraEvent::getInstance().broadcast(TovraEvent::TOVRA_EVENT, refresh);
+    ASSERT_TRUE(waitRows(v, 3));
+    EXPECT_EQ(rowTexts(v), "[t0,t1] [t2,t4] [t5]");
+
+    // Filed into another notebook at once.
+    OptionDataClass moved;
+    moved.Action = "NOTEBOOK_CHANGED";
+    moved.selContextID = "2";
+    TovraEvent::getInstance().broadcast(TovraEvent::TOVRA_EVENT, moved);
+    settleAll();
+    EXPECT_EQ(AppModel::getInstance().notebookID, "2");
+    EXPECT_EQ(
+        scalar("SELECT UBookID FROM NotebookXReference WHERE UNoteID = 'N1'").toString(), "2");
+
+    // The back key in view leaves at once.
+    OptionDataClass back;
+    back.Action = "BACK_CLICKED";
+    TovraEvent::getInstance().broadcast(TovraEvent::TOVRA_EVENT, back);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(stage->screens()->activeScreenName(), "Homescreen");
+}
+
+TEST_F(NoteViewTest, DoneKeepsTheEditThenTagsAndDeletesTheDroppedFiles)
+{
+    addFilledNote("N1");
+    AppModel::getInstance().acStopWords = QStringList { "the", "to" };
+    NoteView *v = open("OPEN_NOTE", "N1");
+    ASSERT_TRUE(waitRows(v, 4));
+    v->onEditClicked();
+    settleAll();
+    ASSERT_TRUE(inTransaction());
+    const QStringList dropped = addMedia("old.jpg");
+    const QStringList made = addMedia("new.jpg");
+    v->deletedFiles().append("th_old.jpg");
+    v->newNoteFiles().append("new.jpg");
+    exec("UPDATE Notes SET NoteTitle = '' WHERE UNoteID = 'N1'");
+    v->navigationData().noteTitle = "Trip to the lake";
+    v->onDoneClicked();
+    EXPECT_EQ(v->currentState(), "edit") << "until the store has written the note";
+    EXPECT_EQ(existing(dropped).size(), 2) << "files wait for the save";
+    settleAll();
+    EXPECT_EQ(v->currentState(), "view");
+    EXPECT_FALSE(AppModel::getInstance().bNoteEditable);
+    EXPECT_FALSE(inTransaction());
+    EXPECT_EQ(stage->screens()->activeScreen(), v) << "Done stays on the note";
+    EXPECT_EQ(
+        scalar("SELECT NoteTitle FROM Notes WHERE UNoteID = 'N1'").toString(), "Trip to the lake");
+    EXPECT_EQ(tagNames("N1"), (QStringList { "june", "lake", "monday", "trip" }));
+    EXPECT_TRUE(existing(dropped).isEmpty());
+    EXPECT_EQ(existing(made).size(), 2);
+    EXPECT_TRUE(v->deletedFiles().isEmpty());
+    EXPECT_TRUE(v->newNoteFiles().isEmpty());
+}
+
+TEST_F(NoteViewTest, DiscardDropsTheEditAndItsNewFilesOnly)
+{
+    struct Case
+    {
+        QString noteID;
+        QString toast;
+    };
+    for (const Case &c :
+        { Case { "", "Note Discarded..." }, Case { "N1", "Note changes Discarded..." } }) {
+        SCOPED_TRACE(c.toast.toStdString());
+        if (!c.noteID.isEmpty())
+            addFilledNote(c.noteID);
+        NoteView *v = open(c.noteID.isEmpty() ? "CREATE_NOTE" : "OPEN_NOTE", c.noteID);
+        if (!c.noteID.isEmpty())
+            v->onEditClicked();
+        const QString id = AppModel::getInstance().noteID;
+        const QStringList dropped = addMedia("old.jpg");
+        const QStringList made = addMedia("rec.mp4");
+        v->deletedFiles().append("old.jpg");
+        v->newNoteFiles().append("rec.mp4");
+        bridge.clearCalls();
+        OptionDataClass answer;
+        answer.Action = "ON_DISCARD";
+        answer.Mode = "NOTE_EDIT";
+        TovraEvent::getInstance().broadcast(TovraEvent::TOVRA_EVENT, answer);
+        settleAll();
+        EXPECT_EQ(stage->screens()->activeScreenName(), "Homescreen");
+        EXPECT_TRUE(toasts().contains(c.toast));
+        EXPECT_FALSE(inTransaction());
+        EXPECT_TRUE(existing(made).isEmpty());
+        EXPECT_EQ(existing(dropped).size(), 2);
+        const int notes = scalar("SELECT COUNT(*) FROM Notes WHERE UNoteID = ?", { id }).toInt();
+        EXPECT_EQ(notes, c.noteID.isEmpty() ? 0 : 1);
+        QFile::remove(dropped[0]);
+        QFile::remove(dropped[1]);
+    }
+}
+
+TEST_F(NoteViewTest, CancelWithContentAsksAndSaveLeavesOnlyOnceWritten)
+{
+    addNote("N2", "2025-05-01 08:00:00.000");
+    exec("UPDATE Notes SET NoteTitle = '' WHERE UNoteID = 'N2'");
+    addAttachment("Q1", "N2", "QuickNote", "Buy milk\nand eggs at the corner shop", "",
+        "2025-05-01 09:00:00.000");
+    NoteView *v = open("OPEN_NOTE", "N2");
+    const QString id = "N2";
+    ASSERT_TRUE(waitRows(v, 1));
+    v->onEditClicked();
+    settleAll();
+
+    v->onBackClicked();
+    ASSERT_TRUE(stage->popups()->hasPopups()) << "a note with content is not dropped unasked";
+    auto *dialog = qobject_cast<AlertPopup *>(stage->popups()->topPopup());
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->labMessage()->text(), "Note is not saved.. \nDo you want to save it ? ");
+    EXPECT_EQ(stage->screens()->activeScreen(), v);
+    EXPECT_TRUE(inTransaction());
+
+    dialog->btnSave()->click();
+    settleAll();
+    EXPECT_EQ(stage->screens()->activeScreenName(), "Homescreen");
+    EXPECT_EQ(scalar("SELECT NoteTitle FROM Notes WHERE UNoteID = ?", { id }).toString(),
+        "Buy milk  and eggs at the");
+    EXPECT_FALSE(inTransaction());
+}
+
+TEST_F(NoteViewTest, RefusedSaveLeavesTheNoteInEdit)
+{
+    for (const bool fromDialog : { false, true }) {
+        SCOPED_TRACE(fromDialog ? "Save" : "Done");
+        addFilledNote("N1");
+        NoteView *v = open("OPEN_NOTE", "N1");
+        ASSERT_TRUE(waitRows(v, 4));
+        v->onEditClicked();
+        settleAll();
+        const QStringList dropped = addMedia("old.jpg");
+        v->deletedFiles().append("old.jpg");
+        exec("CREATE TRIGGER refuse BEFORE UPDATE ON Notes BEGIN SELECT RAISE(ABORT, 'no'); "
+             "END");
+        if (fromDialog) {
+            OptionDataClass answer;
+            answer.Action = "ON_SAVE";
+            answer.Mode = "NOTE_EDIT";
+            TovraEvent::getInstance().broadcast(TovraEvent::TOVRA_EVENT, answer);
+        } else {
+            v->onDoneClicked();
+        }
+        settleAll();
+        EXPECT_EQ(stage->screens()->activeScreen(), v);
+        EXPECT_EQ(v->currentState(), "edit");
+        EXPECT_TRUE(AppModel::getInstance().bNoteEditable);
+        EXPECT_TRUE(inTransaction());
+        EXPECT_EQ(existing(dropped).size(), 2);
+        EXPECT_EQ(v->deletedFiles().names(), QStringList { "old.jpg" });
+        EXPECT_TRUE(tagNames("N1").isEmpty());
+
+        // Discard still ends the edit; the store takes writes again.
+        OptionDataClass discard;
+        discard.Action = "ON_DISCARD";
+        discard.Mode = "NOTE_EDIT";
+        TovraEvent::getInstance().broadcast(TovraEvent::TOVRA_EVENT, discard);
+        settleAll();
+        EXPECT_FALSE(inTransaction());
+        exec("DROP TRIGGER refuse");
+        exec("DELETE FROM NotebookXReference WHERE UNoteID = 'N1'");
+        exec("DELETE FROM NoteAttachment WHERE UNoteID = 'N1'");
+        exec("DELETE FROM Notes WHERE UNoteID = 'N1'");
+    }
+}
+
+TEST_F(NoteViewTest, LeavingRemovesUntouchedPlaceholdersOfAllNotes)
+{
+    addNote("OLD", "2025-05-01 08:00:00.000");
+    addAttachment("P1", "OLD", "QuickNote", "Add Quick Text", "", "2025-05-01 08:00:00.000");
+    addAttachment("P2", "OLD", "QuickNote", "typed", "", "2025-05-01 08:00:00.000");
+    NoteView *v = open("CREATE_NOTE");
+    v->onDoneClicked();
+    settleAll();
+    ASSERT_EQ(v->currentState(), "view");
+    const QString id = AppModel::getInstance().noteID;
+    EXPECT_EQ(scalar("SELECT NoteTitle FROM Notes WHERE UNoteID = ?", { id }).toString(),
+        "untitled note");
+    v->onBackClicked();
+    settleAll();
+    EXPECT_EQ(AppModel::getInstance().noteID, "");
+    QStringList left;
+    for (const QVariantMap &r : query("SELECT UNoteAttachmentID FROM NoteAttachment WHERE "
+                                      "isDeleted = 0 AND AttachmentType = 'QuickNote'"))
+        left << r["UNoteAttachmentID"].toString();
+    EXPECT_FALSE(left.contains("P1"));
+    EXPECT_TRUE(left.contains("P2"));
+}
+
+TEST_F(NoteViewTest, HomeNewNoteButtonOpensANoteThatDoneSaves)
+{
+    auto *home = qobject_cast<Homescreen *>(stage->screens()->activeScreen());
+    ASSERT_NE(home, nullptr);
+    home->header()->btnNewNote()->click();
+    settleAll();
+    NoteView *v = view();
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(v->currentState(), "edit");
+    const QString id = AppModel::getInstance().noteID;
+    v->scrHead()->btnDone()->click();
+    settleAll();
+    EXPECT_EQ(v->currentState(), "view");
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM Notes WHERE UNoteID = ?", { id }).toInt(), 1);
+    EXPECT_FALSE(inTransaction());
+}
+
+TEST(NoteViewTitle, ComesFromTheLeadingQuickTextsOrTheFirstOtherRow)
+{
+    const auto item = [](const QString &kind, const QVariantMap &fields) {
+        QVariantMap row = fields;
+        row["AttachmentType"] = kind;
+        return QVariant(row);
+    };
+    const QVariant placeholder = item("QuickNote", { { "AttachmentTitle", "Add Quick Text" } });
+    const QVariant blank = item("QuickNote", { { "AttachmentTitle", "  " } });
+    struct Case
+    {
+        const char *name;
+        QVariantList rows;
+        QString title;
+    };
+    const QList<Case> cases {
+        { "no rows", {}, "untitled note" },
+        { "only placeholders", { placeholder, blank }, "untitled note" },
+        { "long quick text",
+            { placeholder,
+                item("QuickNote",
+                    { { "AttachmentTitle", "Buy milk\r\nand eggs at the corner shop" } }) },
+            "Buy milk  and eggs at th" },
+        { "event before quick text",
+            { item("Event", { { "EventReminderTitle", "Dentist" } }),
+                item("QuickNote", { { "AttachmentTitle", "call first" } }) },
+            "Dentist" },
+        { "to-do", { blank, item("TODO", { { "TodoTitle", "Packing" } }) }, "Packing" },
+        { "clue", { item("RECOMMENDATION", { { "AttachmentTitle", "x" } }) }, "untitled note" },
+        { "unnamed link",
+            { item("Weblink", { { "FileName", "" }, { "OriginalFileName", "http://a.b" } }) },
+            "http://a.b" },
+        { "recording", { item("VOICE", { { "FileName", "r.mp4" } }) }, "r.mp4" },
+        { "pictures",
+            { QVariant(QVariantList { item("PICTURE", { { "OriginalFileName", "p.jpg" } }) }) },
+            "p.jpg" },
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(NoteView::autoTitle(c.rows), c.title) << c.name;
+}
+
+} // namespace

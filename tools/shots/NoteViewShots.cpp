@@ -1,0 +1,73 @@
+// The note screen: a new note with its placeholder quick text, and an opened
+// note with a few items.
+
+#include "Shots.h"
+#include "com/events/TovraEvent.h"
+#include "com/model/Class/NoteNavigationDataClass.h"
+#include "com/model/Class/OptionDataClass.h"
+#include "com/views/NoteView.h"
+#include "ui/ScreenStack.h"
+#include "ui/Stage.h"
+
+#include <QDateTime>
+#include <QEventLoop>
+#include <QTimer>
+#include <QVariantMap>
+
+namespace {
+
+QVariant item(const QString &kind, const QString &title, int minute)
+{
+    return QVariantMap { { "AttachmentType", kind }, { "AttachmentTitle", title },
+        { "CreatedDateTime", QDateTime(QDate(2025, 6, 9), QTime(9, minute)) } };
+}
+
+// The items as the store answers them.
+void answer(const QVariantList &items)
+{
+    OptionDataClass data;
+    data.Action = QStringLiteral("SHOW_ALL_ITEMS");
+    data.Mode = QStringLiteral("NOTE_VIEW");
+    data.resultArrAll = items;
+    TovraEvent::getInstance().broadcast(TovraEvent::TOVRA_EVENT, data);
+}
+
+void open(Stage &s, const NoteNavigationDataClass &nav, const QVariantList &items)
+{
+    s.screens()->pushScreen([] { return new NoteView; }, QVariant::fromValue(nav));
+    if (!nav.noteID.isEmpty()) {
+        // The tour has no note store: let its refusal of the read pass, then
+        // stand in for the answer and take its error notice down.
+        QEventLoop loop;
+        QTimer::singleShot(300, &loop, &QEventLoop::quit);
+        loop.exec();
+        s.showToast(QString());
+    }
+    answer(items);
+}
+
+const ShotRegistration registration { [] {
+    return QList<Shot> {
+        { "note-new", Qt::Vertical,
+            [](Stage &s) {
+                NoteNavigationDataClass nav;
+                nav.Action = QStringLiteral("CREATE_NOTE");
+                open(s, nav, { item("QuickNote", "Add Quick Text", 0) });
+            } },
+        { "note-opened", Qt::Vertical,
+            [](Stage &s) {
+                NoteNavigationDataClass nav;
+                nav.Action = QStringLiteral("OPEN_NOTE");
+                nav.noteID = QStringLiteral("N1");
+                nav.notebookID = QStringLiteral("1");
+                nav.noteTitle = QStringLiteral("Weekend by the sea");
+                nav.noteColorCode = 0x7FB3D5;
+                open(s, nav,
+                    { item("PICTURE", "Harbour", 1), item("VIDEO", "Boat ride", 2),
+                        item("QuickNote", "Book the ferry for Saturday", 3),
+                        item("PICTURE", "Lighthouse", 4) });
+            } },
+    };
+} };
+
+} // namespace
