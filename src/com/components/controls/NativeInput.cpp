@@ -292,26 +292,8 @@ void NativeInput::onUserChange()
     if (after.text == before)
         return;
 
-    // Only the stretch that changed is replaced, in the user's own undo step.
-    qsizetype head = 0;
-    const qsizetype shorter = qMin(before.size(), after.text.size());
-    while (head < shorter && before.at(head) == after.text.at(head))
-        ++head;
-    qsizetype tail = 0;
-    while (tail < shorter - head
-        && before.at(before.size() - 1 - tail) == after.text.at(after.text.size() - 1 - tail))
-        ++tail;
-
     m_writing = true;
-    QTextCursor cursor(m_field->document());
-    cursor.setPosition(int(head));
-    cursor.setPosition(int(before.size() - tail), QTextCursor::KeepAnchor);
-    cursor.joinPreviousEditBlock();
-    cursor.insertText(after.text.mid(head, after.text.size() - tail - head));
-    cursor.endEditBlock();
-    QTextCursor caretAt = m_field->textCursor();
-    caretAt.setPosition(int(after.caret));
-    m_field->setTextCursor(caretAt);
+    m_field->replaceChangedStretch(after.text, after.caret);
     m_writing = false;
 }
 

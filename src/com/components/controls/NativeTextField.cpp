@@ -4,6 +4,7 @@
 
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QTextCursor>
 
 namespace {
 
@@ -152,4 +153,26 @@ void NativeTextField::focusOutEvent(QFocusEvent *event)
 {
     QPlainTextEdit::focusOutEvent(event);
     Q_EMIT focusLost(event->reason());
+}
+
+void NativeTextField::replaceChangedStretch(const QString &rewritten, qsizetype caret)
+{
+    const QString before = toPlainText();
+    qsizetype head = 0;
+    const qsizetype shorter = qMin(before.size(), rewritten.size());
+    while (head < shorter && before.at(head) == rewritten.at(head))
+        ++head;
+    qsizetype tail = 0;
+    while (tail < shorter - head
+        && before.at(before.size() - 1 - tail) == rewritten.at(rewritten.size() - 1 - tail))
+        ++tail;
+    QTextCursor cursor(document());
+    cursor.setPosition(int(head));
+    cursor.setPosition(int(before.size() - tail), QTextCursor::KeepAnchor);
+    cursor.joinPreviousEditBlock();
+    cursor.insertText(rewritten.mid(head, rewritten.size() - tail - head));
+    cursor.endEditBlock();
+    QTextCursor caretAt = textCursor();
+    caretAt.setPosition(int(caret));
+    setTextCursor(caretAt);
 }

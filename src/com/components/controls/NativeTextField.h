@@ -21,6 +21,11 @@ public:
     void setMaxChar(int maxChar) { m_maxChar = qMax(0, maxChar); }
 
     void setPadding(int left, int top, int right, int bottom);
+
+    // Puts in a rewrite of the field's text (automatic capitals): only the
+    // stretch that differs is replaced, inside the user's own undo step, and
+    // the caret goes where the rewrite puts it.
+    void replaceChangedStretch(const QString &rewritten, qsizetype caret);
     QMargins padding() const { return viewportMargins(); }
 
     // The field's own background and border; the input can switch them off

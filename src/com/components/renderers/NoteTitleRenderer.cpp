@@ -296,28 +296,8 @@ void NoteTitleRenderer::onTextChanged()
     } else {
         const qsizetype caret = m_field->textCursor().position();
         const AutoCapitals::Result after = AutoCapitals::rewrite(before, caret);
-        if (after.text != before) {
-            // Only the stretch that changed is replaced, in the user's own
-            // undo step.
-            qsizetype head = 0;
-            const qsizetype shorter = qMin(before.size(), after.text.size());
-            while (head < shorter && before.at(head) == after.text.at(head))
-                ++head;
-            qsizetype tail = 0;
-            while (tail < shorter - head
-                && before.at(before.size() - 1 - tail)
-                    == after.text.at(after.text.size() - 1 - tail))
-                ++tail;
-            QTextCursor cursor(m_field->document());
-            cursor.setPosition(int(head));
-            cursor.setPosition(int(before.size() - tail), QTextCursor::KeepAnchor);
-            cursor.joinPreviousEditBlock();
-            cursor.insertText(after.text.mid(head, after.text.size() - tail - head));
-            cursor.endEditBlock();
-            QTextCursor caretAt = m_field->textCursor();
-            caretAt.setPosition(int(after.caret));
-            m_field->setTextCursor(caretAt);
-        }
+        if (after.text != before)
+            m_field->replaceChangedStretch(after.text, after.caret);
     }
     m_writing = false;
 
