@@ -2,6 +2,7 @@
 
 #include "com/events/TovraEvent.h"
 #include "com/model/AppModel.h"
+#include "com/model/Class/ItemRow.h"
 #include "com/model/Class/NoteEventClass.h"
 #include "com/model/Class/NoteNavigationDataClass.h"
 #include "com/model/Class/OptionDataClass.h"
@@ -225,7 +226,7 @@ struct NoteItemsReading : std::enable_shared_from_this<NoteItemsReading>
                 for (QVariantMap &row : rows) {
                     row.insert(QStringLiteral("AttachmentType"),
                         row.value(QStringLiteral("EventReminderType")));
-                    self->items.append(row);
+                    self->items.append(ItemRow(std::move(row)).toVariant());
                 }
                 QTimer::singleShot(NotesDAO::NOTE_ITEMS_PAUSE_MS, [self] { self->getNoteTodos(); });
             },
@@ -271,7 +272,7 @@ struct NoteItemsReading : std::enable_shared_from_this<NoteItemsReading>
                 QVariantMap list = std::move(self->todos[self->nextTodo++]);
                 list.insert(QStringLiteral("AttachmentType"), QString(NotesDAO::TODO_KIND));
                 list.insert(QStringLiteral("TodoItems"), toVariantList(rows));
-                self->items.append(list);
+                self->items.append(ItemRow(std::move(list)).toVariant());
                 self->getTodoItem();
             },
             report);
@@ -293,13 +294,17 @@ struct NoteItemsReading : std::enable_shared_from_this<NoteItemsReading>
                 QVariantList &pics = AppModel::getInstance().notePics;
                 pics.clear();
                 self->totalNoteSize = 0;
-                for (const QVariantMap &row : rows) {
+                for (QVariantMap &row : rows) {
                     const QString type = row.value(QStringLiteral("AttachmentType")).toString();
-                    self->items.append(row);
+                    const double size = row.value(QStringLiteral("ItemSize")).toDouble();
+                    // The picture viewer's list holds the same records as the
+                    // note's item list.
+                    const QVariant shared = ItemRow(std::move(row)).toVariant();
+                    self->items.append(shared);
                     if (type == media.first())
-                        pics.append(row);
+                        pics.append(shared);
                     if (media.contains(type))
-                        self->totalNoteSize += row.value(QStringLiteral("ItemSize")).toDouble();
+                        self->totalNoteSize += size;
                 }
                 // Oldest first for the picture viewer.
                 std::reverse(pics.begin(), pics.end());
@@ -326,7 +331,7 @@ struct NoteItemsReading : std::enable_shared_from_this<NoteItemsReading>
                     // by its last change.
                     row.insert(QStringLiteral("CreatedDateTime"),
                         row.value(QStringLiteral("LastModifiedDateTime")));
-                    self->items.append(row);
+                    self->items.append(ItemRow(std::move(row)).toVariant());
                 }
                 self->answer();
             },

@@ -1,4 +1,5 @@
 #include "clock/Clock.h"
+#include "com/model/Class/ItemRow.h"
 #include "com/model/Class/NoteNavigationDataClass.h"
 #include "com/model/DataModel/NotesDAO.h"
 #include "support/MainDbFixture.h"
@@ -178,6 +179,12 @@ TEST_F(NotesDAOReadTest, NoteItemsComeInFourStepsInOneAnswer)
     EXPECT_EQ(pics[0].toMap()["UNoteAttachmentID"].toString(), "P1");
     EXPECT_EQ(pics[1].toMap()["UNoteAttachmentID"].toString(), "P2");
     EXPECT_TRUE(toasts().isEmpty());
+
+    // The viewer's list and the item list hold the same records.
+    const ItemRow firstPicture = ItemRow::of(pics[0]);
+    const auto same = std::find_if(data.resultArrAll.cbegin(), data.resultArrAll.cend(),
+        [&](const QVariant &row) { return ItemRow::of(row).sameRecord(firstPicture); });
+    EXPECT_NE(same, data.resultArrAll.cend());
 }
 
 TEST_F(NotesDAOReadTest, EmptyNoteIsAnsweredAfterThePauseAndTheTotalStartsAfresh)
