@@ -11,9 +11,10 @@
 #include "ui/ScreenStack.h"
 #include "ui/Stage.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QEventLoop>
-#include <QTimer>
 #include <QVariantMap>
 
 namespace {
@@ -24,11 +25,15 @@ QVariant item(const QString &kind, const QString &title, int minute)
         { "CreatedDateTime", QDateTime(QDate(2025, 6, 9), QTime(9, minute)) } };
 }
 
-void wait(int ms)
+// The tour has no note store: the screen's first read or write is refused
+// with a notice, which this waits for (a little at most) and takes down.
+void dropStoreNotice(Stage &s)
 {
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
+    QElapsedTimer waited;
+    waited.start();
+    while (!s.isToastShown() && waited.elapsed() < 300)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+    s.showToast(QString());
 }
 
 void openWithHints(Stage &s, bool newNote)
@@ -45,10 +50,7 @@ void openWithHints(Stage &s, bool newNote)
         nav.noteColorCode = 0x7FB3D5;
     }
     s.screens()->pushScreen([] { return new NoteView; }, QVariant::fromValue(nav));
-    // The tour has no note store: let its refusals pass, take their notice
-    // down and stand in for the items.
-    wait(300);
-    s.showToast(QString());
+    dropStoreNotice(s);
     OptionDataClass data;
     data.Action = QStringLiteral("SHOW_ALL_ITEMS");
     data.Mode = QStringLiteral("NOTE_VIEW");
@@ -66,11 +68,9 @@ void openWithHints(Stage &s, bool newNote)
 const ShotRegistration registration { [] {
     return QList<Shot> {
         { "note-coach-edit", Qt::Vertical, [](Stage &s) { openWithHints(s, true); } },
-        { "note-coach-edit-landscape", Qt::Horizontal,
-            [](Stage &s) { openWithHints(s, true); } },
+        { "note-coach-edit-landscape", Qt::Horizontal, [](Stage &s) { openWithHints(s, true); } },
         { "note-coach-view", Qt::Vertical, [](Stage &s) { openWithHints(s, false); } },
-        { "note-coach-view-landscape", Qt::Horizontal,
-            [](Stage &s) { openWithHints(s, false); } },
+        { "note-coach-view-landscape", Qt::Horizontal, [](Stage &s) { openWithHints(s, false); } },
     };
 } };
 
