@@ -43,7 +43,8 @@ NoteCoachOverlay *NoteCoachOverlay::showIfDue(QWidget *screen, bool newNote)
 
 QString NoteCoachOverlay::pictureFor(const QString &kind, bool landscape)
 {
-    return kPictureRoot + (kind == VIEW ? QStringLiteral("Note_View_") : QStringLiteral("Note_Edit_"))
+    return kPictureRoot
+        + (kind == VIEW ? QStringLiteral("Note_View_") : QStringLiteral("Note_Edit_"))
         + (landscape ? QStringLiteral("Land.png") : QStringLiteral("Port.png"));
 }
 

@@ -52,8 +52,8 @@ protected:
 
     QString configValue(const QString &key)
     {
-        return scalar("SELECT Value FROM Config WHERE Key = ? ORDER BY ConfigRowID DESC LIMIT 1",
-            { key })
+        return scalar(
+            "SELECT Value FROM Config WHERE Key = ? ORDER BY ConfigRowID DESC LIMIT 1", { key })
             .toString();
     }
 };
