@@ -19,7 +19,9 @@ TEST(ShotsToolTest, RendersEveryFormAtEveryProfilesSize)
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     tool.setProcessEnvironment(env);
     tool.start(Tool, { out.path() });
-    ASSERT_TRUE(tool.waitForFinished(60000)) << tool.errorString().toStdString();
+    // Only a guard against a hang: the tour grows with every screen and runs
+    // beside the other tests, so it stays under ctest's own limit instead.
+    ASSERT_TRUE(tool.waitForFinished(240000)) << tool.errorString().toStdString();
     ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
 
     const QStringList forms { "homescreen", "error-ok", "error-play-services", "error-long-heading",
