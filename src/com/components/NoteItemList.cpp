@@ -425,7 +425,8 @@ int NoteItemList::measure(ListItemRenderer *widget) const
     int h = widget->hasHeightForWidth() ? widget->heightForWidth(width) : -1;
     if (h < 0)
         h = widget->sizeHint().height();
-    return std::clamp(h, widget->minimumHeight(), qMax(widget->minimumHeight(), widget->maximumHeight()));
+    return std::clamp(
+        h, widget->minimumHeight(), qMax(widget->minimumHeight(), widget->maximumHeight()));
 }
 
 ListItemRenderer *NoteItemList::takeWidget(const QString &kind, const QVariant &row)

@@ -103,9 +103,9 @@ struct ItemListFixture : ::testing::Test
     int livingWidgets() const
     {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        return int(list->viewport()->findChildren<ListItemRenderer *>(
-                                          QString(), Qt::FindDirectChildrenOnly)
-                .size());
+        return int(list->viewport()
+                       ->findChildren<ListItemRenderer *>(QString(), Qt::FindDirectChildrenOnly)
+                       .size());
     }
 
     // Every built row is within a view's height of the view, at the place
@@ -319,8 +319,8 @@ TEST_F(ItemListFixture, keyboardPositionStaysWithinTheContent)
     {
         int asked;
         int got;
-    } cases[] = { { 300, 300 }, { -120, 0 }, { 0, 0 }, { maximum + 500, maximum },
-        { maximum, maximum } };
+    } cases[]
+        = { { 300, 300 }, { -120, 0 }, { 0, 0 }, { maximum + 500, maximum }, { maximum, maximum } };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.asked);
         list->setVerticalPosition(c.asked);
