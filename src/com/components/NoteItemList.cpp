@@ -60,8 +60,13 @@ void NoteItemList::setRows(const QVariantList &rows)
         ++suffix;
     const int shift = newCount - oldCount;
     // Where an old row is now: unchanged rows follow their data, a changed
-    // row in between keeps its index.
-    auto moved = [&](int old) { return old < oldCount - suffix ? old : old + shift; };
+    // row in between keeps its index while that index is still in between
+    // (-1: the row has no place).
+    auto moved = [&](int old) {
+        if (old >= oldCount - suffix)
+            return old + shift;
+        return old < newCount - suffix ? old : -1;
+    };
     auto unchanged = [&](int old) { return old < prefix || old >= oldCount - suffix; };
 
     std::vector<int> heights(size_t(newCount), -1);
@@ -83,8 +88,11 @@ void NoteItemList::setRows(const QVariantList &rows)
     }
     m_built = std::move(kept);
 
-    if (oldCount > 0)
-        m_anchorRow = moved(std::clamp(m_anchorRow, 0, oldCount - 1));
+    if (oldCount > 0) {
+        const int anchor = std::clamp(m_anchorRow, 0, oldCount - 1);
+        // A deleted first visible row: the row now after the rows kept.
+        m_anchorRow = moved(anchor) >= 0 ? moved(anchor) : newCount - suffix;
+    }
     m_anchorRow = std::clamp(m_anchorRow, 0, qMax(0, newCount - 1));
     m_rows = rows;
     m_heights = std::move(heights);

@@ -293,6 +293,44 @@ TEST_F(ItemListFixture, reloadHandsAWidgetOnOnlyToARowOfItsKind)
     EXPECT_EQ(after.at(6), before.at(6));
 }
 
+TEST_F(ItemListFixture, deletingRowsLeavesNoStrayWidget)
+{
+    struct Case
+    {
+        const char *name;
+        int from, count; // rows taken out
+        int position;
+    } cases[] = { { "in view", 5, 5, 0 }, { "the first visible", 10, 3, 500 },
+        { "at the end", 15, 5, 0 }, { "all", 0, 20, 0 } };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        QVariantList rows = uniformRows(20, 50);
+        list->setRows(rows);
+        list->setVerticalPosition(c.position);
+        const auto before = list->builtRows();
+        rows.remove(c.from, c.count);
+        list->setRows(rows);
+
+        const auto after = list->builtRows();
+        EXPECT_EQ(after.size(), rows.size());
+        for (int i = 0; i < after.size(); ++i)
+            EXPECT_EQ(static_cast<FixedCard *>(after.at(i))->given, rows.at(i));
+        // The rows after the deleted ones keep their widgets.
+        for (int i = c.from; i < rows.size(); ++i)
+            EXPECT_EQ(after.at(i), before.at(i + c.count));
+        // Whatever shows is a row of the list.
+        for (auto *w : list->viewport()->findChildren<ListItemRenderer *>()) {
+            if (w->isVisible()) {
+                EXPECT_TRUE(after.contains(w));
+            }
+        }
+        if (!rows.isEmpty()) {
+            EXPECT_EQ(list->rowGeometry(0).top(), -list->verticalPosition());
+        }
+    }
+}
+
 TEST_F(ItemListFixture, redrawAllDrawsEveryRowOnNewWidgets)
 {
     list->setRows(uniformRows(500, 50));
