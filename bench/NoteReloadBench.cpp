@@ -94,8 +94,7 @@ void fillFixture(sqlite3 *db, int items)
 bool placeFixture(int items)
 {
     const QString fixture = BenchDatabase::cachedFixture(items, [](int size) {
-        return BenchDatabase::buildFromSchema(
-            QStringLiteral("notereload%1.sqlite").arg(size),
+        return BenchDatabase::buildFromSchema(QStringLiteral("notereload%1.sqlite").arg(size),
             [size](sqlite3 *db) { fillFixture(db, size); });
     });
     return BenchDatabase::placeMainDatabase(fixture) && BenchDatabase::createAlertDatabase();
