@@ -229,7 +229,7 @@ void NoteTitleRenderer::onFocusLost()
 
 void NoteTitleRenderer::onTextChanged()
 {
-    if (m_writing)
+    if (m_writing || TextRowKeyboard::isComposing(m_field))
         return;
     m_writing = true;
     setTextColor(TITLE_COLOR);

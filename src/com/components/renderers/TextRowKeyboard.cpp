@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QPlainTextEdit>
+#include <QTextBlock>
 #include <QTextLayout>
 #include <cmath>
 
@@ -175,4 +176,10 @@ void TextRowKeyboard::setTextColor(QPlainTextEdit *field, const QColor &color)
     p.setColor(QPalette::Text, color);
     p.setColor(QPalette::Disabled, QPalette::Text, color);
     field->setPalette(p);
+}
+
+bool TextRowKeyboard::isComposing(const QPlainTextEdit *field)
+{
+    const QTextBlock block = field->textCursor().block();
+    return block.isValid() && block.layout() && !block.layout()->preeditAreaText().isEmpty();
 }

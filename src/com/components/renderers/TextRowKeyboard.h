@@ -63,6 +63,10 @@ public:
     // the last so the first never scrolls away.
     static int fieldHeight(const QPlainTextEdit *field, int lines);
     static void setTextColor(QPlainTextEdit *field, const QColor &color);
+    // An input method is composing in the field: what it composes shows in
+    // the block's layout, not in the text, and stays the method's until it
+    // commits, so the change rules wait for the commit.
+    static bool isComposing(const QPlainTextEdit *field);
 
 private:
     void onKeyboard(const SoftKeyboardEvent &event);

@@ -8,9 +8,7 @@
 #include "ui/Stage.h"
 
 #include <QMouseEvent>
-#include <QTextBlock>
 #include <QTextCursor>
-#include <QTextLayout>
 
 const QColor ItemTitleRenderer::TITLE_COLOR(0x46, 0x46, 0x46);
 const QColor ItemTitleRenderer::PLACEHOLDER_COLOR(0x89, 0x89, 0x89);
@@ -39,14 +37,6 @@ Sizes sizesFor(const QString &density)
 bool isWindowFocusChange(Qt::FocusReason reason)
 {
     return reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason;
-}
-
-// An input method's composition shows in the block's layout, not in the
-// text; its pieces are the method's until it commits them.
-bool composing(const QPlainTextEdit *field)
-{
-    const QTextBlock block = field->textCursor().block();
-    return block.isValid() && block.layout() && !block.layout()->preeditAreaText().isEmpty();
 }
 
 } // namespace
@@ -229,7 +219,7 @@ void ItemTitleRenderer::onFocusLost()
 
 void ItemTitleRenderer::onTextChanged()
 {
-    if (m_writing || composing(m_field))
+    if (m_writing || TextRowKeyboard::isComposing(m_field))
         return;
     m_writing = true;
     TextRowKeyboard::setTextColor(m_field, TITLE_COLOR);

@@ -18,9 +18,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
-#include <QTextBlock>
 #include <QTextCursor>
-#include <QTextLayout>
 
 const QColor QuickNoteTitleRenderer::TEXT_COLOR(0x46, 0x46, 0x46);
 const QColor QuickNoteTitleRenderer::PLACEHOLDER_COLOR(0x89, 0x89, 0x89);
@@ -40,12 +38,6 @@ bool isWindowFocusChange(Qt::FocusReason reason)
 bool noteEditable()
 {
     return AppModel::getInstance().bNoteEditable;
-}
-
-bool composing(const QPlainTextEdit *field)
-{
-    const QTextBlock block = field->textCursor().block();
-    return block.isValid() && block.layout() && !block.layout()->preeditAreaText().isEmpty();
 }
 
 QString activeScreenName(const Stage *stage)
@@ -395,7 +387,7 @@ void QuickNoteTitleRenderer::save(const QString &text)
 
 void QuickNoteTitleRenderer::onTextChanged()
 {
-    if (m_writing || composing(m_field))
+    if (m_writing || TextRowKeyboard::isComposing(m_field))
         return;
     m_writing = true;
     TextRowKeyboard::setTextColor(m_field, TEXT_COLOR);

@@ -289,23 +289,24 @@ TEST_F(ItemTitleRendererTest, LeavingSendsKeyboardDownEvenWithNoKeyboard)
 
 TEST_F(ItemTitleRendererTest, AComposingInputMethodIsLeftAloneUntilItCommits)
 {
+    // The first word composed on the emptied line: while it is composed the
+    // text is still empty, which must not bring the placeholder in under it.
     use("Event");
     ASSERT_TRUE(focus());
-    type("see. ");
-    ASSERT_EQ(line->text(), "See. ");
+    ASSERT_EQ(line->text(), QString());
     QInputMethodEvent composing(QStringLiteral("y"), {});
     QApplication::sendEvent(line->field(), &composing);
-    EXPECT_EQ(line->text(), "See. ") << "the composition is not in the text";
-    EXPECT_EQ(title(), "See. ");
     QInputMethodEvent more(QStringLiteral("yo"), {});
     QApplication::sendEvent(line->field(), &more);
+    EXPECT_EQ(line->text(), QString());
     EXPECT_EQ(line->field()->textCursor().block().layout()->preeditAreaText(), "yo");
+    EXPECT_EQ(title(), QString()) << "nothing is written mid-composition";
 
     QInputMethodEvent commit;
-    commit.setCommitString(QStringLiteral("you"));
+    commit.setCommitString(QStringLiteral("you. me"));
     QApplication::sendEvent(line->field(), &commit);
-    EXPECT_EQ(line->text(), "See. You");
-    EXPECT_EQ(title(), "See. You");
+    EXPECT_EQ(line->text(), "You. Me");
+    EXPECT_EQ(title(), "You. Me");
 }
 
 struct DistanceCase

@@ -297,6 +297,21 @@ TEST_F(QuickNoteTitleRendererTest, TypingWritesTheSharedRecordAndCapitalisesOnly
     EXPECT_EQ(quick->text(), "X") << "every change leaving one character";
 }
 
+TEST_F(QuickNoteTitleRendererTest, AComposedFirstWordWaitsForItsCommit)
+{
+    open("CreateNoteView", "Add Quick Text");
+    ASSERT_TRUE(focus());
+    QInputMethodEvent composing(QStringLiteral("h"), {});
+    QApplication::sendEvent(quick->field(), &composing);
+    EXPECT_EQ(quick->text(), QString()) << "no placeholder under the composition";
+    EXPECT_EQ(row.value("AttachmentTitle").toString(), "Add Quick Text");
+    QInputMethodEvent commit;
+    commit.setCommitString(QStringLiteral("h"));
+    QApplication::sendEvent(quick->field(), &commit);
+    EXPECT_EQ(quick->text(), "H");
+    EXPECT_EQ(row.value("AttachmentTitle").toString(), "H");
+}
+
 TEST_F(QuickNoteTitleRendererTest, TheThousandAndFirstCharacterCannotBeTyped)
 {
     open("CreateNoteView", "Add Quick Text");
