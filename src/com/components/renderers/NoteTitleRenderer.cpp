@@ -2,20 +2,15 @@
 
 #include "com/components/controls/AutoCapitals.h"
 #include "com/components/controls/NativeTextField.h"
-#include "com/events/TovraEvent.h"
+#include "com/components/renderers/TextRowKeyboard.h"
 #include "com/model/AppModel.h"
 #include "com/model/Class/NoteNavigationDataClass.h"
-#include "com/model/Class/OptionDataClass.h"
 #include "com/model/ResolutionManager.h"
-#include "ui/SoftKeyboardEvent.h"
 #include "ui/Stage.h"
 
 #include <QApplication>
-#include <QCursor>
 #include <QMouseEvent>
 #include <QTextCursor>
-#include <QTextLayout>
-#include <cmath>
 
 const QColor NoteTitleRenderer::TITLE_COLOR(0x46, 0x46, 0x46);
 const QColor NoteTitleRenderer::PLACEHOLDER_COLOR(0x89, 0x89, 0x89);
@@ -24,8 +19,6 @@ namespace {
 
 // The list rows' own top margin, where the density class names none.
 constexpr int RowMargin = 5;
-// Room below the last line so the field never scrolls its first line away.
-constexpr int FieldSlack = 2;
 
 struct Sizes
 {
@@ -55,29 +48,12 @@ bool noteEditable()
     return AppModel::getInstance().bNoteEditable;
 }
 
-Stage *stageOf(const QWidget *widget)
-{
-    for (QWidget *w = widget ? widget->parentWidget() : nullptr; w; w = w->parentWidget()) {
-        if (auto *stage = qobject_cast<Stage *>(w))
-            return stage;
-    }
-    return nullptr;
-}
-
-void broadcastScroll(const QString &action, const QString &mode, double distance)
-{
-    OptionDataClass data;
-    data.Action = action;
-    data.Mode = mode;
-    data.totalScrollSize = distance;
-    TovraEvent::getInstance().broadcast(TovraEvent::TOVRA_EVENT, data);
-}
-
 } // namespace
 
 NoteTitleRenderer::NoteTitleRenderer(QWidget *parent)
     : ListItemRenderer(parent)
     , m_field(new NativeTextField(this))
+    , m_keyboard(new TextRowKeyboard(this, m_field, [this] { return rowHeight(); }))
 {
     const Sizes sizes = sizesFor(AppModel::getInstance().deviceRes);
     m_fontSize = sizes.fontSize;
@@ -110,7 +86,7 @@ NoteTitleRenderer::NoteTitleRenderer(QWidget *parent)
     connect(m_field, &QPlainTextEdit::textChanged, this, &NoteTitleRenderer::onTextChanged);
     m_field->viewport()->installEventFilter(this);
     m_attached = true;
-    attachStage();
+    m_keyboard->attach();
     relayout();
 }
 
@@ -149,7 +125,17 @@ QColor NoteTitleRenderer::textColor() const
 
 int NoteTitleRenderer::lineCount() const
 {
-    return linesAt(m_field->width());
+    return TextRowKeyboard::wrappedLines(m_field, m_field->width());
+}
+
+int NoteTitleRenderer::scrollPos() const
+{
+    return m_keyboard->touchY();
+}
+
+int NoteTitleRenderer::labelHeight() const
+{
+    return m_keyboard->labelHeight();
 }
 
 int NoteTitleRenderer::rowHeight() const
@@ -164,38 +150,15 @@ QSize NoteTitleRenderer::sizeHint() const
 
 int NoteTitleRenderer::heightForWidth(int width) const
 {
-    const int lines = linesAt(qMax(1, width - 2 * SIDE_MARGIN));
-    return m_topMargin + textHeight(lines) + m_bottomMargin;
-}
-
-int NoteTitleRenderer::linesAt(int fieldWidth) const
-{
-    // Laid out as the field lays out its one paragraph.
-    const qreal margin = m_field->document()->documentMargin();
-    QTextLayout layout(m_field->toPlainText(), m_field->font());
-    layout.setTextOption(m_field->document()->defaultTextOption());
-    const qreal available = qMax<qreal>(1, fieldWidth - 2 * margin);
-    int lines = 0;
-    layout.beginLayout();
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(available);
-        ++lines;
-    }
-    layout.endLayout();
-    return qMax(1, lines);
-}
-
-int NoteTitleRenderer::textHeight(int lines) const
-{
-    const QFontMetricsF metrics(m_field->font());
-    const qreal margin = m_field->document()->documentMargin();
-    return int(std::ceil(lines * metrics.lineSpacing() + 2 * margin)) + FieldSlack;
+    const int lines = TextRowKeyboard::wrappedLines(m_field, qMax(1, width - 2 * SIDE_MARGIN));
+    return m_topMargin + TextRowKeyboard::fieldHeight(m_field, lines) + m_bottomMargin;
 }
 
 void NoteTitleRenderer::relayout()
 {
     const int fieldWidth = qMax(1, width() - 2 * SIDE_MARGIN);
-    const int h = textHeight(linesAt(fieldWidth));
+    const int h
+        = TextRowKeyboard::fieldHeight(m_field, TextRowKeyboard::wrappedLines(m_field, fieldWidth));
     m_field->setGeometry(SIDE_MARGIN, m_topMargin, fieldWidth, h);
     const int row = m_topMargin + h + m_bottomMargin;
     if (height() != row || minimumHeight() != row)
@@ -214,10 +177,7 @@ void NoteTitleRenderer::writeText(const QString &text)
 
 void NoteTitleRenderer::setTextColor(const QColor &color)
 {
-    QPalette p = m_field->palette();
-    p.setColor(QPalette::Text, color);
-    p.setColor(QPalette::Disabled, QPalette::Text, color);
-    m_field->setPalette(p);
+    TextRowKeyboard::setTextColor(m_field, color);
 }
 
 void NoteTitleRenderer::showTrimmed(const QString &title)
@@ -245,8 +205,7 @@ void NoteTitleRenderer::onFocusGained()
     }
     // Editable before the stage looks at the field, so the keyboard comes.
     m_field->setReadOnly(false);
-    if (Stage *s = stage())
-        m_scrollPos = s->mapFromGlobal(QCursor::pos()).y();
+    m_keyboard->touchAtPointer();
     if (m_field->toPlainText() == PLACEHOLDER)
         writeText(QString());
     m_field->moveCursor(QTextCursor::End);
@@ -264,26 +223,13 @@ void NoteTitleRenderer::onFocusLost()
         return;
     }
     showTrimmed(m_field->toPlainText());
-
-    // Where the focus leaves text entry the stage's keyboard goes down with
-    // this loss and the stage's own notice names the field; else the notice
-    // is raised here.
-    Stage *s = stage();
-    const QWidget *next = QApplication::focusWidget();
-    const bool stageTells = s && s->isSoftKeyboardOpen()
-        && (!next || next->window() != s->window() || !Stage::needsSoftKeyboard(next));
-    if (s && !stageTells) {
-        s->softKeyboardNotice().dispatchEvent(
-            SoftKeyboardEvent(SoftKeyboardEvent::CLOSED, m_field, QRect()));
-    } else if (!s) {
-        sendKeyboardDown();
-    }
+    m_keyboard->focusLeft();
     m_field->setReadOnly(true);
 }
 
 void NoteTitleRenderer::onTextChanged()
 {
-    if (m_writing)
+    if (m_writing || TextRowKeyboard::isComposing(m_field))
         return;
     m_writing = true;
     setTextColor(TITLE_COLOR);
@@ -306,53 +252,7 @@ void NoteTitleRenderer::onTextChanged()
         m_item->noteTitle = shown == PLACEHOLDER ? QString() : shown;
 
     relayout();
-    if (lineCount() > 3)
-        broadcastScroll(QStringLiteral("REDRAW_ALL_ITEMS"), QStringLiteral("NOTE_EDIT"), 0);
-
-    const int h = rowHeight();
-    Stage *s = stage();
-    if (h != m_labelHeight && s && s->softKeyboardHeight() > 0) {
-        if (h > m_labelHeight)
-            sendKeyboardUp(h - m_labelHeight);
-        m_labelHeight = h;
-    }
-}
-
-void NoteTitleRenderer::onTouch(int stageY)
-{
-    m_scrollPos = stageY;
-}
-
-void NoteTitleRenderer::onKeyboard(const SoftKeyboardEvent &event)
-{
-    if (!event.isInside(this))
-        return;
-    if (event.type() == SoftKeyboardEvent::OPENING) {
-        if (m_scrollPos == 0)
-            event.preventDefault();
-    } else if (event.type() == SoftKeyboardEvent::OPENED) {
-        const int row = rowHeight();
-        m_labelHeight = row;
-        const QRect area = event.keyboardArea;
-        if (area.height() > 0)
-            m_keyboardTop = area.top();
-        if (area.height() > 0 && m_scrollPos >= area.top()) {
-            const int top = area.top();
-            sendKeyboardUp(m_scrollPos > top + row ? m_scrollPos + row - top : m_scrollPos - top);
-        }
-    } else if (event.type() == SoftKeyboardEvent::CLOSED) {
-        sendKeyboardDown();
-    }
-}
-
-void NoteTitleRenderer::sendKeyboardUp(int distance)
-{
-    broadcastScroll(QStringLiteral("KEYBOARD_UP"), QString(), distance);
-}
-
-void NoteTitleRenderer::sendKeyboardDown()
-{
-    broadcastScroll(QStringLiteral("KEYBOARD_DOWN"), QString(), m_keyboardTop);
+    m_keyboard->afterChange(lineCount());
 }
 
 bool NoteTitleRenderer::eventFilter(QObject *watched, QEvent *event)
@@ -367,8 +267,8 @@ bool NoteTitleRenderer::eventFilter(QObject *watched, QEvent *event)
         }
         const auto *press = static_cast<QMouseEvent *>(event);
         Stage *s = stage();
-        onTouch(s ? s->mapFromGlobal(press->globalPosition().toPoint()).y()
-                  : int(press->position().y()));
+        m_keyboard->setTouchY(s ? s->mapFromGlobal(press->globalPosition().toPoint()).y()
+                                : int(press->position().y()));
     }
     return ListItemRenderer::eventFilter(watched, event);
 }
@@ -388,31 +288,13 @@ void NoteTitleRenderer::resizeEvent(QResizeEvent *)
 
 void NoteTitleRenderer::showEvent(QShowEvent *)
 {
-    attachStage();
+    m_keyboard->attach();
     relayout();
 }
 
 Stage *NoteTitleRenderer::stage() const
 {
-    Stage *own = stageOf(this);
-    return own ? own : Stage::current();
-}
-
-void NoteTitleRenderer::attachStage()
-{
-    if (!m_attached)
-        return;
-    Stage *s = stage();
-    if (s == m_stage)
-        return;
-    if (m_stage)
-        m_stage->softKeyboardNotice().removeEventListeners(this);
-    m_stage = s;
-    if (!s)
-        return;
-    for (const QLatin1StringView type :
-        { SoftKeyboardEvent::OPENING, SoftKeyboardEvent::OPENED, SoftKeyboardEvent::CLOSED })
-        s->softKeyboardNotice().addEventListener(type, this, &NoteTitleRenderer::onKeyboard);
+    return m_keyboard->stage();
 }
 
 void NoteTitleRenderer::detach()
@@ -422,7 +304,5 @@ void NoteTitleRenderer::detach()
     m_attached = false;
     disconnect(m_field, nullptr, this, nullptr);
     m_field->viewport()->removeEventFilter(this);
-    if (m_stage)
-        m_stage->softKeyboardNotice().removeEventListeners(this);
-    m_stage = nullptr;
+    m_keyboard->detach();
 }

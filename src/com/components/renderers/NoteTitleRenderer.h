@@ -3,13 +3,12 @@
 #include "ui/ListItemRenderer.h"
 
 #include <QColor>
-#include <QPointer>
 #include <QString>
 
 class NativeTextField;
 class NoteNavigationDataClass;
-class SoftKeyboardEvent;
 class Stage;
+class TextRowKeyboard;
 
 // The title of the open note, at the top of the note screen: one bold field
 // over the row's width whose text wraps, so the row grows and shrinks with
@@ -55,8 +54,8 @@ public:
     int bottomMargin() const { return m_bottomMargin; }
 
     bool havingFocus() const { return m_havingFocus; }
-    int scrollPos() const { return m_scrollPos; }
-    int labelHeight() const { return m_labelHeight; }
+    int scrollPos() const;
+    int labelHeight() const;
 
     QSize sizeHint() const override;
     bool hasHeightForWidth() const override { return true; }
@@ -72,8 +71,6 @@ private:
     void onFocusGained();
     void onFocusLost();
     void onTextChanged();
-    void onKeyboard(const SoftKeyboardEvent &event);
-    void onTouch(int stageY);
 
     // Sets the text without running the change steps; the caret goes to the
     // end.
@@ -81,26 +78,17 @@ private:
     void setTextColor(const QColor &color);
     void showTrimmed(const QString &title);
     void relayout();
-    int linesAt(int fieldWidth) const;
-    int textHeight(int lines) const;
 
     Stage *stage() const;
-    void attachStage();
     void detach();
-    void sendKeyboardUp(int distance);
-    void sendKeyboardDown();
 
     NativeTextField *m_field;
     NoteNavigationDataClass *m_item = nullptr;
-    QPointer<Stage> m_stage;
+    TextRowKeyboard *m_keyboard;
     int m_fontSize;
     int m_topMargin;
     int m_bottomMargin;
     bool m_havingFocus = false;
-    int m_scrollPos = 0;
-    int m_labelHeight = 0;
-    // Where the keyboard's top edge was when it last showed for this field.
-    int m_keyboardTop = 0;
     bool m_writing = false;
     bool m_attached = false;
 };

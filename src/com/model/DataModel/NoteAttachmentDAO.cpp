@@ -182,8 +182,15 @@ void NoteAttachmentDAO::updateWeblink(const QString &attachmentId, const QString
 }
 
 void NoteAttachmentDAO::updateNoteAttachment(const QString &attachmentId, const QString &type,
-    const QString &title, const QVariantList &tags)
+    const QString &title, const QVariantList &tags, Then failed)
 {
+    ErrorHandler onError = kDao.onError();
+    if (failed) {
+        onError = [own = std::move(onError), failed = std::move(failed)](const SqliteError &error) {
+            own(error);
+            failed();
+        };
+    }
     kDao.run(R"(
             UPDATE NoteAttachment SET isSynced = 0, AttachmentTitle = ?, LastModifiedDateTime = ?
             WHERE UNoteAttachmentID = ? AND AttachmentType = ?
@@ -195,7 +202,8 @@ void NoteAttachmentDAO::updateNoteAttachment(const QString &attachmentId, const 
             // it already.
             if (type != QUICK_NOTE)
                 readAgainOrRefresh();
-        });
+        },
+        std::move(onError));
 }
 
 void NoteAttachmentDAO::deleteNoteAttachment(const QString &attachmentId, int isSynced, Then done)

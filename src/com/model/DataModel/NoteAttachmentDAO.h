@@ -62,9 +62,10 @@ public:
         const QVariantList &tags = {});
     // The title (a quick text, a comment) of the row of that id and type;
     // when the row was found its tags are replaced by the list; then, except
-    // for a quick text, the editor reads again or the screen refreshes.
+    // for a quick text, the editor reads again or the screen refreshes. A
+    // failed update shows the toast, then calls failed.
     void updateNoteAttachment(const QString &attachmentId, const QString &type,
-        const QString &title, const QVariantList &tags = {});
+        const QString &title, const QVariantList &tags = {}, DataAccess::Then failed = {});
     // Caller-flag delete (isSynced as read); once it has succeeded the row's
     // tag links go and "REFRESH_DATA" / "ITEM_DELETED_UPDATED" follows, then
     // done.

@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QTest>
 #include <functional>
@@ -163,6 +164,19 @@ TEST_F(NoteTitleRendererTest, DeletingEverythingBringsBackTheSelectedPlaceholder
     EXPECT_EQ(title->text(), "X") << "the next key replaces the placeholder";
     EXPECT_EQ(title->textColor(), NoteTitleRenderer::TITLE_COLOR);
     EXPECT_EQ(nav.noteTitle, "X");
+}
+
+TEST_F(NoteTitleRendererTest, AComposedFirstWordWaitsForItsCommit)
+{
+    ASSERT_TRUE(focus());
+    QInputMethodEvent composing(QStringLiteral("tr"), {});
+    QApplication::sendEvent(title->field(), &composing);
+    EXPECT_EQ(title->text(), QString()) << "no placeholder under the composition";
+    QInputMethodEvent commit;
+    commit.setCommitString(QStringLiteral("trip"));
+    QApplication::sendEvent(title->field(), &commit);
+    EXPECT_EQ(title->text(), "Trip");
+    EXPECT_EQ(nav.noteTitle, "Trip");
 }
 
 TEST_F(NoteTitleRendererTest, TypingStopsAtOneHundredTwentyCharacters)
