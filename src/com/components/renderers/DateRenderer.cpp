@@ -25,7 +25,8 @@ DateRenderer::DateRenderer(QWidget *parent)
 void DateRenderer::setData(const QuickDateClass &cell)
 {
     m_cell = cell;
-    setObjectName(m_cell.Status == DAYS ? m_cell.lDay : m_cell.Status + QString::number(m_cell.lDate));
+    setObjectName(
+        m_cell.Status == DAYS ? m_cell.lDay : m_cell.Status + QString::number(m_cell.lDate));
     update();
 }
 
@@ -36,8 +37,7 @@ QString DateRenderer::text() const
 
 bool DateRenderer::isTappable() const
 {
-    return m_cell.Status == DATE || m_cell.Status == SELECTED_DATE
-        || m_cell.Status == CURRENT_DATE;
+    return m_cell.Status == DATE || m_cell.Status == SELECTED_DATE || m_cell.Status == CURRENT_DATE;
 }
 
 QColor DateRenderer::background() const

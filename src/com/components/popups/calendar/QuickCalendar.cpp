@@ -158,8 +158,8 @@ void QuickCalendar::SetDate()
     clearGrid();
     if (!m_shownMonth.isValid())
         return;
-    m_monthLabel->setText(DateClass::GetFullMonthName(m_shownMonth.month() - 1)
-        + QLatin1Char(' ') + QString::number(m_shownMonth.year()).rightJustified(4, QLatin1Char('0')));
+    m_monthLabel->setText(DateClass::GetFullMonthName(m_shownMonth.month() - 1) + QLatin1Char(' ')
+        + QString::number(m_shownMonth.year()).rightJustified(4, QLatin1Char('0')));
     m_cells = monthCells(m_shownMonth, selectedDay(), Clock::now().date());
     // Cells are reused: the tap that steps the month or picks a day is still
     // being delivered to one of them.

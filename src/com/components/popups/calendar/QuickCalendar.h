@@ -36,7 +36,9 @@ public:
     static constexpr QLatin1StringView WEEK_CHANGED { "WEEK_CHANGED" };
     static constexpr QLatin1StringView DATE_CHANGED { "DATE_CHANGED" };
     static constexpr QLatin1StringView UNTIL_DATE_CHANGED { "UNTIL_DATE_CHANGED" };
-    static constexpr QLatin1StringView PAST_DAY_REFUSED { "Please select a present or future date..." };
+    static constexpr QLatin1StringView PAST_DAY_REFUSED {
+        "Please select a present or future date..."
+    };
 
     explicit QuickCalendar(QWidget *parent = nullptr);
     ~QuickCalendar() override;

@@ -96,8 +96,8 @@ TEST(QuickCalendarGrid, EveryMonthFrom1900To2100LinesItsDaysUpUnderTheirWeekdays
                 wrong << QStringLiteral("%1-%2: %3").arg(year).arg(month).arg(describe(got));
         }
     }
-    EXPECT_TRUE(wrong.isEmpty()) << wrong.size() << " months wrong, first: "
-                                 << wrong.value(0).toStdString();
+    EXPECT_TRUE(wrong.isEmpty()) << wrong.size()
+                                 << " months wrong, first: " << wrong.value(0).toStdString();
 }
 
 TEST(QuickCalendarGrid, TheHeadingRowIsSundayToSaturday)
@@ -421,8 +421,7 @@ TEST_F(QuickCalendarTest, APickAnswersForItsPurposeOrRefusesAPastDay)
         EXPECT_EQ(answers[0].data.Action, QLatin1String(c.action)) << c.name;
         EXPECT_EQ(answers[0].data.Mode, QStringLiteral("CALENDAR")) << c.name;
         EXPECT_EQ(answers[0].data.SelectedDate, lastSecond(QDate(2024, 5, c.day))) << c.name;
-        EXPECT_EQ(Clock::toLocal(answers[0].data.SelectedDate).time(), QTime(23, 59, 59))
-            << c.name;
+        EXPECT_EQ(Clock::toLocal(answers[0].data.SelectedDate).time(), QTime(23, 59, 59)) << c.name;
         EXPECT_TRUE(bridge.toasts().isEmpty()) << c.name;
         EXPECT_TRUE(calendar.isNull() || !calendar->isOpen()) << c.name;
         EXPECT_TRUE(stackNames().isEmpty()) << c.name;
@@ -475,8 +474,8 @@ TEST_F(QuickCalendarTest, SwipesAndSteppingMoveTheShownMonth)
         { "left from December", QDate(2023, 12, 10), { D::Left }, "January 2024", 31 },
         { "up from a leap February", QDate(2024, 2, 10), { D::Up }, "February 2025", 28 },
         { "down twice", QDate(2024, 2, 10), { D::Down, D::Down }, "February 2022", 28 },
-        { "there and back", QDate(2024, 5, 10), { D::Up, D::Left, D::Down, D::Right },
-            "May 2024", 31 },
+        { "there and back", QDate(2024, 5, 10), { D::Up, D::Left, D::Down, D::Right }, "May 2024",
+            31 },
     };
     for (const Case &c : cases) {
         model.SelectedDate = QDateTime(c.start, QTime(9, 0), QTimeZone(Zone));
@@ -535,8 +534,8 @@ TEST_F(QuickCalendarTest, HeaderTapsBesideTheMonthNameStepAMonth)
 {
     QuickCalendar *calendar = openCalendar();
     QWidget *header = calendar->header();
-    const QRect label(calendar->monthLabel()->mapTo(header, QPoint(0, 0)),
-        calendar->monthLabel()->size());
+    const QRect label(
+        calendar->monthLabel()->mapTo(header, QPoint(0, 0)), calendar->monthLabel()->size());
     const int y = header->height() / 2;
     struct Case
     {
@@ -622,7 +621,8 @@ TEST_F(QuickCalendarTest, FillsFourFifthsOfTheStageCentredInEveryProfileAndOrien
             QuickCalendar *calendar = openCalendar();
             QCoreApplication::processEvents();
             const QString where = profile.name
-                + (orientation == Qt::Vertical ? QStringLiteral(" portrait") : QStringLiteral(" landscape"));
+                + (orientation == Qt::Vertical ? QStringLiteral(" portrait")
+                                               : QStringLiteral(" landscape"));
             const QRect box = calendar->geometry();
             EXPECT_EQ(box.width(), stage->width() * 4 / 5) << where.toStdString();
             EXPECT_LE(qAbs(box.center().x() - stage->rect().center().x()), 1)
@@ -649,8 +649,7 @@ TEST_F(QuickCalendarTest, FillsFourFifthsOfTheStageCentredInEveryProfileAndOrien
             }
 
             // Turned, it is sized and centred again.
-            stage->setOrientation(
-                orientation == Qt::Vertical ? Qt::Horizontal : Qt::Vertical);
+            stage->setOrientation(orientation == Qt::Vertical ? Qt::Horizontal : Qt::Vertical);
             QCoreApplication::processEvents();
             EXPECT_EQ(calendar->width(), stage->width() * 4 / 5) << where.toStdString();
             EXPECT_LE(qAbs(calendar->geometry().center().x() - stage->rect().center().x()), 1)
