@@ -100,6 +100,9 @@ QuickCalendar::QuickCalendar(QWidget *parent)
     connect(m_gestures, &GestureArea::tapped, this, &QuickCalendar::tapped);
     connect(m_gestures, &GestureArea::swiped, this, &QuickCalendar::swiped);
 
+    // Today's mark stays where it was when the calendar was made; only the
+    // refusal of past days looks at the clock again, at the tap.
+    m_today = Clock::now().date();
     m_shownMonth = selectedDay();
     m_shownMonth = QDate(m_shownMonth.year(), m_shownMonth.month(), 1);
     SetDate();
@@ -160,7 +163,7 @@ void QuickCalendar::SetDate()
         return;
     m_monthLabel->setText(DateClass::GetFullMonthName(m_shownMonth.month() - 1) + QLatin1Char(' ')
         + QString::number(m_shownMonth.year()).rightJustified(4, QLatin1Char('0')));
-    m_cells = monthCells(m_shownMonth, selectedDay(), Clock::now().date());
+    m_cells = monthCells(m_shownMonth, selectedDay(), m_today);
     // Cells are reused: the tap that steps the month or picks a day is still
     // being delivered to one of them.
     while (m_pool.size() < m_cells.size()) {

@@ -99,6 +99,7 @@ private:
     QGridLayout *m_gridLayout;
     GestureArea *m_gestures;
     QDate m_shownMonth;
+    QDate m_today;
     QList<QuickDateClass> m_cells;
     // The cells of the shown month, first of the pool; the rest are hidden.
     QList<DateRenderer *> m_renderers;

@@ -18,6 +18,7 @@
 
 #include <QLabel>
 #include <QPointer>
+#include <QPointingDevice>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
@@ -436,6 +437,10 @@ TEST_F(QuickCalendarTest, ThePastIsJudgedOnTheDayOfTheTap)
     tapOn(dayCell(calendar, 15));
     EXPECT_TRUE(answers.isEmpty());
     EXPECT_EQ(bridge.toasts(), QStringList { "Please select a present or future date..." });
+    // The today mark stays where it was when the calendar was made.
+    calendar->btnNext_Click(QStringLiteral("MONTH"));
+    calendar->btnPrevious_Click(QStringLiteral("MONTH"));
+    EXPECT_NE(cellOf(calendar, "CurrentDate", 15), nullptr);
     tapOn(dayCell(calendar, 16));
     ASSERT_EQ(answers.size(), 1);
     EXPECT_EQ(answers[0].data.SelectedDate, lastSecond(QDate(2024, 5, 16)));
@@ -501,6 +506,23 @@ TEST_F(QuickCalendarTest, PickingAfterTwoSwipesLeftGivesThatDayTwoMonthsOn)
     ASSERT_EQ(answers.size(), 1);
     EXPECT_EQ(answers[0].data.Action, QStringLiteral("DATE_CHANGED"));
     EXPECT_EQ(answers[0].data.SelectedDate, lastSecond(QDate(2024, 7, 15)));
+}
+
+TEST_F(QuickCalendarTest, AOneFingerFlickOverTheDaysTurnsTheMonth)
+{
+    static QPointingDevice *touchScreen = QTest::createTouchDevice();
+    QuickCalendar *calendar = openCalendar();
+    QWidget *grid = calendar->grid();
+    const QPoint from = grid->rect().center() + QPoint(grid->width() / 3, 0);
+    const QPoint to = grid->rect().center() - QPoint(grid->width() / 3, 0);
+    QTest::touchEvent(grid, touchScreen).press(0, from);
+    QTest::touchEvent(grid, touchScreen).move(0, grid->rect().center());
+    QTest::touchEvent(grid, touchScreen).move(0, to);
+    QTest::touchEvent(grid, touchScreen).release(0, to);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return calendar->monthLabel()->text() == QStringLiteral("June 2024"); }, WaitMs))
+        << calendar->monthLabel()->text().toStdString();
+    EXPECT_TRUE(answers.isEmpty());
 }
 
 TEST_F(QuickCalendarTest, StepsByUnit)
