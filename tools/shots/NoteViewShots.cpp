@@ -1,6 +1,6 @@
 // The note screen: a new note with its placeholder quick text, an opened
-// note with a few items in "view" and in "edit", the attach drop-down under
-// its button, and a new note with an inline event editor open.
+// note with a few items in "view" and in "edit", and a new note with an
+// inline event editor open.
 
 #include "Shots.h"
 #include "com/events/TovraEvent.h"
@@ -64,6 +64,16 @@ QVariantList openedItems()
         item("QuickNote", "Book the ferry for Saturday", 3), item("PICTURE", "Lighthouse", 4) };
 }
 
+// The tour has no note store: the new note's refused writes toast; let them
+// pass and take the notice down.
+void dropStoreNotice(Stage &s)
+{
+    QEventLoop loop;
+    QTimer::singleShot(100, &loop, &QEventLoop::quit);
+    loop.exec();
+    s.showToast(QString());
+}
+
 // A tool word as the tool bar sends it.
 void word(const QString &option)
 {
@@ -89,18 +99,12 @@ const ShotRegistration registration { [] {
                 if (auto *v = qobject_cast<NoteView *>(s.screens()->activeScreen()))
                     v->onEditClicked();
             } },
-        { "note-attach-menu", Qt::Vertical,
-            [](Stage &s) {
-                NoteNavigationDataClass nav;
-                nav.Action = QStringLiteral("CREATE_NOTE");
-                open(s, nav, { item("QuickNote", "Add Quick Text", 0) });
-                word(QStringLiteral("Attach"));
-            } },
         { "note-inline-event", Qt::Vertical,
             [](Stage &s) {
                 NoteNavigationDataClass nav;
                 nav.Action = QStringLiteral("CREATE_NOTE");
                 open(s, nav, { item("QuickNote", "Add Quick Text", 0) });
+                dropStoreNotice(s);
                 word(QStringLiteral("Event"));
             } },
     };

@@ -1,5 +1,3 @@
-#include "com/views/NoteView.h"
-
 #include "clock/Clock.h"
 #include "com/components/NoteOptionHeader.h"
 #include "com/components/controls/OptionDropdownMenu.h"
@@ -10,6 +8,7 @@
 #include "com/model/Class/NoteNavigationDataClass.h"
 #include "com/model/DataModel/NotesDAO.h"
 #include "com/views/Homescreen.h"
+#include "com/views/NoteView.h"
 #include "storage/StorageLocations.h"
 #include "support/MainDbFixture.h"
 #include "ui/PopupManager.h"
@@ -79,8 +78,8 @@ protected:
 
     NoteView *view() const { return qobject_cast<NoteView *>(stage->screens()->activeScreen()); }
 
-    NoteView *open(const QString &action, const QString &noteID = QString(),
-        const QString &title = QString())
+    NoteView *open(
+        const QString &action, const QString &noteID = QString(), const QString &title = QString())
     {
         NoteNavigationDataClass nav;
         nav.Action = action;
@@ -293,8 +292,8 @@ TEST_F(NoteViewCommandsTest, QuickAddActionsRunTheirWordAtActivation)
         SCOPED_TRACE(c.action.toStdString());
         NoteView *v = open(c.action);
         ASSERT_NE(v, nullptr);
-        EXPECT_EQ(v->captureRequests(),
-            c.capture.isEmpty() ? QStringList() : QStringList { c.capture });
+        EXPECT_EQ(
+            v->captureRequests(), c.capture.isEmpty() ? QStringList() : QStringList { c.capture });
         EXPECT_EQ(v->isRecorderShown(), c.recorder);
         EXPECT_EQ(v->componentType(), c.component);
         if (!c.editorKind.isEmpty()) {
@@ -480,9 +479,8 @@ TEST_F(NoteViewCommandsTest, BusRowsActOnTheOpenNote)
     EXPECT_EQ(link.value("OriginalFileName").toString(), "example.org/docs");
 
     send("LOCATION_CHANGED");
-    send("DELETE_RECOMMENDATION", "RECOMMENDATION", [](OptionDataClass &d) {
-        d.selContextID = "R1";
-    });
+    send("DELETE_RECOMMENDATION", "RECOMMENDATION",
+        [](OptionDataClass &d) { d.selContextID = "R1"; });
     settleAll();
     EXPECT_TRUE(toasts().contains("Clue has been deleted..."));
 
@@ -644,9 +642,8 @@ TEST_F(NoteViewCommandsTest, ShowingAPictureOpensTheViewerAtIt)
 {
     NoteView *v = openFilled();
     const QString path = addMedia("b.jpg");
-    AppModel::getInstance().notePics
-        = QVariantList { QVariantMap { { "FileName", "th_a.jpg" } },
-              QVariantMap { { "FileName", "b.jpg" } } };
+    AppModel::getInstance().notePics = QVariantList { QVariantMap { { "FileName", "th_a.jpg" } },
+        QVariantMap { { "FileName", "b.jpg" } } };
     struct Case
     {
         QString type;
@@ -727,7 +724,8 @@ TEST_F(NoteViewCommandsTest, LinksOpenInTheBrowserOnlyWithNetworkAndAWebAddress)
         [](OptionDataClass &d) { d.FileName = "https://clue.example.com/x"; });
     send("SHOW_ATTACHMENT_ITEM", "Weblink",
         [](OptionDataClass &d) { d.FileName = "javascript:alert(1)"; });
-    EXPECT_EQ(opened, (QList<QUrl> { QUrl("http://example.com"), QUrl("https://clue.example.com/x") }));
+    EXPECT_EQ(
+        opened, (QList<QUrl> { QUrl("http://example.com"), QUrl("https://clue.example.com/x") }));
     EXPECT_TRUE(toasts().contains(QString(NoteView::LINK_REFUSED)));
 }
 
@@ -782,7 +780,8 @@ TEST_F(NoteViewCommandsTest, PushedTextsNavigateOnlyInView)
             stage->screens()->popScreen();
             settleAll();
             const bool above = c.text.startsWith("OPEN_GROUP");
-            EXPECT_EQ(stage->screens()->activeScreenName(), above ? "CreateNoteView" : "Homescreen");
+            EXPECT_EQ(
+                stage->screens()->activeScreenName(), above ? "CreateNoteView" : "Homescreen");
         }
         if (stage->screens()->activeScreenName() == "CreateNoteView") {
             if (view()->currentState() == "edit")
