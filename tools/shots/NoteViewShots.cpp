@@ -1,5 +1,6 @@
-// The note screen: a new note with its placeholder quick text, and an opened
-// note with a few items.
+// The note screen: a new note with its placeholder quick text, an opened
+// note with a few items in "view" and in "edit", and a new note with an
+// inline event editor open.
 
 #include "Shots.h"
 #include "com/events/TovraEvent.h"
@@ -46,6 +47,43 @@ void open(Stage &s, const NoteNavigationDataClass &nav, const QVariantList &item
     answer(items);
 }
 
+NoteNavigationDataClass openedNote()
+{
+    NoteNavigationDataClass nav;
+    nav.Action = QStringLiteral("OPEN_NOTE");
+    nav.noteID = QStringLiteral("N1");
+    nav.notebookID = QStringLiteral("1");
+    nav.noteTitle = QStringLiteral("Weekend by the sea");
+    nav.noteColorCode = 0x7FB3D5;
+    return nav;
+}
+
+QVariantList openedItems()
+{
+    return { item("PICTURE", "Harbour", 1), item("VIDEO", "Boat ride", 2),
+        item("QuickNote", "Book the ferry for Saturday", 3), item("PICTURE", "Lighthouse", 4) };
+}
+
+// The tour has no note store: the new note's refused writes toast; let them
+// pass and take the notice down.
+void dropStoreNotice(Stage &s)
+{
+    QEventLoop loop;
+    QTimer::singleShot(100, &loop, &QEventLoop::quit);
+    loop.exec();
+    s.showToast(QString());
+}
+
+// A tool word as the tool bar sends it.
+void word(const QString &option)
+{
+    OptionDataClass data;
+    data.Action = QStringLiteral("OPTION_CLICKED");
+    data.Mode = QStringLiteral("NOTE_EDIT");
+    data.Option = option;
+    TovraEvent::getInstance().broadcast(TovraEvent::TOVRA_EVENT, data);
+}
+
 const ShotRegistration registration { [] {
     return QList<Shot> {
         { "note-new", Qt::Vertical,
@@ -54,18 +92,20 @@ const ShotRegistration registration { [] {
                 nav.Action = QStringLiteral("CREATE_NOTE");
                 open(s, nav, { item("QuickNote", "Add Quick Text", 0) });
             } },
-        { "note-opened", Qt::Vertical,
+        { "note-opened", Qt::Vertical, [](Stage &s) { open(s, openedNote(), openedItems()); } },
+        { "note-opened-edit", Qt::Vertical,
+            [](Stage &s) {
+                open(s, openedNote(), openedItems());
+                if (auto *v = qobject_cast<NoteView *>(s.screens()->activeScreen()))
+                    v->onEditClicked();
+            } },
+        { "note-inline-event", Qt::Vertical,
             [](Stage &s) {
                 NoteNavigationDataClass nav;
-                nav.Action = QStringLiteral("OPEN_NOTE");
-                nav.noteID = QStringLiteral("N1");
-                nav.notebookID = QStringLiteral("1");
-                nav.noteTitle = QStringLiteral("Weekend by the sea");
-                nav.noteColorCode = 0x7FB3D5;
-                open(s, nav,
-                    { item("PICTURE", "Harbour", 1), item("VIDEO", "Boat ride", 2),
-                        item("QuickNote", "Book the ferry for Saturday", 3),
-                        item("PICTURE", "Lighthouse", 4) });
+                nav.Action = QStringLiteral("CREATE_NOTE");
+                open(s, nav, { item("QuickNote", "Add Quick Text", 0) });
+                dropStoreNotice(s);
+                word(QStringLiteral("Event"));
             } },
     };
 } };

@@ -6,16 +6,42 @@
 #include "ui/Screen.h"
 
 #include <QList>
+#include <QPointer>
+#include <QUrl>
 #include <QVariantList>
+#include <functional>
 #include <memory>
 
+class AttachDropdownMenu;
+class CameraActivity;
+class CreateNoteDropdownMenu;
+class GCM;
+class GCMEvent;
 class ListItemRenderer;
 class NoteOptionHeader;
+class OpenPDF;
+class OptionDataClass;
+class QTimer;
 class NoteTitleRenderer;
 class NotesDAO;
 class QScrollArea;
+class ScreenStack;
 class QVBoxLayout;
 class TovraAbstractEvent;
+
+// The clue store's two calls the note screen makes. The default reads the
+// note's tag words itself and answers "FETCH_RECOMMENDATIONS"; the clue
+// work puts the real store in its place (NoteView::setClueSource).
+class NoteClueSource
+{
+public:
+    virtual ~NoteClueSource() = default;
+    // Clears the results of an earlier look-up.
+    virtual void ClearAllRecommendations() = 0;
+    // Gathers the note's tags into AppModel.strAllRecomTags, then answers
+    // "FETCH_RECOMMENDATIONS" / "RECOMMENDATIONS".
+    virtual void getTagsForRecommendations(const QString &noteID) = 0;
+};
 
 // The one screen on which a note is created, shown and edited: the note
 // header, the tool bar, the title line and the note's items. In "edit" every
@@ -47,6 +73,26 @@ public:
     static constexpr QLatin1StringView NOTES_KIND { "Notes" };
     static constexpr int TITLE_LENGTH = 24;
 
+    // Inline editors and panels, made by name through UiRegistry. An editor
+    // tells its state through the properties "title" (text) and "itemCount"
+    // (int, the to-do list's entries).
+    static constexpr QLatin1StringView EVENT_REMINDER_EDITOR { "AddEventReminder" };
+    static constexpr QLatin1StringView TODO_EDITOR { "AddTodoList" };
+    static constexpr QLatin1StringView CLUE_PANEL { "ClueComponent" };
+    static constexpr QLatin1StringView REMINDER_STATE { "reminder" };
+    static constexpr QLatin1StringView PIC_SAMPLE_FOLDER { "assets/Images/samples/" };
+
+    static constexpr QLatin1StringView NO_NETWORK {
+        "Not connected to any Wifi or data connection..."
+    };
+    // An address of a scheme other than http(s) is not opened.
+    static constexpr QLatin1StringView LINK_REFUSED { "Only web addresses can be opened..." };
+    static constexpr QLatin1StringView SAVE_FIRST { "\nPlease save the note...\n" };
+
+    using ClueSourceFactory = std::function<std::unique_ptr<NoteClueSource>()>;
+    // Empty: the built-in source.
+    static void setClueSource(ClueSourceFactory factory);
+
     static void registerWithUi();
 
     explicit NoteView(QWidget *parent = nullptr);
@@ -70,6 +116,31 @@ public:
     QScrollArea *leftScroller() const { return m_leftScroller; }
     // One widget per display row, in display order.
     const QList<ListItemRenderer *> &itemRows() const { return m_rows; }
+    AttachDropdownMenu *attachDdMenu() const { return m_attachDdMenu; }
+    CreateNoteDropdownMenu *cnDdMenu() const { return m_cnDdMenu; }
+    // "Reminder", "Event", "Todo List" while an inline editor is open.
+    QString componentType() const { return m_componentType; }
+    QWidget *addEvtRem() const { return m_addEvtRem; }
+    QWidget *addTodo() const { return m_addTodo; }
+    QWidget *clueComp() const { return m_clueComp; }
+    bool isRecorderShown() const { return m_recorderShown; }
+    // Capture words asked for, in order, until the capture work takes them.
+    const QStringList &captureRequests() const { return m_captureRequests; }
+    int mailRequests() const { return m_mailRequests; }
+
+    // The clue panel's calls.
+    void AttachRecommendation();
+    void unloadClueComp();
+
+    // What an item's or clue's address opens as: http(s) as written, no
+    // scheme with "http://" in front; anything else (another scheme,
+    // blank) is invalid.
+    static QUrl browserUrl(const QString &address);
+    // The viewer's start: the first picture row whose name, without a
+    // leading "th_", is the name, without one; the row count when none.
+    static int pictureIndex(const QVariantList &notePics, const QString &fileName);
+    // The delete dialog's heading for the title.
+    static QString deleteHeading(const QString &title, const QString &deviceRes);
 
     void onBackClicked() override;
     void onEditClicked() override;
@@ -89,6 +160,43 @@ protected:
 
 private:
     void onTovraEvent(const TovraAbstractEvent &event);
+    void onError(const TovraAbstractEvent &event);
+    void onPushText(const QString &text);
+    void onGcmRetrieve(const GCMEvent &event);
+    void applyOption(const QString &word);
+    void leaveFor(const QString &screen, const OptionDataClass &data, bool keepNote);
+
+    void openInlineEditor(const QString &componentType);
+    void onEditorAnswer(const OptionDataClass &data, bool saved, bool todo);
+    void removeEditor();
+    void enterReminderState();
+    void leaveReminderState();
+    QWidget *openEditor() const;
+
+    void webLink(const OptionDataClass &data);
+    void colorChanged(const OptionDataClass &data);
+    void scrollBy(double delta);
+    void showItem(const OptionDataClass &data);
+    void openAddress(const QString &address);
+    void deleteItem(const OptionDataClass &data);
+    void deleteNote();
+    void moveToNotebook();
+    void shareNote();
+    void exportPdf();
+    void placeMenu(QWidget *menu, int x);
+    void openPopup(const QString &name, const QVariantMap &fields);
+
+    void recommendation();
+    void openCluePanel();
+    void attachStep();
+
+    // Hooks the capture, recorder and mail work takes over.
+    void requestCapture(const QString &word);
+    void openRecorder();
+    void closeRecorder();
+    void mailNote();
+    CameraActivity &camera();
+
     void showItems(const QVariantList &items, double totalSize);
     void rebuildRows();
     void setState(const QString &state);
@@ -96,6 +204,7 @@ private:
     void onSaved();
     void discard();
     void pop();
+    ScreenStack *screenStack() const;
     void clearFocus();
 
     NoteNavigationDataClass m_nav;
@@ -119,4 +228,25 @@ private:
     QWidget *m_leftDg;
     QVBoxLayout *m_leftLayout;
     QList<ListItemRenderer *> m_rows;
+    QVBoxLayout *m_vvg;
+    AttachDropdownMenu *m_attachDdMenu;
+    CreateNoteDropdownMenu *m_cnDdMenu;
+
+    QString m_componentType;
+    QPointer<QWidget> m_addEvtRem;
+    QPointer<QWidget> m_addTodo;
+    bool m_xAdded = false;
+    bool m_recorderShown = false;
+    QStringList m_captureRequests;
+    int m_mailRequests = 0;
+
+    std::unique_ptr<NoteClueSource> m_recDAO;
+    QPointer<QWidget> m_clueComp;
+    QTimer *m_attachTimer = nullptr;
+    int m_attachRow = 0;
+    int m_attached = 0;
+
+    QPointer<GCM> m_gcm;
+    CameraActivity *m_cam = nullptr;
+    OpenPDF *m_openPdf = nullptr;
 };

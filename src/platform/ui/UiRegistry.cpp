@@ -18,6 +18,12 @@ QHash<QString, UiRegistry::PopupFactory> &popups()
     return factories;
 }
 
+QHash<QString, UiRegistry::WidgetFactory> &widgets()
+{
+    static QHash<QString, UiRegistry::WidgetFactory> factories;
+    return factories;
+}
+
 void showName(const QString &name, QWidget *parent)
 {
     auto *label = new QLabel(name, parent);
@@ -49,6 +55,16 @@ bool UiRegistry::hasPopup(const QString &name)
     return popups().contains(name);
 }
 
+void UiRegistry::registerWidget(const QString &name, WidgetFactory factory)
+{
+    widgets().insert(name, std::move(factory));
+}
+
+bool UiRegistry::hasWidget(const QString &name)
+{
+    return widgets().contains(name);
+}
+
 UiRegistry::ScreenFactory UiRegistry::screen(const QString &name)
 {
     if (const auto it = screens().constFind(name); it != screens().constEnd())
@@ -74,5 +90,21 @@ PlaceholderPopup::PlaceholderPopup(const QString &name, const QVariant &data, QW
     , m_data(data)
 {
     setClosesOnOutsideTap(true);
+    showName(name, this);
+}
+
+QWidget *UiRegistry::createWidget(const QString &name, const QVariant &data)
+{
+    if (const auto it = widgets().constFind(name); it != widgets().constEnd())
+        return (*it)(data);
+    return new PlaceholderWidget(name, data);
+}
+
+PlaceholderWidget::PlaceholderWidget(const QString &name, const QVariant &data, QWidget *parent)
+    : QWidget(parent)
+    , m_data(data)
+{
+    setObjectName(name);
+    setMinimumHeight(80);
     showName(name, this);
 }

@@ -6,7 +6,7 @@
 #include <QVariant>
 #include <functional>
 
-// The one place screens and pop-ups are found by name ("CreateNoteView",
+// The one place screens, pop-ups and embedded widgets are found by name ("CreateNoteView",
 // "SyncPopup"), so a caller never includes the class it opens. A name that
 // nothing has registered yet gets a placeholder of that name, which keeps
 // what was handed to it: flows that open a screen or pop-up of work still to
@@ -19,17 +19,24 @@ public:
     using ScreenFactory = std::function<Screen *()>;
     // The pop-up gets the data it is opened with.
     using PopupFactory = std::function<Popup *(const QVariant &data)>;
+    // A widget one screen embeds in its own layout (an inline editor, a
+    // panel); it gets the data it is made with.
+    using WidgetFactory = std::function<QWidget *(const QVariant &data)>;
 
     static void registerScreen(const QString &name, ScreenFactory factory);
     static void registerPopup(const QString &name, PopupFactory factory);
     static bool hasScreen(const QString &name);
     static bool hasPopup(const QString &name);
+    static void registerWidget(const QString &name, WidgetFactory factory);
+    static bool hasWidget(const QString &name);
 
     // What the screen stack builds the named screen with (again whenever the
     // screen returns): the registered factory, else a placeholder.
     static ScreenFactory screen(const QString &name);
     // A new pop-up of that name, not yet open; the caller opens it.
     static Popup *createPopup(const QString &name, const QVariant &data = {});
+    // A new widget of that name without a parent; the caller places it.
+    static QWidget *createWidget(const QString &name, const QVariant &data = {});
 };
 
 // A screen not built yet: its name shown, the data it was pushed with kept
@@ -47,6 +54,19 @@ class PlaceholderPopup : public Popup
     Q_OBJECT
 public:
     PlaceholderPopup(const QString &name, const QVariant &data, QWidget *parent = nullptr);
+    QVariant data() const { return m_data; }
+
+private:
+    QVariant m_data;
+};
+
+// An embedded widget not built yet: its name shown and as its objectName,
+// the data it was made with kept.
+class PlaceholderWidget : public QWidget
+{
+    Q_OBJECT
+public:
+    PlaceholderWidget(const QString &name, const QVariant &data, QWidget *parent = nullptr);
     QVariant data() const { return m_data; }
 
 private:

@@ -151,16 +151,17 @@ TEST_F(NoteViewTest, NewNoteKindsStartAnEditInATransaction)
     {
         QString action;
         QString rows;
+        QString header; // the quick-add editors put the header aside
     };
-    const QList<Case> cases { { "CREATE_NOTE", "Add Quick Text" }, { "QUICK_ADD_TODO", "" },
-        { "QUICK_ADD_EVENT", "" } };
+    const QList<Case> cases { { "CREATE_NOTE", "Add Quick Text", "edit" },
+        { "QUICK_ADD_TODO", "", "reminder" }, { "QUICK_ADD_EVENT", "", "reminder" } };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.action.toStdString());
         bridge.clearCalls();
         NoteView *v = open(c.action);
         ASSERT_NE(v, nullptr);
         EXPECT_EQ(v->currentState(), "edit");
-        EXPECT_EQ(v->scrHead()->currentState(), "edit");
+        EXPECT_EQ(v->scrHead()->currentState(), c.header);
         EXPECT_TRUE(AppModel::getInstance().bNoteEditable);
         EXPECT_TRUE(inTransaction());
         EXPECT_TRUE(waitRows(v, c.rows.isEmpty() ? 0 : 1));

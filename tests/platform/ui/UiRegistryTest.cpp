@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace {
 
@@ -77,6 +78,28 @@ TEST(UiRegistry, APopupNotBuiltYetKeepsWhatItWasOpenedWith)
     EXPECT_EQ(qobject_cast<PlaceholderPopup *>(real.data()), nullptr);
     EXPECT_EQ(real->property("opened with"), QVariant("N2"));
     delete real;
+}
+
+TEST(UiRegistry, AWidgetNotBuiltYetKeepsItsDataAndARegisteredOneIsBuilt)
+{
+    std::unique_ptr<QWidget> widget(UiRegistry::createWidget("AddTodoList", QVariant("T1")));
+    auto *placeholder = qobject_cast<PlaceholderWidget *>(widget.get());
+    ASSERT_NE(placeholder, nullptr);
+    EXPECT_EQ(placeholder->objectName(), "AddTodoList");
+    EXPECT_EQ(placeholder->data(), QVariant("T1"));
+    EXPECT_EQ(placeholder->parentWidget(), nullptr) << "the caller places it";
+    EXPECT_EQ(shownText(placeholder), "AddTodoList");
+    EXPECT_FALSE(UiRegistry::hasWidget("AddTodoList"));
+
+    UiRegistry::registerWidget("AddTodoList", [](const QVariant &data) {
+        auto *w = new QWidget;
+        w->setProperty("made with", data);
+        return w;
+    });
+    EXPECT_TRUE(UiRegistry::hasWidget("AddTodoList"));
+    std::unique_ptr<QWidget> real(UiRegistry::createWidget("AddTodoList", QVariant("T2")));
+    EXPECT_EQ(qobject_cast<PlaceholderWidget *>(real.get()), nullptr);
+    EXPECT_EQ(real->property("made with"), QVariant("T2"));
 }
 
 } // namespace

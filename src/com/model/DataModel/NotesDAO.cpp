@@ -582,6 +582,15 @@ void NotesDAO::DeleteListItems(const QString &todoID)
 
 // --- Reads ---
 
+void NotesDAO::getNoteSyncFlag(const QString &noteID, std::function<void(int)> answer)
+{
+    kDao.read(QStringLiteral("SELECT isSynced FROM Notes WHERE UNoteID = ?"), { noteID },
+        [answer = std::move(answer)](QList<QVariantMap> &rows) {
+            if (answer)
+                answer(rows.isEmpty() ? 0 : rows.first().value(QStringLiteral("isSynced")).toInt());
+        });
+}
+
 void NotesDAO::getNoteInfo(const QString &noteID)
 {
     kDao.read(summarySql(QStringLiteral(" WHERE n.UNoteID = ? AND n.isDeleted = 0")), { noteID },

@@ -6,6 +6,7 @@
 #include <QLatin1StringView>
 #include <QPointer>
 #include <QString>
+#include <functional>
 
 class NoteEventClass;
 class QObject;
@@ -109,6 +110,8 @@ public:
     // or "UserChatView": "DOWNLOAD_DELETED_SHARED_NOTE" /
     // "START_SHARE_DOWNLOAD"; elsewhere nothing.
     void getNoteInfo(const QString &noteID);
+    // The stored isSynced of the note's row (0 when the row is gone).
+    void getNoteSyncFlag(const QString &noteID, std::function<void(int isSynced)> answer);
     // "GET_ALL_NOTES": every live note as a note summary row with Selected
     // false, newest first; an empty list when there is none.
     void getAllNotes();
