@@ -39,8 +39,8 @@ void finishAnimation(TimeChartPopup *popup)
         a->setCurrentTime(a->totalDuration());
 }
 
-TimeChartPopup *openChart(Stage &s, int slot, const QString &h, const QString &m,
-    const QString &half)
+TimeChartPopup *openChart(
+    Stage &s, int slot, const QString &h, const QString &m, const QString &half)
 {
     EventTimeModel &time = modelFor(slot);
     time = EventTimeModel();

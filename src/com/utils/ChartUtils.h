@@ -25,8 +25,8 @@ public:
     // The day colour for a time from 06:00 to 17:59, the night colour for
     // any other time, both opaque; an entry without a title, or whose time
     // cannot be read, gets the empty colour at 0.6. The index is not used.
-    static Fill pieChartSeries_fillFunc(const EventObjectClass &entry, int index,
-        quint32 dayColor, quint32 nightColor, quint32 emptyColor);
+    static Fill pieChartSeries_fillFunc(const EventObjectClass &entry, int index, quint32 dayColor,
+        quint32 nightColor, quint32 emptyColor);
 
     // The hour of the day (0 to 23) of "9:30 PM", "21:30" or "7"; -1 when
     // the text is no time.

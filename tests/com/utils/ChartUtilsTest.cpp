@@ -51,8 +51,7 @@ TEST(ChartUtilsTest, WedgeFillFollowsTheTimeOfDay)
     };
     for (const FillCase &c : cases) {
         const ChartUtils::Fill fill = ChartUtils::pieChartSeries_fillFunc(
-            entry(QString::fromLatin1(c.time), QString::fromLatin1(c.title)), 0, DAY, NIGHT,
-            EMPTY);
+            entry(QString::fromLatin1(c.time), QString::fromLatin1(c.title)), 0, DAY, NIGHT, EMPTY);
         EXPECT_EQ(fill.color, c.color) << c.time << " / " << c.title;
         EXPECT_DOUBLE_EQ(fill.alpha, c.alpha) << c.time << " / " << c.title;
     }

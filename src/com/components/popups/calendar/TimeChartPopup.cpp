@@ -75,7 +75,8 @@ const QList<EventObjectClass> &TimeChartRings::wedges(Ring ring) const
 
 double TimeChartRings::outerRadius(Ring ring) const
 {
-    const double side = qMin(width(), height());
+    // Less the edge's pen, which would be cut off at the widget's border.
+    const double side = qMin(width(), height()) - 2.0;
     return (ring == Hours ? m_outer : m_inner) * side / 2.0;
 }
 
@@ -108,9 +109,9 @@ void TimeChartRings::paintEvent(QPaintEvent *)
     for (Ring ring : { Hours, Minutes }) {
         const QList<EventObjectClass> &list = m_wedges[ring];
         for (int i = 0; i < list.size(); ++i) {
-            const ChartUtils::Fill fill = ChartUtils::pieChartSeries_fillFunc(list[i], i,
-                TimeChartPopup::MARK_COLOR, TimeChartPopup::MARK_COLOR,
-                TimeChartPopup::EMPTY_COLOR);
+            const ChartUtils::Fill fill
+                = ChartUtils::pieChartSeries_fillFunc(list[i], i, TimeChartPopup::MARK_COLOR,
+                    TimeChartPopup::MARK_COLOR, TimeChartPopup::EMPTY_COLOR);
             p.setBrush(fill.toColor());
             p.drawPath(wedgePath(ring, i));
         }
@@ -198,14 +199,14 @@ TimeChartPopup::TimeChartPopup(QWidget *parent)
 {
     setClosesOnOutsideTap(true);
     setFrameShape(QFrame::NoFrame);
-    setStyleSheet(QStringLiteral(
-        "TimeChartPopup { background: #33475B; }"
-        "QLabel#heading { color: #FFFFFF; }"
-        "QLabel#hh, QLabel#mm { color: #1E2B38; }"
-        "QWidget#buttonRow { background: #FFFFFF; border-top: 1px solid #C8CED4; }"
-        "QFrame#divider { background: #C8CED4; }"
-        "QPushButton { border: none; background: #FFFFFF; color: #1C6FB8; }"
-        "QPushButton:pressed { background: #D5E5F4; }"));
+    setStyleSheet(
+        QStringLiteral("TimeChartPopup { background: #33475B; }"
+                       "QLabel#heading { color: #FFFFFF; }"
+                       "QLabel#hh, QLabel#mm { color: #1E2B38; }"
+                       "QWidget#buttonRow { background: #FFFFFF; border-top: 1px solid #C8CED4; }"
+                       "QFrame#divider { background: #C8CED4; }"
+                       "QPushButton { border: none; background: #FFFFFF; color: #1C6FB8; }"
+                       "QPushButton:pressed { background: #D5E5F4; }"));
 
     m_heading->setObjectName(QStringLiteral("heading"));
     m_heading->setAlignment(Qt::AlignCenter);
@@ -377,8 +378,8 @@ void TimeChartPopup::updateLayout(const QSize &stageSize)
         qRound(area.top() + side / 2.0 - dialRadius));
 
     const int ballSide = qRound(m_rings->holeRadius(TimeChartRings::Minutes) * 1.5);
-    m_ball->setGeometry(
-        area.left() + (side - ballSide) / 2, area.top() + (side - ballSide) / 2, ballSide, ballSide);
+    m_ball->setGeometry(area.left() + (side - ballSide) / 2, area.top() + (side - ballSide) / 2,
+        ballSide, ballSide);
     m_ball->raise();
 }
 
@@ -470,7 +471,7 @@ void TimeChartPopup::amPmAnimationEnded()
     QLabel *label = m_ball->label();
     label->setText(t.eTime);
     label->setStyleSheet(QStringLiteral("color: #%1; background: transparent;")
-            .arg(am ? AM_TEXT_COLOR : PM_TEXT_COLOR, 6, 16, QLatin1Char('0')));
+                             .arg(am ? AM_TEXT_COLOR : PM_TEXT_COLOR, 6, 16, QLatin1Char('0')));
 }
 
 void TimeChartPopup::done()
@@ -492,8 +493,8 @@ void TimeChartPopup::done()
         t.eend_hrs = startHour < 12 ? QString::number(startHour + 1) : QStringLiteral("1");
         t.eend_min = t.estart_min;
         t.eend_sec = t.estart_sec;
-        t.eend_time = t.eend_hrs == QLatin1String("12") ? oppositeHalf(t.estart_time)
-                                                         : t.estart_time;
+        t.eend_time
+            = t.eend_hrs == QLatin1String("12") ? oppositeHalf(t.estart_time) : t.estart_time;
         t.eTime = t.eend_time;
     }
     t.eEndAt = t.eend_hrs + QLatin1Char(':') + t.eend_min + QLatin1Char(' ') + t.eTime;

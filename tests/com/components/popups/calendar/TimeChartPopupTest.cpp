@@ -426,15 +426,13 @@ TEST_F(TimeChartPopupTest, SizeAndDialFollowStageAndDensity)
         { "HIGH", 700, { 700, 520 }, { 525, 520 }, false, 1.0, 0.62, 0.7, 0.56, 475 },
         // 540 wide and 500 high comes out compact.
         { "HIGH", 800, { 1280, 500 }, { 450, 500 }, true, 0.84, 0.54, 0.72, 0.56, 345 },
-        { "VERY_VERY_HIGH", 1080, { 1080, 1920 }, { 660, 858 }, false, 1.0, 0.62, 0.7, 0.58,
-            600 },
-        { "VERY_VERY_HIGH", 1080, { 1920, 1080 }, { 660, 858 }, false, 1.0, 0.62, 0.7, 0.58,
-            600 },
+        { "VERY_VERY_HIGH", 1080, { 1080, 1920 }, { 660, 858 }, false, 1.0, 0.62, 0.7, 0.58, 600 },
+        { "VERY_VERY_HIGH", 1080, { 1920, 1080 }, { 660, 858 }, false, 1.0, 0.62, 0.7, 0.58, 600 },
         { "VERY_VERY_HIGH", 480, { 480, 800 }, { 450, 500 }, true, 0.84, 0.54, 0.72, 0.56, 600 },
     };
     for (const SizeCase &c : cases) {
-        SCOPED_TRACE(testing::Message() << c.density << " " << c.shorter << " "
-                                        << c.stage.width() << "x" << c.stage.height());
+        SCOPED_TRACE(testing::Message()
+            << c.density << " " << c.shorter << " " << c.stage.width() << "x" << c.stage.height());
         const TimeChartPopup::Sizes s = TimeChartPopup::sizesFor(c.density, c.shorter, c.stage);
         EXPECT_EQ(s.size, c.size);
         EXPECT_EQ(s.compact, c.compact);

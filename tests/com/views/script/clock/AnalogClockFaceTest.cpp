@@ -1,8 +1,8 @@
 #include "com/views/script/clock/AnalogClockFace.h"
-#include "com/views/script/clock/SimpleClock.h"
 
 #include "com/events/TovraEvent.h"
 #include "com/model/AppModel.h"
+#include "com/views/script/clock/SimpleClock.h"
 
 #include <QTest>
 #include <cmath>
@@ -158,9 +158,8 @@ TEST_F(AnalogClockFaceTest, TapEmphasisesOneNumberOfEachKind)
         const auto f = face(c.size, c.density);
         const auto hours = f->hourNumbers();
         const auto minutes = f->minuteNumbers();
-        const auto look = [](ClockNumber *n) {
-            return std::pair(n->font().pixelSize(), n->font().bold());
-        };
+        const auto look
+            = [](ClockNumber *n) { return std::pair(n->font().pixelSize(), n->font().bold()); };
         EXPECT_EQ(look(hours[0]), std::pair(c.hour, false));
         EXPECT_EQ(look(minutes[0]), std::pair(c.minute, false));
 
