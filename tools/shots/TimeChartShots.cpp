@@ -80,9 +80,7 @@ void arrangePicked(Stage &s)
 const ShotRegistration registration { [] {
     return QList<Shot> {
         { "timechart-am", Qt::Vertical, arrangeAm },
-        { "timechart-pm", Qt::Vertical, arrangePm },
         { "timechart-picked", Qt::Vertical, arrangePicked },
-        { "timechart-am-landscape", Qt::Horizontal, arrangeAm },
         { "timechart-pm-landscape", Qt::Horizontal, arrangePm },
         { "timechart-picked-landscape", Qt::Horizontal, arrangePicked },
     };
