@@ -7,6 +7,7 @@
 #include "com/components/popups/RatingPopup.h"
 #include "com/components/popups/SyncPopupName.h"
 #include "com/components/popups/calendar/QuickCalendar.h"
+#include "com/components/popups/calendar/TimeChartPopup.h"
 #include "com/events/TovraEvent.h"
 #include "com/model/AppModel.h"
 #include "com/model/Class/OptionDataClass.h"
@@ -101,6 +102,7 @@ TOVRA::TOVRA(Stage &stage, Parts parts, QObject *parent)
         m_networkNotice = new NetworkChangeNotice(NetworkChangeNotice::Source::System, this);
     UiRegistry::registerScreen(Homescreen::NAME, [] { return new Homescreen; });
     AlertPopup::registerWithUi();
+    TimeChartPopup::registerWithUi();
     RatingPopup::registerWithUi();
     InputPopup::registerWithUi();
     NoteView::registerWithUi();
