@@ -6,6 +6,7 @@
 #include "com/components/popups/InputPopup.h"
 #include "com/components/popups/RatingPopup.h"
 #include "com/components/popups/SyncPopupName.h"
+#include "com/components/popups/recurrence/RecurrencePopups.h"
 #include "com/events/TovraEvent.h"
 #include "com/model/AppModel.h"
 #include "com/model/Class/OptionDataClass.h"
@@ -102,6 +103,7 @@ TOVRA::TOVRA(Stage &stage, Parts parts, QObject *parent)
     AlertPopup::registerWithUi();
     RatingPopup::registerWithUi();
     InputPopup::registerWithUi();
+    RecurrencePopups::registerWithUi();
     NoteView::registerWithUi();
 }
 
