@@ -86,8 +86,8 @@ void RadioOptionRenderer::setData(const QVariant &data)
 
     bool marked = m_hasData && option.Status;
     if (m_hasData && !marked && m_options) {
-        const bool anyMarked = std::any_of(m_options->begin(), m_options->end(),
-            [](const RadioOption &o) { return o.Status; });
+        const bool anyMarked = std::any_of(
+            m_options->begin(), m_options->end(), [](const RadioOption &o) { return o.Status; });
         if (!anyMarked && startsMarked(option.OptionName)) {
             marked = true;
             if (topIs(REPEAT_POPUP))

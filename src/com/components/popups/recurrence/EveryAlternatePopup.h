@@ -23,9 +23,7 @@ class EveryAlternatePopup : public RecurrencePopupFrame
     Q_OBJECT
 public:
     static constexpr QLatin1StringView NAME { "EveryAlternatePopup" };
-    static constexpr QLatin1StringView WEEKLY_REPEAT_TYPE_CHANGED {
-        "WEEKLY_REPEAT_TYPE_CHANGED"
-    };
+    static constexpr QLatin1StringView WEEKLY_REPEAT_TYPE_CHANGED { "WEEKLY_REPEAT_TYPE_CHANGED" };
     static constexpr QLatin1StringView SELECT_WEEKDAY_HEAD { "Select WeekDay" };
     static constexpr QLatin1StringView ENTER_NUMBER { "Ah.. Please enter a number..." };
     static constexpr QLatin1StringView SELECT_A_DAY { "Ah.. Please select a day..." };

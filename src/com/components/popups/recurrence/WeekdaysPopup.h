@@ -13,9 +13,7 @@ class WeekdaysPopup : public RecurrencePopupFrame
     Q_OBJECT
 public:
     static constexpr QLatin1StringView NAME { "WeekdaysPopup" };
-    static constexpr QLatin1StringView WEEKLY_REPEAT_TYPE_CHANGED {
-        "WEEKLY_REPEAT_TYPE_CHANGED"
-    };
+    static constexpr QLatin1StringView WEEKLY_REPEAT_TYPE_CHANGED { "WEEKLY_REPEAT_TYPE_CHANGED" };
     static constexpr QLatin1StringView SELECT_DAY { "Ah.. Please select day..." };
 
     explicit WeekdaysPopup(QWidget *parent = nullptr);

@@ -1,5 +1,4 @@
 #include "RecurrencePopupsFixture.h"
-
 #include "com/components/popups/recurrence/EveryAlternatePopup.h"
 #include "com/components/popups/recurrence/RemindAtPopup.h"
 #include "com/components/popups/recurrence/RepeatPopup.h"

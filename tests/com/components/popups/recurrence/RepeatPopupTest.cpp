@@ -1,9 +1,9 @@
-#include "RecurrencePopupsFixture.h"
+#include "com/components/popups/recurrence/RepeatPopup.h"
 
+#include "RecurrencePopupsFixture.h"
 #include "com/components/controls/checkBoxOptionRenderer.h"
 #include "com/components/popups/recurrence/EveryAlternatePopup.h"
 #include "com/components/popups/recurrence/RemindAtPopup.h"
-#include "com/components/popups/recurrence/RepeatPopup.h"
 #include "com/components/popups/recurrence/WeekdaysPopup.h"
 
 #include <QCheckBox>
@@ -169,8 +169,7 @@ TEST_F(RepeatFlowTest, WeekdaysCommitTheTickedDaysInWeekOrder)
         { "Thursday and Sunday", { "Thursday", "Sunday" }, {}, { "Sun", "Thur" }, {}, true },
         { "every day", dayNames(), { "Mon" }, { "Sun", "Mon", "Tue", "Wed", "Thur", "Fri", "Sat" },
             {}, true },
-        { "ticked replace the days before", { "Saturday" }, { "Mon", "Tue" }, { "Sat" }, {},
-            true },
+        { "ticked replace the days before", { "Saturday" }, { "Mon", "Tue" }, { "Sat" }, {}, true },
         { "none keeps the days before", {}, { "Mon", "Fri" }, { "Mon", "Fri" }, {}, true },
         { "none and none before", {}, {}, {}, { "Ah.. Please select day..." }, false },
         { "ticked and unticked again", { "Monday", "Monday" }, {}, {},
@@ -244,16 +243,15 @@ TEST_F(RepeatFlowTest, TheCountPopupChecksInOrderAndCommits)
         { "days empty", "Every < x > Days", "", "", "Ah.. Please enter a number...", 7, before },
         { "weekday option, empty number", "Every < x > DayOfWeek", "", "Wednesday",
             "Ah.. Please enter a number...", 7, before },
-        { "weekday option, no day", "Every < x > DayOfWeek", "3", "",
-            "Ah.. Please select a day...", 7, before },
+        { "weekday option, no day", "Every < x > DayOfWeek", "3", "", "Ah.. Please select a day...",
+            7, before },
         { "weekday option, no day and 0", "Every < x > DayOfWeek", "0", "",
             "Ah.. Please select a day...", 7, before },
-        { "weekday option, day and 0", "Every < x > DayOfWeek", "0", "Friday", greater, 7,
-            before },
+        { "weekday option, day and 0", "Every < x > DayOfWeek", "0", "Friday", greater, 7, before },
         { "weekday option", "Every < x > DayOfWeek", "2", "Wednesday", "", 2, { "Wednesday" } },
         { "alternate weekday", "Alternate DayOfWeek", "", "Friday", "", 0, { "Friday" } },
-        { "alternate weekday, no day", "Alternate DayOfWeek", "", "",
-            "Ah.. Please select a day...", 7, before },
+        { "alternate weekday, no day", "Alternate DayOfWeek", "", "", "Ah.. Please select a day...",
+            7, before },
     };
     for (const CountCase &c : cases) {
         SCOPED_TRACE(c.name);
