@@ -124,3 +124,34 @@ TEST_F(RecurrenceLayoutTest, TheNumberRowAloneSitsAboveTheCentreAndAboveTheKeybo
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(RecurrenceLayoutTest, ListsGlideBackToTheTopOnceBuilt)
+{
+    const std::function<RecurrencePopupFrame *()> makers[] {
+        [] { return new RepeatPopup; },
+        [] { return new RemindAtPopup; },
+    };
+    useProfile(DeviceProfile::byName("phone-low"));
+    for (const auto &make : makers) {
+        RecurrencePopupFrame *popup = make();
+        SCOPED_TRACE(popup->popupName().toStdString());
+        popup->open(stage.get(), true);
+        QCoreApplication::processEvents();
+        auto *list = popup->findChild<ListRenderer *>();
+        ASSERT_TRUE(list);
+        QVariantAnimation *hint = popup->scrollHintAnimation();
+        ASSERT_TRUE(hint);
+        EXPECT_GT(list->scrollBar()->value(), 0) << "starts further down";
+        hint->setCurrentTime(hint->totalDuration() / 2);
+        const int halfway = list->scrollBar()->value();
+        EXPECT_GT(halfway, 0);
+        hint->setCurrentTime(hint->totalDuration());
+        EXPECT_EQ(list->scrollBar()->value(), 0);
+        popup->close();
+        settle();
+    }
+}
+
+} // namespace
