@@ -8,6 +8,7 @@
 #include "com/components/popups/SyncPopupName.h"
 #include "com/components/popups/calendar/QuickCalendar.h"
 #include "com/components/popups/calendar/TimeChartPopup.h"
+#include "com/components/popups/recurrence/RecurrencePopups.h"
 #include "com/events/TovraEvent.h"
 #include "com/model/AppModel.h"
 #include "com/model/Class/OptionDataClass.h"
@@ -105,6 +106,7 @@ TOVRA::TOVRA(Stage &stage, Parts parts, QObject *parent)
     TimeChartPopup::registerWithUi();
     RatingPopup::registerWithUi();
     InputPopup::registerWithUi();
+    RecurrencePopups::registerWithUi();
     NoteView::registerWithUi();
     QuickCalendar::registerWithUi();
 }
