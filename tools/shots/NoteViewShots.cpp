@@ -4,6 +4,7 @@
 
 #include "Shots.h"
 #include "com/events/TovraEvent.h"
+#include "com/model/AppModel.h"
 #include "com/model/Class/NoteNavigationDataClass.h"
 #include "com/model/Class/OptionDataClass.h"
 #include "com/views/NoteView.h"
@@ -35,6 +36,9 @@ void answer(const QVariantList &items)
 
 void open(Stage &s, const NoteNavigationDataClass &nav, const QVariantList &items)
 {
+    // The first-use hints have shots of their own.
+    AppModel::getInstance().coachNoteEdit = true;
+    AppModel::getInstance().coachNoteView = true;
     s.screens()->pushScreen([] { return new NoteView; }, QVariant::fromValue(nav));
     if (!nav.noteID.isEmpty()) {
         // The tour has no note store: let its refusal of the read pass, then
@@ -56,6 +60,27 @@ NoteNavigationDataClass openedNote()
     nav.noteTitle = QStringLiteral("Weekend by the sea");
     nav.noteColorCode = 0x7FB3D5;
     return nav;
+}
+
+// One of the notes a first start brings.
+NoteNavigationDataClass sampleNote()
+{
+    NoteNavigationDataClass nav;
+    nav.Action = QStringLiteral("OPEN_NOTE");
+    nav.noteID = QStringLiteral("SampleNote1");
+    nav.notebookID = QStringLiteral("1");
+    nav.noteTitle = QStringLiteral("Welcome to Tovra");
+    nav.noteColorCode = 0xF7DC6F;
+    return nav;
+}
+
+QVariantList sampleItems()
+{
+    return { item("QuickNote", "Tovra keeps your notes, pictures, voice clips and lists together",
+                 0),
+        item("PICTURE", "Sunrise", 1), item("PICTURE", "Market", 2),
+        item("QuickNote", "Tap Edit to add to this note, or + on the home screen for a new one", 3),
+        item("VOICE", "Welcome message", 4), item("Weblink", "www.example.com", 5) };
 }
 
 QVariantList openedItems()
@@ -93,6 +118,9 @@ const ShotRegistration registration { [] {
                 open(s, nav, { item("QuickNote", "Add Quick Text", 0) });
             } },
         { "note-opened", Qt::Vertical, [](Stage &s) { open(s, openedNote(), openedItems()); } },
+        { "note-sample", Qt::Vertical, [](Stage &s) { open(s, sampleNote(), sampleItems()); } },
+        { "note-sample-landscape", Qt::Horizontal,
+            [](Stage &s) { open(s, sampleNote(), sampleItems()); } },
         { "note-opened-edit", Qt::Vertical,
             [](Stage &s) {
                 open(s, openedNote(), openedItems());

@@ -1,7 +1,9 @@
 #include "com/components/NoteItemList.h"
 
+#include "com/model/Class/ItemRow.h"
 #include "ui/ListItemRenderer.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QResizeEvent>
 #include <QScrollBar>
@@ -47,6 +49,34 @@ void NoteItemList::setRowFactory(RowFactory factory, KindOf kindOf)
     layoutRows();
 }
 
+namespace {
+
+bool sameRecords(const QVariant &a, const QVariant &b)
+{
+    if (ItemRow::holdsRow(a) || ItemRow::holdsRow(b))
+        return ItemRow::of(a).sameRecord(ItemRow::of(b));
+    if (a.typeId() == QMetaType::QVariantList && b.typeId() == QMetaType::QVariantList) {
+        const QVariantList left = a.toList();
+        const QVariantList right = b.toList();
+        if (left.size() != right.size())
+            return false;
+        for (qsizetype i = 0; i < left.size(); ++i) {
+            if (!sameRecords(left.at(i), right.at(i)))
+                return false;
+        }
+        return true;
+    }
+    return true;
+}
+
+bool hasFocusWithin(const QWidget *widget)
+{
+    const QWidget *focus = QApplication::focusWidget();
+    return focus && (focus == widget || widget->isAncestorOf(focus));
+}
+
+} // namespace
+
 void NoteItemList::setRows(const QVariantList &rows)
 {
     const int oldCount = int(m_rows.size());
@@ -82,7 +112,11 @@ void NoteItemList::setRows(const QVariantList &rows)
             release(built);
             continue;
         }
-        if (!unchanged(old))
+        // An equal row read again is a new record: the card takes it, so
+        // what it writes reaches the lists that hold the new one, unless
+        // it is being typed into.
+        if (!unchanged(old)
+            || (!sameRecords(m_rows.at(old), rows.at(now)) && !hasFocusWithin(built.widget)))
             built.widget->setData(rows.at(now));
         kept.emplace(now, built);
     }

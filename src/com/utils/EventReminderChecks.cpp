@@ -26,7 +26,8 @@ Message plain(const char *text)
 const Message kSampleNote = framed("Oops.. Tovra's sample notes are Read Only");
 const Message kLocation = framed("Aah.. Tovra needs a location for the reminder !!");
 const Message kWeekDay = framed("Hmm.. Tovra needs a day of the week to remind");
-const Message kOnlyFuture = framed("Tovra can only capture events in future..select a future time.");
+const Message kOnlyFuture
+    = framed("Tovra can only capture events in future..select a future time.");
 
 bool isPm(const QString &half)
 {
@@ -132,7 +133,7 @@ const QList<RuleRow> &rulesOf(Kind kind)
 
 // Runs the rows of the table that `wanted` picks, in order; the first that
 // fails is shown and ends the run.
-template<typename Pick>
+template <typename Pick>
 std::optional<Rule> firstFailing(const Facts &f, Pick wanted, QString *toast)
 {
     const bool repeats = f.entries.recurrenceOption != kOneTime;
@@ -240,8 +241,7 @@ const QList<RuleRow> &reminderRules()
             framed("Aah.. Until date can't be before the start date") },
         { Rule::WeekDays, plain("Select atleast one of the days"), kWeekDay },
         { Rule::StartOnPastDay, plain("Start date should be a future date"), kOnlyFuture, true },
-        { Rule::StartEarlierToday, plain("Start time should be a future time"), kOnlyFuture,
-            true },
+        { Rule::StartEarlierToday, plain("Start time should be a future time"), kOnlyFuture, true },
     };
     return rows;
 }
@@ -352,8 +352,7 @@ Verdict check(Editor editor, Kind kind, const Entries &entries)
     v.refusedBy = firstFailing(f, isHandlerRule, &v.toast);
     if (v.refusedBy)
         return v;
-    const bool locationItem
-        = editor == Editor::New ? entries.locationMode : entries.locationBound;
+    const bool locationItem = editor == Editor::New ? entries.locationMode : entries.locationBound;
     if (locationItem) {
         v.outcome = Outcome::LocationItem;
         return v;

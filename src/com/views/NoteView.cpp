@@ -2,12 +2,15 @@
 
 #include "clock/Clock.h"
 #include "com/components/HeaderHeight.h"
+#include "com/components/NoteItemList.h"
 #include "com/components/NoteOptionHeader.h"
+#include "com/components/controls/BusyIndicator.h"
 #include "com/components/controls/OptionDropdownMenu.h"
 #include "com/components/popups/AlertPopup.h"
 #include "com/components/popups/ErrorPopup.h"
 #include "com/components/renderers/NotePicRenderer.h"
 #include "com/components/renderers/NoteTitleRenderer.h"
+#include "com/components/renderers/noteItems/QuickNoteTitleRenderer.h"
 #include "com/events/TovraEvent.h"
 #include "com/model/AppModel.h"
 #include "com/model/Class/ErrorDataClass.h"
@@ -28,6 +31,8 @@
 #include "com/vemtik/nativeExtension/Android/GCM.h"
 #include "com/vemtik/nativeExtension/Android/OpenPDF.h"
 #include "com/vemtik/nativeExtension/Android/ToastNotification.h"
+#include "com/views/NoteCoachOverlay.h"
+#include "com/views/NoteLayout.h"
 #include "ui/ScreenStack.h"
 #include "ui/Stage.h"
 #include "ui/SystemBrowser.h"
@@ -36,8 +41,6 @@
 #include <QHash>
 #include <QLabel>
 #include <QRegularExpression>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -195,9 +198,8 @@ NoteView::NoteView(QWidget *parent)
     , m_scrHead(new NoteScreenHeader(this, this))
     , m_optionHead(new NoteOptionHeader(this))
     , m_title(new NoteTitleRenderer(this))
-    , m_leftScroller(new QScrollArea(this))
-    , m_leftDg(new QWidget)
-    , m_leftLayout(new QVBoxLayout(m_leftDg))
+    , m_leftDg(new NoteItemList(this))
+    , m_biLoading(new BusyIndicator(this))
     , m_vvg(new QVBoxLayout)
     , m_attachDdMenu(new AttachDropdownMenu(this))
     , m_cnDdMenu(new CreateNoteDropdownMenu(this))
@@ -212,23 +214,20 @@ NoteView::NoteView(QWidget *parent)
     column->setSpacing(0);
     column->addWidget(m_scrHead);
     column->addWidget(m_optionHead);
-    m_vvg->setContentsMargins(0, 8, 0, 0);
+    m_vvg->setContentsMargins(0, NoteLayout::CONTENT_GAP, 0, 0);
     m_vvg->setSpacing(0);
     m_vvg->addWidget(m_title);
-    m_vvg->addWidget(m_leftScroller, 1);
+    m_vvg->addWidget(m_leftDg, 1);
     column->addLayout(m_vvg, 1);
     m_attachDdMenu->setAnchor(m_optionHead->btnAttach());
     m_cnDdMenu->setAnchor(m_optionHead->btnMenu());
 
-    m_leftLayout->setContentsMargins(10, 0, 10, 0);
-    m_leftLayout->setSpacing(6);
-    m_leftLayout->addStretch(1);
-    m_leftScroller->setFrameShape(QFrame::NoFrame);
-    m_leftScroller->setWidgetResizable(true);
-    m_leftScroller->setWidget(m_leftDg);
+    m_leftDg->setFrameShape(QFrame::NoFrame);
+    m_leftDg->setRowFactory(&NoteView::makeRow);
     // The screen's white shows through the list.
-    m_leftScroller->viewport()->setAutoFillBackground(false);
-    m_leftDg->setAutoFillBackground(false);
+    m_leftDg->viewport()->setAutoFillBackground(false);
+    m_biLoading->setSide(NoteLayout::busyIndicatorSize(AppModel::getInstance().deviceRes));
+    m_biLoading->hide();
 
     TovraEvent::getInstance().addEventListener(
         TovraEvent::TOVRA_EVENT, this, &NoteView::onTovraEvent);
@@ -272,8 +271,11 @@ void NoteView::onDataChanged()
             model.notebookID = m_nav.notebookID;
         m_dao->createNote(m_nav.Action);
         setState(EDIT_STATE);
+        m_biLoading->hide();
     } else {
         model.isScreenLoading = true;
+        m_biLoading->show();
+        m_biLoading->raise();
         model.bNoteEditable = false;
         m_optionHead->setNoteSelColor(int(m_nav.noteColorCode));
         m_optionHead->setNoteColor(QColor::fromRgb(QRgb(int(m_nav.noteColorCode))));
@@ -281,6 +283,7 @@ void NoteView::onDataChanged()
         model.notebookID = m_nav.notebookID;
         setState(VIEW_STATE);
     }
+    NoteCoachOverlay::showIfDue(this, m_nav.noteID.isEmpty());
 }
 
 void NoteView::onActivated()
@@ -312,14 +315,25 @@ void NoteView::onActivated()
 void NoteView::resizeEvent(QResizeEvent *event)
 {
     Screen::resizeEvent(event);
-    const AppModel &model = AppModel::getInstance();
     const Stage *stage = Stage::current();
     const QSize stageSize = stage ? stage->size() : size();
-    const int header = qMax(1,
-        HeaderHeight::of(stageSize, model.deviceType, model.deviceRes, stage ? stage->dpi() : 0));
-    m_scrHead->setFixedHeight(header);
-    m_optionHead->fitToHeader(header);
+    const NoteLayout::Metrics metrics = NoteLayout::of(stageSize);
+    m_scrHead->setFixedHeight(qMax(1, metrics.headerHeight));
+    m_optionHead->fitToHeader(qMax(1, metrics.headerHeight));
+    m_leftDg->setSideMargins(metrics.listSideMargin, metrics.listSideMargin);
+    m_leftDg->setRowSpacing(metrics.rowGap);
+    m_vvg->setContentsMargins(
+        metrics.scrollerSideInset, NoteLayout::CONTENT_GAP, metrics.scrollerSideInset, 0);
+    m_biLoading->move((width() - m_biLoading->width()) / 2, (height() - m_biLoading->height()) / 2);
     m_title->setFixedWidth(qMax(1, stageSize.width() - 70));
+    // A turn of the device draws every row anew at the new width.
+    if (m_laidOut && metrics.landscape != m_landscape) {
+        clearFocus();
+        if (!m_leftNoteItems.isEmpty())
+            m_leftDg->redrawAll();
+    }
+    m_landscape = metrics.landscape;
+    m_laidOut = true;
 }
 
 void NoteView::onTovraEvent(const TovraAbstractEvent &event)
@@ -373,16 +387,14 @@ void NoteView::onTovraEvent(const TovraAbstractEvent &event)
         if (m_state == EDIT_STATE)
             discard();
     } else if (is("KEYBOARD_UP")) {
-        if (m_leftScroller->verticalScrollBar()->value() > 0)
+        if (m_leftDg->verticalPosition() > 0)
             scrollBy(data->totalScrollSize);
     } else if (is("KEYBOARD_DOWN")) {
         scrollBy(-data->totalScrollSize);
     } else if (action == NotesDAO::SHOW_ALL_ITEMS) {
         showItems(data->resultArrAll, data->totalNoteSize);
     } else if (is("REDRAW_ALL_ITEMS")) {
-        m_leftDg->adjustSize();
-        m_leftLayout->invalidate();
-        m_leftDg->update();
+        m_leftDg->updateRowHeights();
     } else if (is("BACK_CLICKED")) {
         // Kept alive under a screen opened over it, the note is not the one
         // the key goes back from.
@@ -504,7 +516,7 @@ void NoteView::openInlineEditor(const QString &componentType)
     }
     m_componentType = componentType;
     enterReminderState();
-    m_leftScroller->verticalScrollBar()->setValue(0);
+    m_leftDg->setVerticalPosition(0);
     m_vvg->insertWidget(0, editor);
     editor->show();
 }
@@ -549,7 +561,7 @@ void NoteView::removeEditor()
 void NoteView::enterReminderState()
 {
     m_title->setEnabled(false);
-    m_leftScroller->setEnabled(false);
+    m_leftDg->setEnabled(false);
     m_scrHead->setCurrentState(REMINDER_STATE);
     m_optionHead->setCurrentState(REMINDER_STATE);
 }
@@ -557,7 +569,7 @@ void NoteView::enterReminderState()
 void NoteView::leaveReminderState()
 {
     m_title->setEnabled(true);
-    m_leftScroller->setEnabled(true);
+    m_leftDg->setEnabled(true);
     m_scrHead->setCurrentState(m_state);
     m_optionHead->setCurrentState(m_state);
 }
@@ -628,8 +640,7 @@ void NoteView::colorChanged(const OptionDataClass &data)
 
 void NoteView::scrollBy(double delta)
 {
-    QScrollBar *bar = m_leftScroller->verticalScrollBar();
-    bar->setValue(qMax(0, bar->value() + int(delta)));
+    m_leftDg->setVerticalPosition(qMax(0, m_leftDg->verticalPosition() + int(delta)));
 }
 
 QUrl NoteView::browserUrl(const QString &address)
@@ -988,32 +999,34 @@ void NoteView::showItems(const QVariantList &items, double totalSize)
     m_totalNoteSize = totalSize;
     m_leftNoteItems = NotePicRenderer::displayRows(m_allNoteItems);
     rebuildRows();
+    m_biLoading->hide();
     AppModel::getInstance().isScreenLoading = false;
     if (m_xAdded) {
         m_xAdded = false;
-        QPointer<NoteView> self(this);
-        QTimer::singleShot(0, this, [self] {
-            if (self && self->m_rows.size() > 1)
-                self->m_leftScroller->verticalScrollBar()->setValue(
-                    self->m_leftScroller->height() + 100);
-        });
+        // The item just added in sight, at the list's end.
+        if (m_leftDg->rowCount() > 1)
+            m_leftDg->scrollToEnd();
     }
 }
 
 void NoteView::rebuildRows()
 {
-    qDeleteAll(m_rows);
-    m_rows.clear();
-    for (const QVariant &row : std::as_const(m_leftNoteItems)) {
-        ListItemRenderer *widget = nullptr;
-        if (isPicturePair(row))
-            widget = new NotePicRenderer(m_leftDg);
-        else
-            widget = new ItemStandIn(m_leftDg);
-        widget->setData(row);
-        m_leftLayout->insertWidget(m_leftLayout->count() - 1, widget);
-        m_rows.append(widget);
-    }
+    m_leftDg->setRows(m_leftNoteItems);
+}
+
+QList<ListItemRenderer *> NoteView::itemRows() const
+{
+    return m_leftDg->builtRows();
+}
+
+ListItemRenderer *NoteView::makeRow(const QVariant &row, QWidget *parent)
+{
+    if (isPicturePair(row))
+        return new NotePicRenderer(parent);
+    const QString kind = row.toMap().value(kType).toString();
+    if (kind == NotesDAO::QUICK_NOTE)
+        return new QuickNoteTitleRenderer(parent);
+    return new ItemStandIn(parent);
 }
 
 void NoteView::setState(const QString &state)
@@ -1041,8 +1054,9 @@ void NoteView::onEditClicked()
 {
     AppModel::getInstance().bNoteEditable = true;
     setState(EDIT_STATE);
+    // Every card drawn again in its editable form.
     if (!m_leftNoteItems.isEmpty())
-        rebuildRows();
+        m_leftDg->redrawAll();
     m_dao->beginConnection();
 }
 
@@ -1077,6 +1091,9 @@ void NoteView::onSaved()
     model.bNoteEditable = false;
     setState(VIEW_STATE);
     clearFocus();
+    // The cards lose their edit marks.
+    if (!m_popAfterSave && !m_leftNoteItems.isEmpty())
+        m_leftDg->redrawAll();
     QList<TagClass> tags;
     for (const QString &word : tagWords(m_nav.noteTitle, model.acStopWords.items())) {
         TagClass tag;

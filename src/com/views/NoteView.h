@@ -17,14 +17,15 @@ class CameraActivity;
 class CreateNoteDropdownMenu;
 class GCM;
 class GCMEvent;
+class BusyIndicator;
 class ListItemRenderer;
+class NoteItemList;
 class NoteOptionHeader;
 class OpenPDF;
 class OptionDataClass;
 class QTimer;
 class NoteTitleRenderer;
 class NotesDAO;
-class QScrollArea;
 class ScreenStack;
 class QVBoxLayout;
 class TovraAbstractEvent;
@@ -113,9 +114,11 @@ public:
     NoteScreenHeader *scrHead() const { return m_scrHead; }
     NoteOptionHeader *optionHead() const { return m_optionHead; }
     NoteTitleRenderer *titleLine() const { return m_title; }
-    QScrollArea *leftScroller() const { return m_leftScroller; }
+    NoteItemList *leftScroller() const { return m_leftDg; }
     // One widget per display row, in display order.
-    const QList<ListItemRenderer *> &itemRows() const { return m_rows; }
+    QList<ListItemRenderer *> itemRows() const;
+    // The loading mark shown while an opened note's items are read.
+    BusyIndicator *biLoading() const { return m_biLoading; }
     AttachDropdownMenu *attachDdMenu() const { return m_attachDdMenu; }
     CreateNoteDropdownMenu *cnDdMenu() const { return m_cnDdMenu; }
     // "Reminder", "Event", "Todo List" while an inline editor is open.
@@ -149,6 +152,8 @@ public:
 
     // The title a note without one gets from its display rows.
     static QString autoTitle(const QVariantList &displayRows);
+    // The card a display row is drawn with.
+    static ListItemRenderer *makeRow(const QVariant &row, QWidget *parent);
     // The keyword tags of a saved note: the title's keywords, then today's
     // weekday and full month name.
     static QStringList tagWords(const QString &title, const QStringList &stopWords);
@@ -224,10 +229,10 @@ private:
     NoteScreenHeader *m_scrHead;
     NoteOptionHeader *m_optionHead;
     NoteTitleRenderer *m_title;
-    QScrollArea *m_leftScroller;
-    QWidget *m_leftDg;
-    QVBoxLayout *m_leftLayout;
-    QList<ListItemRenderer *> m_rows;
+    NoteItemList *m_leftDg;
+    BusyIndicator *m_biLoading;
+    bool m_landscape = false;
+    bool m_laidOut = false;
     QVBoxLayout *m_vvg;
     AttachDropdownMenu *m_attachDdMenu;
     CreateNoteDropdownMenu *m_cnDdMenu;

@@ -110,12 +110,15 @@ TEST(EventReminderInstants, MoveOnByTheGapOfASkippedHour)
 {
     ScopedClock clock(utc(QDate(2026, 3, 1), QTime(12, 0)), kBerlin);
     // 29 March 2026: 2:00 CET is followed by 3:00 CEST.
-    const QDateTime skipped = startInstant(picked(kBerlin, QDate(2026, 3, 29)), times("2", "30", "AM"));
+    const QDateTime skipped
+        = startInstant(picked(kBerlin, QDate(2026, 3, 29)), times("2", "30", "AM"));
     ASSERT_TRUE(skipped.isValid());
     EXPECT_EQ(skipped, local(kBerlin, QDate(2026, 3, 29), QTime(3, 30)));
-    EXPECT_EQ(alertInstant(skipped, "15 Min before")->toUTC(), utc(QDate(2026, 3, 29), QTime(1, 15)));
+    EXPECT_EQ(
+        alertInstant(skipped, "15 Min before")->toUTC(), utc(QDate(2026, 3, 29), QTime(1, 15)));
     // A time of the hour repeated in October is one instant, in winter time.
-    const QDateTime repeated = startInstant(picked(kBerlin, QDate(2026, 10, 25)), times("2", "30", "AM"));
+    const QDateTime repeated
+        = startInstant(picked(kBerlin, QDate(2026, 10, 25)), times("2", "30", "AM"));
     EXPECT_EQ(repeated.toUTC(), utc(QDate(2026, 10, 25), QTime(1, 30)));
 }
 
@@ -187,9 +190,8 @@ QDateTime ist(QDate day, int h, int m)
 }
 
 INSTANTIATE_TEST_SUITE_P(Kolkata, EventReminderAlertInstant,
-    ::testing::Values(
-        AlertCase { "midnight_one_hour", "Asia/Kolkata", kJune10, times("12", "00", "AM"),
-            "1 Hr before", ist(kJune9, 23, 0) },
+    ::testing::Values(AlertCase { "midnight_one_hour", "Asia/Kolkata", kJune10,
+                          times("12", "00", "AM"), "1 Hr before", ist(kJune9, 23, 0) },
         AlertCase { "midnight_two_hours", "Asia/Kolkata", kJune10, times("12", "00", "AM"),
             "2 Hrs before", ist(kJune9, 22, 0) },
         AlertCase { "quarter_past_one_two_hours", "Asia/Kolkata", kJune10, times("1", "15", "AM"),
@@ -210,8 +212,8 @@ INSTANTIATE_TEST_SUITE_P(Kolkata, EventReminderAlertInstant,
             times("12", "20", "AM"), "15 Min before", ist(kJune10, 0, 5) },
         AlertCase { "noon_one_hour", "Asia/Kolkata", kJune10, times("12", "00", "PM"),
             "1 Hr before", ist(kJune10, 11, 0) },
-        AlertCase { "five_past_noon_ten_minutes", "Asia/Kolkata", kJune10,
-            times("12", "05", "PM"), "10 Min before", ist(kJune10, 11, 55) },
+        AlertCase { "five_past_noon_ten_minutes", "Asia/Kolkata", kJune10, times("12", "05", "PM"),
+            "10 Min before", ist(kJune10, 11, 55) },
         AlertCase { "ten_past_three_quarter", "Asia/Kolkata", kJune10, times("3", "10", "PM"),
             "15 Min before", ist(kJune10, 14, 55) },
         AlertCase { "nine_pm_half_hour", "Asia/Kolkata", kJune10, times("9", "00", "PM"),
@@ -450,20 +452,21 @@ const char *const kSampleText = "\nOops.. Tovra's sample notes are Read Only\n";
 const char *const kLocationText = "\nAah.. Tovra needs a location for the reminder !!\n";
 
 INSTANTIATE_TEST_SUITE_P(EventRules, EventReminderRefusal,
-    ::testing::Values(
-        RefusalCase { "new_empty_title", N, EV, emptyTitle, Rule::Title,
-            "\nAah.. Tovra needs a title for the event !!\n" },
+    ::testing::Values(RefusalCase { "new_empty_title", N, EV, emptyTitle, Rule::Title,
+                          "\nAah.. Tovra needs a title for the event !!\n" },
         RefusalCase { "new_placeholder_title", N, EV, eventPlaceholder, Rule::Title,
             "\nAah.. Tovra needs a title for the event !!\n" },
         RefusalCase { "new_no_location", N, EV, noLocation, Rule::Location, kLocationText },
         RefusalCase {
             "new_location_without_id", N, EV, locationWithoutId, Rule::Location, kLocationText },
-        RefusalCase { "new_weekly_without_days", N, EV, weeklyNoDays, Rule::WeekDays, kWeekDayText },
-        RefusalCase { "new_start_yesterday", N, EV, yesterday, Rule::StartOnPastDay, kPastStartText },
+        RefusalCase {
+            "new_weekly_without_days", N, EV, weeklyNoDays, Rule::WeekDays, kWeekDayText },
+        RefusalCase {
+            "new_start_yesterday", N, EV, yesterday, Rule::StartOnPastDay, kPastStartText },
         RefusalCase { "new_repeating_start_yesterday", N, EV, dailyFromYesterday,
             Rule::StartOnPastDay, kPastStartText },
-        RefusalCase {
-            "new_start_earlier_today", N, EV, earlierToday, Rule::StartEarlierToday, kOnlyFutureText },
+        RefusalCase { "new_start_earlier_today", N, EV, earlierToday, Rule::StartEarlierToday,
+            kOnlyFutureText },
         RefusalCase { "new_passed_end_before_start", N, EV, endPassedBeforeStart, Rule::EndInPast,
             kPastEndText },
         RefusalCase { "new_end_before_start", N, EV, endBeforeStart, Rule::EndBeforeStart,
@@ -489,8 +492,8 @@ INSTANTIATE_TEST_SUITE_P(EventRules, EventReminderRefusal,
             "edit_start_yesterday", E, EV, yesterday, Rule::StartOnPastDay, kPastStartText },
         RefusalCase { "edit_start_earlier_today", E, EV, earlierToday, Rule::StartEarlierToday,
             kOnlyFutureText },
-        RefusalCase { "edit_passed_end_before_start", E, EV, endPassedBeforeStart,
-            Rule::EndInPast, kPastEndText },
+        RefusalCase { "edit_passed_end_before_start", E, EV, endPassedBeforeStart, Rule::EndInPast,
+            kPastEndText },
         RefusalCase { "edit_end_before_start", E, EV, endBeforeStart, Rule::EndBeforeStart,
             "\nAah.. End time can't be before start time...\n" },
         RefusalCase { "edit_end_at_twelve_pm", E, EV, endAtTwelvePm, Rule::EndBeforeStart,
@@ -501,13 +504,12 @@ INSTANTIATE_TEST_SUITE_P(EventRules, EventReminderRefusal,
             "\nAah.. an event can't start and end on the same date/time\n" },
         RefusalCase { "edit_alert_passed", E, EV, alertPassed, Rule::AlertInPast,
             "\nTovra take you back in time..please select a future time to alert\n" },
-        RefusalCase { "edit_until_before_start", E, EV, untilTheDayBefore,
-            Rule::UntilBeforeStart, "\nAah.. Until date cannot be before start date...\n" }));
+        RefusalCase { "edit_until_before_start", E, EV, untilTheDayBefore, Rule::UntilBeforeStart,
+            "\nAah.. Until date cannot be before start date...\n" }));
 
 INSTANTIATE_TEST_SUITE_P(ReminderRules, EventReminderRefusal,
-    ::testing::Values(
-        RefusalCase { "new_empty_title", N, RM, emptyTitle, Rule::Title,
-            "\nAah.. Tovra needs a title for the reminder !!\n" },
+    ::testing::Values(RefusalCase { "new_empty_title", N, RM, emptyTitle, Rule::Title,
+                          "\nAah.. Tovra needs a title for the reminder !!\n" },
         RefusalCase { "new_placeholder_title", N, RM, reminderPlaceholder, Rule::Title,
             "\nAah.. Tovra needs a title for the reminder !!\n" },
         // Only the reminder's own placeholder counts as no title.
@@ -535,8 +537,8 @@ INSTANTIATE_TEST_SUITE_P(ReminderRules, EventReminderRefusal,
             "\nAah.. Tovra needs a title for the reminder...\n" },
         RefusalCase { "edit_no_start_date", E, RM, noStartDate, Rule::NoStartDate,
             "\nTovra needs a date to start reminding\n" },
-        RefusalCase { "edit_until_before_start", E, RM, untilTheDayBefore,
-            Rule::UntilBeforeStart, "\nAah.. Until date can't be before the start date\n" },
+        RefusalCase { "edit_until_before_start", E, RM, untilTheDayBefore, Rule::UntilBeforeStart,
+            "\nAah.. Until date can't be before the start date\n" },
         RefusalCase {
             "edit_weekly_without_days", E, RM, weeklyNoDays, Rule::WeekDays, kWeekDayText },
         // A past day and earlier today read alike in the edit control.
@@ -547,13 +549,12 @@ INSTANTIATE_TEST_SUITE_P(ReminderRules, EventReminderRefusal,
 
 // Entries that break two rules: the one tested first is shown.
 INSTANTIATE_TEST_SUITE_P(FirstFailingWins, EventReminderRefusal,
-    ::testing::Values(
-        RefusalCase { "event_title_before_weekdays", N, EV,
-            [](Entries &e) {
-                emptyTitle(e);
-                weeklyNoDays(e);
-            },
-            Rule::Title, "\nAah.. Tovra needs a title for the event !!\n" },
+    ::testing::Values(RefusalCase { "event_title_before_weekdays", N, EV,
+                          [](Entries &e) {
+                              emptyTitle(e);
+                              weeklyNoDays(e);
+                          },
+                          Rule::Title, "\nAah.. Tovra needs a title for the event !!\n" },
         RefusalCase { "event_sample_before_title", E, EV,
             [](Entries &e) {
                 sampleNote(e);

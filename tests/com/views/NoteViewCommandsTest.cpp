@@ -1,4 +1,5 @@
 #include "clock/Clock.h"
+#include "com/components/NoteItemList.h"
 #include "com/components/NoteOptionHeader.h"
 #include "com/components/controls/OptionDropdownMenu.h"
 #include "com/components/popups/AlertPopup.h"
@@ -103,7 +104,7 @@ protected:
 
     bool waitRows(NoteView *v, int rows)
     {
-        return QTest::qWaitFor([&] { return v->itemRows().size() == rows; }, kWaitMs);
+        return QTest::qWaitFor([&] { return v->leftScroller()->rowCount() == rows; }, kWaitMs);
     }
 
     static void send(const QString &action, const QString &mode = QString(),

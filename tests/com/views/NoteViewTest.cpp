@@ -2,10 +2,17 @@
 
 #include "clock/Clock.h"
 #include "com/components/HomeScreenHeader.h"
+#include "com/components/NoteItemList.h"
+#include "com/components/controls/BusyIndicator.h"
 #include "com/components/popups/AlertPopup.h"
+#include "com/components/renderers/noteItems/QuickNoteTitleRenderer.h"
+#include "com/events/TovraEvent.h"
+#include "com/model/Class/ItemRow.h"
 #include "com/model/Class/NoteNavigationDataClass.h"
+#include "com/model/Class/OptionDataClass.h"
 #include "com/model/DataModel/NotesDAO.h"
 #include "com/views/Homescreen.h"
+#include "com/views/NoteCoachOverlay.h"
 #include "storage/StorageLocations.h"
 #include "support/MainDbFixture.h"
 #include "ui/PopupManager.h"
@@ -13,6 +20,7 @@
 #include "ui/Stage.h"
 #include "ui/UiRegistry.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
@@ -114,7 +122,7 @@ protected:
     // The item list arrives after the store's pause between its reads.
     bool waitRows(NoteView *v, int rows)
     {
-        return QTest::qWaitFor([&] { return v->itemRows().size() == rows; }, kWaitMs);
+        return QTest::qWaitFor([&] { return v->leftScroller()->rowCount() == rows; }, kWaitMs);
     }
 
     QString rowTexts(NoteView *v)
@@ -444,3 +452,89 @@ TEST(NoteViewTitle, ComesFromTheLeadingQuickTextsOrTheFirstOtherRow)
 }
 
 } // namespace
+
+TEST_F(NoteViewTest, FirstUseHintsCoverEachKindOfNoteUntilDismissed)
+{
+    struct Case
+    {
+        QString action;
+        QString noteID;
+        bool dismissed;
+        QString kind; // empty: no hints
+    };
+    addFilledNote("N1");
+    const QList<Case> cases { { "CREATE_NOTE", "", false, "edit" },
+        { "OPEN_NOTE", "N1", false, "view" }, { "CREATE_NOTE", "", true, "" },
+        { "OPEN_NOTE", "N1", true, "" } };
+    for (const Case &c : cases) {
+        SCOPED_TRACE((c.action + " dismissed " + QString::number(c.dismissed)).toStdString());
+        AppModel::getInstance().coachNoteEdit = c.dismissed;
+        AppModel::getInstance().coachNoteView = c.dismissed;
+        NoteView *v = open(c.action, c.noteID);
+        ASSERT_NE(v, nullptr);
+        auto *hints = v->findChild<NoteCoachOverlay *>();
+        EXPECT_EQ(hints ? hints->kind() : QString(), c.kind);
+        if (hints) {
+            EXPECT_EQ(hints->geometry(), v->rect());
+        }
+        stage->screens()->popScreen();
+        settleAll();
+    }
+}
+
+TEST_F(NoteViewTest, QuickTextCardsWriteIntoTheRowsTheScreenHolds)
+{
+    addNote("N1", "2025-05-01 08:00:00.000");
+    addAttachment("Q1", "N1", "QuickNote", "Buy milk", "", "2025-05-01 08:01:00.000");
+    NoteView *v = open("OPEN_NOTE", "N1");
+    ASSERT_TRUE(waitRows(v, 1));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !v->itemRows().isEmpty(); }, kWaitMs));
+    auto *card = qobject_cast<QuickNoteTitleRenderer *>(v->itemRows().first());
+    ASSERT_NE(card, nullptr);
+    EXPECT_TRUE(ItemRow::of(v->leftNoteItems().first()).sameRecord(card->row()));
+
+    // A reload reads the same columns into new records: the card takes the
+    // new one, so a text typed after it still reaches the screen's rows.
+    v->onEditClicked();
+    const ItemRow before = ItemRow::of(v->leftNoteItems().first());
+    OptionDataClass refresh;
+    refresh.Action = "REFRESH_DATA";
+    refresh.Mode = "ITEM_DELETED_UPDATED";
+    TovraEvent::getInstance().broadcast(TovraEvent::TOVRA_EVENT, refresh);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !ItemRow::of(v->leftNoteItems().first()).sameRecord(before); }, kWaitMs));
+    QApplication::processEvents();
+    ASSERT_FALSE(v->itemRows().isEmpty());
+    card = qobject_cast<QuickNoteTitleRenderer *>(v->itemRows().first());
+    ASSERT_NE(card, nullptr);
+    EXPECT_TRUE(ItemRow::of(v->leftNoteItems().first()).sameRecord(card->row()));
+    ItemRow::of(v->leftNoteItems().first()).setValue("AttachmentTitle", "Buy oat milk");
+    v->navigationData().noteTitle.clear();
+    EXPECT_EQ(NoteView::autoTitle(v->leftNoteItems()), "Buy oat milk");
+    v->onCancelPress();
+    settleAll();
+}
+
+TEST_F(NoteViewTest, ALongNoteBuildsOnlyTheRowsInViewAndATurnRedrawsThem)
+{
+    addNote("N1", "2025-05-01 08:00:00.000");
+    for (int i = 0; i < 600; ++i)
+        addAttachment(QString("Q%1").arg(i), "N1", "QuickNote", QString("text %1").arg(i), "",
+            QDateTime(QDate(2025, 5, 1), QTime(9, 0), QTimeZone::utc())
+                .addSecs(i)
+                .toString("yyyy-MM-dd HH:mm:ss.zzz"));
+    NoteView *v = open("OPEN_NOTE", "N1");
+    EXPECT_TRUE(v->biLoading()->isVisible() || v->leftScroller()->rowCount() == 600);
+    ASSERT_TRUE(waitRows(v, 600));
+    EXPECT_FALSE(v->biLoading()->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !v->itemRows().isEmpty(); }, kWaitMs));
+    EXPECT_LT(v->itemRows().size(), 100);
+
+    const QList<ListItemRenderer *> before = v->itemRows();
+    stage->setOrientation(Qt::Horizontal);
+    QApplication::processEvents();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !v->itemRows().isEmpty(); }, kWaitMs));
+    for (ListItemRenderer *row : v->itemRows())
+        EXPECT_FALSE(before.contains(row)) << "every row drawn anew";
+    stage->setOrientation(Qt::Vertical);
+}

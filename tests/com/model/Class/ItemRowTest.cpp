@@ -5,8 +5,9 @@
 
 TEST(ItemRowTest, WritesThroughOneHolderAreSeenByEveryHolder)
 {
-    const QVariantList list { ItemRow(QVariantMap { { "AttachmentTitle", "Add Quick Text" } })
-                                  .toVariant() };
+    const QVariantList list {
+        ItemRow(QVariantMap { { "AttachmentTitle", "Add Quick Text" } }).toVariant()
+    };
     const QVariantList copyOfList = list; // as a second screen's list would hold it
     ItemRow card = ItemRow::of(copyOfList.first());
     card.setValue("AttachmentTitle", "Buy milk");
