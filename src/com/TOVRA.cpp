@@ -9,6 +9,7 @@
 #include "com/components/popups/calendar/QuickCalendar.h"
 #include "com/components/popups/calendar/TimeChartPopup.h"
 #include "com/components/popups/recurrence/RecurrencePopups.h"
+#include "com/components/popups/note/ColorPopup.h"
 #include "com/events/TovraEvent.h"
 #include "com/model/AppModel.h"
 #include "com/model/Class/OptionDataClass.h"
@@ -109,6 +110,7 @@ TOVRA::TOVRA(Stage &stage, Parts parts, QObject *parent)
     RecurrencePopups::registerWithUi();
     NoteView::registerWithUi();
     QuickCalendar::registerWithUi();
+    ColorPopup::registerWithUi();
 }
 
 TOVRA::~TOVRA() = default;
