@@ -51,7 +51,8 @@ public:
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(m_list);
         m_list->setItemExtent(NotebookOptiontRenderer::rowHeight());
-        m_list->setItemRenderer([](QWidget *parent) { return new NotebookOptiontRenderer(parent); });
+        m_list->setItemRenderer(
+            [](QWidget *parent) { return new NotebookOptiontRenderer(parent); });
         m_list->setList(&m_rows);
     }
 
@@ -99,24 +100,22 @@ public:
     }
 };
 
-QList<Shot> bothOrientations(const char *portrait, const char *landscape,
-    const std::function<void(Stage &)> &arrange)
+QList<Shot> bothOrientations(
+    const char *portrait, const char *landscape, const std::function<void(Stage &)> &arrange)
 {
     return { { portrait, Qt::Vertical, arrange }, { landscape, Qt::Horizontal, arrange } };
 }
 
 const ShotRegistration registration { [] {
     QList<Shot> shots;
-    shots << bothOrientations("comment-add", "comment-add-landscape",
-        [](Stage &s) { openComment(s, QString()); });
+    shots << bothOrientations(
+        "comment-add", "comment-add-landscape", [](Stage &s) { openComment(s, QString()); });
     shots << bothOrientations("comment-edit", "comment-edit-landscape",
         [](Stage &s) { openComment(s, QStringLiteral("Sunset over the old harbour")); });
-    shots << bothOrientations("choice-notebooks", "choice-notebooks-landscape", [](Stage &s) {
-        s.screens()->pushScreen([] { return new NotebookChoiceScreen; });
-    });
-    shots << bothOrientations("choice-notes", "choice-notes-landscape", [](Stage &s) {
-        s.screens()->pushScreen([] { return new NoteChoiceScreen; });
-    });
+    shots << bothOrientations("choice-notebooks", "choice-notebooks-landscape",
+        [](Stage &s) { s.screens()->pushScreen([] { return new NotebookChoiceScreen; }); });
+    shots << bothOrientations("choice-notes", "choice-notes-landscape",
+        [](Stage &s) { s.screens()->pushScreen([] { return new NoteChoiceScreen; }); });
     return shots;
 } };
 

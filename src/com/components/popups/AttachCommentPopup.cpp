@@ -229,8 +229,7 @@ void AttachCommentPopup::save()
     QList<TagClass> tags;
     for (const QString &word : keywords.DecodeString(AppModel::getInstance().acStopWords.items()))
         tags.append({ word, TagClass::EXTRACTED_TRAIT });
-    NoteAttachmentDAO().updateNoteAttachment(
-        itemID, itemType, text, TagClass::toVariantList(tags));
+    NoteAttachmentDAO().updateNoteAttachment(itemID, itemType, text, TagClass::toVariantList(tags));
     // The store answers later; the dialog does not wait for it.
     close();
 }

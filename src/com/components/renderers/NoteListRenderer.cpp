@@ -7,13 +7,21 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <QRadioButton>
+#include <QTextLayout>
+#include <QtMath>
 
 namespace {
 
 const QColor TitleColor(0x46, 0x46, 0x46);
 const QColor DateColor(0x9C, 0x9C, 0x9C);
-// A word longer than the line breaks inside itself: the title is never cut.
-constexpr int TITLE_FLAGS = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap | Qt::TextWrapAnywhere;
+// Lines break between words; only a word longer than the line breaks inside
+// itself, so the title is never cut.
+QTextOption titleOption()
+{
+    QTextOption option(Qt::AlignLeft | Qt::AlignTop);
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    return option;
+}
 
 bool isVeryVeryHigh()
 {
@@ -42,7 +50,7 @@ void NoteListRenderer::setData(const QVariant &data)
     const bool has = bind(data);
     m_title = has ? record().value(QStringLiteral("NoteTitle")).toString() : QString();
     m_date = has ? DateUtils::GetTimenDate(
-                       record().value(QStringLiteral("LastModifiedDateTime")).toDateTime())
+                 record().value(QStringLiteral("LastModifiedDateTime")).toDateTime())
                  : QString();
     // A tapped row keeps its mark when it is drawn again; any other starts
     // unmarked, whatever its record says.
@@ -62,14 +70,22 @@ void NoteListRenderer::tapped()
 
 int NoteListRenderer::textWidth(int rowWidth) const
 {
-    return qMax(1, rowWidth - markFromRight() - 2 * TEXT_SPACE);
+    return qMax(1, rowWidth - markSpace() - 2 * TEXT_SPACE);
 }
 
 int NoteListRenderer::titleHeight(int rowWidth) const
 {
-    const QFontMetrics fm(m_titleFont);
-    const QString shown = m_title.isEmpty() ? QStringLiteral(" ") : m_title;
-    return fm.boundingRect(QRect(0, 0, textWidth(rowWidth), 1 << 20), TITLE_FLAGS, shown).height();
+    QTextLayout layout(m_title.isEmpty() ? QStringLiteral(" ") : m_title, m_titleFont);
+    layout.setTextOption(titleOption());
+    const QFontMetricsF fm(m_titleFont);
+    qreal height = 0;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(textWidth(rowWidth));
+        height += fm.lineSpacing();
+    }
+    layout.endLayout();
+    return qCeil(height);
 }
 
 int NoteListRenderer::heightForWidth(int width) const
@@ -102,7 +118,7 @@ void NoteListRenderer::paintEvent(QPaintEvent *event)
     QPainter p(this);
     p.setFont(m_titleFont);
     p.setPen(TitleColor);
-    p.drawText(titleRect(), TITLE_FLAGS, m_title);
+    p.drawText(QRectF(titleRect()), m_title, titleOption());
     p.setFont(m_dateFont);
     p.setPen(DateColor);
     p.drawText(dateRect(), Qt::AlignLeft | Qt::AlignTop, m_date);

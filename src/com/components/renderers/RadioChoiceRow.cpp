@@ -37,14 +37,14 @@ RadioChoiceRow::RadioChoiceRow(QWidget *parent)
     m_mark->setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
-int RadioChoiceRow::markFromRight()
+int RadioChoiceRow::markSpace() const
 {
-    return isVeryVeryHigh() ? 70 : 60;
+    return qMax(isVeryVeryHigh() ? 70 : 60, m_mark->sizeHint().width() + TEXT_SPACE);
 }
 
 int RadioChoiceRow::markLeft() const
 {
-    return width() - markFromRight();
+    return width() - markSpace();
 }
 
 bool RadioChoiceRow::bind(const QVariant &data)

@@ -20,8 +20,9 @@ public:
     // The record shown; null when the row shows none.
     const ItemRow &record() const { return m_record; }
 
-    // Distance of the mark's left edge from the row's right edge.
-    static int markFromRight();
+    // Room kept at the right end for the mark: at least 60 (70 where the
+    // screen is densest), and the mark and a margin when its skin is wider.
+    int markSpace() const;
     // Left and right space of the texts.
     static constexpr int TEXT_SPACE = 20;
 

@@ -93,11 +93,12 @@ protected:
     QStringList storedTags()
     {
         QStringList out;
-        for (const auto &row : query("SELECT t.TagName, t.ContextualTrait FROM NoteAttachmentTags l "
-                                     "JOIN Tag t ON t.UTagID = l.UTagID "
-                                     "WHERE l.UNoteAttachmentID = ? AND l.isDeleted = 0 "
-                                     "ORDER BY t.TagName",
-                 { PictureID }))
+        for (const auto &row :
+            query("SELECT t.TagName, t.ContextualTrait FROM NoteAttachmentTags l "
+                  "JOIN Tag t ON t.UTagID = l.UTagID "
+                  "WHERE l.UNoteAttachmentID = ? AND l.isDeleted = 0 "
+                  "ORDER BY t.TagName",
+                { PictureID }))
             out << row.value("TagName").toString() + "/" + row.value("ContextualTrait").toString();
         return out;
     }
@@ -146,8 +147,8 @@ TEST_F(AttachCommentPopupTest, TheRegisteredFactoryTakesTheFieldsByName)
 {
     AttachCommentPopup::registerWithUi();
     Popup *made = UiRegistry::createPopup("AttachCommentPopup",
-        QVariantMap { { "comment", "Old harbour" }, { "itemID", PictureID },
-            { "itemType", "PICTURE" } });
+        QVariantMap {
+            { "comment", "Old harbour" }, { "itemID", PictureID }, { "itemType", "PICTURE" } });
     auto *popup = qobject_cast<AttachCommentPopup *>(made);
     ASSERT_TRUE(popup);
     EXPECT_EQ(popup->comment, "Old harbour");
@@ -170,11 +171,10 @@ TEST_F(AttachCommentPopupTest, SaveStoresTheTrimmedTextWithItsKeywordsOrRefusesA
         QStringList tags;
     };
     const Case cases[] = {
-        { "a new comment of blanks only", "", "PICTURE", "   \t ", true, "Old harbour", 1,
-            {} },
+        { "a new comment of blanks only", "", "PICTURE", "   \t ", true, "Old harbour", 1, {} },
         { "a new comment, trimmed, stop words and repeats left out", "", "PICTURE",
-            "  Sunset over the harbour, sunset at 7  ", false, "Sunset over the harbour, sunset at 7",
-            0, { "harbour/3", "sunset/3" } },
+            "  Sunset over the harbour, sunset at 7  ", false,
+            "Sunset over the harbour, sunset at 7", 0, { "harbour/3", "sunset/3" } },
         { "an old comment emptied", "Old harbour", "PICTURE", "  ", false, "", 0, {} },
         { "an unchanged comment is still written", "Old harbour", "PICTURE", "Old harbour", false,
             "Old harbour", 0, { "harbour/3", "old/3" } },
@@ -252,8 +252,8 @@ TEST_F(AttachCommentPopupTest, WidthFollowsTheOrientationAndTheDialogStaysCentre
         { "phone-very-very-high", Qt::Horizontal, 60 },
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(std::string(c.profile) + (c.orientation == Qt::Vertical ? " portrait"
-                                                                             : " landscape"));
+        SCOPED_TRACE(
+            std::string(c.profile) + (c.orientation == Qt::Vertical ? " portrait" : " landscape"));
         useProfile(DeviceProfile::byName(c.profile), c.orientation);
         AttachCommentPopup *popup = openDialog("Old harbour");
         const int width = stage->width() * c.percent / 100;

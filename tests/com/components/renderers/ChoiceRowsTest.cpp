@@ -1,7 +1,6 @@
+#include "clock/Clock.h"
 #include "com/components/renderers/NoteListRenderer.h"
 #include "com/components/renderers/NotebookOptiontRenderer.h"
-
-#include "clock/Clock.h"
 #include "com/model/AppModel.h"
 #include "com/model/Class/ItemRow.h"
 #include "com/model/ResolutionManager.h"
@@ -34,8 +33,8 @@ protected:
 
 ItemRow notebook(const QString &id, const QString &title, bool status = false)
 {
-    return ItemRow(QVariantMap {
-        { "UBookID", id }, { "NotebookTitle", title }, { "Status", status } });
+    return ItemRow(
+        QVariantMap { { "UBookID", id }, { "NotebookTitle", title }, { "Status", status } });
 }
 
 ItemRow note(const QString &id, const QString &title, const QDateTime &modified = {})
@@ -222,8 +221,7 @@ TEST_F(ChoiceRowsTest, NoteRowsStartUnmarkedAndRecordTheNoteTappedLast)
 
 TEST_F(ChoiceRowsTest, NoteRowsShowTheLastChangeUnderAWrappedTitle)
 {
-    const ScopedClock clock(QDateTime(QDate(2026, 6, 1), QTime(9, 0), Qt::UTC),
-        "Europe/Berlin");
+    const ScopedClock clock(QDateTime(QDate(2026, 6, 1), QTime(9, 0), Qt::UTC), "Europe/Berlin");
     const QDateTime modified(QDate(2026, 3, 5), QTime(14, 7), Qt::UTC);
     struct Case
     {
