@@ -2,6 +2,7 @@
 
 #include "com/AlarmHandOff.h"
 #include "com/components/popups/AlertPopup.h"
+#include "com/components/popups/AttachCommentPopup.h"
 #include "com/components/popups/ErrorPopup.h"
 #include "com/components/popups/InputPopup.h"
 #include "com/components/popups/RatingPopup.h"
@@ -108,6 +109,7 @@ TOVRA::TOVRA(Stage &stage, Parts parts, QObject *parent)
     RatingPopup::registerWithUi();
     InputPopup::registerWithUi();
     RecurrencePopups::registerWithUi();
+    AttachCommentPopup::registerWithUi();
     NoteView::registerWithUi();
     QuickCalendar::registerWithUi();
     ColorPopup::registerWithUi();

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "com/components/popups/DialogLook.h"
+#include "ui/Popup.h"
+
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class SoftKeyboardEvent;
+
+// The dialog in which the comment of a picture, video, voice recording or
+// file is written or changed. The opener sets the three fields before it
+// opens the dialog. The first button stores the trimmed text, with its
+// keywords as tags, as the attachment's title and closes without waiting for
+// the store; an empty new comment is refused, an emptied old one is stored
+// empty. A tap outside closes it while it is on top.
+class AttachCommentPopup : public Popup
+{
+    Q_OBJECT
+public:
+    static constexpr QLatin1StringView NAME { "AttachCommentPopup" };
+    static constexpr QLatin1StringView ADD_HEAD { "Add Comment" };
+    static constexpr QLatin1StringView EDIT_HEAD { "Edit Comment" };
+    static constexpr QLatin1StringView EMPTY_COMMENT { "Please add any comment..." };
+
+    // Longest comment the input takes.
+    static constexpr int MAX_COMMENT_LENGTH = 200;
+
+    explicit AttachCommentPopup(QWidget *parent = nullptr);
+
+    // Factory of the name "AttachCommentPopup"; the data map carries the
+    // fields below by their names.
+    static void registerWithUi();
+
+    // Set by the opener before the dialog opens.
+    QString comment; // the attachment's AttachmentTitle; empty for a new one
+    QString itemID; // its UNoteAttachmentID
+    QString itemType; // its AttachmentType: "PICTURE", "VIDEO", "VOICE" or "FILE"
+
+    QLabel *labHead() const { return m_labHead; }
+    QLineEdit *txtInput() const { return m_txtInput; }
+    QPushButton *btnSave() const { return m_btnSave; }
+    QPushButton *btnCancel() const { return m_btnCancel; }
+    QWidget *content() const { return m_content; }
+
+    void updateLayout(const QSize &stageSize) override;
+
+protected:
+    void onOpened() override;
+    void onClosed() override;
+    void moveEvent(QMoveEvent *event) override;
+
+private:
+    void save();
+    void onKeyboard(const SoftKeyboardEvent &event);
+    void keepAboveKeyboard();
+
+    QWidget *m_content;
+    QLabel *m_labHead;
+    QLineEdit *m_txtInput;
+    QWidget *m_buttonRow;
+    QPushButton *m_btnSave;
+    QFrame *m_divider;
+    QPushButton *m_btnCancel;
+    DialogLook::DensityGate m_densityGate;
+    int m_keyboardTop = -1; // stage y of the open soft keyboard; -1: none
+    bool m_listening = false;
+};
