@@ -63,6 +63,12 @@ void openWithHints(Stage &s, bool newNote)
     // Once the note screen puts up its own hints, those are the ones shown.
     if (screen && !screen->findChild<NoteCoachOverlay *>())
         NoteCoachOverlay::showIfDue(screen, newNote);
+    // Later refused writes of the store-less tour toast too.
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 150)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+    s.showToast(QString());
 }
 
 const ShotRegistration registration { [] {
