@@ -6,6 +6,7 @@
 #include "com/components/popups/InputPopup.h"
 #include "com/components/popups/RatingPopup.h"
 #include "com/components/popups/SyncPopupName.h"
+#include "com/components/renderers/noteItems/PictureItemRenderer.h"
 #include "com/events/TovraEvent.h"
 #include "com/model/AppModel.h"
 #include "com/model/Class/OptionDataClass.h"
@@ -103,6 +104,7 @@ TOVRA::TOVRA(Stage &stage, Parts parts, QObject *parent)
     RatingPopup::registerWithUi();
     InputPopup::registerWithUi();
     NoteView::registerWithUi();
+    PictureItemRenderer::registerWithUi();
 }
 
 TOVRA::~TOVRA() = default;
