@@ -59,15 +59,19 @@ public:
 
         const QString thumbs = MediaFolder::thumbnailFolder();
         const QString media = StorageLocations::externalMediaFolder();
-        scene(320, 240, QColor(0x87, 0xCE, 0xEB), QColor(0x6F, 0xAC, 0x62), QColor(0xFF, 0xD7, 0x00))
+        scene(
+            320, 240, QColor(0x87, 0xCE, 0xEB), QColor(0x6F, 0xAC, 0x62), QColor(0xFF, 0xD7, 0x00))
             .save(thumbs + "/th_harbour.jpg");
         scene(640, 240, QColor(0xFA, 0x73, 0x81), QColor(0x3D, 0x5A, 0x80), Qt::white)
             .save(thumbs + "/th_sunset.png");
-        scene(320, 180, QColor(0x1E, 0x3A, 0x5F), QColor(0x3D, 0xC1, 0xFF), QColor(0xEE, 0xEE, 0xEE))
+        scene(
+            320, 180, QColor(0x1E, 0x3A, 0x5F), QColor(0x3D, 0xC1, 0xFF), QColor(0xEE, 0xEE, 0xEE))
             .save(thumbs + "/th_boat.jpg");
-        scene(240, 320, QColor(0xF4, 0xE1, 0xC1), QColor(0x8B, 0x5A, 0x2B), QColor(0xFF, 0x8C, 0x00))
+        scene(
+            240, 320, QColor(0xF4, 0xE1, 0xC1), QColor(0x8B, 0x5A, 0x2B), QColor(0xFF, 0x8C, 0x00))
             .save(m_dir.filePath("samples") + "/walk.mp4.png");
-        scene(320, 240, QColor(0xB0, 0xE0, 0xA0), QColor(0x2E, 0x8B, 0x57), QColor(0xFF, 0xFF, 0xE0))
+        scene(
+            320, 240, QColor(0xB0, 0xE0, 0xA0), QColor(0x2E, 0x8B, 0x57), QColor(0xFF, 0xFF, 0xE0))
             .save(media + "/picnic.jpg");
     }
 
@@ -97,7 +101,8 @@ QVariantMap tile(const char *kind, const char *file, const char *title, const ch
 {
     return { { "AttachmentType", kind }, { "FileName", file }, { "AttachmentTitle", title },
         { "OriginalFileName", original }, { "UNoteID", noteId },
-        { "CreatedDateTime", QDateTime(QDate(2026, 5, 14), QTime(17, 42)) }, { "ServerFileID", 0 } };
+        { "CreatedDateTime", QDateTime(QDate(2026, 5, 14), QTime(17, 42)) },
+        { "ServerFileID", 0 } };
 }
 
 QVariantList noteItems()
@@ -106,7 +111,8 @@ QVariantList noteItems()
         tile("PICTURE", "sunset.png", "", "sunset.png"),
         tile("VIDEO", "boat.mp4", "", "VID_0007.mp4"),
         tile("VIDEO", "walk.mp4.png", "", "Sample walk.mp4", "Sample_1"),
-        tile("PICTURE", "picnic.jpg", "Picnic by the lake with everyone from the office", "picnic.jpg"),
+        tile("PICTURE", "picnic.jpg", "Picnic by the lake with everyone from the office",
+            "picnic.jpg"),
         tile("PICTURE", "th_lost.jpg", "", "IMG_1999.jpg") };
 }
 
@@ -132,9 +138,10 @@ public:
         auto *scroll = new QScrollArea(this);
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->setWidgetResizable(true);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         auto *body = new QWidget;
         auto *column = new QVBoxLayout(body);
-        column->setContentsMargins(8, 8, 8, 8);
+        column->setContentsMargins(0, 8, 0, 8);
         for (const QVariant &row : NotePicRenderer::displayRows(noteItems())) {
             auto *pair = new NotePicRenderer(body);
             pair->setData(row);
@@ -154,18 +161,24 @@ public:
     StripScreen()
         : WhiteScreen(QStringLiteral("SearchView"))
     {
-        auto *layout = new QVBoxLayout(this);
-        auto *strip = new QHBoxLayout;
+        // A strip of found items scrolls sideways.
+        auto *scroll = new QScrollArea(this);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidgetResizable(true);
+        scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        auto *body = new QWidget;
+        auto *strip = new QHBoxLayout(body);
         strip->setSpacing(8);
         const QVariantList items = noteItems();
         for (int i : { 1, 0, 2, 4 }) {
-            auto *t = new PictureItemRenderer(this);
+            auto *t = new PictureItemRenderer(body);
             t->setData(items.at(i));
             strip->addWidget(t, 0, Qt::AlignTop);
         }
         strip->addStretch(1);
-        layout->addLayout(strip);
-        layout->addStretch(1);
+        scroll->setWidget(body);
+        auto *layout = new QVBoxLayout(this);
+        layout->addWidget(scroll, 1);
     }
 };
 
@@ -180,8 +193,8 @@ public:
         p.setColor(QPalette::Window, Qt::black);
         setPalette(p);
         picture = new GestureImage(this);
-        picture->setImage(
-            scene(640, 480, QColor(0x87, 0xCE, 0xEB), QColor(0x6F, 0xAC, 0x62), QColor(0xFF, 0xD7, 0x00)));
+        picture->setImage(scene(640, 480, QColor(0x87, 0xCE, 0xEB), QColor(0x6F, 0xAC, 0x62),
+            QColor(0xFF, 0xD7, 0x00)));
         auto *layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(picture);

@@ -27,9 +27,8 @@ GestureImage::GestureImage(QWidget *parent)
 {
     GestureArea::setGestureMode(true);
     auto *gestures = new GestureArea(this);
-    connect(gestures, &GestureArea::pinched, this, [this](qreal factor, const QPointF &) {
-        zoom(factor, factor);
-    });
+    connect(gestures, &GestureArea::pinched, this,
+        [this](qreal factor, const QPointF &) { zoom(factor, factor); });
 }
 
 qreal GestureImage::dampedFactor(qreal s)

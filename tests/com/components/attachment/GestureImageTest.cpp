@@ -22,8 +22,16 @@ TEST(GestureImageZoomRule, DampedFactorTable)
         qreal factor;
     };
     const Case cases[] {
-        { 0.5, 0.5 }, { 1.0, 1.0 }, { 1.2, 1.2 }, { 1.2001, 1.2001 / 1.2 }, { 1.5, 1.25 },
-        { 2.0, 2.0 / 1.2 }, { 2.4, 1.6 }, { 6.0, 4.0 }, { 6.5, 4 / 1.5 }, { 8.0, 4 / 1.5 },
+        { 0.5, 0.5 },
+        { 1.0, 1.0 },
+        { 1.2, 1.2 },
+        { 1.2001, 1.2001 / 1.2 },
+        { 1.5, 1.25 },
+        { 2.0, 2.0 / 1.2 },
+        { 2.4, 1.6 },
+        { 6.0, 4.0 },
+        { 6.5, 4 / 1.5 },
+        { 8.0, 4 / 1.5 },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.s);
@@ -78,7 +86,8 @@ TEST(GestureImageZoomRule, UnusableFactorsAreIgnored)
 {
     const qreal inf = std::numeric_limits<qreal>::infinity();
     const qreal nan = std::numeric_limits<qreal>::quiet_NaN();
-    for (const std::optional<QSizeF> fitted : { std::optional<QSizeF>(), std::optional(QSizeF(4, 3)) }) {
+    for (const std::optional<QSizeF> fitted :
+        { std::optional<QSizeF>(), std::optional(QSizeF(4, 3)) }) {
         for (const auto &[s, t] : { std::pair { 0.0, 1.0 }, { 1.0, 0.0 }, { -1.5, -1.5 },
                  { 1.5, -2.0 }, { inf, 1.0 }, { 1.0, inf }, { nan, 1.0 }, { 1.5, nan } }) {
             SCOPED_TRACE(testing::Message() << s << " " << t << " fitted " << bool(fitted));

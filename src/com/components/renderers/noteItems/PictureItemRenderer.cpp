@@ -86,8 +86,15 @@ PictureItemRenderer::PictureItemRenderer(QWidget *parent)
     m_stage = Stage::current();
     const int stageWidth = m_stage ? m_stage->width() : 0;
     m_pictureWidth = stageWidth * 0.3;
-    if (m_stage)
-        m_stage->installEventFilter(this);
+    if (auto *stage = qobject_cast<Stage *>(m_stage.data())) {
+        stage->installEventFilter(this);
+        // The width depends on the screen, which may settle after the tile
+        // is shown.
+        connect(stage->screens(), &ScreenStack::activeScreenChanged, this, [this] {
+            if (isVisible())
+                relayout();
+        });
+    }
 
     auto *gestures = new GestureArea(this);
     connect(gestures, &GestureArea::tapped, this, [this] { tapped(); });
@@ -257,8 +264,8 @@ bool PictureItemRenderer::eventFilter(QObject *watched, QEvent *event)
 void PictureItemRenderer::relayout()
 {
     if (m_stage) {
-        m_pictureWidth = pictureWidthFor(
-            screenName(), m_stage->size(), AppModel::getInstance().deviceRes);
+        m_pictureWidth
+            = pictureWidthFor(screenName(), m_stage->size(), AppModel::getInstance().deviceRes);
     }
     const QRect box = pictureRect();
     const int titleHeight = m_title->text().isEmpty() ? 0 : m_title->heightForWidth(box.width());
@@ -281,7 +288,8 @@ void PictureItemRenderer::paintEvent(QPaintEvent *)
             p.drawImage(QRectF(box), m_picture);
         } else {
             // Covers the box keeping its proportions; the rest is cut off.
-            const QSizeF drawn = QSizeF(m_picture.size()).scaled(box.size(), Qt::KeepAspectRatioByExpanding);
+            const QSizeF drawn
+                = QSizeF(m_picture.size()).scaled(box.size(), Qt::KeepAspectRatioByExpanding);
             const QRectF target(QPointF(box.center().x() + 0.5 - drawn.width() / 2,
                                     box.center().y() + 0.5 - drawn.height() / 2),
                 drawn);
@@ -333,7 +341,8 @@ void PictureItemRenderer::tapped()
     const QVariantMap row = m_row.toMap();
     const AppModel &model = AppModel::getInstance();
     if (screenName() != NOTE_SCREEN || model.bNoteEditable) {
-        Popup *options = UiRegistry::createPopup(OPTION_POPUP, QVariantMap { { "dataObj", m_row } });
+        Popup *options
+            = UiRegistry::createPopup(OPTION_POPUP, QVariantMap { { "dataObj", m_row } });
         options->open(this, true);
         return;
     }

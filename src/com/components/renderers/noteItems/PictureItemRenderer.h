@@ -56,8 +56,8 @@ public:
     static Lookup lookUp(const QVariantMap &row);
 
     // The picture's width for a screen, stage size and density class.
-    static qreal pictureWidthFor(const QString &screenName, const QSize &stage,
-        const QString &deviceRes);
+    static qreal pictureWidthFor(
+        const QString &screenName, const QSize &stage, const QString &deviceRes);
 
     void setData(const QVariant &data) override;
     QSize sizeHint() const override;

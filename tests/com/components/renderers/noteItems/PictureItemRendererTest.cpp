@@ -1,6 +1,5 @@
 #include "com/components/renderers/noteItems/PictureItemRenderer.h"
 
-#include "support/TempAppDir.h"
 #include "clock/Clock.h"
 #include "com/components/popups/PopupStackBinding.h"
 #include "com/components/renderers/NotePicRenderer.h"
@@ -11,6 +10,7 @@
 #include "com/utils/DateUtils.h"
 #include "com/utils/MediaFolder.h"
 #include "storage/StorageLocations.h"
+#include "support/TempAppDir.h"
 #include "ui/ScreenStack.h"
 #include "ui/Stage.h"
 #include "ui/UiRegistry.h"
@@ -126,7 +126,8 @@ protected:
 
     PictureItemRenderer &showOn(const QString &screenName)
     {
-        stage.screens()->pushScreen([this, screenName] { return host = new HostScreen(screenName); });
+        stage.screens()->pushScreen(
+            [this, screenName] { return host = new HostScreen(screenName); });
         return *host->tile;
     }
 
@@ -191,11 +192,11 @@ TEST_F(PictureItemRendererTest, LookUpFollowsTheStepsAndRewritesTheSharedFileNam
         { "nothing anywhere: the internal media file", "PICTURE", "th_c.jpg", "N1", {}, "c.jpg",
             Folder::Internal, "c.jpg", false, false },
         { "th_ inside the name is no prefix", "PICTURE", "a_th_b.png", "N1",
-            { { Folder::Thumbs, "a_th_b.png" } }, "a_th_b.png", Folder::Thumbs, "a_th_b.png",
-            true, false },
+            { { Folder::Thumbs, "a_th_b.png" } }, "a_th_b.png", Folder::Thumbs, "a_th_b.png", true,
+            false },
         { "video thumbnail by its base name", "VIDEO", "v.clip.mp4", "N1",
-            { { Folder::Thumbs, "th_v.clip.jpg" } }, "v.clip.mp4", Folder::Thumbs,
-            "th_v.clip.jpg", true, true },
+            { { Folder::Thumbs, "th_v.clip.jpg" } }, "v.clip.mp4", Folder::Thumbs, "th_v.clip.jpg",
+            true, true },
         { "video without thumbnail points at the video", "VIDEO", "v.mp4", "N1",
             { { Folder::External, "v.mp4" } }, "v.mp4", Folder::External, "v.mp4", true, true },
         { "sample picture: packaged folder only", "PICTURE", "s.png", "Sample_3",
@@ -219,7 +220,8 @@ TEST_F(PictureItemRendererTest, LookUpFollowsTheStepsAndRewritesTheSharedFileNam
 
         EXPECT_EQ(model.notePics.first().toMap().value("FileName").toString(), c.keptName);
         const QString shown = QDir(folder(c.shownFolder)).filePath(c.shownName);
-        EXPECT_EQ(QFileInfo(tile.picturePath()).absoluteFilePath(), QFileInfo(shown).absoluteFilePath());
+        EXPECT_EQ(
+            QFileInfo(tile.picturePath()).absoluteFilePath(), QFileInfo(shown).absoluteFilePath());
         // A video file itself is no picture: the area stays empty.
         const bool drawable = c.exists && !QString(c.shownName).endsWith(".mp4");
         EXPECT_EQ(!tile.picture().isNull(), drawable);
@@ -300,6 +302,9 @@ TEST_F(PictureItemRendererTest, TileTakesItsWidthAtLayoutAndAgainWhenTheStageTur
     EXPECT_DOUBLE_EQ(unplaced.pictureWidth(), stage.width() * 0.3) << "before the first layout";
 
     PictureItemRenderer &tile = showOn("CreateNoteView");
+    QApplication::processEvents();
+    EXPECT_DOUBLE_EQ(tile.pictureWidth(), stage.width() * 0.445)
+        << "shown while its screen was still being pushed";
     tile.setData(item("PICTURE", "a.png"));
     QApplication::processEvents();
     EXPECT_DOUBLE_EQ(tile.pictureWidth(), stage.width() * 0.445);
@@ -322,7 +327,8 @@ TEST_F(PictureItemRendererTest, TitleDateAndPlayMark)
     columns["AttachmentTitle"] = "Boat ride";
     tile.setData(columns);
     EXPECT_EQ(tile.titleText(), "Boat ride");
-    EXPECT_EQ(tile.dateText(), DateUtils::GetDateTimeDetails(columns["CreatedDateTime"].toDateTime()));
+    EXPECT_EQ(
+        tile.dateText(), DateUtils::GetDateTimeDetails(columns["CreatedDateTime"].toDateTime()));
     EXPECT_FALSE(tile.dateText().isEmpty());
 
     columns["AttachmentTitle"] = "";
