@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QFile>
 #include <QPainter>
+#include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
@@ -60,6 +61,21 @@ QImage bands(int w, int h)
     p.fillRect(3 * w / 4, 0, w - 3 * w / 4, h, Qt::blue);
     return img;
 }
+
+// Hears the presses and releases that reach a widget.
+class PressCounter : public QObject
+{
+    Q_OBJECT
+public:
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonRelease)
+            Q_EMIT pressed();
+        return false;
+    }
+Q_SIGNALS:
+    void pressed();
+};
 
 class PictureItemRendererTest : public testing::Test
 {
@@ -151,6 +167,7 @@ protected:
     Stage stage { DeviceProfile::byName("phone-low") };
     HostScreen *host = nullptr;
     QObject listener;
+    PressCounter pressesOnHost;
     QList<OptionDataClass> sent;
 };
 
@@ -267,6 +284,17 @@ TEST_F(PictureItemRendererTest, AnUnsafeNameIsAMissingFileAndNeverShown)
             }
         }
     }
+}
+
+TEST_F(PictureItemRendererTest, ALinkLeadingOutOfItsFolderIsNoThumbnail)
+{
+    const QString outside = put(Folder::AppRoot, "secret.png");
+    ASSERT_TRUE(QFile::link(outside, QDir(folder(Folder::Thumbs)).filePath("th_a.png")));
+    ASSERT_TRUE(QFile::link(outside, QDir(folder(Folder::Internal)).filePath("a.png")));
+    PictureItemRenderer &tile = showOn("CreateNoteView");
+    tile.setData(shared(item("PICTURE", "a.png")));
+    EXPECT_TRUE(tile.picture().isNull());
+    EXPECT_EQ(model.notePics.first().toMap().value("FileName").toString(), "a.png");
 }
 
 TEST_F(PictureItemRendererTest, PictureWidthFollowsScreenOrientationAndDensity)
@@ -417,7 +445,10 @@ TEST_F(PictureItemRendererTest, TapsRouteByScreenEditStateAndServerFile)
         const QVariant row = shared(columns);
         tile.setData(row);
         sent.clear();
+        QSignalSpy beyond(&pressesOnHost, &PressCounter::pressed);
+        host->installEventFilter(&pressesOnHost);
         QTest::mouseClick(&tile, Qt::LeftButton, {}, QPoint(20, 20));
+        EXPECT_EQ(beyond.count(), 0) << "the tap goes no further than the tile";
 
         const QString expect = c.expect;
         if (expect.startsWith("show:")) {
@@ -462,3 +493,5 @@ TEST_F(PictureItemRendererTest, RegisteredAsThePairRowsTile)
 }
 
 } // namespace
+
+#include "PictureItemRendererTest.moc"
