@@ -11,6 +11,7 @@
 #include "com/components/popups/calendar/TimeChartPopup.h"
 #include "com/components/popups/note/ColorPopup.h"
 #include "com/components/popups/recurrence/RecurrencePopups.h"
+#include "com/components/renderers/noteItems/PictureItemRenderer.h"
 #include "com/events/TovraEvent.h"
 #include "com/model/AppModel.h"
 #include "com/model/Class/OptionDataClass.h"
@@ -113,6 +114,7 @@ TOVRA::TOVRA(Stage &stage, Parts parts, QObject *parent)
     NoteView::registerWithUi();
     QuickCalendar::registerWithUi();
     ColorPopup::registerWithUi();
+    PictureItemRenderer::registerWithUi();
 }
 
 TOVRA::~TOVRA() = default;

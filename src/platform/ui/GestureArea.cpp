@@ -352,6 +352,27 @@ GestureArea::GestureArea(QWidget *target)
     target->installEventFilter(this);
 }
 
+namespace {
+bool s_gestureMode = false;
+} // namespace
+
+void GestureArea::setGestureMode(bool on)
+{
+    if (on) {
+        // Every recogniser is there before the first pinch arrives.
+        tapType();
+        doubleTapType();
+        swipeType();
+        wheelPinchType();
+    }
+    s_gestureMode = on;
+}
+
+bool GestureArea::gestureMode()
+{
+    return s_gestureMode;
+}
+
 QWidget *GestureArea::target() const
 {
     return static_cast<QWidget *>(parent());

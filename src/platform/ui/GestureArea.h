@@ -24,6 +24,12 @@ public:
 
     QWidget *target() const;
 
+    // The app's multi-touch input in gesture mode, for the whole app: two
+    // fingers arrive as pinches on every gesture area. Taps, double taps and
+    // swipes of one finger and of the mouse are the same in either mode.
+    static void setGestureMode(bool on);
+    static bool gestureMode();
+
     // The gesture types of the app's own recognisers, registered once.
     static Qt::GestureType tapType();
     static Qt::GestureType doubleTapType();
