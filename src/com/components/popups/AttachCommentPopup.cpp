@@ -1,5 +1,6 @@
 #include "com/components/popups/AttachCommentPopup.h"
 
+#include "com/components/popups/KeyboardLift.h"
 #include "com/components/popups/RatingPopup.h"
 #include "com/model/AppModel.h"
 #include "com/model/Class/TagClass.h"
@@ -57,6 +58,7 @@ AttachCommentPopup::AttachCommentPopup(QWidget *parent)
     , m_btnSave(new QPushButton(SAVE, m_buttonRow))
     , m_divider(new QFrame(m_buttonRow))
     , m_btnCancel(new QPushButton(CANCEL, m_buttonRow))
+    , m_lift(new KeyboardLift(this, m_txtInput))
 {
     setClosesOnOutsideTap(true);
     setFrameShape(QFrame::NoFrame);
@@ -134,58 +136,14 @@ void AttachCommentPopup::onOpened()
         m_txtInput->setText(comment);
         m_txtInput->selectAll();
     }
-    if (Stage *s = stage()) {
-        s->softKeyboardNotice().addEventListener(
-            SoftKeyboardEvent::OPENED, this, &AttachCommentPopup::onKeyboard);
-        s->softKeyboardNotice().addEventListener(
-            SoftKeyboardEvent::CLOSED, this, &AttachCommentPopup::onKeyboard);
-        m_listening = true;
-        s->popups()->layoutPopup(this);
-    }
+    m_lift->start();
     // Asks for the soft keyboard; focusing by code keeps the selection.
     m_txtInput->setFocus(Qt::OtherFocusReason);
 }
 
 void AttachCommentPopup::onClosed()
 {
-    if (Stage *s = stage()) {
-        if (m_listening)
-            s->softKeyboardNotice().removeEventListeners(this);
-        s->clearKeyboardFocus();
-    }
-    m_listening = false;
-    m_keyboardTop = -1;
-}
-
-void AttachCommentPopup::onKeyboard(const SoftKeyboardEvent &event)
-{
-    if (!event.isInside(this))
-        return;
-    if (event.type() == SoftKeyboardEvent::OPENED) {
-        m_keyboardTop = event.keyboardArea.isEmpty() ? -1 : event.keyboardArea.top();
-        keepAboveKeyboard();
-        return;
-    }
-    m_keyboardTop = -1;
-    m_txtInput->clearFocus();
-    if (Stage *s = stage())
-        s->popups()->layoutPopup(this);
-}
-
-void AttachCommentPopup::moveEvent(QMoveEvent *event)
-{
-    Popup::moveEvent(event);
-    // Centring passes come while the keyboard is up, too.
-    keepAboveKeyboard();
-}
-
-void AttachCommentPopup::keepAboveKeyboard()
-{
-    if (m_keyboardTop < 0 || !isOpen())
-        return;
-    const int top = qMax(0, m_keyboardTop - height());
-    if (y() > top)
-        move(x(), top);
+    m_lift->stop();
 }
 
 void AttachCommentPopup::updateLayout(const QSize &stageSize)

@@ -3,6 +3,7 @@
 #include "com/components/popups/DialogLook.h"
 #include "ui/Popup.h"
 
+class KeyboardLift;
 class QFrame;
 class QLabel;
 class QLineEdit;
@@ -49,12 +50,9 @@ public:
 protected:
     void onOpened() override;
     void onClosed() override;
-    void moveEvent(QMoveEvent *event) override;
 
 private:
     void save();
-    void onKeyboard(const SoftKeyboardEvent &event);
-    void keepAboveKeyboard();
 
     QWidget *m_content;
     QLabel *m_labHead;
@@ -64,6 +62,5 @@ private:
     QFrame *m_divider;
     QPushButton *m_btnCancel;
     DialogLook::DensityGate m_densityGate;
-    int m_keyboardTop = -1; // stage y of the open soft keyboard; -1: none
-    bool m_listening = false;
+    KeyboardLift *m_lift;
 };

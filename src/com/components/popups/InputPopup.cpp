@@ -1,5 +1,6 @@
 #include "com/components/popups/InputPopup.h"
 
+#include "com/components/popups/KeyboardLift.h"
 #include "com/components/popups/RatingPopup.h"
 #include "com/events/TovraEvent.h"
 #include "com/model/AppModel.h"
@@ -116,6 +117,7 @@ InputPopup::InputPopup(QWidget *parent)
     , m_btnSave(new QPushButton(m_buttonRow))
     , m_divider(new QFrame(m_buttonRow))
     , m_btnCancel(new QPushButton(m_buttonRow))
+    , m_lift(new KeyboardLift(this, m_txtInput))
 {
     setClosesOnOutsideTap(true);
     setFrameShape(QFrame::NoFrame);
@@ -223,58 +225,14 @@ void InputPopup::onOpened()
         setButton(m_btnSave, editMode ? DONE : SAVE);
         setButton(m_btnCancel, editMode ? DELETE : CANCEL);
     }
-    if (Stage *s = stage()) {
-        s->softKeyboardNotice().addEventListener(
-            SoftKeyboardEvent::OPENED, this, &InputPopup::onKeyboard);
-        s->softKeyboardNotice().addEventListener(
-            SoftKeyboardEvent::CLOSED, this, &InputPopup::onKeyboard);
-        m_listening = true;
-        s->popups()->layoutPopup(this);
-    }
+    m_lift->start();
     // Asks for the soft keyboard.
     m_txtInput->setFocus();
 }
 
 void InputPopup::onClosed()
 {
-    if (Stage *s = stage()) {
-        if (m_listening)
-            s->softKeyboardNotice().removeEventListeners(this);
-        s->clearKeyboardFocus();
-    }
-    m_listening = false;
-    m_keyboardTop = -1;
-}
-
-void InputPopup::onKeyboard(const SoftKeyboardEvent &event)
-{
-    if (!event.isInside(this))
-        return;
-    if (event.type() == SoftKeyboardEvent::OPENED) {
-        m_keyboardTop = event.keyboardArea.isEmpty() ? -1 : event.keyboardArea.top();
-        keepAboveKeyboard();
-        return;
-    }
-    m_keyboardTop = -1;
-    m_txtInput->clearFocus();
-    if (Stage *s = stage())
-        s->popups()->layoutPopup(this);
-}
-
-void InputPopup::moveEvent(QMoveEvent *event)
-{
-    Popup::moveEvent(event);
-    // Centring passes come while the keyboard is up, too.
-    keepAboveKeyboard();
-}
-
-void InputPopup::keepAboveKeyboard()
-{
-    if (m_keyboardTop < 0 || !isOpen())
-        return;
-    const int top = qMax(0, m_keyboardTop - height());
-    if (y() > top)
-        move(x(), top);
+    m_lift->stop();
 }
 
 void InputPopup::applyDensity(const QString &density, int shorterSide)

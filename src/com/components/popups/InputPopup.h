@@ -5,6 +5,7 @@
 #include <QVariantList>
 #include <optional>
 
+class KeyboardLift;
 class QFrame;
 class QLabel;
 class QLineEdit;
@@ -82,7 +83,6 @@ public:
 protected:
     void onOpened() override;
     void onClosed() override;
-    void moveEvent(QMoveEvent *event) override;
 
 private:
     void applyDensity(const QString &density, int shorterSide);
@@ -92,8 +92,6 @@ private:
     void saveLocation(const QString &text);
     void saveNotebook(const QString &text);
     void openDeleteConfirmation();
-    void onKeyboard(const SoftKeyboardEvent &event);
-    void keepAboveKeyboard();
 
     QLabel *m_labHead;
     QLineEdit *m_txtInput;
@@ -103,6 +101,5 @@ private:
     QPushButton *m_btnCancel;
     QString m_appliedDensity;
     int m_appliedShorterSide = -1;
-    int m_keyboardTop = -1; // stage y of the open soft keyboard; -1: none
-    bool m_listening = false;
+    KeyboardLift *m_lift;
 };
