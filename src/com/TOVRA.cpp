@@ -4,7 +4,9 @@
 #include "com/components/popups/AlertPopup.h"
 #include "com/components/popups/ErrorPopup.h"
 #include "com/components/popups/InputPopup.h"
+#include "com/components/popups/PicDisplayPopup.h"
 #include "com/components/popups/RatingPopup.h"
+#include "com/components/popups/ShowNotebookPopup.h"
 #include "com/components/popups/SyncPopupName.h"
 #include "com/components/popups/calendar/QuickCalendar.h"
 #include "com/components/popups/calendar/TimeChartPopup.h"
@@ -109,6 +111,8 @@ TOVRA::TOVRA(Stage &stage, Parts parts, QObject *parent)
     RecurrencePopups::registerWithUi();
     NoteView::registerWithUi();
     QuickCalendar::registerWithUi();
+    PicDisplayPopup::registerWithUi();
+    ShowNotebookPopup::registerWithUi();
 }
 
 TOVRA::~TOVRA() = default;
