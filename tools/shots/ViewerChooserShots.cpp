@@ -11,6 +11,8 @@
 #include "ui/Stage.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
@@ -85,6 +87,13 @@ void openChooser(Stage &s, const QString &mode)
                                                           : QStringLiteral("Select Notebook");
     AppModel::getInstance().notebookID = QStringLiteral("W");
     chooser->open(s.screens()->activeScreen(), true);
+    // The tour runs without a database: the store's failure notice comes
+    // first and is taken down.
+    QElapsedTimer waited;
+    waited.start();
+    while (!s.isToastShown() && waited.elapsed() < 2000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    s.showToast(QString());
     // The rows as the store answers them.
     OptionDataClass answer;
     answer.resultArr = mode == ShowNotebookPopup::NOTE ? notes() : notebooks();

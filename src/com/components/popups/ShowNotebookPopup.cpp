@@ -150,6 +150,7 @@ ShowNotebookPopup::ShowNotebookPopup(QWidget *parent)
         "ShowNotebookPopup { background: #FFFFFF; }"
         "QLabel#heading { background: #33475B; color: #FFFFFF; padding-left: 20px; }"
         "QWidget#choiceRow { border-bottom: 1px solid #E1E5E9; background: #FFFFFF; }"
+        "QWidget#rowsHost { background: #FFFFFF; }"
         "QLabel#rowTitle { color: #222222; }"
         "QLabel#rowDetail { color: #777777; }"
         "QWidget#buttonBar { border-top: 1px solid #C8CED4; background: #FFFFFF; }"
@@ -162,6 +163,8 @@ ShowNotebookPopup::ShowNotebookPopup(QWidget *parent)
     m_list->setWidgetResizable(true);
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_rowsHost->setObjectName(QStringLiteral("rowsHost"));
+    m_rowsHost->setAttribute(Qt::WA_StyledBackground);
     m_rowsLayout->setContentsMargins(0, 0, 0, 0);
     m_rowsLayout->setSpacing(0);
     m_rowsLayout->addStretch(1);
