@@ -5,7 +5,9 @@
 #include "com/components/popups/AttachCommentPopup.h"
 #include "com/components/popups/ErrorPopup.h"
 #include "com/components/popups/InputPopup.h"
+#include "com/components/popups/PicDisplayPopup.h"
 #include "com/components/popups/RatingPopup.h"
+#include "com/components/popups/ShowNotebookPopup.h"
 #include "com/components/popups/SyncPopupName.h"
 #include "com/components/popups/calendar/QuickCalendar.h"
 #include "com/components/popups/calendar/TimeChartPopup.h"
@@ -115,6 +117,8 @@ TOVRA::TOVRA(Stage &stage, Parts parts, QObject *parent)
     QuickCalendar::registerWithUi();
     ColorPopup::registerWithUi();
     PictureItemRenderer::registerWithUi();
+    PicDisplayPopup::registerWithUi();
+    ShowNotebookPopup::registerWithUi();
 }
 
 TOVRA::~TOVRA() = default;
