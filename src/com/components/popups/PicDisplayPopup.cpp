@@ -43,6 +43,19 @@ QImage imageOf(const QVariant &source)
 
 } // namespace
 
+// --- ZoomablePicture ---
+
+ZoomablePicture::ZoomablePicture(QWidget *parent)
+    : GestureImage(parent)
+{
+}
+
+void ZoomablePicture::setSource(const QVariant &source)
+{
+    m_source = source;
+    setImage(imageOf(source));
+}
+
 // --- ScaledPicture ---
 
 ScaledPicture::ScaledPicture(QWidget *parent)
@@ -84,7 +97,7 @@ PicDisplayPopup::PicDisplayPopup(QWidget *parent)
     setFrameShape(QFrame::NoFrame);
     setAttribute(Qt::WA_NoSystemBackground);
     const PictureControlFactory &factory = controlFactory();
-    m_image = factory ? factory(this) : new ScaledPicture(this);
+    m_image = factory ? factory(this) : new ZoomablePicture(this);
     setStyleSheet(
         QStringLiteral("QPushButton { border: none; background: transparent; color: #FFFFFF; }"
                        "QPushButton:pressed { background: rgba(255, 255, 255, 60); }"

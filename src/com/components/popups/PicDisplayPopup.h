@@ -1,5 +1,6 @@
 #pragma once
 
+#include "com/components/attachment/GestureImage.h"
 #include "ui/Popup.h"
 
 #include <QImage>
@@ -22,7 +23,22 @@ public:
     virtual QVariant source() const = 0;
 };
 
-// The stand-in picture control: the picture scaled to fit, centred.
+// The viewer's picture: pinch to zoom, drag to move.
+class ZoomablePicture : public GestureImage, public PictureControl
+{
+    Q_OBJECT
+public:
+    explicit ZoomablePicture(QWidget *parent = nullptr);
+
+    QWidget *widget() override { return this; }
+    void setSource(const QVariant &source) override;
+    QVariant source() const override { return m_source; }
+
+private:
+    QVariant m_source;
+};
+
+// The picture scaled to fit, centred, without gestures.
 class ScaledPicture : public QWidget, public PictureControl
 {
     Q_OBJECT

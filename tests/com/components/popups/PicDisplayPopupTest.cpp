@@ -251,7 +251,7 @@ TEST_F(PicDisplayPopupTest, OpensOverTheWholeStageWithOrWithoutItsBar)
         EXPECT_EQ(v->bar()->isVisible(), c.barShown);
         EXPECT_EQ(v->geometry(), QRect(0, 0, 480, 800));
         EXPECT_EQ(v->myImage()->widget()->geometry(), v->rect());
-        auto *picture = dynamic_cast<ScaledPicture *>(v->myImage());
+        auto *picture = dynamic_cast<ZoomablePicture *>(v->myImage());
         ASSERT_TRUE(picture);
         EXPECT_FALSE(picture->image().isNull()) << "the doubled path loads";
         // Turned: the whole stage again, bar as wide as it.
