@@ -21,15 +21,15 @@ const QStringList &pictureExtensions()
 
 const QStringList &audioExtensions()
 {
-    static const QStringList list { ".wav", ".wma", ".mp3", ".amr", ".aiff", ".vox", ".act",
-        ".m4a", ".m4p", ".au", ".ogg" };
+    static const QStringList list { ".wav", ".wma", ".mp3", ".amr", ".aiff", ".vox", ".act", ".m4a",
+        ".m4p", ".au", ".ogg" };
     return list;
 }
 
 const QStringList &videoExtensions()
 {
-    static const QStringList list { ".mp4", ".3gp", ".mkv", ".avi", ".aaf", ".wrap", ".wmv",
-        ".flv", ".fla", ".mov", ".mpeg", ".mpg" };
+    static const QStringList list { ".mp4", ".3gp", ".mkv", ".avi", ".aaf", ".wrap", ".wmv", ".flv",
+        ".fla", ".mov", ".mpeg", ".mpg" };
     return list;
 }
 

@@ -1,5 +1,6 @@
-#include "clock/Clock.h"
 #include "com/views/NoteCapture.h"
+
+#include "clock/Clock.h"
 
 #include <gtest/gtest.h>
 

@@ -190,7 +190,8 @@ TEST_F(NoteViewCaptureTest, RequestCarriesTheNotesMediaTotal)
     settleAll();
     bridge.clearCalls();
     word("Attach File");
-    EXPECT_EQ(captureCalls(), QStringList { "captureFromAttachment ATTACH_FILE^CAPTURE^FN^5000000" });
+    EXPECT_EQ(
+        captureCalls(), QStringList { "captureFromAttachment ATTACH_FILE^CAPTURE^FN^5000000" });
 }
 
 TEST_F(NoteViewCaptureTest, CapturedItemsBecomeRowsAndJoinTheNewFiles)
@@ -272,8 +273,7 @@ TEST_F(NoteViewCaptureTest, RefusalsShowTheirToastAndWriteNoRow)
     const QList<Case> cases {
         { "NOT_CAPTURED", "File not attached ...", {} },
         { "ATTACH_FILE@big@SizeExceeded@@@104857000@900",
-            "Not captured... Note Size Limit Exceeded... Delete some items...",
-            { "PICTUREbig" } },
+            "Not captured... Note Size Limit Exceeded... Delete some items...", { "PICTUREbig" } },
         { "ATTACH_FILE@clip@.m4a@/clip.m4a@@1234", "", {} }, // short
         { "ATTACH_FILE@clip@.m4a@/../clip.m4a@@1234@1234", "", {} }, // leaves the folder
         { "", "", {} },
