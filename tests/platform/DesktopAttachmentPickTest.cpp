@@ -1,5 +1,6 @@
-#include "clock/Clock.h"
 #include "native/DesktopAttachmentPick.h"
+
+#include "clock/Clock.h"
 #include "native/DesktopNativeBridge.h"
 #include "support/TempAppDir.h"
 
@@ -102,7 +103,8 @@ TEST_F(DesktopAttachmentPickTest, OtherScreensPicksAreNotServed)
     });
     NativeContext *camera = bridge.createContext("Camera");
     QSignalSpy spy(camera, &NativeContext::status);
-    camera->call("captureFromAttachment", { QStringLiteral("ATTACH_PROFILE_PIC^ATTACH_PROFILE_PIC^FN^0") });
+    camera->call(
+        "captureFromAttachment", { QStringLiteral("ATTACH_PROFILE_PIC^ATTACH_PROFILE_PIC^FN^0") });
     ASSERT_TRUE(spy.wait(5000));
     EXPECT_EQ(spy.at(0).at(1).toString(), "NOT_CAPTURED");
     EXPECT_EQ(asked, 0);
@@ -121,7 +123,8 @@ TEST_F(DesktopAttachmentPickTest, PickedFilesKeepTheirNameAndExtensionInTheAnswe
         { "ATTACH_FILE^CAPTURE^FN^0", "Budget 2025.pdf",
             "ATTACH_FILE@Budget 2025@.pdf@/FILE_20250609_120000.pdf" },
         // Letter case stays: the note tells "clip.MP3" from "clip.mp3".
-        { "ATTACH_AUDIO^CAPTURE^FN^0", "clip.MP3", "ATTACH_AUDIO@clip@.MP3@/AUD_20250609_120000.MP3" },
+        { "ATTACH_AUDIO^CAPTURE^FN^0", "clip.MP3",
+            "ATTACH_AUDIO@clip@.MP3@/AUD_20250609_120000.MP3" },
         { "ATTACH_VIDEO^CAPTURE^FN^0", "trip.tar.mp4",
             "ATTACH_VIDEO@trip.tar@.mp4@/VID_20250609_120000.mp4" },
         // "@" would split the answer's fields.
@@ -147,8 +150,8 @@ TEST_F(DesktopAttachmentPickTest, PickedFilesKeepTheirNameAndExtensionInTheAnswe
     // A second pick in the same second gets a name of its own.
     QDir(media).removeRecursively();
     const QString chosen = userFile("memo.txt", "1");
-    EXPECT_EQ(answer("ATTACH_FILE^CAPTURE^FN^0", chosen).section('@', 3, 3),
-        "/FILE_20250609_120000.txt");
+    EXPECT_EQ(
+        answer("ATTACH_FILE^CAPTURE^FN^0", chosen).section('@', 3, 3), "/FILE_20250609_120000.txt");
     EXPECT_EQ(answer("ATTACH_FILE^CAPTURE^FN^0", chosen).section('@', 3, 3),
         "/FILE_20250609_120000_2.txt");
 }
@@ -176,8 +179,8 @@ TEST_F(DesktopAttachmentPickTest, NothingUsableChosenIsNotCaptured)
         SCOPED_TRACE(path.toStdString());
         EXPECT_EQ(answer("ATTACH_FILE^CAPTURE^FN^0", path), "NOT_CAPTURED");
     }
-    EXPECT_EQ(answer("ATTACH_FILE_CHAT^ATTACH_FILE_CHAT^FN^0", userFile("a.txt", "1")),
-        "NOT_CAPTURED");
+    EXPECT_EQ(
+        answer("ATTACH_FILE_CHAT^ATTACH_FILE_CHAT^FN^0", userFile("a.txt", "1")), "NOT_CAPTURED");
     EXPECT_FALSE(QDir(media).exists());
 }
 
