@@ -40,6 +40,11 @@ struct PostedCase
 class DesktopAnswers : public ::testing::TestWithParam<PostedCase>
 {
 protected:
+    // A pick the user cancels.
+    DesktopAnswers()
+    {
+        bridge.setFileChooser([](const QString &) { return QString(); });
+    }
     DesktopNativeBridge bridge;
 };
 

@@ -1,5 +1,6 @@
 #include "com/utils/MediaFolder.h"
 
+#include "clock/Clock.h"
 #include "storage/StorageLocations.h"
 
 #include <QDir>
@@ -52,6 +53,11 @@ QString MediaFolder::mediaNameOf(const QString &rowFileName)
 {
     return rowFileName.startsWith(THUMBNAIL_PREFIX) ? rowFileName.mid(THUMBNAIL_PREFIX.size())
                                                     : rowFileName;
+}
+
+QString MediaFolder::titleTime()
+{
+    return Clock::now().toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss"));
 }
 
 bool MediaFolder::isSafeName(const QString &name)

@@ -37,6 +37,11 @@ public:
     static QString cameraPictureRowName(const QString &base);
     // The media file a row's FileName stands for: without a leading "th_".
     static QString mediaNameOf(const QString &rowFileName);
+    // The date and time in the titles of camera items and recordings
+    // ("PICTURE_", "VIDEO_", "AUDIO_" + this + extension): the clock's local
+    // time now as "yyyy-MM-dd_HH-mm-ss", free of "/" and ":" so a title can
+    // also serve as a file name.
+    static QString titleTime();
 
     // --- Safe names and lookup ---
     // One plain base name: not empty, not "." or "..", no "/", "\\", "..",

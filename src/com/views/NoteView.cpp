@@ -31,6 +31,7 @@
 #include "com/vemtik/nativeExtension/Android/GCM.h"
 #include "com/vemtik/nativeExtension/Android/OpenPDF.h"
 #include "com/vemtik/nativeExtension/Android/ToastNotification.h"
+#include "com/views/NoteCapture.h"
 #include "com/views/NoteCoachOverlay.h"
 #include "com/views/NoteLayout.h"
 #include "ui/ScreenStack.h"
@@ -595,6 +596,63 @@ void NoteView::closeRecorder()
 void NoteView::requestCapture(const QString &word)
 {
     m_captureRequests.append(word);
+    const QString kind = NoteCapture::requestKind(word);
+    if (kind.isEmpty())
+        return;
+    CameraActivity &cam = camera();
+    // Listening for the one reply; a second request before it comes keeps
+    // the one listener.
+    m_captureListener
+        = cam.addEventListener(CameraEvent::ITEM_CAPTURED, this, &NoteView::onCaptured);
+    const QString text = NoteCapture::request(kind, m_totalNoteSize);
+    if (!NoteCapture::usesCamera(kind)) {
+        cam.captureFromAttachment(text);
+    } else if (cam.isSupported()) {
+        cam.captureFromCamera(text);
+    } else {
+        // A device without a camera: the tool does nothing.
+        cam.removeEventListener(m_captureListener);
+        m_captureListener = 0;
+    }
+}
+
+void NoteView::onCaptured(const CameraEvent &event)
+{
+    if (m_cam && m_captureListener) {
+        m_cam->removeEventListener(m_captureListener);
+        m_captureListener = 0;
+    }
+    const NoteCapture::Reply reply = NoteCapture::read(event.data);
+    using Outcome = NoteCapture::Reply::Outcome;
+    switch (reply.outcome) {
+    case Outcome::Ignored:
+        return;
+    case Outcome::NotCaptured:
+        ToastNotification::ShowToastMessage(NoteCapture::NOT_ATTACHED);
+        return;
+    case Outcome::SizeExceeded:
+        // Done deletes whatever the native side may have left of it.
+        m_deletedFiles.append(reply.refusedName);
+        ToastNotification::ShowToastMessage(NoteCapture::LIMIT_EXCEEDED);
+        return;
+    case Outcome::Captured:
+        break;
+    }
+    const QString noteID = AppModel::getInstance().noteID;
+    if (noteID.isEmpty())
+        return;
+    for (const QString &name : reply.newFiles)
+        m_newFiles.append(name);
+    m_totalNoteSize = reply.totalNoteSize;
+    NoteAttachmentDAO dao;
+    for (const NoteCapture::Row &row : reply.rows) {
+        m_xAdded = true;
+        NoteAttachmentDAO::AttachmentRecord record;
+        record.ItemSize = row.itemSize;
+        record.FileName = row.fileName;
+        record.OriginalFileName = row.originalFileName;
+        dao.insertNoteAttachment(noteID, row.kind, record);
+    }
 }
 
 void NoteView::mailNote()

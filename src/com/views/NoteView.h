@@ -14,6 +14,7 @@
 
 class AttachDropdownMenu;
 class CameraActivity;
+class CameraEvent;
 class CreateNoteDropdownMenu;
 class GCM;
 class GCMEvent;
@@ -127,7 +128,7 @@ public:
     QWidget *addTodo() const { return m_addTodo; }
     QWidget *clueComp() const { return m_clueComp; }
     bool isRecorderShown() const { return m_recorderShown; }
-    // Capture words asked for, in order, until the capture work takes them.
+    // Capture words asked for, in order.
     const QStringList &captureRequests() const { return m_captureRequests; }
     int mailRequests() const { return m_mailRequests; }
 
@@ -201,6 +202,7 @@ private:
     void closeRecorder();
     void mailNote();
     CameraActivity &camera();
+    void onCaptured(const CameraEvent &event);
 
     void showItems(const QVariantList &items, double totalSize);
     void rebuildRows();
@@ -253,5 +255,6 @@ private:
 
     QPointer<GCM> m_gcm;
     CameraActivity *m_cam = nullptr;
+    quint64 m_captureListener = 0; // 0: no capture outstanding
     OpenPDF *m_openPdf = nullptr;
 };

@@ -1,11 +1,16 @@
 #include "native/DesktopNativeBridge.h"
 
+#include "native/DesktopAttachmentPick.h"
 #include "storage/StorageLocations.h"
 
+#include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QPointer>
 #include <QSysInfo>
+#include <QTimer>
 #include <QUrl>
 
 namespace {
@@ -30,6 +35,14 @@ QString DesktopNativeBridge::mediaFolder() const
     // Start-up picks the folder after the bridge exists, so it is looked up
     // at each use.
     return m_mediaFolder.isEmpty() ? StorageLocations::mediaFolder() : m_mediaFolder;
+}
+
+QString DesktopNativeBridge::thumbnailFolder() const
+{
+    if (!m_thumbnailFolder.isEmpty())
+        return m_thumbnailFolder;
+    const QString root = StorageLocations::applicationStorageDirectory();
+    return root.isEmpty() ? QString() : root + QStringLiteral("/thumbnails");
 }
 
 QString DesktopNativeBridge::deviceDescription()
@@ -63,8 +76,10 @@ QVariant DesktopNativeBridge::invoke(
         if (is(function, "getDeviceInfo"))
             postStatus(&context, QStringLiteral("DEVICE_INFO"), deviceDescription());
     } else if (is(type, "Camera")) {
-        if (is(function, "captureFromCamera") || is(function, "captureFromAttachment"))
+        if (is(function, "captureFromCamera"))
             postStatus(&context, QStringLiteral("ITEM_CAPTURED"), QStringLiteral("NOT_CAPTURED"));
+        else if (is(function, "captureFromAttachment"))
+            pick(context, text);
         else if (is(function, "playAudio") || is(function, "playVideo"))
             openMediaFile(text);
     } else if (is(type, "Recommendations")) {
@@ -98,4 +113,28 @@ bool DesktopNativeBridge::openMediaFile(const QString &name) const
     if (!file.isFile())
         return false;
     return QDesktopServices::openUrl(QUrl::fromLocalFile(file.absoluteFilePath()));
+}
+
+void DesktopNativeBridge::pick(NativeContext &context, const QString &request)
+{
+    // The chooser runs from the event loop: the call has returned by then, as
+    // a phone's picker answers from its own activity.
+    QPointer<NativeContext> target(&context);
+    QTimer::singleShot(0, this, [this, target, request] {
+        const QString kind = request.section(u'^', 0, 0);
+        QString chosen;
+        if (!DesktopAttachmentPick::replyWord(kind).isEmpty())
+            chosen = m_chooser ? m_chooser(kind) : chooseWithDialog(kind);
+        const QString answer
+            = DesktopAttachmentPick::answer(request, chosen, mediaFolder(), thumbnailFolder());
+        if (target)
+            postStatus(target, QStringLiteral("ITEM_CAPTURED"), answer);
+    });
+}
+
+QString DesktopNativeBridge::chooseWithDialog(const QString &requestKind)
+{
+    return QFileDialog::getOpenFileName(QApplication::activeWindow(),
+        DesktopAttachmentPick::caption(requestKind), QDir::homePath(),
+        DesktopAttachmentPick::nameFilter(requestKind));
 }

@@ -4,6 +4,7 @@
 #include "native/NativeBridge.h"
 
 #include <QString>
+#include <functional>
 
 // The native layer on a desktop: serves what a desktop can and answers the
 // rest the way a phone without that service would.
@@ -14,10 +15,12 @@
 //   out as notices for the window (alarmNotice).
 // - The device description comes from the operating system.
 // - There is no push service, camera, speech, place look-up or web look-up:
-//   server requests are answered "NO_INTERNET_CONNECTION", captures
+//   server requests are answered "NO_INTERNET_CONNECTION", camera captures
 //   "NOT_CAPTURED", look-ups with no results and no place, and the support
-//   queries say no. Answers are posted, as the phone's extension sends them
-//   from its own threads, never inside the call.
+//   queries say no.
+// - The note editor's picks open a file chooser; the chosen file is copied
+//   into the media folder (see DesktopAttachmentPick). Answers are posted, as the phone's extension
+//   sends them from its own threads, never inside the call.
 // - Vibration, notifications, mailing and the transfer service are
 //   accepted and do nothing.
 class DesktopNativeBridge : public NativeBridge
@@ -31,6 +34,17 @@ public:
     // folder, looked up at each call, unless one was set.
     QString mediaFolder() const;
     void setMediaFolder(const QString &folder) { m_mediaFolder = folder; }
+
+    // Where picture thumbnails go: "thumbnails" in the application storage
+    // directory, unless one was set.
+    QString thumbnailFolder() const;
+    void setThumbnailFolder(const QString &folder) { m_thumbnailFolder = folder; }
+
+    // Asks the user for a file for a pick request of that kind; "" when none
+    // was chosen. Tests put their own in place of the file dialog.
+    using FileChooser = std::function<QString(const QString &requestKind)>;
+    // Empty: the desktop's file dialog.
+    void setFileChooser(FileChooser chooser) { m_chooser = std::move(chooser); }
 
     DesktopAlarmService &alarmService() { return m_alarms; }
 
@@ -50,7 +64,12 @@ protected:
 private:
     // Opens a file of the media folder; names that leave it are refused.
     bool openMediaFile(const QString &name) const;
+    // Answers a pick after the user chose, outside the call.
+    void pick(NativeContext &context, const QString &request);
+    static QString chooseWithDialog(const QString &requestKind);
 
     QString m_mediaFolder; // empty: the storage's media folder
+    QString m_thumbnailFolder; // empty: the storage's thumbnail folder
+    FileChooser m_chooser;
     DesktopAlarmService m_alarms;
 };

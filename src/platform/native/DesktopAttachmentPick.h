@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+
+// How a desktop answers the note editor's pick requests ("ATTACH_PICTURE",
+// "ATTACH_VIDEO", "ATTACH_AUDIO", "ATTACH_FILE"): the file the user chose is
+// copied into the media folder under a new name that keeps its extension, a
+// picture gets its "th_" thumbnail, and the answer is the seven "@" fields a
+// phone's camera context sends:
+//
+//   word @ picked base name @ extension @ "/" stored name @ "" @ new total @ size
+//
+// A file that would take the note past the limit is not copied and the third
+// field reads "SizeExceeded"; nothing chosen, a file that cannot be read or
+// copied, and requests of other screens are answered "NOT_CAPTURED".
+class DesktopAttachmentPick
+{
+public:
+    DesktopAttachmentPick() = delete;
+
+    static constexpr qint64 NOTE_SIZE_LIMIT = 104857600;
+    // Longest side of a picture's thumbnail.
+    static constexpr int THUMBNAIL_SIZE = 240;
+
+    // The answer to the request for the chosen file ("" when none was
+    // chosen). The folders are created when missing.
+    static QString answer(const QString &request, const QString &chosenPath,
+        const QString &mediaFolder, const QString &thumbnailFolder);
+
+    // The reply word of a note editor's pick kind; "" for other kinds.
+    static QString replyWord(const QString &requestKind);
+    // Caption and name filter of the file dialog for the kind.
+    static QString caption(const QString &requestKind);
+    static QString nameFilter(const QString &requestKind);
+};
