@@ -1,11 +1,13 @@
 #include "com/TOVRA.h"
 
 #include "com/AlarmHandOff.h"
+#include "com/components/popups/AddWebLinkPopup.h"
 #include "com/components/popups/AlertPopup.h"
 #include "com/components/popups/ErrorPopup.h"
 #include "com/components/popups/InputPopup.h"
 #include "com/components/popups/RatingPopup.h"
 #include "com/components/popups/SyncPopupName.h"
+#include "com/components/popups/WebLinkEditReceiver.h"
 #include "com/components/popups/calendar/QuickCalendar.h"
 #include "com/components/popups/calendar/TimeChartPopup.h"
 #include "com/components/popups/recurrence/RecurrencePopups.h"
@@ -109,6 +111,8 @@ TOVRA::TOVRA(Stage &stage, Parts parts, QObject *parent)
     RecurrencePopups::registerWithUi();
     NoteView::registerWithUi();
     QuickCalendar::registerWithUi();
+    AddWebLinkPopup::registerWithUi();
+    WebLinkEditReceiver::install();
 }
 
 TOVRA::~TOVRA() = default;

@@ -25,9 +25,11 @@
 #include "com/utils/MediaFolder.h"
 #include "com/utils/TringsClass.h"
 #include "com/vemtik/nativeExtension/Android/CameraActivity.h"
+#include "com/vemtik/nativeExtension/Android/Contacts.h"
 #include "com/vemtik/nativeExtension/Android/GCM.h"
 #include "com/vemtik/nativeExtension/Android/OpenPDF.h"
 #include "com/vemtik/nativeExtension/Android/ToastNotification.h"
+#include "com/views/NoteMail.h"
 #include "ui/ScreenStack.h"
 #include "ui/Stage.h"
 #include "ui/SystemBrowser.h"
@@ -588,6 +590,7 @@ void NoteView::requestCapture(const QString &word)
 void NoteView::mailNote()
 {
     ++m_mailRequests;
+    Contacts().htmlEmail(NoteMail::mailText(m_nav.noteTitle, m_allNoteItems));
 }
 
 CameraActivity &NoteView::camera()
@@ -603,6 +606,9 @@ void NoteView::webLink(const OptionDataClass &data)
 {
     clearFocus();
     if (data.Mode == QLatin1String("SAVE_OLD_WEBLINK")) {
+        // Edited under another screen: WebLinkEditReceiver stores it there.
+        if (!isActive())
+            return;
         m_xAdded = false;
         NoteAttachmentDAO().updateWeblink(
             data.selContextID, data.EvtRemName, data.selContextName, data.acTags);
