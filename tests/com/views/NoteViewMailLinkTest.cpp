@@ -1,5 +1,6 @@
 #include "clock/Clock.h"
 #include "com/components/popups/AddWebLinkPopup.h"
+#include "com/components/popups/WebLinkEditReceiver.h"
 #include "com/model/Class/NoteNavigationDataClass.h"
 #include "com/views/Homescreen.h"
 #include "com/views/NoteView.h"
@@ -136,6 +137,39 @@ TEST_F(NoteViewMailLinkTest, NewLinkFromTheEditorIsAddedToTheNote)
         tags << r.value("TagName").toString();
     tags.sort();
     EXPECT_EQ(tags, (QStringList { "docs", "qt" }));
+}
+
+TEST_F(NoteViewMailLinkTest, CoveredNoteScreenLeavesAnEditedLinkToTheReceiver)
+{
+    exec("INSERT INTO NoteAttachment (UNoteAttachmentID, UNoteID, AttachmentType, "
+         "AttachmentTitle, FileName, OriginalFileName, CreatedDateTime, LastModifiedDateTime, "
+         "isSynced, isDeleted) VALUES ('L1', 'N1', 'Weblink', 'a.example.org', 'Old', "
+         "'a.example.org', '2025-05-01 10:00:00.000', '2025-05-01 10:00:00.000', 1, 0)");
+    NoteView *v = open(2);
+    ASSERT_NE(v, nullptr);
+    // A list screen opened over the note, where a link card is edited.
+    stage->screens()->pushScreen([] { return new PlaceholderScreen(QStringLiteral("TagView")); });
+    settle();
+    ASSERT_FALSE(v->isActive());
+    const auto edit = [](const QString &name) {
+        OptionDataClass data;
+        data.Action = "WEBLINK";
+        data.Mode = "SAVE_OLD_WEBLINK";
+        data.selContextID = "L1";
+        data.EvtRemName = name;
+        data.selContextName = "b.example.org";
+        TovraEvent::getInstance().broadcast(TovraEvent::TOVRA_EVENT, data);
+    };
+    const auto stored = [this] {
+        settle();
+        return scalar("SELECT FileName FROM NoteAttachment WHERE UNoteAttachmentID = 'L1'")
+            .toString();
+    };
+    edit("Not by the covered screen");
+    EXPECT_EQ(stored(), "Old");
+    WebLinkEditReceiver receiver;
+    edit("New");
+    EXPECT_EQ(stored(), "New");
 }
 
 } // namespace
