@@ -1,6 +1,7 @@
 #include "com/TOVRA.h"
 
 #include "com/AlarmHandOff.h"
+#include "com/components/popups/AddWebLinkPopup.h"
 #include "com/components/popups/AlertPopup.h"
 #include "com/components/popups/AttachCommentPopup.h"
 #include "com/components/popups/ErrorPopup.h"
@@ -9,6 +10,7 @@
 #include "com/components/popups/RatingPopup.h"
 #include "com/components/popups/ShowNotebookPopup.h"
 #include "com/components/popups/SyncPopupName.h"
+#include "com/components/popups/WebLinkEditReceiver.h"
 #include "com/components/popups/calendar/QuickCalendar.h"
 #include "com/components/popups/calendar/TimeChartPopup.h"
 #include "com/components/popups/note/ColorPopup.h"
@@ -119,6 +121,8 @@ TOVRA::TOVRA(Stage &stage, Parts parts, QObject *parent)
     PictureItemRenderer::registerWithUi();
     PicDisplayPopup::registerWithUi();
     ShowNotebookPopup::registerWithUi();
+    AddWebLinkPopup::registerWithUi();
+    WebLinkEditReceiver::install();
 }
 
 TOVRA::~TOVRA() = default;

@@ -28,12 +28,14 @@
 #include "com/utils/MediaFolder.h"
 #include "com/utils/TringsClass.h"
 #include "com/vemtik/nativeExtension/Android/CameraActivity.h"
+#include "com/vemtik/nativeExtension/Android/Contacts.h"
 #include "com/vemtik/nativeExtension/Android/GCM.h"
 #include "com/vemtik/nativeExtension/Android/OpenPDF.h"
 #include "com/vemtik/nativeExtension/Android/ToastNotification.h"
 #include "com/views/NoteCapture.h"
 #include "com/views/NoteCoachOverlay.h"
 #include "com/views/NoteLayout.h"
+#include "com/views/NoteMail.h"
 #include "ui/ScreenStack.h"
 #include "ui/Stage.h"
 #include "ui/SystemBrowser.h"
@@ -658,6 +660,7 @@ void NoteView::onCaptured(const CameraEvent &event)
 void NoteView::mailNote()
 {
     ++m_mailRequests;
+    Contacts().htmlEmail(NoteMail::mailText(m_nav.noteTitle, m_allNoteItems));
 }
 
 CameraActivity &NoteView::camera()
@@ -673,6 +676,9 @@ void NoteView::webLink(const OptionDataClass &data)
 {
     clearFocus();
     if (data.Mode == QLatin1String("SAVE_OLD_WEBLINK")) {
+        // Edited under another screen: WebLinkEditReceiver stores it there.
+        if (!isActive())
+            return;
         m_xAdded = false;
         NoteAttachmentDAO().updateWeblink(
             data.selContextID, data.EvtRemName, data.selContextName, data.acTags);
