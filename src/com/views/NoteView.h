@@ -25,6 +25,8 @@ class QTimer;
 class NoteTitleRenderer;
 class NotesDAO;
 class QScrollArea;
+class RecordingView;
+class SoundClipEvent;
 class ScreenStack;
 class QVBoxLayout;
 class TovraAbstractEvent;
@@ -124,6 +126,8 @@ public:
     QWidget *addTodo() const { return m_addTodo; }
     QWidget *clueComp() const { return m_clueComp; }
     bool isRecorderShown() const { return m_recorderShown; }
+    // The inline voice recorder; made when "Audio" first opens it.
+    RecordingView *recordComponent() const;
     // Capture words asked for, in order, until the capture work takes them.
     const QStringList &captureRequests() const { return m_captureRequests; }
     int mailRequests() const { return m_mailRequests; }
@@ -194,6 +198,7 @@ private:
     void requestCapture(const QString &word);
     void openRecorder();
     void closeRecorder();
+    void onRecordingEnd(const SoundClipEvent &event);
     void mailNote();
     CameraActivity &camera();
 
@@ -237,6 +242,7 @@ private:
     QPointer<QWidget> m_addTodo;
     bool m_xAdded = false;
     bool m_recorderShown = false;
+    QPointer<RecordingView> m_recordComponent;
     QStringList m_captureRequests;
     int m_mailRequests = 0;
 
