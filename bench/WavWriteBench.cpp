@@ -72,10 +72,7 @@ struct PeakWatch
         ok = ok && resetPeak();
         baseKb = statusKb("VmRSS");
     }
-    void after()
-    {
-        maxAddedMb = std::max(maxAddedMb, double(statusKb("VmHWM") - baseKb) / 1024.0);
-    }
+    void after() { maxAddedMb = std::max(maxAddedMb, double(statusKb("VmHWM") - baseKb) / 1024.0); }
 };
 
 bool writeReference(const QString &path, std::span<const float> samples)

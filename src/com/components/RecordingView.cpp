@@ -8,11 +8,12 @@
 #include "com/vemtik/nativeExtension/Android/ToastNotification.h"
 #include "ui/Stage.h"
 
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLinearGradient>
-#include <QPointer>
 #include <QPainter>
+#include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -67,9 +68,8 @@ void RecordCircle::paintEvent(QPaintEvent *)
         const qreal dot = side * 0.3;
         p.setPen(Qt::NoPen);
         p.setBrush(QColor(0xFF0000));
-        p.drawRoundedRect(QRectF(circle.center().x() - dot / 2, circle.center().y() - dot / 2,
-                              dot, dot),
-            3, 3);
+        p.drawRoundedRect(
+            QRectF(circle.center().x() - dot / 2, circle.center().y() - dot / 2, dot, dot), 3, 3);
     }
 }
 
@@ -122,7 +122,6 @@ RecordingView::RecordingView(QWidget *parent)
     setStyleSheet(QStringLiteral("RecordingView { background: #F4F4F4; border-bottom: 1px solid "
                                  "#D0D0D0; } QLabel { color: #333333; }"));
 
-    m_imgAudio->setPixmap(QPixmap::fromImage(CardIconModel::getInstance().getIcon("Green_Audio")));
     m_lab->setWordWrap(true);
     m_lab->setStyleSheet(QStringLiteral("color: #777777;"));
 
@@ -132,13 +131,13 @@ RecordingView::RecordingView(QWidget *parent)
     title->addWidget(m_labRec);
     title->addStretch(1);
     auto *text = new QVBoxLayout;
-    text->setSpacing(4);
+    text->setSpacing(2);
     text->addLayout(title);
     text->addWidget(m_labTime);
     text->addWidget(m_meter);
     text->addWidget(m_lab);
     auto *row = new QHBoxLayout(m_row);
-    row->setContentsMargins(12, 8, 12, 8);
+    row->setContentsMargins(12, 6, 12, 6);
     row->setSpacing(14);
     row->addWidget(m_record, 0, Qt::AlignVCenter);
     row->addLayout(text, 1);
@@ -173,11 +172,17 @@ void RecordingView::applyDensity()
     const bool low = res == QLatin1String("LOW");
     m_btnBar->setFixedHeight(vvh ? 75 : (low ? 50 : 60));
     m_lab->setFont(calibri(vvh ? 28 : (low ? 21 : 25)));
-    m_row->setFixedHeight(vvh ? 140 : (low ? 90 : 110));
+    m_row->setFixedHeight(vvh ? 140 : (low ? 100 : 116));
     const int circle = vvh ? 120 : (low ? 70 : 88);
     m_record->setFixedSize(circle, circle);
     m_labTime->setFont(calibri(vvh ? 32 : (low ? 22 : 26)));
-    m_labRec->setFont(calibri(vvh ? 28 : (low ? 18 : 22)));
+    const int labelFont = vvh ? 28 : (low ? 18 : 22);
+    m_labRec->setFont(calibri(labelFont));
+    // The picture stands as high as the label's line.
+    const QImage audio = CardIconModel::getInstance().getIcon("Green_Audio");
+    const int side = QFontMetrics(m_labRec->font()).height();
+    m_imgAudio->setPixmap(QPixmap::fromImage(
+        audio.scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
     m_meter->setFixedHeight(vvh ? 18 : (low ? 10 : 14));
 }
 
@@ -190,6 +195,7 @@ void RecordingView::ResetControl()
     m_record->setFill(RED);
     m_meter->setPosition(0.25);
     m_lab->show();
+    m_meter->hide();
 }
 
 void RecordingView::setNoteSize(double totalNoteSize)
@@ -242,13 +248,14 @@ void RecordingView::startRecording()
     if (!m_microphone)
         m_microphone = Microphone::getMicrophone();
     m_soundClip = QByteArray();
-    const bool started = m_microphone->start(Microphone::Settings {},
-        [this](std::span<const float> samples) { onSamples(samples); });
+    const bool started = m_microphone->start(
+        Microphone::Settings {}, [this](std::span<const float> samples) { onSamples(samples); });
     if (!started) {
         ToastNotification::ShowToastMessage(NO_MICROPHONE);
         return;
     }
     m_lab->hide();
+    m_meter->show();
     m_dtTimer = kTimerStart;
     m_minuteTimer = new QTimer(this);
     m_minuteTimer->setInterval(1000);
@@ -266,8 +273,8 @@ void RecordingView::onSamples(std::span<const float> samples)
     const qint64 held = m_soundClip.size() / qint64(sizeof(float));
     const qint64 room = m_clipAllowance / 2 - held;
     const qint64 taken = std::clamp<qint64>(qint64(samples.size()), 0, std::max<qint64>(room, 0));
-    m_soundClip.append(reinterpret_cast<const char *>(samples.data()),
-        qsizetype(taken * qint64(sizeof(float))));
+    m_soundClip.append(
+        reinterpret_cast<const char *>(samples.data()), qsizetype(taken * qint64(sizeof(float))));
     if (taken < qint64(samples.size())) {
         // At the note's edge: stop here and keep the clip for Done.
         stopCapture();
@@ -285,8 +292,8 @@ void RecordingView::stepTick()
     m_dtTimer = m_dtTimer.addSecs(1);
     const QTime t = m_dtTimer.time();
     auto two = [](int n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); };
-    m_labTime->setText(two(t.hour()) + QLatin1Char(':') + two(t.minute()) + QLatin1Char(':')
-        + two(t.second()));
+    m_labTime->setText(
+        two(t.hour()) + QLatin1Char(':') + two(t.minute()) + QLatin1Char(':') + two(t.second()));
 }
 
 void RecordingView::endRecording(const QString &buttonName)
@@ -327,6 +334,8 @@ void RecordingView::endRecording(const QString &buttonName)
             return;
         stopAudio();
     }
-    if (self)
+    if (self) {
         m_lab->show();
+        m_meter->hide();
+    }
 }

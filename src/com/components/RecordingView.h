@@ -32,6 +32,7 @@ private:
 };
 
 // The input level: a bar whose gradient's second stop sits at the level.
+// It takes the hint's line once a recording has started.
 class LevelMeter : public QWidget
 {
     Q_OBJECT

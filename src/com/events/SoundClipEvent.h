@@ -12,8 +12,8 @@ public:
     static constexpr QLatin1StringView RECORDING_END { "recordingEnd" };
     static constexpr QLatin1StringView RECORDING_CANCEL { "cancelRecording" };
 
-    SoundClipEvent(const QString &type, QByteArray soundClip, bool bubbles = true,
-        bool cancelable = true)
+    SoundClipEvent(
+        const QString &type, QByteArray soundClip, bool bubbles = true, bool cancelable = true)
         : soundClip(std::move(soundClip))
         , bubbles(bubbles)
         , cancelable(cancelable)

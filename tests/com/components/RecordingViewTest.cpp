@@ -1,5 +1,6 @@
-#include "audio/Microphone.h"
 #include "com/components/RecordingView.h"
+
+#include "audio/Microphone.h"
 #include "com/components/controls/ButtonBar.h"
 #include "com/events/TovraEvent.h"
 #include "com/model/AppModel.h"

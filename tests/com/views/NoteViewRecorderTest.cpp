@@ -211,7 +211,8 @@ TEST_F(NoteViewRecorderTest, SixtyOneSecondsAreStoredAsAVoiceItem)
     ASSERT_EQ(rows.size(), 1) << toasts().join(" | ").toStdString();
     const QVariantMap row = rows.first();
     const QString name = row["FileName"].toString();
-    EXPECT_TRUE(QRegularExpression("^[0-9a-f-]{36}\\.wav$").match(name).hasMatch()) << name.toStdString();
+    EXPECT_TRUE(QRegularExpression("^[0-9a-f-]{36}\\.wav$").match(name).hasMatch())
+        << name.toStdString();
     EXPECT_EQ(row["UNoteID"].toString(), AppModel::getInstance().noteID);
     // 12:00 in Berlin.
     EXPECT_EQ(row["OriginalFileName"].toString(), "AUDIO_2025-06-09_12-00-00.wav");
@@ -318,8 +319,8 @@ TEST_F(NoteViewRecorderTest, WriteFailureToastsAndKeepsTheNameForDiscard)
     for (const QString &t : toasts())
         if (t.startsWith("Audio Error "))
             error = t;
-    EXPECT_TRUE(error.endsWith(
-        QStringLiteral(">> totalNoteSize : %1").arg(qint64(0.1 * kRate) * 2)))
+    EXPECT_TRUE(
+        error.endsWith(QStringLiteral(">> totalNoteSize : %1").arg(qint64(0.1 * kRate) * 2)))
         << error.toStdString();
     EXPECT_EQ(v->newNoteFiles().names().size(), 1);
     EXPECT_TRUE(voiceRows().isEmpty());

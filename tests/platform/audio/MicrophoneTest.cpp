@@ -1,9 +1,10 @@
-#include "audio/DesktopMicrophone.h"
 #include "audio/Microphone.h"
 
+#include "audio/DesktopMicrophone.h"
+
 #include <QtEndian>
-#include <gtest/gtest.h>
 #include <cmath>
+#include <gtest/gtest.h>
 #include <vector>
 
 namespace {
@@ -37,8 +38,8 @@ TEST(DesktopMicrophoneTest, DeviceBlocksBecomeMonoFloats)
         QByteArray block;
         std::vector<float> expected;
     } cases[] = {
-        { "uint8 centred on 128", format(QAudioFormat::UInt8, 1),
-            QByteArray::fromHex("0080ff40"), { -1.0f, 0.0f, 127.0f / 128, -0.5f } },
+        { "uint8 centred on 128", format(QAudioFormat::UInt8, 1), QByteArray::fromHex("0080ff40"),
+            { -1.0f, 0.0f, 127.0f / 128, -0.5f } },
         { "int16", format(QAudioFormat::Int16, 1), bytes<qint16>({ -32768, 16384, 0 }),
             { -1.0f, 0.5f, 0.0f } },
         { "int16 stereo averaged", format(QAudioFormat::Int16, 2),
@@ -80,8 +81,7 @@ TEST(DesktopMicrophoneTest, RateConversionIsSeamlessAcrossBlocks)
         }
         EXPECT_NEAR(double(all.size()), double(c.to), 2.0) << c.from << "->" << c.to;
         for (size_t i = 0; i < all.size(); ++i) {
-            ASSERT_NEAR(all[i], double(i) / c.to, 1e-4)
-                << c.from << "->" << c.to << " at " << i;
+            ASSERT_NEAR(all[i], double(i) / c.to, 1e-4) << c.from << "->" << c.to << " at " << i;
         }
     }
 }
@@ -96,9 +96,8 @@ TEST(MicrophoneTest, FeederDeliversOnlyWhileStartedWithGainAndPeakLevel)
 
     Microphone::Settings settings;
     settings.gain = 50;
-    ASSERT_TRUE(mic.start(settings, [&](std::span<const float> s) {
-        heard.insert(heard.end(), s.begin(), s.end());
-    }));
+    ASSERT_TRUE(mic.start(settings,
+        [&](std::span<const float> s) { heard.insert(heard.end(), s.begin(), s.end()); }));
     EXPECT_TRUE(mic.isActive());
     mic.push(block);
     ASSERT_EQ(heard.size(), 3u);
