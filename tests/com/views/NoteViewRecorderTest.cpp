@@ -152,7 +152,7 @@ protected:
                         rows << item.toMap();
             return rows.size() == expected;
         };
-        QTest::qWaitFor(read, kWaitMs);
+        (void)QTest::qWaitFor(read, kWaitMs); // the caller checks the rows
         return rows;
     }
 
