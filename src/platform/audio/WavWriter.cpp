@@ -1,11 +1,14 @@
 #include "audio/WavWriter.h"
 
 #include <QFile>
+#include <QSysInfo>
 #include <QtEndian>
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -29,12 +32,22 @@ void tag(char *&p, const char (&text)[5])
 
 } // namespace
 
+namespace {
+
+// Branch-free so the block loop vectorises: NaN to 0, clamp, then round
+// half away from zero.
+inline qint16 pcm16(float sample)
+{
+    const float known = sample == sample ? sample : 0.0f;
+    const float clamped = std::min(std::max(known, -1.0f), 1.0f) * 32767.0f;
+    return qint16(int(clamped + std::copysign(0.5f, clamped)));
+}
+
+} // namespace
+
 qint16 WavWriter::toPcm16(float sample)
 {
-    if (std::isnan(sample))
-        return 0;
-    const float clamped = sample < -1.0f ? -1.0f : (sample > 1.0f ? 1.0f : sample);
-    return qint16(std::lrintf(clamped * 32767.0f));
+    return pcm16(sample);
 }
 
 bool WavWriter::fail(const QString &text, int code)
@@ -76,14 +89,20 @@ bool WavWriter::write(
     if (out.write(header.data(), HEADER_SIZE) != HEADER_SIZE)
         return fail(out.errorString(), -1);
 
-    constexpr size_t kBlock = 16384;
-    std::array<char, kBlock * 2> buffer;
+    constexpr size_t kBlock = 32768;
+    std::vector<qint16> buffer(kBlock);
     for (size_t at = 0; at < samples.size(); at += kBlock) {
         const size_t n = std::min(kBlock, samples.size() - at);
-        char *q = buffer.data();
+        const float *in = samples.data() + at;
+        qint16 *pcm = buffer.data();
         for (size_t i = 0; i < n; ++i)
-            put16(q, quint16(toPcm16(samples[at + i])));
-        if (out.write(buffer.data(), qint64(n * 2)) != qint64(n * 2))
+            pcm[i] = pcm16(in[i]);
+        if constexpr (QSysInfo::ByteOrder != QSysInfo::LittleEndian) {
+            for (size_t i = 0; i < n; ++i)
+                pcm[i] = qToLittleEndian(pcm[i]);
+        }
+        const auto bytes = qint64(n * sizeof(qint16));
+        if (out.write(reinterpret_cast<const char *>(pcm), bytes) != bytes)
             return fail(out.errorString(), -1);
     }
     return true;
@@ -93,7 +112,8 @@ bool WavWriter::writeFile(
     const QString &path, std::span<const float> samples, int inputRate, int inputChannels)
 {
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    // Whole blocks go out as they are: no second buffer in between.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
         return fail(file.errorString(), int(file.error()));
     if (!write(file, samples, inputRate, inputChannels)) {
         if (file.error() != QFileDevice::NoError)

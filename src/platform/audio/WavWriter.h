@@ -7,8 +7,8 @@
 class QIODevice;
 
 // Writes float samples as a RIFF/WAVE file of 16-bit PCM (format tag 1).
-// Samples are clamped to -1..1 and scaled by 32767, rounded to nearest; a
-// NaN is written as silence. The samples go out in blocks, so writing holds
+// Samples are clamped to -1..1 and scaled by 32767, rounded half away from
+// zero; a NaN is written as silence. The samples go out in blocks, so writing holds
 // no second copy of the clip.
 class WavWriter
 {

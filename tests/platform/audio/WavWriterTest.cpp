@@ -63,7 +63,8 @@ TEST(WavWriterTest, SamplesAreClampedScaledAndNanIsSilence)
         { 0.0f, 0 },
         { 1.0f, 32767 },
         { -1.0f, -32767 },
-        { 0.5f, 16384 }, // 16383.5 to nearest even
+        { 0.5f, 16384 }, // 16383.5, half away from zero
+        { -0.5f, -16384 },
         { -0.25f, -8192 },
         { 1.5f, 32767 },
         { -7.0f, -32767 },
