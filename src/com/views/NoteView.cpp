@@ -1,9 +1,11 @@
 #include "com/views/NoteView.h"
 
+#include "audio/WavWriter.h"
 #include "clock/Clock.h"
 #include "com/components/HeaderHeight.h"
 #include "com/components/NoteItemList.h"
 #include "com/components/NoteOptionHeader.h"
+#include "com/components/RecordingView.h"
 #include "com/components/controls/BusyIndicator.h"
 #include "com/components/controls/OptionDropdownMenu.h"
 #include "com/components/popups/AlertPopup.h"
@@ -11,6 +13,7 @@
 #include "com/components/renderers/NotePicRenderer.h"
 #include "com/components/renderers/NoteTitleRenderer.h"
 #include "com/components/renderers/noteItems/QuickNoteTitleRenderer.h"
+#include "com/events/SoundClipEvent.h"
 #include "com/events/TovraEvent.h"
 #include "com/model/AppModel.h"
 #include "com/model/Class/ErrorDataClass.h"
@@ -41,11 +44,14 @@
 #include "ui/SystemBrowser.h"
 #include "ui/UiRegistry.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QHash>
 #include <QLabel>
 #include <QRegularExpression>
 #include <QTimer>
 #include <QToolButton>
+#include <QUuid>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -579,12 +585,28 @@ void NoteView::leaveReminderState()
 
 // --- Recorder, capture and mail hooks ---
 
+RecordingView *NoteView::recordComponent() const
+{
+    return m_recordComponent;
+}
+
 void NoteView::openRecorder()
 {
-    // The recorder widget comes with the recorder work; its open state
-    // already holds the screen.
+    if (!m_recordComponent) {
+        // Between the tool bar and the content column; hidden it takes no
+        // room.
+        m_recordComponent = new RecordingView(this);
+        m_recordComponent->hide();
+        if (auto *column = qobject_cast<QVBoxLayout *>(layout()))
+            column->insertWidget(column->indexOf(m_optionHead) + 1, m_recordComponent);
+        m_recordComponent->addEventListener(
+            SoundClipEvent::RECORDING_END, this, &NoteView::onRecordingEnd);
+    }
     m_recorderShown = true;
     enterReminderState();
+    m_recordComponent->ResetControl();
+    m_recordComponent->setNoteSize(m_totalNoteSize);
+    m_recordComponent->show();
 }
 
 void NoteView::closeRecorder()
@@ -592,7 +614,48 @@ void NoteView::closeRecorder()
     if (!m_recorderShown)
         return;
     m_recorderShown = false;
+    if (m_recordComponent)
+        m_recordComponent->hide();
     leaveReminderState();
+}
+
+void NoteView::onRecordingEnd(const SoundClipEvent &event)
+{
+    const QByteArray &clip = event.soundClip;
+    const double newTotal = m_totalNoteSize + double(clip.size()) / 2;
+    if (newTotal > double(RecordingView::MAX_NOTE_SIZE)) {
+        ToastNotification::ShowToastMessage(RecordingView::SIZE_EXCEEDED);
+        return;
+    }
+    m_totalNoteSize = newTotal;
+    const QString title = QStringLiteral("AUDIO_") + MediaFolder::titleTime();
+    const QString fileName
+        = QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".wav");
+    const QString path = MediaFolder::pathForNew(fileName);
+    m_newFiles.append(fileName);
+    if (!path.isEmpty())
+        QDir().mkpath(QFileInfo(path).absolutePath());
+    WavWriter writer;
+    writer.numChannels = 1;
+    writer.bitsPerSample = 16;
+    writer.samplingRate = RecordingView::SAMPLE_RATE;
+    const std::span<const float> samples(
+        reinterpret_cast<const float *>(clip.constData()), size_t(clip.size()) / sizeof(float));
+    if (path.isEmpty() || !writer.writeFile(path, samples, RecordingView::SAMPLE_RATE, 1)) {
+        const QString message
+            = path.isEmpty() ? QStringLiteral("no media folder") : writer.errorString();
+        ToastNotification::ShowToastMessage(QStringLiteral("Audio Error ") + message
+            + QStringLiteral(" - ") + QString::number(writer.error())
+            + QStringLiteral(">> totalNoteSize : ") + QString::number(qint64(m_totalNoteSize)));
+        return;
+    }
+    NoteAttachmentDAO::AttachmentRecord record;
+    record.ItemSize = double(QFileInfo(path).size());
+    record.FileName = fileName;
+    record.OriginalFileName = title + QStringLiteral(".wav");
+    m_xAdded = true;
+    NoteAttachmentDAO().insertNoteAttachment(
+        AppModel::getInstance().noteID, NotesDAO::VOICE, record);
 }
 
 void NoteView::requestCapture(const QString &word)

@@ -27,6 +27,8 @@ class OptionDataClass;
 class QTimer;
 class NoteTitleRenderer;
 class NotesDAO;
+class RecordingView;
+class SoundClipEvent;
 class ScreenStack;
 class QVBoxLayout;
 class TovraAbstractEvent;
@@ -128,6 +130,8 @@ public:
     QWidget *addTodo() const { return m_addTodo; }
     QWidget *clueComp() const { return m_clueComp; }
     bool isRecorderShown() const { return m_recorderShown; }
+    // The inline voice recorder; made when "Audio" first opens it.
+    RecordingView *recordComponent() const;
     // Capture words asked for, in order.
     const QStringList &captureRequests() const { return m_captureRequests; }
     int mailRequests() const { return m_mailRequests; }
@@ -200,6 +204,7 @@ private:
     void requestCapture(const QString &word);
     void openRecorder();
     void closeRecorder();
+    void onRecordingEnd(const SoundClipEvent &event);
     void mailNote();
     CameraActivity &camera();
     void onCaptured(const CameraEvent &event);
@@ -244,6 +249,7 @@ private:
     QPointer<QWidget> m_addTodo;
     bool m_xAdded = false;
     bool m_recorderShown = false;
+    QPointer<RecordingView> m_recordComponent;
     QStringList m_captureRequests;
     int m_mailRequests = 0;
 
