@@ -9,6 +9,7 @@
 #include "com/components/popups/calendar/QuickCalendar.h"
 #include "com/components/popups/calendar/TimeChartPopup.h"
 #include "com/components/popups/recurrence/RecurrencePopups.h"
+#include "com/components/renderers/MultimediaItemRenderer.h"
 #include "com/events/TovraEvent.h"
 #include "com/model/AppModel.h"
 #include "com/model/Class/OptionDataClass.h"
@@ -108,6 +109,7 @@ TOVRA::TOVRA(Stage &stage, Parts parts, QObject *parent)
     InputPopup::registerWithUi();
     RecurrencePopups::registerWithUi();
     NoteView::registerWithUi();
+    MultimediaItemRenderer::registerWithUi();
     QuickCalendar::registerWithUi();
 }
 
