@@ -10,6 +10,7 @@
 #include "com/model/icon/HeaderIconModel.h"
 #include "com/utils/DateUtils.h"
 #include "com/utils/MediaFolder.h"
+#include "ui/Screen.h"
 #include "ui/ScreenStack.h"
 #include "ui/Stage.h"
 #include "ui/UiRegistry.h"
@@ -50,6 +51,16 @@ QString activeScreenName()
 {
     const Stage *stage = Stage::current();
     return stage && stage->screens() ? stage->screens()->activeScreenName() : QString();
+}
+
+// The screen the card is on; a card outside any screen (in a pop-up) goes by
+// the active one.
+QString screenNameFor(const QWidget *card)
+{
+    for (const QWidget *w = card; w; w = w->parentWidget())
+        if (const auto *screen = qobject_cast<const Screen *>(w))
+            return screen->screenName();
+    return activeScreenName();
 }
 
 QString density()
@@ -346,7 +357,7 @@ MultimediaItemRenderer::MultimediaItemRenderer(QWidget *parent)
     second.setColor(QPalette::WindowText, SecondColor);
     m_second->setPalette(second);
     m_density = density();
-    m_form = formFor(activeScreenName());
+    m_form = formFor(screenNameFor(this));
 }
 
 MultimediaItemRenderer::~MultimediaItemRenderer()
@@ -403,11 +414,20 @@ void MultimediaItemRenderer::dropFetch()
 void MultimediaItemRenderer::showRow()
 {
     m_density = density();
-    m_form = formFor(activeScreenName());
-    const QVariantMap &row = m_row.columns();
-    m_kind = kindOf(row);
-    const Metrics metrics = metricsFor(m_density);
+    m_form = formFor(screenNameFor(this));
+    m_kind = kindOf(m_row.columns());
+    showTexts();
+    dropFetch();
+    loadPicture();
+    relayout();
+    updateGeometry();
+    update();
+}
 
+void MultimediaItemRenderer::showTexts()
+{
+    const QVariantMap &row = m_row.columns();
+    const Metrics metrics = metricsFor(m_density);
     QString title = titleFor(row);
     QString second = secondLineFor(row);
     if (m_form == Form::Home && isClue(m_kind)) {
@@ -423,11 +443,32 @@ void MultimediaItemRenderer::showRow()
     QFont secondFont(QStringLiteral("calibri"));
     secondFont.setPixelSize(metrics.secondFont);
     m_second->setFont(secondFont);
+}
 
-    loadPicture();
+void MultimediaItemRenderer::refreshForm()
+{
+    const Form form = formFor(screenNameFor(this));
+    if (m_row.isNull() || form == m_form)
+        return;
+    // Made before its screen was active: the looks follow the screen it is on
+    // now, while the picture (and any fetch) stays.
+    m_form = form;
+    showTexts();
+    if (isPictureKind(m_kind)) {
+        const QVariantMap &row = m_row.columns();
+        m_pictureSize = thumbnailSize(row.value(QStringLiteral("ThumbWidth")).toDouble(),
+            row.value(QStringLiteral("ThumbHeight")).toDouble(), m_density, m_form == Form::Home);
+        setPicture(m_picture);
+    }
     relayout();
     updateGeometry();
     update();
+}
+
+void MultimediaItemRenderer::showEvent(QShowEvent *event)
+{
+    ListItemRenderer::showEvent(event);
+    refreshForm();
 }
 
 void MultimediaItemRenderer::loadPicture()
@@ -642,8 +683,8 @@ void MultimediaItemRenderer::tap()
     if (Stage *stage = Stage::current())
         stage->clearKeyboardFocus();
     const QVariantMap row = m_row.columns();
-    const Form form = formFor(activeScreenName());
-    if (form == Form::NoteScreen) {
+    refreshForm();
+    if (m_form == Form::NoteScreen) {
         tapOnNoteScreen(row);
         return;
     }

@@ -25,6 +25,10 @@ class QLabel;
 // it on the device (ThumbnailFetch); the card shows the fetched picture. A
 // card handed a new row drops the fetch of the earlier one.
 //
+// The form is the name of the screen the card is on (for a card in a pop-up,
+// the active screen), read when a row is handed over, when the card is shown
+// and when it is tapped.
+//
 // Data: an ItemRow (a plain map becomes a row of its own); anything else
 // clears the card.
 class MultimediaItemRenderer : public ListItemRenderer
@@ -154,11 +158,14 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void clear();
     void dropFetch();
     void showRow();
+    void showTexts();
+    void refreshForm();
     void loadPicture();
     void setPicture(const QImage &image);
     void relayout();

@@ -385,6 +385,22 @@ TEST_F(MultimediaItemRendererTest, HomeScreenCutsClueLinesOnly)
     EXPECT_TRUE(card->drawsBorder());
 }
 
+TEST_F(MultimediaItemRendererTest, TheScreenACardIsOnDecidesItsFormBeforeItIsActive)
+{
+    // A screen fills its list while it is being made, before it is active.
+    open({ "CreateNoteView" }, attachment("VOICE"));
+    Screen home(QStringLiteral("Homescreen"));
+    Card onHome(&home);
+    onHome.setData(
+        ItemRow(clue("Web", { { "Title", QString(90, QLatin1Char('w')) } })).toVariant());
+    EXPECT_EQ(onHome.form(), Card::Form::Home);
+    EXPECT_EQ(onHome.titleText(), QString(80, QLatin1Char('w')) + "...");
+
+    Card inPopup(nullptr);
+    inPopup.setData(ItemRow(attachment("VOICE")).toVariant());
+    EXPECT_EQ(inPopup.form(), Card::Form::NoteScreen) << "outside a screen: the active one";
+}
+
 TEST_F(MultimediaItemRendererTest, TextWidthsFollowTheScreenAndThePicture)
 {
     const struct
