@@ -16,6 +16,7 @@
 #include "com/components/popups/note/ColorPopup.h"
 #include "com/components/popups/recurrence/RecurrencePopups.h"
 #include "com/components/renderers/noteItems/PictureItemRenderer.h"
+#include "com/components/renderers/MultimediaItemRenderer.h"
 #include "com/events/TovraEvent.h"
 #include "com/model/AppModel.h"
 #include "com/model/Class/OptionDataClass.h"
@@ -116,6 +117,7 @@ TOVRA::TOVRA(Stage &stage, Parts parts, QObject *parent)
     RecurrencePopups::registerWithUi();
     AttachCommentPopup::registerWithUi();
     NoteView::registerWithUi();
+    MultimediaItemRenderer::registerWithUi();
     QuickCalendar::registerWithUi();
     ColorPopup::registerWithUi();
     PictureItemRenderer::registerWithUi();
