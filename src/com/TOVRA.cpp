@@ -1,12 +1,14 @@
 #include "com/TOVRA.h"
 
 #include "com/AlarmHandOff.h"
+#include "com/components/controls/AddTodoList.h"
 #include "com/components/popups/AlertPopup.h"
 #include "com/components/popups/AttachCommentPopup.h"
 #include "com/components/popups/ErrorPopup.h"
 #include "com/components/popups/InputPopup.h"
 #include "com/components/popups/RatingPopup.h"
 #include "com/components/popups/SyncPopupName.h"
+#include "com/components/popups/TodoSuggestions.h"
 #include "com/components/popups/calendar/QuickCalendar.h"
 #include "com/components/popups/calendar/TimeChartPopup.h"
 #include "com/components/popups/note/ColorPopup.h"
@@ -113,6 +115,8 @@ TOVRA::TOVRA(Stage &stage, Parts parts, QObject *parent)
     NoteView::registerWithUi();
     QuickCalendar::registerWithUi();
     ColorPopup::registerWithUi();
+    TodoSuggestions::registerWithUi();
+    AddTodoList::registerWithUi();
 }
 
 TOVRA::~TOVRA() = default;
