@@ -3,10 +3,10 @@
 
 #include "Shots.h"
 #include "com/components/controls/AddTodoList.h"
+#include "com/components/controls/NativeTextField.h"
 #include "com/components/popups/TodoSuggestions.h"
 #include "com/components/renderers/TodoCategoryRenderer.h"
 #include "com/components/renderers/noteItems/ItemTitleRenderer.h"
-#include "com/components/controls/NativeTextField.h"
 #include "com/events/TovraEvent.h"
 #include "com/model/AppModel.h"
 #include "com/model/Class/NoteNavigationDataClass.h"
@@ -52,8 +52,8 @@ void openEditor(Stage &s)
     OptionDataClass items;
     items.Action = QStringLiteral("SHOW_ALL_ITEMS");
     items.Mode = QStringLiteral("NOTE_VIEW");
-    items.resultArrAll = { QVariantMap { { "AttachmentType", "QuickNote" },
-        { "AttachmentTitle", "Add Quick Text" } } };
+    items.resultArrAll = { QVariantMap {
+        { "AttachmentType", "QuickNote" }, { "AttachmentTitle", "Add Quick Text" } } };
     TovraEvent::getInstance().broadcast(TovraEvent::TOVRA_EVENT, items);
     // The tour has no note store: let its refused writes pass.
     QEventLoop loop;

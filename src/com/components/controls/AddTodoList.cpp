@@ -121,7 +121,10 @@ AddTodoList::AddTodoList(QWidget *parent)
         m_btnCancel, &QPushButton::clicked, this, [this] { buttonBarClickHandler(m_btnCancel); });
 }
 
-AddTodoList::~AddTodoList() { TovraEvent::getInstance().removeEventListeners(this); }
+AddTodoList::~AddTodoList()
+{
+    TovraEvent::getInstance().removeEventListeners(this);
+}
 
 void AddTodoList::registerWithUi()
 {
@@ -133,7 +136,10 @@ QString AddTodoList::title() const
     return acTitle.first().value(QStringLiteral("title")).toString();
 }
 
-int AddTodoList::itemCount() const { return int(m_lstItem->rows().size()); }
+int AddTodoList::itemCount() const
+{
+    return int(m_lstItem->rows().size());
+}
 
 int AddTodoList::listMaxHeightFor(const QSize &stageSize, const QString &density)
 {

@@ -175,14 +175,16 @@ TodoSuggestions::TodoSuggestions(QWidget *parent)
     column->addLayout(body, 1);
     column->addWidget(m_btnBar);
 
-    connect(m_txtOtherItem, &QLineEdit::returnPressed, this, [this] { btnBar_clickHandler(m_btnAdd); });
+    connect(
+        m_txtOtherItem, &QLineEdit::returnPressed, this, [this] { btnBar_clickHandler(m_btnAdd); });
 }
 
 TodoSuggestions::~TodoSuggestions() = default;
 
 void TodoSuggestions::registerWithUi()
 {
-    UiRegistry::registerPopup(NAME, [](const QVariant &) -> Popup * { return new TodoSuggestions; });
+    UiRegistry::registerPopup(
+        NAME, [](const QVariant &) -> Popup * { return new TodoSuggestions; });
 }
 
 TodoCategoryRenderer *TodoSuggestions::tile(const QString &name) const
@@ -390,8 +392,8 @@ void TodoSuggestions::updateLayout(const QSize &stageSize)
 {
     applyDensity();
     const bool landscape = stageSize.width() > stageSize.height();
-    const int width = qMin(stageSize.width(),
-        qMax(stageSize.width() * 90 / 100, MIN_CONTENT_WIDTH + 2 * MARGIN));
+    const int width = qMin(
+        stageSize.width(), qMax(stageSize.width() * 90 / 100, MIN_CONTENT_WIDTH + 2 * MARGIN));
     int percent = landscape ? 85 : 75;
     if (AppModel::getInstance().stageWidth <= 600)
         percent = 95;

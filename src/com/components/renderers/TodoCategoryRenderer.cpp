@@ -87,7 +87,10 @@ void TodoCategoryRenderer::setChosen(bool chosen)
     m_label->setPalette(p);
 }
 
-QSize TodoCategoryRenderer::sizeHint() const { return m_tileSize; }
+QSize TodoCategoryRenderer::sizeHint() const
+{
+    return m_tileSize;
+}
 
 void TodoCategoryRenderer::mousePressEvent(QMouseEvent *event)
 {
@@ -113,7 +116,8 @@ void TodoCategoryRenderer::resizeEvent(QResizeEvent *event)
 void TodoCategoryRenderer::layoutContent()
 {
     const int labelHeight = m_label->fontMetrics().height();
-    const QSize pic = m_icon->pixmap().isNull() ? QSize() : m_icon->pixmap().deviceIndependentSize().toSize();
+    const QSize pic
+        = m_icon->pixmap().isNull() ? QSize() : m_icon->pixmap().deviceIndependentSize().toSize();
     const int top = qMax(0, (height() - pic.height() - LABEL_GAP - labelHeight) / 2);
     m_icon->setGeometry(0, top, width(), pic.height());
     m_label->setGeometry(0, top + pic.height() + LABEL_GAP, width(), labelHeight);

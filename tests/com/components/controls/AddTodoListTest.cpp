@@ -96,7 +96,8 @@ protected:
         NoteView *v = view();
         EXPECT_NE(v, nullptr);
         if (!storedNote.isEmpty()) {
-            EXPECT_TRUE(QTest::qWaitFor([&] { return v->leftScroller()->rowCount() == 1; }, kWaitMs));
+            EXPECT_TRUE(
+                QTest::qWaitFor([&] { return v->leftScroller()->rowCount() == 1; }, kWaitMs));
             v->onEditClicked();
             settleAll();
         }
@@ -144,10 +145,11 @@ protected:
     QStringList storedItems()
     {
         QStringList out;
-        for (const auto &r : query("SELECT i.ItemTitle, i.TodoItemTypeID, i.Status FROM ToDoItems i "
-                                   "JOIN Todo t ON t.UTodoID = i.UTodoID WHERE t.TodoTitle <> 'Sample' "
-                                   "AND t.UNoteID = ? ORDER BY i.rowid",
-                 { model.noteID }))
+        for (const auto &r :
+            query("SELECT i.ItemTitle, i.TodoItemTypeID, i.Status FROM ToDoItems i "
+                  "JOIN Todo t ON t.UTodoID = i.UTodoID WHERE t.TodoTitle <> 'Sample' "
+                  "AND t.UNoteID = ? ORDER BY i.rowid",
+                { model.noteID }))
             out << r["ItemTitle"].toString() + "|" + r["TodoItemTypeID"].toString() + "|"
                     + r["Status"].toString();
         return out;
@@ -236,8 +238,9 @@ TEST_F(AddTodoListTest, SaveSendsTheListWithItsTagsAndTheNoteScreenStoresIt)
     EXPECT_TRUE(editor->isVisible());
     EXPECT_FALSE(editor->lstItem()->hasData());
     typeTitle(editor, "Weekend for the family  ");
-    addItems(editor, { "Bills:Pay rent", "Other:Call grandma", "Bills:Water bill",
-                         "Gym/Exercise:Run", "Grocery:" });
+    addItems(editor,
+        { "Bills:Pay rent", "Other:Call grandma", "Bills:Water bill", "Gym/Exercise:Run",
+            "Grocery:" });
     // The empty text of the last one became "Item" by the add button.
     ASSERT_EQ(editor->lstItem()->rows().size(), 5);
     EXPECT_EQ(editor->itemCount(), 5);
@@ -264,8 +267,8 @@ TEST_F(AddTodoListTest, SaveSendsTheListWithItsTagsAndTheNoteScreenStoresIt)
     EXPECT_EQ(d.EvtRemDate, Clock::now()) << "made now, not picked";
     EXPECT_TRUE(d.selContextID.isNull());
     EXPECT_EQ(tagWords(d.acTags),
-        (QStringList { "weekend", "family", "pay", "rent", "call", "grandma", "water", "bill", "run",
-            "item", "Monday", "June", "bills", "bills", "gym/exercise", "grocery" }));
+        (QStringList { "weekend", "family", "pay", "rent", "call", "grandma", "water", "bill",
+            "run", "item", "Monday", "June", "bills", "bills", "gym/exercise", "grocery" }));
 
     // The note screen stored it inside the note's edit and took the editor
     // off; the note's Done commits it.
@@ -275,12 +278,13 @@ TEST_F(AddTodoListTest, SaveSendsTheListWithItsTagsAndTheNoteScreenStoresIt)
     view()->onDoneClicked();
     settleAll();
     model.noteID = noteId;
-    const auto lists = query("SELECT UTodoID, TodoTitle FROM Todo WHERE UNoteID = ?", { model.noteID });
+    const auto lists
+        = query("SELECT UTodoID, TodoTitle FROM Todo WHERE UNoteID = ?", { model.noteID });
     ASSERT_EQ(lists.size(), 1);
     EXPECT_EQ(lists.first()["TodoTitle"].toString(), "Weekend for the family  ");
     EXPECT_EQ(storedItems(),
-        (QStringList { "Pay rent|3|0", "Call grandma|1|0", "Water bill|3|0", "Run|12|1",
-            "Item|11|0" }));
+        (QStringList {
+            "Pay rent|3|0", "Call grandma|1|0", "Water bill|3|0", "Run|12|1", "Item|11|0" }));
     QStringList expectedTags { "bill", "bills", "call", "family", "grandma", "grocery",
         "gym/exercise", "item", "june", "monday", "pay", "rent", "run", "water", "weekend" };
     EXPECT_EQ(storedTags(lists.first()["UTodoID"].toString()), expectedTags)
@@ -310,7 +314,8 @@ TEST_F(AddTodoListTest, APickedDayIsKeptAsItsMidnightAndGivesItsWeekdayAndMonth)
     settleAll();
     const auto saved = todoAnswers("SAVE_TODO");
     ASSERT_EQ(saved.size(), 1);
-    EXPECT_EQ(saved.first().data.EvtRemDate, QDateTime(QDate(2025, 9, 2), QTime(0, 0), Clock::zone()));
+    EXPECT_EQ(
+        saved.first().data.EvtRemDate, QDateTime(QDate(2025, 9, 2), QTime(0, 0), Clock::zone()));
     EXPECT_EQ(tagWords(saved.first().data.acTags),
         (QStringList { "trip", "train", "Tuesday", "September", "tickets" }));
 }

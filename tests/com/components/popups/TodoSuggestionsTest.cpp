@@ -112,10 +112,12 @@ TEST_F(TodoSuggestionsTest, TheGridShowsTheCategoryTableOfTheSeedDatabaseWithThe
         EXPECT_EQ(table[i].OptionID, i + 1) << "shown in id order";
         EXPECT_EQ(rows[i]["TodoItemTypeID"].toInt(), table[i].OptionID);
         EXPECT_EQ(rows[i]["TodoCategoryType"].toString(), table[i].OptionName);
-        EXPECT_EQ(table[i].iconKey, table[i].OptionName == "Other" ? "Others" : table[i].OptionName);
+        EXPECT_EQ(
+            table[i].iconKey, table[i].OptionName == "Other" ? "Others" : table[i].OptionName);
         const QImage &icon = TodoIconModel::getInstance().getIcon(table[i].iconKey);
         EXPECT_FALSE(icon.isNull());
-        EXPECT_NE(icon.cacheKey(), model.otherIcon.cacheKey()) << "a known picture, not the fallback";
+        EXPECT_NE(icon.cacheKey(), model.otherIcon.cacheKey())
+            << "a known picture, not the fallback";
     }
 
     TodoSuggestions *p = openPopup();
@@ -184,12 +186,12 @@ TEST_F(TodoSuggestionsTest, DoneAndTheAddActionsFollowTheirRules)
             { added.arg("Grocery") }, true, "", "Item Details" },
         { "add, untrimmed", "  pay rent ", "Bills", AddButton, { "  pay rent |Bills|3" },
             { added.arg("Bills") }, true, "", "Item Details" },
-        { "add, no category", "Milk", "", AddButton, {}, { "Please choose item category..." },
-            true, "Milk", "Item Details" },
-        { "add, nothing", "", "", AddButton, {}, { "Please choose item category..." }, true,
-            "Item", "Item Details" },
-        { "label, no category", "", "", LabNote, {}, { "Please choose item category..." }, true,
-            "", "Item Details" },
+        { "add, no category", "Milk", "", AddButton, {}, { "Please choose item category..." }, true,
+            "Milk", "Item Details" },
+        { "add, nothing", "", "", AddButton, {}, { "Please choose item category..." }, true, "Item",
+            "Item Details" },
+        { "label, no category", "", "", LabNote, {}, { "Please choose item category..." }, true, "",
+            "Item Details" },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -235,7 +237,8 @@ TEST_F(TodoSuggestionsTest, TheCategoryIsClearedAfterEveryAddAndItemIdsCountTheL
     EXPECT_EQ(p->intTypeID, 0);
     QTest::keyClicks(p->txtOtherItem(), "Flowers");
     tap(p->btnAdd());
-    EXPECT_EQ(toasts().last(), "Please choose item category...") << "the category went with the add";
+    EXPECT_EQ(toasts().last(), "Please choose item category...")
+        << "the category went with the add";
     // A removal before the next add: the new entry takes the same number.
     model.arrTodoListItems.removeAt(0);
     tap(p->tile("Gifts"));
@@ -291,7 +294,8 @@ TEST_F(TodoSuggestionsTest, SizeFollowsTheStageAndThePopUpStaysCentred)
         { "phone-very-very-high", Qt::Horizontal, 85 },
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(std::string(c.profile) + (c.orientation == Qt::Vertical ? " portrait" : " landscape"));
+        SCOPED_TRACE(
+            std::string(c.profile) + (c.orientation == Qt::Vertical ? " portrait" : " landscape"));
         useProfile(DeviceProfile::byName(c.profile), c.orientation);
         TodoSuggestions *p = openPopup();
         const QSize s = stage->size();

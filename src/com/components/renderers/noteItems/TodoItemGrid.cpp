@@ -84,7 +84,10 @@ QSize TodoItemGrid::sizeHint() const
     return { QScrollArea::sizeHint().width(), qMin(contentHeight(), maximumHeight()) };
 }
 
-QSize TodoItemGrid::minimumSizeHint() const { return { 0, qMin(contentHeight(), maximumHeight()) }; }
+QSize TodoItemGrid::minimumSizeHint() const
+{
+    return { 0, qMin(contentHeight(), maximumHeight()) };
+}
 
 void TodoItemGrid::resizeEvent(QResizeEvent *event)
 {

@@ -104,8 +104,8 @@ TodoListOptionRenderer::TodoListOptionRenderer(QWidget *parent)
     typePalette.setColor(QPalette::WindowText, QColor(0x89, 0x89, 0x89));
     m_type->setPalette(typePalette);
     const int box = fonts.text + 4;
-    m_check->setStyleSheet(QStringLiteral("QCheckBox::indicator { width: %1px; height: %1px; }")
-            .arg(box));
+    m_check->setStyleSheet(
+        QStringLiteral("QCheckBox::indicator { width: %1px; height: %1px; }").arg(box));
     m_check->setFixedSize(box + 4, box + 4);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
 }
@@ -266,7 +266,8 @@ int TodoListOptionRenderer::heightForWidth(int width) const
 {
     const int textWidth = textWidthFor(width);
     const int textHeight = m_text->heightForWidth(textWidth);
-    const int content = qMax(1, textHeight) + (m_type->text().isEmpty() ? 0 : m_type->sizeHint().height());
+    const int content
+        = qMax(1, textHeight) + (m_type->text().isEmpty() ? 0 : m_type->sizeHint().height());
     return qMax(m_check->height(), content) + 2 * PAD;
 }
 

@@ -48,8 +48,9 @@ protected:
         model.isTodoPopupOpen = false;
         model.deviceRes = "HIGH";
         listen(TovraEvent::TIME_EVENT);
-        exec("INSERT INTO Todo (UTodoID, UNoteID, TodoTitle, StartDate, CreatedDateTime, "
-             "LastModifiedDateTime, isSynced, isDeleted) VALUES ('L1', 'N1', 'Week', ?, ?, ?, 1, 0)",
+        exec(
+            "INSERT INTO Todo (UTodoID, UNoteID, TodoTitle, StartDate, CreatedDateTime, "
+            "LastModifiedDateTime, isSynced, isDeleted) VALUES ('L1', 'N1', 'Week', ?, ?, ?, 1, 0)",
             { kOld, kOld, kOld });
         exec("INSERT INTO ToDoItems (UTodoItemID, UTodoID, ItemTitle, TodoItemTypeID, Status, "
              "CreatedDateTime, LastModifiedDateTime, isSynced, isDeleted) "
@@ -93,9 +94,9 @@ protected:
 
     static ItemRow stored()
     {
-        return ItemRow(QVariantMap { { "UTodoItemID", "I1" }, { "UTodoID", "L1" },
-            { "ItemTitle", "Milk" }, { "ItemType", "Grocery" }, { "TodoItemTypeID", 11 },
-            { "Status", 0 } });
+        return ItemRow(
+            QVariantMap { { "UTodoItemID", "I1" }, { "UTodoID", "L1" }, { "ItemTitle", "Milk" },
+                { "ItemType", "Grocery" }, { "TodoItemTypeID", 11 }, { "Status", 0 } });
     }
 
     static ItemRow fresh(const QString &title, int itemId = 1)
@@ -108,12 +109,15 @@ protected:
         return TodoSuggestions::itemRow(item);
     }
 
-    static void tapAt(QWidget *w, int x) { QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(x, w->height() / 2)); }
+    static void tapAt(QWidget *w, int x)
+    {
+        QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(x, w->height() / 2));
+    }
 
     QVariantMap storedItem()
     {
-        const auto rows = query(
-            "SELECT Status, isSynced, LastModifiedDateTime FROM ToDoItems WHERE UTodoItemID = 'I1'");
+        const auto rows = query("SELECT Status, isSynced, LastModifiedDateTime FROM ToDoItems "
+                                "WHERE UTodoItemID = 'I1'");
         return rows.isEmpty() ? QVariantMap() : rows.first();
     }
 
@@ -139,9 +143,10 @@ TEST_F(TodoListOptionRendererTest, ShowsTheTrimmedTextOrItemOverTheCategory)
         QString title;
         QString shown;
     };
-    for (const Case &c : QList<Case> { { "", "Item" }, { "   ", "Item" }, { "  Pay rent ", "Pay rent" },
-             { "A rather long item text that wraps over more than one line of the row",
-                 "A rather long item text that wraps over more than one line of the row" } }) {
+    for (const Case &c :
+        QList<Case> { { "", "Item" }, { "   ", "Item" }, { "  Pay rent ", "Pay rent" },
+            { "A rather long item text that wraps over more than one line of the row",
+                "A rather long item text that wraps over more than one line of the row" } }) {
         SCOPED_TRACE(c.title.toStdString());
         TodoListOptionRenderer *r = row(fresh(c.title));
         EXPECT_EQ(r->textLabel()->text(), c.shown);
@@ -178,7 +183,7 @@ TEST_F(TodoListOptionRendererTest, TheEditingContextIsFixedWhenTheRowIsMade)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE((c.screen + " '" + c.componentType + "' " + (c.popupOpen ? "pop-up" : ""))
-                .toStdString());
+                         .toStdString());
         model.isTodoPopupOpen = c.popupOpen;
         show(c.screen, c.componentType);
         TodoListOptionRenderer *r = row(fresh("Gas"));
@@ -231,7 +236,8 @@ TEST_F(TodoListOptionRendererTest, AFailedStatusWriteShowsTheStoreToastAndKeepsT
     tapAt(r, r->width() / 2);
     settle();
     ASSERT_EQ(toasts().size(), 1);
-    EXPECT_TRUE(toasts().first().startsWith("Todo List DAO Error...")) << toasts().first().toStdString();
+    EXPECT_TRUE(toasts().first().startsWith("Todo List DAO Error..."))
+        << toasts().first().toStdString();
     EXPECT_TRUE(r->checkBox()->isChecked());
 }
 
@@ -279,8 +285,8 @@ TEST_F(TodoListOptionRendererTest, TheRemovalStripFollowsTheDensity)
         const char *density;
         int width;
     };
-    for (const Case &c : QList<Case> { { "VERY_VERY_HIGH", 80 }, { "VERY_HIGH", 70 }, { "HIGH", 60 },
-             { "MEDIUM", 50 }, { "LOW", 50 } })
+    for (const Case &c : QList<Case> { { "VERY_VERY_HIGH", 80 }, { "VERY_HIGH", 70 },
+             { "HIGH", 60 }, { "MEDIUM", 50 }, { "LOW", 50 } })
         EXPECT_EQ(TodoListOptionRenderer::removalZoneWidth(c.density), c.width) << c.density;
 }
 
