@@ -2,6 +2,7 @@
 
 #include "com/AlarmHandOff.h"
 #include "com/components/popups/AddWebLinkPopup.h"
+#include "com/components/controls/AddTodoList.h"
 #include "com/components/popups/AlertPopup.h"
 #include "com/components/popups/AttachCommentPopup.h"
 #include "com/components/popups/ErrorPopup.h"
@@ -11,6 +12,7 @@
 #include "com/components/popups/ShowNotebookPopup.h"
 #include "com/components/popups/SyncPopupName.h"
 #include "com/components/popups/WebLinkEditReceiver.h"
+#include "com/components/popups/TodoSuggestions.h"
 #include "com/components/popups/calendar/QuickCalendar.h"
 #include "com/components/popups/calendar/TimeChartPopup.h"
 #include "com/components/popups/note/ColorPopup.h"
@@ -125,6 +127,8 @@ TOVRA::TOVRA(Stage &stage, Parts parts, QObject *parent)
     ShowNotebookPopup::registerWithUi();
     AddWebLinkPopup::registerWithUi();
     WebLinkEditReceiver::install();
+    TodoSuggestions::registerWithUi();
+    AddTodoList::registerWithUi();
 }
 
 TOVRA::~TOVRA() = default;

@@ -2,6 +2,7 @@
 
 #include "clock/Clock.h"
 #include "com/model/AppModel.h"
+#include "com/model/Class/ItemRow.h"
 #include "com/model/Class/OptionDataClass.h"
 #include "com/model/Class/TagClass.h"
 #include "com/model/Class/ToDoListItem.h"
@@ -27,8 +28,9 @@ QVariant wallClock(const QDateTime &date)
     return date.isValid() ? QVariant(date.toTimeZone(Clock::zone())) : QVariant();
 }
 
-// The array's entries as the editors leave them: ToDoListItem values, or
-// entry rows of a listing (an existing list being edited).
+// The array's entries as the editors leave them: ToDoListItem values, shared
+// entry rows (ItemRow), or entry rows of a listing (an existing list being
+// edited).
 QList<ToDoListItem> entriesToStore()
 {
     QList<ToDoListItem> entries;
@@ -36,7 +38,8 @@ QList<ToDoListItem> entriesToStore()
         ToDoListItem entry;
         if (value.metaType() == QMetaType::fromType<ToDoListItem>()) {
             entry = value.value<ToDoListItem>();
-        } else if (value.metaType() == QMetaType::fromType<QVariantMap>()) {
+        } else if (value.metaType() == QMetaType::fromType<QVariantMap>()
+            || ItemRow::holdsRow(value)) {
             const QVariantMap row = value.toMap();
             entry.ItemTitle = row.value(QStringLiteral("ItemTitle")).toString();
             entry.Status = row.value(QStringLiteral("Status")).toBool();

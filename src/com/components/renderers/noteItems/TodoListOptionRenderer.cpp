@@ -1,0 +1,299 @@
+#include "com/components/renderers/noteItems/TodoListOptionRenderer.h"
+
+#include "com/events/TovraEvent.h"
+#include "com/model/AppModel.h"
+#include "com/model/Class/OptionDataClass.h"
+#include "com/model/DataModel/TodoListDAO.h"
+#include "com/model/ResolutionManager.h"
+#include "com/model/icon/DDIconModel.h"
+#include "com/views/NoteView.h"
+#include "ui/ScreenStack.h"
+#include "ui/Stage.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace {
+
+constexpr int PAD = 6;
+constexpr int GAP = 6;
+constexpr qreal DELETE_OPACITY = 0.5;
+
+struct Fonts
+{
+    int text;
+    int type;
+};
+
+Fonts fontsFor(const QString &density)
+{
+    if (density == ResolutionManager::VERY_VERY_HIGH)
+        return { 30, 24 };
+    if (density == ResolutionManager::VERY_HIGH)
+        return { 22, 18 };
+    if (density == ResolutionManager::HIGH)
+        return { 16, 13 };
+    return { 13, 11 };
+}
+
+const Stage *stageOf(const QWidget *widget)
+{
+    if (widget)
+        if (const auto *s = qobject_cast<const Stage *>(widget->window()))
+            return s;
+    return Stage::current();
+}
+
+QString activeScreenName(const Stage *stage)
+{
+    return stage && stage->screens() ? stage->screens()->activeScreenName() : QString();
+}
+
+QPixmap halfTransparent(const QImage &image)
+{
+    QPixmap out(image.size());
+    out.setDevicePixelRatio(image.devicePixelRatio());
+    out.fill(Qt::transparent);
+    QPainter p(&out);
+    p.setOpacity(DELETE_OPACITY);
+    p.drawImage(QPoint(0, 0), image);
+    return out;
+}
+
+} // namespace
+
+TodoListOptionRenderer::TodoListOptionRenderer(QWidget *parent)
+    : ListItemRenderer(parent)
+    , m_check(new QCheckBox(this))
+    , m_text(new QLabel(this))
+    , m_type(new QLabel(this))
+    , m_delete(new QLabel(this))
+    , m_density(AppModel::getInstance().deviceRes)
+    , m_screenName(activeScreenName(stageOf(parent)))
+    , m_editing(editingContextNow(stageOf(parent)))
+{
+    // The row takes every tap itself and flips the box, so a tap on the box
+    // and one beside it do the same.
+    m_check->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_check->setFocusPolicy(Qt::NoFocus);
+    m_text->setObjectName(QStringLiteral("itemText"));
+    m_text->setTextFormat(Qt::PlainText);
+    m_text->setWordWrap(true);
+    m_text->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_type->setObjectName(QStringLiteral("itemType"));
+    m_type->setTextFormat(Qt::PlainText);
+    m_type->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_delete->setObjectName(QStringLiteral("deleteIcon"));
+    m_delete->setAlignment(Qt::AlignCenter);
+    m_delete->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_delete->setVisible(m_editing);
+
+    const Fonts fonts = fontsFor(m_density);
+    QFont textFont = m_text->font();
+    textFont.setPixelSize(fonts.text);
+    m_text->setFont(textFont);
+    QFont typeFont = m_type->font();
+    typeFont.setPixelSize(fonts.type);
+    m_type->setFont(typeFont);
+    QPalette textPalette = m_text->palette();
+    textPalette.setColor(QPalette::WindowText, QColor(0x46, 0x46, 0x46));
+    m_text->setPalette(textPalette);
+    QPalette typePalette = m_type->palette();
+    typePalette.setColor(QPalette::WindowText, QColor(0x89, 0x89, 0x89));
+    m_type->setPalette(typePalette);
+    const int box = fonts.text + 4;
+    m_check->setStyleSheet(
+        QStringLiteral("QCheckBox::indicator { width: %1px; height: %1px; }").arg(box));
+    m_check->setFixedSize(box + 4, box + 4);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+}
+
+TodoListOptionRenderer::~TodoListOptionRenderer() = default;
+
+bool TodoListOptionRenderer::editingContextNow(const Stage *stage)
+{
+    if (!stage)
+        stage = Stage::current();
+    const bool popupOpen = AppModel::getInstance().isTodoPopupOpen;
+    if (activeScreenName(stage) != NoteView::NAME)
+        return popupOpen;
+    const Screen *screen = stage->screens()->activeScreen();
+    QString componentType;
+    if (const auto *note = qobject_cast<const NoteView *>(screen))
+        componentType = note->componentType();
+    else if (screen)
+        componentType = screen->property("componentType").toString();
+    return popupOpen || componentType == QLatin1String("Todo List");
+}
+
+int TodoListOptionRenderer::removalZoneWidth(const QString &density)
+{
+    if (density == ResolutionManager::VERY_VERY_HIGH)
+        return 80;
+    if (density == ResolutionManager::VERY_HIGH)
+        return 70;
+    if (density == ResolutionManager::HIGH)
+        return 60;
+    return 50;
+}
+
+QString TodoListOptionRenderer::displayText(const QString &itemTitle)
+{
+    const QString trimmed = itemTitle.trimmed();
+    return trimmed.isEmpty() ? QString(DEFAULT_TEXT) : trimmed;
+}
+
+void TodoListOptionRenderer::setData(const QVariant &data)
+{
+    if (!data.isValid() || data.isNull())
+        return;
+    if (!ItemRow::holdsRow(data) && !data.canConvert<QVariantMap>())
+        return;
+    m_item = ItemRow::of(data);
+    m_check->setChecked(m_item.value(QStringLiteral("Status")).toBool());
+    m_text->setText(displayText(m_item.value(QStringLiteral("ItemTitle")).toString()));
+    m_type->setText(m_item.value(QStringLiteral("ItemType")).toString());
+    m_delete->setPixmap(halfTransparent(DDIconModel::getInstance().getIcon("Delete_TodoItem")));
+    updateGeometry();
+    relayout();
+}
+
+bool TodoListOptionRenderer::isStored() const
+{
+    return !m_item.isNull() && !m_item.columns().contains(QStringLiteral("forDate"));
+}
+
+void TodoListOptionRenderer::handleClick(const QPoint &pos)
+{
+    if (m_item.isNull())
+        return;
+    if (m_editing && pos.x() >= width() - removalZoneWidth(m_density)) {
+        onDelete();
+        return;
+    }
+    tick();
+}
+
+void TodoListOptionRenderer::tick()
+{
+    const bool ticked = !m_check->isChecked();
+    m_check->setChecked(ticked);
+    m_item.setValue(QStringLiteral("Status"), ticked);
+    // A stored item's tick is written now, wherever the row stands; a new
+    // item's travels with the list when it is saved.
+    if (isStored())
+        TodoListDAO().updateToDoItemStatus(
+            m_item.value(QStringLiteral("UTodoItemID")).toString(), ticked);
+}
+
+void TodoListOptionRenderer::onDelete()
+{
+    if (m_item.isNull())
+        return;
+    QVariantList &items = AppModel::getInstance().arrTodoListItems;
+    const bool stored = isStored();
+    const QString id = m_item.value(QStringLiteral("UTodoItemID")).toString();
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        const QVariant &entry = items.at(i);
+        // Two new items may carry the same ItemID: a new one is found by
+        // its record, a stored one by its id.
+        const bool match = stored
+            ? entry.toMap().value(QStringLiteral("UTodoItemID")).toString() == id
+            : ItemRow::holdsRow(entry) && ItemRow::of(entry).sameRecord(m_item);
+        if (match) {
+            items.removeAt(i);
+            break;
+        }
+    }
+    OptionDataClass changed;
+    changed.Action = QStringLiteral("ITEM_ADDED");
+    changed.Mode = QStringLiteral("TODO");
+    TovraEvent::getInstance().broadcast(TovraEvent::TIME_EVENT, changed);
+}
+
+void TodoListOptionRenderer::mousePressEvent(QMouseEvent *event)
+{
+    m_pressed = event->button() == Qt::LeftButton;
+    event->accept();
+}
+
+void TodoListOptionRenderer::mouseReleaseEvent(QMouseEvent *event)
+{
+    const QPoint pos = event->position().toPoint();
+    const bool tap = m_pressed && rect().contains(pos);
+    m_pressed = false;
+    // Handled here: the card around the row does not see the tap.
+    event->accept();
+    if (tap)
+        handleClick(pos);
+}
+
+int TodoListOptionRenderer::stageWidth() const
+{
+    const Stage *s = stageOf(this);
+    return s ? s->width() : AppModel::getInstance().stageWidth;
+}
+
+int TodoListOptionRenderer::textWidthFor(int rowWidth) const
+{
+    const int right = m_editing ? removalZoneWidth(m_density) : PAD;
+    return qMax(1, rowWidth - PAD - m_check->width() - GAP - right);
+}
+
+QSize TodoListOptionRenderer::sizeHint() const
+{
+    const int stage = stageWidth();
+    const bool home = m_screenName == QLatin1String("Homescreen");
+    const int natural = m_text->fontMetrics().horizontalAdvance(m_text->text()) + 2;
+    const int textWidth = home ? stage * 75 / 100 : qMin(natural, qMax(1, stage * 60 / 100));
+    const int right = m_editing ? removalZoneWidth(m_density) : PAD;
+    int width = qMax(stage * 30 / 100, PAD + m_check->width() + GAP + textWidth + right);
+    if (m_density == ResolutionManager::LOW && parentWidget()) {
+        const int less = AppModel::getInstance().isTodoPopupOpen ? 10 : 15;
+        width = qMin(width, qMax(1, parentWidget()->width() - less));
+    }
+    return { width, heightForWidth(width) };
+}
+
+QSize TodoListOptionRenderer::minimumSizeHint() const
+{
+    return { stageWidth() * 30 / 100, heightForWidth(stageWidth() * 30 / 100) };
+}
+
+int TodoListOptionRenderer::heightForWidth(int width) const
+{
+    const int textWidth = textWidthFor(width);
+    const int textHeight = m_text->heightForWidth(textWidth);
+    const int content
+        = qMax(1, textHeight) + (m_type->text().isEmpty() ? 0 : m_type->sizeHint().height());
+    return qMax(m_check->height(), content) + 2 * PAD;
+}
+
+void TodoListOptionRenderer::resizeEvent(QResizeEvent *event)
+{
+    ListItemRenderer::resizeEvent(event);
+    relayout();
+}
+
+void TodoListOptionRenderer::relayout()
+{
+    const int textWidth = textWidthFor(width());
+    const int textHeight = qMax(1, m_text->heightForWidth(textWidth));
+    const int typeHeight = m_type->text().isEmpty() ? 0 : m_type->sizeHint().height();
+    const int contentTop = qMax(PAD, (height() - textHeight - typeHeight) / 2);
+    m_check->move(PAD, qMax(PAD, (height() - m_check->height()) / 2));
+    const int left = PAD + m_check->width() + GAP;
+    m_text->setGeometry(left, contentTop, textWidth, textHeight);
+    m_type->setGeometry(left, contentTop + textHeight, textWidth, typeHeight);
+    const int zone = removalZoneWidth(m_density);
+    m_delete->setGeometry(width() - zone, 0, zone, height());
+}
+
+void TodoListOptionRenderer::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setPen(QColor::fromRgb(FRAME_COLOR));
+    p.drawRect(rect().adjusted(0, 0, -1, -1));
+}
