@@ -10,6 +10,7 @@
 #include "com/components/controls/OptionDropdownMenu.h"
 #include "com/components/popups/AlertPopup.h"
 #include "com/components/popups/ErrorPopup.h"
+#include "com/components/renderers/MultimediaItemRenderer.h"
 #include "com/components/renderers/NotePicRenderer.h"
 #include "com/components/renderers/NoteTitleRenderer.h"
 #include "com/components/renderers/noteItems/QuickNoteTitleRenderer.h"
@@ -1153,6 +1154,10 @@ ListItemRenderer *NoteView::makeRow(const QVariant &row, QWidget *parent)
     const QString kind = row.toMap().value(kType).toString();
     if (kind == NotesDAO::QUICK_NOTE)
         return new QuickNoteTitleRenderer(parent);
+    static const QStringList mediaCards { QStringLiteral("VOICE"), QStringLiteral("FILE"),
+        QStringLiteral("Weblink"), QStringLiteral("RECOMMENDATION") };
+    if (mediaCards.contains(kind))
+        return new MultimediaItemRenderer(parent);
     return new ItemStandIn(parent);
 }
 

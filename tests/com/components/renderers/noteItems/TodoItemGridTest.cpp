@@ -45,7 +45,8 @@ TEST(TodoItemGridTest, RowsFillEqualCellsAcrossTheWidthAndAreMadeAnewForEveryLis
         if (i < grid->columnCount())
             lineWidth += cell.width();
     }
-    EXPECT_GT(lineWidth, grid->viewport()->width() - 6 * grid->columnCount()) << "cells fill the width";
+    EXPECT_GT(lineWidth, grid->viewport()->width() - 6 * grid->columnCount())
+        << "cells fill the width";
 
     // A narrow list puts one row on a line.
     grid->setGeometry(0, 0, 200, 400);
