@@ -1,5 +1,7 @@
 #include "com/components/popups/ShowNotebookPopup.h"
 
+#include "com/components/renderers/NoteListRenderer.h"
+#include "com/components/renderers/NotebookOptiontRenderer.h"
 #include "com/events/TovraEvent.h"
 #include "com/model/AppModel.h"
 #include "com/model/Class/OptionDataClass.h"
@@ -71,64 +73,90 @@ void setPixelFont(QWidget *w, int px, bool bold = false)
     w->setFont(f);
 }
 
-QString shownDate(const QVariant &value)
-{
-    QDateTime when = value.toDateTime();
-    if (!when.isValid())
-        when = QDateTime::fromString(value.toString(), QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
-    return when.isValid() ? QLocale::c().toString(when, QStringLiteral("dd MMM yyyy, hh:mm AP"))
-                          : value.toString();
-}
-
 } // namespace
 
-// --- PlainChoiceRow ---
+// --- SharedChoiceRow ---
 
-PlainChoiceRow::PlainChoiceRow(
-    const QString &title, const QString &detail, bool choosable, QWidget *parent)
+SharedChoiceRow::SharedChoiceRow(
+    bool noteRow, const QVariantMap &row, bool choosable, QWidget *parent)
     : ChoiceRow(parent)
-    , m_radio(new QRadioButton(this))
-    , m_title(new QLabel(title, this))
-    , m_detail(new QLabel(detail, this))
+    , m_row(noteRow ? static_cast<RadioChoiceRow *>(new NoteListRenderer(this))
+                    : static_cast<RadioChoiceRow *>(new NotebookOptiontRenderer(this)))
+    , m_record(row)
+    , m_noteRow(noteRow)
 {
     setObjectName(QStringLiteral("choiceRow"));
-    setAttribute(Qt::WA_StyledBackground);
-    m_title->setTextFormat(Qt::PlainText);
-    m_detail->setTextFormat(Qt::PlainText);
-    m_title->setObjectName(QStringLiteral("rowTitle"));
-    m_detail->setObjectName(QStringLiteral("rowDetail"));
-    m_detail->setVisible(!detail.isEmpty());
-    // The row takes the taps; the radio only shows the choice.
-    m_radio->setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_radio->setFocusPolicy(Qt::NoFocus);
-    m_radio->setAutoExclusive(false);
-    m_radio->setEnabled(choosable);
-    setPixelFont(m_title, 26);
-    setPixelFont(m_detail, 18);
-    auto *texts = new QVBoxLayout;
-    texts->setSpacing(2);
-    texts->addWidget(m_title);
-    texts->addWidget(m_detail);
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(20, 14, 20, 14);
-    row->addLayout(texts, 1);
-    row->addWidget(m_radio);
+    // The chooser marks the rows; a row starts unmarked until it says so.
+    m_record.setValue(QStringLiteral("Status"), false);
+    m_row->setData(m_record.toVariant());
+    m_row->mark()->setEnabled(choosable);
+    m_row->installEventFilter(this);
+    m_row->mark()->installEventFilter(this);
+    if (!noteRow)
+        setFixedHeight(NotebookOptiontRenderer::rowHeight());
 }
 
-void PlainChoiceRow::setChosen(bool chosen)
+void SharedChoiceRow::setChosen(bool chosen)
 {
-    m_radio->setChecked(chosen);
+    m_record.setValue(QStringLiteral("Status"), chosen);
+    m_row->mark()->setChecked(chosen);
 }
 
-bool PlainChoiceRow::isChosen() const
+bool SharedChoiceRow::isChosen() const
 {
-    return m_radio->isChecked();
+    return m_row->mark()->isChecked();
 }
 
-void PlainChoiceRow::mouseReleaseEvent(QMouseEvent *event)
+QRadioButton *SharedChoiceRow::radio() const
+{
+    return m_row->mark();
+}
+
+QString SharedChoiceRow::titleText() const
+{
+    if (auto *note = qobject_cast<NoteListRenderer *>(m_row))
+        return note->titleText();
+    return static_cast<NotebookOptiontRenderer *>(m_row)->titleLabel()->text();
+}
+
+int SharedChoiceRow::heightForWidth(int width) const
+{
+    return m_noteRow ? m_row->heightForWidth(width) : NotebookOptiontRenderer::rowHeight();
+}
+
+QSize SharedChoiceRow::sizeHint() const
+{
+    return { m_row->sizeHint().width(), heightForWidth(width() > 0 ? width() : 400) };
+}
+
+bool SharedChoiceRow::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+        return true;
+    case QEvent::MouseButtonRelease: {
+        const auto *release = static_cast<QMouseEvent *>(event);
+        const auto *widget = static_cast<QWidget *>(watched);
+        if (widget->rect().contains(release->position().toPoint()))
+            Q_EMIT tapped();
+        return true;
+    }
+    default:
+        return ChoiceRow::eventFilter(watched, event);
+    }
+}
+
+void SharedChoiceRow::mouseReleaseEvent(QMouseEvent *event)
 {
     if (rect().contains(event->position().toPoint()))
         Q_EMIT tapped();
+}
+
+void SharedChoiceRow::resizeEvent(QResizeEvent *)
+{
+    m_row->setGeometry(rect());
 }
 
 // --- ShowNotebookPopup ---
@@ -288,12 +316,9 @@ void ShowNotebookPopup::showRows(const QList<QVariantMap> &rows)
         if (factory) {
             widget = factory(mode, row, choosable, m_rowsHost);
         } else if (isNoteMode()) {
-            widget = new PlainChoiceRow(row.value(QStringLiteral("NoteTitle")).toString(),
-                shownDate(row.value(QStringLiteral("LastModifiedDateTime"))), choosable,
-                m_rowsHost);
+            widget = new SharedChoiceRow(true, row, choosable, m_rowsHost);
         } else {
-            widget = new PlainChoiceRow(row.value(QStringLiteral("NotebookTitle")).toString(),
-                QString(), choosable, m_rowsHost);
+            widget = new SharedChoiceRow(false, row, choosable, m_rowsHost);
         }
         // A row drawn selected is the choice until another is tapped, so
         // Done works without a tap.

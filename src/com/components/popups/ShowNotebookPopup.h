@@ -1,5 +1,6 @@
 #pragma once
 
+#include "com/model/Class/ItemRow.h"
 #include "ui/Popup.h"
 
 #include <QList>
@@ -11,6 +12,7 @@ class QFrame;
 class QLabel;
 class QPushButton;
 class QRadioButton;
+class RadioChoiceRow;
 class QScrollArea;
 class QVBoxLayout;
 class TovraAbstractEvent;
@@ -29,25 +31,32 @@ Q_SIGNALS:
     void tapped();
 };
 
-// The stand-in row: a radio, the title and, for a note, its date.
-class PlainChoiceRow : public ChoiceRow
+// A chooser row drawn by the shared choice rows (a notebook row, or a note
+// row with its date). The chooser decides the choice, so the row's own tap
+// handling is kept out: a tap here only tells the chooser.
+class SharedChoiceRow : public ChoiceRow
 {
     Q_OBJECT
 public:
-    PlainChoiceRow(
-        const QString &title, const QString &detail, bool choosable, QWidget *parent = nullptr);
+    SharedChoiceRow(
+        bool noteRow, const QVariantMap &row, bool choosable, QWidget *parent = nullptr);
     void setChosen(bool chosen) override;
     bool isChosen() const override;
-    QRadioButton *radio() const { return m_radio; }
-    QLabel *title() const { return m_title; }
+    QRadioButton *radio() const;
+    QString titleText() const;
+    int heightForWidth(int width) const override;
+    bool hasHeightForWidth() const override { return true; }
+    QSize sizeHint() const override;
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
-    QRadioButton *m_radio;
-    QLabel *m_title;
-    QLabel *m_detail;
+    RadioChoiceRow *m_row;
+    ItemRow m_record;
+    bool m_noteRow;
 };
 
 // The modal chooser of a notebook ("NOTEBOOK": where the open note is filed)

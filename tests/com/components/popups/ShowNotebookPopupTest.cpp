@@ -93,9 +93,9 @@ protected:
         return out;
     }
 
-    static PlainChoiceRow *row(ShowNotebookPopup *p, int i)
+    static SharedChoiceRow *row(ShowNotebookPopup *p, int i)
     {
-        return qobject_cast<PlainChoiceRow *>(p->rowWidgets().at(i));
+        return qobject_cast<SharedChoiceRow *>(p->rowWidgets().at(i));
     }
 
     static void tap(QWidget *w)
@@ -213,7 +213,7 @@ TEST_F(ShowNotebookPopupTest, NoteRowsLeaveOutTheSamplesAndStartUnchosen)
         = openChooser({ { "mode", "NOTE" }, { "strHeading", "Select Note" } });
     EXPECT_EQ(titles(p, "UNoteID"), QStringList({ "NEW", "OLD" }));
     EXPECT_TRUE(chosen(p, "UNoteID").isEmpty());
-    EXPECT_EQ(row(p, 0)->title()->text(), "Title NEW");
+    EXPECT_EQ(row(p, 0)->titleText(), "Title NEW");
     tap(p->btnDone());
     EXPECT_EQ(toasts(), QStringList { "Please select a note to attach clue..." });
     EXPECT_TRUE(p->isOpen());
