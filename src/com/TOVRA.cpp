@@ -1,6 +1,7 @@
 #include "com/TOVRA.h"
 
 #include "com/AlarmHandOff.h"
+#include "com/components/controls/AddEventReminder.h"
 #include "com/components/popups/AlertPopup.h"
 #include "com/components/popups/AttachCommentPopup.h"
 #include "com/components/popups/ErrorPopup.h"
@@ -113,6 +114,7 @@ TOVRA::TOVRA(Stage &stage, Parts parts, QObject *parent)
     NoteView::registerWithUi();
     QuickCalendar::registerWithUi();
     ColorPopup::registerWithUi();
+    AddEventReminder::registerWithUi();
 }
 
 TOVRA::~TOVRA() = default;
