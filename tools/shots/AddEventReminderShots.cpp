@@ -48,11 +48,10 @@ AddEventReminder *openEditor(Stage &s, const QString &word)
 
     const QByteArray zone = "Europe/Berlin";
     ScopedClock clock(QDateTime(QDate(2025, 6, 10), QTime(9, 20), QTimeZone(zone)), zone);
-    broadcast(TovraEvent::TOVRA_EVENT, QStringLiteral("OPTION_CLICKED"),
-        [&](OptionDataClass &d) {
-            d.Mode = QStringLiteral("NOTE_EDIT");
-            d.Option = word;
-        });
+    broadcast(TovraEvent::TOVRA_EVENT, QStringLiteral("OPTION_CLICKED"), [&](OptionDataClass &d) {
+        d.Mode = QStringLiteral("NOTE_EDIT");
+        d.Option = word;
+    });
     auto *v = qobject_cast<NoteView *>(s.screens()->activeScreen());
     return v ? qobject_cast<AddEventReminder *>(v->addEvtRem()) : nullptr;
 }

@@ -58,8 +58,8 @@ Sizes sizesFor(const QString &density)
     return { 60, 22, 10 };
 }
 
-QString timeText(const QString &hours, const QString &minutes, const QString &seconds,
-    const QString &half)
+QString timeText(
+    const QString &hours, const QString &minutes, const QString &seconds, const QString &half)
 {
     return hours + QLatin1Char(':') + minutes + QLatin1Char(':') + seconds + QLatin1Char(' ')
         + half;
@@ -114,8 +114,8 @@ QString AddEventReminder::title() const
 
 QString AddEventReminder::placeholder() const
 {
-    return QString(m_event ? ItemTitleRenderer::EVENT_PLACEHOLDER
-                           : ItemTitleRenderer::REMINDER_PLACEHOLDER);
+    return QString(
+        m_event ? ItemTitleRenderer::EVENT_PLACEHOLDER : ItemTitleRenderer::REMINDER_PLACEHOLDER);
 }
 
 // ---- Opening ---------------------------------------------------------------
@@ -207,6 +207,7 @@ void AddEventReminder::createUI()
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 
     QFont font = this->font();
+    font.setFamily(QStringLiteral("calibri"));
     font.setPixelSize(s.fontSize);
     setFont(font);
 
@@ -214,9 +215,15 @@ void AddEventReminder::createUI()
     column->setContentsMargins(s.margin, s.margin, s.margin, s.margin);
     column->setSpacing(s.margin / 2);
 
+    QList<QLabel *> heads; // the first column, one width for all
     const auto label = [&](const QString &text, QWidget *parent) {
         auto *l = new QLabel(text, parent);
         l->setFont(font);
+        return l;
+    };
+    const auto head = [&](const QString &text, QWidget *parent) {
+        QLabel *l = label(text, parent);
+        heads << l;
         return l;
     };
     const auto makeRow = [&](const QString &name) {
@@ -267,7 +274,7 @@ void AddEventReminder::createUI()
 
     // On (and, for a reminder, At).
     m_onRow = makeRow(QStringLiteral("onRow"));
-    m_onRow->layout()->addWidget(label(QStringLiteral("On"), m_onRow));
+    m_onRow->layout()->addWidget(head(QStringLiteral("On"), m_onRow));
     m_onDate = new DateTimeControl(QString(DateTimeControl::DATE), m_startDay, {}, m_onRow);
     static_cast<QHBoxLayout *>(m_onRow->layout())->addWidget(m_onDate, 1);
     tapTarget(m_onDate, &AddEventReminder::openStartDay);
@@ -285,7 +292,7 @@ void AddEventReminder::createUI()
     if (m_event) {
         m_timeRow = makeRow(QStringLiteral("timeRow"));
         auto *h = static_cast<QHBoxLayout *>(m_timeRow->layout());
-        h->addWidget(label(QStringLiteral("From"), m_timeRow));
+        h->addWidget(head(QStringLiteral("From"), m_timeRow));
         m_fromTime = new DateTimeControl(
             QString(DateTimeControl::TIME), m_startDay, m_time.eStartAt, m_timeRow);
         h->addWidget(m_fromTime, 1);
@@ -297,32 +304,37 @@ void AddEventReminder::createUI()
         tapTarget(m_toTime, &AddEventReminder::openEndTime);
 
         m_alertRow = makeRow(QStringLiteral("alertRow"));
-        m_alertRow->layout()->addWidget(label(QStringLiteral("Alert"), m_alertRow));
-        m_alertField
-            = textButton(m_alertRow, AppModel::getInstance().strSelectedReminderOption);
+        m_alertRow->layout()->addWidget(head(QStringLiteral("Alert"), m_alertRow));
+        m_alertField = textButton(m_alertRow, AppModel::getInstance().strSelectedReminderOption);
         m_alertRow->layout()->addWidget(m_alertField);
         tapTarget(m_alertField, &AddEventReminder::openAlert);
     }
 
     m_repeatRow = makeRow(QStringLiteral("repeatRow"));
-    m_repeatRow->layout()->addWidget(label(QStringLiteral("Repeat"), m_repeatRow));
+    m_repeatRow->layout()->addWidget(head(QStringLiteral("Repeat"), m_repeatRow));
     m_repeatField = textButton(m_repeatRow, QString(ONE_TIME));
     m_repeatRow->layout()->addWidget(m_repeatField);
     tapTarget(m_repeatField, &AddEventReminder::openRepeat);
 
     m_locationRow = makeRow(QStringLiteral("locationRow"));
-    m_locationRow->layout()->addWidget(label(QStringLiteral("Location"), m_locationRow));
+    m_locationRow->layout()->addWidget(head(QStringLiteral("Location"), m_locationRow));
     m_locationField = textButton(m_locationRow, QString(SELECT_LOCATION));
     m_locationRow->layout()->addWidget(m_locationField);
     tapTarget(m_locationField, &AddEventReminder::openLocation);
     m_locationRow->hide();
 
     m_untilRow = makeRow(QStringLiteral("untilRow"));
-    m_untilRow->layout()->addWidget(label(QStringLiteral("Until"), m_untilRow));
+    m_untilRow->layout()->addWidget(head(QStringLiteral("Until"), m_untilRow));
     m_untilDate = new DateTimeControl(QString(DateTimeControl::DATE), m_until, {}, m_untilRow);
     static_cast<QHBoxLayout *>(m_untilRow->layout())->addWidget(m_untilDate, 1);
     tapTarget(m_untilDate, &AddEventReminder::openUntilDay);
     m_untilRow->hide();
+
+    int headWidth = 0;
+    for (QLabel *l : heads)
+        headWidth = qMax(headWidth, l->sizeHint().width());
+    for (QLabel *l : heads)
+        l->setFixedWidth(headWidth);
 
     QWidget *buttons = makeRow(QStringLiteral("buttonBar"));
     m_save = new QPushButton(QStringLiteral("Save"), buttons);
@@ -388,8 +400,8 @@ void AddEventReminder::Tovra_Event_Handler(const TovraAbstractEvent &event)
     } else if (action == QLatin1String("TIME_CHANGED")) {
         m_time = data->SelectedTime;
         if (m_timeMode == START_MODE) {
-            (m_event ? m_fromTime : m_atTime)->setValue(QString(DateTimeControl::TIME), 0, 0, 0,
-                m_time.eStartAt);
+            (m_event ? m_fromTime : m_atTime)
+                ->setValue(QString(DateTimeControl::TIME), 0, 0, 0, m_time.eStartAt);
             if (m_event)
                 m_toTime->setValue(QString(DateTimeControl::TIME), 0, 0, 0, m_time.eEndAt);
         } else if (m_event) {
@@ -418,8 +430,7 @@ void AddEventReminder::SetRecurrenceOption_Handler()
         repeatText(model.strSelectedRecurrenceOption, model.num, model.arrWeekDays));
 }
 
-QString AddEventReminder::repeatText(
-    const QString &option, int num, const QStringList &weekDays)
+QString AddEventReminder::repeatText(const QString &option, int num, const QStringList &weekDays)
 {
     const QString days = weekDays.join(QLatin1Char(','));
     if (option == QLatin1String("Weekly"))
@@ -472,7 +483,8 @@ void AddEventReminder::lookUpLocation(const QString &name)
         { name }, [self](QList<QVariantMap> &rows) {
             if (!self || rows.isEmpty())
                 return;
-            self->m_locationField->setText(rows.first().value(QStringLiteral("LocationName")).toString());
+            self->m_locationField->setText(
+                rows.first().value(QStringLiteral("LocationName")).toString());
             self->m_locationId = rows.first().value(QStringLiteral("ULocationID")).toString();
         });
 }
@@ -607,8 +619,7 @@ void AddEventReminder::save()
 {
     using namespace EventReminderChecks;
     dropFocus();
-    const Verdict verdict
-        = check(Editor::New, m_event ? Kind::Event : Kind::Reminder, entries());
+    const Verdict verdict = check(Editor::New, m_event ? Kind::Event : Kind::Reminder, entries());
     if (verdict.outcome == Outcome::Refused)
         return;
     if (verdict.outcome == Outcome::LocationItem) {
@@ -733,9 +744,10 @@ EventReminderObject AddEventReminder::datedItem(const EventReminderChecks::Verdi
 
     o.ContextID = QStringLiteral("");
     o.acTags = titleTags();
-    o.acTags.append({ DateClass::GetWeekDay(DateClass::weekDayIndex(startDay)),
-        TagClass::EXTRACTED_TRAIT });
-    o.acTags.append({ DateClass::GetFullMonthName(startDay.month() - 1), TagClass::EXTRACTED_TRAIT });
+    o.acTags.append(
+        { DateClass::GetWeekDay(DateClass::weekDayIndex(startDay)), TagClass::EXTRACTED_TRAIT });
+    o.acTags.append(
+        { DateClass::GetFullMonthName(startDay.month() - 1), TagClass::EXTRACTED_TRAIT });
     return o;
 }
 

@@ -1,5 +1,6 @@
-#include "clock/Clock.h"
 #include "com/components/controls/AddEventReminder.h"
+
+#include "clock/Clock.h"
 #include "com/components/controls/DateTimeControl.h"
 #include "com/components/popups/calendar/QuickCalendar.h"
 #include "com/components/popups/calendar/TimeChartPopup.h"
@@ -76,7 +77,8 @@ protected:
         return editor.get();
     }
 
-    static void answer(const QString &action, const std::function<void(OptionDataClass &)> &fill = {})
+    static void answer(
+        const QString &action, const std::function<void(OptionDataClass &)> &fill = {})
     {
         OptionDataClass data;
         data.Action = action;
@@ -92,8 +94,8 @@ protected:
         model.strSelectedRecurrenceOption = option;
         model.num = num;
         model.arrWeekDays = days;
-        const bool fromFollowUp = option == "Weekly" || option.startsWith("Every")
-            || option == "Alternate DayOfWeek";
+        const bool fromFollowUp
+            = option == "Weekly" || option.startsWith("Every") || option == "Alternate DayOfWeek";
         answer(fromFollowUp ? "WEEKLY_REPEAT_TYPE_CHANGED" : "REPEAT_TYPE_CHANGED");
     }
 
@@ -175,8 +177,8 @@ TEST_F(AddEventReminderTest, OpeningProposesTheNextHourAndResetsTheChoices)
         EXPECT_EQ(e->toTime()->getTimeValue(), c.to);
         const EventTimeModel &t = e->timeValue();
         EXPECT_EQ(QStringList({ t.estart_hrs, t.estart_min, t.estart_sec, t.estart_time }),
-            QStringList({ c.expected.estart_hrs, c.expected.estart_min, "00",
-                c.expected.estart_time }));
+            QStringList(
+                { c.expected.estart_hrs, c.expected.estart_min, "00", c.expected.estart_time }));
         EXPECT_EQ(QStringList({ t.eend_hrs, t.eend_min, t.eend_sec, t.eend_time }),
             QStringList({ c.expected.eend_hrs, c.expected.eend_min, "00", c.expected.eend_time }));
         const QDate day = today.addDays(c.dayOffset);
@@ -255,10 +257,10 @@ TEST_F(AddEventReminderTest, RepeatAnswersShapeTheRowsAndTheSavedItem)
     const QDateTime year2100(QDate(2100, 1, 1), QTime(0, 0), kZone);
     const QDateTime oneYearOn = at(today.addYears(1), 23, 59, 59);
     const QList<Case> cases {
-        { "EVENT", "Weekly", 0, { "Mon", "Wed" }, "Weekly - Mon,Wed", false, "1,3", "Monday", 0,
+        { "EVENT", "Weekly", 0, { "Mon", "Wed" }, "Weekly - Mon,Wed", false, "1,3", "Monday", 0, "",
+            year2100 },
+        { "EVENT", "Weekly", 0, { "Wed", "Mon" }, "Weekly - Wed,Mon", false, "3,1", "Wednesday", 0,
             "", year2100 },
-        { "EVENT", "Weekly", 0, { "Wed", "Mon" }, "Weekly - Wed,Mon", false, "3,1", "Wednesday",
-            0, "", year2100 },
         { "REMINDER", "Weekly", 0, { "Sun", " Thur ", "Sat" }, "Weekly - Sun, Thur ,Sat", false,
             "0,4,6", "Sunday", 0, "", year2100 },
         { "EVENT", "Daily", 5, {}, "Daily", true, "", "", 0, "", oneYearOn },
@@ -267,10 +269,10 @@ TEST_F(AddEventReminderTest, RepeatAnswersShapeTheRowsAndTheSavedItem)
         { "EVENT", "Every < x > Weeks", 3, {}, "Every 3 Weeks", false, "", "", 3, "", year2100 },
         { "REMINDER", "Every < x > Days", 12, {}, "Every 12 Days", false, "<null>", "", 12, "",
             year2100 },
-        { "EVENT", "Every < x > DayOfWeek", 2, { "Monday" }, "Every 2 Monday", false, "1",
-            "Monday", 2, "", year2100 },
-        { "EVENT", "Alternate DayOfWeek", 7, { "Friday" }, "Alternate Friday", false, "5",
-            "Friday", 0, "", year2100 },
+        { "EVENT", "Every < x > DayOfWeek", 2, { "Monday" }, "Every 2 Monday", false, "1", "Monday",
+            2, "", year2100 },
+        { "EVENT", "Alternate DayOfWeek", 7, { "Friday" }, "Alternate Friday", false, "5", "Friday",
+            0, "", year2100 },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE((c.kind + " " + c.option + " " + c.days.join(",")).toStdString());
@@ -359,7 +361,8 @@ TEST_F(AddEventReminderTest, DatedItemsCarryTheirInstantsAlertsAndTags)
     for (const Case &c : cases) {
         SCOPED_TRACE((c.kind + " " + c.alert + " " + c.startTime).toStdString());
         AddEventReminder *e = open(c.kind, "Call the plumber about Pipes");
-        answer("DATE_CHANGED", [&](OptionDataClass &d) { d.SelectedDate = at(friday, 23, 59, 59); });
+        answer(
+            "DATE_CHANGED", [&](OptionDataClass &d) { d.SelectedDate = at(friday, 23, 59, 59); });
         EXPECT_EQ(e->onDate()->getTimeValue(), "13 - June - 2025");
         answer("TIME_CHANGED", c.time);
         if (e->isEvent()) {
@@ -382,8 +385,8 @@ TEST_F(AddEventReminderTest, DatedItemsCarryTheirInstantsAlertsAndTags)
         }
         EXPECT_EQ(item.FrequencyName, "One-time event");
         EXPECT_EQ(item.UntillDt, at(friday, 0, 0));
-        EXPECT_EQ(tagWords(item),
-            QStringList({ "call", "plumber", "about", "pipes", "Friday", "June" }));
+        EXPECT_EQ(
+            tagWords(item), QStringList({ "call", "plumber", "about", "pipes", "Friday", "June" }));
         const Answer last = sent().last();
         EXPECT_EQ(last.data.Option, "NOTE_EDIT");
         EXPECT_EQ(last.data.Mode, c.kind == "EVENT" ? "SAVE_EVENT" : "SAVE_REMINDER");
@@ -433,9 +436,8 @@ TEST_F(AddEventReminderTest, RefusalsSendNothingAndKeepTheCount)
             "Select atleast one of the days" },
         { "EVENT", "Pills",
             [](AddEventReminder *) {
-                answer("DATE_CHANGED", [](OptionDataClass &d) {
-                    d.SelectedDate = at(QDate(2025, 6, 9), 23, 59, 59);
-                });
+                answer("DATE_CHANGED",
+                    [](OptionDataClass &d) { d.SelectedDate = at(QDate(2025, 6, 9), 23, 59, 59); });
             },
             "\nTovra doesn't mind about past..select current or future date for start date of "
             "event.\n" },
@@ -546,7 +548,8 @@ TEST_F(AddEventReminderTest, CancelAlwaysSendsAndTheNoteScreenReadsTheTitle)
         AddEventReminder *e = open(kind, "");
         EXPECT_EQ(e->property("title").toString(), "");
         EXPECT_EQ(e->property("itemCount").toInt(), 0);
-        e->acTitle[0].setValue("title", ItemTitleRenderer::placeholderFor(e->acTitle[0].value("label").toString()));
+        e->acTitle[0].setValue(
+            "title", ItemTitleRenderer::placeholderFor(e->acTitle[0].value("label").toString()));
         EXPECT_EQ(e->property("title").toString(), "") << "the placeholder is no title";
         e->acTitle[0].setValue("title", "Typed");
         EXPECT_EQ(e->property("title").toString(), "Typed");
@@ -690,8 +693,8 @@ TEST_F(AddEventReminderOnNoteTest, SaveStoresTheItemInTheNote)
     commit();
     for (const Case &c : cases) {
         SCOPED_TRACE(c.word.toStdString());
-        const auto rows = query("SELECT * FROM EventReminder WHERE EventReminderTitle = ?",
-            { "Team sync " + c.word });
+        const auto rows = query(
+            "SELECT * FROM EventReminder WHERE EventReminderTitle = ?", { "Team sync " + c.word });
         ASSERT_EQ(rows.size(), 1);
         const QVariantMap &row = rows.first();
         EXPECT_EQ(row["UNoteID"].toString(), noteId);
