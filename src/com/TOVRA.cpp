@@ -3,6 +3,7 @@
 #include "com/AlarmHandOff.h"
 #include "com/components/controls/AddTodoList.h"
 #include "com/components/popups/AddWebLinkPopup.h"
+#include "com/components/controls/AddEventReminder.h"
 #include "com/components/popups/AlertPopup.h"
 #include "com/components/popups/AttachCommentPopup.h"
 #include "com/components/popups/ErrorPopup.h"
@@ -129,6 +130,7 @@ TOVRA::TOVRA(Stage &stage, Parts parts, QObject *parent)
     WebLinkEditReceiver::install();
     TodoSuggestions::registerWithUi();
     AddTodoList::registerWithUi();
+    AddEventReminder::registerWithUi();
 }
 
 TOVRA::~TOVRA() = default;
