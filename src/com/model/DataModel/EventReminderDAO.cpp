@@ -44,6 +44,12 @@ QString orEmpty(const QString &text)
     return text.isNull() ? QStringLiteral("") : text;
 }
 
+// An item without the field stores none (a null QString would bind as "").
+QVariant orNull(const QString &text)
+{
+    return text.isNull() ? QVariant() : QVariant(text);
+}
+
 // Weekday numbers 0 (Sunday) to 6; an empty or unreadable entry counts as 0.
 QList<int> selectedDays(const QString &text)
 {
@@ -135,7 +141,7 @@ void EventReminderDAO::createEventReminder(const OptionDataClass &data)
             item.EventReminderTitle, wallClock(item.StartDt), wallClock(item.EndDt), item.StartTime,
             item.EndTime, wallClock(item.UntillDt), item.AlertBeforeType, item.FrequencyName,
             item.FrequencyValue, item.WeekDays, item.WeekNo, item.MonthWeekDay,
-            item.SelectedWeekDays, item.Alert ? 1 : 0, now, now },
+            orNull(item.SelectedWeekDays), item.Alert ? 1 : 0, now, now },
         [id, item] {
             if (wantsAlarm(item.EventReminderType, item.Alert))
                 EventReminderDAO().InsertAlerts(id, item);
@@ -157,7 +163,7 @@ void EventReminderDAO::createLocationEventReminder(const EventReminderObject &it
             VALUES (?, ?, ?, ?, ?, ?, 1, 0, 0, ?, ?)
         )",
         { id, AppModel::getInstance().noteID, orEmpty(item.ContextID), item.EventReminderType,
-            item.EventReminderTitle, item.SelectedWeekDays, now, now },
+            item.EventReminderTitle, orNull(item.SelectedWeekDays), now, now },
         [id, item] {
             if (!item.acTags.isEmpty())
                 TagDAO().InsertTags(item.acTags, id, item.EventReminderType);
