@@ -1,9 +1,9 @@
 #include "com/TOVRA.h"
 
 #include "com/AlarmHandOff.h"
+#include "com/components/controls/AddEventReminder.h"
 #include "com/components/controls/AddTodoList.h"
 #include "com/components/popups/AddWebLinkPopup.h"
-#include "com/components/controls/AddEventReminder.h"
 #include "com/components/popups/AlertPopup.h"
 #include "com/components/popups/AttachCommentPopup.h"
 #include "com/components/popups/ErrorPopup.h"

@@ -1,5 +1,6 @@
 #include "com/components/popups/AddWebLinkPopup.h"
 
+#include "com/components/popups/KeyboardLift.h"
 #include "com/components/popups/RatingPopup.h"
 #include "com/events/TovraEvent.h"
 #include "com/model/AppModel.h"
@@ -102,6 +103,7 @@ AddWebLinkPopup::AddWebLinkPopup(QWidget *parent)
     , m_btnSave(new QPushButton(m_buttonRow))
     , m_divider(new QFrame(m_buttonRow))
     , m_btnCancel(new QPushButton(m_buttonRow))
+    , m_lift(new KeyboardLift(this))
 {
     setClosesOnOutsideTap(true);
     setFrameShape(QFrame::NoFrame);
@@ -211,60 +213,14 @@ void AddWebLinkPopup::onOpened()
     } else {
         m_labHead->setText(NEW_HEADING);
     }
-    if (Stage *s = stage()) {
-        s->softKeyboardNotice().addEventListener(
-            SoftKeyboardEvent::OPENED, this, &AddWebLinkPopup::onKeyboard);
-        s->softKeyboardNotice().addEventListener(
-            SoftKeyboardEvent::CLOSED, this, &AddWebLinkPopup::onKeyboard);
-        m_listening = true;
-        s->popups()->layoutPopup(this);
-    }
+    m_lift->start();
     // Asks for the soft keyboard.
     m_txtWebLink->setFocus();
 }
 
 void AddWebLinkPopup::onClosed()
 {
-    if (Stage *s = stage()) {
-        if (m_listening)
-            s->softKeyboardNotice().removeEventListeners(this);
-        s->clearKeyboardFocus();
-    }
-    m_listening = false;
-    m_keyboardTop = -1;
-}
-
-void AddWebLinkPopup::onKeyboard(const SoftKeyboardEvent &event)
-{
-    if (!event.isInside(this))
-        return;
-    if (event.type() == SoftKeyboardEvent::OPENED) {
-        m_keyboardTop = event.keyboardArea.isEmpty() ? -1 : event.keyboardArea.top();
-        keepAboveKeyboard();
-        return;
-    }
-    m_keyboardTop = -1;
-    if (QWidget *focused = focusWidget())
-        focused->clearFocus();
-    if (Stage *s = stage())
-        s->popups()->layoutPopup(this);
-}
-
-void AddWebLinkPopup::moveEvent(QMoveEvent *event)
-{
-    Popup::moveEvent(event);
-    // Centring passes come while the keyboard is up, too.
-    keepAboveKeyboard();
-}
-
-void AddWebLinkPopup::keepAboveKeyboard()
-{
-    // Moved up, never shrunk.
-    if (m_keyboardTop < 0 || !isOpen())
-        return;
-    const int top = qMax(0, m_keyboardTop - height());
-    if (y() > top)
-        move(x(), top);
+    m_lift->stop();
 }
 
 void AddWebLinkPopup::applyDensity(const QString &density, int stageWidth)

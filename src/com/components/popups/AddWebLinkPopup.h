@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+class KeyboardLift;
 class QFrame;
 class QLabel;
 class QLineEdit;
@@ -69,13 +70,10 @@ public:
 protected:
     void onOpened() override;
     void onClosed() override;
-    void moveEvent(QMoveEvent *event) override;
 
 private:
     void save();
     void applyDensity(const QString &density, int stageWidth);
-    void onKeyboard(const SoftKeyboardEvent &event);
-    void keepAboveKeyboard();
 
     QLabel *m_labHead;
     QWidget *m_nameGroup;
@@ -88,6 +86,5 @@ private:
     QPushButton *m_btnCancel;
     QString m_appliedDensity;
     int m_appliedStageWidth = -1;
-    int m_keyboardTop = -1; // stage y of the open soft keyboard; -1: none
-    bool m_listening = false;
+    KeyboardLift *m_lift;
 };

@@ -58,7 +58,8 @@ void KeyboardLift::onKeyboard(const SoftKeyboardEvent &event)
         return;
     }
     m_keyboardTop = -1;
-    m_field->clearFocus();
+    if (QWidget *focused = m_field ? m_field : m_popup->focusWidget())
+        focused->clearFocus();
     if (Stage *s = m_popup->stage())
         s->popups()->layoutPopup(m_popup);
 }

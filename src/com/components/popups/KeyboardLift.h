@@ -13,7 +13,9 @@ class SoftKeyboardEvent;
 class KeyboardLift : public QObject
 {
 public:
-    KeyboardLift(Popup *popup, QWidget *field);
+    // The field losing the focus when the keyboard closes: the given one,
+    // else whichever of the dialog's fields has it.
+    explicit KeyboardLift(Popup *popup, QWidget *field = nullptr);
 
     // Listens to the stage's keyboard notices and centres the dialog.
     void start();

@@ -702,8 +702,8 @@ TEST_F(AddEventReminderOnNoteTest, SaveStoresTheItemInTheNote)
         EXPECT_EQ(row["FrequencyID"].toInt(), c.frequencyId);
         EXPECT_EQ(row["SelectedWeekDays"].toString(), c.selectedWeekDays);
         // A reminder without weekdays stores none; an event stores "".
-        EXPECT_EQ(row["SelectedWeekDays"].isNull(),
-            c.word != "Event" && c.selectedWeekDays.isEmpty());
+        EXPECT_EQ(
+            row["SelectedWeekDays"].isNull(), c.word != "Event" && c.selectedWeekDays.isEmpty());
         EXPECT_EQ(row["StartTime"].toString(), "10:00:00 AM");
     }
 }
