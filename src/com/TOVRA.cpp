@@ -9,6 +9,7 @@
 #include "com/components/popups/SyncPopupName.h"
 #include "com/components/popups/calendar/QuickCalendar.h"
 #include "com/components/popups/calendar/TimeChartPopup.h"
+#include "com/components/popups/edit/EventReminderPopup.h"
 #include "com/components/popups/note/ColorPopup.h"
 #include "com/components/popups/recurrence/RecurrencePopups.h"
 #include "com/components/renderers/noteItems/PictureItemRenderer.h"
@@ -115,6 +116,7 @@ TOVRA::TOVRA(Stage &stage, Parts parts, QObject *parent)
     QuickCalendar::registerWithUi();
     ColorPopup::registerWithUi();
     PictureItemRenderer::registerWithUi();
+    EventReminderPopup::registerWithUi();
 }
 
 TOVRA::~TOVRA() = default;
