@@ -125,18 +125,18 @@ TEST(EventReminderRules, NextOccurrence)
     };
     // 2026-03-12 is a Thursday.
     const QList<Case> cases {
-        { "daily, time passed today", at(2026, 2, 10, 9, 0), "Daily", 0, "",
-            at(2026, 3, 12, 10, 0), at(2026, 3, 13, 9, 0) },
-        { "daily, time still ahead", at(2026, 2, 10, 9, 0), "Daily", 0, "",
-            at(2026, 3, 12, 8, 0), at(2026, 3, 12, 9, 0) },
+        { "daily, time passed today", at(2026, 2, 10, 9, 0), "Daily", 0, "", at(2026, 3, 12, 10, 0),
+            at(2026, 3, 13, 9, 0) },
+        { "daily, time still ahead", at(2026, 2, 10, 9, 0), "Daily", 0, "", at(2026, 3, 12, 8, 0),
+            at(2026, 3, 12, 9, 0) },
         { "weekly Mon+Thu, Thursday before its time", at(2026, 2, 2, 9, 0), "Weekly", 0, "1,4",
             at(2026, 3, 12, 8, 0), at(2026, 3, 12, 9, 0) },
         { "weekly Mon+Thu, Thursday after its time", at(2026, 2, 2, 9, 0), "Weekly", 0, "1,4",
             at(2026, 3, 12, 10, 0), at(2026, 3, 16, 9, 0) },
         { "weekly Thu alone, after its time", at(2026, 2, 5, 9, 0), "Weekly", 0, "4",
             at(2026, 3, 12, 10, 0), at(2026, 3, 19, 9, 0) },
-        { "weekly Sat+Sun listed Saturday first, on a Wednesday", at(2026, 2, 7, 9, 0), "Weekly",
-            0, "6,0", at(2026, 3, 11, 10, 0), at(2026, 3, 14, 9, 0) },
+        { "weekly Sat+Sun listed Saturday first, on a Wednesday", at(2026, 2, 7, 9, 0), "Weekly", 0,
+            "6,0", at(2026, 3, 11, 10, 0), at(2026, 3, 14, 9, 0) },
         { "every 3rd Monday: the interval is not applied", at(2026, 2, 2, 9, 0),
             "Every < x > DayOfWeek", 3, "1", at(2026, 3, 12, 10, 0), at(2026, 3, 16, 9, 0) },
         { "alternate Thursday, before its time", at(2026, 2, 5, 9, 0), "Alternate DayOfWeek", 0,
@@ -149,12 +149,12 @@ TEST(EventReminderRules, NextOccurrence)
             at(2026, 3, 15, 10, 0), at(2026, 4, 3, 9, 0) },
         { "monthly, a minute late, steps once", at(2026, 3, 12, 9, 59), "Monthly", 0, "",
             at(2026, 3, 12, 10, 0), at(2026, 4, 12, 9, 59) },
-        { "yearly from 29 February", at(2024, 2, 29, 9, 0), "Yearly", 0, "",
-            at(2025, 1, 10, 10, 0), at(2025, 3, 1, 9, 0) },
+        { "yearly from 29 February", at(2024, 2, 29, 9, 0), "Yearly", 0, "", at(2025, 1, 10, 10, 0),
+            at(2025, 3, 1, 9, 0) },
         { "every 2 months", at(2025, 12, 12, 9, 0), "Every < x > Months", 2, "",
             at(2026, 3, 12, 10, 0), at(2026, 4, 12, 9, 0) },
-        { "every 2 years", at(2020, 6, 1, 9, 0), "Every < x > Years", 2, "",
-            at(2026, 3, 12, 10, 0), at(2026, 6, 1, 9, 0) },
+        { "every 2 years", at(2020, 6, 1, 9, 0), "Every < x > Years", 2, "", at(2026, 3, 12, 10, 0),
+            at(2026, 6, 1, 9, 0) },
         { "every 0 days counts as every day", at(2026, 3, 10, 9, 0), "Every < x > Days", 0, "",
             at(2026, 3, 12, 10, 0), at(2026, 3, 13, 9, 0) },
         { "every -4 days counts as every day", at(2026, 3, 10, 9, 0), "Every < x > Days", -4, "",
@@ -167,12 +167,12 @@ TEST(EventReminderRules, NextOccurrence)
             at(2026, 3, 12, 10, 0), at(2026, 3, 26, 9, 0) },
         { "alternate day", at(2026, 3, 11, 9, 0), "Alternate Day", 0, "", at(2026, 3, 12, 10, 0),
             at(2026, 3, 13, 9, 0) },
-        { "alternate week", at(2026, 2, 26, 9, 0), "Alternate Week", 0, "",
-            at(2026, 3, 12, 10, 0), at(2026, 3, 26, 9, 0) },
+        { "alternate week", at(2026, 2, 26, 9, 0), "Alternate Week", 0, "", at(2026, 3, 12, 10, 0),
+            at(2026, 3, 26, 9, 0) },
         { "alternate month", at(2026, 1, 12, 9, 0), "Alternate Month", 0, "",
             at(2026, 3, 12, 10, 0), at(2026, 5, 12, 9, 0) },
-        { "alternate year", at(2024, 3, 12, 9, 0), "Alternate Year", 0, "",
-            at(2026, 3, 12, 10, 0), at(2028, 3, 12, 9, 0) },
+        { "alternate year", at(2024, 3, 12, 9, 0), "Alternate Year", 0, "", at(2026, 3, 12, 10, 0),
+            at(2028, 3, 12, 9, 0) },
         // The local day keeps its time across the spring change (29 March).
         { "daily across the clock change", at(2026, 3, 20, 9, 0), "Daily", 0, "",
             at(2026, 3, 30, 10, 0), at(2026, 3, 31, 9, 0) },
@@ -250,7 +250,8 @@ protected:
         const QString &alert = "", const QString &noteId = "N1", int frequencyValue = 0,
         const QDateTime &until = QDateTime())
     {
-        const QDateTime untilDate = until.isValid() ? until : QDateTime(QDate(2100, 1, 1), {}, kZone);
+        const QDateTime untilDate
+            = until.isValid() ? until : QDateTime(QDate(2100, 1, 1), {}, kZone);
         const auto text = [](const QDateTime &d) { return d.toString("yyyy-MM-dd HH:mm:ss.zzz"); };
         exec("INSERT INTO EventReminder (UEventReminderID, UNoteID, UContextID, EventReminderType, "
              "EventReminderTitle, StartDate, EndDate, UntilDate, AlertBeforeType, FrequencyID, "
@@ -315,15 +316,15 @@ TEST_F(EventReminderControlTest, RestoresTheStoredItem)
     const QList<Case> cases {
         { "midnight hours", "Event", at(2026, 3, 20, 0, 10), at(2026, 3, 20, 0, 30), 1, "", 0, "",
             "00:10 AM", "0:30 AM", "One-time event", false, {}, 0, "None" },
-        { "noon and afternoon", "Event", at(2026, 3, 20, 12, 0), at(2026, 3, 20, 13, 5), 3,
-            "1,4", 0, "15 Min before", "12:00 PM", "1:05 PM", "Weekly - Monday,Thursday", true,
+        { "noon and afternoon", "Event", at(2026, 3, 20, 12, 0), at(2026, 3, 20, 13, 5), 3, "1,4",
+            0, "15 Min before", "12:00 PM", "1:05 PM", "Weekly - Monday,Thursday", true,
             { "Monday", "Thursday" }, 0, "15 Min before" },
-        { "every x weekday", "Reminder", at(2026, 3, 20, 9, 5), at(2026, 3, 20, 9, 5), 10, "1",
-            2, "On-Time", "9:05 AM", "", "Every 2 Monday", true, { "Monday" }, 2, "On-Time" },
+        { "every x weekday", "Reminder", at(2026, 3, 20, 9, 5), at(2026, 3, 20, 9, 5), 10, "1", 2,
+            "On-Time", "9:05 AM", "", "Every 2 Monday", true, { "Monday" }, 2, "On-Time" },
         { "every x days", "Event", at(2026, 3, 20, 9, 5), at(2026, 3, 20, 10, 0), 6, "", 3, "",
             "9:05 AM", "10:00 AM", "Every 3 Days", true, {}, 3, "None" },
-        { "unknown repeat", "Event", at(2026, 3, 20, 9, 5), at(2026, 3, 20, 10, 0), 42, "", 0,
-            "", "9:05 AM", "10:00 AM", "One-time event", false, {}, 0, "None" },
+        { "unknown repeat", "Event", at(2026, 3, 20, 9, 5), at(2026, 3, 20, 10, 0), 42, "", 0, "",
+            "9:05 AM", "10:00 AM", "One-time event", false, {}, 0, "None" },
     };
     int n = 0;
     for (const Case &c : cases) {
@@ -342,7 +343,8 @@ TEST_F(EventReminderControlTest, RestoresTheStoredItem)
         EXPECT_EQ(model.num, c.num) << c.what;
         EXPECT_EQ(model.strSelectedReminderOption, c.reminderOption) << c.what;
         EXPECT_EQ(control.xStartDate, c.start) << c.what;
-        EXPECT_EQ(control.dateField()->textField()->text(), DateTimeControl::dateText(c.start.date()))
+        EXPECT_EQ(
+            control.dateField()->textField()->text(), DateTimeControl::dateText(c.start.date()))
             << c.what;
         EXPECT_EQ(control.title(), "Team lunch " + row["UEventReminderID"].toString()) << c.what;
     }
@@ -350,7 +352,8 @@ TEST_F(EventReminderControlTest, RestoresTheStoredItem)
 
 TEST_F(EventReminderControlTest, RowsByKindAndDensity)
 {
-    const QVariantMap event = storedRow("E1", "Event", at(2026, 3, 20, 9, 0), at(2026, 3, 20, 10, 0), 2);
+    const QVariantMap event
+        = storedRow("E1", "Event", at(2026, 3, 20, 9, 0), at(2026, 3, 20, 10, 0), 2);
     const QVariantMap reminder
         = storedRow("R1", "Reminder", at(2026, 3, 20, 9, 0), at(2026, 3, 20, 9, 0), 1);
     QVariantMap place = reminder;
@@ -359,7 +362,8 @@ TEST_F(EventReminderControlTest, RowsByKindAndDensity)
 
     EXPECT_EQ(EventReminder("EVENT", event).rowLabels(),
         QStringList({ "On", "From", "To", "Alert", "Repeat", "Until" }));
-    EXPECT_EQ(EventReminder("REMINDER", reminder).rowLabels(), QStringList({ "On", "At", "Repeat" }));
+    EXPECT_EQ(
+        EventReminder("REMINDER", reminder).rowLabels(), QStringList({ "On", "At", "Repeat" }));
     EventReminder location("REMINDER", place);
     EXPECT_EQ(location.rowLabels(), QStringList({ "Location" }));
     EXPECT_EQ(location.locationField()->text(), "Office");
@@ -471,8 +475,9 @@ TEST_F(EventReminderControlTest, UpdateBuildsTheRecordAndStoresIt)
     int n = 0;
     for (const Case &c : cases) {
         const QString id = QString("UP%1").arg(++n);
-        QVariantMap row = storedRow(id, c.type, c.start, c.type == "Event" ? c.start.addSecs(3600) : c.start,
-            c.frequencyId, c.selected, c.alert, "N1", 5, never);
+        QVariantMap row
+            = storedRow(id, c.type, c.start, c.type == "Event" ? c.start.addSecs(3600) : c.start,
+                c.frequencyId, c.selected, c.alert, "N1", 5, never);
         auto *popup = openPopup(row);
         EventReminder *control = popup->control();
         ASSERT_TRUE(control) << c.what;
@@ -497,8 +502,9 @@ TEST_F(EventReminderControlTest, UpdateBuildsTheRecordAndStoresIt)
         EXPECT_EQ(o.Alert, c.alertOn) << c.what;
         EXPECT_EQ(o.ReminderDate, c.reminderDate) << c.what;
         EXPECT_EQ(o.UntillDt, c.untilDate) << c.what;
-        EXPECT_EQ(o.StartTime, EventReminder::clockTimeOf(c.start.time(), false).hrs + ":"
-                      + c.start.toString("mm") + ":00 " + c.start.toString("AP"))
+        EXPECT_EQ(o.StartTime,
+            EventReminder::clockTimeOf(c.start.time(), false).hrs + ":" + c.start.toString("mm")
+                + ":00 " + c.start.toString("AP"))
             << c.what;
         if (c.type == "Reminder") {
             EXPECT_EQ(o.EndDt, o.StartDt) << c.what;
@@ -558,7 +564,8 @@ TEST_F(EventReminderControlTest, RefusalsKeepThePopupOpenAndStoreNothing)
     int n = 0;
     for (const Case &c : cases) {
         const QString id = QString("RF%1").arg(++n);
-        auto *popup = openPopup(storedRow(id, c.type, c.start, c.start, c.frequencyId, "", "", c.noteId));
+        auto *popup
+            = openPopup(storedRow(id, c.type, c.start, c.start, c.frequencyId, "", "", c.noteId));
         EventReminder *control = popup->control();
         if (!c.title.isEmpty())
             ItemRow::of(control->acTitle.value(0)).setValue("title", c.title);
@@ -572,7 +579,8 @@ TEST_F(EventReminderControlTest, RefusalsKeepThePopupOpenAndStoreNothing)
     }
     // A one-time reminder whose start has passed is refused; a repeating one
     // goes to its next occurrence.
-    auto *past = openPopup(storedRow("RF9", "Reminder", at(2026, 3, 5, 9, 0), at(2026, 3, 5, 9, 0), 1));
+    auto *past
+        = openPopup(storedRow("RF9", "Reminder", at(2026, 3, 5, 9, 0), at(2026, 3, 5, 9, 0), 1));
     const int before = int(toasts().size());
     QTest::mouseClick(past->control()->btnSave, Qt::LeftButton);
     EXPECT_EQ(toasts().size(), before + 1);
@@ -581,12 +589,14 @@ TEST_F(EventReminderControlTest, RefusalsKeepThePopupOpenAndStoreNothing)
     answer("REPEAT_TYPE_CHANGED");
     QTest::mouseClick(past->control()->btnSave, Qt::LeftButton);
     settle();
-    EXPECT_EQ(scalar("SELECT FrequencyID FROM EventReminder WHERE UEventReminderID = 'RF9'").toInt(), 2);
+    EXPECT_EQ(
+        scalar("SELECT FrequencyID FROM EventReminder WHERE UEventReminderID = 'RF9'").toInt(), 2);
 }
 
 TEST_F(EventReminderControlTest, ButtonsDoNothingUnderAnotherPopup)
 {
-    const QVariantMap row = storedRow("G1", "Event", at(2030, 3, 20, 9, 0), at(2030, 3, 20, 10, 0), 1);
+    const QVariantMap row
+        = storedRow("G1", "Event", at(2030, 3, 20, 9, 0), at(2030, 3, 20, 10, 0), 1);
     auto *popup = openPopup(row);
     EventReminder *control = popup->control();
     // A picker opened over the control lies on top of the stack.
@@ -598,7 +608,8 @@ TEST_F(EventReminderControlTest, ButtonsDoNothingUnderAnotherPopup)
     // for whatever reaches the buttons meanwhile.
     const QList<std::pair<const char *, void (EventReminder::*)()>> buttons {
         { "Update", &EventReminder::updateItem }, { "Delete", &EventReminder::deleteItem },
-        { "Cancel", &EventReminder::cancelEdit } };
+        { "Cancel", &EventReminder::cancelEdit }
+    };
     for (const auto &[name, work] : buttons) {
         (control->*work)();
         QCoreApplication::processEvents();
@@ -607,7 +618,8 @@ TEST_F(EventReminderControlTest, ButtonsDoNothingUnderAnotherPopup)
     }
     settle();
     EXPECT_TRUE(control->evtRemObject.UEventReminderID.isEmpty());
-    EXPECT_EQ(scalar("SELECT COUNT(*) FROM EventReminder WHERE UEventReminderID = 'G1'").toInt(), 1);
+    EXPECT_EQ(
+        scalar("SELECT COUNT(*) FROM EventReminder WHERE UEventReminderID = 'G1'").toInt(), 1);
     EXPECT_EQ(openPopups().size(), 2);
     cover->close();
     QTest::mouseClick(control->btnCancel, Qt::LeftButton);
@@ -619,14 +631,17 @@ TEST_F(EventReminderControlTest, DeleteOnTheNoteScreenInEditIsImmediate)
 {
     useScreen("CreateNoteView", "edit");
     storedRow("D1", "Event", at(2030, 3, 20, 9, 0), at(2030, 3, 20, 10, 0), 1);
-    auto *popup = openPopup(storedRow("D2", "Reminder", at(2030, 3, 20, 9, 0), at(2030, 3, 20, 9, 0), 1));
+    auto *popup
+        = openPopup(storedRow("D2", "Reminder", at(2030, 3, 20, 9, 0), at(2030, 3, 20, 9, 0), 1));
     EXPECT_FALSE(popup->labNote()->isVisibleTo(popup));
     QTest::mouseClick(popup->control()->btnDelete, Qt::LeftButton);
     QCoreApplication::processEvents();
     settle();
     EXPECT_TRUE(openPopups().isEmpty());
-    EXPECT_EQ(scalar("SELECT COUNT(*) FROM EventReminder WHERE UEventReminderID = 'D2'").toInt(), 0);
-    EXPECT_EQ(scalar("SELECT COUNT(*) FROM EventReminder WHERE UEventReminderID = 'D1'").toInt(), 1);
+    EXPECT_EQ(
+        scalar("SELECT COUNT(*) FROM EventReminder WHERE UEventReminderID = 'D2'").toInt(), 0);
+    EXPECT_EQ(
+        scalar("SELECT COUNT(*) FROM EventReminder WHERE UEventReminderID = 'D1'").toInt(), 1);
 }
 
 TEST_F(EventReminderControlTest, DeleteElsewhereAsksOverTheOpener)
@@ -640,15 +655,16 @@ TEST_F(EventReminderControlTest, DeleteElsewhereAsksOverTheOpener)
         { "Homescreen", "", "Event", longTitle, "EVENT",
             "Delete Event : " + longTitle.left(35) + "...",
             "Are you sure you want to delete the event ?", "Event deleted..." },
-        { "CreateNoteView", "view", "Reminder", "Call mum", "REMINDER", "Delete Reminder : Call mum",
-            "Are you sure you want to delete the reminder ?", "Reminder deleted..." },
+        { "CreateNoteView", "view", "Reminder", "Call mum", "REMINDER",
+            "Delete Reminder : Call mum", "Are you sure you want to delete the reminder ?",
+            "Reminder deleted..." },
     };
     int n = 0;
     for (const Case &c : cases) {
         useScreen(c.screen, c.state);
         const QString id = QString("DQ%1").arg(++n);
-        QVariantMap row = storedRow(id, c.type, at(2030, 3, 20, 9, 0), at(2030, 3, 20, 9, 0), 1,
-            "", "", "NoteSample1");
+        QVariantMap row = storedRow(
+            id, c.type, at(2030, 3, 20, 9, 0), at(2030, 3, 20, 9, 0), 1, "", "", "NoteSample1");
         row["EventReminderTitle"] = c.title;
         row["isSynced"] = 1;
         auto *popup = openPopup(row);
@@ -665,11 +681,15 @@ TEST_F(EventReminderControlTest, DeleteElsewhereAsksOverTheOpener)
         EXPECT_EQ(question->isSynced, 1);
         EXPECT_EQ(question->labMessage()->text(), c.message);
         EXPECT_EQ(question->labHead()->text(), c.head);
-        EXPECT_EQ(scalar("SELECT COUNT(*) FROM EventReminder WHERE UEventReminderID = ?", { id }).toInt(), 1);
+        EXPECT_EQ(
+            scalar("SELECT COUNT(*) FROM EventReminder WHERE UEventReminderID = ?", { id }).toInt(),
+            1);
         QTest::mouseClick(question->btnSave(), Qt::LeftButton);
         settle();
         // A synced row is marked deleted; a sample note's item is deleted like any other.
-        EXPECT_EQ(scalar("SELECT isDeleted FROM EventReminder WHERE UEventReminderID = ?", { id }).toInt(), 1);
+        EXPECT_EQ(scalar("SELECT isDeleted FROM EventReminder WHERE UEventReminderID = ?", { id })
+                      .toInt(),
+            1);
         EXPECT_TRUE(toasts().contains(c.toast)) << qPrintable(toasts().join(" | "));
     }
 }

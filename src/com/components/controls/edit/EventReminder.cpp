@@ -4,6 +4,7 @@
 #include "clock/RepeatStep.h"
 #include "com/components/controls/DateTimeControl.h"
 #include "com/components/popups/AlertPopup.h"
+#include "com/components/popups/DialogLook.h"
 #include "com/components/popups/calendar/QuickCalendar.h"
 #include "com/components/popups/calendar/TimeChartPopup.h"
 #include "com/components/popups/recurrence/RemindAtPopup.h"
@@ -101,9 +102,10 @@ EventReminder::EventReminder(const QString &kind, const QVariant &row, QWidget *
     setObjectName(QStringLiteral("EventReminder"));
     const QString contextId = m_row.value(QStringLiteral("UContextID")).toString();
     m_location = !contextId.isEmpty();
-    acTitle << ItemTitleRenderer::titleItem(m_kind == EVENT ? QString(ItemTitleRenderer::EVENT_LABEL)
-                                                            : QString(ItemTitleRenderer::REMINDER_LABEL),
-                   m_row.value(QStringLiteral("EventReminderTitle")).toString())
+    acTitle << ItemTitleRenderer::titleItem(m_kind == EVENT
+            ? QString(ItemTitleRenderer::EVENT_LABEL)
+            : QString(ItemTitleRenderer::REMINDER_LABEL),
+        m_row.value(QStringLiteral("EventReminderTitle")).toString())
                    .toVariant();
     if (m_location)
         locationID = contextId;
@@ -191,8 +193,9 @@ bool EventReminder::isDayOfWeek(const QString &option)
 QString EventReminder::repeatText(const QString &option, const QStringList &weekDays, int x)
 {
     if (option == QLatin1String("Weekly"))
-        return weekDays.isEmpty() ? option
-                                  : option + QStringLiteral(" - ") + weekDays.join(QLatin1Char(','));
+        return weekDays.isEmpty()
+            ? option
+            : option + QStringLiteral(" - ") + weekDays.join(QLatin1Char(','));
     QString text = option;
     if (isEveryX(option))
         text.replace(QLatin1String(X_MARK), QString::number(x));
@@ -461,6 +464,21 @@ void EventReminder::buildRows()
     connect(btnDelete, &QPushButton::clicked, this, &EventReminder::deleteItem);
     connect(btnCancel, &QPushButton::clicked, this, &EventReminder::cancelEdit);
     column->addWidget(buttons);
+
+    // Texts and buttons follow the density class, as the app's dialogs do.
+    const DialogLook::Sizes sizes = DialogLook::sizesFor(model.deviceRes, model.stageWidth);
+    for (QLabel *label : findChildren<QLabel *>()) {
+        // The date and time rows size their own text.
+        if (qobject_cast<DateTimeControl *>(label->parentWidget()))
+            continue;
+        if (label->objectName() == QLatin1String("label")
+            || label->objectName() == QLatin1String("field"))
+            DialogLook::setPixelFont(label, sizes.messageFont * 4 / 5);
+    }
+    for (QPushButton *b : all) {
+        DialogLook::setPixelFont(b, sizes.buttonFont);
+        b->setMinimumHeight(sizes.buttonRowHeight);
+    }
 }
 
 QStringList EventReminder::rowLabels() const
@@ -524,8 +542,8 @@ void EventReminder::fieldTapped(QObject *field)
         timeMode = field == m_start ? TimeMode::Start : TimeMode::End;
         auto *chart = new TimeChartPopup;
         chart->open(this, true);
-        chart->eTimeMode = field == m_start ? QString(TimeChartPopup::START)
-                                            : QString(TimeChartPopup::END);
+        chart->eTimeMode
+            = field == m_start ? QString(TimeChartPopup::START) : QString(TimeChartPopup::END);
         chart->oTime = &oTime;
     } else if (field == m_alert && m_alert) {
         model.strSelectedReminderOption = m_alert->text();
@@ -554,8 +572,8 @@ void EventReminder::onTimeEvent(const TovraAbstractEvent &event)
         return;
     }
     const auto showDate = [](DateTimeControl *control, const QDateTime &date) {
-        control->setValue(DateTimeControl::DATE, date.date().day(), date.date().month() - 1,
-            date.date().year());
+        control->setValue(
+            DateTimeControl::DATE, date.date().day(), date.date().month() - 1, date.date().year());
     };
     if (action == QuickCalendar::DATE_CHANGED) {
         xStartDate = data->SelectedDate;
@@ -574,8 +592,8 @@ void EventReminder::onTimeEvent(const TovraAbstractEvent &event)
             xUntillDate = QDateTime();
         } else {
             if (!xUntillDate.isValid())
-                xUntillDate = QDateTime(m_builtAt.date().addYears(1), QTime(23, 59, 59),
-                    Clock::zone());
+                xUntillDate
+                    = QDateTime(m_builtAt.date().addYears(1), QTime(23, 59, 59), Clock::zone());
             showDate(m_until, xUntillDate);
             showUntil(true);
         }
@@ -643,7 +661,8 @@ EventReminderObject EventReminder::datedRecord(const EventReminderChecks::Verdic
     o.EventReminderType = event ? QStringLiteral("Event") : QStringLiteral("Reminder");
     o.StartDt = verdict.StartDt;
     o.EndDt = event ? verdict.EndDt : verdict.StartDt;
-    o.StartTime = storedTime(oTime.estart_hrs, oTime.estart_min, oTime.estart_sec, oTime.estart_time);
+    o.StartTime
+        = storedTime(oTime.estart_hrs, oTime.estart_min, oTime.estart_sec, oTime.estart_time);
     o.EndTime = event ? storedTime(oTime.eend_hrs, oTime.eend_min, oTime.eend_sec, oTime.eend_time)
                       : o.StartTime;
     o.Alert = verdict.Alert;
@@ -658,7 +677,7 @@ EventReminderObject EventReminder::datedRecord(const EventReminderChecks::Verdic
     const bool weekly = position == RepeatStep::Weekly;
     const bool dayOfWeek = isDayOfWeek(option);
     o.WeekDays = (weekly || dayOfWeek) && !days.isEmpty() ? DateClass::GetWeekDay(days.first())
-                                                           : QStringLiteral("");
+                                                          : QStringLiteral("");
     o.MonthWeekDay = position == RepeatStep::Monthly
         ? DateClass::GetWeekDay(weekdayOf(o.StartDt.date()))
         : QStringLiteral("");
@@ -711,8 +730,8 @@ void EventReminder::updateItem()
     entries.time = oTime;
     entries.noteId = m_row.value(QStringLiteral("UNoteID")).toString();
     entries.locationBound = m_location;
-    const Verdict verdict = check(
-        Editor::Edit, m_kind == EVENT ? Kind::Event : Kind::Reminder, entries);
+    const Verdict verdict
+        = check(Editor::Edit, m_kind == EVENT ? Kind::Event : Kind::Reminder, entries);
     if (!verdict.passed())
         return;
 
@@ -720,7 +739,8 @@ void EventReminder::updateItem()
         EventReminderObject o;
         o.UEventReminderID = m_row.value(QStringLiteral("UEventReminderID")).toString();
         o.EventReminderTitle = title();
-        o.EventReminderType = m_kind == EVENT ? QStringLiteral("Event") : QStringLiteral("Reminder");
+        o.EventReminderType
+            = m_kind == EVENT ? QStringLiteral("Event") : QStringLiteral("Reminder");
         o.SelectedWeekDays = m_locationField->text();
         o.ContextID = locationID;
         TringsClass words;
@@ -754,8 +774,8 @@ void EventReminder::deleteItem()
     bool editingNote = false;
     if (screen && screen->screenName() == NOTE_SCREEN) {
         const auto *noteView = qobject_cast<NoteView *>(screen);
-        const QString state = noteView ? noteView->currentState()
-                                       : screen->property("currentState").toString();
+        const QString state
+            = noteView ? noteView->currentState() : screen->property("currentState").toString();
         editingNote = state == EDIT_STATE;
     }
     if (editingNote) {

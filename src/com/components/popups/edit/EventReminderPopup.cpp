@@ -1,6 +1,7 @@
 #include "com/components/popups/edit/EventReminderPopup.h"
 
 #include "com/components/controls/edit/EventReminder.h"
+#include "com/components/popups/DialogLook.h"
 #include "com/events/AppModelEvent.h"
 #include "com/model/AppModel.h"
 #include "com/model/Class/ItemRow.h"
@@ -42,8 +43,8 @@ EventReminderPopup::EventReminderPopup(QWidget *parent)
     column->addWidget(m_labNote);
 
     // Heard from the first step of creation until removal.
-    AppModel::getInstance().addEventListener(AppModelEvent::CLOSE_POPUP, this,
-        [this](const AppModelEvent &) { closeFromControl(); });
+    AppModel::getInstance().addEventListener(
+        AppModelEvent::CLOSE_POPUP, this, [this](const AppModelEvent &) { closeFromControl(); });
 }
 
 EventReminderPopup::~EventReminderPopup()
@@ -76,8 +77,8 @@ void EventReminderPopup::build()
         return;
     const ItemRow row = ItemRow::of(dataObj);
     dataObj = row.toVariant();
-    const bool event = row.value(QStringLiteral("EventReminderType")).toString()
-        == QLatin1String("Event");
+    const bool event
+        = row.value(QStringLiteral("EventReminderType")).toString() == QLatin1String("Event");
     m_labHead->setText(event ? QString(EVENT_HEAD) : QString(REMINDER_HEAD));
     m_control = new EventReminder(
         event ? QString(EventReminder::EVENT) : QString(EventReminder::REMINDER), dataObj, this);
@@ -85,9 +86,12 @@ void EventReminderPopup::build()
     m_control->show();
 
     Stage *s = stage();
-    const QString active
-        = s && s->screens() ? s->screens()->activeScreenName() : QString();
+    const QString active = s && s->screens() ? s->screens()->activeScreenName() : QString();
     m_labNote->setVisible(active != NOTE_SCREEN);
+    const AppModel &model = AppModel::getInstance();
+    const DialogLook::Sizes sizes = DialogLook::sizesFor(model.deviceRes, model.stageWidth);
+    DialogLook::setPixelFont(m_labHead, sizes.headFont, true);
+    DialogLook::setPixelFont(m_labNote, sizes.buttonFont);
     if (s)
         updateLayout(s->size());
 }

@@ -148,8 +148,8 @@ int EventReminderItemRenderer::heightForWidth(int width) const
 {
     const int text = textWidth(width);
     const int titleHeight = m_title->heightForWidth(text);
-    const int textHeight
-        = (titleHeight > 0 ? titleHeight : m_title->sizeHint().height()) + m_date->sizeHint().height();
+    const int textHeight = (titleHeight > 0 ? titleHeight : m_title->sizeHint().height())
+        + m_date->sizeHint().height();
     return qMax(m_side, textHeight) + 2 * m_margin + 2 * BORDER;
 }
 

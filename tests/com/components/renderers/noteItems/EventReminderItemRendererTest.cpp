@@ -113,7 +113,8 @@ TEST_F(EventReminderCardTest, KindSquareAndPicture)
     QCoreApplication::processEvents();
     const QImage shot = screen->card->grab().toImage();
     const int side = screen->card->squareSide();
-    EXPECT_EQ(QColor(shot.pixel(2 + 10 + 3, shot.height() / 2 - side / 2 + 3)).rgb() & 0xFFFFFF, 0xFA7381u);
+    EXPECT_EQ(QColor(shot.pixel(2 + 10 + 3, shot.height() / 2 - side / 2 + 3)).rgb() & 0xFFFFFF,
+        0xFA7381u);
 }
 
 TEST_F(EventReminderCardTest, DateLineOrPlace)
@@ -147,7 +148,8 @@ TEST_F(EventReminderCardTest, DateLineOrPlace)
     };
     for (const Case &c : cases) {
         model.deviceRes = c.density;
-        EXPECT_EQ(EventReminderItemRenderer::dateLineOf(eventRow("Event", c.context, c.start)), c.line)
+        EXPECT_EQ(
+            EventReminderItemRenderer::dateLineOf(eventRow("Event", c.context, c.start)), c.line)
             << c.what;
     }
 }
@@ -182,7 +184,8 @@ TEST_F(EventReminderCardTest, LongTitleWrapsWhole)
     screen->card->setData(ItemRow(row).toVariant());
     EXPECT_EQ(screen->card->titleLabel()->text(), title);
     EXPECT_TRUE(screen->card->titleLabel()->wordWrap());
-    EXPECT_GT(screen->card->heightForWidth(400), 4 * screen->card->titleLabel()->fontMetrics().height());
+    EXPECT_GT(
+        screen->card->heightForWidth(400), 4 * screen->card->titleLabel()->fontMetrics().height());
 }
 
 TEST_F(EventReminderCardTest, TapOpensThePopupOnTheSameRowAndStops)
@@ -203,7 +206,8 @@ TEST_F(EventReminderCardTest, TapOpensThePopupOnTheSameRowAndStops)
         EXPECT_TRUE(popup->control()->row().sameRecord(row)) << qPrintable(name);
         EXPECT_EQ(popup->labHead()->text(), "Reminder Details");
         EXPECT_EQ(popup->control()->kind(), "REMINDER");
-        EXPECT_EQ(popup->labNote()->isVisibleTo(popup), name != "CreateNoteView") << qPrintable(name);
+        EXPECT_EQ(popup->labNote()->isVisibleTo(popup), name != "CreateNoteView")
+            << qPrintable(name);
         EXPECT_EQ(model.topPopup(), popup);
     }
 }
