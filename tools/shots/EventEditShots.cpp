@@ -84,10 +84,8 @@ QList<Shot> both(const char *name, const char *landscape, std::function<void(Sta
 const ShotRegistration registration { [] {
     QList<Shot> shots;
     shots += both("evedit-event", "evedit-event-landscape", [](Stage &s) { openEdit(s, 0); });
-    shots += both(
-        "evedit-reminder", "evedit-reminder-landscape", [](Stage &s) { openEdit(s, 1); });
-    shots += both(
-        "evedit-location", "evedit-location-landscape", [](Stage &s) { openEdit(s, 2); });
+    shots += both("evedit-reminder", "evedit-reminder-landscape", [](Stage &s) { openEdit(s, 1); });
+    shots += both("evedit-location", "evedit-location-landscape", [](Stage &s) { openEdit(s, 2); });
     shots += both("evedit-delete-question", "evedit-delete-question-landscape",
         [](Stage &s) { openEdit(s, 0)->control()->deleteItem(); });
     shots += both("evedit-cards-home", "evedit-cards-home-landscape",

@@ -4,6 +4,8 @@
 #include "com/components/controls/DateTimeControl.h"
 #include "com/components/popups/AlertPopup.h"
 #include "com/components/popups/PopupStackBinding.h"
+#include "com/components/popups/calendar/QuickCalendar.h"
+#include "com/components/popups/calendar/TimeChartPopup.h"
 #include "com/components/popups/edit/EventReminderPopup.h"
 #include "com/events/TovraEvent.h"
 #include "com/model/AppModel.h"
@@ -691,6 +693,128 @@ TEST_F(EventReminderControlTest, DeleteElsewhereAsksOverTheOpener)
                       .toInt(),
             1);
         EXPECT_TRUE(toasts().contains(c.toast)) << qPrintable(toasts().join(" | "));
+    }
+}
+
+TEST_F(EventReminderControlTest, FieldTapsOpenTheirPickers)
+{
+    auto *popup = openPopup(storedRow(
+        "P1", "Event", at(2030, 3, 20, 9, 0), at(2030, 3, 20, 10, 0), 2, "", "1 Hr before"));
+    EventReminder *control = popup->control();
+    struct Case
+    {
+        const char *what;
+        QWidget *field;
+        QString opened;
+    };
+    const QList<Case> cases {
+        { "date", control->dateField(), "QuickCalendar" },
+        { "until", control->untilField(), "QuickCalendar" },
+        { "start", control->startField(), "TimeChartPopup" },
+        { "end", control->endField(), "TimeChartPopup" },
+        { "alert", control->alertField(), "RemindAtPopup" },
+        { "repeat", control->repeatField(), "RepeatPopup" },
+    };
+    for (const Case &c : cases) {
+        model.strSelectedReminderOption = "stale";
+        QTest::mouseClick(c.field, Qt::LeftButton);
+        QCoreApplication::processEvents();
+        Popup *picker = openPopups().value(1);
+        ASSERT_TRUE(picker) << c.what;
+        EXPECT_EQ(picker->popupName(), c.opened) << c.what;
+        EXPECT_EQ(picker->owner(), control) << c.what;
+        if (auto *calendar = qobject_cast<QuickCalendar *>(picker)) {
+            EXPECT_EQ(calendar->untilDateType, c.field == control->untilField()) << c.what;
+        }
+        if (auto *chart = qobject_cast<TimeChartPopup *>(picker)) {
+            EXPECT_EQ(chart->oTime, &control->oTime) << c.what;
+            EXPECT_EQ(chart->eTimeMode, c.field == control->startField() ? "Start" : "End");
+        }
+        if (c.field == control->alertField()) {
+            EXPECT_EQ(model.strSelectedReminderOption, "1 Hr before");
+        }
+        picker->close();
+        QCoreApplication::processEvents();
+    }
+
+    // The time chart's answer: the start shows both texts, the end its own.
+    EventTimeModel picked = control->oTime;
+    picked.eStartAt = "7:15 PM";
+    picked.eEndAt = "8:00 PM";
+    QTest::mouseClick(control->startField(), Qt::LeftButton);
+    OptionDataClass data;
+    data.Action = "TIME_CHANGED";
+    data.SelectedTime = picked;
+    TovraEvent::getInstance().broadcast(TovraEvent::TIME_EVENT, data);
+    EXPECT_EQ(control->startField()->getTimeValue(), "7:15 PM");
+    EXPECT_EQ(control->endField()->getTimeValue(), "8:00 PM");
+    answer("DATE_CHANGED", at(2030, 4, 2, 23, 59));
+    EXPECT_EQ(control->dateField()->textField()->text(), "2 - Apr - 2030");
+    EXPECT_EQ(control->xEndDate, at(2030, 4, 2, 23, 59));
+}
+
+TEST_F(EventReminderControlTest, LocationItemUpdatesTitleAndPlace)
+{
+    QVariantMap row
+        = storedRow("LOC1", "Reminder", at(2030, 3, 20, 9, 0), at(2030, 3, 20, 9, 0), 1);
+    exec("UPDATE EventReminder SET UContextID = 'L7', SelectedWeekDays = 'Office' WHERE "
+         "UEventReminderID = 'LOC1'");
+    row["UContextID"] = "L7";
+    row["SelectedWeekDays"] = "Office";
+    auto *popup = openPopup(row);
+    EventReminder *control = popup->control();
+    QTest::mouseClick(control->locationField(), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(openPopups().size(), 2);
+    EXPECT_EQ(openPopups().last()->popupName(), "LocationPopup");
+    openPopups().last()->close();
+
+    // A chosen place brings its id; the plain change keeps the id it has.
+    OptionDataClass place;
+    place.Action = "GET_LOCATION";
+    place.Mode = "Gym";
+    place.selContextID = "L9";
+    TovraEvent::getInstance().broadcast(TovraEvent::TIME_EVENT, place);
+    EXPECT_EQ(control->locationField()->text(), "Gym");
+    EXPECT_EQ(control->locationID, "L9");
+    model.strSelectedLocation = "Home";
+    answer("LOCATION_CHANGED");
+    EXPECT_EQ(control->locationField()->text(), "Home");
+    EXPECT_EQ(control->locationID, "L9");
+    // Answers of dated rows are not this item's.
+    answer("DATE_CHANGED", at(2031, 1, 1, 9, 0));
+    EXPECT_FALSE(control->dateField());
+
+    ItemRow::of(control->acTitle.value(0)).setValue("title", "  Swim laps  ");
+    QTest::mouseClick(control->btnSave, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(popup->isOpen());
+    settle();
+    const auto stored = query("SELECT UContextID, SelectedWeekDays, EventReminderTitle, StartDate "
+                              "FROM EventReminder WHERE UEventReminderID = 'LOC1'");
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_EQ(stored[0]["UContextID"].toString(), "L9");
+    EXPECT_EQ(stored[0]["SelectedWeekDays"].toString(), "Home");
+    EXPECT_EQ(stored[0]["EventReminderTitle"].toString(), "Swim laps");
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM Alerts WHERE UEventReminderID = 'LOC1'").toInt(), 0);
+}
+
+TEST_F(EventReminderControlTest, OpenNoteLinkClosesAndOpensTheNoteWhenItExists)
+{
+    const QList<std::pair<QString, QString>> cases { { "NoteSample2", "CreateNoteView" },
+        { "NoSuchNote", "Homescreen" } };
+    int n = 0;
+    for (const auto &[noteId, screen] : cases) {
+        useScreen("Homescreen");
+        auto *popup = openPopup(storedRow(QString("ON%1").arg(++n), "Event", at(2030, 3, 20, 9, 0),
+            at(2030, 3, 20, 10, 0), 1, "", "", noteId));
+        ASSERT_TRUE(popup->labNote()->isVisibleTo(popup));
+        QTest::mouseClick(popup->labNote(), Qt::LeftButton);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(openPopups().isEmpty()) << qPrintable(noteId);
+        settle();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(stage->screens()->activeScreenName(), screen) << qPrintable(noteId);
     }
 }
 
