@@ -16,6 +16,7 @@
 #include "com/components/popups/WebLinkEditReceiver.h"
 #include "com/components/popups/calendar/QuickCalendar.h"
 #include "com/components/popups/calendar/TimeChartPopup.h"
+#include "com/components/popups/edit/EventReminderPopup.h"
 #include "com/components/popups/note/ColorPopup.h"
 #include "com/components/popups/recurrence/RecurrencePopups.h"
 #include "com/components/renderers/MultimediaItemRenderer.h"
@@ -131,6 +132,7 @@ TOVRA::TOVRA(Stage &stage, Parts parts, QObject *parent)
     TodoSuggestions::registerWithUi();
     AddTodoList::registerWithUi();
     AddEventReminder::registerWithUi();
+    EventReminderPopup::registerWithUi();
 }
 
 TOVRA::~TOVRA() = default;

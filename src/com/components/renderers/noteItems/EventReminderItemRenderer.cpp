@@ -1,0 +1,240 @@
+#include "com/components/renderers/noteItems/EventReminderItemRenderer.h"
+
+#include "clock/Clock.h"
+#include "com/components/popups/edit/EventReminderPopup.h"
+#include "com/model/AppModel.h"
+#include "com/model/icon/CardIconModel.h"
+#include "com/utils/DateUtils.h"
+#include "ui/ScreenStack.h"
+#include "ui/Stage.h"
+
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace {
+
+struct Metrics
+{
+    int side;
+    int margin;
+    int titleFont;
+    int dateFont;
+};
+
+Metrics metricsFor(const QString &density)
+{
+    if (density == QLatin1String("LOW"))
+        return { 40, 6, 14, 11 };
+    if (density == QLatin1String("MEDIUM"))
+        return { 48, 8, 16, 12 };
+    if (density == QLatin1String("VERY_HIGH"))
+        return { 72, 12, 24, 18 };
+    if (density == QLatin1String("VERY_VERY_HIGH"))
+        return { 96, 16, 32, 24 };
+    return { 60, 10, 20, 15 };
+}
+
+void setFontPx(QLabel *label, int px, bool bold)
+{
+    QFont f = label->font();
+    f.setPixelSize(px);
+    f.setBold(bold);
+    label->setFont(f);
+}
+
+constexpr int BORDER = 2;
+constexpr int SEPARATOR_GAP = 8;
+
+} // namespace
+
+EventReminderItemRenderer::EventReminderItemRenderer(QWidget *parent)
+    : ListItemRenderer(parent)
+    , m_title(new QLabel(this))
+    , m_date(new QLabel(this))
+{
+    setObjectName(QStringLiteral("EventReminderItemRenderer"));
+    for (QLabel *label : { m_title, m_date }) {
+        label->setTextFormat(Qt::PlainText);
+        label->setAttribute(Qt::WA_TransparentForMouseEvents);
+        label->setStyleSheet(QStringLiteral("color: #464646; background: transparent;"));
+    }
+    m_title->setObjectName(QStringLiteral("title"));
+    m_title->setWordWrap(true);
+    m_date->setObjectName(QStringLiteral("dateLine"));
+    m_stage = Stage::current();
+    applyDensity();
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
+QString EventReminderItemRenderer::dateLineOf(const QVariantMap &row)
+{
+    const QVariant context = row.value(QStringLiteral("UContextID"));
+    if (!context.isNull() && !context.toString().isEmpty())
+        return QString(LOCATION_PREFIX) + row.value(QStringLiteral("SelectedWeekDays")).toString();
+    QDateTime start = row.value(QStringLiteral("StartDate")).toDateTime();
+    if (start.isValid())
+        start = start.toTimeZone(Clock::zone());
+    return DateUtils::GetDateTimeDetails(start);
+}
+
+void EventReminderItemRenderer::setData(const QVariant &data)
+{
+    if (!data.isValid() || data.isNull()) {
+        m_row = ItemRow();
+        m_title->clear();
+        m_date->clear();
+        m_picture = QImage();
+        update();
+        return;
+    }
+    m_row = ItemRow::of(data);
+    const QVariantMap &columns = m_row.columns();
+    m_reminder = columns.value(QStringLiteral("EventReminderType")).toString()
+        == QLatin1String("Reminder");
+    m_picture = CardIconModel::getInstance().getIcon(iconKey());
+    m_title->setText(columns.value(QStringLiteral("EventReminderTitle")).toString());
+    m_date->setText(dateLineOf(columns));
+    applyForm();
+    updateGeometry();
+    update();
+}
+
+QColor EventReminderItemRenderer::kindColor() const
+{
+    return QColor::fromRgb(m_reminder ? REMINDER_COLOR : EVENT_COLOR);
+}
+
+QString EventReminderItemRenderer::iconKey() const
+{
+    return m_reminder ? QStringLiteral("Card_Reminder") : QStringLiteral("Card_Event");
+}
+
+QString EventReminderItemRenderer::activeScreenName() const
+{
+    auto *stage = qobject_cast<Stage *>(m_stage.data());
+    if (!stage)
+        stage = Stage::current();
+    return stage && stage->screens() ? stage->screens()->activeScreenName() : QString();
+}
+
+void EventReminderItemRenderer::applyForm()
+{
+    m_homeForm = activeScreenName() == HOME_SCREEN;
+}
+
+void EventReminderItemRenderer::applyDensity()
+{
+    const Metrics m = metricsFor(AppModel::getInstance().deviceRes);
+    m_side = m.side;
+    m_margin = m.margin;
+    setFontPx(m_title, m.titleFont, true);
+    setFontPx(m_date, m.dateFont, false);
+}
+
+int EventReminderItemRenderer::textWidth(int cardWidth) const
+{
+    const int fixed = 2 * m_margin + m_side + 2 * SEPARATOR_GAP + 1 + 2 * BORDER;
+    if (m_homeForm) {
+        auto *stage = qobject_cast<Stage *>(m_stage.data());
+        const int stageWidth = stage ? stage->width() : cardWidth;
+        return qMax(40, stageWidth * 92 / 100 - fixed);
+    }
+    return qMax(40, cardWidth - fixed);
+}
+
+int EventReminderItemRenderer::heightForWidth(int width) const
+{
+    const int text = textWidth(width);
+    const int titleHeight = m_title->heightForWidth(text);
+    const int textHeight = (titleHeight > 0 ? titleHeight : m_title->sizeHint().height())
+        + m_date->sizeHint().height();
+    return qMax(m_side, textHeight) + 2 * m_margin + 2 * BORDER;
+}
+
+QSize EventReminderItemRenderer::sizeHint() const
+{
+    const int w = width() > 0 ? width() : 400;
+    return { w, heightForWidth(w) };
+}
+
+void EventReminderItemRenderer::resizeEvent(QResizeEvent *event)
+{
+    ListItemRenderer::resizeEvent(event);
+    const int text = textWidth(width());
+    const int left = BORDER + m_margin + m_side + 2 * SEPARATOR_GAP + 1;
+    const int titleHeight = qMax(m_title->heightForWidth(text), m_title->sizeHint().height());
+    const int dateHeight = m_date->sizeHint().height();
+    const int top = qMax(BORDER + m_margin, (height() - titleHeight - dateHeight) / 2);
+    m_title->setGeometry(left, top, text, titleHeight);
+    m_date->setGeometry(left, top + titleHeight, text, dateHeight);
+    if (heightForWidth(width()) != height())
+        updateGeometry();
+}
+
+void EventReminderItemRenderer::showEvent(QShowEvent *event)
+{
+    ListItemRenderer::showEvent(event);
+    applyForm();
+}
+
+void EventReminderItemRenderer::hideEvent(QHideEvent *event)
+{
+    ListItemRenderer::hideEvent(event);
+    m_pressed = false;
+}
+
+void EventReminderItemRenderer::paintEvent(QPaintEvent *)
+{
+    if (m_row.isNull())
+        return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF card = QRectF(rect()).adjusted(1, 1, -1, -1);
+    if (m_homeForm) {
+        p.fillRect(rect(), QColor::fromRgb(HOME_BACKGROUND));
+    } else {
+        p.fillRect(rect(), QColor::fromRgb(CARD_BACKGROUND));
+        QColor border = QColor::fromRgb(BORDER_COLOR);
+        border.setAlphaF(0.5);
+        p.setPen(QPen(border, BORDER));
+        p.drawRect(card);
+    }
+    const QRectF square(BORDER + m_margin, (height() - m_side) / 2.0, m_side, m_side);
+    QPainterPath path;
+    path.addRoundedRect(square, CORNER_RADIUS, CORNER_RADIUS);
+    p.fillPath(path, kindColor());
+    if (!m_picture.isNull()) {
+        QSize size = m_picture.size();
+        if (size.width() > m_side || size.height() > m_side)
+            size.scale(m_side * 3 / 4, m_side * 3 / 4, Qt::KeepAspectRatio);
+        QRectF target(QPointF(), size);
+        target.moveCenter(square.center());
+        p.drawImage(target, m_picture);
+    }
+    const qreal x = square.right() + SEPARATOR_GAP;
+    p.setPen(QPen(QColor::fromRgb(0xC8CED4), 1));
+    p.drawLine(QPointF(x, square.top() + m_side / 5.0), QPointF(x, square.bottom() - m_side / 5.0));
+}
+
+void EventReminderItemRenderer::mousePressEvent(QMouseEvent *event)
+{
+    m_pressed = true;
+    event->accept();
+}
+
+void EventReminderItemRenderer::mouseReleaseEvent(QMouseEvent *event)
+{
+    // The tap stops here: the list and the screen beneath never see it.
+    event->accept();
+    const bool tapped = m_pressed && rect().contains(event->position().toPoint());
+    m_pressed = false;
+    if (!tapped || m_row.isNull())
+        return;
+    if (auto *stage = qobject_cast<Stage *>(m_stage.data()))
+        stage->clearKeyboardFocus();
+    auto *popup = new EventReminderPopup;
+    popup->dataObj = m_row.toVariant();
+    popup->open(this, true);
+}
