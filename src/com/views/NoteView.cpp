@@ -13,6 +13,7 @@
 #include "com/components/renderers/MultimediaItemRenderer.h"
 #include "com/components/renderers/NotePicRenderer.h"
 #include "com/components/renderers/NoteTitleRenderer.h"
+#include "com/components/renderers/noteItems/EventReminderItemRenderer.h"
 #include "com/components/renderers/noteItems/QuickNoteTitleRenderer.h"
 #include "com/events/SoundClipEvent.h"
 #include "com/events/TovraEvent.h"
@@ -1158,6 +1159,8 @@ ListItemRenderer *NoteView::makeRow(const QVariant &row, QWidget *parent)
         QStringLiteral("Weblink"), QStringLiteral("RECOMMENDATION") };
     if (mediaCards.contains(kind))
         return new MultimediaItemRenderer(parent);
+    if (kind != NotesDAO::TODO_KIND)
+        return new EventReminderItemRenderer(parent);
     return new ItemStandIn(parent);
 }
 
