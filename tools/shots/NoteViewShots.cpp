@@ -62,6 +62,14 @@ NoteNavigationDataClass openedNote()
     return nav;
 }
 
+QVariant link(const QString &name, const QString &address, int minute)
+{
+    QVariantMap row = item("Weblink", address, minute).toMap();
+    row.insert("FileName", name);
+    row.insert("OriginalFileName", address);
+    return row;
+}
+
 // One of the notes a first start brings.
 NoteNavigationDataClass sampleNote()
 {
@@ -80,7 +88,8 @@ QVariantList sampleItems()
                  0),
         item("PICTURE", "Sunrise", 1), item("PICTURE", "Market", 2),
         item("QuickNote", "Tap Edit to add to this note, or + on the home screen for a new one", 3),
-        item("VOICE", "Welcome message", 4), item("Weblink", "www.example.com", 5) };
+        item("VOICE", "Welcome message", 4),
+        link("Getting started", "https://www.example.com/start", 5) };
 }
 
 QVariantList openedItems()

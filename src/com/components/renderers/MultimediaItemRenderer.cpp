@@ -575,6 +575,21 @@ int MultimediaItemRenderer::stageWidth() const
     return AppModel::getInstance().stageWidth;
 }
 
+QSize MultimediaItemRenderer::textWidthsFor(int width) const
+{
+    const Metrics metrics = metricsFor(m_density);
+    const int p = showsTile() ? metrics.tile : qCeil(m_pictureSize.width());
+    const int title = m_form == Form::Home
+        ? int(0.92 * stageWidth()) - metrics.k - p - metrics.homeExtra
+        : width - metrics.k - p;
+    // Before the card has a width (or a stage) the widths stay as they were.
+    if (title <= 0)
+        return { m_titleWidth, m_secondWidth };
+    const bool narrow
+        = m_density == ResolutionManager::LOW && (isClue(m_kind) || m_kind == Kind::Weblink);
+    return { title, qMax(1, title - (narrow ? 20 : 10)) };
+}
+
 void MultimediaItemRenderer::relayout()
 {
     if (m_row.isNull())
@@ -582,16 +597,9 @@ void MultimediaItemRenderer::relayout()
     const Metrics metrics = metricsFor(m_density);
     const bool tiled = showsTile();
     const int p = tiled ? metrics.tile : qCeil(m_pictureSize.width());
-    const int title = m_form == Form::Home
-        ? int(0.92 * stageWidth()) - metrics.k - p - metrics.homeExtra
-        : width() - metrics.k - p;
-    // Before the card has a width (or a stage) the widths stay as they were.
-    if (title > 0) {
-        m_titleWidth = title;
-        const bool narrow
-            = m_density == ResolutionManager::LOW && (isClue(m_kind) || m_kind == Kind::Weblink);
-        m_secondWidth = qMax(1, title - (narrow ? 20 : 10));
-    }
+    const QSize widths = textWidthsFor(width());
+    m_titleWidth = widths.width();
+    m_secondWidth = widths.height();
 
     m_tile->setVisible(tiled);
     m_pictureLabel->setVisible(!tiled);
@@ -622,11 +630,13 @@ void MultimediaItemRenderer::relayout()
     }
 }
 
-int MultimediaItemRenderer::textHeight(int) const
+int MultimediaItemRenderer::textHeight(int width) const
 {
-    const int titleWidth = qMax(1, m_titleWidth);
-    const int secondWidth = qMax(1, m_secondWidth);
-    return m_title->heightForWidth(titleWidth) + m_second->heightForWidth(secondWidth);
+    // Measured at the width asked about: a list measures a card before it
+    // gives it that width.
+    const QSize widths = textWidthsFor(width);
+    return m_title->heightForWidth(qMax(1, widths.width()))
+        + m_second->heightForWidth(qMax(1, widths.height()));
 }
 
 int MultimediaItemRenderer::heightForWidth(int width) const

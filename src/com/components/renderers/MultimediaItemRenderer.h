@@ -170,6 +170,8 @@ private:
     void setPicture(const QImage &image);
     void relayout();
     int stageWidth() const;
+    // The title's and the second line's widths for a card `width` wide.
+    QSize textWidthsFor(int width) const;
     int textHeight(int width) const;
     void tapOnNoteScreen(const QVariantMap &row);
     void openPopup(const QString &name, const QVariantMap &fields);

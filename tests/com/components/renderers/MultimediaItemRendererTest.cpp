@@ -585,3 +585,13 @@ TEST_F(MultimediaItemRendererTest, AnEmptyOrForeignValueClearsTheCard)
 }
 
 } // namespace
+
+TEST_F(MultimediaItemRendererTest, ACardIsMeasuredAtTheWidthAskedBeforeItHasOne)
+{
+    // A list measures a card before it gives it its width.
+    open({ "CreateNoteView" }, attachment("VOICE"), 480);
+    Card fresh(stage->screens()->activeScreen());
+    fresh.setData(ItemRow(attachment("VOICE")).toVariant());
+    EXPECT_EQ(fresh.heightForWidth(480), card->heightForWidth(480));
+    EXPECT_EQ(fresh.heightForWidth(480), card->height());
+}
