@@ -1,8 +1,8 @@
 #include "com/TOVRA.h"
 
 #include "com/AlarmHandOff.h"
-#include "com/components/popups/AddWebLinkPopup.h"
 #include "com/components/controls/AddTodoList.h"
+#include "com/components/popups/AddWebLinkPopup.h"
 #include "com/components/popups/AlertPopup.h"
 #include "com/components/popups/AttachCommentPopup.h"
 #include "com/components/popups/ErrorPopup.h"
@@ -11,14 +11,15 @@
 #include "com/components/popups/RatingPopup.h"
 #include "com/components/popups/ShowNotebookPopup.h"
 #include "com/components/popups/SyncPopupName.h"
-#include "com/components/popups/WebLinkEditReceiver.h"
 #include "com/components/popups/TodoSuggestions.h"
+#include "com/components/popups/WebLinkEditReceiver.h"
 #include "com/components/popups/calendar/QuickCalendar.h"
 #include "com/components/popups/calendar/TimeChartPopup.h"
+#include "com/components/popups/edit/TodoPopup.h"
 #include "com/components/popups/note/ColorPopup.h"
 #include "com/components/popups/recurrence/RecurrencePopups.h"
-#include "com/components/renderers/noteItems/PictureItemRenderer.h"
 #include "com/components/renderers/MultimediaItemRenderer.h"
+#include "com/components/renderers/noteItems/PictureItemRenderer.h"
 #include "com/events/TovraEvent.h"
 #include "com/model/AppModel.h"
 #include "com/model/Class/OptionDataClass.h"
@@ -113,6 +114,7 @@ TOVRA::TOVRA(Stage &stage, Parts parts, QObject *parent)
         m_networkNotice = new NetworkChangeNotice(NetworkChangeNotice::Source::System, this);
     UiRegistry::registerScreen(Homescreen::NAME, [] { return new Homescreen; });
     AlertPopup::registerWithUi();
+    TodoPopup::registerWithUi();
     TimeChartPopup::registerWithUi();
     RatingPopup::registerWithUi();
     InputPopup::registerWithUi();
