@@ -130,6 +130,9 @@ TodoList::TodoList(const ItemRow &row, QWidget *parent)
     m_dateControl->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_labOn->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_buttonRow->setObjectName(QStringLiteral("buttonRow"));
+    // Spare height goes to the item list, never to the fixed rows.
+    m_dateRow->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    m_buttonRow->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 
     const Sizes sizes = sizesFor(AppModel::getInstance().deviceRes);
     for (QPushButton *b : { m_btnAddItems, m_btnUpdate, m_btnDelete, m_btnCancel })
@@ -267,7 +270,8 @@ QDateTime TodoList::date() const
 void TodoList::updateListHeight()
 {
     const QSize stage = stageSizeOf(this);
-    const int share = stage.height() * heightShareFor(stage, AppModel::getInstance().deviceRes) / 100;
+    const int share
+        = stage.height() * heightShareFor(stage, AppModel::getInstance().deviceRes) / 100;
     const int others = m_titleLine->sizeHint().height() + m_dateRow->sizeHint().height()
         + m_buttonRow->sizeHint().height() + LIST_SLACK;
     const int most = qMax(0, share - others);
@@ -436,7 +440,8 @@ void TodoList::delete_()
     auto *alert = new AlertPopup;
     alert->open(owner, true);
     alert->applyFields({ { QStringLiteral("labMessage"), QString(DELETE_MESSAGE) },
-        { QStringLiteral("labHead"), deleteHead(m_row.value(QStringLiteral("TodoTitle")).toString()) },
+        { QStringLiteral("labHead"),
+            deleteHead(m_row.value(QStringLiteral("TodoTitle")).toString()) },
         { QStringLiteral("itemID"), todoId }, { QStringLiteral("isSynced"), isSynced },
         { QStringLiteral("itemType"), QString(AlertPopup::TODO) } });
     commonClose();

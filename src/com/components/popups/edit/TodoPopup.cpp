@@ -1,8 +1,8 @@
 #include "com/components/popups/edit/TodoPopup.h"
 
+#include "com/components/controls/NativeTextField.h"
 #include "com/components/controls/edit/TodoList.h"
 #include "com/components/popups/DialogLook.h"
-#include "com/components/controls/NativeTextField.h"
 #include "com/components/popups/KeyboardLift.h"
 #include "com/components/renderers/noteItems/ItemTitleRenderer.h"
 #include "com/events/AppModelEvent.h"
@@ -113,8 +113,8 @@ void TodoPopup::onOpened()
 
     // The note is open already on the note screen.
     const Stage *s = stage();
-    const bool onNoteScreen = s && s->screens()
-        && s->screens()->activeScreenName() == DataAccess::NOTE_EDITOR_SCREEN;
+    const bool onNoteScreen
+        = s && s->screens() && s->screens()->activeScreenName() == DataAccess::NOTE_EDITOR_SCREEN;
     m_link->setVisible(!onNoteScreen);
 
     m_lift = new KeyboardLift(this, m_todoList->titleLine()->field());

@@ -302,7 +302,8 @@ TEST_F(TodoPopupTest, UpdateStoresTitleDateItemsAndTagsAndTheRowTakesTheStoredIt
     for (const QVariantMap &r : live)
         titles << r["ItemTitle"].toString();
     EXPECT_EQ(titles, QStringList({ "Milk", "Bread", "Pay rent" }));
-    EXPECT_FALSE(titles.isEmpty() || live.first()["UTodoItemID"] == "I1") << "old items get new ids";
+    EXPECT_FALSE(titles.isEmpty() || live.first()["UTodoItemID"] == "I1")
+        << "old items get new ids";
     EXPECT_EQ(storedTags(),
         QStringList({ "weekend", "shop", "milk", "bread", "pay", "rent", "friday", "march" }))
         << "keywords, then the weekday and the month; no categories";
@@ -396,8 +397,8 @@ TEST_F(TodoPopupTest, DeleteElsewhereClosesThePopupAndAsksFirst)
         QString screen;
         QString state;
     };
-    for (const Case &c : QList<Case> { { "Homescreen", "" }, { "DayWeekView", "" },
-             { "CreateNoteView", "view" } }) {
+    for (const Case &c :
+        QList<Case> { { "Homescreen", "" }, { "DayWeekView", "" }, { "CreateNoteView", "view" } }) {
         SCOPED_TRACE(c.screen.toStdString() + " " + c.state.toStdString());
         show(c.screen, c.state);
         exec("DELETE FROM Todo");

@@ -81,10 +81,10 @@ protected:
                 { "ItemTitle", QString("Item %1").arg(i) }, { "TodoItemTypeID", 11 },
                 { "ItemType", "Grocery" }, { "Status", 0 } };
         }
-        return ItemRow(QVariantMap { { "UTodoID", "L1" }, { "UNoteID", "N1" },
-            { "TodoTitle", title },
-            { "StartDate", QDateTime(QDate(2100, 3, 5), QTime(0, 0), Clock::zone()) },
-            { "isSynced", 0 }, { "TodoItems", items } });
+        return ItemRow(
+            QVariantMap { { "UTodoID", "L1" }, { "UNoteID", "N1" }, { "TodoTitle", title },
+                { "StartDate", QDateTime(QDate(2100, 3, 5), QTime(0, 0), Clock::zone()) },
+                { "isSynced", 0 }, { "TodoItems", items } });
     }
 
     ToDoListRenderer *card(const ItemRow &row)
