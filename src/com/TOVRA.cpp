@@ -17,6 +17,7 @@
 #include "com/components/popups/calendar/QuickCalendar.h"
 #include "com/components/popups/calendar/TimeChartPopup.h"
 #include "com/components/popups/edit/EventReminderPopup.h"
+#include "com/components/popups/edit/TodoPopup.h"
 #include "com/components/popups/note/ColorPopup.h"
 #include "com/components/popups/recurrence/RecurrencePopups.h"
 #include "com/components/renderers/MultimediaItemRenderer.h"
@@ -115,6 +116,7 @@ TOVRA::TOVRA(Stage &stage, Parts parts, QObject *parent)
         m_networkNotice = new NetworkChangeNotice(NetworkChangeNotice::Source::System, this);
     UiRegistry::registerScreen(Homescreen::NAME, [] { return new Homescreen; });
     AlertPopup::registerWithUi();
+    TodoPopup::registerWithUi();
     TimeChartPopup::registerWithUi();
     RatingPopup::registerWithUi();
     InputPopup::registerWithUi();

@@ -77,11 +77,12 @@ void deleteAllTodoItems(const QString &todoId, const Report &report, Then then)
 // leaving the array as it was.
 struct EntryChain : std::enable_shared_from_this<EntryChain>
 {
-    EntryChain(QString todoId, const QVariantList &tags)
+    EntryChain(QString todoId, const QVariantList &tags, Then done = {})
         : report(kDao.report())
         , todoId(std::move(todoId))
         , entries(entriesToStore())
         , tags(TagClass::fromVariantList(tags))
+        , done(std::move(done))
     {
     }
 
@@ -89,6 +90,7 @@ struct EntryChain : std::enable_shared_from_this<EntryChain>
     QString todoId;
     QList<ToDoListItem> entries;
     QList<TagClass> tags;
+    Then done;
     qsizetype next = 0;
 
     void insertTodoItem()
@@ -118,6 +120,8 @@ struct EntryChain : std::enable_shared_from_this<EntryChain>
         TagDAO().deleteTagReference(todoId, TodoListDAO::ITEM_TYPE, tags);
         AppModel::getInstance().arrTodoListItems.clear();
         answerChanged();
+        if (done)
+            done();
     }
 };
 
@@ -176,9 +180,9 @@ void TodoListDAO::createTodo(const OptionDataClass &request)
         [chain] { chain->insertTodoItem(); }, chain->report);
 }
 
-void TodoListDAO::updateTodo(const TodoRecord &record, int /*isSynced*/)
+void TodoListDAO::updateTodo(const TodoRecord &record, int /*isSynced*/, Then done)
 {
-    auto chain = std::make_shared<EntryChain>(record.TodoID, record.acTags);
+    auto chain = std::make_shared<EntryChain>(record.TodoID, record.acTags, std::move(done));
     // The list first: should it fail, its entries are still all there. The
     // old entries go before the first new one is inserted, so the removal
     // never meets the new rows.

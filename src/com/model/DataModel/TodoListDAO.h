@@ -49,7 +49,8 @@ public:
     // Rewrites the list, then replaces its entries: the old ones go, each by
     // its own sync flag, the array's entries are stored as new rows.
     // isSynced is the list's; the list row is written unsynced either way.
-    void updateTodo(const TodoRecord &record, int isSynced);
+    // done follows once the new entries and the tags are stored.
+    void updateTodo(const TodoRecord &record, int isSynced, DataAccess::Then done = {});
     // The list by the caller's flag, its tag links, then its entries, each by
     // its own sync flag. done follows once all of them are gone.
     void deleteTodo(const QString &todoId, int isSynced, DataAccess::Then done = {});

@@ -1,0 +1,158 @@
+#include "com/components/popups/edit/TodoPopup.h"
+
+#include "com/components/controls/NativeTextField.h"
+#include "com/components/controls/edit/TodoList.h"
+#include "com/components/popups/DialogLook.h"
+#include "com/components/popups/KeyboardLift.h"
+#include "com/components/renderers/noteItems/ItemTitleRenderer.h"
+#include "com/events/AppModelEvent.h"
+#include "com/model/AppModel.h"
+#include "com/model/DataModel/DataAccess.h"
+#include "com/model/DataModel/NotesDAO.h"
+#include "com/model/ResolutionManager.h"
+#include "ui/ScreenStack.h"
+#include "ui/Stage.h"
+#include "ui/UiRegistry.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int MARGIN = 8;
+
+int headFontFor(const QString &density)
+{
+    if (density == ResolutionManager::VERY_VERY_HIGH)
+        return 36;
+    if (density == ResolutionManager::VERY_HIGH)
+        return 28;
+    if (density == ResolutionManager::HIGH)
+        return 19;
+    return 15;
+}
+
+} // namespace
+
+TodoPopup::TodoPopup(QWidget *parent)
+    : Popup(NAME, parent)
+    , m_head(new QWidget(this))
+    , m_heading(new QLabel(HEADING, m_head))
+    , m_link(new QPushButton(LINK_TEXT, m_head))
+{
+    setClosesOnOutsideTap(true);
+    setFrameShape(QFrame::NoFrame);
+    setStyleSheet(QStringLiteral(
+        "TodoPopup { background: #FFFFFF; border: 1px solid #AFAAAA; }"
+        "QLabel#heading { color: #33475B; }"
+        "QPushButton#noteLink { border: none; background: transparent; color: #1C6FB8;"
+        " text-decoration: underline; }"));
+    m_heading->setObjectName(QStringLiteral("heading"));
+    m_link->setObjectName(QStringLiteral("noteLink"));
+    m_link->setFocusPolicy(Qt::NoFocus);
+    m_link->setCursor(Qt::PointingHandCursor);
+    const int font = headFontFor(AppModel::getInstance().deviceRes);
+    DialogLook::setPixelFont(m_heading, font);
+    DialogLook::setPixelFont(m_link, font * 4 / 5);
+
+    auto *head = new QHBoxLayout(m_head);
+    head->setContentsMargins(MARGIN * 2, MARGIN, MARGIN * 2, 0);
+    head->addWidget(m_heading, 1);
+    head->addWidget(m_link);
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(m_head);
+
+    connect(m_link, &QPushButton::clicked, this, &TodoPopup::openNote);
+}
+
+TodoPopup::~TodoPopup()
+{
+    stopListening();
+}
+
+void TodoPopup::registerWithUi()
+{
+    UiRegistry::registerPopup(NAME, [](const QVariant &data) -> Popup * {
+        auto *popup = new TodoPopup;
+        if (data.isValid())
+            popup->dataObj = ItemRow::of(data);
+        return popup;
+    });
+}
+
+int TodoPopup::widthFor(const QSize &stageSize)
+{
+    return qMin(stageSize.width(), qMax(stageSize.width() * 95 / 100, MIN_WIDTH));
+}
+
+void TodoPopup::updateLayout(const QSize &stageSize)
+{
+    const int width = widthFor(stageSize);
+    setFixedWidth(width);
+    const int height = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width)
+                                                     : layout()->sizeHint().height();
+    setFixedHeight(qMin(height, stageSize.height()));
+}
+
+void TodoPopup::onOpened()
+{
+    AppModel &model = AppModel::getInstance();
+    // Before the control exists: its item rows take their delete mark from it.
+    model.isTodoPopupOpen = true;
+    model.addEventListener(AppModelEvent::CLOSE_POPUP, this, &TodoPopup::onClosePopup);
+    m_listening = true;
+
+    m_todoList = new TodoList(dataObj, this);
+    static_cast<QVBoxLayout *>(layout())->addWidget(m_todoList);
+    m_todoList->show();
+
+    // The note is open already on the note screen.
+    const Stage *s = stage();
+    const bool onNoteScreen
+        = s && s->screens() && s->screens()->activeScreenName() == DataAccess::NOTE_EDITOR_SCREEN;
+    m_link->setVisible(!onNoteScreen);
+
+    m_lift = new KeyboardLift(this, m_todoList->titleLine()->field());
+    m_lift->start();
+}
+
+void TodoPopup::onClosed()
+{
+    AppModel::getInstance().isTodoPopupOpen = false;
+    if (m_todoList && !dataObj.isNull())
+        dataObj.setValue(QStringLiteral("TodoItems"), m_todoList->arrTodoItems);
+    stopListening();
+    if (m_lift)
+        m_lift->stop();
+    if (Stage *s = stage())
+        s->clearKeyboardFocus();
+    if (!dataObj.isNull())
+        Q_EMIT TodoItemsNotice::instance().itemsReplaced(dataObj);
+}
+
+void TodoPopup::stopListening()
+{
+    if (m_listening)
+        AppModel::getInstance().removeEventListener(
+            AppModelEvent::CLOSE_POPUP, this, &TodoPopup::onClosePopup);
+    m_listening = false;
+}
+
+void TodoPopup::onClosePopup(const AppModelEvent &)
+{
+    stopListening();
+    close();
+}
+
+void TodoPopup::openNote()
+{
+    const QString noteId = dataObj.value(QStringLiteral("UNoteID")).toString();
+    close();
+    if (!noteId.isEmpty())
+        NotesDAO().getNoteInfo(noteId);
+}

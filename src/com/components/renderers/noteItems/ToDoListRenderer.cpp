@@ -1,0 +1,311 @@
+#include "com/components/renderers/noteItems/ToDoListRenderer.h"
+
+#include "clock/Clock.h"
+#include "com/components/controls/edit/TodoList.h"
+#include "com/components/popups/DialogLook.h"
+#include "com/components/popups/edit/TodoPopup.h"
+#include "com/components/renderers/noteItems/TodoListOptionRenderer.h"
+#include "com/model/AppModel.h"
+#include "com/model/DataModel/DataAccess.h"
+#include "com/model/ResolutionManager.h"
+#include "com/model/icon/CardIconModel.h"
+#include "com/views/Homescreen.h"
+#include "ui/ScreenStack.h"
+#include "ui/Stage.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int SQUARE_RADIUS = 10;
+constexpr int BORDER = 2;
+constexpr int TITLE_WIDTH_PERCENT = 92;
+
+struct Metrics
+{
+    int square;
+    int margin;
+    int title;
+    int date;
+};
+
+Metrics metricsFor(const QString &density)
+{
+    if (density == ResolutionManager::VERY_VERY_HIGH)
+        return { 96, 16, 34, 24 };
+    if (density == ResolutionManager::VERY_HIGH)
+        return { 72, 12, 26, 19 };
+    if (density == ResolutionManager::HIGH)
+        return { 48, 8, 17, 13 };
+    return { 36, 6, 13, 11 };
+}
+
+Stage *stageOf(const QWidget *widget)
+{
+    if (auto *s = qobject_cast<Stage *>(widget->window()))
+        return s;
+    return Stage::current();
+}
+
+QString activeScreenName(const QWidget *widget)
+{
+    const Stage *stage = stageOf(widget);
+    return stage && stage->screens() ? stage->screens()->activeScreenName() : QString();
+}
+
+QPixmap kindPicture(int side)
+{
+    const qreal ratio = 1.0;
+    QPixmap out(side, side);
+    out.setDevicePixelRatio(ratio);
+    out.fill(Qt::transparent);
+    QPainter p(&out);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath square;
+    square.addRoundedRect(QRectF(0, 0, side, side), SQUARE_RADIUS, SQUARE_RADIUS);
+    p.fillPath(square, QColor::fromRgb(ToDoListRenderer::KIND_COLOR));
+    const QImage icon = CardIconModel::getInstance().getIcon(QStringLiteral("Card_TodoList"));
+    if (!icon.isNull()) {
+        const QSize size = icon.size().scaled(side * 2 / 3, side * 2 / 3, Qt::KeepAspectRatio);
+        const QRect target(QPoint((side - size.width()) / 2, (side - size.height()) / 2), size);
+        p.drawImage(target, icon);
+    }
+    return out;
+}
+
+} // namespace
+
+ToDoListRenderer::ToDoListRenderer(QWidget *parent)
+    : ListItemRenderer(parent)
+    , m_header(new QWidget(this))
+    , m_square(new QLabel(m_header))
+    , m_headerLine(new QFrame(m_header))
+    , m_title(new QLabel(m_header))
+    , m_date(new QLabel(m_header))
+    , m_separator(new QFrame(this))
+    , m_items(new QWidget(this))
+    , m_itemsLayout(new QVBoxLayout(m_items))
+{
+    setObjectName(QStringLiteral("ToDoListRenderer"));
+    const Metrics m = metricsFor(AppModel::getInstance().deviceRes);
+    m_square->setObjectName(QStringLiteral("kindSquare"));
+    m_square->setFixedSize(m.square, m.square);
+    m_headerLine->setFixedWidth(1);
+    m_headerLine->setFixedHeight(m.square * 2 / 3);
+    m_headerLine->setAutoFillBackground(true);
+    m_headerLine->setPalette(QPalette(QColor::fromRgb(0xC8C8C8)));
+    for (QLabel *l : { m_title, m_date }) {
+        l->setTextFormat(Qt::PlainText);
+        l->setWordWrap(true);
+        l->setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    m_square->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_title->setObjectName(QStringLiteral("title"));
+    m_date->setObjectName(QStringLiteral("dateLine"));
+    DialogLook::setPixelFont(m_title, m.title);
+    DialogLook::setPixelFont(m_date, m.date);
+    QPalette titlePalette = m_title->palette();
+    titlePalette.setColor(QPalette::WindowText, QColor::fromRgb(0x464646));
+    m_title->setPalette(titlePalette);
+    QPalette datePalette = m_date->palette();
+    datePalette.setColor(QPalette::WindowText, QColor::fromRgb(0x898989));
+    m_date->setPalette(datePalette);
+
+    m_separator->setObjectName(QStringLiteral("separator"));
+    m_separator->setFixedHeight(1);
+    m_separator->setAutoFillBackground(true);
+    m_separator->setPalette(QPalette(QColor::fromRgb(SEPARATOR_COLOR)));
+
+    auto *texts = new QVBoxLayout;
+    texts->setContentsMargins(0, 0, 0, 0);
+    texts->setSpacing(2);
+    texts->addWidget(m_title);
+    texts->addWidget(m_date);
+    auto *head = new QHBoxLayout(m_header);
+    head->setContentsMargins(m.margin, m.margin, m.margin, m.margin);
+    head->setSpacing(m.margin);
+    head->addWidget(m_square, 0, Qt::AlignTop);
+    head->addWidget(m_headerLine, 0, Qt::AlignVCenter);
+    head->addLayout(texts, 1);
+
+    m_itemsLayout->setContentsMargins(m.margin, m.margin, m.margin, m.margin);
+    m_itemsLayout->setSpacing(ITEM_GAP);
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(BORDER, BORDER, BORDER, BORDER);
+    column->setSpacing(0);
+    column->addWidget(m_header);
+    column->addWidget(m_separator);
+    column->addWidget(m_items);
+
+    connect(&TodoItemsNotice::instance(), &TodoItemsNotice::itemsReplaced, this,
+        &ToDoListRenderer::onItemsReplaced);
+    m_header->setVisible(false);
+    m_separator->setVisible(false);
+}
+
+ToDoListRenderer::~ToDoListRenderer() = default;
+
+QString ToDoListRenderer::dateLine(const QDateTime &startDate, int count)
+{
+    const QDate day = startDate.toTimeZone(Clock::zone()).date();
+    return QStringLiteral("On - ") + QLocale::c().toString(day, QStringLiteral("ddd MMM d yyyy"))
+        + QStringLiteral(" , ") + QString::number(count) + QStringLiteral(" items");
+}
+
+int ToDoListRenderer::kindSquareSize(const QString &density)
+{
+    return metricsFor(density).square;
+}
+
+void ToDoListRenderer::setData(const QVariant &data)
+{
+    m_row = data.isValid() ? ItemRow::of(data) : ItemRow();
+    showRow();
+}
+
+void ToDoListRenderer::clearRows()
+{
+    // Later: a redraw may come while one of them is still handling a tap.
+    for (TodoListOptionRenderer *r : std::as_const(m_rows)) {
+        r->hide();
+        m_itemsLayout->removeWidget(r);
+        r->deleteLater();
+    }
+    m_rows.clear();
+}
+
+void ToDoListRenderer::showRow()
+{
+    clearRows();
+    const bool empty = m_row.isNull() || m_row.value(QStringLiteral("TodoTitle")).isNull();
+    m_header->setVisible(!empty);
+    m_separator->setVisible(!empty);
+    m_items->setVisible(!empty);
+    applyForm();
+    if (empty) {
+        m_title->clear();
+        m_date->clear();
+        updateGeometry();
+        return;
+    }
+    const QVariantList items = TodoList::shareItems(m_row);
+    const Metrics m = metricsFor(AppModel::getInstance().deviceRes);
+    m_square->setFixedSize(m.square, m.square);
+    m_square->setPixmap(kindPicture(m.square));
+    m_title->setText(m_row.value(QStringLiteral("TodoTitle")).toString().trimmed());
+    m_date->setText(
+        dateLine(m_row.value(QStringLiteral("StartDate")).toDateTime(), int(items.size())));
+    const bool all = activeScreenName(this) == DataAccess::NOTE_EDITOR_SCREEN;
+    const qsizetype shown = all ? items.size() : qMin<qsizetype>(items.size(), SHOWN_ITEMS);
+    for (qsizetype i = 0; i < shown; ++i) {
+        auto *r = new TodoListOptionRenderer(m_items);
+        r->setData(items.at(i));
+        m_itemsLayout->addWidget(r);
+        m_rows.append(r);
+    }
+    m_items->setVisible(!m_rows.isEmpty());
+    updateTitleWidth();
+    updateGeometry();
+    update();
+}
+
+void ToDoListRenderer::applyForm()
+{
+    m_home = activeScreenName(this) == Homescreen::NAME;
+    update();
+}
+
+void ToDoListRenderer::updateTitleWidth()
+{
+    const Stage *stage = stageOf(this);
+    const int stageWidth = stage ? stage->width() : AppModel::getInstance().stageWidth;
+    if (stageWidth <= 0)
+        return;
+    const Metrics m = metricsFor(AppModel::getInstance().deviceRes);
+    const int fixed = m.square + 1 + m.margin * 4 + BORDER * 2;
+    const int width = qMax(40, stageWidth * TITLE_WIDTH_PERCENT / 100 - fixed);
+    m_title->setMaximumWidth(width);
+    m_date->setMaximumWidth(width);
+}
+
+void ToDoListRenderer::onItemsReplaced(const ItemRow &row)
+{
+    if (row.sameRecord(m_row))
+        showRow();
+}
+
+void ToDoListRenderer::showEvent(QShowEvent *event)
+{
+    ListItemRenderer::showEvent(event);
+    applyForm();
+    if (QWidget *stage = stageOf(this); stage && stage != m_stage) {
+        if (m_stage)
+            m_stage->removeEventFilter(this);
+        m_stage = stage;
+        m_stage->installEventFilter(this);
+    }
+    updateTitleWidth();
+}
+
+void ToDoListRenderer::hideEvent(QHideEvent *event)
+{
+    ListItemRenderer::hideEvent(event);
+    if (m_stage)
+        m_stage->removeEventFilter(this);
+    m_stage.clear();
+}
+
+bool ToDoListRenderer::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_stage && event->type() == QEvent::Resize)
+        updateTitleWidth();
+    return ListItemRenderer::eventFilter(watched, event);
+}
+
+void ToDoListRenderer::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    if (m_home) {
+        p.fillRect(rect(), QColor::fromRgb(HOME_BACKGROUND));
+        return;
+    }
+    p.fillRect(rect(), QColor::fromRgb(BACKGROUND));
+    QColor border = QColor::fromRgb(0xAFAAAA);
+    border.setAlphaF(0.5);
+    QPen pen(border, BORDER);
+    pen.setJoinStyle(Qt::MiterJoin);
+    p.setPen(pen);
+    p.drawRect(QRectF(rect()).adjusted(BORDER / 2.0, BORDER / 2.0, -BORDER / 2.0, -BORDER / 2.0));
+}
+
+void ToDoListRenderer::mousePressEvent(QMouseEvent *event)
+{
+    m_pressed = event->button() == Qt::LeftButton;
+    event->accept();
+}
+
+void ToDoListRenderer::mouseReleaseEvent(QMouseEvent *event)
+{
+    const bool tap = m_pressed && rect().contains(event->position().toPoint());
+    m_pressed = false;
+    event->accept();
+    if (!tap || m_row.isNull() || !m_header->isVisible())
+        return;
+    if (event->position().y() < m_separator->geometry().top())
+        openPopup();
+}
+
+void ToDoListRenderer::openPopup()
+{
+    auto *popup = new TodoPopup;
+    popup->dataObj = m_row;
+    popup->open(this, true);
+}

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "com/model/Class/ItemRow.h"
+#include "ui/ListItemRenderer.h"
+
+#include <QLatin1StringView>
+#include <QList>
+#include <QPointer>
+
+class QFrame;
+class QLabel;
+class QVBoxLayout;
+class TodoListOptionRenderer;
+
+// The card of one to-do list wherever lists are listed: a blue kind square,
+// the title over "On - Fri Mar 5 2100 , 1 items", a separator line and the
+// items, each a TodoListOptionRenderer on the item's shared record. The note
+// screen shows every item, other screens the first three; the count is
+// always the whole list's.
+//
+// Its look follows the active screen: on "Homescreen" a light grey card with
+// no border, elsewhere a near-white card with a grey border. A tap above the
+// separator opens TodoPopup on the card's own row (not a copy); taps on an
+// item belong to its row. The rows are made anew when the pop-up hands the
+// row's items back.
+class ToDoListRenderer : public ListItemRenderer
+{
+    Q_OBJECT
+public:
+    static constexpr unsigned KIND_COLOR = 0x3DC1FF;
+    static constexpr unsigned SEPARATOR_COLOR = 0x7D7B7B;
+    static constexpr unsigned HOME_BACKGROUND = 0xEDEDEE;
+    static constexpr unsigned BACKGROUND = 0xFEFEFE;
+    static constexpr int SHOWN_ITEMS = 3;
+    static constexpr int ITEM_GAP = 5;
+
+    explicit ToDoListRenderer(QWidget *parent = nullptr);
+    ~ToDoListRenderer() override;
+
+    // An ItemRow variant (the holder's record) or a plain map; an invalid
+    // variant, or a row without a title, leaves the card empty.
+    void setData(const QVariant &data) override;
+    ItemRow row() const { return m_row; }
+
+    // "On - Fri Mar 5 2100 , 1 items".
+    static QString dateLine(const QDateTime &startDate, int count);
+    static int kindSquareSize(const QString &density);
+
+    bool isHomeForm() const { return m_home; }
+    QLabel *kindSquare() const { return m_square; }
+    QLabel *titleLabel() const { return m_title; }
+    QLabel *dateLabel() const { return m_date; }
+    QFrame *separator() const { return m_separator; }
+    QList<TodoListOptionRenderer *> itemRows() const { return m_rows; }
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void showRow();
+    void clearRows();
+    void applyForm();
+    void updateTitleWidth();
+    void onItemsReplaced(const ItemRow &row);
+    void openPopup();
+
+    ItemRow m_row;
+    QWidget *m_header;
+    QLabel *m_square;
+    QFrame *m_headerLine;
+    QLabel *m_title;
+    QLabel *m_date;
+    QFrame *m_separator;
+    QWidget *m_items;
+    QVBoxLayout *m_itemsLayout;
+    QList<TodoListOptionRenderer *> m_rows;
+    QPointer<QWidget> m_stage;
+    bool m_home = false;
+    bool m_pressed = false;
+};

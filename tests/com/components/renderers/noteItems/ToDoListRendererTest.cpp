@@ -1,0 +1,234 @@
+#include "com/components/renderers/noteItems/ToDoListRenderer.h"
+
+#include "clock/Clock.h"
+#include "com/components/controls/edit/TodoList.h"
+#include "com/components/popups/PopupStackBinding.h"
+#include "com/components/popups/TodoSuggestions.h"
+#include "com/components/popups/edit/TodoPopup.h"
+#include "com/components/renderers/noteItems/TodoListOptionRenderer.h"
+#include "com/model/Class/ToDoListItem.h"
+#include "support/MainDbFixture.h"
+#include "ui/PopupManager.h"
+#include "ui/Screen.h"
+#include "ui/ScreenStack.h"
+#include "ui/Stage.h"
+
+#include <QCheckBox>
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+
+namespace {
+
+const QDateTime kNow = QDateTime::fromString("2025-06-09T10:00:00.000Z", Qt::ISODate);
+const QString kOld = "2025-01-05 08:00:00.000";
+
+class ToDoListRendererTest : public MainDbFixture
+{
+protected:
+    ScopedClock clock { kNow, "Europe/Berlin" };
+    AppModel &model = AppModel::getInstance();
+    const QString savedRes = model.deviceRes;
+    std::unique_ptr<Stage> stage;
+
+    void SetUp() override
+    {
+        MainDbFixture::SetUp();
+        model.deviceRes = "HIGH";
+        model.clearPopups();
+        model.isTodoPopupOpen = false;
+        model.arrTodoListItems.clear();
+        show("Homescreen");
+    }
+
+    void TearDown() override
+    {
+        stage.reset();
+        settle();
+        model.clearPopups();
+        model.arrTodoListItems.clear();
+        model.isTodoPopupOpen = false;
+        model.deviceRes = savedRes;
+        MainDbFixture::TearDown();
+    }
+
+    void show(const QString &screen)
+    {
+        stage.reset();
+        model.clearPopups();
+        stage = std::make_unique<Stage>();
+        stage->resize(480, 800);
+        PopupStackBinding::bind(*stage);
+        stage->screens()->pushScreen([=] { return new Screen(screen); });
+        stage->show();
+    }
+
+    // A list of 5 March 2100 with stored items Item 1 ... Item n.
+    ItemRow list(int n, const QString &title = "Weekly shop")
+    {
+        exec("INSERT INTO Todo (UTodoID, UNoteID, TodoTitle, StartDate, CreatedDateTime, "
+             "LastModifiedDateTime, isSynced, isDeleted) VALUES ('L1', 'N1', ?, "
+             "'2100-03-05 00:00:00', ?, ?, 0, 0)",
+            { title, kOld, kOld });
+        QVariantList items;
+        for (int i = 1; i <= n; ++i) {
+            const QString id = QString("I%1").arg(i);
+            exec("INSERT INTO ToDoItems (UTodoItemID, UTodoID, ItemTitle, TodoItemTypeID, Status, "
+                 "CreatedDateTime, LastModifiedDateTime, isSynced, isDeleted) "
+                 "VALUES (?, 'L1', ?, 11, 0, ?, ?, 0, 0)",
+                { id, QString("Item %1").arg(i), kOld, kOld });
+            items << QVariantMap { { "UTodoItemID", id }, { "UTodoID", "L1" },
+                { "ItemTitle", QString("Item %1").arg(i) }, { "TodoItemTypeID", 11 },
+                { "ItemType", "Grocery" }, { "Status", 0 } };
+        }
+        return ItemRow(
+            QVariantMap { { "UTodoID", "L1" }, { "UNoteID", "N1" }, { "TodoTitle", title },
+                { "StartDate", QDateTime(QDate(2100, 3, 5), QTime(0, 0), Clock::zone()) },
+                { "isSynced", 0 }, { "TodoItems", items } });
+    }
+
+    ToDoListRenderer *card(const ItemRow &row)
+    {
+        auto *c = new ToDoListRenderer(stage->screens()->activeScreen());
+        c->setData(row.toVariant());
+        c->setFixedWidth(460);
+        c->adjustSize();
+        c->show();
+        QCoreApplication::processEvents();
+        return c;
+    }
+
+    static void tapAt(QWidget *w, const QPoint &pos)
+    {
+        QTest::mouseClick(w, Qt::LeftButton, {}, pos);
+    }
+
+    QStringList stackNames() const
+    {
+        QStringList out;
+        for (const auto &p : model.popupArray)
+            if (p)
+                out << p->objectName();
+        return out;
+    }
+};
+
+TEST_F(ToDoListRendererTest, FormFollowsTheActiveScreen)
+{
+    struct Case
+    {
+        QString screen;
+        int items;
+        int rows;
+        bool home;
+    };
+    const QList<Case> cases {
+        { "Homescreen", 5, 3, true },
+        { "CreateNoteView", 5, 5, false },
+        { "SearchView", 5, 3, false },
+        { "ShowAllView", 3, 3, false },
+        { "NotebookContextView", 2, 2, false },
+        { "Homescreen", 0, 0, true },
+        { "DayWeekView", 1, 1, false },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.screen.toStdString() + " " + std::to_string(c.items));
+        show(c.screen);
+        exec("DELETE FROM Todo");
+        exec("DELETE FROM ToDoItems");
+        ToDoListRenderer *r = card(list(c.items, "  Weekly shop "));
+        EXPECT_EQ(r->titleLabel()->text(), "Weekly shop");
+        EXPECT_EQ(r->dateLabel()->text(), QString("On - Fri Mar 5 2100 , %1 items").arg(c.items));
+        EXPECT_EQ(r->itemRows().size(), c.rows);
+        for (int i = 0; i < r->itemRows().size(); ++i) {
+            EXPECT_EQ(r->itemRows().at(i)->textLabel()->text(), QString("Item %1").arg(i + 1));
+            EXPECT_TRUE(r->itemRows().at(i)->item().sameRecord(
+                ItemRow::of(r->row().value("TodoItems").toList().at(i))))
+                << "rows hold the row's own item records";
+            EXPECT_FALSE(r->itemRows().at(i)->isEditing());
+        }
+        EXPECT_EQ(r->isHomeForm(), c.home);
+        const QImage shot = r->grab().toImage();
+        const QColor corner = shot.pixelColor(0, 0);
+        if (c.home)
+            EXPECT_EQ(corner, QColor::fromRgb(0xEDEDEE));
+        else
+            EXPECT_NE(corner, QColor::fromRgb(0xFEFEFE)) << "a border";
+        const QImage square = r->kindSquare()->grab().toImage();
+        EXPECT_EQ(square.pixelColor(square.width() / 2, 3), QColor::fromRgb(0x3DC1FF));
+    }
+}
+
+TEST_F(ToDoListRendererTest, AnEmptyRowOrOneWithoutATitleDrawsNothing)
+{
+    ToDoListRenderer *r = card(list(2));
+    EXPECT_TRUE(r->separator()->isVisible());
+    for (const QVariant &data : { QVariant(),
+             ItemRow(QVariantMap { { "TodoTitle", QVariant() }, { "TodoItems", QVariantList() } })
+                 .toVariant() }) {
+        r->setData(data);
+        EXPECT_FALSE(r->separator()->isVisible());
+        EXPECT_FALSE(r->titleLabel()->isVisible());
+        EXPECT_TRUE(r->itemRows().isEmpty());
+    }
+}
+
+TEST_F(ToDoListRendererTest, AHeaderTapOpensThePopupOnTheCardsOwnRow)
+{
+    const ItemRow row = list(2);
+    ToDoListRenderer *r = card(row);
+
+    // Below the line, in the gap between rows: nothing.
+    tapAt(r, QPoint(r->width() - 3, r->height() - 3));
+    EXPECT_TRUE(stackNames().isEmpty());
+
+    // An item row: ticked and written, no pop-up.
+    TodoListOptionRenderer *item = r->itemRows().at(0);
+    tapAt(item, item->rect().center());
+    EXPECT_TRUE(stackNames().isEmpty());
+    EXPECT_TRUE(item->checkBox()->isChecked());
+    settle();
+    EXPECT_EQ(scalar("SELECT Status FROM ToDoItems WHERE UTodoItemID = 'I1'").toInt(), 1);
+
+    // The header: the pop-up, on the very row.
+    tapAt(r, QPoint(r->width() / 2, r->separator()->geometry().top() - 4));
+    ASSERT_EQ(stackNames(), QStringList { "TodoPopup" });
+    auto *popup = qobject_cast<TodoPopup *>(stage->popups()->topPopup());
+    ASSERT_NE(popup, nullptr);
+    EXPECT_TRUE(popup->dataObj.sameRecord(r->row()));
+    EXPECT_EQ(popup->owner(), r);
+    EXPECT_TRUE(popup->todoList()->lstItem() != nullptr);
+    EXPECT_TRUE(ItemRow::of(model.arrTodoListItems.first()).sameRecord(item->item()))
+        << "the pop-up ticks the card's item records";
+}
+
+TEST_F(ToDoListRendererTest, TheCardRedrawsWhenThePopupHandsTheItemsBack)
+{
+    const ItemRow row = list(2);
+    show("CreateNoteView");
+    ToDoListRenderer *r = card(row);
+    tapAt(r, QPoint(r->width() / 2, 5));
+    auto *popup = qobject_cast<TodoPopup *>(stage->popups()->topPopup());
+    ASSERT_NE(popup, nullptr);
+
+    ToDoListItem extra;
+    extra.ItemTitle = "Gas";
+    extra.ItemType = "Bills";
+    extra.TodoItemTypeID = 3;
+    extra.ItemID = 3;
+    model.arrTodoListItems.append(TodoSuggestions::itemRow(extra).toVariant());
+    popup->todoList()->acTitle.first().setValue("title", "Weekly shop");
+    QTest::mouseClick(popup->todoList()->btnUpdate(), Qt::LeftButton);
+    settle();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    ASSERT_EQ(r->itemRows().size(), 3);
+    EXPECT_EQ(r->dateLabel()->text(), "On - Fri Mar 5 2100 , 3 items");
+    const auto live = query("SELECT UTodoItemID FROM ToDoItems WHERE UTodoID = 'L1' "
+                            "AND isDeleted = 0 ORDER BY rowid");
+    ASSERT_EQ(live.size(), 3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(r->itemRows().at(i)->item().value("UTodoItemID"), live.at(i)["UTodoItemID"]);
+}
+
+} // namespace
