@@ -15,6 +15,7 @@
 #include "com/components/renderers/NoteTitleRenderer.h"
 #include "com/components/renderers/noteItems/EventReminderItemRenderer.h"
 #include "com/components/renderers/noteItems/QuickNoteTitleRenderer.h"
+#include "com/components/renderers/noteItems/ToDoListRenderer.h"
 #include "com/events/SoundClipEvent.h"
 #include "com/events/TovraEvent.h"
 #include "com/model/AppModel.h"
@@ -76,32 +77,6 @@ QString firstOf(const QVariantMap &row, std::initializer_list<const char *> name
     }
     return QString();
 }
-
-// A row for an item kind whose card is drawn elsewhere: its kind and name.
-class ItemStandIn : public ListItemRenderer
-{
-public:
-    explicit ItemStandIn(QWidget *parent)
-        : ListItemRenderer(parent)
-        , m_label(new QLabel(this))
-    {
-        auto *layout = new QVBoxLayout(this);
-        layout->setContentsMargins(4, 6, 4, 6);
-        m_label->setWordWrap(true);
-        layout->addWidget(m_label);
-    }
-    void setData(const QVariant &data) override
-    {
-        const QVariantMap row = data.toMap();
-        m_label->setText(field(row, "AttachmentType") + QStringLiteral(": ")
-            + firstOf(row,
-                { "AttachmentTitle", "EventReminderTitle", "TodoTitle", "FileName",
-                    "OriginalFileName" }));
-    }
-
-private:
-    QLabel *m_label;
-};
 
 bool isPicturePair(const QVariant &row)
 {
@@ -1159,9 +1134,9 @@ ListItemRenderer *NoteView::makeRow(const QVariant &row, QWidget *parent)
         QStringLiteral("Weblink"), QStringLiteral("RECOMMENDATION") };
     if (mediaCards.contains(kind))
         return new MultimediaItemRenderer(parent);
-    if (kind != NotesDAO::TODO_KIND)
-        return new EventReminderItemRenderer(parent);
-    return new ItemStandIn(parent);
+    if (kind == NotesDAO::TODO_KIND)
+        return new ToDoListRenderer(parent);
+    return new EventReminderItemRenderer(parent);
 }
 
 void NoteView::setState(const QString &state)
