@@ -35,8 +35,8 @@ void GroupDAO::getMsgCount(const QString &groupId)
         return;
     }
     SqliteResult result;
-    if (!db->run(QStringLiteral("SELECT COUNT(*) AS ChatMsgCount FROM %1 WHERE isViewed = 0")
-                .arg(table),
+    if (!db->run(
+            QStringLiteral("SELECT COUNT(*) AS ChatMsgCount FROM %1 WHERE isViewed = 0").arg(table),
             {}, &result)) {
         fail(db->errorText());
         return;

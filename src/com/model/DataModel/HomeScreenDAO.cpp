@@ -249,7 +249,8 @@ void HomeScreenDAO::getCurrentLocationItems(
     // Null binds would compare as unknown; an empty id stands for no place.
     const QString first = locationId.isNull() ? QStringLiteral("") : locationId;
     const QString second = secondLocationId.isNull() ? QStringLiteral("") : secondLocationId;
-    locationItems(QStringLiteral("(?1 <> '' AND UContextID = ?1) OR (?2 <> '' AND UContextID = ?2)"),
+    locationItems(
+        QStringLiteral("(?1 <> '' AND UContextID = ?1) OR (?2 <> '' AND UContextID = ?2)"),
         { first, second });
 }
 

@@ -24,9 +24,7 @@ public:
         "GET_NEXT_WEEK_EVENTS_REMINDERS"
     };
     static constexpr QLatin1StringView GET_RECENT_TODO { "GET_RECENT_TODO" };
-    static constexpr QLatin1StringView GET_RECENT_RECOMMENDATIONS {
-        "GET_RECENT_RECOMMENDATIONS"
-    };
+    static constexpr QLatin1StringView GET_RECENT_RECOMMENDATIONS { "GET_RECENT_RECOMMENDATIONS" };
     static constexpr QLatin1StringView CHAT_MSG_COUNT { "CHAT_MSG_COUNT" };
     static constexpr QLatin1StringView SHARED_NOTE_COUNT { "SHARED_NOTE_COUNT" };
     static constexpr QLatin1StringView GET_CURRENT_LOCATION_EVENTS_REMINDERS {

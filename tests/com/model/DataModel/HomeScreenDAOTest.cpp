@@ -24,12 +24,12 @@ protected:
         MainDbFixture::SetUp();
         createAlertDatabase();
         // The seed's sample note and its items stay out of the counts.
-        for (const char *table : { "Notes", "NotebookXReference", "NoteAttachment",
-                 "EventReminder", "Todo", "ToDoItems", "NoteRecommendation" })
+        for (const char *table : { "Notes", "NotebookXReference", "NoteAttachment", "EventReminder",
+                 "Todo", "ToDoItems", "NoteRecommendation" })
             exec(QStringLiteral("DELETE FROM %1").arg(QLatin1StringView(table)));
         auto &bus = TovraEvent::getInstance();
-        bus.addEventListener(TovraEvent::TOVRA_EVENT, &listener,
-            [this](const TovraAbstractEvent &e) {
+        bus.addEventListener(
+            TovraEvent::TOVRA_EVENT, &listener, [this](const TovraAbstractEvent &e) {
                 if (const auto *d = e.dataAs<OptionDataClass>())
                     heard << d->Mode;
             });
@@ -162,7 +162,8 @@ TEST_F(HomeScreenDAOTest, ChainAnswersInOrderWithCountsOnlyWhenSignedIn)
             EXPECT_TRUE(rowsOf("GET_RECENT_RECOMMENDATIONS").isEmpty());
         }
         if (c.signedIn) {
-            EXPECT_EQ(rowsOf("CHAT_MSG_COUNT"), QVariantList({ QVariantMap { { "ChatMsgCount", 0 } } }));
+            EXPECT_EQ(
+                rowsOf("CHAT_MSG_COUNT"), QVariantList({ QVariantMap { { "ChatMsgCount", 0 } } }));
             EXPECT_EQ(rowsOf("SHARED_NOTE_COUNT"),
                 QVariantList({ QVariantMap { { "SharedNotesCount", 0 } } }));
         }
@@ -297,8 +298,8 @@ TEST_F(HomeScreenDAOTest, UnreadCountsByKindOfRowAndGroupCount)
     const QList<Case> cases = {
         { "nothing", {}, 0, 0, 0 },
         { "unread shared note counts twice", { { 0, "RECEIVED", "NOTE" } }, 0, 1, 1 },
-        { "unread chat and media", { { 0, "RECEIVED", "CHAT" }, { 0, "RECEIVED", "PICTURE" } },
-            0, 2, 0 },
+        { "unread chat and media", { { 0, "RECEIVED", "CHAT" }, { 0, "RECEIVED", "PICTURE" } }, 0,
+            2, 0 },
         { "seen or sent rows", { { 1, "RECEIVED", "NOTE" }, { 0, "SHARED", "NOTE" } }, 0, 0, 0 },
         { "group count is added", { { 0, "RECEIVED", "NOTE" } }, 5, 6, 1 },
     };
@@ -372,21 +373,20 @@ TEST_P(HomeChainFailure, ReportsTheDatabaseTextAndEndsTheChain)
 }
 
 const QStringList kToEvents = { "GET_RECENT_NOTES", "GET_NEXT_WEEK_EVENTS_REMINDERS" };
-const QStringList kToClues = kToEvents + QStringList { "GET_RECENT_TODO",
-    "GET_RECENT_RECOMMENDATIONS" };
+const QStringList kToClues
+    = kToEvents + QStringList { "GET_RECENT_TODO", "GET_RECENT_RECOMMENDATIONS" };
 
 INSTANTIATE_TEST_SUITE_P(EachStep, HomeChainFailure,
     testing::Values(FailureCase { "Notes", "DROP TABLE Notes", nullptr, { "ON_ERROR" }, "Notes" },
         FailureCase { "Events",
             "DROP INDEX idxEventReminderModified;"
             "ALTER TABLE EventReminder DROP COLUMN LastModifiedDateTime",
-            nullptr, { "GET_RECENT_NOTES", "ON_ERROR" },
-            "LastModifiedDateTime" },
+            nullptr, { "GET_RECENT_NOTES", "ON_ERROR" }, "LastModifiedDateTime" },
         FailureCase { "TodoLists",
             "DROP INDEX idxTodoCreated;ALTER TABLE Todo DROP COLUMN CreatedDateTime", nullptr,
             kToEvents + QStringList { "ON_ERROR" }, "CreatedDateTime" },
-        FailureCase { "TodoItems", "DROP TABLE ToDoItems", nullptr, kToEvents + QStringList { "ON_ERROR" },
-            "ToDoItems" },
+        FailureCase { "TodoItems", "DROP TABLE ToDoItems", nullptr,
+            kToEvents + QStringList { "ON_ERROR" }, "ToDoItems" },
         FailureCase { "Clues", "DROP TABLE NoteRecommendation", nullptr,
             kToEvents + QStringList { "GET_RECENT_TODO", "ON_ERROR" }, "NoteRecommendation" },
         FailureCase { "ChatCount", nullptr, "DROP TABLE ShareHistory",
@@ -412,8 +412,7 @@ TEST_F(HomeScreenDAOTest, LocationItemsByIdsAndByExactName)
         QStringList expected; // empty: no answer at all
     };
     const QList<Case> cases = {
-        { "one id", [](HomeScreenDAO &d) { d.getCurrentLocationItems("LOC_H"); },
-            { "H1", "H2" } },
+        { "one id", [](HomeScreenDAO &d) { d.getCurrentLocationItems("LOC_H"); }, { "H1", "H2" } },
         { "empty second id", [](HomeScreenDAO &d) { d.getCurrentLocationItems("LOC_H", ""); },
             { "H1", "H2" } },
         { "two ids, four at most",
