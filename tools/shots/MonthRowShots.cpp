@@ -99,6 +99,7 @@ public:
         auto *scroll = new QScrollArea(this);
         scroll->setWidgetResizable(true);
         scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         auto *list = new QWidget;
         auto *column = new QVBoxLayout(list);
         for (const QVariantMap &m : months()) {
