@@ -222,6 +222,12 @@ void ListRenderer::onScrolled(int value)
     requestPageIfDue();
 }
 
+bool ListRenderer::requestNextPage()
+{
+    requestPageIfDue();
+    return m_openTicket != 0;
+}
+
 void ListRenderer::requestPageIfDue()
 {
     if (!m_pager || !m_list || m_openTicket != 0)

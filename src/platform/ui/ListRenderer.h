@@ -58,6 +58,10 @@ public:
     void setPager(std::unique_ptr<ListPager> pager);
     ListPager *pager() const { return m_pager.get(); }
     bool isPageRequestOpen() const { return m_openTicket != 0; }
+    // Asks the pager for the next page now, as a scroll to the end would: for
+    // a list whose rows all fit, which the user cannot scroll. True when a
+    // request is open afterwards.
+    bool requestNextPage();
 
     // The scroll bar along the list (vertical or horizontal).
     QScrollBar *scrollBar() const;

@@ -360,6 +360,24 @@ TEST_F(ListRendererTest, AListThatFitsNeverAsks)
     EXPECT_TRUE(pager->offsets.isEmpty());
 }
 
+TEST_F(ListRendererTest, AListThatFitsAsksWhenToldAndOnlyOnceAtATime)
+{
+    HeldPager *pager = usePager(100);
+    items = numbered(0, 4);
+    EXPECT_TRUE(list->requestNextPage());
+    EXPECT_TRUE(list->requestNextPage()) << "still open";
+    ASSERT_EQ(pager->offsets, QList<int>({ 5 }));
+    pager->replies[0].deliver(asVariants(numbered(5, 7)));
+    EXPECT_EQ(shown(), numbered(0, 7));
+
+    pager->refuse = true;
+    EXPECT_FALSE(list->requestNextPage());
+    pager->refuse = false;
+    pager->total = 8;
+    EXPECT_FALSE(list->requestNextPage()) << "the source has no more";
+    EXPECT_EQ(pager->offsets, QList<int>({ 5 }));
+}
+
 TEST_F(ListRendererTest, AnAnswerAfterTheRendererIsGoneIsDropped)
 {
     HeldPager *pager = usePager(1010);

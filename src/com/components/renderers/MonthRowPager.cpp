@@ -1,6 +1,7 @@
 #include "com/components/renderers/MonthRowPager.h"
 
 #include "com/model/AppModel.h"
+#include "com/model/Class/ItemRow.h"
 #include "ui/ListRenderer.h"
 
 #include <QPointer>
@@ -28,6 +29,29 @@ qsizetype indexOfMonth(
             return i;
     }
     return -1;
+}
+
+// Rows as shared handles: a tile that changes its row changes it for every
+// holder of the strip.
+QVariantList asItemRows(const QVariantList &rows)
+{
+    QVariantList out;
+    out.reserve(rows.size());
+    for (const QVariant &row : rows)
+        out.append(ItemRow::holdsRow(row) ? row : ItemRow(row.toMap()).toVariant());
+    return out;
+}
+
+// Same columns row by row, whether held as maps or as handles.
+bool sameRows(const ObservableList<QVariant> &held, const QVariantList &rows)
+{
+    if (held.size() != rows.size())
+        return false;
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        if (held.at(i).toMap() != rows.at(i).toMap())
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -90,13 +114,13 @@ void MonthRowPager::setRecord(const QVariant &record)
     const QString month = map.value(MONTH).toString();
     const QString year = map.value(YEAR).toString();
     const QVariantList data = map.value(DATA).toList();
-    if (month == m_month && year == m_year && m_rows == data)
+    if (month == m_month && year == m_year && sameRows(m_rows, data))
         return;
     if (isWaiting())
         endWait();
     m_month = month;
     m_year = year;
-    m_rows = data;
+    m_rows = asItemRows(data);
 }
 
 QString MonthRowPager::monthText() const
@@ -112,6 +136,11 @@ int MonthRowPager::total() const
 bool MonthRowPager::isWaiting() const
 {
     return waitingRow() == this;
+}
+
+bool MonthRowPager::isAnyRowWaiting()
+{
+    return !waitingRow().isNull();
 }
 
 bool MonthRowPager::hasMore(int held) const
@@ -151,7 +180,7 @@ void MonthRowPager::onLoadMore(const AppModelEvent &)
         reply.fail(); // the screen lists that month no more
         return;
     }
-    const QVariantList page = model.Moredata;
+    const QVariantList page = asItemRows(model.Moredata);
     reply.deliver(page);
     // The screen's record grows too: a row bound to it again shows the page,
     // and the strip, handed the same rows back, stays where it is.

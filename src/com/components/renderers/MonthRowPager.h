@@ -68,6 +68,8 @@ public:
     ObservableList<QVariant> &rows() { return m_rows; }
     // This row has a page request open.
     bool isWaiting() const;
+    // Some month row of the app has a page request open.
+    static bool isAnyRowWaiting();
 
     bool hasMore(int held) const override;
     bool requestPage(int offset, const ListPageReply &reply) override;
