@@ -4,6 +4,7 @@
 #include "com/components/renderers/MultimediaItemRenderer.h"
 #include "com/components/renderers/noteItems/EventReminderItemRenderer.h"
 #include "com/components/renderers/noteItems/PictureItemRenderer.h"
+#include "com/components/renderers/noteItems/ToDoListRenderer.h"
 #include "com/model/AppModel.h"
 #include "com/model/Class/ItemRow.h"
 #include "com/model/DataModel/EventReminderDAO.h"
@@ -206,6 +207,7 @@ ListRenderer::RendererFactory NoteScrollRenderer::tileFactoryFor(Kind kind)
     case Kind::EventsReminders:
         return [](QWidget *parent) { return new EventReminderItemRenderer(parent); };
     case Kind::Todos:
+        return [](QWidget *parent) { return new ToDoListRenderer(parent); };
     case Kind::Notes:
         break;
     }

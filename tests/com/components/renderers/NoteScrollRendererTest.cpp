@@ -62,7 +62,7 @@ TEST(NoteScrollRendererRules, KindAndTileFollowTheFirstRow)
             "EventReminderItemRenderer" },
         { { { "EventReminderType", "Reminder" }, { "UContextID", "L1" } }, Kind::EventsReminders,
             "EventReminderItemRenderer" },
-        { { { "ItemType", "Todo" } }, Kind::Todos, "" },
+        { { { "ItemType", "Todo" } }, Kind::Todos, "ToDoListRenderer" },
         { { { "AttachmentType", "RECOMMENDATION" } }, Kind::Clues, "MultimediaItemRenderer" },
         // The order of the tests decides: an event row marked as a clue is an event.
         { { { "AttachmentType", "RECOMMENDATION" }, { "EventReminderType", "Event" } },
