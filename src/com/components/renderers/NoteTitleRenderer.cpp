@@ -9,7 +9,6 @@
 #include "ui/Stage.h"
 
 #include <QApplication>
-#include <QMouseEvent>
 #include <QTextCursor>
 
 const QColor NoteTitleRenderer::TITLE_COLOR(0x46, 0x46, 0x46);
@@ -38,11 +37,6 @@ Sizes sizesFor(const QString &density)
     return { 27, RowMargin, 5 };
 }
 
-bool isWindowFocusChange(Qt::FocusReason reason)
-{
-    return reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason;
-}
-
 bool noteEditable()
 {
     return AppModel::getInstance().bNoteEditable;
@@ -51,9 +45,7 @@ bool noteEditable()
 } // namespace
 
 NoteTitleRenderer::NoteTitleRenderer(QWidget *parent)
-    : ListItemRenderer(parent)
-    , m_field(new NativeTextField(this))
-    , m_keyboard(new TextRowKeyboard(this, m_field, [this] { return rowHeight(); }))
+    : TextRowRenderer(parent)
 {
     const Sizes sizes = sizesFor(AppModel::getInstance().deviceRes);
     m_fontSize = sizes.fontSize;
@@ -74,28 +66,7 @@ NoteTitleRenderer::NoteTitleRenderer(QWidget *parent)
     m_field->setReadOnly(true);
     writeText(QString(PLACEHOLDER));
     setTextColor(PLACEHOLDER_COLOR);
-
-    connect(m_field, &NativeTextField::focusGained, this, [this](Qt::FocusReason reason) {
-        if (!isWindowFocusChange(reason))
-            onFocusGained();
-    });
-    connect(m_field, &NativeTextField::focusLost, this, [this](Qt::FocusReason reason) {
-        if (!isWindowFocusChange(reason) && m_havingFocus)
-            onFocusLost();
-    });
-    connect(m_field, &QPlainTextEdit::textChanged, this, &NoteTitleRenderer::onTextChanged);
-    m_field->viewport()->installEventFilter(this);
-    m_attached = true;
-    m_keyboard->attach();
-    relayout();
-}
-
-NoteTitleRenderer::~NoteTitleRenderer()
-{
-    // The field goes with the row; its last focus loss is nobody's. The
-    // stage's listeners drop out with the row by themselves (the stage may be
-    // halfway gone already).
-    disconnect(m_field, nullptr, this, nullptr);
+    startListening();
 }
 
 void NoteTitleRenderer::setData(const QVariant &data)
@@ -113,41 +84,6 @@ void NoteTitleRenderer::setItem(NoteNavigationDataClass *item)
     m_field->setReadOnly(true);
 }
 
-QString NoteTitleRenderer::text() const
-{
-    return m_field->toPlainText();
-}
-
-QColor NoteTitleRenderer::textColor() const
-{
-    return m_field->palette().color(QPalette::Text);
-}
-
-int NoteTitleRenderer::lineCount() const
-{
-    return TextRowKeyboard::wrappedLines(m_field, m_field->width());
-}
-
-int NoteTitleRenderer::scrollPos() const
-{
-    return m_keyboard->touchY();
-}
-
-int NoteTitleRenderer::labelHeight() const
-{
-    return m_keyboard->labelHeight();
-}
-
-int NoteTitleRenderer::rowHeight() const
-{
-    return heightForWidth(width());
-}
-
-QSize NoteTitleRenderer::sizeHint() const
-{
-    return { 320, heightForWidth(320) };
-}
-
 int NoteTitleRenderer::heightForWidth(int width) const
 {
     const int lines = TextRowKeyboard::wrappedLines(m_field, qMax(1, width - 2 * SIDE_MARGIN));
@@ -163,16 +99,6 @@ void NoteTitleRenderer::relayout()
     const int row = m_topMargin + h + m_bottomMargin;
     if (height() != row || minimumHeight() != row)
         setFixedHeight(row);
-}
-
-void NoteTitleRenderer::writeText(const QString &text)
-{
-    const bool was = m_writing;
-    m_writing = true;
-    if (text != m_field->toPlainText())
-        m_field->setPlainText(text);
-    m_field->moveCursor(QTextCursor::End);
-    m_writing = was;
 }
 
 void NoteTitleRenderer::setTextColor(const QColor &color)
@@ -197,10 +123,7 @@ void NoteTitleRenderer::onFocusGained()
 {
     m_havingFocus = true;
     if (!noteEditable()) {
-        if (Stage *s = stage())
-            s->clearKeyboardFocus();
-        else
-            m_field->clearFocus();
+        dropFocus();
         return;
     }
     // Editable before the stage looks at the field, so the keyboard comes.
@@ -255,54 +178,7 @@ void NoteTitleRenderer::onTextChanged()
     m_keyboard->afterChange(lineCount());
 }
 
-bool NoteTitleRenderer::eventFilter(QObject *watched, QEvent *event)
+TextRowRenderer::Press NoteTitleRenderer::pressOnField()
 {
-    if (watched == m_field->viewport() && event->type() == QEvent::MouseButtonPress) {
-        if (!noteEditable()) {
-            if (Stage *s = stage())
-                s->clearKeyboardFocus();
-            else
-                m_field->clearFocus();
-            return true;
-        }
-        const auto *press = static_cast<QMouseEvent *>(event);
-        Stage *s = stage();
-        m_keyboard->setTouchY(s ? s->mapFromGlobal(press->globalPosition().toPoint()).y()
-                                : int(press->position().y()));
-    }
-    return ListItemRenderer::eventFilter(watched, event);
-}
-
-bool NoteTitleRenderer::event(QEvent *event)
-{
-    // A row taken off its list is not used again.
-    if (event->type() == QEvent::ParentChange && !parent())
-        detach();
-    return ListItemRenderer::event(event);
-}
-
-void NoteTitleRenderer::resizeEvent(QResizeEvent *)
-{
-    relayout();
-}
-
-void NoteTitleRenderer::showEvent(QShowEvent *)
-{
-    m_keyboard->attach();
-    relayout();
-}
-
-Stage *NoteTitleRenderer::stage() const
-{
-    return m_keyboard->stage();
-}
-
-void NoteTitleRenderer::detach()
-{
-    if (!m_attached)
-        return;
-    m_attached = false;
-    disconnect(m_field, nullptr, this, nullptr);
-    m_field->viewport()->removeEventFilter(this);
-    m_keyboard->detach();
+    return noteEditable() ? Press::Track : Press::Refuse;
 }

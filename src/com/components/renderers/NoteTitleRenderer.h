@@ -1,14 +1,11 @@
 #pragma once
 
-#include "ui/ListItemRenderer.h"
+#include "com/components/renderers/TextRowRenderer.h"
 
 #include <QColor>
 #include <QString>
 
-class NativeTextField;
 class NoteNavigationDataClass;
-class Stage;
-class TextRowKeyboard;
 
 // The title of the open note, at the top of the note screen: one bold field
 // over the row's width whose text wraps, so the row grows and shrinks with
@@ -21,7 +18,7 @@ class TextRowKeyboard;
 //
 // The item is the note screen's own navigation data, which must outlive the
 // row or be replaced first; the row keeps a pointer to it.
-class NoteTitleRenderer : public ListItemRenderer
+class NoteTitleRenderer : public TextRowRenderer
 {
     Q_OBJECT
 public:
@@ -33,7 +30,6 @@ public:
 
     // Sizes by the density class of AppModel.deviceRes as it is now.
     explicit NoteTitleRenderer(QWidget *parent = nullptr);
-    ~NoteTitleRenderer() override;
 
     // A QVariant holding a NoteNavigationDataClass pointer; anything else
     // (and a null pointer) is ignored.
@@ -41,54 +37,27 @@ public:
     void setItem(NoteNavigationDataClass *item);
     NoteNavigationDataClass *item() const { return m_item; }
 
-    NativeTextField *field() const { return m_field; }
-    QString text() const;
-    QColor textColor() const;
-    // Lines the field's text takes at the field's width.
-    int lineCount() const;
-    // Wrapped text plus top and bottom margins; the row keeps this height.
-    int rowHeight() const;
-
     int fontSize() const { return m_fontSize; }
     int topMargin() const { return m_topMargin; }
     int bottomMargin() const { return m_bottomMargin; }
 
-    bool havingFocus() const { return m_havingFocus; }
-    int scrollPos() const;
-    int labelHeight() const;
-
-    QSize sizeHint() const override;
-    bool hasHeightForWidth() const override { return true; }
+    // Wrapped text plus top and bottom margins; the row keeps this height.
     int heightForWidth(int width) const override;
 
 protected:
-    bool event(QEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
-    void showEvent(QShowEvent *event) override;
+    void relayout() override;
+    void onFocusGained() override;
+    void onFocusLost() override;
+    void onTextChanged() override;
+    // While the note is not editable a press only drops the focus.
+    Press pressOnField() override;
 
 private:
-    void onFocusGained();
-    void onFocusLost();
-    void onTextChanged();
-
-    // Sets the text without running the change steps; the caret goes to the
-    // end.
-    void writeText(const QString &text);
     void setTextColor(const QColor &color);
     void showTrimmed(const QString &title);
-    void relayout();
 
-    Stage *stage() const;
-    void detach();
-
-    NativeTextField *m_field;
     NoteNavigationDataClass *m_item = nullptr;
-    TextRowKeyboard *m_keyboard;
     int m_fontSize;
     int m_topMargin;
     int m_bottomMargin;
-    bool m_havingFocus = false;
-    bool m_writing = false;
-    bool m_attached = false;
 };

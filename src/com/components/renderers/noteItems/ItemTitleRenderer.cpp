@@ -5,9 +5,7 @@
 #include "com/components/renderers/TextRowKeyboard.h"
 #include "com/model/AppModel.h"
 #include "com/model/ResolutionManager.h"
-#include "ui/Stage.h"
 
-#include <QMouseEvent>
 #include <QTextCursor>
 
 const QColor ItemTitleRenderer::TITLE_COLOR(0x46, 0x46, 0x46);
@@ -32,11 +30,6 @@ Sizes sizesFor(const QString &density)
     if (density == ResolutionManager::MEDIUM)
         return { 22, 8 };
     return { 26, 10 };
-}
-
-bool isWindowFocusChange(Qt::FocusReason reason)
-{
-    return reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason;
 }
 
 } // namespace
@@ -67,9 +60,7 @@ ItemRow ItemTitleRenderer::titleItem(const QString &label, const QString &title)
 }
 
 ItemTitleRenderer::ItemTitleRenderer(QWidget *parent)
-    : ListItemRenderer(parent)
-    , m_field(new NativeTextField(this))
-    , m_keyboard(new TextRowKeyboard(this, m_field, [this] { return rowHeight(); }))
+    : TextRowRenderer(parent)
 {
     const Sizes sizes = sizesFor(AppModel::getInstance().deviceRes);
     m_fontSize = sizes.fontSize;
@@ -87,24 +78,7 @@ ItemTitleRenderer::ItemTitleRenderer(QWidget *parent)
     m_field->setReadOnly(true);
     m_field->setMaxChar(maxCharsFor(m_label));
     showTrimmed(QString());
-
-    connect(m_field, &NativeTextField::focusGained, this, [this](Qt::FocusReason reason) {
-        if (!isWindowFocusChange(reason))
-            onFocusGained();
-    });
-    connect(m_field, &NativeTextField::focusLost, this, [this](Qt::FocusReason reason) {
-        if (!isWindowFocusChange(reason) && m_havingFocus)
-            onFocusLost();
-    });
-    connect(m_field, &QPlainTextEdit::textChanged, this, &ItemTitleRenderer::onTextChanged);
-    m_field->viewport()->installEventFilter(this);
-    m_keyboard->attach();
-    relayout();
-}
-
-ItemTitleRenderer::~ItemTitleRenderer()
-{
-    disconnect(m_field, nullptr, this, nullptr);
+    startListening();
 }
 
 void ItemTitleRenderer::setData(const QVariant &data)
@@ -125,41 +99,6 @@ QString ItemTitleRenderer::placeholder() const
     return placeholderFor(m_label);
 }
 
-QString ItemTitleRenderer::text() const
-{
-    return m_field->toPlainText();
-}
-
-QColor ItemTitleRenderer::textColor() const
-{
-    return m_field->palette().color(QPalette::Text);
-}
-
-int ItemTitleRenderer::lineCount() const
-{
-    return TextRowKeyboard::wrappedLines(m_field, m_field->width());
-}
-
-int ItemTitleRenderer::rowHeight() const
-{
-    return heightForWidth(width());
-}
-
-int ItemTitleRenderer::scrollPos() const
-{
-    return m_keyboard->touchY();
-}
-
-int ItemTitleRenderer::labelHeight() const
-{
-    return m_keyboard->labelHeight();
-}
-
-QSize ItemTitleRenderer::sizeHint() const
-{
-    return { 320, heightForWidth(320) };
-}
-
 int ItemTitleRenderer::heightForWidth(int width) const
 {
     const int lines = TextRowKeyboard::wrappedLines(m_field, qMax(1, width - 2 * SIDE_MARGIN));
@@ -175,16 +114,6 @@ void ItemTitleRenderer::relayout()
     const int row = 2 * m_margin + h;
     if (height() != row || minimumHeight() != row)
         setFixedHeight(row);
-}
-
-void ItemTitleRenderer::writeText(const QString &text)
-{
-    const bool was = m_writing;
-    m_writing = true;
-    if (text != m_field->toPlainText())
-        m_field->setPlainText(text);
-    m_field->moveCursor(QTextCursor::End);
-    m_writing = was;
 }
 
 void ItemTitleRenderer::showTrimmed(const QString &title)
@@ -242,44 +171,4 @@ void ItemTitleRenderer::onTextChanged()
 
     relayout();
     m_keyboard->afterChange(lineCount());
-}
-
-bool ItemTitleRenderer::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == m_field->viewport() && event->type() == QEvent::MouseButtonPress) {
-        const auto *press = static_cast<QMouseEvent *>(event);
-        Stage *s = m_keyboard->stage();
-        m_keyboard->setTouchY(s ? s->mapFromGlobal(press->globalPosition().toPoint()).y()
-                                : int(press->position().y()));
-    }
-    return ListItemRenderer::eventFilter(watched, event);
-}
-
-bool ItemTitleRenderer::event(QEvent *event)
-{
-    // A row taken off its list is not used again.
-    if (event->type() == QEvent::ParentChange && !parent())
-        detach();
-    return ListItemRenderer::event(event);
-}
-
-void ItemTitleRenderer::resizeEvent(QResizeEvent *)
-{
-    relayout();
-}
-
-void ItemTitleRenderer::showEvent(QShowEvent *)
-{
-    m_keyboard->attach();
-    relayout();
-}
-
-void ItemTitleRenderer::detach()
-{
-    if (!m_attached)
-        return;
-    m_attached = false;
-    disconnect(m_field, nullptr, this, nullptr);
-    m_field->viewport()->removeEventFilter(this);
-    m_keyboard->detach();
 }

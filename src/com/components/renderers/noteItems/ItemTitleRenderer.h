@@ -1,15 +1,11 @@
 #pragma once
 
+#include "com/components/renderers/TextRowRenderer.h"
 #include "com/model/Class/ItemRow.h"
-#include "ui/ListItemRenderer.h"
 
 #include <QColor>
 #include <QLatin1StringView>
 #include <QString>
-
-class NativeTextField;
-class Stage;
-class TextRowKeyboard;
 
 // The editable title line at the top of the event, reminder and to-do list
 // editors: the only row of the editor's one-element title list, whose element
@@ -22,7 +18,7 @@ class TextRowKeyboard;
 // The element is a shared row (ItemRow): the editor keeps the same record and
 // reads what the line wrote. The change steps run on committed text only; a
 // composition under way is left to the input method.
-class ItemTitleRenderer : public ListItemRenderer
+class ItemTitleRenderer : public TextRowRenderer
 {
     Q_OBJECT
 public:
@@ -48,51 +44,27 @@ public:
 
     // Sizes by the density class of AppModel.deviceRes as it is now.
     explicit ItemTitleRenderer(QWidget *parent = nullptr);
-    ~ItemTitleRenderer() override;
 
     // The title element: an ItemRow (written through) or a plain map (which
     // becomes a row of this line's own). Anything else is ignored.
     void setData(const QVariant &data) override;
     ItemRow item() const { return m_item; }
-
-    NativeTextField *field() const { return m_field; }
-    QString text() const;
-    QColor textColor() const;
-    int lineCount() const;
-    int rowHeight() const;
     int fontSize() const { return m_fontSize; }
 
-    bool havingFocus() const { return m_havingFocus; }
-    int scrollPos() const;
-    int labelHeight() const;
-
-    QSize sizeHint() const override;
-    bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
 
 protected:
-    bool event(QEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
-    void showEvent(QShowEvent *event) override;
+    void relayout() override;
+    void onFocusGained() override;
+    void onFocusLost() override;
+    void onTextChanged() override;
 
 private:
-    void onFocusGained();
-    void onFocusLost();
-    void onTextChanged();
-    void writeText(const QString &text);
     void showTrimmed(const QString &title);
-    void relayout();
     QString placeholder() const;
-    void detach();
 
-    NativeTextField *m_field;
-    TextRowKeyboard *m_keyboard;
     ItemRow m_item;
     QString m_label;
     int m_fontSize;
     int m_margin;
-    bool m_havingFocus = false;
-    bool m_writing = false;
-    bool m_attached = true;
 };

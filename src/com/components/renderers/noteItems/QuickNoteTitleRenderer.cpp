@@ -30,11 +30,6 @@ const QString TitleColumn = QStringLiteral("AttachmentTitle");
 constexpr int FrameWidth = 2;
 constexpr int SideGap = 6;
 
-bool isWindowFocusChange(Qt::FocusReason reason)
-{
-    return reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason;
-}
-
 bool noteEditable()
 {
     return AppModel::getInstance().bNoteEditable;
@@ -95,12 +90,10 @@ QString QuickNoteTitleRenderer::shownLabelFor(const QString &title, Form form)
 }
 
 QuickNoteTitleRenderer::QuickNoteTitleRenderer(QWidget *parent)
-    : ListItemRenderer(parent)
-    , m_field(new NativeTextField(this))
+    : TextRowRenderer(parent)
     , m_bullet(new QLabel(this))
     , m_deleteMark(new QLabel(this))
     , m_tapArea(new QLabel(this))
-    , m_keyboard(new TextRowKeyboard(this, m_field, [this] { return rowHeight(); }))
 {
     const QString density = AppModel::getInstance().deviceRes;
     const bool large
@@ -143,29 +136,12 @@ QuickNoteTitleRenderer::QuickNoteTitleRenderer(QWidget *parent)
     m_deleteMark->setVisible(false);
     writeText(QString(PLACEHOLDER));
     colourForText();
-
-    connect(m_field, &NativeTextField::focusGained, this, [this](Qt::FocusReason reason) {
-        if (!isWindowFocusChange(reason))
-            onFocusGained();
-    });
-    connect(m_field, &NativeTextField::focusLost, this, [this](Qt::FocusReason reason) {
-        if (!isWindowFocusChange(reason) && m_havingFocus)
-            onFocusLost();
-    });
-    connect(m_field, &QPlainTextEdit::textChanged, this, &QuickNoteTitleRenderer::onTextChanged);
-    m_field->viewport()->installEventFilter(this);
-    m_keyboard->attach();
-    relayout();
-}
-
-QuickNoteTitleRenderer::~QuickNoteTitleRenderer()
-{
-    disconnect(m_field, nullptr, this, nullptr);
+    startListening();
 }
 
 void QuickNoteTitleRenderer::readForm()
 {
-    m_form = formFor(activeScreenName(m_keyboard->stage()));
+    m_form = formFor(activeScreenName(stage()));
     m_field->setFocusPolicy(m_form == Form::NoteScreen ? Qt::StrongFocus : Qt::NoFocus);
 }
 
@@ -184,16 +160,6 @@ void QuickNoteTitleRenderer::setData(const QVariant &data)
     m_field->setReadOnly(true);
     m_deleteMark->setVisible(noteEditable());
     relayout();
-}
-
-QString QuickNoteTitleRenderer::text() const
-{
-    return m_field->toPlainText();
-}
-
-QColor QuickNoteTitleRenderer::textColor() const
-{
-    return m_field->palette().color(QPalette::Text);
 }
 
 bool QuickNoteTitleRenderer::showsDeleteMark() const
@@ -223,26 +189,6 @@ int QuickNoteTitleRenderer::textWidth() const
     return m_field->width();
 }
 
-int QuickNoteTitleRenderer::lineCount() const
-{
-    return TextRowKeyboard::wrappedLines(m_field, m_field->width());
-}
-
-int QuickNoteTitleRenderer::rowHeight() const
-{
-    return heightForWidth(width());
-}
-
-int QuickNoteTitleRenderer::scrollPos() const
-{
-    return m_keyboard->touchY();
-}
-
-int QuickNoteTitleRenderer::labelHeight() const
-{
-    return m_keyboard->labelHeight();
-}
-
 int QuickNoteTitleRenderer::deleteZoneStart() const
 {
     return width() - m_deleteMark->width() - DELETE_MARGIN;
@@ -250,7 +196,7 @@ int QuickNoteTitleRenderer::deleteZoneStart() const
 
 int QuickNoteTitleRenderer::stageWidth() const
 {
-    if (const Stage *s = m_keyboard->stage(); s && s->width() > 0)
+    if (const Stage *s = stage(); s && s->width() > 0)
         return s->width();
     return AppModel::getInstance().stageWidth;
 }
@@ -303,16 +249,6 @@ void QuickNoteTitleRenderer::relayout()
         setFixedHeight(row);
 }
 
-void QuickNoteTitleRenderer::writeText(const QString &text)
-{
-    const bool was = m_writing;
-    m_writing = true;
-    if (text != m_field->toPlainText())
-        m_field->setPlainText(text);
-    m_field->moveCursor(QTextCursor::End);
-    m_writing = was;
-}
-
 void QuickNoteTitleRenderer::colourForText()
 {
     TextRowKeyboard::setTextColor(
@@ -324,10 +260,7 @@ void QuickNoteTitleRenderer::onFocusGained()
     m_havingFocus = true;
     m_tapArea->clear();
     if (!noteEditable()) {
-        if (Stage *s = m_keyboard->stage())
-            s->clearKeyboardFocus();
-        else
-            m_field->clearFocus();
+        dropFocus();
         return;
     }
     // Editable before the stage looks at the field, so the keyboard comes.
@@ -347,7 +280,7 @@ void QuickNoteTitleRenderer::onFocusLost()
     m_havingFocus = false;
     m_tapArea->setText(QStringLiteral("..."));
     if (!noteEditable()) {
-        if (Stage *s = m_keyboard->stage(); s && !QApplication::focusWidget())
+        if (Stage *s = stage(); s && !QApplication::focusWidget())
             s->clearKeyboardFocus();
         m_field->setReadOnly(true);
         update();
@@ -432,27 +365,20 @@ void QuickNoteTitleRenderer::openOptions(bool deleteOnly)
         popup->open(this, true);
 }
 
+TextRowRenderer::Press QuickNoteTitleRenderer::pressOnField()
+{
+    if (m_form != Form::NoteScreen)
+        return Press::Pass;
+    return noteEditable() ? Press::Track : Press::Refuse;
+}
+
 bool QuickNoteTitleRenderer::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_field->viewport()) {
-        if (event->type() == QEvent::MouseButtonPress && m_form == Form::NoteScreen) {
-            if (!noteEditable()) {
-                if (Stage *s = m_keyboard->stage())
-                    s->clearKeyboardFocus();
-                else
-                    m_field->clearFocus();
-                return true;
-            }
-            const auto *press = static_cast<QMouseEvent *>(event);
-            Stage *s = m_keyboard->stage();
-            m_keyboard->setTouchY(s ? s->mapFromGlobal(press->globalPosition().toPoint()).y()
-                                    : int(press->position().y()));
-        } else if (event->type() == QEvent::MouseButtonRelease) {
-            const auto *release = static_cast<QMouseEvent *>(event);
-            tapAt(m_field->viewport()->mapTo(this, release->position().toPoint()).x());
-        }
+    if (watched == m_field->viewport() && event->type() == QEvent::MouseButtonRelease) {
+        const auto *release = static_cast<QMouseEvent *>(event);
+        tapAt(m_field->viewport()->mapTo(this, release->position().toPoint()).x());
     }
-    return ListItemRenderer::eventFilter(watched, event);
+    return TextRowRenderer::eventFilter(watched, event);
 }
 
 void QuickNoteTitleRenderer::mouseReleaseEvent(QMouseEvent *event)
@@ -462,7 +388,7 @@ void QuickNoteTitleRenderer::mouseReleaseEvent(QMouseEvent *event)
         tapAt(at.x());
     } else if (m_form == Form::NoteScreen && m_tapArea->geometry().contains(at) && noteEditable()) {
         // The tap area under the text puts the cursor into it.
-        if (Stage *s = m_keyboard->stage())
+        if (Stage *s = stage())
             m_keyboard->setTouchY(s->mapFromGlobal(event->globalPosition().toPoint()).y());
         m_field->setFocus(Qt::MouseFocusReason);
         m_field->moveCursor(QTextCursor::End);
@@ -487,32 +413,7 @@ void QuickNoteTitleRenderer::paintEvent(QPaintEvent *)
     p.drawRect(rect().adjusted(1, 1, -1, -1));
 }
 
-bool QuickNoteTitleRenderer::event(QEvent *event)
+void QuickNoteTitleRenderer::onShown()
 {
-    // A row taken off its list is not used again.
-    if (event->type() == QEvent::ParentChange && !parent())
-        detach();
-    return ListItemRenderer::event(event);
-}
-
-void QuickNoteTitleRenderer::resizeEvent(QResizeEvent *)
-{
-    relayout();
-}
-
-void QuickNoteTitleRenderer::showEvent(QShowEvent *)
-{
-    m_keyboard->attach();
     readForm();
-    relayout();
-}
-
-void QuickNoteTitleRenderer::detach()
-{
-    if (!m_attached)
-        return;
-    m_attached = false;
-    disconnect(m_field, nullptr, this, nullptr);
-    m_field->viewport()->removeEventFilter(this);
-    m_keyboard->detach();
 }

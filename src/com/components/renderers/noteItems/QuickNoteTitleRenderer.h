@@ -1,15 +1,13 @@
 #pragma once
 
+#include "com/components/renderers/TextRowRenderer.h"
 #include "com/model/Class/ItemRow.h"
-#include "ui/ListItemRenderer.h"
 
 #include <QColor>
 #include <QLatin1StringView>
 #include <QString>
 
-class NativeTextField;
 class QLabel;
-class TextRowKeyboard;
 
 // One quick text of a note as a list row: a bullet, the text and, while the
 // note is editable, the delete mark. On the note screen the text is typed in
@@ -21,7 +19,7 @@ class TextRowKeyboard;
 //
 // The form follows the name of the active screen, read when the row is made,
 // whenever a row is set and whenever it draws.
-class QuickNoteTitleRenderer : public ListItemRenderer
+class QuickNoteTitleRenderer : public TextRowRenderer
 {
     Q_OBJECT
 public:
@@ -48,7 +46,6 @@ public:
     static QString shownLabelFor(const QString &title, Form form);
 
     explicit QuickNoteTitleRenderer(QWidget *parent = nullptr);
-    ~QuickNoteTitleRenderer() override;
 
     // A quick-text row (an ItemRow, or a plain map that becomes a row of its
     // own); an invalid or empty value is ignored.
@@ -56,66 +53,52 @@ public:
     ItemRow row() const { return m_row; }
 
     Form form() const { return m_form; }
-    NativeTextField *field() const { return m_field; }
-    QString text() const;
-    QColor textColor() const;
     // The text the last save compares with: as set from the row or as last
     // stored.
     QString shownLabel() const { return m_shownLabel; }
-    bool havingFocus() const { return m_havingFocus; }
     bool showsDeleteMark() const;
     bool drawsFrame() const;
     QColor frameColor() const;
     QString tapAreaText() const;
     int textWidth() const;
-    int lineCount() const;
-    int rowHeight() const;
-    int scrollPos() const;
-    int labelHeight() const;
     // Where the delete zone starts, from the row's left.
     int deleteZoneStart() const;
 
     QSize sizeHint() const override;
-    bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
 
 protected:
-    bool event(QEvent *event) override;
+    void relayout() override;
+    void onFocusGained() override;
+    void onFocusLost() override;
+    void onTextChanged() override;
+    void onShown() override;
+    // Only the note screen's text takes presses, and while the note is not
+    // editable they only drop the focus.
+    Press pressOnField() override;
+
     bool eventFilter(QObject *watched, QEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
-    void showEvent(QShowEvent *event) override;
 
 private:
     void readForm();
-    void onFocusGained();
-    void onFocusLost();
-    void onTextChanged();
     void save(const QString &text);
     void tapAt(int x);
     void openOptions(bool deleteOnly);
-    void writeText(const QString &text);
     void colourForText();
-    void relayout();
     int fieldX() const;
     int fieldWidthAt(int rowWidth) const;
     int stageWidth() const;
-    void detach();
 
-    NativeTextField *m_field;
     QLabel *m_bullet;
     QLabel *m_deleteMark;
     QLabel *m_tapArea;
-    TextRowKeyboard *m_keyboard;
     ItemRow m_row;
     Form m_form = Form::Other;
     QString m_shownLabel;
-    bool m_havingFocus = false;
     // Fixed when the row is made: only then does the delete zone listen.
     bool m_deleteTaps = false;
-    bool m_writing = false;
-    bool m_attached = true;
     int m_margin;
     int m_fontSize;
 };
