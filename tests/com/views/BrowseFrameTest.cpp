@@ -152,16 +152,21 @@ TEST_F(BrowseFrameTest, HookUpFollowsEachScreensBuildStages)
     struct Case
     {
         const char *screen;
-        bool childKeepsBus; // the bus was dropped before the children were built
-        bool hearsBeforeActivation; // handlers added once the children are built
+        // The bus is dropped after the children are built: built alone, the
+        // child still hears it.
+        bool childHearsWhenBuilt;
+        // The bus was dropped before the children were built.
+        bool childKeepsBus;
+        // The handlers are added once the children are built.
+        bool hearsBeforeActivation;
         bool hearsWeekDates;
     };
     const Case cases[] {
-        { "Homescreen", false, true, false },
-        { "ShowAllView", false, false, false },
-        { "NotebookContextView", true, true, false },
-        { "LocationsView", true, true, false },
-        { "DayWeekView", false, false, true },
+        { "Homescreen", false, false, true, false },
+        { "ShowAllView", true, false, false, false },
+        { "NotebookContextView", true, true, true, false },
+        { "LocationsView", true, true, true, false },
+        { "DayWeekView", false, false, false, true },
     };
     for (const Case &c : cases) {
         GCM *before = AppModel::getInstance().gcmLib;
@@ -171,7 +176,7 @@ TEST_F(BrowseFrameTest, HookUpFollowsEachScreensBuildStages)
 
         send(message("REFRESH_DATA", "ITEM_DELETED_UPDATED"));
         EXPECT_EQ(built->listQueries, c.hearsBeforeActivation ? 1 : 0) << c.screen;
-        EXPECT_EQ(built->child->heard, c.childKeepsBus ? 1 : 0) << c.screen;
+        EXPECT_EQ(built->child->heard, c.childHearsWhenBuilt ? 1 : 0) << c.screen;
         built.reset();
 
         ProbeScreen *shown = open(c.screen);
@@ -422,12 +427,11 @@ TEST_F(BrowseFrameTest, HeaderHeightIsAShareOfTheStage)
                 c.dpi },
             c.stageSize.width() < c.stageSize.height() ? Qt::Vertical : Qt::Horizontal);
         ProbeScreen *screen = open(c.screen);
-        const int before = screen->scrHead()->height();
         screen->resize(screen->width(), screen->height() - 1);
         if (c.height)
             EXPECT_EQ(screen->scrHead()->height(), c.height) << c.screen;
         else
-            EXPECT_EQ(screen->scrHead()->height(), before) << c.screen;
+            EXPECT_EQ(screen->scrHead()->maximumHeight(), QWIDGETSIZE_MAX) << c.screen;
         stack()->popToFirstScreen();
     }
 }
