@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QPixmap>
+#include <QString>
+#include <QWidget>
+
+class AppModel;
+
+// A screen's first-use hints: a dimmed layer with a packaged picture of
+// hints, covering its parent wholly and following its size, taking the
+// landscape picture while the parent is wider than high. A tap only reminds
+// how to close it; a double tap closes it for good: the dismissal is kept in
+// the screen's AppModel flag and under its configuration key, so it is not
+// shown again.
+class CoachOverlay : public QWidget
+{
+    Q_OBJECT
+
+public:
+    static constexpr QLatin1StringView TAP_TOAST { "Double tap to close ..." };
+    // Hides the native side's own double-tap hint.
+    static constexpr QLatin1StringView HIDE_DOUBLE_TAP_MSG { "HIDE_DOUBLE_TAP_MSG" };
+
+    // Which hints: the picture base ("Home_2" gives "Home_2_Land.png" and
+    // "Home_2_Port.png"), the AppModel flag and the configuration key that
+    // keep the dismissal.
+    struct Hints
+    {
+        QString pictureBase;
+        bool AppModel::*flag = nullptr;
+        QString configKey;
+    };
+
+    CoachOverlay(QWidget *screen, Hints hints);
+    ~CoachOverlay() override;
+
+    // An overlay raised over the screen unless these hints were dismissed
+    // before; null then (or without a screen).
+    static CoachOverlay *showIfDue(QWidget *screen, const Hints &hints);
+    // The packaged picture for a base and orientation.
+    static QString pictureFor(const QString &pictureBase, bool landscape);
+
+    const Hints &hints() const { return m_hints; }
+    // The picture shown now.
+    QString picture() const { return m_picture; }
+
+signals:
+    void dismissed();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+
+private:
+    void followParent();
+    void matchOrientation();
+    void dismiss();
+
+    Hints m_hints;
+    QString m_picture;
+    QPixmap m_pixmap;
+    bool m_dismissed = false;
+};
