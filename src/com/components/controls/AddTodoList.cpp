@@ -2,6 +2,7 @@
 
 #include "clock/Clock.h"
 #include "com/components/controls/DateTimeControl.h"
+#include "com/components/controls/TodoListAnswers.h"
 #include "com/components/popups/DialogLook.h"
 #include "com/components/popups/TodoSuggestions.h"
 #include "com/components/popups/calendar/QuickCalendar.h"
@@ -69,6 +70,7 @@ AddTodoList::AddTodoList(QWidget *parent)
     , m_btnSave(new QPushButton(SAVE, this))
     , m_btnCancel(new QPushButton(CANCEL, this))
 {
+    new TodoListAnswers(this, m_lstItem, m_dateControl);
     setObjectName(NAME);
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(QStringLiteral(
@@ -172,32 +174,6 @@ void AddTodoList::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     updateListHeight();
-    if (!m_listening) {
-        TovraEvent::getInstance().addEventListener(
-            TovraEvent::TIME_EVENT, this, &AddTodoList::Tovra_Event_Handler);
-        m_listening = true;
-    }
-}
-
-void AddTodoList::hideEvent(QHideEvent *event)
-{
-    QWidget::hideEvent(event);
-    if (m_listening)
-        TovraEvent::getInstance().removeEventListeners(this);
-    m_listening = false;
-}
-
-void AddTodoList::Tovra_Event_Handler(const TovraAbstractEvent &event)
-{
-    const auto *data = event.dataAs<OptionDataClass>();
-    if (!data || !isVisible())
-        return;
-    if (data->Action == TodoSuggestions::ITEM_ADDED) {
-        m_lstItem->setItems(AppModel::getInstance().arrTodoListItems);
-    } else if (data->Action == QLatin1String("DATE_CHANGED")) {
-        const QDate day = data->SelectedDate.toTimeZone(Clock::zone()).date();
-        m_dateControl->setValue(DateTimeControl::DATE, day.day(), day.month() - 1, day.year());
-    }
 }
 
 void AddTodoList::clearFocus()

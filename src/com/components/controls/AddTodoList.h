@@ -76,10 +76,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
-    void hideEvent(QHideEvent *event) override;
 
 private:
-    void Tovra_Event_Handler(const TovraAbstractEvent &event);
     void save();
     void cancel();
     QVariantList tags(const QString &title, const QDateTime &date) const;
@@ -94,6 +92,5 @@ private:
     QPushButton *m_btnAddItems;
     QPushButton *m_btnSave;
     QPushButton *m_btnCancel;
-    bool m_listening = false;
     bool m_datePressed = false;
 };

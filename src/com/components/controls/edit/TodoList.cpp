@@ -2,6 +2,7 @@
 
 #include "clock/Clock.h"
 #include "com/components/controls/DateTimeControl.h"
+#include "com/components/controls/TodoListAnswers.h"
 #include "com/components/popups/AlertPopup.h"
 #include "com/components/popups/DialogLook.h"
 #include "com/components/popups/TodoSuggestions.h"
@@ -116,6 +117,7 @@ TodoList::TodoList(const ItemRow &row, QWidget *parent)
     , m_btnDelete(new QPushButton(DELETE_TEXT, m_buttonRow))
     , m_btnCancel(new QPushButton(CANCEL, m_buttonRow))
 {
+    new TodoListAnswers(this, m_lstItem, m_dateControl);
     setObjectName(NAME);
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(QStringLiteral(
@@ -291,32 +293,6 @@ void TodoList::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     updateListHeight();
-    if (!m_listening) {
-        TovraEvent::getInstance().addEventListener(
-            TovraEvent::TIME_EVENT, this, &TodoList::Tovra_Event_Handler);
-        m_listening = true;
-    }
-}
-
-void TodoList::hideEvent(QHideEvent *event)
-{
-    QWidget::hideEvent(event);
-    if (m_listening)
-        TovraEvent::getInstance().removeEventListeners(this);
-    m_listening = false;
-}
-
-void TodoList::Tovra_Event_Handler(const TovraAbstractEvent &event)
-{
-    const auto *data = event.dataAs<OptionDataClass>();
-    if (!data || !isVisible())
-        return;
-    if (data->Action == TodoSuggestions::ITEM_ADDED) {
-        m_lstItem->setItems(AppModel::getInstance().arrTodoListItems);
-    } else if (data->Action == QLatin1String("DATE_CHANGED")) {
-        const QDate day = data->SelectedDate.toTimeZone(Clock::zone()).date();
-        m_dateControl->setValue(DateTimeControl::DATE, day.day(), day.month() - 1, day.year());
-    }
 }
 
 Popup *TodoList::hostPopup() const

@@ -116,11 +116,9 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
-    void hideEvent(QHideEvent *event) override;
 
 private:
     void fill();
-    void Tovra_Event_Handler(const TovraAbstractEvent &event);
     bool tapAllowed() const;
     Popup *hostPopup() const;
     void update_();
@@ -141,7 +139,6 @@ private:
     QPushButton *m_btnUpdate;
     QPushButton *m_btnDelete;
     QPushButton *m_btnCancel;
-    bool m_listening = false;
     bool m_datePressed = false;
     bool m_updateStored = false;
 };
