@@ -17,6 +17,7 @@
 #include <benchmark/benchmark.h>
 #include <cctype>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <sqlite3.h>
@@ -29,7 +30,17 @@ struct Traced
 {
     std::string sql;
     std::string expanded;
+    std::string file; // the database file the statement ran on
 };
+
+// The statements of those that ran on file.
+inline std::vector<Traced> onFile(const std::vector<Traced> &statements, const std::string &file)
+{
+    std::vector<Traced> out;
+    std::copy_if(statements.begin(), statements.end(), std::back_inserter(out),
+        [&](const Traced &t) { return t.file == file; });
+    return out;
+}
 
 namespace detail {
 
@@ -48,7 +59,8 @@ inline int onTrace(unsigned type, void *, void *statement, void *text)
     char *expanded = sqlite3_expanded_sql(st);
     {
         std::lock_guard lock(mutex);
-        traced.push_back({ sqlite3_sql(st), expanded ? expanded : "" });
+        const char *file = sqlite3_db_filename(sqlite3_db_handle(st), "main");
+        traced.push_back({ sqlite3_sql(st), expanded ? expanded : "", file ? file : "" });
     }
     sqlite3_free(expanded);
     return 0;
