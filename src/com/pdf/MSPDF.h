@@ -36,8 +36,8 @@ public:
     // Embeds the image file held in data and places it. The same buffer
     // (the same shared data) added again reuses its record.
     virtual void addImageStream(const QByteArray &data, const QString &colorSpace,
-        ResizeMode resize, double x, double y, double width, double height,
-        double rotation = 0, double opacity = 1, const QString &blendMode = QStringLiteral("Normal"),
+        ResizeMode resize, double x, double y, double width, double height, double rotation = 0,
+        double opacity = 1, const QString &blendMode = QStringLiteral("Normal"),
         const QString &link = {});
     // Embeds a bitmap (its mask first when it has alpha) and places it.
     virtual void addBitmapData(const BitmapData &bitmap, ResizeMode resize, double x, double y,

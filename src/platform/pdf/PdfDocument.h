@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QRgb>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -104,6 +105,17 @@ public:
     virtual void setRightMargin(double margin);
     virtual void setTopMargin(double margin);
     virtual double topMargin() const;
+    double leftMargin() const;
+    double rightMargin() const;
+    // Page size in the document's unit.
+    double pageWidth() const;
+    double pageHeight() const;
+    // With the break on, flowing text that would pass the bottom margin goes
+    // on at the top of a new page; the handler runs right after that page is
+    // added (to paint its background again, say).
+    void setAutoPageBreak(bool on, double bottomMargin = 20);
+    bool autoPageBreak() const;
+    void setPageBreakHandler(std::function<void()> handler);
     virtual void writeText(double lineHeight, const QString &text, const QString &link = {});
     virtual void addText(const QString &text, double x, double y);
     // The width of text in the current font and size, in the document's unit.
@@ -121,20 +133,24 @@ public:
     // drawn next.
     virtual void setAlpha(double opacity, const QString &blendMode = QStringLiteral("Normal"));
     // Places the image on the current page.
-    virtual void placeImage(const ImagePtr &image, double x, double y, double width,
-        double height, double rotation = 0, ResizeMode resize = ResizeMode::None,
-        const QString &link = {});
+    virtual void placeImage(const ImagePtr &image, double x, double y, double width, double height,
+        double rotation = 0, ResizeMode resize = ResizeMode::None, const QString &link = {});
 
     // Image records parsed from a file held in a buffer; null when the file
     // cannot be read as that kind.
     static ImagePtr jpegImage(const QByteArray &file, const QString &colorSpace, int resource);
     static ImagePtr pngImage(const QByteArray &file, const QString &colorSpace, int resource);
-    static ImagePtr gifImage(const QByteArray &file, int resource);
     static ImagePtr tiffImage(const QByteArray &file, const QString &colorSpace, int resource);
 
-    // The finished document (images written, trailer and all); finishing
-    // twice gives the same bytes.
+    // The finished document (images written, trailer and all). Finishing
+    // twice gives the same bytes; drawing after it changes nothing.
     QByteArray save();
+
+    // WinAnsiEncoding bytes of text; what the encoding cannot show becomes
+    // "?" and control characters are dropped.
+    static QByteArray toWinAnsi(const QString &text);
+    // A PDF literal string body: "(", ")" and "\" escaped.
+    static QByteArray escapeString(const QByteArray &bytes);
 
 protected:
     // The cache of image records, keyed by the identity of the source object
