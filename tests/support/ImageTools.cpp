@@ -27,6 +27,36 @@ ToolResult runOnData(const QString &program, const QStringList &args, const QByt
     return result;
 }
 
+QByteArray littleTiff(int w, int h, int samples, const QByteArray &order)
+{
+    const QByteArray pixels(qsizetype(w) * h * samples, '\x40');
+    QByteArray file = order + QByteArray("*\0", 2);
+    auto u16 = [&](quint16 v) { file.append(char(v & 0xFF)).append(char(v >> 8)); };
+    auto u32 = [&](quint32 v) {
+        for (int i = 0; i < 4; ++i)
+            file.append(char((v >> (8 * i)) & 0xFF));
+    };
+    const quint16 count = 8;
+    u32(8);
+    u16(count);
+    auto entry = [&](quint16 tag, quint16 type, quint32 value) {
+        u16(tag);
+        u16(type);
+        u32(1);
+        u32(value);
+    };
+    entry(256, 3, quint32(w));
+    entry(257, 3, quint32(h));
+    entry(258, 3, 8);
+    entry(259, 3, 1);
+    entry(262, 3, samples == 3 ? 2 : 1);
+    entry(273, 4, 8 + 2 + count * 12 + 4);
+    entry(277, 3, quint32(samples));
+    entry(279, 4, quint32(pixels.size()));
+    u32(0);
+    return file + pixels;
+}
+
 Ppm parsePpm(const QByteArray &data)
 {
     qsizetype pos = 0;

@@ -27,6 +27,11 @@ struct Ppm
     QByteArray rgb; // width × height × 3 samples, rows from the top
 };
 
+// An uncompressed TIFF of w × h pixels of `samples` 8-bit samples (1 gray,
+// 3 RGB) in one strip; order "II" (Intel) or "MM" (the header only: the
+// fields stay little-endian, which is enough for a reader to refuse it).
+QByteArray littleTiff(int w, int h, int samples, const QByteArray &order = "II");
+
 // A binary PPM (P6, maxval 255); width 0 when the text is not one.
 Ppm parsePpm(const QByteArray &data);
 

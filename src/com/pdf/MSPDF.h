@@ -22,12 +22,14 @@ public:
     static constexpr quint16 JPEG_SOI = 0xFFD8;
     static constexpr QLatin1StringView UNSUPPORTED { "Image format not supported for now." };
 
-    // Raised by addImageStream for a file of no recognised kind.
+    // Raised by addImageStream for a file of no recognised kind (or one of
+    // a known kind that cannot be read).
     class UnsupportedImage : public std::runtime_error
     {
     public:
-        UnsupportedImage();
+        explicit UnsupportedImage(const char *message = UNSUPPORTED.data());
     };
+    static constexpr QLatin1StringView UNREADABLE { "The image file could not be read." };
 
     MSPDF(Orientation orientation = Orientation::Portrait, Unit unit = Unit::Mm,
         bool autoPageBreak = true, std::optional<PageSize> size = std::nullopt, int rotation = 0);
@@ -52,4 +54,11 @@ public:
 
 protected:
     void insertImages() override;
+
+private:
+    // Caches the record under the buffer, which is kept so its identity
+    // cannot pass to another buffer while the document lives.
+    void cache(const QByteArray &buffer, const ImagePtr &record);
+
+    QList<QByteArray> m_buffers;
 };

@@ -68,38 +68,6 @@ QImage gradient(int w, int h, QImage::Format format = QImage::Format_RGB32)
     return image;
 }
 
-// A little-endian uncompressed TIFF of w × h samples.
-QByteArray tiff(int w, int h, int samples, const QByteArray &order = "II")
-{
-    QByteArray pixels(w * h * samples, '\x40');
-    QByteArray file = order + QByteArray("*\0", 2);
-    auto u16 = [&](quint16 v) { file.append(char(v & 0xFF)).append(char(v >> 8)); };
-    auto u32 = [&](quint32 v) {
-        for (int i = 0; i < 4; ++i)
-            file.append(char((v >> (8 * i)) & 0xFF));
-    };
-    u32(8);
-    const quint16 count = 8;
-    const quint32 dataAt = 8 + 2 + count * 12 + 4;
-    u16(count);
-    auto entry = [&](quint16 tag, quint16 type, quint32 n, quint32 value) {
-        u16(tag);
-        u16(type);
-        u32(n);
-        u32(value);
-    };
-    entry(256, 3, 1, quint32(w));
-    entry(257, 3, 1, quint32(h));
-    entry(258, 3, 1, 8);
-    entry(259, 3, 1, 1);
-    entry(262, 3, 1, samples == 3 ? 2 : 1);
-    entry(273, 4, 1, dataAt);
-    entry(277, 3, 1, quint32(samples));
-    entry(279, 4, 1, quint32(pixels.size()));
-    u32(0);
-    return file + pixels;
-}
-
 TEST(PdfDocument, IsAValidA4DocumentWithItsTitleAndPages)
 {
     PdfDocument doc(PdfDocument::Orientation::Portrait, PdfDocument::Unit::Mm, false,
@@ -266,8 +234,8 @@ TEST(PdfDocument, ImageFilesOfEachKindAreEmbedded)
     const QByteArray rgbPng
         = encoded(gradient(20, 10).convertToFormat(QImage::Format_RGB888), "PNG");
     const QByteArray palettePng = encoded(indexed, "PNG");
-    const QByteArray rgbTiff = tiff(6, 4, 3);
-    const QByteArray grayTiff = tiff(5, 3, 1);
+    const QByteArray rgbTiff = ImageTools::littleTiff(6, 4, 3);
+    const QByteArray grayTiff = ImageTools::littleTiff(5, 3, 1);
     Case cases[] = {
         { "jpeg", PdfDocument::jpegImage(jpeg, QStringLiteral("DeviceRGB"), 1), 40, 30, "rgb" },
         { "png", PdfDocument::pngImage(rgbPng, QStringLiteral("DeviceRGB"), 2), 20, 10, "rgb" },
@@ -313,8 +281,8 @@ TEST(PdfDocument, UnreadableImageFilesMakeNoRecord)
     EXPECT_FALSE(PdfDocument::jpegImage(png, rgb, 1));
     EXPECT_FALSE(PdfDocument::pngImage(png.left(40), rgb, 1));
     EXPECT_FALSE(PdfDocument::pngImage(alphaPng, rgb, 1)); // samples must be split first
-    EXPECT_FALSE(PdfDocument::tiffImage(tiff(4, 4, 3, "MM"), rgb, 1));
-    EXPECT_FALSE(PdfDocument::tiffImage(tiff(4, 4, 3).left(60), rgb, 1));
+    EXPECT_FALSE(PdfDocument::tiffImage(ImageTools::littleTiff(4, 4, 3, "MM"), rgb, 1));
+    EXPECT_FALSE(PdfDocument::tiffImage(ImageTools::littleTiff(4, 4, 3).left(60), rgb, 1));
     EXPECT_FALSE(PdfDocument::tiffImage(QByteArray("II*\0\xff\xff\xff\x7f", 8), rgb, 1));
 }
 
