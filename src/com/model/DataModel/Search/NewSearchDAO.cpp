@@ -64,3 +64,14 @@ void NewSearchDAO::getSearchConfig()
             model.*scope.flag = flagValue(row.value(QLatin1String(scope.column)));
     });
 }
+
+// The searches and the settings' save are filled in with the search screens.
+void NewSearchDAO::updateSearchOptionSettings(const QVariantList &) { }
+
+void NewSearchDAO::updateSearchOptionSettingsLoggedIn(const QVariantList &) { }
+
+void NewSearchDAO::getSearchResult(const QString &) { }
+
+void NewSearchDAO::getNotesByColor(const QVariantList &) { }
+
+void NewSearchDAO::getNotesColorInfo() { }
