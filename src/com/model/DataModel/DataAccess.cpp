@@ -441,6 +441,7 @@ using namespace DataAccess;
 struct Chain : std::enable_shared_from_this<Chain>
 {
     MonthPaging::Listing listing;
+    DataAccess::ErrorHandler onError; // the listing's report, then the caller's
     QList<QVariantMap> months; // Month, Year from the months statement
     QVariantList monthList; // month rows built so far
     int cursor = 0;
@@ -459,16 +460,19 @@ struct Chain : std::enable_shared_from_this<Chain>
 
     void readMonths()
     {
-        listing.dao.read(listing.months.sql, listing.months.params,
+        listing.dao.read(
+            listing.months.sql, listing.months.params,
             [self = shared_from_this()](QList<QVariantMap> &rows) {
                 self->months = std::move(rows);
                 self->nextPage();
-            });
+            },
+            onError);
     }
 
     void readWhole()
     {
-        listing.dao.read(listing.whole->sql, listing.whole->params,
+        listing.dao.read(
+            listing.whole->sql, listing.whole->params,
             [self = shared_from_this()](QList<QVariantMap> &rows) {
                 self->finishPage(rows);
                 QString month, year;
@@ -487,7 +491,8 @@ struct Chain : std::enable_shared_from_this<Chain>
                 if (!data.isEmpty())
                     self->monthList.append(MonthPaging::monthRow(month, year, data));
                 self->answerMonths();
-            });
+            },
+            onError);
     }
 
     void nextPage()
@@ -509,12 +514,14 @@ struct Chain : std::enable_shared_from_this<Chain>
         }
         const Statement st = listing.page(window, 0);
         listing.dao.read(
-            st.sql, st.params, [self = shared_from_this(), month, year](QList<QVariantMap> &rows) {
+            st.sql, st.params,
+            [self = shared_from_this(), month, year](QList<QVariantMap> &rows) {
                 self->finishPage(rows);
                 self->monthList.append(MonthPaging::monthRow(month, year, rows));
                 ++self->cursor;
                 self->nextPage();
-            });
+            },
+            onError);
     }
 };
 
@@ -531,11 +538,17 @@ QVariantMap MonthPaging::monthRow(
     return row;
 }
 
-void MonthPaging::requestMonths(const Listing &listing)
+void MonthPaging::requestMonths(const Listing &listing, DataAccess::Then failed)
 {
     AppModel::getInstance().Moredata.clear();
     auto chain = std::make_shared<Chain>();
     chain->listing = listing;
+    chain->onError
+        = [own = listing.dao.onError(), failed = std::move(failed)](const SqliteError &error) {
+              own(error);
+              if (failed)
+                  failed();
+          };
     if (listing.whole)
         chain->readWhole();
     else
