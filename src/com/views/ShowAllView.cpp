@@ -7,8 +7,8 @@
 #include "com/components/popups/PicDisplayPopup.h"
 #include "com/components/renderers/NoteScrollRenderer.h"
 #include "com/model/AppModel.h"
-#include "com/model/DataModel/DataAccess.h"
 #include "com/model/DataModel/EventReminderDAO.h"
+#include "com/model/DataModel/MonthListRequest.h"
 #include "com/model/DataModel/NewNotesDAO.h"
 #include "com/model/DataModel/NoteAttachmentDAO.h"
 #include "com/model/DataModel/NotebookDAO.h"
@@ -25,7 +25,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <optional>
 
@@ -229,7 +228,7 @@ void ShowAllView::runQuery()
         return;
     }
     const QPointer<ShowAllView> self(this);
-    MonthPaging::requestMonths(*listing, [self] {
+    DataAccess::requestMonths(*listing, [self] {
         if (self)
             self->queryFailed();
     });
@@ -306,10 +305,13 @@ void ShowAllView::leaveUnanswered()
     stopAwaiting();
     // Going before its answer, the screen must not leave the back key
     // refused; a show-all screen pushed in its place keeps the flag set.
-    QTimer::singleShot(0, qApp, [] {
-        if (awaitingScreens() == 0)
-            AppModel::getInstance().isScreenLoading = false;
-    });
+    QMetaObject::invokeMethod(
+        qApp,
+        [] {
+            if (awaitingScreens() == 0)
+                AppModel::getInstance().isScreenLoading = false;
+        },
+        Qt::QueuedConnection);
 }
 
 void ShowAllView::resizeEvent(QResizeEvent *event)

@@ -129,8 +129,9 @@ protected:
         ShowAllView *view = push(mode, bookId, title);
         const ShowAllView::ModeInfo *info = ShowAllView::modeInfo(mode);
         EXPECT_TRUE(view && info) << qPrintable(mode);
-        if (view && info)
+        if (view && info) {
             EXPECT_TRUE(waitFor(QString(info->answerMode)).has_value()) << qPrintable(mode);
+        }
         return view;
     }
 
@@ -183,7 +184,7 @@ TEST_F(ShowAllViewTest, EachModeShowsItsOwnListUnderItsHeader)
         const char *title; // the header's
         const char *menuName;
         bool newNoteButton;
-        const char *month; // "YYYY-MM" of the one month
+        const char *month; // "YYYY-MM" of the newest month
         const char *idColumn;
         const char *id;
     };
@@ -210,10 +211,12 @@ TEST_F(ShowAllViewTest, EachModeShowsItsOwnListUnderItsHeader)
         EXPECT_EQ(view->scrHead()->label1()->text(), c.title);
         EXPECT_EQ(view->scrHead()->btnNewNote()->isVisible(), c.newNoteButton);
         EXPECT_EQ(view->navigationDdMenu()->screenName, c.menuName);
-        ASSERT_EQ(view->resultArr().size(), 1);
+        // All notes span two months, every other list one.
+        const bool allNotes = QString(c.mode) == "SHOW_ALL_NOTE";
+        ASSERT_EQ(view->resultArr().size(), allNotes ? 2 : 1);
         EXPECT_EQ(key(view->resultArr().first()), c.month);
         EXPECT_EQ(column(data(view->resultArr().first()), c.idColumn), QStringList { c.id });
-        EXPECT_EQ(model().acMonthWiseData.size(), 1);
+        EXPECT_EQ(model().acMonthWiseData.size(), view->resultArr().size());
         EXPECT_FALSE(view->hgLoading()->isVisible());
         EXPECT_FALSE(view->labNoData()->isVisible());
         EXPECT_FALSE(model().isScreenLoading) << "the back key works again";
@@ -358,7 +361,7 @@ TEST_F(ShowAllViewTest, LeavingBeforeTheAnswerFreesTheBackKeyUnlessAnotherListIs
     model().isScreenLoading = true;
     ASSERT_TRUE(push("SHOW_ALL_NOTE"));
     stack()->popScreen();
-    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(qApp, QEvent::MetaCall);
     EXPECT_FALSE(model().isScreenLoading);
     settle();
 
@@ -370,7 +373,8 @@ TEST_F(ShowAllViewTest, LeavingBeforeTheAnswerFreesTheBackKeyUnlessAnotherListIs
     send(message("NAVIGATOR_CLICKED", "SHOW_ALL_EVENT"));
     listen(TovraEvent::TOVRA_EVENT);
     ASSERT_EQ(stack()->activeScreenName(), "ShowAllView");
-    QCoreApplication::processEvents();
+    // The left screen's check, before any answer can come.
+    QCoreApplication::sendPostedEvents(qApp, QEvent::MetaCall);
     EXPECT_TRUE(model().isScreenLoading);
     ASSERT_TRUE(waitFor("GET_ALL_EVENT"));
     EXPECT_FALSE(model().isScreenLoading);

@@ -7,6 +7,7 @@
 #include "com/model/Class/ErrorDataClass.h"
 #include "com/model/Class/OptionDataClass.h"
 #include "com/model/DataModel/Manager/DatabaseConnectionManager.h"
+#include "com/model/DataModel/MonthListRequest.h"
 #include "com/vemtik/nativeExtension/Android/ToastNotification.h"
 #include "ui/ScreenStack.h"
 #include "ui/Stage.h"
@@ -538,7 +539,12 @@ QVariantMap MonthPaging::monthRow(
     return row;
 }
 
-void MonthPaging::requestMonths(const Listing &listing, DataAccess::Then failed)
+void MonthPaging::requestMonths(const Listing &listing)
+{
+    DataAccess::requestMonths(listing, {});
+}
+
+void DataAccess::requestMonths(const MonthPaging::Listing &listing, Then failed)
 {
     AppModel::getInstance().Moredata.clear();
     auto chain = std::make_shared<Chain>();

@@ -347,9 +347,8 @@ public:
 
     // Empties AppModel.Moredata, reads the months, then each month's first
     // page in order, then answers once on "Tovra_Event" with the month rows
-    // (Month, Year, Data). A failure reports and ends the chain unanswered;
-    // failed, when given, runs after the report.
-    static void requestMonths(const Listing &listing, DataAccess::Then failed = {});
+    // (Month, Year, Data). A failure reports and ends the chain unanswered.
+    static void requestMonths(const Listing &listing);
     // A further page: rows into AppModel.Moredata with "LoadMore" (none: no
     // event); AppModel.loadingData false afterwards, on failure too.
     static void requestPage(const Listing &listing, const QString &monthText, int offset);
