@@ -40,6 +40,7 @@
 #include "com/vemtik/nativeExtension/Android/VoiceInput.h"
 #include "com/views/Homescreen.h"
 #include "com/views/NoteView.h"
+#include "com/views/ShowAllView.h"
 #include "network/NetworkChangeNotice.h"
 #include "storage/StorageLocations.h"
 #include "ui/KeyDownEvent.h"
@@ -116,6 +117,7 @@ TOVRA::TOVRA(Stage &stage, Parts parts, QObject *parent)
         m_networkNotice = new NetworkChangeNotice(NetworkChangeNotice::Source::System, this);
     UiRegistry::registerScreen(Homescreen::NAME, [] { return new Homescreen; });
     AlertPopup::registerWithUi();
+    ShowAllView::registerWithUi();
     TodoPopup::registerWithUi();
     TimeChartPopup::registerWithUi();
     RatingPopup::registerWithUi();

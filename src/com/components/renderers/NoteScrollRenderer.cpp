@@ -7,6 +7,7 @@
 #include "com/components/renderers/noteItems/ToDoListRenderer.h"
 #include "com/model/AppModel.h"
 #include "com/model/Class/ItemRow.h"
+#include "com/model/Class/OptionDataClass.h"
 #include "com/model/DataModel/EventReminderDAO.h"
 #include "com/model/DataModel/LocationDAO.h"
 #include "com/model/DataModel/NewNotesDAO.h"
@@ -148,10 +149,20 @@ NoteScrollRenderer::PageSource NoteScrollRenderer::pageSourceFor(
         return { QStringLiteral("getNoteOfNotebook"),
             { active->property("currentNotebookID").toString() } };
     if (screen == SHOW_ALL_SCREEN) {
-        const QVariantMap data = active->data().toMap();
-        if (data.value(QStringLiteral("Mode")).toString() == SHOW_NOTEBOOKS_CONTENT)
-            return { QStringLiteral("getNoteOfNotebook"),
-                { data.value(QStringLiteral("selContextID")).toString() } };
+        // Pushed with an OptionDataClass by the app, or with a record.
+        const QVariant data = active->data();
+        QString mode, notebook;
+        if (data.metaType() == QMetaType::fromType<OptionDataClass>()) {
+            const auto option = data.value<OptionDataClass>();
+            mode = option.Mode;
+            notebook = option.selContextID;
+        } else {
+            const QVariantMap map = data.toMap();
+            mode = map.value(QStringLiteral("Mode")).toString();
+            notebook = map.value(QStringLiteral("selContextID")).toString();
+        }
+        if (mode == SHOW_NOTEBOOKS_CONTENT)
+            return { QStringLiteral("getNoteOfNotebook"), { notebook } };
     }
     return { QStringLiteral("getAllNotes"), {} };
 }

@@ -7,6 +7,7 @@
 #include "com/model/Class/ErrorDataClass.h"
 #include "com/model/Class/OptionDataClass.h"
 #include "com/model/DataModel/Manager/DatabaseConnectionManager.h"
+#include "com/model/DataModel/MonthListRequest.h"
 #include "com/vemtik/nativeExtension/Android/ToastNotification.h"
 #include "ui/ScreenStack.h"
 #include "ui/Stage.h"
@@ -441,6 +442,7 @@ using namespace DataAccess;
 struct Chain : std::enable_shared_from_this<Chain>
 {
     MonthPaging::Listing listing;
+    DataAccess::ErrorHandler onError; // the listing's report, then the caller's
     QList<QVariantMap> months; // Month, Year from the months statement
     QVariantList monthList; // month rows built so far
     int cursor = 0;
@@ -459,16 +461,19 @@ struct Chain : std::enable_shared_from_this<Chain>
 
     void readMonths()
     {
-        listing.dao.read(listing.months.sql, listing.months.params,
+        listing.dao.read(
+            listing.months.sql, listing.months.params,
             [self = shared_from_this()](QList<QVariantMap> &rows) {
                 self->months = std::move(rows);
                 self->nextPage();
-            });
+            },
+            onError);
     }
 
     void readWhole()
     {
-        listing.dao.read(listing.whole->sql, listing.whole->params,
+        listing.dao.read(
+            listing.whole->sql, listing.whole->params,
             [self = shared_from_this()](QList<QVariantMap> &rows) {
                 self->finishPage(rows);
                 QString month, year;
@@ -487,7 +492,8 @@ struct Chain : std::enable_shared_from_this<Chain>
                 if (!data.isEmpty())
                     self->monthList.append(MonthPaging::monthRow(month, year, data));
                 self->answerMonths();
-            });
+            },
+            onError);
     }
 
     void nextPage()
@@ -509,12 +515,14 @@ struct Chain : std::enable_shared_from_this<Chain>
         }
         const Statement st = listing.page(window, 0);
         listing.dao.read(
-            st.sql, st.params, [self = shared_from_this(), month, year](QList<QVariantMap> &rows) {
+            st.sql, st.params,
+            [self = shared_from_this(), month, year](QList<QVariantMap> &rows) {
                 self->finishPage(rows);
                 self->monthList.append(MonthPaging::monthRow(month, year, rows));
                 ++self->cursor;
                 self->nextPage();
-            });
+            },
+            onError);
     }
 };
 
@@ -533,9 +541,20 @@ QVariantMap MonthPaging::monthRow(
 
 void MonthPaging::requestMonths(const Listing &listing)
 {
+    DataAccess::requestMonths(listing, {});
+}
+
+void DataAccess::requestMonths(const MonthPaging::Listing &listing, Then failed)
+{
     AppModel::getInstance().Moredata.clear();
     auto chain = std::make_shared<Chain>();
     chain->listing = listing;
+    chain->onError
+        = [own = listing.dao.onError(), failed = std::move(failed)](const SqliteError &error) {
+              own(error);
+              if (failed)
+                  failed();
+          };
     if (listing.whole)
         chain->readWhole();
     else

@@ -6,6 +6,7 @@
 #include "com/components/renderers/noteItems/PictureItemRenderer.h"
 #include "com/model/AppModel.h"
 #include "com/model/Class/ItemRow.h"
+#include "com/model/Class/OptionDataClass.h"
 #include "com/model/DataModel/NewNotesDAO.h"
 #include "com/model/DataModel/NotebookDAO.h"
 #include "com/model/ResolutionManager.h"
@@ -95,6 +96,11 @@ TEST(NoteScrollRendererRules, TheReaderFollowsTheKindAndTheScreenShownAtTheReque
     Screen showAllOfNotebook("ShowAllView");
     showAllOfNotebook.setData(
         QVariantMap { { "Mode", "SHOW_NOTEBOOKS_CONTENT" }, { "selContextID", "NB-sel" } });
+    Screen showAllOfNotebookAsPushed("ShowAllView");
+    OptionDataClass pushed;
+    pushed.Mode = "SHOW_NOTEBOOKS_CONTENT";
+    pushed.selContextID = "NB-pushed";
+    showAllOfNotebookAsPushed.setData(QVariant::fromValue(pushed));
     Screen showAllNotes("ShowAllView");
     showAllNotes.setData(QVariantMap { { "Mode", "SHOW_ALL_NOTE" }, { "selContextID", "x" } });
     Screen search("SearchView");
@@ -111,6 +117,7 @@ TEST(NoteScrollRendererRules, TheReaderFollowsTheKindAndTheScreenShownAtTheReque
     const QList<Case> cases {
         { note, &notebook, { "getNoteOfNotebook", { "NB-now" } } },
         { note, &showAllOfNotebook, { "getNoteOfNotebook", { "NB-sel" } } },
+        { note, &showAllOfNotebookAsPushed, { "getNoteOfNotebook", { "NB-pushed" } } },
         { note, &showAllNotes, { "getAllNotes", {} } },
         { note, &search, { "getAllNotes", {} } },
         { note, nullptr, { "getAllNotes", {} } },
