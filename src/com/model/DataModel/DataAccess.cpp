@@ -452,6 +452,16 @@ struct Chain : std::enable_shared_from_this<Chain>
             listing.finishRows(rows);
     }
 
+    ErrorHandler failure() const
+    {
+        return [onError = listing.dao.onError(), failed = listing.failed](
+                   const SqliteError &error) {
+            onError(error);
+            if (failed)
+                failed();
+        };
+    }
+
     void answerMonths() const
     {
         answer(TovraEvent::TOVRA_EVENT, listing.mode, monthList, listing.selContextID);
@@ -463,7 +473,8 @@ struct Chain : std::enable_shared_from_this<Chain>
             [self = shared_from_this()](QList<QVariantMap> &rows) {
                 self->months = std::move(rows);
                 self->nextPage();
-            });
+            },
+            failure());
     }
 
     void readWhole()
@@ -487,7 +498,8 @@ struct Chain : std::enable_shared_from_this<Chain>
                 if (!data.isEmpty())
                     self->monthList.append(MonthPaging::monthRow(month, year, data));
                 self->answerMonths();
-            });
+            },
+            failure());
     }
 
     void nextPage()
@@ -514,7 +526,8 @@ struct Chain : std::enable_shared_from_this<Chain>
                 self->monthList.append(MonthPaging::monthRow(month, year, rows));
                 ++self->cursor;
                 self->nextPage();
-            });
+            },
+            failure());
     }
 };
 
