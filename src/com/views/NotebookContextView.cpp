@@ -163,8 +163,8 @@ void NotebookContextView::showMonths(const OptionDataClass &data)
         const QString count = first.isEmpty()
             ? QStringLiteral("0")
             : first.first().toMap().value(QStringLiteral("NoteCount")).toString();
-        m_topTitle->setText(currentNotebookTitle + QStringLiteral(" (") + count
-            + QStringLiteral(")"));
+        m_topTitle->setText(
+            currentNotebookTitle + QStringLiteral(" (") + count + QStringLiteral(")"));
         model.acMonthWiseData.assign(data.resultArr);
         m_dg->setList(&model.acMonthWiseData);
     } else {
@@ -256,20 +256,23 @@ void NotebookContextView::onLeaving()
 
 bool NotebookContextView::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_btnDefault && m_btnDefault->isVisible()) {
-        if (event->type() == QEvent::MouseButtonPress) {
-            setDefaultLook(m_glow, true);
-            return true;
-        }
-        if (event->type() == QEvent::MouseButtonRelease) {
-            const auto *mouse = static_cast<QMouseEvent *>(event);
-            setDefaultLook(m_glow);
-            if (m_btnDefault->rect().contains(mouse->position().toPoint()))
-                onDefaultClicked();
-            return true;
-        }
+    // The frame first: a press here still closes an open navigation menu.
+    if (BrowseScreen::eventFilter(watched, event))
+        return true;
+    if (watched != m_btnDefault || !m_btnDefault->isVisible())
+        return false;
+    if (event->type() == QEvent::MouseButtonPress) {
+        setDefaultLook(m_glow, true);
+        return true;
     }
-    return BrowseScreen::eventFilter(watched, event);
+    if (event->type() == QEvent::MouseButtonRelease) {
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        setDefaultLook(m_glow);
+        if (m_btnDefault->rect().contains(mouse->position().toPoint()))
+            onDefaultClicked();
+        return true;
+    }
+    return false;
 }
 
 void NotebookContextView::resizeEvent(QResizeEvent *event)

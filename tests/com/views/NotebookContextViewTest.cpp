@@ -1,10 +1,10 @@
 #include "com/views/NotebookContextView.h"
 
+#include "com/components/controls/BusyIndicator.h"
 #include "com/components/popups/AlertPopup.h"
 #include "com/components/popups/InputPopup.h"
 #include "com/components/renderers/ContextShelveOptions.h"
 #include "com/components/renderers/NoteScrollRenderer.h"
-#include "com/components/controls/BusyIndicator.h"
 #include "com/events/TovraEvent.h"
 #include "com/model/AppModel.h"
 #include "com/model/DataModel/NotebookDAO.h"
@@ -119,8 +119,8 @@ protected:
 
     QString configValue(const QString &key)
     {
-        return scalar("SELECT Value FROM Config WHERE Key = ? ORDER BY ConfigRowID DESC LIMIT 1",
-            { key })
+        return scalar(
+            "SELECT Value FROM Config WHERE Key = ? ORDER BY ConfigRowID DESC LIMIT 1", { key })
             .toString();
     }
 
@@ -148,8 +148,8 @@ TEST_F(NotebookContextViewTest, StartsOnTheChosenNotebookWithItsCountAndButtons)
     };
     const Case cases[] {
         { "1", "1", "TOVRA Notebook", "1", "TOVRA Notebook (2)", false, true, "Default", false },
-        { "1", "nb-a", "TOVRA Notebook", "1", "TOVRA Notebook (2)", false, true,
-            "Set as Default", false },
+        { "1", "nb-a", "TOVRA Notebook", "1", "TOVRA Notebook (2)", false, true, "Set as Default",
+            false },
         { "2", "1", "Shared Notebook", "2", "Shared Notebook (0)", false, false, "", true },
         { "nb-a", "1", "Garden", "nb-a", "Garden (3)", true, true, "Set as Default", false },
         { "nb-a", "nb-a", "Garden", "nb-a", "Garden (3)", true, true, "Default", false },
@@ -326,8 +326,8 @@ TEST_F(NotebookContextViewTest, RenamingTheDefaultNotebookRenamesTheDefault)
     dialog->txtInput()->setText("Orchard");
     QTest::mouseClick(dialog->btnSave(), Qt::LeftButton);
     settle();
-    EXPECT_EQ(shelfTitles(view), QStringList({ "TOVRA Notebook", "Shared Notebook", "Orchard",
-                                     "Travel" }));
+    EXPECT_EQ(shelfTitles(view),
+        QStringList({ "TOVRA Notebook", "Shared Notebook", "Orchard", "Travel" }));
     EXPECT_EQ(view->topTitle()->text(), "Orchard (3)");
     EXPECT_EQ(model.defaultNotebookTitle, "Orchard");
     EXPECT_EQ(model.selectedNotebook, "Orchard");

@@ -128,8 +128,7 @@ ContextShelveOptions::ContextShelveOptions(QWidget *parent)
     layout->addWidget(m_scroll);
 
     TovraEvent &bus = TovraEvent::getInstance();
-    bus.removeEventListener(
-        TovraEvent::DATE_SELECTED, this, &ContextShelveOptions::onNotebookList);
+    bus.removeEventListener(TovraEvent::DATE_SELECTED, this, &ContextShelveOptions::onNotebookList);
     bus.addEventListener(TovraEvent::DATE_SELECTED, this, &ContextShelveOptions::onNotebookList);
     m_listening = true;
 }

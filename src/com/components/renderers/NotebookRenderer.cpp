@@ -106,8 +106,8 @@ void NotebookRenderer::showIcon()
         return;
     const QImage &icon = CardIconModel::getInstance().getIcon("Card_Notebook");
     if (!icon.isNull())
-        m_tile->setPixmap(QPixmap::fromImage(icon.scaled(side * 3 / 4, side * 3 / 4,
-            Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+        m_tile->setPixmap(QPixmap::fromImage(icon.scaled(
+            side * 3 / 4, side * 3 / 4, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
 }
 
 void NotebookRenderer::resizeEvent(QResizeEvent *event)

@@ -454,12 +454,12 @@ struct Chain : std::enable_shared_from_this<Chain>
 
     ErrorHandler failure() const
     {
-        return [onError = listing.dao.onError(), failed = listing.failed](
-                   const SqliteError &error) {
-            onError(error);
-            if (failed)
-                failed();
-        };
+        return
+            [onError = listing.dao.onError(), failed = listing.failed](const SqliteError &error) {
+                onError(error);
+                if (failed)
+                    failed();
+            };
     }
 
     void answerMonths() const
@@ -469,7 +469,8 @@ struct Chain : std::enable_shared_from_this<Chain>
 
     void readMonths()
     {
-        listing.dao.read(listing.months.sql, listing.months.params,
+        listing.dao.read(
+            listing.months.sql, listing.months.params,
             [self = shared_from_this()](QList<QVariantMap> &rows) {
                 self->months = std::move(rows);
                 self->nextPage();
@@ -479,7 +480,8 @@ struct Chain : std::enable_shared_from_this<Chain>
 
     void readWhole()
     {
-        listing.dao.read(listing.whole->sql, listing.whole->params,
+        listing.dao.read(
+            listing.whole->sql, listing.whole->params,
             [self = shared_from_this()](QList<QVariantMap> &rows) {
                 self->finishPage(rows);
                 QString month, year;
@@ -521,7 +523,8 @@ struct Chain : std::enable_shared_from_this<Chain>
         }
         const Statement st = listing.page(window, 0);
         listing.dao.read(
-            st.sql, st.params, [self = shared_from_this(), month, year](QList<QVariantMap> &rows) {
+            st.sql, st.params,
+            [self = shared_from_this(), month, year](QList<QVariantMap> &rows) {
                 self->finishPage(rows);
                 self->monthList.append(MonthPaging::monthRow(month, year, rows));
                 ++self->cursor;
