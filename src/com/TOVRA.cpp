@@ -21,6 +21,7 @@
 #include "com/components/popups/note/ColorPopup.h"
 #include "com/components/popups/recurrence/RecurrencePopups.h"
 #include "com/components/renderers/MultimediaItemRenderer.h"
+#include "com/components/renderers/NotebookRenderer.h"
 #include "com/components/renderers/noteItems/PictureItemRenderer.h"
 #include "com/events/TovraEvent.h"
 #include "com/model/AppModel.h"
@@ -41,6 +42,7 @@
 #include "com/views/Homescreen.h"
 #include "com/views/NoteView.h"
 #include "com/views/ShowAllView.h"
+#include "com/views/NotebookContextView.h"
 #include "network/NetworkChangeNotice.h"
 #include "storage/StorageLocations.h"
 #include "ui/KeyDownEvent.h"
@@ -137,6 +139,8 @@ TOVRA::TOVRA(Stage &stage, Parts parts, QObject *parent)
     AddTodoList::registerWithUi();
     AddEventReminder::registerWithUi();
     EventReminderPopup::registerWithUi();
+    NotebookContextView::registerWithUi();
+    NotebookRenderer::registerWithUi();
 }
 
 TOVRA::~TOVRA() = default;

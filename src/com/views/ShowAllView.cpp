@@ -8,7 +8,7 @@
 #include "com/components/renderers/NoteScrollRenderer.h"
 #include "com/model/AppModel.h"
 #include "com/model/DataModel/EventReminderDAO.h"
-#include "com/model/DataModel/MonthListRequest.h"
+#include "com/model/DataModel/DataAccess.h"
 #include "com/model/DataModel/NewNotesDAO.h"
 #include "com/model/DataModel/NoteAttachmentDAO.h"
 #include "com/model/DataModel/NotebookDAO.h"
@@ -221,17 +221,18 @@ void ShowAllView::runListQuery()
 
 void ShowAllView::runQuery()
 {
-    const std::optional<MonthPaging::Listing> listing = listingOf(m_mode, m_selContextID);
+    std::optional<MonthPaging::Listing> listing = listingOf(m_mode, m_selContextID);
     if (!listing) {
         // Nothing will answer.
         queryFailed();
         return;
     }
     const QPointer<ShowAllView> self(this);
-    DataAccess::requestMonths(*listing, [self] {
+    listing->failed = [self] {
         if (self)
             self->queryFailed();
-    });
+    };
+    MonthPaging::requestMonths(*listing);
 }
 
 bool ShowAllView::isOwnAnswer(const OptionDataClass &data) const

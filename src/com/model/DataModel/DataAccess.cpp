@@ -7,7 +7,6 @@
 #include "com/model/Class/ErrorDataClass.h"
 #include "com/model/Class/OptionDataClass.h"
 #include "com/model/DataModel/Manager/DatabaseConnectionManager.h"
-#include "com/model/DataModel/MonthListRequest.h"
 #include "com/vemtik/nativeExtension/Android/ToastNotification.h"
 #include "ui/ScreenStack.h"
 #include "ui/Stage.h"
@@ -442,7 +441,6 @@ using namespace DataAccess;
 struct Chain : std::enable_shared_from_this<Chain>
 {
     MonthPaging::Listing listing;
-    DataAccess::ErrorHandler onError; // the listing's report, then the caller's
     QList<QVariantMap> months; // Month, Year from the months statement
     QVariantList monthList; // month rows built so far
     int cursor = 0;
@@ -452,6 +450,16 @@ struct Chain : std::enable_shared_from_this<Chain>
         listing.stamps.apply(rows);
         if (listing.finishRows)
             listing.finishRows(rows);
+    }
+
+    ErrorHandler failure() const
+    {
+        return
+            [onError = listing.dao.onError(), failed = listing.failed](const SqliteError &error) {
+                onError(error);
+                if (failed)
+                    failed();
+            };
     }
 
     void answerMonths() const
@@ -467,7 +475,7 @@ struct Chain : std::enable_shared_from_this<Chain>
                 self->months = std::move(rows);
                 self->nextPage();
             },
-            onError);
+            failure());
     }
 
     void readWhole()
@@ -493,7 +501,7 @@ struct Chain : std::enable_shared_from_this<Chain>
                     self->monthList.append(MonthPaging::monthRow(month, year, data));
                 self->answerMonths();
             },
-            onError);
+            failure());
     }
 
     void nextPage()
@@ -522,7 +530,7 @@ struct Chain : std::enable_shared_from_this<Chain>
                 ++self->cursor;
                 self->nextPage();
             },
-            onError);
+            failure());
     }
 };
 
@@ -541,20 +549,9 @@ QVariantMap MonthPaging::monthRow(
 
 void MonthPaging::requestMonths(const Listing &listing)
 {
-    DataAccess::requestMonths(listing, {});
-}
-
-void DataAccess::requestMonths(const MonthPaging::Listing &listing, Then failed)
-{
     AppModel::getInstance().Moredata.clear();
     auto chain = std::make_shared<Chain>();
     chain->listing = listing;
-    chain->onError
-        = [own = listing.dao.onError(), failed = std::move(failed)](const SqliteError &error) {
-              own(error);
-              if (failed)
-                  failed();
-          };
     if (listing.whole)
         chain->readWhole();
     else

@@ -343,6 +343,9 @@ public:
         std::optional<DataAccess::Statement> whole;
         // Rows of each page after the stamps are converted (extra columns).
         DataAccess::Rows finishRows;
+        // Optional: runs after the failure is reported, when the month list
+        // ends unanswered (a screen takes down what waits for it).
+        std::function<void()> failed;
     };
 
     // Empties AppModel.Moredata, reads the months, then each month's first

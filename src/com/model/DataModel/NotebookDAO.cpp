@@ -81,8 +81,15 @@ void NotebookDAO::updateXReference(const QString &notebookId)
         { DEFAULT_NOTEBOOK_TITLE, stampNow(), notebookId }, reloadList);
 }
 
-void NotebookDAO::getAllNotebook()
+void NotebookDAO::getAllNotebook(std::function<void()> failed)
 {
+    ErrorHandler onError;
+    if (failed) {
+        onError = [own = kDao.onError(), failed](const SqliteError &error) {
+            own(error);
+            failed();
+        };
+    }
     kDao.answer(R"(
             SELECT nb.*,
                 (SELECT COUNT(*) FROM Notebook WHERE isDeleted = 0) AS NotebookCount,
@@ -93,7 +100,7 @@ void NotebookDAO::getAllNotebook()
             FROM Notebook nb WHERE nb.isDeleted = 0
             ORDER BY nb.CreatedDateTime ASC, nb.rowid ASC
         )",
-        {}, Answer(TovraEvent::DATE_SELECTED, GET_ALL_NOTEBOOK));
+        {}, Answer(TovraEvent::DATE_SELECTED, GET_ALL_NOTEBOOK), std::move(onError));
 }
 
 MonthPaging::Listing NotebookDAO::listing(const QString &notebookId)
@@ -140,9 +147,11 @@ MonthPaging::Listing NotebookDAO::listing(const QString &notebookId)
     return l;
 }
 
-void NotebookDAO::getMonths(const QString &notebookId)
+void NotebookDAO::getMonths(const QString &notebookId, std::function<void()> failed)
 {
-    MonthPaging::requestMonths(listing(notebookId));
+    MonthPaging::Listing l = listing(notebookId);
+    l.failed = std::move(failed);
+    MonthPaging::requestMonths(l);
 }
 
 void NotebookDAO::getNoteOfNotebook(const QString &notebookId, const QString &month, int offset)

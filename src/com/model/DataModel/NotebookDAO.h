@@ -3,6 +3,7 @@
 #include "com/model/DataModel/DataAccess.h"
 
 #include <QString>
+#include <functional>
 
 // Notebooks: create, rename, delete (their notes move to the built-in
 // notebook), the list with note counts, the notes of one notebook by month
@@ -30,9 +31,10 @@ public:
     void deleteNotebook(const QString &notebookId, DataAccess::Then done = {});
     void updateXReference(const QString &notebookId);
     // "GET_ALL_NOTEBOOK" on "DATE_SELECTED", oldest notebook first.
-    void getAllNotebook();
+    // failed runs after the toast when no answer will come.
+    void getAllNotebook(std::function<void()> failed = {});
     // "GET_ALL_NOTES_OF_NOTEBOOK" on "Tovra_Event", selContextID = the notebook.
-    void getMonths(const QString &notebookId);
+    void getMonths(const QString &notebookId, std::function<void()> failed = {});
     void getNoteOfNotebook(const QString &notebookId, const QString &month, int offset);
     // "GET_ALL_NOTES" on "DATE_SELECTED": every live note but the samples.
     void getAllNotes();
