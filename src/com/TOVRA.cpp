@@ -4,6 +4,7 @@
 #include "com/components/controls/AddEventReminder.h"
 #include "com/components/controls/AddTodoList.h"
 #include "com/components/popups/AddWebLinkPopup.h"
+#include "com/components/popups/ItemOptionPopup.h"
 #include "com/components/popups/AlertPopup.h"
 #include "com/components/popups/AttachCommentPopup.h"
 #include "com/components/popups/ErrorPopup.h"
@@ -135,6 +136,7 @@ TOVRA::TOVRA(Stage &stage, Parts parts, QObject *parent)
     AddTodoList::registerWithUi();
     AddEventReminder::registerWithUi();
     EventReminderPopup::registerWithUi();
+    ItemOptionPopup::registerWithUi();
 }
 
 TOVRA::~TOVRA() = default;
