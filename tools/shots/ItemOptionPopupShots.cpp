@@ -13,9 +13,8 @@ namespace {
 QVariantMap row(const char *kind, const char *title, const char *original, qint64 size)
 {
     return { { "AttachmentType", kind }, { "UNoteID", "N1" }, { "UNoteAttachmentID", "A1" },
-        { "AttachmentTitle", title }, { "OriginalFileName", original },
-        { "FileName", original }, { "ItemSize", size },
-        { "CreatedDateTime", QDateTime(QDate(2026, 5, 14), QTime(17, 42)) },
+        { "AttachmentTitle", title }, { "OriginalFileName", original }, { "FileName", original },
+        { "ItemSize", size }, { "CreatedDateTime", QDateTime(QDate(2026, 5, 14), QTime(17, 42)) },
         { "RecommendationType", "News" } };
 }
 
@@ -39,8 +38,8 @@ const ShotRegistration registration { [] {
                 "picnic.jpg", 3 * 1024 * 1024 + 5)),
         optionsShot("item-options-weblink", Qt::Vertical, "ShowAllView",
             row("Weblink", "Tide tables", "https://tides.example.org", 0)),
-        optionsShot("item-options-clue", Qt::Vertical, "ShowAllView",
-            row("RECOMMENDATION", "", "", 0)),
+        optionsShot(
+            "item-options-clue", Qt::Vertical, "ShowAllView", row("RECOMMENDATION", "", "", 0)),
         optionsShot("item-options-quick-text-delete", Qt::Vertical, "CreateNoteView",
             row("QuickNote", "Remember the spare key", "", 0), QStringLiteral("DELETE_ONLY")),
         optionsShot("item-options-file-landscape", Qt::Horizontal, "ShowAllView",

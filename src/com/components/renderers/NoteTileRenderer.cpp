@@ -141,7 +141,8 @@ QString NoteTileRenderer::previewFor(
     static const QRegularExpression lineBreaks(QStringLiteral("[\\r\\n]+"));
     text.replace(lineBreaks, QStringLiteral("  "));
     const int w = metricsFor(deviceRes).tile.width();
-    return cutToWidth(text, labelFont(deviceRes, false), titleHeight < 25 ? 3 * w - 40 : 2 * w - 40);
+    return cutToWidth(
+        text, labelFont(deviceRes, false), titleHeight < 25 ? 3 * w - 40 : 2 * w - 40);
 }
 
 QString NoteTileRenderer::picturePathFor(const QVariantMap &row)
@@ -282,7 +283,8 @@ void NoteTileRenderer::paintEvent(QPaintEvent *)
         const QRect box = pictureRect();
         p.save();
         p.setClipRect(box);
-        const QSizeF drawn = QSizeF(m_picture.size()).scaled(box.size(), Qt::KeepAspectRatioByExpanding);
+        const QSizeF drawn
+            = QSizeF(m_picture.size()).scaled(box.size(), Qt::KeepAspectRatioByExpanding);
         p.drawImage(QRectF(QPointF(box.center().x() + 0.5 - drawn.width() / 2,
                                box.center().y() + 0.5 - drawn.height() / 2),
                         drawn),
@@ -303,7 +305,8 @@ void NoteTileRenderer::paintEvent(QPaintEvent *)
         const QImage &mark = icons.getIcon(QStringLiteral("Sample"));
         if (!mark.isNull()) {
             const QPoint centre = tile.center();
-            p.drawImage(QPoint(centre.x() - mark.width() / 2 - 5, centre.y() - mark.height() / 2 + 5),
+            p.drawImage(
+                QPoint(centre.x() - mark.width() / 2 - 5, centre.y() - mark.height() / 2 + 5),
                 mark);
         }
     }

@@ -70,7 +70,8 @@ protected:
         model.oRecommendationData.clear();
     }
 
-    ItemOptionPopup &openOn(const QString &screen, const QVariantMap &row, const QString &optType = {})
+    ItemOptionPopup &openOn(
+        const QString &screen, const QVariantMap &row, const QString &optType = {})
     {
         if (stage.screens()->activeScreenName() != screen)
             stage.screens()->pushScreen(UiRegistry::screen(screen));
@@ -79,6 +80,12 @@ protected:
         p->open(stage.screens()->activeScreen(), true);
         popup = p;
         return *p;
+    }
+
+    // Closed and off the stack; the object itself goes later.
+    bool optionsGone() const
+    {
+        return (!popup || !popup->isOpen()) && !model.popupArray.contains(popup.data());
     }
 
     PlaceholderPopup *topPlaceholder() const
@@ -150,8 +157,8 @@ TEST_F(ItemOptionPopupTest, SizeTextInBytesKilobytesAndMegabytes)
         const char *text;
     };
     for (const Case &c : { Case { 0, " (0 bytes)" }, Case { 1023, " (1023 bytes)" },
-             Case { 1024, " (1 KB)" }, Case { 2047, " (1 KB)" },
-             Case { 1024 * 1024, " (1024 KB)" }, Case { 1025 * 1024, " (1 MB)" },
+             Case { 1024, " (1 KB)" }, Case { 2047, " (1 KB)" }, Case { 1024 * 1024, " (1024 KB)" },
+             Case { 1025 * 1024, " (1 MB)" },
              Case { qint64(5) * 1024 * 1024 * 1024, " (5120 MB)" } })
         EXPECT_EQ(ItemOptionPopup::sizeText(c.bytes), c.text) << c.bytes;
 }
@@ -171,7 +178,8 @@ TEST_F(ItemOptionPopupTest, HeadNamesTheItemAndIsCutAfterFiftyFiveCharacters)
 
     const QString date = ItemOptionPopup::headFor(item("QuickNote")).section("added on - ", 1);
     EXPECT_FALSE(date.isEmpty());
-    EXPECT_EQ(ItemOptionPopup::headFor(item("QuickNote", "text")), "QuickText \nadded on - " + date);
+    EXPECT_EQ(
+        ItemOptionPopup::headFor(item("QuickNote", "text")), "QuickText \nadded on - " + date);
     EXPECT_EQ(ItemOptionPopup::headFor(clue("News")), "News Clue \nadded on - " + date);
 
     const QString exact(55, QLatin1Char('h'));
@@ -196,7 +204,7 @@ TEST_F(ItemOptionPopupTest, DeletesAnswerOffTheStackWithTheRowsFields)
     EXPECT_EQ(d.totalScrollSize, 2048);
     EXPECT_EQ(d.EvtRemName, "IMG_0001.jpg");
     EXPECT_EQ(d.FileName, "pic.jpg");
-    EXPECT_FALSE(popup);
+    EXPECT_TRUE(optionsGone());
 
     sent.clear();
     openOn("ShowAllView", clue("Images")).select("Delete");
@@ -311,7 +319,7 @@ TEST_F(ItemOptionPopupTest, FollowUpsOpenOnTopOnceTheOptionsHaveGone)
     };
     for (const Case &c : cases) {
         openOn("CreateNoteView", c.row).select(QString::fromLatin1(c.label));
-        EXPECT_FALSE(popup) << c.label;
+        EXPECT_TRUE(optionsGone()) << c.label;
         PlaceholderPopup *next = topPlaceholder();
         ASSERT_NE(next, nullptr) << c.label;
         EXPECT_EQ(next->popupName(), c.followUp);
@@ -345,7 +353,7 @@ TEST_F(ItemOptionPopupTest, ClueViewOpensItsAddressWithASchemeAndCloses)
         openOn("ShowAllView", row).select("View");
         EXPECT_EQ(opened, c.opened ? QStringList { QString::fromLatin1(c.opened) } : QStringList())
             << c.type;
-        EXPECT_FALSE(popup) << c.type;
+        EXPECT_TRUE(optionsGone()) << c.type;
     }
 
     // In the note editor the addresses come from the card's shared row.

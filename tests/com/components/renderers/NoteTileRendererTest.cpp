@@ -40,8 +40,8 @@ QVariantMap note(const QString &id = QStringLiteral("N1"))
 {
     return { { "UNoteID", id }, { "NoteTitle", "Groceries" }, { "QNoteText", "milk" },
         { "LastModifiedDateTime", QDateTime(QDate(2024, 3, 5), QTime(15, 7)) },
-        { "CreatedDateTime", QDateTime(QDate(2024, 3, 1), QTime(9, 0)) },
-        { "ColorCode", 16775884 }, { "NotebookID", "nb-2" }, { "NotebookName", "Home" } };
+        { "CreatedDateTime", QDateTime(QDate(2024, 3, 1), QTime(9, 0)) }, { "ColorCode", 16775884 },
+        { "NotebookID", "nb-2" }, { "NotebookName", "Home" } };
 }
 
 class NoteTileRendererTest : public testing::Test
@@ -92,7 +92,8 @@ protected:
     NoteTileRenderer &showOn(const QString &screenName, const QVariantMap &row = note())
     {
         TileScreen *screen = nullptr;
-        stage.screens()->pushScreen([&screen, screenName] { return screen = new TileScreen(screenName); });
+        stage.screens()->pushScreen(
+            [&screen, screenName] { return screen = new TileScreen(screenName); });
         screen->tile->setData(ItemRow(row).toVariant());
         return *screen->tile;
     }
@@ -217,8 +218,10 @@ TEST_F(NoteTileRendererTest, PictureIsTheFirstCandidateThatExists)
             { { Folder::Internal, "IMG1.jpg" }, { Folder::External, "IMG1.jpg" },
                 { Folder::Thumbs, "th_IMG1.png" } },
             1 },
-        { "then B in the internal one", { { Folder::Internal, "IMG1.jpg" }, { Folder::Thumbs, "th_IMG1.png" } }, 0 },
-        { "then the thumbnail by PicName", { { Folder::Thumbs, "th_IMG1.png" }, { Folder::Internal, "IMG1.png" } }, 0 },
+        { "then B in the internal one",
+            { { Folder::Internal, "IMG1.jpg" }, { Folder::Thumbs, "th_IMG1.png" } }, 0 },
+        { "then the thumbnail by PicName",
+            { { Folder::Thumbs, "th_IMG1.png" }, { Folder::Internal, "IMG1.png" } }, 0 },
         { "then the full picture", { { Folder::Internal, "IMG1.png" } }, 0 },
         { "nothing", {}, -1 },
     };
@@ -260,8 +263,8 @@ TEST_F(NoteTileRendererTest, SampleNoteShowsThePackagedPictureAndTheMark)
     QVariantMap row = note("Sample_3");
     row["PicName"] = "beach.jpg";
     NoteTileRenderer &tile = showOn("ShowAllView", row);
-    EXPECT_EQ(QFileInfo(tile.picturePath()).canonicalFilePath(),
-        QFileInfo(packaged).canonicalFilePath());
+    EXPECT_EQ(
+        QFileInfo(tile.picturePath()).canonicalFilePath(), QFileInfo(packaged).canonicalFilePath());
     EXPECT_TRUE(tile.hasSampleMark());
     EXPECT_FALSE(tile.pictureRect().isEmpty());
 
