@@ -368,7 +368,11 @@ void ItemOptionPopup::selectItem(const QString &label)
         data.isSynced = item.value(QStringLiteral("isSynced")).toInt();
         data.totalScrollSize = item.value(QStringLiteral("ItemSize")).toDouble();
         data.EvtRemName = name;
-        data.FileName = passableName(item);
+        // A web link's name is no file: only a "^" keeps it back.
+        const QString linkName = MediaFolder::mediaNameOf(field(item, "FileName"));
+        data.FileName = kind != WEBLINK           ? passableName(item)
+            : linkName.contains(QLatin1Char('^')) ? QString()
+                                                  : linkName;
         broadcast(data);
         close();
     } else if (label == QLatin1String("Edit") && kind == WEBLINK) {

@@ -201,7 +201,7 @@ TEST_F(ItemOptionPopupTest, DeletesAnswerOffTheStackWithTheRowsFields)
     EXPECT_EQ(d.Mode, "PICTURE");
     EXPECT_EQ(d.selContextID, "A7");
     EXPECT_EQ(d.isSynced, 1);
-    EXPECT_EQ(d.totalScrollSize, 2048);
+    EXPECT_EQ(d.totalScrollSize, 2048.0);
     EXPECT_EQ(d.EvtRemName, "IMG_0001.jpg");
     EXPECT_EQ(d.FileName, "pic.jpg");
     EXPECT_TRUE(optionsGone());
@@ -380,6 +380,20 @@ TEST_F(ItemOptionPopupTest, UnsafeStoredNamesAreNeverPassedOn)
         ASSERT_EQ(sent.size(), 1) << name;
         EXPECT_TRUE(sent[0].data.FileName.isEmpty()) << name;
         EXPECT_EQ(sent[0].data.selContextID, "A7");
+    }
+}
+
+TEST_F(ItemOptionPopupTest, AWebLinkDeleteCarriesItsNameUnlessItHoldsACaret)
+{
+    for (const auto &[name, passed] :
+        { std::pair { "News / today", "News / today" }, std::pair { "a^b", "" } }) {
+        sent.clear();
+        QVariantMap link = item("Weblink", "site");
+        link["FileName"] = name;
+        openOn("ShowAllView", link).select("Delete");
+        ASSERT_EQ(sent.size(), 1) << name;
+        EXPECT_EQ(sent[0].data.FileName, passed) << name;
+        EXPECT_EQ(sent[0].data.Mode, "Weblink");
     }
 }
 

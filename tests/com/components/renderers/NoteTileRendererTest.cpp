@@ -13,6 +13,7 @@
 #include "ui/UiRegistry.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QImage>
 #include <QVBoxLayout>
@@ -342,7 +343,7 @@ TEST_F(NoteTileRendererTest, TapOutsideTheCornerOpensTheNoteWithItsRow)
     EXPECT_EQ(nav.noteTitle, "Groceries");
     EXPECT_EQ(nav.notebookID, "nb-2");
     EXPECT_EQ(nav.notebookName, "Home");
-    EXPECT_EQ(nav.noteColorCode, 16775884);
+    EXPECT_EQ(nav.noteColorCode, 16775884.0);
     EXPECT_EQ(nav.createDate, QDateTime(QDate(2024, 3, 1), QTime(9, 0)));
     EXPECT_EQ(nav.modifiedDate, QDateTime(QDate(2024, 3, 5), QTime(15, 7)));
 }
