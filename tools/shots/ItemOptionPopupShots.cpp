@@ -8,6 +8,8 @@
 #include "ui/Stage.h"
 #include "ui/UiRegistry.h"
 
+#include <QDateTime>
+
 namespace {
 
 QVariantMap row(const char *kind, const char *title, const char *original, qint64 size)

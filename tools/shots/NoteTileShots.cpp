@@ -11,6 +11,7 @@
 #include "ui/ScreenStack.h"
 #include "ui/Stage.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QGridLayout>
 #include <QPainter>
