@@ -92,17 +92,17 @@ protected:
 
     NoteTileRenderer &showOn(const QString &screenName, const QVariantMap &row = note())
     {
-        TileScreen *screen = nullptr;
         stage.screens()->pushScreen(
-            [&screen, screenName] { return screen = new TileScreen(screenName); });
-        screen->tile->setData(ItemRow(row).toVariant());
-        return *screen->tile;
+            [this, screenName] { return shown = new TileScreen(screenName); });
+        shown->tile->setData(ItemRow(row).toVariant());
+        return *shown->tile;
     }
 
     AppModel &model = AppModel::getInstance();
     const QString savedRes = model.deviceRes;
     TempAppDir dir;
     Stage stage { DeviceProfile::byName("phone-low") };
+    TileScreen *shown = nullptr;
 };
 
 TEST_F(NoteTileRendererTest, PreviewGetsTheMarkFromFortyEightCharactersOrSixtyOnTheLargestClass)
