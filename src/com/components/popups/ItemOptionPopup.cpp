@@ -15,6 +15,7 @@
 #include "ui/UiRegistry.h"
 
 #include <QLabel>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -121,7 +122,12 @@ ItemOptionPopup::ItemOptionPopup(const QVariantMap &fields, QWidget *parent)
         m_rows.append(option);
     }
     m_rowsLayout->addStretch(1);
-    m_head->setText(cutHead(headFor(item)));
+    m_headText = cutHead(headFor(item));
+    // File names are long words: let them break after their separators.
+    QString shown = m_headText;
+    static const QRegularExpression separators(QStringLiteral("([_\\-./])"));
+    shown.replace(separators, QStringLiteral("\\1") + QChar(0x200B));
+    m_head->setText(shown);
 }
 
 ItemOptionPopup::~ItemOptionPopup()
@@ -222,7 +228,7 @@ QString ItemOptionPopup::clueAddress(const QVariantMap &clue)
 
 QString ItemOptionPopup::headText() const
 {
-    return m_head->text();
+    return m_headText;
 }
 
 QVariantMap ItemOptionPopup::row() const
@@ -234,8 +240,10 @@ void ItemOptionPopup::updateLayout(const QSize &stageSize)
 {
     const int width = stageSize.width() * (stageSize.width() > stageSize.height() ? 60 : 80) / 100;
     setFixedWidth(width);
-    const int wanted = layout() ? layout()->heightForWidth(width) : sizeHint().height();
-    int height = wanted > 0 ? wanted : sizeHint().height();
+    // Every row shown when the stage has room; the list scrolls otherwise.
+    int height = 2 + m_head->heightForWidth(width - 2);
+    for (ItemOptionRenderer *row : std::as_const(m_rows))
+        height += row->sizeHint().height();
     setFixedHeight(qMin(height, stageSize.height() * 9 / 10));
 }
 

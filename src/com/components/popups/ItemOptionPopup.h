@@ -85,6 +85,7 @@ private:
     QVariantMap row() const;
 
     QLabel *m_head;
+    QString m_headText;
     QVBoxLayout *m_rowsLayout;
     QStringList m_options;
     QList<ItemOptionRenderer *> m_rows;
