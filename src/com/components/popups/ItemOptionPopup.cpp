@@ -241,7 +241,7 @@ void ItemOptionPopup::updateLayout(const QSize &stageSize)
     const int width = stageSize.width() * (stageSize.width() > stageSize.height() ? 60 : 80) / 100;
     setFixedWidth(width);
     // Every row shown when the stage has room; the list scrolls otherwise.
-    int height = 2 + m_head->heightForWidth(width - 2);
+    int height = 6 + m_head->heightForWidth(width - 2);
     for (ItemOptionRenderer *row : std::as_const(m_rows))
         height += row->sizeHint().height();
     setFixedHeight(qMin(height, stageSize.height() * 9 / 10));

@@ -339,7 +339,8 @@ TEST_F(ItemOptionPopupTest, ClueViewOpensItsAddressWithASchemeAndCloses)
     };
     const QList<Case> cases {
         { "Web", { { "Url", "example.com/a" } }, "http://example.com/a" },
-        { "News", { { "Url", "see https://news.example" } }, "see https://news.example" },
+        { "News", { { "Url", "news.example/r?to=https://x.example" } },
+            "news.example/r?to=https://x.example" },
         { "Videos", { { "MediaUrl", "http://v.example/1" } }, "http://v.example/1" },
         { "Images", { { "MediaUrl", "" }, { "SourceUrl", "img.example" } }, "http://img.example" },
         { "RelatedSearch", { { "BingUrl", "" }, { "SourceUrl", "https://s.example" } },
