@@ -8,6 +8,7 @@
 #include "com/components/popups/AttachCommentPopup.h"
 #include "com/components/popups/ErrorPopup.h"
 #include "com/components/popups/InputPopup.h"
+#include "com/components/popups/ItemOptionPopup.h"
 #include "com/components/popups/PicDisplayPopup.h"
 #include "com/components/popups/RatingPopup.h"
 #include "com/components/popups/ShowNotebookPopup.h"
@@ -141,6 +142,7 @@ TOVRA::TOVRA(Stage &stage, Parts parts, QObject *parent)
     EventReminderPopup::registerWithUi();
     NotebookContextView::registerWithUi();
     NotebookRenderer::registerWithUi();
+    ItemOptionPopup::registerWithUi();
 }
 
 TOVRA::~TOVRA() = default;

@@ -2,6 +2,7 @@
 
 #include "com/components/renderers/MonthRowPager.h"
 #include "com/components/renderers/MultimediaItemRenderer.h"
+#include "com/components/renderers/NoteTileRenderer.h"
 #include "com/components/renderers/noteItems/EventReminderItemRenderer.h"
 #include "com/components/renderers/noteItems/PictureItemRenderer.h"
 #include "com/components/renderers/noteItems/ToDoListRenderer.h"
@@ -220,7 +221,7 @@ ListRenderer::RendererFactory NoteScrollRenderer::tileFactoryFor(Kind kind)
     case Kind::Todos:
         return [](QWidget *parent) { return new ToDoListRenderer(parent); };
     case Kind::Notes:
-        break;
+        return [](QWidget *parent) { return new NoteTileRenderer(parent); };
     }
     return [](QWidget *parent) { return new PlainItemTile(parent); };
 }

@@ -68,8 +68,8 @@ TEST(NoteScrollRendererRules, KindAndTileFollowTheFirstRow)
         // The order of the tests decides: an event row marked as a clue is an event.
         { { { "AttachmentType", "RECOMMENDATION" }, { "EventReminderType", "Event" } },
             Kind::EventsReminders, "EventReminderItemRenderer" },
-        { { { "NoteTitle", "Shopping" } }, Kind::Notes, "" },
-        { { { "AttachmentType", "FILE" } }, Kind::Notes, "" },
+        { { { "NoteTitle", "Shopping" } }, Kind::Notes, "NoteTileRenderer" },
+        { { { "AttachmentType", "FILE" } }, Kind::Notes, "NoteTileRenderer" },
     };
     QWidget parent;
     for (const Case &c : cases) {
