@@ -163,6 +163,7 @@ CREATE TABLE Todo (
 );
 CREATE INDEX idxTodoNote ON Todo (UNoteID);
 CREATE INDEX idxTodoCreated ON Todo (isDeleted, CreatedDateTime);
+CREATE INDEX idxTodoStart ON Todo (isDeleted, StartDate);
 
 CREATE TABLE ToDoItems (
     UTodoItemID TEXT PRIMARY KEY NOT NULL,

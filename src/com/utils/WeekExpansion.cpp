@@ -1,0 +1,426 @@
+#include "com/utils/WeekExpansion.h"
+
+#include "clock/Clock.h"
+#include "com/utils/DateClass.h"
+
+#include <QStringList>
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <optional>
+
+namespace WeekExpansion {
+
+namespace {
+
+const QString kTodo = QStringLiteral("TODO");
+constexpr std::array<const char *, 7> kDayNames { "SUN", "MON", "TUE", "WED", "THU", "FRI", "SAT" };
+constexpr std::array<const char *, 12> kMonthAbbrev { "Jan", "Feb", "Mar", "Apr", "May", "Jun",
+    "Jul", "Aug", "Sep", "Oct", "Nov", "Dec" };
+
+// Any step longer than every series a QDate can hold behaves alike; the cap
+// keeps the products below free of overflow.
+constexpr qint64 kMaxStep = 1'000'000'000;
+
+int weekDay(const QDate &d)
+{
+    return d.dayOfWeek() % 7;
+}
+
+qint64 monthIndex(const QDate &d)
+{
+    return qint64(d.year()) * 12 + (d.month() - 1);
+}
+
+int daysInMonthIndex(qint64 index)
+{
+    return QDate(int(index / 12), int(index % 12) + 1, 1).daysInMonth();
+}
+
+bool isWhole(double v)
+{
+    return std::isfinite(v) && v == std::floor(v);
+}
+
+// A stored weekday entry; nothing unless a whole number 0..6.
+std::optional<int> weekdayEntry(const QString &text)
+{
+    bool ok = false;
+    const double v = text.trimmed().toDouble(&ok);
+    if (!ok || !isWhole(v) || v < 0 || v > 6)
+        return std::nullopt;
+    return int(v);
+}
+
+QDate localDate(const QVariant &value, const QTimeZone &zone)
+{
+    const QDateTime dt = value.toDateTime();
+    return dt.isValid() ? dt.toTimeZone(zone).date() : QDate();
+}
+
+// The parts of a row the day test reads, taken once per row.
+struct Series
+{
+    int code = 0;
+    QDate start, end, until;
+    qint64 step = 1;
+    int weekdayMask = 0; // code 3
+    std::optional<int> weekday; // codes 10 and 15
+
+    Series(const QVariantMap &row, const QTimeZone &zone)
+    {
+        code = row.value(QStringLiteral("FrequencyID")).toInt();
+        start = localDate(row.value(QStringLiteral("StartDate")), zone);
+        end = localDate(row.value(QStringLiteral("EndDate")), zone);
+        until = localDate(row.value(QStringLiteral("UntilDate")), zone);
+        bool ok = false;
+        const qint64 x = row.value(QStringLiteral("FrequencyValue")).toLongLong(&ok);
+        // The editors store at least 1; anything less would never move on.
+        const qint64 every = ok ? std::clamp<qint64>(x, 1, kMaxStep) : 1;
+        const QString days = row.value(QStringLiteral("SelectedWeekDays")).toString();
+        switch (code) {
+        case 6:
+            step = every;
+            break;
+        case 7:
+            step = 7 * every;
+            break;
+        case 8:
+        case 9:
+            step = every;
+            break;
+        case 10:
+            step = 7 * every;
+            break;
+        case 11:
+        case 13:
+        case 14:
+            step = 2;
+            break;
+        case 12:
+        case 15:
+            step = 14;
+            break;
+        default:
+            break;
+        }
+        if (code == 3) {
+            for (const QString &entry : days.split(u','))
+                if (const auto d = weekdayEntry(entry))
+                    weekdayMask |= 1 << *d;
+        }
+        if (code == 10 || code == 15)
+            weekday = weekdayEntry(days.section(u',', 0, 0));
+    }
+
+    // Months from start, the day of the month kept; the first step into a
+    // month without that day carries it into the next month, and the series
+    // goes on from there.
+    bool monthStepsMeet(qint64 n, const QDate &d) const
+    {
+        const qint64 ms = monthIndex(start);
+        const qint64 md = monthIndex(d);
+        const int day = start.day();
+        std::optional<QDate> carried;
+        if (day > 28) {
+            // Month lengths repeat with the month of the year, February
+            // aside: after twelve steps without a short month there is none
+            // for a 30th or 31st, and only February can be short for a 29th.
+            bool februaryInCycle = false;
+            for (qint64 j = 1; ms + j * n <= md; ++j) {
+                const qint64 target = ms + j * n;
+                if (daysInMonthIndex(target) < day) {
+                    carried = QDate(int(target / 12), int(target % 12) + 1, 1).addDays(day - 1);
+                    break;
+                }
+                if (target % 12 == 1)
+                    februaryInCycle = true;
+                if (j >= 12 && (day != 29 || !februaryInCycle))
+                    break;
+            }
+        }
+        if (!carried || d < *carried)
+            return (md - ms) % n == 0 && d.day() == day;
+        return (md - monthIndex(*carried)) % n == 0 && d.day() == carried->day();
+    }
+
+    // Years from start; 29 February goes on from 1 March after the first
+    // common year it meets.
+    bool yearStepsMeet(qint64 n, const QDate &d) const
+    {
+        if (start.month() == 2 && start.day() == 29) {
+            for (qint64 y = start.year() + n; y <= d.year(); y += n) {
+                if (!QDate::isLeapYear(int(y))) {
+                    const QDate carried(int(y), 3, 1);
+                    if (d < carried)
+                        break;
+                    return d.month() == 3 && d.day() == 1 && (d.year() - y) % n == 0;
+                }
+            }
+        }
+        return d.month() == start.month() && d.day() == start.day()
+            && (d.year() - start.year()) % n == 0;
+    }
+
+    bool weekdayStepsMeet(const QDate &d) const
+    {
+        if (!weekday)
+            return false;
+        const QDate first = start.addDays((*weekday - weekDay(start) + 7) % 7);
+        return d >= first && first.daysTo(d) % step == 0;
+    }
+
+    bool fallsOn(const QDate &d) const
+    {
+        if (!start.isValid() || d < start)
+            return false;
+        if (code == 1)
+            return end.isValid() && d <= end;
+        if (code < 2 || code > 15 || !until.isValid() || d > until)
+            return false;
+        switch (code) {
+        case 2:
+            return true;
+        case 3:
+            return (weekdayMask >> weekDay(d)) & 1;
+        case 4:
+            return d.day() == start.day();
+        case 5:
+            return end.isValid() && end.month() == start.month() && d.month() == start.month()
+                && d.day() == start.day();
+        case 6:
+        case 7:
+        case 11:
+        case 12:
+            return start.daysTo(d) % step == 0;
+        case 8:
+            return monthStepsMeet(step, d);
+        case 13:
+            return monthStepsMeet(2, d);
+        case 9:
+            return yearStepsMeet(step, d);
+        case 14:
+            return yearStepsMeet(2, d);
+        default:
+            return weekdayStepsMeet(d); // 10, 15
+        }
+    }
+};
+
+QString hourMinute(const QTime &t)
+{
+    const int h = t.hour();
+    const int hour = h > 12 ? h - 12 : (h == 0 ? 12 : h);
+    return QStringLiteral("%1:%2 %3")
+        .arg(hour)
+        .arg(t.minute(), 2, 10, QLatin1Char('0'))
+        .arg(h >= 12 ? QStringLiteral("pm") : QStringLiteral("am"));
+}
+
+QString hoursMinutes(qint64 h, qint64 m)
+{
+    return QString::number(h) + (h <= 1 ? QStringLiteral(" hr ") : QStringLiteral(" hrs "))
+        + QString::number(m) + (m <= 1 ? QStringLiteral(" min") : QStringLiteral(" mins"));
+}
+
+QString secondsOrMinutes(double s)
+{
+    if (s < 60)
+        return QString::number(qint64(s)) + QStringLiteral(" sec");
+    const qint64 m = qint64(s / 60);
+    return QString::number(m) + (m == 1 ? QStringLiteral(" minute") : QStringLiteral(" minutes"));
+}
+
+QString spanText(double s)
+{
+    if (s < 3600)
+        return secondsOrMinutes(s);
+    if (s <= 86400) {
+        const qint64 h = qint64(s / 3600);
+        return hoursMinutes(h, qint64((s - 3600.0 * double(h)) / 60));
+    }
+    const qint64 d = qint64(s / 86400);
+    const qint64 h = qint64((s - 86400.0 * double(d)) / 3600);
+    const qint64 m = qint64((s - 86400.0 * double(d) - 3600.0 * double(h)) / 60);
+    return QString::number(d) + (d <= 1 ? QStringLiteral(" day ") : QStringLiteral(" days "))
+        + hoursMinutes(h, m);
+}
+
+QVariantMap pendingRow(
+    const QVariantMap &row, const QDate &day, const QDateTime &now, const QTimeZone &zone)
+{
+    const bool todo = row.value(QStringLiteral("EventReminderType")).toString() == kTodo;
+    const QDateTime start = row.value(QStringLiteral("StartDate")).toDateTime();
+    const QTime startTime = start.isValid() ? start.toTimeZone(zone).time() : QTime(0, 0);
+    const QDateTime occurrence(day, todo ? QTime(23, 59, 59) : startTime, zone);
+    const double s = double(now.msecsTo(occurrence)) / 1000.0;
+
+    QString dueDate;
+    QString itemStatus;
+    if (todo) {
+        const QVariantList items = row.value(QStringLiteral("TodoItems")).toList();
+        const qsizetype n = items.size();
+        const QString itemCount = QString::number(n) + QStringLiteral(" items");
+        if (s < 0) {
+            dueDate = QStringLiteral("Expired");
+            itemStatus = itemCount;
+        } else if (const double t = s - 86399; t < 0) {
+            const auto c = std::count_if(items.cbegin(), items.cend(), [](const QVariant &item) {
+                return item.toMap().value(QStringLiteral("Status")).toBool();
+            });
+            itemStatus = QStringLiteral("%1 of %2 tasks completed").arg(c).arg(n);
+            dueDate = QStringLiteral("Today");
+        } else {
+            itemStatus = itemCount;
+            if (t < 3600)
+                dueDate = secondsOrMinutes(t);
+            else if (t <= 86400)
+                dueDate = QStringLiteral("due tomorrow");
+            else if (const qint64 d = qint64(t / 86400); d == 1)
+                dueDate = QStringLiteral("due day after tomorrow");
+            else
+                dueDate = QStringLiteral("due in %1 days").arg(d);
+        }
+    } else if (s >= 0) {
+        dueDate = QStringLiteral("due in ") + spanText(s);
+    } else {
+        const QDateTime end = row.value(QStringLiteral("EndDate")).toDateTime();
+        const QTime endTime = end.isValid() ? end.toTimeZone(zone).time() : QTime(0, 0);
+        dueDate = QDateTime(day, endTime, zone) >= now ? QStringLiteral("In Progress")
+                                                       : QStringLiteral("Expired");
+    }
+
+    return {
+        { QStringLiteral("Title"),
+            row.value(todo ? QStringLiteral("TodoTitle") : QStringLiteral("EventReminderTitle"))
+                .toString() },
+        { QStringLiteral("Time"), todo ? hourMinute(QTime(23, 59, 59)) : hourMinute(startTime) },
+        { QStringLiteral("intRefID"),
+            row.value(todo ? QStringLiteral("UTodoID") : QStringLiteral("UEventReminderID"))
+                .toString() },
+        { QStringLiteral("EventType"), row.value(QStringLiteral("EventReminderType")).toString() },
+        { QStringLiteral("StartDate"), start },
+        { QStringLiteral("DueDate"), dueDate },
+        { QStringLiteral("Items"), QString() },
+        { QStringLiteral("ItemStatus"), itemStatus },
+    };
+}
+
+QString captionPart(const QDate &d)
+{
+    return DateClass::GetMonthName(d.month() - 1) + u' ' + QString::number(d.day());
+}
+
+} // namespace
+
+QString dayHeading(const QDate &day)
+{
+    return QStringLiteral("%1 %2 %3")
+        .arg(day.day())
+        .arg(QLatin1String(kDayNames[size_t(weekDay(day))]))
+        .arg(QLatin1String(kMonthAbbrev[size_t(day.month() - 1)]));
+}
+
+QString caption(const QDate &weekStart)
+{
+    return captionPart(weekStart) + QStringLiteral(" - ") + captionPart(weekStart.addDays(6));
+}
+
+QVariantList sortCollection(const QVariantList &records)
+{
+    QVariantList sorted = records;
+    std::stable_sort(sorted.begin(), sorted.end(), [](const QVariant &a, const QVariant &b) {
+        return a.toMap().value(QStringLiteral("StartDate")).toDateTime()
+            < b.toMap().value(QStringLiteral("StartDate")).toDateTime();
+    });
+    return sorted;
+}
+
+bool fallsOn(const QVariantMap &row, const QDate &day, const QTimeZone &zone)
+{
+    return Series(row, zone).fallsOn(day);
+}
+
+Week expand(const QVariantList &rows, const QDate &weekStart)
+{
+    return expand(rows, weekStart, Clock::now(), Clock::zone());
+}
+
+namespace {
+
+// The week's rows, day by day; fallsOn(r, day) tells whether row r falls on day.
+template <typename FallsOn>
+Week expandWith(const QList<QVariantMap> &maps, const QDate &weekStart, const QDateTime &now,
+    const QTimeZone &zone, FallsOn fallsOn)
+{
+    Week week;
+    week.caption = caption(weekStart);
+    for (int i = 0; i < 7; ++i) {
+        const QDate day = weekStart.addDays(i);
+        QVariantList pending;
+        for (qsizetype r = 0; r < maps.size(); ++r)
+            if (fallsOn(r, day))
+                pending.append(pendingRow(maps.at(r), day, now, zone));
+        if (pending.isEmpty())
+            continue;
+        const QDateTime midnight = day.startOfDay(zone);
+        pending = sortCollection(pending);
+        for (qsizetype k = 0; k < pending.size(); ++k) {
+            QVariantMap row = pending.at(k).toMap();
+            const bool first = k == 0;
+            row.insert(QStringLiteral("Heading"), first);
+            row.insert(QStringLiteral("HeadTitle"), first ? dayHeading(day) : QString());
+            if (first)
+                row.insert(QStringLiteral("ToDate"), midnight);
+            row.insert(QStringLiteral("DataEnd"), k == pending.size() - 1);
+            row.insert(QStringLiteral("Date"), midnight);
+            week.rows.append(row);
+        }
+    }
+    return week;
+}
+
+QList<QVariantMap> toMaps(const QVariantList &rows)
+{
+    QList<QVariantMap> maps;
+    maps.reserve(rows.size());
+    for (const QVariant &row : rows)
+        maps.append(row.toMap());
+    return maps;
+}
+
+} // namespace
+
+Week expand(
+    const QVariantList &rows, const QDate &weekStart, const QDateTime &now, const QTimeZone &zone)
+{
+    const QList<QVariantMap> maps = toMaps(rows);
+    QList<Series> series;
+    series.reserve(maps.size());
+    for (const QVariantMap &m : maps)
+        series.append(Series(m, zone));
+    return expandWith(maps, weekStart, now, zone,
+        [&series](qsizetype r, const QDate &day) { return series.at(r).fallsOn(day); });
+}
+
+Week expand(const QVariantList &rows, const QDate &weekStart, const QDateTime &now,
+    const QTimeZone &zone, DayTest dayTest)
+{
+    const QList<QVariantMap> maps = toMaps(rows);
+    return expandWith(maps, weekStart, now, zone,
+        [&](qsizetype r, const QDate &day) { return dayTest(maps.at(r), day, zone); });
+}
+
+QDate weekStartFromText(const QString &text)
+{
+    const QStringList parts = text.split(u'/');
+    if (parts.size() != 3)
+        return {};
+    bool okY = false, okM = false, okD = false;
+    const int y = parts[0].toInt(&okY);
+    const int m = parts[1].toInt(&okM);
+    const int d = parts[2].toInt(&okD);
+    return okY && okM && okD ? QDate(y, m, d) : QDate();
+}
+
+} // namespace WeekExpansion
