@@ -11,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QVariantMap>
 
 namespace {
@@ -19,7 +20,12 @@ void openPicker(Stage &s)
 {
     auto *popup = new LocationPopup;
     popup->open(s.screens()->activeScreen());
-    QCoreApplication::processEvents();
+    // The tour has no main database: let the place query fail first, then
+    // hand the picker its places and drop the query's error toast.
+    QElapsedTimer wait;
+    wait.start();
+    while (wait.elapsed() < 300)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     const QDateTime now = Clock::now();
     OptionDataClass places;
     places.Mode = QStringLiteral("GET_ALL_LOCATION");
@@ -33,6 +39,8 @@ void openPicker(Stage &s)
         place("L3", "City gym", now.addSecs(-3600)),
     };
     TovraEvent::getInstance().broadcast(TovraEvent::DATE_SELECTED, places);
+    for (QWidget *toast : s.findChildren<QWidget *>(QStringLiteral("Toast")))
+        toast->hide();
 }
 
 const ShotRegistration registration { [] {
