@@ -9,6 +9,7 @@
 #include "com/components/popups/ErrorPopup.h"
 #include "com/components/popups/InputPopup.h"
 #include "com/components/popups/ItemOptionPopup.h"
+#include "com/components/popups/LocationPopup.h"
 #include "com/components/popups/PicDisplayPopup.h"
 #include "com/components/popups/RatingPopup.h"
 #include "com/components/popups/ShowNotebookPopup.h"
@@ -134,6 +135,7 @@ TOVRA::TOVRA(Stage &stage, Parts parts, QObject *parent)
     PictureItemRenderer::registerWithUi();
     PicDisplayPopup::registerWithUi();
     ShowNotebookPopup::registerWithUi();
+    LocationPopup::registerWithUi();
     AddWebLinkPopup::registerWithUi();
     WebLinkEditReceiver::install();
     TodoSuggestions::registerWithUi();
