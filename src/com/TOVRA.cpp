@@ -39,6 +39,7 @@
 #include "com/vemtik/nativeExtension/Android/ToastNotification.h"
 #include "com/vemtik/nativeExtension/Android/VoiceInput.h"
 #include "com/views/Homescreen.h"
+#include "com/views/LocationsView.h"
 #include "com/views/NoteView.h"
 #include "network/NetworkChangeNotice.h"
 #include "storage/StorageLocations.h"
@@ -123,6 +124,7 @@ TOVRA::TOVRA(Stage &stage, Parts parts, QObject *parent)
     RecurrencePopups::registerWithUi();
     AttachCommentPopup::registerWithUi();
     NoteView::registerWithUi();
+    LocationsView::registerWithUi();
     MultimediaItemRenderer::registerWithUi();
     QuickCalendar::registerWithUi();
     ColorPopup::registerWithUi();
