@@ -1,6 +1,8 @@
 #include "com/views/LocationsView.h"
 
+#include "com/components/ScreenHeader.h"
 #include "com/components/controls/BusyIndicator.h"
+#include "com/components/controls/NavigationDropdownMenu.h"
 #include "com/components/renderers/LocationShelveOptions.h"
 #include "com/components/renderers/NoteScrollRenderer.h"
 #include "com/model/AppModel.h"
@@ -29,6 +31,9 @@ LocationsView::LocationsView(QWidget *parent)
     , m_list(new ListRenderer(this))
 {
     AppModel &model = AppModel::getInstance();
+    // The header shows the title "Locations" and no add button.
+    scrHead()->screenName = HEADER_NAME;
+    navigationDdMenu()->screenName = HEADER_NAME;
     // Another screen's months must not show here before this place's answer.
     model.acMonthWiseData = QVariantList();
 

@@ -22,6 +22,7 @@ class LocationsView : public BrowseScreen
     Q_PROPERTY(QString currentLocationTitle MEMBER currentLocationTitle)
 public:
     static constexpr QLatin1StringView NAME { "LocationsView" };
+    static constexpr QLatin1StringView HEADER_NAME { "Locations" };
     static constexpr double SHELF_SHARE = 0.19;
 
     static void registerWithUi();
