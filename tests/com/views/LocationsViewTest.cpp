@@ -1,5 +1,6 @@
 #include "com/views/LocationsView.h"
 
+#include "com/components/ScreenHeader.h"
 #include "com/components/controls/BusyIndicator.h"
 #include "com/components/renderers/LocationRenderer.h"
 #include "com/components/renderers/LocationShelveOptions.h"
@@ -17,8 +18,10 @@
 #include "ui/UiRegistry.h"
 
 #include <QLabel>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
+#include <QToolButton>
 #include <memory>
 
 namespace {
@@ -239,6 +242,20 @@ TEST_F(LocationsViewTest, NoPlacesLeavesTheShelfEmptyAndShowsTheNoDataLabel)
     EXPECT_FALSE(view->separator()->isVisible());
     EXPECT_TRUE(view->labNoData()->isVisible());
     EXPECT_EQ(view->currentLocationID, "");
+}
+
+TEST_F(LocationsViewTest, TheHeaderNamesTheScreenLocationsAndHasNoAddButton)
+{
+    LocationsView *view = open();
+    ASSERT_TRUE(waitFor("GET_ALL_LOCATION"));
+    ScreenHeader *header = view->scrHead();
+    ASSERT_TRUE(QTest::qWaitFor([header] { return header->btnNewNote()->isVisible(); }, kWaitMs));
+    EXPECT_TRUE(header->lblNav()->text().startsWith("Locations")
+        || header->label1()->text().startsWith("Locations"))
+        << qPrintable(header->lblNav()->text()) << qPrintable(header->label1()->text());
+    EXPECT_FALSE(header->btnDone()->isVisible());
+    EXPECT_TRUE(header->btnSearch()->isVisible());
+    EXPECT_FALSE(header->btnAddContact()->isVisible());
 }
 
 TEST_F(LocationsViewTest, RefreshRereadsTheSelectedPlaceAndKeepsTheSelection)
