@@ -42,6 +42,7 @@
 #include "com/vemtik/nativeExtension/Android/ToastNotification.h"
 #include "com/vemtik/nativeExtension/Android/VoiceInput.h"
 #include "com/views/Homescreen.h"
+#include "com/views/LocationsView.h"
 #include "com/views/NoteView.h"
 #include "com/views/ShowAllView.h"
 #include "com/views/NotebookContextView.h"
@@ -129,6 +130,7 @@ TOVRA::TOVRA(Stage &stage, Parts parts, QObject *parent)
     RecurrencePopups::registerWithUi();
     AttachCommentPopup::registerWithUi();
     NoteView::registerWithUi();
+    LocationsView::registerWithUi();
     MultimediaItemRenderer::registerWithUi();
     QuickCalendar::registerWithUi();
     ColorPopup::registerWithUi();

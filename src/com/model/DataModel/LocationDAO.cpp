@@ -56,13 +56,13 @@ void LocationDAO::deleteLocation(const QString &locationId, Then done)
         std::move(done));
 }
 
-void LocationDAO::getAllLocation()
+void LocationDAO::getAllLocation(ErrorHandler onError)
 {
     kDao.answer(R"(
             SELECT *, (SELECT COUNT(*) FROM Location WHERE isDeleted = 0) AS LocationCount
             FROM Location WHERE isDeleted = 0 ORDER BY CreatedDateTime ASC
         )",
-        {}, Answer(TovraEvent::DATE_SELECTED, GET_ALL_LOCATION));
+        {}, Answer(TovraEvent::DATE_SELECTED, GET_ALL_LOCATION), std::move(onError));
 }
 
 MonthPaging::Listing LocationDAO::listing(const QString &locationId)

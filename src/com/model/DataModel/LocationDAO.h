@@ -24,8 +24,9 @@ public:
     // Delete pair; the place's events and reminders keep its id. No answer;
     // done follows once the pair succeeded.
     void deleteLocation(const QString &locationId, DataAccess::Then done = {});
-    // "GET_ALL_LOCATION" on "DATE_SELECTED", oldest place first.
-    void getAllLocation();
+    // "GET_ALL_LOCATION" on "DATE_SELECTED", oldest place first. onError
+    // replaces the toast (DataAccess::Dao(TOAST_PREFIX).onError() shows it).
+    void getAllLocation(DataAccess::ErrorHandler onError = {});
     // "GET_ALL_NOTES_OF_LOCATION" on "Tovra_Event", selContextID = the place.
     void getMonths(const QString &locationId);
     void getEvtRemOfLocation(const QString &locationId, const QString &month, int offset);
