@@ -21,6 +21,7 @@
 #include "com/components/popups/note/ColorPopup.h"
 #include "com/components/popups/recurrence/RecurrencePopups.h"
 #include "com/components/renderers/MultimediaItemRenderer.h"
+#include "com/components/renderers/home/RecentItemsRenderer.h"
 #include "com/components/renderers/noteItems/PictureItemRenderer.h"
 #include "com/events/TovraEvent.h"
 #include "com/model/AppModel.h"
@@ -124,6 +125,7 @@ TOVRA::TOVRA(Stage &stage, Parts parts, QObject *parent)
     AttachCommentPopup::registerWithUi();
     NoteView::registerWithUi();
     MultimediaItemRenderer::registerWithUi();
+    RecentItemsRenderer::registerWithUi();
     QuickCalendar::registerWithUi();
     ColorPopup::registerWithUi();
     PictureItemRenderer::registerWithUi();
