@@ -196,10 +196,7 @@ void NotesListRenderer::build()
     m_slot->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_rule->setObjectName(QStringLiteral("rule"));
     m_rule->setFixedWidth(m.ruleWidth);
-    m_rule->setAutoFillBackground(true);
-    QPalette rp = m_rule->palette();
-    rp.setColor(QPalette::Window, QColor::fromRgb(RULE_COLOR));
-    m_rule->setPalette(rp);
+    m_rule->setAttribute(Qt::WA_TransparentForMouseEvents);
 
     m_title->setObjectName(QStringLiteral("title"));
     m_title->setWordWrap(true);
@@ -427,7 +424,12 @@ void NotesListRenderer::paintEvent(QPaintEvent *)
         const QRectF target(square.center().x() - scaled.width() / 2,
             square.center().y() - scaled.height() / 2, scaled.width(), scaled.height());
         p.drawImage(target, m_thumbnail);
+        p.setClipping(false);
     }
+    // The rule spans 80 % of the row's height, so it is drawn rather than laid out.
+    const QRect rule = m_rule->geometry();
+    p.fillRect(QRectF(rule.x(), height() * 0.1, rule.width(), height() * 0.8),
+        QColor::fromRgb(RULE_COLOR));
 }
 
 void NotesListRenderer::mousePressEvent(QMouseEvent *event)

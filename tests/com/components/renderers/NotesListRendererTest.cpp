@@ -97,7 +97,7 @@ protected:
         ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
         QImage image(40, 30, QImage::Format_RGB32);
         image.fill(colour);
-        ASSERT_TRUE(image.save(path, "PNG"));
+        ASSERT_TRUE(image.save(path));
     }
 };
 
