@@ -65,16 +65,16 @@ QVariantList notes()
 QVariantList reminders()
 {
     return {
-        QVariantMap { { "UEventReminderID", "R1" }, { "Title", "Dentist appointment" },
+        QVariantMap { { "UEventReminderID", "R1" }, { "EventReminderTitle", "Dentist appointment" },
             { "EventReminderType", "REMINDER" }, { "StartDate", ago(-60 * 26) } },
-        QVariantMap { { "UEventReminderID", "E1" }, { "Title", "Team lunch" },
+        QVariantMap { { "UEventReminderID", "E1" }, { "EventReminderTitle", "Team lunch" },
             { "EventReminderType", "EVENT" }, { "StartDate", ago(-60 * 50) } },
     };
 }
 
 QVariantList nearby()
 {
-    return { QVariantMap { { "UEventReminderID", "R2" }, { "Title", "Buy stamps" },
+    return { QVariantMap { { "UEventReminderID", "R2" }, { "EventReminderTitle", "Buy stamps" },
         { "EventReminderType", "REMINDER" }, { "UContextID", "C1" },
         { "SelectedWeekDays", "Post office" } } };
 }

@@ -31,16 +31,20 @@ Stage *stageOf(const QWidget *widget)
     return Stage::current();
 }
 
-Screen *activeScreenOf(const QWidget *widget)
+// The screen the row is on; a row outside any screen goes by the active one.
+Screen *screenOf(const QWidget *widget)
 {
+    for (QWidget *w = widget->parentWidget(); w; w = w->parentWidget())
+        if (auto *screen = qobject_cast<Screen *>(w))
+            return screen;
     const Stage *stage = stageOf(widget);
     return stage && stage->screens() ? stage->screens()->activeScreen() : nullptr;
 }
 
-QString activeScreenName(const QWidget *widget)
+QString hostScreenName(const QWidget *widget)
 {
-    const Stage *stage = stageOf(widget);
-    return stage && stage->screens() ? stage->screens()->activeScreenName() : QString();
+    const Screen *screen = screenOf(widget);
+    return screen ? screen->screenName() : QString();
 }
 
 QString text(const QVariantMap &row, const char *column)
@@ -168,8 +172,9 @@ NotesListRenderer::NotesListRenderer(QWidget *parent)
     , m_metrics(metricsFor(AppModel::getInstance().deviceRes))
     , m_slot(new QWidget(this))
     , m_rule(new QWidget(this))
-    , m_title(new QLabel(this))
-    , m_timeLine(new QWidget(this))
+    , m_text(new QWidget(this))
+    , m_title(new QLabel(m_text))
+    , m_timeLine(new QWidget(m_text))
     , m_timeSquare(new QLabel(m_timeLine))
     , m_time(new QLabel(m_timeLine))
     , m_icons(new QWidget(m_timeLine))
@@ -178,7 +183,7 @@ NotesListRenderer::NotesListRenderer(QWidget *parent)
 {
     setObjectName(QStringLiteral("NotesListRenderer"));
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    m_home = activeScreenName(this) == HOME_SCREEN;
+    m_home = hostScreenName(this) == HOME_SCREEN;
     build();
     clear();
 }
@@ -224,7 +229,9 @@ void NotesListRenderer::build()
     timeLayout->addStretch(1);
     timeLayout->addWidget(m_icons);
 
-    auto *column = new QVBoxLayout;
+    m_text->setAttribute(Qt::WA_TransparentForMouseEvents);
+    // Wrapping is measured at the width the text really gets.
+    auto *column = new QVBoxLayout(m_text);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(m.vertical / 2);
     column->addWidget(m_title);
@@ -235,7 +242,7 @@ void NotesListRenderer::build()
     layout->setSpacing(m.gap);
     layout->addWidget(m_slot, 0, Qt::AlignVCenter);
     layout->addWidget(m_rule);
-    layout->addLayout(column, 1);
+    layout->addWidget(m_text, 1);
     layout->addWidget(m_check, 0, Qt::AlignVCenter);
 
     m_check->setObjectName(QStringLiteral("shareCheck"));
@@ -278,7 +285,7 @@ void NotesListRenderer::setData(const QVariant &data)
         return;
     m_row = ItemRow::of(data);
     const QVariantMap &row = m_row.columns();
-    m_home = activeScreenName(this) == HOME_SCREEN;
+    m_home = hostScreenName(this) == HOME_SCREEN;
     applyForm();
     m_title->setText(text(row, "NoteTitle").trimmed());
     m_time->setText(timeText(row.value(QStringLiteral("LastModifiedDateTime")).toDateTime()));
@@ -316,11 +323,12 @@ QColor NotesListRenderer::noteColor() const
 
 void NotesListRenderer::updateWidths()
 {
-    m_home = activeScreenName(this) == HOME_SCREEN;
+    m_home = hostScreenName(this) == HOME_SCREEN;
     const QWidget *stage = stageOf(this);
     if (!stage || stage->width() <= 0)
         return;
     const QSize widths = textWidthsFor(stage->size(), m_home);
+    m_text->setMaximumWidth(qMax(1, widths.width()));
     m_title->setMaximumWidth(qMax(1, widths.width()));
     m_time->setMaximumWidth(qMax(1, widths.height()));
 }
@@ -329,7 +337,7 @@ void NotesListRenderer::onCheckBox_Click(bool onCheckBox)
 {
     if (m_row.isNull())
         return;
-    m_home = activeScreenName(this) == HOME_SCREEN;
+    m_home = hostScreenName(this) == HOME_SCREEN;
     if (m_home)
         openNote();
     else
@@ -371,7 +379,7 @@ void NotesListRenderer::shareTap(bool onCheckBox)
         m_check->setChecked(!m_check->isChecked());
     m_row.setValue(QStringLiteral("Selected"), m_check->isChecked());
 
-    Screen *screen = activeScreenOf(this);
+    Screen *screen = screenOf(this);
     if (!screen)
         return;
     const QVariant list = screen->property("dg");
@@ -450,7 +458,7 @@ void NotesListRenderer::mouseReleaseEvent(QMouseEvent *event)
 void NotesListRenderer::showEvent(QShowEvent *event)
 {
     ListItemRenderer::showEvent(event);
-    m_home = activeScreenName(this) == HOME_SCREEN;
+    m_home = hostScreenName(this) == HOME_SCREEN;
     applyForm();
     if (QWidget *stage = stageOf(this); stage && stage != m_stage) {
         if (m_stage)

@@ -20,12 +20,12 @@ class QLabel;
 //
 // On "Homescreen" (the recent notes card) it has no check box and a tap opens
 // the note in the note editor. On any other screen (the share list) it
-// carries a check box; a tap ticks the note and rewrites the active screen's
+// carries a check box; a tap ticks the note and rewrites that screen's
 // selection: its "dg" property holds every row of the list (ItemRow or map
 // variants), and the row writes the ticked ids and titles, joined by "^" in
 // list order, to its "selectedShareNoteIDs" and "selectedShareNoteTitles"
-// properties. The form is read again whenever it matters, from the active
-// screen's name.
+// properties. The form is read again whenever it matters, from the name of
+// the screen the row is on (the active screen for a row outside any screen).
 //
 // Data: an ItemRow (a plain map becomes a row of its own); an invalid variant
 // clears the row.
@@ -122,6 +122,7 @@ private:
     QStringList m_iconKeys;
     QWidget *m_slot; // where the picture square is painted
     QWidget *m_rule;
+    QWidget *m_text; // the title over the time line
     QLabel *m_title;
     QWidget *m_timeLine;
     QLabel *m_timeSquare;

@@ -270,7 +270,8 @@ TEST_F(NotesListRendererTest, ShareTapsKeepTheSelectionInListOrder)
     auto titles = [&] { return active()->property("selectedShareNoteTitles").toString(); };
 
     // B on its title, then A on its box: each flips exactly once.
-    QTest::mouseClick(rowB, Qt::LeftButton, {}, rowB->titleLabel()->geometry().center());
+    QTest::mouseClick(rowB, Qt::LeftButton, {},
+        rowB->titleLabel()->mapTo(rowB, rowB->titleLabel()->rect().center()));
     EXPECT_TRUE(rowB->checkBox()->isChecked());
     EXPECT_EQ(ids(), "NB");
     QCheckBox *box = rowA->checkBox();
@@ -281,7 +282,8 @@ TEST_F(NotesListRendererTest, ShareTapsKeepTheSelectionInListOrder)
     EXPECT_EQ(titles(), "Alpha^Beta");
 
     // A sample is refused and changes nothing.
-    QTest::mouseClick(rowS, Qt::LeftButton, {}, rowS->titleLabel()->geometry().center());
+    QTest::mouseClick(rowS, Qt::LeftButton, {},
+        rowS->titleLabel()->mapTo(rowS, rowS->titleLabel()->rect().center()));
     EXPECT_FALSE(rowS->checkBox()->isChecked());
     EXPECT_FALSE(sample.value("Selected").toBool());
     EXPECT_EQ(ids(), "NA^NB");
@@ -312,14 +314,35 @@ TEST_F(NotesListRendererTest, TextWidthsFollowTurningTheDevice)
         SCOPED_TRACE(c.screen);
         show(c.screen);
         stage->resize(500, 800);
-        NotesListRenderer *r = row(note("N1", "Trip"));
+        NotesListRenderer *r = row(
+            note("N1", "A title long enough to need several lines at the text width of the row"));
         EXPECT_EQ(r->titleLabel()->maximumWidth(), c.portrait);
+        // The whole title fits: the row is as tall as its wrapped lines.
+        QLabel *title = r->titleLabel();
+        EXPECT_LE(title->width(), c.portrait);
+        EXPECT_GE(title->height(), title->heightForWidth(title->width()));
         EXPECT_EQ(r->timeLabel()->maximumWidth(), c.portrait);
         stage->resize(800, 500);
         QCoreApplication::processEvents();
         EXPECT_EQ(r->titleLabel()->maximumWidth(), c.landscape.width());
         EXPECT_EQ(r->timeLabel()->maximumWidth(), c.landscape.height());
     }
+}
+
+TEST_F(NotesListRendererTest, FormIsThatOfTheScreenTheRowIsOn)
+{
+    // A home screen still being built under another active screen.
+    show("ShareCentralView");
+    Screen building("Homescreen");
+    auto *r = new NotesListRenderer(&building);
+    r->setData(note("N1", "Trip"));
+    EXPECT_TRUE(r->isHomeForm());
+    EXPECT_TRUE(r->checkBox()->isHidden());
+
+    auto *loose = new NotesListRenderer;
+    loose->setData(note("N1", "Trip"));
+    EXPECT_FALSE(loose->isHomeForm());
+    delete loose;
 }
 
 } // namespace

@@ -94,7 +94,7 @@ protected:
 
     static QVariantMap reminderRow(const QString &title)
     {
-        return { { "UEventReminderID", "R1" }, { "UNoteID", "N1" }, { "Title", title },
+        return { { "UEventReminderID", "R1" }, { "UNoteID", "N1" }, { "EventReminderTitle", title },
             { "EventReminderType", "REMINDER" },
             { "StartDate", QDateTime(QDate(2025, 6, 12), QTime(9, 0), Clock::zone()) } };
     }
