@@ -107,23 +107,32 @@ public:
     explicit HomeColumn(const QList<QVariantMap> &records)
         : Screen(QStringLiteral("Homescreen"))
     {
-        setAutoFillBackground(true);
-        QPalette p = palette();
+        auto *outer = new QVBoxLayout(this);
+        outer->setContentsMargins(0, 0, 0, 0);
+        // The home list scrolls; so does this column when it is taller.
+        auto *scroll = new QScrollArea(this);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidgetResizable(true);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        auto *content = new QWidget;
+        content->setAutoFillBackground(true);
+        QPalette p = content->palette();
         p.setColor(QPalette::Window, QColor(0xEDEDEE));
-        setPalette(p);
-        auto *layout = new QVBoxLayout(this);
-        layout->setSizeConstraint(QLayout::SetNoConstraint);
+        content->setPalette(p);
+        auto *layout = new QVBoxLayout(content);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(8);
         for (const QVariantMap &record : records) {
             const bool banner = record.value("Type") == "IMAGE";
             ListItemRenderer *row = banner ? static_cast<ListItemRenderer *>(new HomeImageRenderer)
                                            : new RecentItemsRenderer;
-            row->setParent(this);
+            row->setParent(content);
             row->setData(record);
             layout->addWidget(row, 0, banner ? Qt::Alignment() : Qt::AlignHCenter);
         }
         layout->addStretch(1);
+        scroll->setWidget(content);
+        outer->addWidget(scroll);
     }
 };
 

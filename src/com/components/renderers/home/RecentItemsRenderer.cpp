@@ -121,7 +121,8 @@ RecentItemsRenderer::RecentItemsRenderer(QWidget *parent)
     , m_list(new QVBoxLayout)
 {
     setObjectName(QString(NAME));
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    // As tall as its rows: a short column overflows rather than squeezing them.
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     const QString density = AppModel::getInstance().deviceRes;
     const Metrics m = metricsFor(density);
 
