@@ -24,6 +24,7 @@
 #include "com/components/popups/recurrence/RecurrencePopups.h"
 #include "com/components/renderers/MultimediaItemRenderer.h"
 #include "com/components/renderers/NotebookRenderer.h"
+#include "com/components/renderers/home/RecentItemsRenderer.h"
 #include "com/components/renderers/noteItems/PictureItemRenderer.h"
 #include "com/events/TovraEvent.h"
 #include "com/model/AppModel.h"
@@ -132,6 +133,7 @@ TOVRA::TOVRA(Stage &stage, Parts parts, QObject *parent)
     NoteView::registerWithUi();
     LocationsView::registerWithUi();
     MultimediaItemRenderer::registerWithUi();
+    RecentItemsRenderer::registerWithUi();
     QuickCalendar::registerWithUi();
     ColorPopup::registerWithUi();
     PictureItemRenderer::registerWithUi();

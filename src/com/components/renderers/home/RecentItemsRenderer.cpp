@@ -1,0 +1,317 @@
+#include "com/components/renderers/home/RecentItemsRenderer.h"
+
+#include "com/components/renderers/MultimediaItemRenderer.h"
+#include "com/components/renderers/NotesListRenderer.h"
+#include "com/components/renderers/home/HomeImageRenderer.h"
+#include "com/components/renderers/noteItems/EventReminderItemRenderer.h"
+#include "com/components/renderers/noteItems/ToDoListRenderer.h"
+#include "com/model/AppModel.h"
+#include "com/model/Class/ItemRow.h"
+#include "com/model/Class/OptionDataClass.h"
+#include "ui/ScreenStack.h"
+#include "ui/Stage.h"
+#include "ui/UiRegistry.h"
+
+#include <QEvent>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+Stage *stageOf(const QWidget *widget)
+{
+    if (auto *s = qobject_cast<Stage *>(widget->window()))
+        return s;
+    return Stage::current();
+}
+
+struct Metrics
+{
+    int margin;
+    int titleFont;
+    int buttonFont;
+    int listGap;
+};
+
+Metrics metricsFor(const QString &density)
+{
+    if (density == QLatin1String("LOW"))
+        return { 6, 16, 13, 4 };
+    if (density == QLatin1String("MEDIUM"))
+        return { 8, 18, 14, 5 };
+    if (density == QLatin1String("VERY_HIGH"))
+        return { 12, 26, 20, 8 };
+    if (density == QLatin1String("VERY_VERY_HIGH"))
+        return { 16, 34, 26, 10 };
+    return { 10, 22, 17, 6 };
+}
+
+QString hex(quint32 rgb)
+{
+    return QColor::fromRgb(rgb).name();
+}
+
+} // namespace
+
+void RecentItemsRenderer::registerWithUi()
+{
+    UiRegistry::registerWidget(QString(NAME), [](const QVariant &data) -> QWidget * {
+        auto *card = new RecentItemsRenderer(nullptr);
+        card->setData(data);
+        return card;
+    });
+    UiRegistry::registerWidget(QString(HomeImageRenderer::NAME), [](const QVariant &data) {
+        auto *banner = new HomeImageRenderer(nullptr);
+        banner->setData(data);
+        return static_cast<QWidget *>(banner);
+    });
+}
+
+std::optional<RecentItemsRenderer::Section> RecentItemsRenderer::sectionFor(const QString &type)
+{
+    const QString showAll(SHOW_ALL_SCREEN);
+    if (type == QLatin1String("NOTE"))
+        return Section { QStringLiteral("Recent Notes"), Item::Note, showAll,
+            QStringLiteral("SHOW_ALL_NOTE") };
+    // There is no listing of events and reminders together: the reminders'.
+    if (type == QLatin1String("EVENT_REMINDER"))
+        return Section { QStringLiteral("Events / Reminders"), Item::EventReminder, showAll,
+            QStringLiteral("SHOW_ALL_REMINDER") };
+    if (type == QLatin1String("TODO_LIST"))
+        return Section { QStringLiteral("To-do Lists"), Item::Todo, showAll,
+            QStringLiteral("SHOW_ALL_TODO") };
+    if (type == QLatin1String("RECOMMENDATIONS"))
+        return Section { QStringLiteral("Clues"), Item::Multimedia, showAll,
+            QStringLiteral("SHOW_RECOMMENDATION") };
+    if (type == QLatin1String("CURRENT_LOCATION_ITEMS"))
+        return Section { QStringLiteral("Nearby Location Items"), Item::EventReminder,
+            QString(LOCATIONS_SCREEN), QString() };
+    return std::nullopt;
+}
+
+ListRenderer::RendererFactory RecentItemsRenderer::rendererFor(Item item)
+{
+    switch (item) {
+    case Item::Note:
+        return [](QWidget *parent) { return new NotesListRenderer(parent); };
+    case Item::EventReminder:
+        return [](QWidget *parent) { return new EventReminderItemRenderer(parent); };
+    case Item::Todo:
+        return [](QWidget *parent) { return new ToDoListRenderer(parent); };
+    case Item::Multimedia:
+        return [](QWidget *parent) { return new MultimediaItemRenderer(parent); };
+    }
+    return {};
+}
+
+int RecentItemsRenderer::separatorThickness(const QString &deviceRes)
+{
+    return deviceRes == QLatin1String("VERY_VERY_HIGH") ? 2 : 1;
+}
+
+RecentItemsRenderer::RecentItemsRenderer(QWidget *parent)
+    : ListItemRenderer(parent)
+    , m_title(new QLabel(this))
+    , m_showAll(new QPushButton(QString(SHOW_ALL_TEXT), this))
+    , m_separator(new QFrame(this))
+    , m_list(new QVBoxLayout)
+{
+    setObjectName(QString(NAME));
+    // As tall as its rows: a short column overflows rather than squeezing them.
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    const QString density = AppModel::getInstance().deviceRes;
+    const Metrics m = metricsFor(density);
+
+    m_title->setObjectName(QStringLiteral("title"));
+    m_title->setTextFormat(Qt::PlainText);
+    QFont tf(QStringLiteral("calibri"));
+    tf.setPixelSize(m.titleFont);
+    tf.setBold(true);
+    m_title->setFont(tf);
+    m_title->setStyleSheet(QStringLiteral("color: #464646; background: transparent;"));
+
+    m_showAll->setObjectName(QStringLiteral("showAll"));
+    m_showAll->setFocusPolicy(Qt::NoFocus);
+    m_showAll->setCursor(Qt::PointingHandCursor);
+    // The pressed state follows the finger: it ends when it lifts or slides off.
+    m_showAll->setStyleSheet(QStringLiteral("QPushButton { color: white; background: %1; border: "
+                                            "none; padding: %2px %3px; font-size: %4px; }"
+                                            "QPushButton:pressed { background: %5; }")
+                                 .arg(hex(ACCENT_COLOR))
+                                 .arg(m.margin / 2)
+                                 .arg(m.margin)
+                                 .arg(m.buttonFont)
+                                 .arg(hex(PRESSED_COLOR)));
+    connect(m_showAll, &QPushButton::clicked, this, &RecentItemsRenderer::showAll);
+
+    m_separator->setObjectName(QStringLiteral("separator"));
+    m_separator->setFrameShape(QFrame::NoFrame);
+    m_separator->setFixedHeight(separatorThickness(density));
+    m_separator->setAutoFillBackground(true);
+    QPalette sp = m_separator->palette();
+    sp.setColor(QPalette::Window, QColor::fromRgb(ACCENT_COLOR));
+    m_separator->setPalette(sp);
+
+    auto *header = new QHBoxLayout;
+    header->setContentsMargins(m.margin, m.margin, m.margin, m.margin / 2);
+    header->addWidget(m_title, 0, Qt::AlignVCenter);
+    header->addStretch(1);
+    header->addWidget(m_showAll, 0, Qt::AlignVCenter);
+
+    m_list->setContentsMargins(m.margin, m.listGap, m.margin, m.margin);
+    m_list->setSpacing(m.listGap);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addLayout(header);
+    layout->addWidget(m_separator);
+    layout->addLayout(m_list);
+    clear();
+}
+
+RecentItemsRenderer::~RecentItemsRenderer()
+{
+    if (m_stage)
+        m_stage->removeEventFilter(this);
+}
+
+void RecentItemsRenderer::clear()
+{
+    m_type.clear();
+    m_section.reset();
+    m_title->clear();
+    for (ListItemRenderer *item : std::as_const(m_items))
+        delete item;
+    m_items.clear();
+    m_showAll->setEnabled(false);
+}
+
+void RecentItemsRenderer::setData(const QVariant &data)
+{
+    if (!data.isValid()) {
+        clear();
+        return;
+    }
+    const QVariantMap record = data.toMap();
+    const QString type = record.value(QStringLiteral("Type")).toString();
+    const std::optional<Section> section = sectionFor(type);
+    if (!section)
+        return;
+    clear();
+    m_type = type;
+    m_section = section;
+    m_title->setText(section->title);
+    m_showAll->setEnabled(true);
+    const ListRenderer::RendererFactory make = rendererFor(section->item);
+    for (const QVariant &row : record.value(QStringLiteral("arrRecentItems")).toList()) {
+        ListItemRenderer *item = make(this);
+        // The card's row is the answer's row itself, so edits made through a
+        // pop-up show on every holder.
+        item->setData(ItemRow::of(row).toVariant());
+        m_list->addWidget(item, 0, Qt::AlignHCenter);
+        m_items << item;
+    }
+    applyWidth();
+    updateGeometry();
+}
+
+QString RecentItemsRenderer::titleText() const
+{
+    return m_title->text();
+}
+
+void RecentItemsRenderer::showAll()
+{
+    if (!m_section)
+        return;
+    Stage *stage = stageOf(this);
+    if (!stage || !stage->screens())
+        return;
+    QVariant data;
+    if (!m_section->mode.isEmpty()) {
+        OptionDataClass option;
+        option.Mode = m_section->mode;
+        data = QVariant::fromValue(option);
+    }
+    stage->screens()->pushScreen(UiRegistry::screen(m_section->target), data);
+}
+
+int RecentItemsRenderer::heightForWidth(int width) const
+{
+    return layout() ? layout()->totalHeightForWidth(width) : 0;
+}
+
+QSize RecentItemsRenderer::sizeHint() const
+{
+    const QWidget *stage = stageOf(this);
+    const int w = stage && stage->width() > 0 ? stage->width() * WIDTH_PERCENT / 100
+                                              : ListItemRenderer::sizeHint().width();
+    return { w, heightForWidth(w) };
+}
+
+void RecentItemsRenderer::applyWidth()
+{
+    const QWidget *stage = stageOf(this);
+    if (m_applying || !stage || stage->width() <= 0)
+        return;
+    const int w = stage->width() * WIDTH_PERCENT / 100;
+    m_applying = true;
+    if (minimumWidth() != w || maximumWidth() != w)
+        setFixedWidth(w);
+    // Every item is as wide as the card's inside.
+    const QMargins inner = m_list->contentsMargins();
+    const int itemWidth = qMax(1, w - inner.left() - inner.right());
+    for (ListItemRenderer *item : std::as_const(m_items)) {
+        if (item->minimumWidth() != itemWidth || item->maximumWidth() != itemWidth)
+            item->setFixedWidth(itemWidth);
+    }
+    m_applying = false;
+}
+
+bool RecentItemsRenderer::event(QEvent *event)
+{
+    if (event->type() == QEvent::LayoutRequest)
+        applyWidth();
+    return ListItemRenderer::event(event);
+}
+
+void RecentItemsRenderer::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(rect(), Qt::white);
+    // A soft edge in place of a shadow.
+    p.setPen(QColor(0, 0, 0, 40));
+    p.drawRect(rect().adjusted(0, 0, -1, -1));
+}
+
+void RecentItemsRenderer::showEvent(QShowEvent *event)
+{
+    ListItemRenderer::showEvent(event);
+    if (QWidget *stage = stageOf(this); stage && stage != m_stage) {
+        if (m_stage)
+            m_stage->removeEventFilter(this);
+        m_stage = stage;
+        m_stage->installEventFilter(this);
+    }
+    applyWidth();
+}
+
+void RecentItemsRenderer::hideEvent(QHideEvent *event)
+{
+    ListItemRenderer::hideEvent(event);
+    if (m_stage)
+        m_stage->removeEventFilter(this);
+    m_stage.clear();
+}
+
+bool RecentItemsRenderer::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_stage && event->type() == QEvent::Resize)
+        applyWidth();
+    return ListItemRenderer::eventFilter(watched, event);
+}

@@ -1,0 +1,315 @@
+#include "com/components/renderers/home/RecentItemsRenderer.h"
+
+#include "clock/Clock.h"
+#include "com/components/renderers/MultimediaItemRenderer.h"
+#include "com/components/renderers/NotesListRenderer.h"
+#include "com/components/renderers/home/HomeImageRenderer.h"
+#include "com/components/renderers/noteItems/EventReminderItemRenderer.h"
+#include "com/components/renderers/noteItems/ToDoListRenderer.h"
+#include "com/components/renderers/noteItems/TodoListOptionRenderer.h"
+#include "com/model/Class/NoteNavigationDataClass.h"
+#include "com/model/Class/OptionDataClass.h"
+#include "com/model/icon/IconModel.h"
+#include "support/MainDbFixture.h"
+#include "ui/Screen.h"
+#include "ui/ScreenStack.h"
+#include "ui/Stage.h"
+#include "ui/UiRegistry.h"
+
+#include <QCheckBox>
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QVBoxLayout>
+
+namespace {
+
+const QDateTime kNow = QDateTime::fromString("2025-06-09T10:00:00.000Z", Qt::ISODate);
+
+class RecentItemsRendererTest : public MainDbFixture
+{
+protected:
+    ScopedClock clock { kNow, "Europe/Berlin" };
+    AppModel &model = AppModel::getInstance();
+    const QString savedRes = model.deviceRes;
+    std::unique_ptr<Stage> stage;
+    QWidget *column = nullptr;
+
+    void SetUp() override
+    {
+        MainDbFixture::SetUp();
+        model.deviceRes = "HIGH";
+        model.isScreenLoading = false;
+        RecentItemsRenderer::registerWithUi();
+        stage = std::make_unique<Stage>();
+        stage->resize(480, 800);
+        stage->screens()->pushScreen([] {
+            auto *home = new Screen("Homescreen");
+            auto *layout = new QVBoxLayout(home);
+            // The cards set their own widths from the stage; never the other way.
+            layout->setSizeConstraint(QLayout::SetNoConstraint);
+            layout->setContentsMargins(0, 0, 0, 0);
+            return home;
+        });
+        stage->show();
+        QCoreApplication::processEvents();
+    }
+
+    void TearDown() override
+    {
+        stage.reset();
+        settle();
+        model.deviceRes = savedRes;
+        MainDbFixture::TearDown();
+    }
+
+    Screen *home() const { return stage->screens()->activeScreen(); }
+
+    // A card made by name, as the home screen makes it, placed in its column.
+    template <typename Card> Card *place(const QString &name, const QVariantMap &record)
+    {
+        QWidget *widget = UiRegistry::createWidget(name, record);
+        auto *card = qobject_cast<Card *>(widget);
+        EXPECT_NE(card, nullptr) << name.toStdString();
+        home()->layout()->addWidget(widget);
+        widget->show();
+        QCoreApplication::processEvents();
+        return card;
+    }
+
+    RecentItemsRenderer *card(const QString &type, const QVariantList &rows)
+    {
+        return place<RecentItemsRenderer>(
+            "RecentItemsRenderer", { { "Type", type }, { "arrRecentItems", rows } });
+    }
+
+    static QVariantMap noteRow(const QString &id, const QString &title)
+    {
+        return { { "UNoteID", id }, { "NoteTitle", title }, { "ColorCode", 0xF5A623 },
+            { "LastModifiedDateTime", QDateTime(QDate(2025, 6, 9), QTime(9, 5), Clock::zone()) },
+            { "CreatedDateTime", QDateTime(QDate(2025, 1, 2), QTime(8, 0), Clock::zone()) },
+            { "NotebookID", "NB1" }, { "NotebookName", "Home" } };
+    }
+
+    static QVariantMap reminderRow(const QString &title)
+    {
+        return { { "UEventReminderID", "R1" }, { "UNoteID", "N1" }, { "EventReminderTitle", title },
+            { "EventReminderType", "REMINDER" },
+            { "StartDate", QDateTime(QDate(2025, 6, 12), QTime(9, 0), Clock::zone()) } };
+    }
+
+    static QVariantMap todoRow(int items)
+    {
+        QVariantList list;
+        for (int i = 1; i <= items; ++i)
+            list << QVariantMap { { "UTodoItemID", QString("I%1").arg(i) }, { "UTodoID", "L1" },
+                { "ItemTitle", QString("Item %1").arg(i) }, { "TodoItemTypeID", 11 },
+                { "ItemType", "Grocery" }, { "Status", 0 } };
+        return { { "UTodoID", "L1" }, { "UNoteID", "N1" }, { "TodoTitle", "Weekly shop" },
+            { "StartDate", QDateTime(QDate(2100, 3, 5), QTime(0, 0), Clock::zone()) },
+            { "isSynced", 0 }, { "TodoItems", list } };
+    }
+
+    static QVariantMap clueRow()
+    {
+        return { { "AttachmentType", "RECOMMENDATION" }, { "RecommendationType", "Web" },
+            { "URecommendationID", "C1" }, { "UNoteID", "N1" }, { "Title", "Lakes" },
+            { "Url", "https://lakes.example.org" } };
+    }
+
+    static QRgb pixelIn(QWidget *w, QPoint at) { return w->grab().toImage().pixel(at); }
+};
+
+TEST_F(RecentItemsRendererTest, EachSectionHasItsTitleRendererAndShowAllTarget)
+{
+    struct Case
+    {
+        const char *type;
+        QVariantMap row;
+        const char *title;
+        const char *renderer;
+        const char *target;
+        const char *mode; // empty: pushed without data
+    };
+    const QList<Case> cases {
+        { "NOTE", noteRow("N1", "Groceries"), "Recent Notes", "NotesListRenderer", "ShowAllView",
+            "SHOW_ALL_NOTE" },
+        { "EVENT_REMINDER", reminderRow("Dentist"), "Events / Reminders",
+            "EventReminderItemRenderer", "ShowAllView", "SHOW_ALL_REMINDER" },
+        { "TODO_LIST", todoRow(2), "To-do Lists", "ToDoListRenderer", "ShowAllView",
+            "SHOW_ALL_TODO" },
+        { "RECOMMENDATIONS", clueRow(), "Clues", "MultimediaItemRenderer", "ShowAllView",
+            "SHOW_RECOMMENDATION" },
+        { "CURRENT_LOCATION_ITEMS", reminderRow("Buy stamps"), "Nearby Location Items",
+            "EventReminderItemRenderer", "LocationsView", "" },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.type);
+        RecentItemsRenderer *section = card(c.type, { c.row, c.row });
+        ASSERT_NE(section, nullptr);
+        EXPECT_EQ(section->titleText(), c.title);
+        EXPECT_EQ(section->showAllButton()->text(), "Show All");
+        ASSERT_EQ(section->itemRenderers().size(), 2);
+        for (ListItemRenderer *item : section->itemRenderers())
+            EXPECT_TRUE(item->inherits(c.renderer)) << item->metaObject()->className();
+
+        QTest::mouseClick(section->showAllButton(), Qt::LeftButton);
+        QCoreApplication::processEvents();
+        Screen *pushed = stage->screens()->activeScreen();
+        ASSERT_NE(pushed, nullptr);
+        EXPECT_EQ(pushed->objectName(), c.target);
+        EXPECT_EQ(stage->screens()->activeScreenName(), c.target);
+        if (QString(c.mode).isEmpty()) {
+            EXPECT_FALSE(pushed->data().isValid());
+        } else {
+            ASSERT_TRUE(pushed->data().canConvert<OptionDataClass>());
+            const auto option = pushed->data().value<OptionDataClass>();
+            EXPECT_EQ(option.Mode, c.mode);
+            EXPECT_TRUE(option.Action.isEmpty());
+            EXPECT_TRUE(option.Type.isEmpty());
+            EXPECT_TRUE(option.resultArr.isEmpty());
+        }
+        // The home screen stays beneath, and back is not held while it loads.
+        EXPECT_FALSE(model.isScreenLoading);
+        stage->screens()->popScreen();
+        QCoreApplication::processEvents();
+        ASSERT_EQ(stage->screens()->activeScreenName(), "Homescreen");
+        delete section;
+    }
+}
+
+TEST_F(RecentItemsRendererTest, RecordsThatAreNoSectionLeaveTheCardEmpty)
+{
+    for (const QVariant &data : QVariantList { QVariantMap { { "Type", "IMAGE" } },
+             QVariantMap { { "Type", "CONTACTS" }, { "arrRecentItems", QVariantList { 1 } } },
+             QVariant(), QVariant(42) }) {
+        SCOPED_TRACE(data.toMap().value("Type").toString().toStdString());
+        auto *section = new RecentItemsRenderer(home());
+        section->setData(data);
+        EXPECT_TRUE(section->titleText().isEmpty());
+        EXPECT_TRUE(section->itemRenderers().isEmpty());
+        section->showAll();
+        EXPECT_EQ(stage->screens()->activeScreenName(), "Homescreen");
+        delete section;
+    }
+}
+
+TEST_F(RecentItemsRendererTest, ItemsShareTheAnswersRowsInTheirOrder)
+{
+    const ItemRow first(noteRow("N1", "First"));
+    const ItemRow second(noteRow("N2", "Second"));
+    RecentItemsRenderer *section
+        = card("NOTE", { first.toVariant(), second.toVariant(), noteRow("N3", "Third") });
+    ASSERT_EQ(section->itemRenderers().size(), 3);
+    auto *a = qobject_cast<NotesListRenderer *>(section->itemRenderers().at(0));
+    auto *b = qobject_cast<NotesListRenderer *>(section->itemRenderers().at(1));
+    auto *c = qobject_cast<NotesListRenderer *>(section->itemRenderers().at(2));
+    ASSERT_TRUE(a && b && c);
+    EXPECT_TRUE(a->row().sameRecord(first));
+    EXPECT_TRUE(b->row().sameRecord(second));
+    EXPECT_EQ(c->titleText(), "Third");
+    // One column, top to bottom, no scrolling.
+    EXPECT_LT(a->geometry().bottom(), b->geometry().top());
+    EXPECT_LT(b->geometry().bottom(), c->geometry().top());
+    EXPECT_GE(section->height(), c->geometry().bottom());
+}
+
+TEST_F(RecentItemsRendererTest, ToDoCardShowsTheFirstThreeItems)
+{
+    RecentItemsRenderer *section = card("TODO_LIST", { todoRow(5) });
+    ASSERT_EQ(section->itemRenderers().size(), 1);
+    auto *list = qobject_cast<ToDoListRenderer *>(section->itemRenderers().first());
+    ASSERT_NE(list, nullptr);
+    EXPECT_TRUE(list->isHomeForm());
+    ASSERT_EQ(list->itemRows().size(), 3);
+    EXPECT_EQ(list->dateLabel()->text(),
+        ToDoListRenderer::dateLine(todoRow(5).value("StartDate").toDateTime(), 5));
+}
+
+TEST_F(RecentItemsRendererTest, CardsFollowTheStageWidth)
+{
+    auto *banner = place<HomeImageRenderer>("HomeImageRenderer", { { "Type", "IMAGE" } });
+    RecentItemsRenderer *section = card("EVENT_REMINDER", { reminderRow("Dentist") });
+    ASSERT_TRUE(banner && section);
+    EXPECT_FALSE(banner->picture().isNull());
+    EXPECT_EQ(banner->picture(), IconModel::getInstance().getIcon("HomeBanner"));
+    EXPECT_TRUE(banner->record().contains("Type"));
+
+    for (const QSize size : { QSize(480, 800), QSize(800, 480), QSize(360, 640) }) {
+        SCOPED_TRACE(size.width());
+        stage->resize(size);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(banner->width(), size.width());
+        EXPECT_EQ(section->width(), size.width() * 92 / 100);
+        // The inner list is laid out again at the new width.
+        ListItemRenderer *item = section->itemRenderers().first();
+        EXPECT_LE(item->geometry().right(), section->width());
+        EXPECT_GT(item->width(), section->width() * 3 / 4);
+    }
+
+    // Taken off the screen, neither follows any more.
+    banner->hide();
+    section->hide();
+    EXPECT_FALSE(banner->followsStage());
+    EXPECT_FALSE(section->followsStage());
+    stage->resize(600, 900);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(banner->width(), 360);
+}
+
+TEST_F(RecentItemsRendererTest, SeparatorIsThickerOnlyOnTheLargestDensity)
+{
+    for (const auto &[density, thickness] : QList<std::pair<QString, int>> {
+             { "LOW", 1 }, { "HIGH", 1 }, { "VERY_HIGH", 1 }, { "VERY_VERY_HIGH", 2 } }) {
+        model.deviceRes = density;
+        RecentItemsRenderer section(home());
+        EXPECT_EQ(section.separator()->height(), thickness) << density.toStdString();
+    }
+}
+
+TEST_F(RecentItemsRendererTest, ShowAllTurnsGreyOnlyWhileTheFingerIsOnIt)
+{
+    RecentItemsRenderer *section = card("NOTE", { noteRow("N1", "Groceries") });
+    QPushButton *button = section->showAllButton();
+    const QPoint edge(2, button->height() / 2);
+    const QRgb accent = QColor::fromRgb(RecentItemsRenderer::ACCENT_COLOR).rgb();
+    const QRgb grey = QColor::fromRgb(RecentItemsRenderer::PRESSED_COLOR).rgb();
+
+    EXPECT_EQ(pixelIn(button, edge), accent);
+    QTest::mousePress(button, Qt::LeftButton, {}, button->rect().center());
+    EXPECT_EQ(pixelIn(button, edge), grey);
+    QTest::mouseRelease(button, Qt::LeftButton, {}, button->rect().center());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(pixelIn(button, edge), accent);
+    EXPECT_EQ(stage->screens()->activeScreenName(), "ShowAllView");
+    stage->screens()->popScreen();
+    QCoreApplication::processEvents();
+
+    // Sliding off the button lifts the grey and the tap goes nowhere.
+    QTest::mousePress(button, Qt::LeftButton, {}, button->rect().center());
+    QMouseEvent away(QEvent::MouseMove, QPointF(-40, -40), button->mapToGlobal(QPointF(-40, -40)),
+        Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(button, &away);
+    EXPECT_EQ(pixelIn(button, edge), accent);
+    QTest::mouseRelease(button, Qt::LeftButton, {}, QPoint(-40, -40));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(stage->screens()->activeScreenName(), "Homescreen");
+}
+
+TEST_F(RecentItemsRendererTest, NoteRowOnTheCardOpensTheNote)
+{
+    RecentItemsRenderer *section = card("NOTE", { noteRow("N7", "  Groceries  ") });
+    auto *row = qobject_cast<NotesListRenderer *>(section->itemRenderers().first());
+    ASSERT_NE(row, nullptr);
+    EXPECT_TRUE(row->isHomeForm());
+    EXPECT_FALSE(row->checkBox()->isVisible());
+    QTest::mouseClick(row, Qt::LeftButton, {}, row->rect().center());
+    QCoreApplication::processEvents();
+    ASSERT_EQ(stage->screens()->activeScreenName(), "CreateNoteView");
+    const auto nav = stage->screens()->activeScreen()->data().value<NoteNavigationDataClass>();
+    EXPECT_EQ(nav.Action, "OPEN_NOTE");
+    EXPECT_EQ(nav.noteID, "N7");
+}
+
+} // namespace
