@@ -122,8 +122,8 @@ void fillMain(sqlite3 *db, int notes)
 QString mainFixture(int notes)
 {
     return BenchDatabase::cachedFixture(notes, [](int size) {
-        return BenchDatabase::buildFromSchema(QStringLiteral("home%1.sqlite").arg(size),
-            [size](sqlite3 *db) { fillMain(db, size); });
+        return BenchDatabase::buildFromSchema(
+            QStringLiteral("home%1.sqlite").arg(size), [size](sqlite3 *db) { fillMain(db, size); });
     });
 }
 
