@@ -24,6 +24,7 @@
 #include "com/components/popups/recurrence/RecurrencePopups.h"
 #include "com/components/renderers/MultimediaItemRenderer.h"
 #include "com/components/renderers/NotebookRenderer.h"
+#include "com/components/renderers/TagScrollRenderer.h"
 #include "com/components/renderers/home/RecentItemsRenderer.h"
 #include "com/components/renderers/noteItems/PictureItemRenderer.h"
 #include "com/events/TovraEvent.h"
@@ -149,6 +150,7 @@ TOVRA::TOVRA(Stage &stage, Parts parts, QObject *parent)
     NotebookContextView::registerWithUi();
     NotebookRenderer::registerWithUi();
     ItemOptionPopup::registerWithUi();
+    TagScrollRenderer::registerWithUi();
 }
 
 TOVRA::~TOVRA() = default;

@@ -1,0 +1,278 @@
+#include "com/components/renderers/TagScrollRenderer.h"
+
+#include "clock/Clock.h"
+#include "com/components/controls/MyScroller.h"
+#include "com/components/renderers/MultimediaItemRenderer.h"
+#include "com/components/renderers/NoteTileRenderer.h"
+#include "com/components/renderers/NotebookRenderer.h"
+#include "com/components/renderers/noteItems/EventReminderItemRenderer.h"
+#include "com/components/renderers/noteItems/PictureItemRenderer.h"
+#include "com/components/renderers/noteItems/QuickNoteTitleRenderer.h"
+#include "com/components/renderers/noteItems/ToDoListRenderer.h"
+#include "com/model/AppModel.h"
+#include "com/model/Class/ItemRow.h"
+#include "com/utils/DateClass.h"
+#include "ui/ScreenStack.h"
+#include "ui/Stage.h"
+#include "ui/UiRegistry.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace {
+
+struct Sizes
+{
+    int headingHeight;
+    int fontPixels;
+    int lineWeight;
+};
+
+Sizes sizesFor(const QString &deviceRes)
+{
+    if (deviceRes == QLatin1String("VERY_VERY_HIGH"))
+        return { 80, 34, 2 };
+    if (deviceRes == QLatin1String("VERY_HIGH"))
+        return { 50, 26, 1 };
+    return { 40, 24, 1 };
+}
+
+QString colorName(quint32 rgb)
+{
+    return QStringLiteral("#%1").arg(rgb, 6, 16, QLatin1Char('0'));
+}
+
+bool activeIsHome()
+{
+    const Stage *stage = Stage::current();
+    const Screen *active = stage && stage->screens() ? stage->screens()->activeScreen() : nullptr;
+    return active && active->screenName() == QLatin1String("Homescreen");
+}
+
+ListItemRenderer *makeCard(TagScrollRenderer::Card card, QWidget *parent)
+{
+    using Card = TagScrollRenderer::Card;
+    switch (card) {
+    case Card::Picture:
+        return new PictureItemRenderer(parent);
+    case Card::Multimedia:
+        return new MultimediaItemRenderer(parent);
+    case Card::EventReminder:
+        return new EventReminderItemRenderer(parent);
+    case Card::Todo:
+        return new ToDoListRenderer(parent);
+    case Card::Notebook:
+        return new NotebookRenderer(parent);
+    case Card::QuickNote:
+        return new QuickNoteTitleRenderer(parent);
+    case Card::NoteTile:
+        break;
+    }
+    return new NoteTileRenderer(parent);
+}
+
+QDateTime localCreated(const QVariant &row)
+{
+    QDateTime at = ItemRow::of(row).value(QStringLiteral("CreatedDateTime")).toDateTime();
+    // Stamps may come as UTC instants or local times; the month is the
+    // local calendar's either way.
+    return at.isValid() ? at.toTimeZone(Clock::zone()) : at;
+}
+
+} // namespace
+
+TagScrollRenderer::Card TagScrollRenderer::cardFor(const QVariantMap &row)
+{
+    const QString kind = row.value(QStringLiteral("AttachmentType")).toString();
+    if (kind == u"PICTURE" || kind == u"VIDEO")
+        return Card::Picture;
+    if (kind == u"VOICE" || kind == u"FILE" || kind == u"Weblink" || kind == u"Contacts"
+        || kind == u"RECOMMENDATION")
+        return Card::Multimedia;
+    if (kind == u"Reminder" || kind == u"Event")
+        return Card::EventReminder;
+    if (kind == u"TODO")
+        return Card::Todo;
+    if (kind == u"Notebook")
+        return Card::Notebook;
+    if (kind == u"QuickNote")
+        return Card::QuickNote;
+    return Card::NoteTile;
+}
+
+QVariantList TagScrollRenderer::sortResultByMonthWeekDay(const QVariantList &rows)
+{
+    struct Dated
+    {
+        QDateTime at;
+        QVariant row;
+    };
+    std::vector<Dated> sorted;
+    sorted.reserve(std::size_t(rows.size()));
+    for (const QVariant &row : rows)
+        sorted.push_back({ localCreated(row), row });
+    // Newest first; a row without a date goes last.
+    std::stable_sort(sorted.begin(), sorted.end(), [](const Dated &a, const Dated &b) {
+        if (a.at.isValid() != b.at.isValid())
+            return a.at.isValid();
+        return a.at > b.at;
+    });
+    QVariantList groups;
+    QVariantList current;
+    QDate first;
+    auto close = [&] {
+        if (current.isEmpty())
+            return;
+        const QString heading = first.isValid() ? DateClass::GetFullMonthName(first.month() - 1)
+                + QLatin1Char(' ') + QString::number(first.year())
+                                                : QString();
+        groups.append(
+            QVariant(QVariantList { QVariantMap { { QString(DATE_HEADING), heading } }, current }));
+        current.clear();
+    };
+    for (const Dated &d : sorted) {
+        const QDate day = d.at.date();
+        if (current.isEmpty() || day.year() != first.year() || day.month() != first.month()) {
+            close();
+            first = day;
+        }
+        current.append(d.row);
+    }
+    close();
+    return groups;
+}
+
+void TagScrollRenderer::registerWithUi()
+{
+    UiRegistry::registerWidget(NAME, [](const QVariant &data) {
+        auto *row = new TagScrollRenderer;
+        row->setData(data);
+        return row;
+    });
+}
+
+TagScrollRenderer::TagScrollRenderer(QWidget *parent)
+    : ListItemRenderer(parent)
+    , m_heading(new QLabel(this))
+    , m_count(new QLabel(this))
+    , m_line(new QFrame(this))
+    , m_scroll(new MyScroller(this))
+    , m_stripContent(new QWidget)
+    , m_strip(new QHBoxLayout(m_stripContent))
+{
+    const Sizes sizes = sizesFor(AppModel::getInstance().deviceRes);
+    m_headingHeight = sizes.headingHeight;
+    m_color = activeIsHome() ? ON_HOME_COLOR : ACCENT_COLOR;
+    setAttribute(Qt::WA_TranslucentBackground);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 4);
+    layout->setSpacing(2);
+    auto *head = new QHBoxLayout;
+    head->setContentsMargins(6, 0, 6, 0);
+    for (QLabel *label : { m_heading, m_count }) {
+        QFont font = label->font();
+        font.setPixelSize(sizes.fontPixels);
+        label->setFont(font);
+        label->setFixedHeight(sizes.headingHeight);
+        label->setStyleSheet(
+            QStringLiteral("color: %1; background: transparent;").arg(colorName(m_color)));
+    }
+    head->addWidget(m_heading);
+    head->addStretch(1);
+    head->addWidget(m_count);
+    layout->addLayout(head);
+    m_line->setFixedHeight(sizes.lineWeight);
+    m_line->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(colorName(m_color)));
+    layout->addWidget(m_line);
+
+    m_strip->setContentsMargins(4, 4, 4, 4);
+    m_strip->setSpacing(8);
+    m_strip->setSizeConstraint(QLayout::SetMinAndMaxSize);
+    m_scroll->setWidget(m_stripContent);
+    m_scroll->setWidgetResizable(false);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setStyleSheet(QStringLiteral("background: transparent;"));
+    m_scroll->hide();
+    layout->addWidget(m_scroll);
+}
+
+TagScrollRenderer::~TagScrollRenderer() = default;
+
+void TagScrollRenderer::clearStrip()
+{
+    for (ListItemRenderer *card : std::as_const(m_cards))
+        delete card;
+    m_cards.clear();
+    m_scroll->hide();
+}
+
+void TagScrollRenderer::setData(const QVariant &data)
+{
+    clearStrip();
+    m_heading->clear();
+    m_count->clear();
+    const QVariantList group = data.toList();
+    if (group.size() < 2) {
+        updateGeometry();
+        return; // malformed: an empty row
+    }
+    m_heading->setText(group.at(0).toMap().value(DATE_HEADING).toString());
+    const QVariant rows = group.at(1);
+    if (rows.typeId() != QMetaType::QVariantList) {
+        m_count->setText(QStringLiteral("0"));
+        updateGeometry();
+        return;
+    }
+    const QVariantList list = rows.toList();
+    m_count->setText(QString::number(list.size()));
+    int height = 0;
+    for (const QVariant &row : list) {
+        ListItemRenderer *card = makeCard(cardFor(ItemRow::of(row).columns()), m_stripContent);
+        // Every card is handed the row's shared record.
+        card->setData(ItemRow::holdsRow(row) ? row : ItemRow(row.toMap()).toVariant());
+        const QSize hint = card->sizeHint();
+        card->setFixedSize(hint);
+        height = std::max(height, hint.height());
+        m_strip->addWidget(card, 0, Qt::AlignTop);
+        m_cards.append(card);
+    }
+    m_stripContent->adjustSize();
+    m_scroll->setFixedHeight(
+        height + m_strip->contentsMargins().top() + m_strip->contentsMargins().bottom());
+    m_scroll->setVisible(!m_cards.isEmpty());
+    updateGeometry();
+}
+
+QSize TagScrollRenderer::sizeHint() const
+{
+    int height = m_headingHeight + m_line->height() + 6;
+    if (m_scroll->isVisibleTo(this))
+        height += m_scroll->height();
+    return { ListItemRenderer::sizeHint().width(), height };
+}
+
+QString TagScrollRenderer::heading() const
+{
+    return m_heading->text();
+}
+
+QString TagScrollRenderer::countText() const
+{
+    return m_count->text();
+}
+
+bool TagScrollRenderer::hasStrip() const
+{
+    return !m_cards.isEmpty();
+}
+
+QList<ListItemRenderer *> TagScrollRenderer::cards() const
+{
+    return m_cards;
+}

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "ui/ListItemRenderer.h"
+
+#include <QLatin1StringView>
+#include <QVariantList>
+
+class QFrame;
+class QHBoxLayout;
+class QLabel;
+class QScrollArea;
+
+// One month group of a list of mixed rows (notes, notebooks, attachments,
+// clues, contacts, events, reminders, to-do lists): the month heading, the
+// group's row count, a thin line and a strip with a card for every row, the
+// card chosen by the row's kind.
+//
+// A group is [{DateHeading: "March 2014"}, [rows, newest first]]; the
+// screens build their groups with sortResultByMonthWeekDay. The strip makes
+// all its cards at once and keeps them (a screen bounds the rows it shows).
+class TagScrollRenderer : public ListItemRenderer
+{
+    Q_OBJECT
+public:
+    static constexpr QLatin1StringView NAME { "TagScrollRenderer" };
+    static constexpr QLatin1StringView DATE_HEADING { "DateHeading" };
+    static constexpr quint32 ACCENT_COLOR = 0x0094A7;
+    // Over the home screen (in the voice result pop-up) the row is light.
+    static constexpr quint32 ON_HOME_COLOR = 0xFEFEFE;
+
+    enum class Card { Picture, Multimedia, EventReminder, Todo, Notebook, QuickNote, NoteTile };
+    // The card of a row, by its AttachmentType; a missing kind is a note.
+    static Card cardFor(const QVariantMap &row);
+
+    // The rows grouped by the local month (in the clock's zone) of their
+    // CreatedDateTime, newest month first, each group's rows newest first.
+    static QVariantList sortResultByMonthWeekDay(const QVariantList &rows);
+
+    // The widget registered under NAME, for screens that reach it by name.
+    static void registerWithUi();
+
+    explicit TagScrollRenderer(QWidget *parent = nullptr);
+    ~TagScrollRenderer() override;
+
+    void setData(const QVariant &data) override;
+    QSize sizeHint() const override;
+
+    QString heading() const;
+    QString countText() const;
+    bool hasStrip() const;
+    // The cards of the strip, in row order.
+    QList<ListItemRenderer *> cards() const;
+    quint32 textColor() const { return m_color; }
+
+private:
+    void clearStrip();
+
+    QLabel *m_heading;
+    QLabel *m_count;
+    QFrame *m_line;
+    QScrollArea *m_scroll;
+    QWidget *m_stripContent;
+    QHBoxLayout *m_strip;
+    QList<ListItemRenderer *> m_cards;
+    quint32 m_color = ACCENT_COLOR;
+    int m_headingHeight = 40;
+};

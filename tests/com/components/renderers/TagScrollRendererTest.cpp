@@ -1,0 +1,156 @@
+#include "com/components/renderers/TagScrollRenderer.h"
+
+#include "clock/Clock.h"
+#include "com/components/renderers/MultimediaItemRenderer.h"
+#include "com/components/renderers/NoteTileRenderer.h"
+#include "com/model/AppModel.h"
+#include "ui/Screen.h"
+#include "ui/ScreenStack.h"
+#include "ui/Stage.h"
+
+#include <QCoreApplication>
+#include <gtest/gtest.h>
+
+namespace {
+
+using Card = TagScrollRenderer::Card;
+
+QVariantMap row(const QString &kind, const QDateTime &created, const QString &id = {})
+{
+    QVariantMap r { { "CreatedDateTime", created }, { "UNoteID", id } };
+    if (!kind.isNull())
+        r.insert("AttachmentType", kind);
+    return r;
+}
+
+QDateTime utc(const char *iso)
+{
+    return QDateTime::fromString(QString::fromLatin1(iso), Qt::ISODate);
+}
+
+QStringList headings(const QVariantList &groups)
+{
+    QStringList out;
+    for (const QVariant &g : groups)
+        out << g.toList().at(0).toMap().value("DateHeading").toString() + ":"
+                + QString::number(g.toList().at(1).toList().size());
+    return out;
+}
+
+TEST(TagScrollRenderer, GroupsRowsByTheirLocalMonthNewestFirst)
+{
+    struct Case
+    {
+        const char *zone;
+        QList<QDateTime> created;
+        QStringList groups;
+    };
+    const Case cases[] = {
+        { "UTC", {}, {} },
+        { "UTC", { utc("2018-01-01T09:00:00Z"), utc("2018-01-31T09:00:00Z") },
+            { "January 2018:2" } },
+        { "UTC", { utc("2017-01-15T09:00:00Z"), utc("2018-01-15T09:00:00Z") },
+            { "January 2018:1", "January 2017:1" } },
+        { "UTC",
+            { utc("2018-03-01T00:00:00Z"), utc("2018-01-05T00:00:00Z"),
+                utc("2018-03-30T00:00:00Z") },
+            { "March 2018:2", "January 2018:1" } },
+        // An instant late on 31 January in UTC is 1 February in India.
+        { "Asia/Kolkata", { utc("2018-01-31T20:00:00Z"), utc("2018-01-10T12:00:00Z") },
+            { "February 2018:1", "January 2018:1" } },
+        { "UTC", { utc("2018-01-31T20:00:00Z"), utc("2018-01-10T12:00:00Z") },
+            { "January 2018:2" } },
+    };
+    for (const Case &c : cases) {
+        ScopedClock clock(utc("2025-01-01T00:00:00Z"), c.zone);
+        QVariantList rows;
+        for (const QDateTime &at : c.created)
+            rows << row("Note", at);
+        EXPECT_EQ(headings(TagScrollRenderer::sortResultByMonthWeekDay(rows)), c.groups) << c.zone;
+    }
+
+    // Within a group the rows run newest first.
+    ScopedClock clock(utc("2025-01-01T00:00:00Z"), "UTC");
+    const QVariantList groups = TagScrollRenderer::sortResultByMonthWeekDay(
+        { row("Note", utc("2018-01-02T00:00:00Z"), "old"),
+            row("Note", utc("2018-01-20T00:00:00Z"), "new") });
+    const QVariantList inGroup = groups.at(0).toList().at(1).toList();
+    EXPECT_EQ(inGroup.at(0).toMap().value("UNoteID"), "new");
+    EXPECT_EQ(inGroup.at(1).toMap().value("UNoteID"), "old");
+}
+
+TEST(TagScrollRenderer, ChoosesTheCardByTheRowsKind)
+{
+    const std::pair<QString, Card> cases[] = {
+        { "PICTURE", Card::Picture },
+        { "VIDEO", Card::Picture },
+        { "VOICE", Card::Multimedia },
+        { "FILE", Card::Multimedia },
+        { "Weblink", Card::Multimedia },
+        { "Contacts", Card::Multimedia },
+        { "RECOMMENDATION", Card::Multimedia },
+        { "Reminder", Card::EventReminder },
+        { "Event", Card::EventReminder },
+        { "TODO", Card::Todo },
+        { "Notebook", Card::Notebook },
+        { "QuickNote", Card::QuickNote },
+        { "Note", Card::NoteTile },
+        { QString(), Card::NoteTile },
+    };
+    for (const auto &[kind, card] : cases)
+        EXPECT_EQ(TagScrollRenderer::cardFor(row(kind, {})), card) << kind.toStdString();
+}
+
+class TagScrollRendererView : public ::testing::Test
+{
+protected:
+    ScopedClock clock { utc("2025-01-01T00:00:00Z"), "UTC" };
+    AppModel &model = AppModel::getInstance();
+    const QString savedRes = model.deviceRes;
+    void TearDown() override { model.deviceRes = savedRes; }
+};
+
+TEST_F(TagScrollRendererView, ShowsHeadingCountAndOneCardPerRowAndReplacesThem)
+{
+    model.deviceRes = "HIGH";
+    TagScrollRenderer view;
+    view.setData(QVariantList { QVariantMap { { "DateHeading", "March 2014" } },
+        QVariantList { row("Note", utc("2014-03-02T00:00:00Z")),
+            row("Contacts", utc("2014-03-01T00:00:00Z")) } });
+    EXPECT_EQ(view.heading(), "March 2014");
+    EXPECT_EQ(view.countText(), "2");
+    ASSERT_EQ(view.cards().size(), 2);
+    EXPECT_NE(qobject_cast<NoteTileRenderer *>(view.cards().at(0)), nullptr);
+    EXPECT_NE(qobject_cast<MultimediaItemRenderer *>(view.cards().at(1)), nullptr);
+
+    QPointer<ListItemRenderer> old = view.cards().at(0);
+    view.setData(QVariantList { QVariantMap { { "DateHeading", "April 2014" } },
+        QVariantList { row("Note", utc("2014-04-02T00:00:00Z")) } });
+    EXPECT_TRUE(old.isNull()); // nothing of the first group remains
+    EXPECT_EQ(view.heading(), "April 2014");
+    EXPECT_EQ(view.countText(), "1");
+    EXPECT_EQ(view.cards().size(), 1);
+
+    // Element 1 not an array: heading, no strip. Missing elements: empty.
+    view.setData(QVariantList { QVariantMap { { "DateHeading", "May 2014" } }, QString("x") });
+    EXPECT_EQ(view.heading(), "May 2014");
+    EXPECT_FALSE(view.hasStrip());
+    view.setData(QVariantList { QVariantMap { { "DateHeading", "June 2014" } } });
+    EXPECT_EQ(view.heading(), "");
+    EXPECT_EQ(view.countText(), "");
+    EXPECT_FALSE(view.hasStrip());
+}
+
+TEST_F(TagScrollRendererView, IsLightOnlyOverTheHomeScreen)
+{
+    for (const QString screen : { "Homescreen", "SearchView" }) {
+        Stage stage;
+        stage.screens()->pushScreen([screen] { return new Screen(screen); });
+        QCoreApplication::processEvents();
+        TagScrollRenderer view;
+        EXPECT_EQ(view.textColor(), screen == "Homescreen" ? 0xFEFEFEu : 0x0094A7u)
+            << screen.toStdString();
+    }
+}
+
+} // namespace
