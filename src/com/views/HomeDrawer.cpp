@@ -67,8 +67,8 @@ QPixmap circular(const QPixmap &source, int side)
     QPainterPath clip;
     clip.addEllipse(0, 0, side, side);
     p.setClipPath(clip);
-    p.drawPixmap(0, 0,
-        source.scaled(side, side, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation));
+    p.drawPixmap(
+        0, 0, source.scaled(side, side, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation));
     return out;
 }
 
@@ -148,8 +148,8 @@ HomeDrawer::HomeDrawer(BrowseScreen *screen)
             L("Productivity") },
         { L("hTodo"), L("ToDolist"), L("SHOW_ALL_TODO"), RowKind::ShowAll, L("ShowAllView"),
             L("To-do Lists") },
-        { L("hReminder"), L("Reminder"), L("SHOW_ALL_REMINDER"), RowKind::ShowAll,
-            L("ShowAllView"), L("Reminders") },
+        { L("hReminder"), L("Reminder"), L("SHOW_ALL_REMINDER"), RowKind::ShowAll, L("ShowAllView"),
+            L("Reminders") },
         { L("hEvent"), L("Event"), L("SHOW_ALL_EVENT"), RowKind::ShowAll, L("ShowAllView"),
             L("Events") },
         { L("hChat"), L("Chat"), L("SHOW_CONTACTS"), RowKind::SignedIn, L("SharedNoteView"),
@@ -166,8 +166,8 @@ HomeDrawer::HomeDrawer(BrowseScreen *screen)
             L("LocationsView"), L("Locations") },
         { L("hMultimedia"), L("Multimedia"), L("SHOW_MULTIMEDIA"), RowKind::Group, L(),
             L("Multimedia") },
-        { L("hPictures"), L("Picture"), L("SHOW_ALL_PICTURE"), RowKind::ShowAll,
-            L("ShowAllView"), L("Pictures") },
+        { L("hPictures"), L("Picture"), L("SHOW_ALL_PICTURE"), RowKind::ShowAll, L("ShowAllView"),
+            L("Pictures") },
         { L("hAudio"), L("Audio"), L("SHOW_ALL_AUDIO"), RowKind::ShowAll, L("ShowAllView"),
             L("Audio") },
         { L("hVideo"), L("Video"), L("SHOW_ALL_VIDEO"), RowKind::ShowAll, L("ShowAllView"),
@@ -483,8 +483,8 @@ void HomeDrawer::signIn(const QString &modeText)
         return;
     if (open)
         close();
-    Popup *popup = UiRegistry::createPopup(QString(SIGN_IN_POPUP),
-        modeText.isEmpty() ? QVariant() : QVariant(modeText));
+    Popup *popup = UiRegistry::createPopup(
+        QString(SIGN_IN_POPUP), modeText.isEmpty() ? QVariant() : QVariant(modeText));
     popup->open(m_screen, true);
 }
 

@@ -2,10 +2,11 @@
 
 #include "com/events/TovraEvent.h"
 #include "com/model/AppModel.h"
-#include "com/views/Homescreen.h"
+#include "com/views/HomeBrowseScreen.h"
 #include "storage/StorageLocations.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/MainDbFixture.h"
+#include "ui/PopupManager.h"
 #include "ui/ScreenStack.h"
 #include "ui/Stage.h"
 #include "ui/UiRegistry.h"
@@ -34,6 +35,13 @@ protected:
         stage = std::make_unique<Stage>();
         stage->resize(360, 640);
         stage->show();
+        createAlertDatabase();
+    }
+
+    QString topPopupName() const
+    {
+        Popup *top = stage->popups()->topPopup();
+        return top ? top->popupName() : QString();
     }
 
     void TearDown() override
@@ -60,12 +68,12 @@ protected:
         model.LastSyncedOn.clear();
     }
 
-    Homescreen *home()
+    HomeBrowseScreen *home()
     {
         stage->screens()->popToFirstScreen();
         if (!stage->screens()->activeScreen())
-            stage->screens()->pushScreen(UiRegistry::screen(QString(Homescreen::NAME)));
-        auto *screen = dynamic_cast<Homescreen *>(stage->screens()->activeScreen());
+            stage->screens()->pushScreen([] { return new HomeBrowseScreen; });
+        auto *screen = dynamic_cast<HomeBrowseScreen *>(stage->screens()->activeScreen());
         EXPECT_TRUE(screen);
         settle();
         return screen;
@@ -89,7 +97,7 @@ protected:
 
 TEST_F(HomeDrawerTest, OpeningAndClosingChangeTheLayerAndFlagAtOnceAndIgnoreRequestsWhileSliding)
 {
-    Homescreen *screen = home();
+    HomeBrowseScreen *screen = home();
     HomeDrawer *drawer = screen->drawer();
     AppModel &model = AppModel::getInstance();
     ASSERT_FALSE(drawer->isOpen());
@@ -112,7 +120,7 @@ TEST_F(HomeDrawerTest, OpeningAndClosingChangeTheLayerAndFlagAtOnceAndIgnoreRequ
 
 TEST_F(HomeDrawerTest, TheBackKeyAndALayerTapCloseTheDrawerAndKeepTheHomeScreen)
 {
-    Homescreen *screen = home();
+    HomeBrowseScreen *screen = home();
     HomeDrawer *drawer = screen->drawer();
     for (int way = 0; way < 2; ++way) {
         SCOPED_TRACE(way);
@@ -213,7 +221,8 @@ TEST_F(HomeDrawerTest, TheGroupRowsFoldTheirRowsAndUnfoldThemAgain)
         for (const char *decorator : { "Dropdown", "Dropup" }) {
             drawer->rowTapped(QString::fromLatin1(g.head));
             for (const QString &m : g.members)
-                EXPECT_EQ(drawer->row(m)->isHidden(), QString(decorator) == "Dropdown") << m;
+                EXPECT_EQ(drawer->row(m)->isHidden(), QString(decorator) == "Dropdown")
+                    << m.toStdString();
             EXPECT_EQ(drawer->row(QString::fromLatin1(g.head))->property("decorator").toString(),
                 decorator);
         }
@@ -223,12 +232,12 @@ TEST_F(HomeDrawerTest, TheGroupRowsFoldTheirRowsAndUnfoldThemAgain)
 
 TEST_F(HomeDrawerTest, SignedOutChatTargetsCloseTheDrawerAndAskToSignIn)
 {
-    Homescreen *screen = home();
+    HomeBrowseScreen *screen = home();
     HomeDrawer *drawer = screen->drawer();
     ASSERT_TRUE(openFully(drawer));
     drawer->rowTapped(u"hChat");
     EXPECT_FALSE(AppModel::getInstance().isHomeMenuOpen);
-    EXPECT_EQ(AppModel::getInstance().topPopupName(), "GCM_Register_SharePopup");
+    EXPECT_EQ(topPopupName(), "GCM_Register_SharePopup");
     auto *popup = stage->findChild<PlaceholderPopup *>();
     ASSERT_TRUE(popup);
     EXPECT_FALSE(popup->data().isValid()) << "no mode text";
@@ -241,13 +250,13 @@ TEST_F(HomeDrawerTest, SignInIsIgnoredWhileTheOpenDrawerSlides)
     drawer->open();
     ASSERT_TRUE(drawer->isSliding());
     drawer->rowTapped(u"hShareCentral");
-    EXPECT_TRUE(AppModel::getInstance().topPopupName().isEmpty());
+    EXPECT_TRUE(topPopupName().isEmpty());
     EXPECT_TRUE(AppModel::getInstance().isHomeMenuOpen);
 }
 
 TEST_F(HomeDrawerTest, TheTabsOpenTheirScreensOrSignIn)
 {
-    Homescreen *screen = home();
+    HomeBrowseScreen *screen = home();
     screen->btnGetClues()->click();
     ASSERT_EQ(top()->screenName(), "ContextClueView");
     EXPECT_EQ(top()->data().value<OptionDataClass>().Mode, "SHOW_ALL_CLUES");
@@ -255,7 +264,7 @@ TEST_F(HomeDrawerTest, TheTabsOpenTheirScreensOrSignIn)
     screen = home();
     screen->btnChat()->click();
     EXPECT_EQ(top(), screen);
-    EXPECT_EQ(AppModel::getInstance().topPopupName(), "GCM_Register_SharePopup");
+    EXPECT_EQ(topPopupName(), "GCM_Register_SharePopup");
     stage->findChild<Popup *>()->close();
 
     signIn();
@@ -285,7 +294,7 @@ TEST_F(HomeDrawerTest, TheUserCardAndSyncRowActByTheSignIn)
     HomeDrawer *drawer = home()->drawer();
     drawer->syncTapped();
     EXPECT_TRUE(toasts().contains("Oops.. Tovra finds no data connection."));
-    EXPECT_TRUE(AppModel::getInstance().topPopupName().isEmpty());
+    EXPECT_TRUE(topPopupName().isEmpty());
 
     AppModel::getInstance().bWIFIConnected = true;
     drawer->syncTapped();
@@ -298,7 +307,7 @@ TEST_F(HomeDrawerTest, TheUserCardAndSyncRowActByTheSignIn)
 
     signIn();
     drawer->syncTapped();
-    EXPECT_EQ(AppModel::getInstance().topPopupName(), "SyncPopup");
+    EXPECT_EQ(topPopupName(), "SyncPopup");
     stage->findChild<Popup *>()->close();
     QTest::qWait(0);
 
@@ -335,7 +344,8 @@ TEST_F(HomeDrawerTest, UserPictureNamesStayInsideTheirFolderAndAreEncodedInTheAd
             continue;
         }
         EXPECT_EQ(file, QDir::cleanPath(folder + c.file));
-        EXPECT_TRUE(url.toString(QUrl::FullyEncoded).endsWith(c.urlEnd)) << url.toString().toStdString();
+        EXPECT_TRUE(url.toString(QUrl::FullyEncoded).endsWith(c.urlEnd))
+            << url.toString().toStdString();
     }
 }
 

@@ -1,5 +1,3 @@
-#include "com/views/Homescreen.h"
-
 #include "com/components/controls/BusyIndicator.h"
 #include "com/components/popups/AlertPopup.h"
 #include "com/events/TovraEvent.h"
@@ -8,8 +6,10 @@
 #include "com/vemtik/nativeExtension/Android/GCM.h"
 #include "com/vemtik/nativeExtension/Android/GCMEvent.h"
 #include "com/views/CoachOverlay.h"
+#include "com/views/HomeBrowseScreen.h"
 #include "com/views/HomeDrawer.h"
 #include "support/MainDbFixture.h"
+#include "ui/PopupManager.h"
 #include "ui/ScreenStack.h"
 #include "ui/Stage.h"
 #include "ui/UiRegistry.h"
@@ -54,6 +54,17 @@ protected:
         stage = std::make_unique<Stage>();
         stage->resize(360, 640);
         stage->show();
+        createAlertDatabase();
+        // The seed holds sample items; each case brings its own.
+        for (const char *table :
+            { "Notes", "EventReminder", "Todo", "ToDoItems", "NoteRecommendation" })
+            exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(table)));
+    }
+
+    QString topPopupName() const
+    {
+        Popup *top = stage->popups()->topPopup();
+        return top ? top->popupName() : QString();
     }
 
     void TearDown() override
@@ -86,16 +97,16 @@ protected:
     }
 
     // The home screen on the stack, its first chain come to rest.
-    Homescreen *home()
+    HomeBrowseScreen *home()
     {
-        stage->screens()->pushScreen(UiRegistry::screen(QString(Homescreen::NAME)));
-        auto *screen = dynamic_cast<Homescreen *>(stage->screens()->activeScreen());
+        stage->screens()->pushScreen([] { return new HomeBrowseScreen; });
+        auto *screen = dynamic_cast<HomeBrowseScreen *>(stage->screens()->activeScreen());
         EXPECT_TRUE(screen);
         settle();
         return screen;
     }
 
-    static QStringList types(const Homescreen *screen)
+    static QStringList types(const HomeBrowseScreen *screen)
     {
         QStringList out;
         for (const QVariant &entry : screen->allRecentArr)
@@ -124,7 +135,7 @@ protected:
 
 TEST_F(HomescreenTest, AnEmptyDatabaseShowsTheBannerAloneAndEndsLoading)
 {
-    Homescreen *screen = home();
+    HomeBrowseScreen *screen = home();
     EXPECT_EQ(types(screen), QStringList { "IMAGE" });
     EXPECT_FALSE(screen->hgLoading()->isVisible());
     ASSERT_EQ(screen->rows().size(), 1);
@@ -137,7 +148,7 @@ TEST_F(HomescreenTest, AnEmptyDatabaseShowsTheBannerAloneAndEndsLoading)
 TEST_F(HomescreenTest, StoredNotesMakeARecentNotesCardDrawnByTheCardRenderer)
 {
     addNote("n1", "2026-12-01 10:00:00");
-    Homescreen *screen = home();
+    HomeBrowseScreen *screen = home();
     EXPECT_EQ(types(screen), (QStringList { "IMAGE", "NOTE" }));
     auto *card = qobject_cast<PlaceholderWidget *>(screen->rows().at(1));
     ASSERT_TRUE(card);
@@ -170,7 +181,7 @@ TEST_F(HomescreenTest, CardsStandInAnswerOrderWithTheLocationCardAlwaysAtOne)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        Homescreen *screen = home();
+        HomeBrowseScreen *screen = home();
         for (const QString &mode : c.modes)
             send(answer(mode, oneRow("id", mode)));
         EXPECT_EQ(types(screen), c.expected);
@@ -181,7 +192,7 @@ TEST_F(HomescreenTest, CardsStandInAnswerOrderWithTheLocationCardAlwaysAtOne)
 
 TEST_F(HomescreenTest, AClueAnswerWithoutRowsAddsNoCardButEndsLoading)
 {
-    Homescreen *screen = home();
+    HomeBrowseScreen *screen = home();
     screen->hgLoading()->show();
     send(answer("GET_RECENT_RECOMMENDATIONS"));
     EXPECT_EQ(types(screen), QStringList { "IMAGE" });
@@ -190,19 +201,19 @@ TEST_F(HomescreenTest, AClueAnswerWithoutRowsAddsNoCardButEndsLoading)
 
 TEST_F(HomescreenTest, AFailedQueryShowsItsErrorAndHidesTheBusyIndicator)
 {
-    Homescreen *screen = home();
+    HomeBrowseScreen *screen = home();
     screen->hgLoading()->show();
     ErrorDataClass error;
     error.strErrorMsg = "no such table: Notes";
     TovraEvent::getInstance().broadcast(TovraEvent::ON_ERROR, error);
     EXPECT_FALSE(screen->hgLoading()->isVisible());
-    EXPECT_EQ(AppModel::getInstance().topPopupName(), "ErrorPopup");
+    EXPECT_EQ(topPopupName(), "ErrorPopup");
 }
 
 TEST_F(HomescreenTest, RefreshRebuildsTheListWithoutTheLocationCardOrBusyIndicator)
 {
     addNote("n1", "2026-12-01 10:00:00");
-    Homescreen *screen = home();
+    HomeBrowseScreen *screen = home();
     send(answer("GET_CURRENT_LOCATION_EVENTS_REMINDERS", oneRow("id", 1)));
     ASSERT_EQ(types(screen), (QStringList { "IMAGE", "CURRENT_LOCATION_ITEMS", "NOTE" }));
     for (const OptionDataClass &refresh :
@@ -224,10 +235,10 @@ TEST_F(HomescreenTest, BadgesShowTheirCountsCappedAndHideAtZero)
     };
     const Case cases[] { { 150, "99+", true }, { 100, "99+", true }, { 99, "99", true },
         { 1, "1", true }, { 0, "", false } };
-    Homescreen *screen = home();
+    HomeBrowseScreen *screen = home();
     for (const Case &c : cases) {
         SCOPED_TRACE(c.count);
-        EXPECT_EQ(Homescreen::badgeText(c.count), c.text);
+        EXPECT_EQ(HomeBrowseScreen::badgeText(c.count), c.text);
         send(answer("CHAT_MSG_COUNT", oneRow("ChatMsgCount", c.count)));
         send(answer("SHARED_NOTE_COUNT", oneRow("SharedNotesCount", c.count)));
         EXPECT_EQ(screen->labelChatCount()->text(), c.text);
@@ -242,8 +253,7 @@ TEST_F(HomescreenTest, BadgesShowTheirCountsCappedAndHideAtZero)
 
 TEST_F(HomescreenTest, AGroupCountIsAddedToTheUnreadShareHistory)
 {
-    createAlertDatabase();
-    Homescreen *screen = home();
+    HomeBrowseScreen *screen = home();
     send(answer("GRP_CHAT_MSG_COUNT", oneRow("ChatMsgCount", 120)));
     EXPECT_EQ(screen->chatCount, 120);
     EXPECT_EQ(screen->labelChatCount()->text(), "99+");
@@ -271,13 +281,13 @@ TEST_F(HomescreenTest, TheTabStripCollapsesByScrollAndIgnoresOnePixelSteps)
         { "up when shown", 0, 120, 100, 0 },
     };
     for (const Case &c : cases)
-        EXPECT_EQ(Homescreen::collapsedOffset(c.offset, 40, c.p0, c.p1, 500), c.expected)
+        EXPECT_EQ(HomeBrowseScreen::collapsedOffset(c.offset, 40, c.p0, c.p1, 500), c.expected)
             << c.name;
 }
 
 TEST_F(HomescreenTest, BadgesHideWhileTheTabStripIsCollapsed)
 {
-    Homescreen *screen = home();
+    HomeBrowseScreen *screen = home();
     for (int i = 0; i < 30; ++i)
         send(answer("GET_RECENT_NOTES", oneRow("id", i)));
     send(answer("CHAT_MSG_COUNT", oneRow("ChatMsgCount", 4)));
@@ -333,7 +343,7 @@ TEST_F(HomescreenTest, ACaretInTheAddressCannotSplitTheUpdateCheck)
 {
     signIn();
     AppModel::getInstance().gcmRegisteredEmailID = "a^b@example.org";
-    const QStringList fields = Homescreen::updateCheckText().split('^');
+    const QStringList fields = HomeBrowseScreen::updateCheckText().split('^');
     ASSERT_EQ(fields.size(), 9);
     EXPECT_EQ(fields.at(1), QString("a") + QChar(0x02C6) + "b@example.org");
 }
@@ -386,7 +396,7 @@ TEST_F(HomescreenTest, TheRatingPromptOpensOnceTheLaunchCountReachesItsMark)
         model.ratingPopupAt = 5;
         model.LaunchCount = launches;
         home();
-        EXPECT_EQ(model.topPopupName() == "RatingPopup", launches == 5);
+        EXPECT_EQ(topPopupName() == "RatingPopup", launches == 5);
         stage->screens()->popScreen();
         stage.reset();
         stage = std::make_unique<Stage>();
@@ -398,10 +408,10 @@ TEST_F(HomescreenTest, TheRatingPromptOpensOnceTheLaunchCountReachesItsMark)
 TEST_F(HomescreenTest, TheCoachOverlayShowsUntilADoubleTapDismissesIt)
 {
     AppModel::getInstance().coachHome = false;
-    Homescreen *screen = home();
+    HomeBrowseScreen *screen = home();
     QPointer<CoachOverlay> coach = screen->coachOverlay();
     ASSERT_TRUE(coach);
-    EXPECT_EQ(coach->picture(), "assets/Images/coach/Home_2_Port.png");
+    EXPECT_EQ(coach->picture(), ":/assets/Images/coach/Home_2_Port.png");
     QTest::mouseClick(coach, Qt::LeftButton);
     EXPECT_TRUE(coach) << "a single tap keeps it";
     EXPECT_TRUE(toasts().contains("Double tap to close ..."));
@@ -409,6 +419,7 @@ TEST_F(HomescreenTest, TheCoachOverlayShowsUntilADoubleTapDismissesIt)
     QTest::qWait(0);
     EXPECT_TRUE(!coach || !coach->isVisible());
     EXPECT_TRUE(AppModel::getInstance().coachHome);
+    settle();
     EXPECT_EQ(scalar("SELECT Value FROM Config WHERE Key = ? ORDER BY ConfigRowID DESC LIMIT 1",
                   { "CoachHomeScreen" })
                   .toString(),
@@ -436,22 +447,23 @@ TEST_F(HomescreenTest, TheDrawerOpensOnlyOnTheFirstShowingAfterANewDatabase)
 {
     AppModel &model = AppModel::getInstance();
     model.isNewBuild = true;
-    Homescreen *first = home();
+    HomeBrowseScreen *first = home();
     EXPECT_TRUE(model.isHomeMenuOpen);
     EXPECT_TRUE(first->drawer()->grpDrawer()->isVisible());
     EXPECT_FALSE(model.isNewBuild);
     stage->screens()->popScreen();
-    Homescreen *second = home();
+    HomeBrowseScreen *second = home();
     EXPECT_FALSE(model.isHomeMenuOpen);
     EXPECT_FALSE(second->drawer()->grpDrawer()->isVisible());
 }
 
 TEST_F(HomescreenTest, PushedLocationNamesBringTheLocationCardOnce)
 {
-    Homescreen *screen = home();
-    exec("INSERT INTO EventReminder (UEventReminderID, Title, SelectedWeekDays, UContextID, "
-         "isDeleted, LastModifiedDateTime) VALUES (?, ?, ?, ?, 0, ?)",
-        { "e1", "Buy stamps", "Office", "L1", "2026-12-20 10:00:00" });
+    HomeBrowseScreen *screen = home();
+    exec("INSERT INTO EventReminder (UEventReminderID, UNoteID, UContextID, EventReminderType, "
+         "EventReminderTitle, SelectedWeekDays, CreatedDateTime, LastModifiedDateTime, isDeleted) "
+         "VALUES (?, '', ?, 'Reminder', ?, ?, ?, ?, 0)",
+        { "e1", "L1", "Buy stamps", "Office", "2026-12-20 10:00:00", "2026-12-20 10:00:00" });
     GCM *gcm = AppModel::getInstance().gcmLib;
     gcm->dispatchEvent(GCMEvent(GCMEvent::RETRIEVE, "LATEST_LOCATION_NAME^Office"));
     settle();
@@ -465,7 +477,7 @@ TEST_F(HomescreenTest, PushedLocationNamesBringTheLocationCardOnce)
 
 TEST_F(HomescreenTest, TheAddButtonOpensANewNote)
 {
-    Homescreen *screen = home();
+    HomeBrowseScreen *screen = home();
     screen->btnColor()->click();
     Screen *top = stage->screens()->activeScreen();
     ASSERT_TRUE(top);
