@@ -6,6 +6,7 @@
 #include "com/model/AppModel.h"
 #include "com/views/HomeBrowseScreen.h"
 #include "com/views/HomeDrawer.h"
+#include "ui/Popup.h"
 #include "ui/ScreenStack.h"
 #include "ui/Stage.h"
 
@@ -22,6 +23,11 @@ HomeBrowseScreen *homeOf(Stage &s)
     AppModel::getInstance().coachHome = true;
     s.screens()->pushScreen([] { return new HomeBrowseScreen; });
     QCoreApplication::processEvents();
+    // The tour has no database: the section chain fails, and its error dialog
+    // is not what these pictures show.
+    QCoreApplication::processEvents();
+    for (Popup *popup : s.findChildren<Popup *>())
+        popup->close();
     return dynamic_cast<HomeBrowseScreen *>(s.screens()->activeScreen());
 }
 
