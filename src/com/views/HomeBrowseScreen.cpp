@@ -51,9 +51,10 @@ QWidget *makeBadge(QWidget *tab, const QString &name, QLabel **label, const QStr
     auto *badge = new QWidget(tab);
     badge->setObjectName(name);
     badge->setAttribute(Qt::WA_StyledBackground);
-    badge->setStyleSheet(QStringLiteral("#%1 { background: #E53935; border-radius: 9px; }"
-                                        "QLabel { color: white; font-size: 10px; background: transparent; }")
-                             .arg(name));
+    badge->setStyleSheet(
+        QStringLiteral("#%1 { background: #E53935; border-radius: 9px; }"
+                       "QLabel { color: white; font-size: 10px; background: transparent; }")
+            .arg(name));
     auto *layout = new QHBoxLayout(badge);
     layout->setContentsMargins(4, 0, 4, 0);
     *label = new QLabel(badge);

@@ -22,6 +22,7 @@
 #include <QPainterPath>
 #include <QPropertyAnimation>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSettings>
 #include <QVBoxLayout>
 
@@ -173,8 +174,21 @@ HomeDrawer::HomeDrawer(BrowseScreen *screen)
         { L("hVideo"), L("Video"), L("SHOW_ALL_VIDEO"), RowKind::ShowAll, L("ShowAllView"),
             L("Video") },
     };
+    // The rows scroll when the stage is too low for all of them (landscape).
+    auto *scroller = new QScrollArea(this);
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroller->setWidgetResizable(true);
+    scroller->setStyleSheet(QStringLiteral("QScrollArea, #drawerRows { background: #263238; }"));
+    scroller->viewport()->setAutoFillBackground(false);
+    auto *rowsBox = new QWidget;
+    rowsBox->setObjectName(QStringLiteral("drawerRows"));
+    rowsBox->setAttribute(Qt::WA_StyledBackground);
+    auto *rowsColumn = new QVBoxLayout(rowsBox);
+    rowsColumn->setContentsMargins(0, 0, 0, 0);
+    rowsColumn->setSpacing(0);
     for (const Row &r : rows) {
-        QPushButton *button = addRow(column, r);
+        QPushButton *button = addRow(rowsColumn, r);
         connect(button, &QPushButton::clicked, this, [this, &r] {
             const QString mode(r.mode);
             switch (r.kind) {
@@ -203,7 +217,9 @@ HomeDrawer::HomeDrawer(BrowseScreen *screen)
             m_screen->navigateToScreen_Handler(QString(r.screen), QVariant::fromValue(navDataObj));
         });
     }
-    column->addStretch(1);
+    rowsColumn->addStretch(1);
+    scroller->setWidget(rowsBox);
+    column->addWidget(scroller, 1);
 
     m_grpSync = new QWidget(this);
     m_grpSync->setObjectName(QStringLiteral("grpSync"));
