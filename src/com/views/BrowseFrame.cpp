@@ -275,8 +275,7 @@ void BrowseScreen::Tovra_Event_Handler(const TovraAbstractEvent &event)
                 focused->clearFocus();
             Option_clickHandler(*data);
         } else if (action == QLatin1StringView("BACK_CLICKED")) {
-            if (ScreenStack *stack = screenStack(); stack && stack->activeScreen() == this)
-                stack->popScreen();
+            onBackClicked();
         } else if (action == QLatin1StringView("REFRESH_DATA")
             && (m_settings.refreshesOnAnyRefresh
                 || mode == QLatin1StringView("ITEM_DELETED_UPDATED"))) {
@@ -305,8 +304,15 @@ void BrowseScreen::applyNoDataRule()
     m_labNoData->setVisible(!hasListRows());
 }
 
+void BrowseScreen::onBackClicked()
+{
+    if (ScreenStack *stack = screenStack(); stack && stack->activeScreen() == this)
+        stack->popScreen();
+}
+
 void BrowseScreen::onError_Handler(const TovraAbstractEvent &event)
 {
+    onQueryError();
     QString text;
     if (const auto *error = event.dataAs<ErrorDataClass>())
         text = error->strErrorMsg;

@@ -109,6 +109,10 @@ protected:
     virtual void onGcmRetrieveHandler(const GCMEvent &) { }
     // What the screen adds to leaving (its shelf stops listening).
     virtual void onLeaving() { }
+    // The back key on the bus; leaves the screen unless the screen says otherwise.
+    virtual void onBackClicked();
+    // A failed query reached the screen, before its error dialog opens.
+    virtual void onQueryError() { }
 
     void onActivated() override;
     void onDeactivated() override;

@@ -451,6 +451,7 @@ void GestureArea::finished(QGesture *gesture)
         Q_EMIT tapped(tap->position);
     } else if (auto *swipe = dynamic_cast<SwipeGesture *>(gesture)) {
         Q_EMIT swiped(swipe->direction);
+        Q_EMIT swipedFrom(swipe->direction, QPointF(w->mapFromGlobal(swipe->hotSpot())));
     } else if (auto *pinch = qobject_cast<QPinchGesture *>(gesture)) {
         Q_EMIT pinched(
             pinch->scaleFactor(), QPointF(w->mapFromGlobal(pinch->centerPoint().toPoint())));

@@ -48,6 +48,8 @@ Q_SIGNALS:
     void tapped(const QPointF &position);
     void doubleTapped(const QPointF &position);
     void swiped(GestureArea::Direction direction);
+    // The same swipe with where it started, for edge swipes.
+    void swipedFrom(GestureArea::Direction direction, const QPointF &start);
     // Scale relative to the previous step; above 1 spreads the fingers.
     void pinched(qreal scaleFactor, const QPointF &centre);
 

@@ -98,6 +98,18 @@ TEST_F(GestureAreaTest, ADragFarEnoughIsASwipeInItsDirectionAndNoTap)
     EXPECT_EQ(taps.count(), 1) << "only the short drag is a tap";
 }
 
+TEST_F(GestureAreaTest, ASwipeReportsWhereItStartedInTheTargetsCoordinates)
+{
+    QSignalSpy swipes(&area, &GestureArea::swipedFrom);
+    drag({ 7, 150 }, { 200, 150 });
+    touchDrag({ 280, 40 }, { 60, 40 });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return swipes.count() == 2; }, 2000));
+    EXPECT_EQ(swipes.at(0).at(0).value<GestureArea::Direction>(), GestureArea::Direction::Right);
+    EXPECT_EQ(swipes.at(0).at(1).toPointF(), QPointF(7, 150));
+    EXPECT_EQ(swipes.at(1).at(0).value<GestureArea::Direction>(), GestureArea::Direction::Left);
+    EXPECT_EQ(swipes.at(1).at(1).toPointF(), QPointF(280, 40));
+}
+
 TEST_F(GestureAreaTest, ASlowMouseDragIsNoSwipe)
 {
     QSignalSpy swipes(&area, &GestureArea::swiped);

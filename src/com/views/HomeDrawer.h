@@ -1,0 +1,114 @@
+#pragma once
+
+#include "com/model/Class/OptionDataClass.h"
+
+#include <QFrame>
+#include <QLatin1StringView>
+#include <QPointer>
+#include <QUrl>
+
+class BrowseScreen;
+class QLabel;
+class QNetworkAccessManager;
+class QPropertyAnimation;
+class QPushButton;
+class QVBoxLayout;
+
+// Where the user pictures are served from; the profile screens read the
+// same setting.
+namespace PictureServer {
+inline constexpr QLatin1StringView SETTINGS_KEY { "server/pictureBase" };
+inline constexpr QLatin1StringView DEFAULT_BASE { "http://127.0.0.1:8765" };
+inline constexpr QLatin1StringView PICTURE_PATH { "/gcm_server_php/TovraUserProfilePic/" };
+QString base();
+void setBase(const QString &base);
+} // namespace PictureServer
+
+// The home screen's drawer: the panel `pagedList` that slides in from the
+// left with the user card, the menu rows and the sync row, and the layer
+// `grpDrawer` over the home list while it is open. Requests to open or close
+// it are ignored while a slide plays; the layer and isHomeMenuOpen follow a
+// request at once, the open test only once the panel has slid fully in.
+class HomeDrawer : public QFrame
+{
+    Q_OBJECT
+public:
+    static constexpr QLatin1StringView SIGN_IN_POPUP { "GCM_Register_SharePopup" };
+    static constexpr QLatin1StringView DROPBOX_LOGIN { "TOVRA_DROPBOX_LOGIN" };
+    static constexpr QLatin1StringView SIGN_IN { "Sign In" };
+    static constexpr QLatin1StringView NOT_SYNCED { "not synced to dropbox yet" };
+    static constexpr QLatin1StringView SYNCED_ON { "Synced on: " };
+    static constexpr QLatin1StringView NO_CONNECTION { "Oops.. Tovra finds no data connection." };
+    static constexpr int SLIDE_MS = 220;
+
+    // Lives on the screen, over its area below `top`.
+    explicit HomeDrawer(BrowseScreen *screen);
+
+    QWidget *grpDrawer() const { return m_grpDrawer; }
+    QWidget *grpUser() const { return m_grpUser; }
+    QLabel *imgUser() const { return m_imgUser; }
+    QLabel *labUserName() const { return m_labUserName; }
+    QLabel *labUserEmail() const { return m_labUserEmail; }
+    QWidget *grpSync() const { return m_grpSync; }
+    QLabel *imgSync() const { return m_imgSync; }
+    QLabel *labSync() const { return m_labSync; }
+    QLabel *labSyncDate() const { return m_labSyncDate; }
+    // A menu row by its name ("hNotebook" ...), null for any other.
+    QPushButton *row(QStringView name) const;
+    QStringList rowNames() const;
+
+    // The panel stands fully slid in.
+    bool isOpen() const;
+    bool isSliding() const;
+    void open();
+    void close();
+    void toggle();
+    // A swipe on the screen, its start in the screen's coordinates; true
+    // when the drawer took it.
+    bool swipe(bool toTheRight, const QPointF &start);
+    // Width of the left edge that starts an opening swipe.
+    static int swipeEdge(const QString &deviceRes);
+
+    // The panel's width: 0.7 of the shorter side on a phone, 0.5 on a tablet.
+    void setPanelWidth(const QSize &stageSize, const QString &deviceType);
+    // Below the header; the screen calls it on every layout pass.
+    void placeBelow(int top);
+
+    void fillUserCard();
+    void setSyncDate();
+    void rowTapped(QStringView name);
+    void userCardTapped();
+    void syncTapped();
+    // Sign-in for a target that needs it: an open drawer is closed first.
+    void signIn(const QString &modeText = {});
+
+    // The user picture's file and address for an e-mail address; empty when
+    // the part before "@" is no plain base name.
+    static QString userPictureFile(const QString &email);
+    static QUrl userPictureUrl(const QString &email);
+
+private:
+    struct Row;
+    QPushButton *addRow(QVBoxLayout *column, const Row &row);
+    void toggleGroup(QStringView head, QStringView probe, const QStringList &members);
+    void slideTo(int x);
+    void setUserPicture(const QPixmap &picture);
+    void fetchUserPicture(const QString &email);
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+    BrowseScreen *m_screen;
+    QWidget *m_grpDrawer;
+    QWidget *m_grpUser;
+    QLabel *m_imgUser;
+    QLabel *m_labUserName;
+    QLabel *m_labUserEmail;
+    QWidget *m_grpSync;
+    QLabel *m_imgSync;
+    QLabel *m_labSync;
+    QLabel *m_labSyncDate;
+    QList<QPair<QString, QPushButton *>> m_rows;
+    QPropertyAnimation *m_slide;
+    QNetworkAccessManager *m_net = nullptr;
+    OptionDataClass navDataObj;
+    int m_top = 0;
+};
