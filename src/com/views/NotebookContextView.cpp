@@ -78,7 +78,8 @@ NotebookContextView::NotebookContextView(QWidget *parent)
     titleRow->addWidget(m_btnDefault);
 
     m_dg->setItemRenderer([](QWidget *p) { return new NoteScrollRenderer(p); });
-    m_dg->setItemExtent(NoteScrollRenderer::rowHeightFor(AppModel::getInstance().deviceRes));
+    m_dg->setItemExtent(NoteScrollRenderer::rowHeightFor(
+        AppModel::getInstance().deviceRes, NoteScrollRenderer::Kind::Notes));
     m_dg->setFrameShape(QFrame::NoFrame);
 
     // The list, the no-data label and the busy wheel share the area right of
@@ -281,5 +282,6 @@ void NotebookContextView::resizeEvent(QResizeEvent *event)
     const Stage *stage = Stage::current();
     const int stageWidth = stage ? stage->width() : width();
     m_shelf->setFixedWidth(qMax(1, stageWidth * 19 / 100));
-    m_dg->setItemExtent(NoteScrollRenderer::rowHeightFor(AppModel::getInstance().deviceRes));
+    m_dg->setItemExtent(NoteScrollRenderer::rowHeightFor(
+        AppModel::getInstance().deviceRes, NoteScrollRenderer::Kind::Notes));
 }

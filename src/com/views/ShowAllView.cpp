@@ -7,8 +7,8 @@
 #include "com/components/popups/PicDisplayPopup.h"
 #include "com/components/renderers/NoteScrollRenderer.h"
 #include "com/model/AppModel.h"
-#include "com/model/DataModel/EventReminderDAO.h"
 #include "com/model/DataModel/DataAccess.h"
+#include "com/model/DataModel/EventReminderDAO.h"
 #include "com/model/DataModel/NewNotesDAO.h"
 #include "com/model/DataModel/NoteAttachmentDAO.h"
 #include "com/model/DataModel/NotebookDAO.h"
@@ -196,6 +196,10 @@ void ShowAllView::onDataChanged()
         m_selContextID = map.value(QStringLiteral("selContextID")).toString();
         m_selContextName = map.value(QStringLiteral("selContextName")).toString();
     }
+    // Note months hold the tall note tiles.
+    const bool notes = m_mode == L("SHOW_ALL_NOTE") || m_mode == L("SHOW_NOTEBOOKS_CONTENT");
+    m_dg->setItemExtent(NoteScrollRenderer::rowHeightFor(AppModel::getInstance().deviceRes,
+        notes ? NoteScrollRenderer::Kind::Notes : NoteScrollRenderer::Kind::Pictures));
     // Before the header is first shown: it builds its title and buttons then.
     if (const ModeInfo *info = modeInfo(m_mode)) {
         if (ScreenHeader *head = scrHead())

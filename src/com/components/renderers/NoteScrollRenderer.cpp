@@ -52,6 +52,9 @@ Sizes sizesFor(const QString &deviceRes)
     return { 160, 18 };
 }
 
+// Room between two note tiles of a strip.
+constexpr int kNoteTileGap = 8;
+
 int tileWidthFor(NoteScrollRenderer::Kind kind, int stripHeight)
 {
     using Kind = NoteScrollRenderer::Kind;
@@ -59,7 +62,8 @@ int tileWidthFor(NoteScrollRenderer::Kind kind, int stripHeight)
     case Kind::Pictures:
         return stripHeight;
     case Kind::Notes:
-        return stripHeight * 4 / 5;
+        return NoteTileRenderer::metricsFor(AppModel::getInstance().deviceRes).tile.width()
+            + kNoteTileGap;
     default:
         return stripHeight * 2;
     }
@@ -201,11 +205,19 @@ int NoteScrollRenderer::separatorThickness(const QString &deviceRes)
     return deviceRes == QLatin1String("VERY_VERY_HIGH") ? 2 : 1;
 }
 
-int NoteScrollRenderer::rowHeightFor(const QString &deviceRes)
+int NoteScrollRenderer::stripHeightFor(const QString &deviceRes, Kind kind)
+{
+    if (kind == Kind::Notes)
+        return NoteTileRenderer::metricsFor(deviceRes).tile.height() + kNoteTileGap;
+    return sizesFor(deviceRes).stripHeight;
+}
+
+int NoteScrollRenderer::rowHeightFor(const QString &deviceRes, Kind kind)
 {
     const Sizes sizes = sizesFor(deviceRes);
     // Margins, the heading line, two gaps, the separator and the strip.
-    return 8 + sizes.fontPixels * 3 / 2 + 4 + separatorThickness(deviceRes) + sizes.stripHeight;
+    return 8 + sizes.fontPixels * 3 / 2 + 4 + separatorThickness(deviceRes)
+        + stripHeightFor(deviceRes, kind);
 }
 
 ListRenderer::RendererFactory NoteScrollRenderer::tileFactoryFor(Kind kind)
@@ -329,9 +341,11 @@ void NoteScrollRenderer::setData(const QVariant &data)
     const Kind kind = list.isEmpty() ? Kind::Notes : kindOf(list.first().toMap());
     if (kind != m_kind || m_strip->rendererCount() == 0) {
         m_kind = kind;
-        const Sizes sizes = sizesFor(AppModel::getInstance().deviceRes);
-        m_strip->setItemExtent(tileWidthFor(kind, sizes.stripHeight));
+        const QString &deviceRes = AppModel::getInstance().deviceRes;
+        m_strip->setFixedHeight(stripHeightFor(deviceRes, kind));
+        m_strip->setItemExtent(tileWidthFor(kind, sizesFor(deviceRes).stripHeight));
         m_strip->setItemRenderer(tileFactoryFor(kind));
+        updateGeometry();
     }
     m_pager->setRecord(record);
     m_count->setText(QString::number(m_pager->total()));
@@ -342,7 +356,7 @@ void NoteScrollRenderer::setData(const QVariant &data)
 QSize NoteScrollRenderer::sizeHint() const
 {
     return { ListItemRenderer::sizeHint().width(),
-        rowHeightFor(AppModel::getInstance().deviceRes) };
+        rowHeightFor(AppModel::getInstance().deviceRes, m_kind) };
 }
 
 QString NoteScrollRenderer::heading() const

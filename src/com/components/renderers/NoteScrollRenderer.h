@@ -58,7 +58,10 @@ public:
     static QString headingFor(const QString &month, const QString &year);
     static int separatorThickness(const QString &deviceRes);
     // Height of a row with its strip, for a month list of equal rows.
-    static int rowHeightFor(const QString &deviceRes);
+    // Note tiles are taller than the other kinds' cards, so a list of note
+    // months has taller rows.
+    static int rowHeightFor(const QString &deviceRes, Kind kind = Kind::Pictures);
+    static int stripHeightFor(const QString &deviceRes, Kind kind);
     // Makes the tiles of one kind; each tile is handed an ItemRow.
     static ListRenderer::RendererFactory tileFactoryFor(Kind kind);
 
