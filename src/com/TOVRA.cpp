@@ -19,6 +19,7 @@
 #include "com/components/popups/edit/EventReminderPopup.h"
 #include "com/components/popups/edit/TodoPopup.h"
 #include "com/components/popups/note/ColorPopup.h"
+#include "com/components/popups/note/PdfExportPopup.h"
 #include "com/components/popups/recurrence/RecurrencePopups.h"
 #include "com/components/renderers/MultimediaItemRenderer.h"
 #include "com/components/renderers/noteItems/PictureItemRenderer.h"
@@ -128,6 +129,7 @@ TOVRA::TOVRA(Stage &stage, Parts parts, QObject *parent)
     MultimediaItemRenderer::registerWithUi();
     QuickCalendar::registerWithUi();
     ColorPopup::registerWithUi();
+    PdfExportPopup::registerWithUi();
     PictureItemRenderer::registerWithUi();
     PicDisplayPopup::registerWithUi();
     ShowNotebookPopup::registerWithUi();
