@@ -13,9 +13,11 @@
 #include "com/utils/MediaFolder.h"
 #include "com/vemtik/nativeExtension/Android/ToastNotification.h"
 #include "storage/StorageLocations.h"
+#include "ui/Stage.h"
 #include "ui/UiRegistry.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -129,11 +131,12 @@ PdfExportPopup::PdfExportPopup(QWidget *parent)
     , m_locTimer(new QTimer(this))
 {
     setFrameShape(QFrame::NoFrame);
-    setStyleSheet(QStringLiteral("QWidget#background { background: #33475B; }"
-                                 "QWidget#panel { background: #FFFFFF; }"
-                                 "QLabel#status { color: #33475B; }"
-                                 "QPushButton#btnCancel1 { border: none; background: transparent; }"
-                                 "QWidget#rectCancel1 { background: rgba(7, 196, 208, 90); }"));
+    setStyleSheet(QStringLiteral(
+        "QWidget#background { background: #33475B; }"
+        "QWidget#panel { background: #FFFFFF; }"
+        "QLabel#status { color: #33475B; }"
+        "QPushButton#btnCancel1 { border: none; background: #33475B; border-radius: 4px; }"
+        "QWidget#rectCancel1 { background: rgba(7, 196, 208, 90); }"));
     m_background->setObjectName(QStringLiteral("background"));
     m_background->setAttribute(Qt::WA_StyledBackground);
     m_panel->setObjectName(QStringLiteral("panel"));
@@ -160,6 +163,7 @@ PdfExportPopup::PdfExportPopup(QWidget *parent)
     connect(m_btnCancel1, &QPushButton::released, m_rectCancel1, &QWidget::hide);
     connect(m_btnCancel1, &QPushButton::clicked, this, &PdfExportPopup::cancelTapped);
     connect(m_locTimer, &QTimer::timeout, this, &PdfExportPopup::locTimerHandler);
+    applyDensity(AppModel::getInstance().deviceRes);
     updateStatus();
 }
 
@@ -186,6 +190,8 @@ void PdfExportPopup::applyFields(const QVariantMap &fields)
 void PdfExportPopup::onOpened()
 {
     applyDensity(AppModel::getInstance().deviceRes);
+    // Centred again at the density's size.
+    QCoreApplication::postEvent(this, new QEvent(QEvent::LayoutRequest));
     m_btnCancel1->setIcon(QPixmap::fromImage(HeaderIconModel::getInstance().getIcon("Cancel")));
     // The content is complete on the next turn, when the fields are set.
     QTimer::singleShot(0, this, [this] {
@@ -198,6 +204,8 @@ void PdfExportPopup::onOpened()
 
 void PdfExportPopup::onClosed()
 {
+    if (Stage *s = stage())
+        s->clearKeyboardFocus();
     m_locTimer->stop();
     ++m_loadSerial;
     m_ended = true;
