@@ -335,9 +335,14 @@ void PdfExportPopup::locTimerHandler()
         exportCancelled();
         return;
     }
-    if (!m_myPDF || m_inx >= m_pdfData.size())
-        return;
     m_locTimer->stop();
+    if (!m_myPDF)
+        return;
+    if (m_inx >= m_pdfData.size()) {
+        // Nothing (more) to lay out: a note without items is its header.
+        ExportMyPDF();
+        return;
+    }
     MSPDF &pdf = *m_myPDF;
     pdf.setTextColor(TITLE_COLOR, 1);
     if (m_lastItemPic) {
