@@ -21,6 +21,7 @@
 #include "com/components/popups/edit/EventReminderPopup.h"
 #include "com/components/popups/edit/TodoPopup.h"
 #include "com/components/popups/note/ColorPopup.h"
+#include "com/components/popups/note/PdfExportPopup.h"
 #include "com/components/popups/recurrence/RecurrencePopups.h"
 #include "com/components/renderers/MultimediaItemRenderer.h"
 #include "com/components/renderers/NotebookRenderer.h"
@@ -137,6 +138,7 @@ TOVRA::TOVRA(Stage &stage, Parts parts, QObject *parent)
     RecentItemsRenderer::registerWithUi();
     QuickCalendar::registerWithUi();
     ColorPopup::registerWithUi();
+    PdfExportPopup::registerWithUi();
     PictureItemRenderer::registerWithUi();
     PicDisplayPopup::registerWithUi();
     ShowNotebookPopup::registerWithUi();
