@@ -658,6 +658,16 @@ TEST_F(PdfExportPopupTest, APictureIsLookedUpInTheMediaFoldersThenItsThumbnail)
     EXPECT_TRUE(flowOf("goes on"));
 }
 
+TEST_F(PdfExportPopupTest, AnIntelTiffPictureIsPlaced)
+{
+    put(media(), "scan.tif", ImageTools::littleTiff(40, 30, 3));
+    checkedPdf(exportNote({ picture("scan.tif"), quickText("after the scan") }));
+    const QList<Op> images = opsOf("image");
+    ASSERT_EQ(images.size(), 1);
+    EXPECT_EQ(images[0].w, 40);
+    EXPECT_TRUE(flowOf("after the scan"));
+}
+
 TEST_F(PdfExportPopupTest, UnreadableImagesLeaveTheirBlockAndTheExportGoesOn)
 {
     const QByteArray jpeg = encoded(filled(200, 100, Qt::red), "JPEG");
