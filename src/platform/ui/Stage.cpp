@@ -71,6 +71,15 @@ Stage *Stage::current()
     return stages.isEmpty() ? nullptr : stages.last().data();
 }
 
+Stage *Stage::containing(const QWidget *widget)
+{
+    for (const QWidget *w = widget; w; w = w->parentWidget()) {
+        if (auto *stage = qobject_cast<Stage *>(const_cast<QWidget *>(w)))
+            return stage;
+    }
+    return nullptr;
+}
+
 DeviceProfile Stage::currentProfile()
 {
     const Stage *stage = current();

@@ -36,6 +36,9 @@ public:
 
     // The most recently built stage still alive; nullptr when none.
     static Stage *current();
+    // The stage the widget sits on (the widget itself or an ancestor);
+    // nullptr when it is on none.
+    static Stage *containing(const QWidget *widget);
     // The current stage's profile, or the desktop one without a stage.
     static DeviceProfile currentProfile();
 

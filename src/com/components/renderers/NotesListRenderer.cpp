@@ -11,6 +11,7 @@
 #include "ui/Screen.h"
 #include "ui/ScreenStack.h"
 #include "ui/Stage.h"
+#include "ui/StageFollower.h"
 #include "ui/UiRegistry.h"
 
 #include <QCheckBox>
@@ -181,6 +182,8 @@ NotesListRenderer::NotesListRenderer(QWidget *parent)
     , m_iconLayout(new QHBoxLayout(m_icons))
     , m_check(new QCheckBox(this))
 {
+    // The width follows the stage (turning the device) while shown.
+    m_stageFollower = new StageFollower(this, [this] { updateWidths(); });
     setObjectName(QStringLiteral("NotesListRenderer"));
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     m_home = hostScreenName(this) == HOME_SCREEN;
@@ -188,11 +191,7 @@ NotesListRenderer::NotesListRenderer(QWidget *parent)
     clear();
 }
 
-NotesListRenderer::~NotesListRenderer()
-{
-    if (m_stage)
-        m_stage->removeEventFilter(this);
-}
+NotesListRenderer::~NotesListRenderer() { }
 
 void NotesListRenderer::build()
 {
@@ -460,32 +459,11 @@ void NotesListRenderer::showEvent(QShowEvent *event)
     ListItemRenderer::showEvent(event);
     m_home = hostScreenName(this) == HOME_SCREEN;
     applyForm();
-    if (QWidget *stage = stageOf(this); stage && stage != m_stage) {
-        if (m_stage)
-            m_stage->removeEventFilter(this);
-        m_stage = stage;
-        m_stage->installEventFilter(this);
-    }
     updateWidths();
-}
-
-void NotesListRenderer::hideEvent(QHideEvent *event)
-{
-    ListItemRenderer::hideEvent(event);
-    if (m_stage)
-        m_stage->removeEventFilter(this);
-    m_stage.clear();
 }
 
 void NotesListRenderer::resizeEvent(QResizeEvent *event)
 {
     ListItemRenderer::resizeEvent(event);
     updateWidths();
-}
-
-bool NotesListRenderer::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == m_stage && event->type() == QEvent::Resize)
-        updateWidths();
-    return ListItemRenderer::eventFilter(watched, event);
 }

@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QStringList>
 
+class StageFollower;
 class QCheckBox;
 class QFrame;
 class QHBoxLayout;
@@ -102,9 +103,7 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void showEvent(QShowEvent *event) override;
-    void hideEvent(QHideEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void clear();
@@ -130,5 +129,5 @@ private:
     QWidget *m_icons;
     QHBoxLayout *m_iconLayout;
     QCheckBox *m_check;
-    QPointer<QWidget> m_stage;
+    StageFollower *m_stageFollower = nullptr;
 };

@@ -2,6 +2,7 @@
 
 #include "com/model/icon/IconModel.h"
 #include "ui/Stage.h"
+#include "ui/StageFollower.h"
 
 #include <QEvent>
 #include <QPainter>
@@ -20,16 +21,14 @@ QWidget *stageOf(const QWidget *widget)
 HomeImageRenderer::HomeImageRenderer(QWidget *parent)
     : ListItemRenderer(parent)
 {
+    // The width follows the stage (turning the device) while shown.
+    m_stageFollower = new StageFollower(this, [this] { applyWidth(); });
     setObjectName(QString(NAME));
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
-HomeImageRenderer::~HomeImageRenderer()
-{
-    if (m_stage)
-        m_stage->removeEventFilter(this);
-}
+HomeImageRenderer::~HomeImageRenderer() { }
 
 void HomeImageRenderer::setData(const QVariant &data)
 {
@@ -92,26 +91,10 @@ void HomeImageRenderer::paintEvent(QPaintEvent *)
 void HomeImageRenderer::showEvent(QShowEvent *event)
 {
     ListItemRenderer::showEvent(event);
-    if (QWidget *stage = stageOf(this); stage && stage != m_stage) {
-        if (m_stage)
-            m_stage->removeEventFilter(this);
-        m_stage = stage;
-        m_stage->installEventFilter(this);
-    }
     applyWidth();
 }
 
-void HomeImageRenderer::hideEvent(QHideEvent *event)
+bool HomeImageRenderer::followsStage() const
 {
-    ListItemRenderer::hideEvent(event);
-    if (m_stage)
-        m_stage->removeEventFilter(this);
-    m_stage.clear();
-}
-
-bool HomeImageRenderer::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == m_stage && event->type() == QEvent::Resize)
-        applyWidth();
-    return ListItemRenderer::eventFilter(watched, event);
+    return m_stageFollower->isFollowing();
 }

@@ -10,6 +10,7 @@
 // The banner row at the top of the home list: the density's "HomeBanner"
 // picture stretched across the full width of the stage on the accent colour.
 // It follows the stage's width while shown and ignores touch.
+class StageFollower;
 class HomeImageRenderer : public ListItemRenderer
 {
     Q_OBJECT
@@ -26,7 +27,7 @@ public:
     void setData(const QVariant &data) override;
     QVariantMap record() const { return m_record; }
     QImage picture() const { return m_picture; }
-    bool followsStage() const { return !m_stage.isNull(); }
+    bool followsStage() const;
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
@@ -36,13 +37,11 @@ protected:
     bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void showEvent(QShowEvent *event) override;
-    void hideEvent(QHideEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void applyWidth();
 
     QVariantMap m_record;
     QImage m_picture;
-    QPointer<QWidget> m_stage;
+    StageFollower *m_stageFollower = nullptr;
 };

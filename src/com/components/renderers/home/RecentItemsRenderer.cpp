@@ -10,6 +10,7 @@
 #include "com/model/Class/OptionDataClass.h"
 #include "ui/ScreenStack.h"
 #include "ui/Stage.h"
+#include "ui/StageFollower.h"
 #include "ui/UiRegistry.h"
 
 #include <QEvent>
@@ -120,6 +121,8 @@ RecentItemsRenderer::RecentItemsRenderer(QWidget *parent)
     , m_separator(new QFrame(this))
     , m_list(new QVBoxLayout)
 {
+    // The width follows the stage (turning the device) while shown.
+    m_stageFollower = new StageFollower(this, [this] { applyWidth(); });
     setObjectName(QString(NAME));
     // As tall as its rows: a short column overflows rather than squeezing them.
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -174,11 +177,7 @@ RecentItemsRenderer::RecentItemsRenderer(QWidget *parent)
     clear();
 }
 
-RecentItemsRenderer::~RecentItemsRenderer()
-{
-    if (m_stage)
-        m_stage->removeEventFilter(this);
-}
+RecentItemsRenderer::~RecentItemsRenderer() { }
 
 void RecentItemsRenderer::clear()
 {
@@ -292,26 +291,10 @@ void RecentItemsRenderer::paintEvent(QPaintEvent *)
 void RecentItemsRenderer::showEvent(QShowEvent *event)
 {
     ListItemRenderer::showEvent(event);
-    if (QWidget *stage = stageOf(this); stage && stage != m_stage) {
-        if (m_stage)
-            m_stage->removeEventFilter(this);
-        m_stage = stage;
-        m_stage->installEventFilter(this);
-    }
     applyWidth();
 }
 
-void RecentItemsRenderer::hideEvent(QHideEvent *event)
+bool RecentItemsRenderer::followsStage() const
 {
-    ListItemRenderer::hideEvent(event);
-    if (m_stage)
-        m_stage->removeEventFilter(this);
-    m_stage.clear();
-}
-
-bool RecentItemsRenderer::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == m_stage && event->type() == QEvent::Resize)
-        applyWidth();
-    return ListItemRenderer::eventFilter(watched, event);
+    return m_stageFollower->isFollowing();
 }

@@ -9,6 +9,7 @@
 #include <QVariantMap>
 #include <optional>
 
+class StageFollower;
 class QFrame;
 class QLabel;
 class QPushButton;
@@ -64,7 +65,7 @@ public:
     QPushButton *showAllButton() const { return m_showAll; }
     QFrame *separator() const { return m_separator; }
     QList<ListItemRenderer *> itemRenderers() const { return m_items; }
-    bool followsStage() const { return !m_stage.isNull(); }
+    bool followsStage() const;
 
     // What a tap on "Show All" does.
     void showAll();
@@ -77,8 +78,6 @@ protected:
     bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void showEvent(QShowEvent *event) override;
-    void hideEvent(QHideEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void clear();
@@ -91,6 +90,6 @@ private:
     QFrame *m_separator;
     QVBoxLayout *m_list;
     QList<ListItemRenderer *> m_items;
-    QPointer<QWidget> m_stage;
+    StageFollower *m_stageFollower = nullptr;
     bool m_applying = false;
 };

@@ -12,6 +12,7 @@
 #include "com/views/Homescreen.h"
 #include "ui/ScreenStack.h"
 #include "ui/Stage.h"
+#include "ui/StageFollower.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -93,6 +94,8 @@ ToDoListRenderer::ToDoListRenderer(QWidget *parent)
     , m_items(new QWidget(this))
     , m_itemsLayout(new QVBoxLayout(m_items))
 {
+    // The width follows the stage (turning the device) while shown.
+    m_stageFollower = new StageFollower(this, [this] { updateTitleWidth(); });
     setObjectName(QStringLiteral("ToDoListRenderer"));
     const Metrics m = metricsFor(AppModel::getInstance().deviceRes);
     m_square->setObjectName(QStringLiteral("kindSquare"));
@@ -246,28 +249,7 @@ void ToDoListRenderer::showEvent(QShowEvent *event)
 {
     ListItemRenderer::showEvent(event);
     applyForm();
-    if (QWidget *stage = stageOf(this); stage && stage != m_stage) {
-        if (m_stage)
-            m_stage->removeEventFilter(this);
-        m_stage = stage;
-        m_stage->installEventFilter(this);
-    }
     updateTitleWidth();
-}
-
-void ToDoListRenderer::hideEvent(QHideEvent *event)
-{
-    ListItemRenderer::hideEvent(event);
-    if (m_stage)
-        m_stage->removeEventFilter(this);
-    m_stage.clear();
-}
-
-bool ToDoListRenderer::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == m_stage && event->type() == QEvent::Resize)
-        updateTitleWidth();
-    return ListItemRenderer::eventFilter(watched, event);
 }
 
 void ToDoListRenderer::paintEvent(QPaintEvent *)

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QPointer>
 
+class StageFollower;
 class QFrame;
 class QLabel;
 class QVBoxLayout;
@@ -58,8 +59,6 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void showEvent(QShowEvent *event) override;
-    void hideEvent(QHideEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void showRow();
@@ -79,7 +78,7 @@ private:
     QWidget *m_items;
     QVBoxLayout *m_itemsLayout;
     QList<TodoListOptionRenderer *> m_rows;
-    QPointer<QWidget> m_stage;
+    StageFollower *m_stageFollower = nullptr;
     bool m_home = false;
     bool m_pressed = false;
 };
