@@ -42,15 +42,6 @@ DensityLook densityLook(const QString &deviceRes)
     return { "TovraIcon", 21, 65 };
 }
 
-Stage *stageOf(const QWidget *w)
-{
-    for (QWidget *p = w ? w->parentWidget() : nullptr; p; p = p->parentWidget()) {
-        if (auto *stage = qobject_cast<Stage *>(p))
-            return stage;
-    }
-    return Stage::current();
-}
-
 } // namespace
 
 HeaderBase::HeaderBase(QWidget *parent)
@@ -108,7 +99,7 @@ bool HeaderBase::event(QEvent *event)
     if (event->type() == QEvent::Polish && !m_created) {
         m_created = true;
         setIcon(button(LISTEN_IN), LISTEN_IN);
-        if (Stage *stage = stageOf(this)) {
+        if (Stage *stage = Stage::of(this)) {
             stage->softKeyboardNotice().addEventListener(
                 SoftKeyboardEvent::CLOSED, this, &HeaderBase::onKeyboardClose);
         }
@@ -202,7 +193,7 @@ void HeaderBase::backTapped()
         unLoadSearch();
         return;
     }
-    Stage *stage = stageOf(this);
+    Stage *stage = Stage::of(this);
     if (stage && stage->screens()->length() == 1)
         return;
     onBack();

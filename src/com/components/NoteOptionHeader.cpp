@@ -32,15 +32,6 @@ bool refusedOnSample(const QString &option)
         || option == QLatin1StringView("Share_Note");
 }
 
-Stage *stageOf(const QWidget *w)
-{
-    for (QWidget *p = w ? w->parentWidget() : nullptr; p; p = p->parentWidget()) {
-        if (auto *stage = qobject_cast<Stage *>(p))
-            return stage;
-    }
-    return Stage::current();
-}
-
 } // namespace
 
 int NoteOptionHeader::buttonWidthFor(const QString &deviceRes)
@@ -231,7 +222,7 @@ void NoteOptionHeader::messageTapped()
 void NoteOptionHeader::colorTapped()
 {
     // Neither the pop-up stack nor a sample note stops the colour picker.
-    if (Stage *stage = stageOf(this))
+    if (Stage *stage = Stage::of(this))
         stage->clearKeyboardFocus();
     Popup *picker = UiRegistry::createPopup(
         COLOR_POPUP, QVariantMap { { QStringLiteral("selColor"), m_noteSelColor } });

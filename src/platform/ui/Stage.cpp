@@ -80,6 +80,12 @@ Stage *Stage::containing(const QWidget *widget)
     return nullptr;
 }
 
+Stage *Stage::of(const QWidget *widget)
+{
+    Stage *stage = containing(widget);
+    return stage ? stage : current();
+}
+
 DeviceProfile Stage::currentProfile()
 {
     const Stage *stage = current();

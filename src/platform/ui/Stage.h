@@ -39,6 +39,8 @@ public:
     // The stage the widget sits on (the widget itself or an ancestor);
     // nullptr when it is on none.
     static Stage *containing(const QWidget *widget);
+    // That stage, else the current one (a widget not yet placed).
+    static Stage *of(const QWidget *widget);
     // The current stage's profile, or the desktop one without a stage.
     static DeviceProfile currentProfile();
 

@@ -38,11 +38,7 @@ void Dropdown::setIconSource(std::function<QImage(const QString &)> source)
 
 Stage *Dropdown::stageOf(const QWidget *widget)
 {
-    for (const QWidget *w = widget; w; w = w->parentWidget()) {
-        if (auto *stage = qobject_cast<Stage *>(const_cast<QWidget *>(w)))
-            return stage;
-    }
-    return nullptr;
+    return Stage::containing(widget);
 }
 
 void OrientationMemory::read(const Stage &stage)

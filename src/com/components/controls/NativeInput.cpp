@@ -24,15 +24,6 @@ bool isWindowFocusChange(Qt::FocusReason reason)
     return reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason;
 }
 
-Stage *stageOf(const QWidget *widget)
-{
-    for (QWidget *w = widget ? widget->parentWidget() : nullptr; w; w = w->parentWidget()) {
-        if (auto *stage = qobject_cast<Stage *>(w))
-            return stage;
-    }
-    return nullptr;
-}
-
 } // namespace
 
 NativeInput::NativeInput(const Look &look, QWidget *parent)
@@ -259,7 +250,7 @@ QSize NativeInput::sizeHint() const
 
 Stage *NativeInput::stage() const
 {
-    Stage *stage = stageOf(this);
+    Stage *stage = Stage::containing(this);
     return stage ? stage : Stage::current();
 }
 

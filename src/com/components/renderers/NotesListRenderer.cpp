@@ -25,20 +25,13 @@
 
 namespace {
 
-Stage *stageOf(const QWidget *widget)
-{
-    if (auto *s = qobject_cast<Stage *>(widget->window()))
-        return s;
-    return Stage::current();
-}
-
 // The screen the row is on; a row outside any screen goes by the active one.
 Screen *screenOf(const QWidget *widget)
 {
     for (QWidget *w = widget->parentWidget(); w; w = w->parentWidget())
         if (auto *screen = qobject_cast<Screen *>(w))
             return screen;
-    const Stage *stage = stageOf(widget);
+    const Stage *stage = Stage::of(widget);
     return stage && stage->screens() ? stage->screens()->activeScreen() : nullptr;
 }
 
@@ -323,7 +316,7 @@ QColor NotesListRenderer::noteColor() const
 void NotesListRenderer::updateWidths()
 {
     m_home = hostScreenName(this) == HOME_SCREEN;
-    const QWidget *stage = stageOf(this);
+    const QWidget *stage = Stage::of(this);
     if (!stage || stage->width() <= 0)
         return;
     const QSize widths = textWidthsFor(stage->size(), m_home);
@@ -345,7 +338,7 @@ void NotesListRenderer::onCheckBox_Click(bool onCheckBox)
 
 void NotesListRenderer::openNote()
 {
-    Stage *stage = stageOf(this);
+    Stage *stage = Stage::of(this);
     if (!stage || !stage->screens())
         return;
     const QVariantMap &row = m_row.columns();

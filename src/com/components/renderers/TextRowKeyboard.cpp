@@ -17,15 +17,6 @@ namespace {
 // Room below the last line so the field never scrolls its first line away.
 constexpr int FieldSlack = 2;
 
-Stage *stageOf(const QWidget *widget)
-{
-    for (QWidget *w = widget ? widget->parentWidget() : nullptr; w; w = w->parentWidget()) {
-        if (auto *stage = qobject_cast<Stage *>(w))
-            return stage;
-    }
-    return nullptr;
-}
-
 } // namespace
 
 TextRowKeyboard::TextRowKeyboard(
@@ -39,7 +30,7 @@ TextRowKeyboard::TextRowKeyboard(
 
 Stage *TextRowKeyboard::stage() const
 {
-    Stage *own = stageOf(m_row);
+    Stage *own = Stage::containing(m_row);
     return own ? own : Stage::current();
 }
 

@@ -82,15 +82,6 @@ QString joined(const QList<int> &numbers)
     return parts.join(QLatin1Char(','));
 }
 
-Stage *stageOf(const QWidget *widget)
-{
-    for (const QWidget *w = widget; w; w = w->parentWidget()) {
-        if (auto *stage = qobject_cast<Stage *>(const_cast<QWidget *>(w)))
-            return stage;
-    }
-    return Stage::current();
-}
-
 } // namespace
 
 EventReminder::EventReminder(const QString &kind, const QVariant &row, QWidget *parent)
@@ -526,7 +517,7 @@ bool EventReminder::eventFilter(QObject *watched, QEvent *event)
 
 void EventReminder::clearFocus()
 {
-    if (Stage *stage = stageOf(this))
+    if (Stage *stage = Stage::of(this))
         stage->clearKeyboardFocus();
 }
 
@@ -769,7 +760,7 @@ void EventReminder::deleteItem()
     const QString kind = m_kind;
     const QString storedTitle = m_row.value(QStringLiteral("EventReminderTitle")).toString();
 
-    Stage *stage = stageOf(this);
+    Stage *stage = Stage::of(this);
     Screen *screen = stage && stage->screens() ? stage->screens()->activeScreen() : nullptr;
     bool editingNote = false;
     if (screen && screen->screenName() == NOTE_SCREEN) {

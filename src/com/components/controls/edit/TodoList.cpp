@@ -56,16 +56,9 @@ Sizes sizesFor(const QString &density)
     return { 38, 14 };
 }
 
-Stage *stageOf(const QWidget *widget)
-{
-    if (auto *s = qobject_cast<Stage *>(widget->window()))
-        return s;
-    return Stage::current();
-}
-
 QSize stageSizeOf(const QWidget *widget)
 {
-    if (const Stage *s = stageOf(widget))
+    if (const Stage *s = Stage::of(widget))
         return s->size();
     const AppModel &model = AppModel::getInstance();
     return { model.stageWidth, model.stageHeight };
@@ -404,7 +397,7 @@ void TodoList::delete_()
         return;
     const QString todoId = m_row.value(QStringLiteral("UTodoID")).toString();
     const int isSynced = m_row.value(QStringLiteral("isSynced")).toInt();
-    if (noteScreenEditing(stageOf(this))) {
+    if (noteScreenEditing(Stage::of(this))) {
         TodoListDAO().deleteTodo(todoId, isSynced);
         commonClose();
         return;

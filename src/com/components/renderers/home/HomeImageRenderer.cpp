@@ -9,13 +9,6 @@
 
 namespace {
 
-QWidget *stageOf(const QWidget *widget)
-{
-    if (auto *s = qobject_cast<Stage *>(widget->window()))
-        return s;
-    return Stage::current();
-}
-
 } // namespace
 
 HomeImageRenderer::HomeImageRenderer(QWidget *parent)
@@ -55,14 +48,14 @@ int HomeImageRenderer::heightForWidth(int width) const
 
 QSize HomeImageRenderer::sizeHint() const
 {
-    const QWidget *stage = stageOf(this);
+    const QWidget *stage = Stage::of(this);
     const int w = stage ? stage->width() : 0;
     return { w, heightForWidth(w) };
 }
 
 void HomeImageRenderer::applyWidth()
 {
-    const QWidget *stage = stageOf(this);
+    const QWidget *stage = Stage::of(this);
     if (!stage || stage->width() <= 0)
         return;
     const int w = stage->width();

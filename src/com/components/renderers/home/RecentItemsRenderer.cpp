@@ -23,13 +23,6 @@
 
 namespace {
 
-Stage *stageOf(const QWidget *widget)
-{
-    if (auto *s = qobject_cast<Stage *>(widget->window()))
-        return s;
-    return Stage::current();
-}
-
 struct Metrics
 {
     int margin;
@@ -228,7 +221,7 @@ void RecentItemsRenderer::showAll()
 {
     if (!m_section)
         return;
-    Stage *stage = stageOf(this);
+    Stage *stage = Stage::of(this);
     if (!stage || !stage->screens())
         return;
     QVariant data;
@@ -247,7 +240,7 @@ int RecentItemsRenderer::heightForWidth(int width) const
 
 QSize RecentItemsRenderer::sizeHint() const
 {
-    const QWidget *stage = stageOf(this);
+    const QWidget *stage = Stage::of(this);
     const int w = stage && stage->width() > 0 ? stage->width() * WIDTH_PERCENT / 100
                                               : ListItemRenderer::sizeHint().width();
     return { w, heightForWidth(w) };
@@ -255,7 +248,7 @@ QSize RecentItemsRenderer::sizeHint() const
 
 void RecentItemsRenderer::applyWidth()
 {
-    const QWidget *stage = stageOf(this);
+    const QWidget *stage = Stage::of(this);
     if (m_applying || !stage || stage->width() <= 0)
         return;
     const int w = stage->width() * WIDTH_PERCENT / 100;

@@ -48,16 +48,9 @@ Metrics metricsFor(const QString &density)
     return { 36, 6, 13, 11 };
 }
 
-Stage *stageOf(const QWidget *widget)
-{
-    if (auto *s = qobject_cast<Stage *>(widget->window()))
-        return s;
-    return Stage::current();
-}
-
 QString activeScreenName(const QWidget *widget)
 {
-    const Stage *stage = stageOf(widget);
+    const Stage *stage = Stage::of(widget);
     return stage && stage->screens() ? stage->screens()->activeScreenName() : QString();
 }
 
@@ -228,7 +221,7 @@ void ToDoListRenderer::applyForm()
 
 void ToDoListRenderer::updateTitleWidth()
 {
-    const Stage *stage = stageOf(this);
+    const Stage *stage = Stage::of(this);
     const int stageWidth = stage ? stage->width() : AppModel::getInstance().stageWidth;
     if (stageWidth <= 0)
         return;

@@ -38,14 +38,6 @@ Fonts fontsFor(const QString &density)
     return { 13, 11 };
 }
 
-const Stage *stageOf(const QWidget *widget)
-{
-    if (widget)
-        if (const auto *s = qobject_cast<const Stage *>(widget->window()))
-            return s;
-    return Stage::current();
-}
-
 QString activeScreenName(const Stage *stage)
 {
     return stage && stage->screens() ? stage->screens()->activeScreenName() : QString();
@@ -71,8 +63,8 @@ TodoListOptionRenderer::TodoListOptionRenderer(QWidget *parent)
     , m_type(new QLabel(this))
     , m_delete(new QLabel(this))
     , m_density(AppModel::getInstance().deviceRes)
-    , m_screenName(activeScreenName(stageOf(parent)))
-    , m_editing(editingContextNow(stageOf(parent)))
+    , m_screenName(activeScreenName(Stage::of(parent)))
+    , m_editing(editingContextNow(Stage::of(parent)))
 {
     // The row takes every tap itself and flips the box, so a tap on the box
     // and one beside it do the same.
@@ -232,7 +224,7 @@ void TodoListOptionRenderer::mouseReleaseEvent(QMouseEvent *event)
 
 int TodoListOptionRenderer::stageWidth() const
 {
-    const Stage *s = stageOf(this);
+    const Stage *s = Stage::of(this);
     return s ? s->width() : AppModel::getInstance().stageWidth;
 }
 
