@@ -14,13 +14,13 @@
 #include "com/model/Class/ItemRow.h"
 #include "com/model/DataModel/DayWeekDAO.h"
 #include "com/model/ResolutionManager.h"
-#include "com/model/icon/DDIconModel.h"
 #include "com/utils/DateClass.h"
 #include "com/utils/WeekExpansion.h"
 #include "ui/Stage.h"
 #include "ui/UiRegistry.h"
 
 #include <QApplication>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
 #include <QScrollBar>
@@ -209,12 +209,14 @@ void DayWeekView::setEventsForWeek()
 
 void DayWeekView::showBarItems()
 {
-    const DDIconModel &icons = DDIconModel::getInstance();
     m_btnBar->setItems({
-        { QString(), icons.getIcon(QStringLiteral("Previous")) },
+        { PREVIOUS_CAPTION.toString(), QImage() },
         { m_caption.label, QImage() },
-        { QString(), icons.getIcon(QStringLiteral("Next")) },
+        { NEXT_CAPTION.toString(), QImage() },
     });
+    // The range needs the room; the steps are single marks.
+    if (auto *row = qobject_cast<QHBoxLayout *>(m_btnBar->layout()))
+        row->setStretch(Caption, 3);
 }
 
 void DayWeekView::btnBar_clickHandler(int index)

@@ -51,6 +51,8 @@ public:
     static constexpr QLatin1StringView HEADER_NAME { "My Schedule" };
     // The middle item before the first answer.
     static constexpr QLatin1StringView LOADING_CAPTION { "Loading..." };
+    static constexpr QStringView PREVIOUS_CAPTION { u"\u25C0" };
+    static constexpr QStringView NEXT_CAPTION { u"\u25B6" };
     enum BarItem { PreviousWeek = 0, Caption = 1, NextWeek = 2 };
 
     // Also hands the week rows the item lookups their taps make.
