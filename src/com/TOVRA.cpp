@@ -44,11 +44,12 @@
 #include "com/vemtik/nativeExtension/Android/GCM.h"
 #include "com/vemtik/nativeExtension/Android/ToastNotification.h"
 #include "com/vemtik/nativeExtension/Android/VoiceInput.h"
+#include "com/views/DayWeekView.h"
 #include "com/views/Homescreen.h"
 #include "com/views/LocationsView.h"
 #include "com/views/NoteView.h"
-#include "com/views/ShowAllView.h"
 #include "com/views/NotebookContextView.h"
+#include "com/views/ShowAllView.h"
 #include "network/NetworkChangeNotice.h"
 #include "storage/StorageLocations.h"
 #include "ui/KeyDownEvent.h"
@@ -134,6 +135,7 @@ TOVRA::TOVRA(Stage &stage, Parts parts, QObject *parent)
     AttachCommentPopup::registerWithUi();
     NoteView::registerWithUi();
     LocationsView::registerWithUi();
+    DayWeekView::registerWithUi();
     MultimediaItemRenderer::registerWithUi();
     RecentItemsRenderer::registerWithUi();
     QuickCalendar::registerWithUi();

@@ -50,6 +50,16 @@ void todoRows(QList<QVariantMap> &rows)
     }
 }
 
+// The class's toast, then the caller's own step.
+ErrorHandler failedWeek(const std::shared_ptr<DayWeekDAO::Chain> &chain)
+{
+    return [chain](const SqliteError &error) {
+        kDao.onError()(error);
+        if (chain->onFailed)
+            chain->onFailed();
+    };
+}
+
 } // namespace
 
 DayWeekDAO::DayWeekDAO()
@@ -57,58 +67,69 @@ DayWeekDAO::DayWeekDAO()
 {
 }
 
-void DayWeekDAO::getEventsReminderForDayWeek(const QString &strDate)
+void DayWeekDAO::getEventsReminderForDayWeek(const QString &strDate, std::function<void()> onFailed)
 {
     m_chain = std::make_shared<Chain>();
     m_chain->strDate = strDate;
+    m_chain->onFailed = std::move(onFailed);
     const QVariant weekStart = weekStartParam(strDate);
     // The end date counts too: a one-time item keeps its start as until
     // date, and one that runs into the week from the Saturday before would
     // be missed.
-    kDao.read(QStringLiteral("SELECT * FROM EventReminder WHERE isDeleted = 0 "
-                             "AND (UntilDate >= ? OR EndDate >= ?) "
-                             "AND (UContextID IS NULL OR UContextID = '') "
-                             "ORDER BY StartDate"),
-        { weekStart, weekStart }, [self = *this](QList<QVariantMap> &rows) mutable {
+    kDao.read(
+        QStringLiteral("SELECT * FROM EventReminder WHERE isDeleted = 0 "
+                       "AND (UntilDate >= ? OR EndDate >= ?) "
+                       "AND (UContextID IS NULL OR UContextID = '') "
+                       "ORDER BY StartDate"),
+        { weekStart, weekStart },
+        [self = *this](QList<QVariantMap> &rows) mutable {
             eventRows(rows);
             self.m_chain->weekResultArr = toVariantList(rows);
             self.getWeekTodos();
-        });
+        },
+        failedWeek(m_chain));
 }
 
 void DayWeekDAO::getWeekTodos()
 {
     m_chain->resCount = 0;
-    kDao.read(QStringLiteral("SELECT * FROM Todo WHERE isDeleted = 0 AND StartDate >= ? "
-                             "ORDER BY StartDate"),
-        { weekStartParam(m_chain->strDate) }, [self = *this](QList<QVariantMap> &rows) mutable {
+    kDao.read(
+        QStringLiteral("SELECT * FROM Todo WHERE isDeleted = 0 AND StartDate >= ? "
+                       "ORDER BY StartDate"),
+        { weekStartParam(m_chain->strDate) },
+        [self = *this](QList<QVariantMap> &rows) mutable {
             if (rows.isEmpty()) {
                 answer(TovraEvent::TOVRA_EVENT, GET_DAY_WEEK_EVENTS_REMINDERS,
-                    self.m_chain->weekResultArr);
+                    self.m_chain->weekResultArr, self.m_chain->strDate);
                 return;
             }
             todoRows(rows);
             self.m_chain->totalResCount = rows.size();
             self.m_chain->resArr = std::move(rows);
             self.getTodoItem();
-        });
+        },
+        failedWeek(m_chain));
 }
 
 void DayWeekDAO::getTodoItem()
 {
     const QVariant listId = m_chain->resArr.at(m_chain->resCount).value(QStringLiteral("UTodoID"));
-    kDao.read(kItemsSql, { listId }, [self = *this](QList<QVariantMap> &items) mutable {
-        Chain &chain = *self.m_chain;
-        toLocalStamps(items);
-        QVariantMap list = chain.resArr.at(chain.resCount);
-        list.insert(QStringLiteral("TodoItems"), toVariantList(items));
-        chain.weekResultArr.append(list);
-        ++chain.resCount;
-        if (chain.resCount < chain.totalResCount)
-            self.getTodoItem();
-        else
-            answer(TovraEvent::TOVRA_EVENT, GET_DAY_WEEK_EVENTS_REMINDERS, chain.weekResultArr);
-    });
+    kDao.read(
+        kItemsSql, { listId },
+        [self = *this](QList<QVariantMap> &items) mutable {
+            Chain &chain = *self.m_chain;
+            toLocalStamps(items);
+            QVariantMap list = chain.resArr.at(chain.resCount);
+            list.insert(QStringLiteral("TodoItems"), toVariantList(items));
+            chain.weekResultArr.append(list);
+            ++chain.resCount;
+            if (chain.resCount < chain.totalResCount)
+                self.getTodoItem();
+            else
+                answer(TovraEvent::TOVRA_EVENT, GET_DAY_WEEK_EVENTS_REMINDERS, chain.weekResultArr,
+                    chain.strDate);
+        },
+        failedWeek(m_chain));
 }
 
 void DayWeekDAO::openEvtRem(const QString &eventReminderId)

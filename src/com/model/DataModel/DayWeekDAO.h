@@ -5,6 +5,7 @@
 #include <QString>
 #include <QVariantList>
 #include <QVariantMap>
+#include <functional>
 #include <memory>
 
 // The week schedule's reads. Answers are OptionDataClass broadcasts on
@@ -15,14 +16,16 @@
 //       after it, oldest first, each as a one-time "TODO" row (EndDate and
 //       UntilDate its StartDate, FrequencyID 1, StartTime and EndTime
 //       "00:00:00 PM") with its live items in TodoItems. Empty, never absent,
-//       when nothing matches. Hand it to WeekExpansion::expand.
+//       when nothing matches; selContextID names the week asked for (the
+//       text given). Hand it to WeekExpansion::expand.
 //   "OPEN_EVENT_REMINDER_POPUP"  the live event or reminder; no answer when
 //       there is none.
 //   "OPEN_TODO_POPUP"  one element: the live list with TodoItems; no answer
 //       when it is missing or has no live item.
 // StartDate, EndDate and UntilDate are date-times in Clock::zone(), record
 // stamps local instants. A failing statement toasts "DayWeek DAO Error..."
-// with the database's text and ends its chain unanswered.
+// with the database's text and ends its chain unanswered; the week query
+// then also calls its onFailed.
 //
 // Each request keeps its own state: the object may be dropped right after
 // the call, and two requests in flight do not mix their lists.
@@ -40,7 +43,8 @@ public:
 
     // The week from its Sunday, "YYYY-MM-DD"; a text that is no such date
     // matches nothing and answers an empty list.
-    void getEventsReminderForDayWeek(const QString &strDate = QString());
+    void getEventsReminderForDayWeek(
+        const QString &strDate = QString(), std::function<void()> onFailed = {});
     // The chain's later steps: the week's lists, then their items one list
     // after the other.
     void getWeekTodos();
@@ -56,6 +60,7 @@ public:
         QList<QVariantMap> resArr;
         qsizetype resCount = 0;
         qsizetype totalResCount = 0;
+        std::function<void()> onFailed;
     };
 
 private:

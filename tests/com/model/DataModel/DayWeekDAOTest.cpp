@@ -261,6 +261,31 @@ INSTANTIATE_TEST_SUITE_P(EveryStep, DayWeekDAOFailureTest,
         FailureCase {
             "ToDoItems", [] { DayWeekDAO().openTodo("T"); }, DayWeekDAO::OPEN_TODO_POPUP }));
 
+// The week screen drops answers of weeks it left and stops waiting on a
+// failure: the answer names its week, a failing step calls back once.
+TEST_F(DayWeekDAOTest, WeekAnswerNamesItsWeekAndAFailingStepCallsBackOnce)
+{
+    addTodo("T", "2025-06-20 09:00:00");
+    addItem("T1", "T", 1, false);
+    int failed = 0;
+    DayWeekDAO().getEventsReminderForDayWeek(kWeek, [&failed] { ++failed; });
+    const auto week = onlyAnswer(DayWeekDAO::GET_DAY_WEEK_EVENTS_REMINDERS);
+    ASSERT_TRUE(week);
+    EXPECT_EQ(week->selContextID, kWeek);
+    EXPECT_EQ(failed, 0);
+
+    // The last step, then the first.
+    for (const char *table : { "ToDoItems", "EventReminder" }) {
+        SCOPED_TRACE(table);
+        answers.clear();
+        const int before = failed;
+        breakTable(table);
+        DayWeekDAO().getEventsReminderForDayWeek(kWeek, [&failed] { ++failed; });
+        EXPECT_FALSE(onlyAnswer(DayWeekDAO::GET_DAY_WEEK_EVENTS_REMINDERS));
+        EXPECT_EQ(failed, before + 1);
+    }
+}
+
 // Neither week read scans its table: the events come by the place index
 // (bound to no place), the lists by the date index, already in order.
 TEST_F(DayWeekDAOTest, WeekReadsUseTheirIndexes)
