@@ -1593,9 +1593,13 @@ void VoicePhraseParser::ExtractAppointmentTime()
                 else
                     add = 0;
             }
+            // Counted on the clock, so a start after a DST gap is a time
+            // that exists; wall minutes only where that would leave the day.
+            const QDateTime later = now.addSecs(qint64(add) * 60);
             const int total = h * 60 + m + add;
-            const int sh = total / 60;
-            const int sm = total % 60;
+            const bool sameDay = later.isValid() && later.date() == today;
+            const int sh = sameDay ? later.time().hour() : total / 60;
+            const int sm = sameDay ? later.time().minute() : total % 60;
             apptStartTime = twelveHourText(sh, sm);
             ttStart = sh >= 12 ? QStringLiteral("pm") : QStringLiteral("am");
         }

@@ -218,6 +218,7 @@ TEST(VoicePhraseParserTest, UntilPhrasesGiveTheirDates)
         { "till christmas", kWedKolkata, "12/25/2019", "Day", 0 },
         { "till thanksgiving", kWedKolkata, "11/28/2019", "Day", 0 },
         { "till labor day", kWedKolkata, "9/2/2019", "Day", 0 },
+        { "till labor", kWedKolkata, "9/2/2019", "Day", 0 },
         { "till independence", kWedKolkata, "7/4/2019", "Day", 0 },
         { "till summer", kWedKolkata, "6/30/2019", "Day", 0 },
         { "till 15th august", kWedKolkata, "8/15/2019", "Day", 0 },
@@ -316,6 +317,9 @@ TEST(VoicePhraseParserTest, StartDateAndTimeFollowTheClockRules)
         { "remind me to buy milk", at(2025, 6, 10, 23, 57), "6/10/2025 11:57:00 pm" },
         { "remind me to buy milk", at(2025, 6, 10, 22, 10), "6/10/2025 11:10:00 pm" },
         { "remind me to buy milk", at(2025, 6, 10, 9, 5), "6/10/2025 11:05:00 am" },
+        // Two hours on the clock across the spring-forward gap.
+        { "remind me to buy milk", at(2025, 3, 9, 0, 30, "America/New_York"),
+            "3/9/2025 3:30:00 am" },
         { "meeting at 5", at(2025, 6, 10, 14, 0), "6/10/2025 5:00:00 pm" },
         { "meeting at 5", at(2025, 6, 10, 18, 0), "6/10/2025 5:00:00 pm" },
         { "meeting at 5", at(2025, 6, 10, 18, 1), "6/11/2025 5:00:00 pm" },
@@ -633,6 +637,16 @@ TEST(VoicePhraseParserTest, MonthReadersKeepTheirTablesOrder)
         p.impDt = 0;
         EXPECT_EQ(p.checkMonthWithMonthName(QString::fromLatin1(w)), month);
         EXPECT_EQ(p.impDt, holiday);
+    }
+    // ScopedClock puts the real clock back, so this comes last.
+    {
+        // On a Saturday "weekend" is that Saturday, as the week's end is.
+        ScopedClock saturday(
+            QDateTime(QDate(2025, 5, 31), QTime(10, 0), QTimeZone("Asia/Kolkata")), "Asia/Kolkata");
+        EXPECT_EQ(p.checkMonthWithMonthName(QStringLiteral("weekend")), 4);
+        p.strTempInput = QStringLiteral("hike weekend");
+        EXPECT_EQ(p.checkMonth(p.strTempInput), 5);
+        EXPECT_EQ(p.strMonthName, QStringLiteral("May"));
     }
 }
 
