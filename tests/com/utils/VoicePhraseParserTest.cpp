@@ -160,6 +160,7 @@ TEST(VoicePhraseParserTest, RepeatWordsLeaveTheTitleAndDateWordsStay)
         { "next week and next month", "and next month" },
         { "schedule next meeting on friday", "schedule friday" },
         { "every 3 days water plants", "water plants" },
+        { "meeting march 3rd 2030 at 5 pm", "meeting 3rd at" },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.phrase);
@@ -468,6 +469,11 @@ TEST(VoicePhraseParserTest, RepliesNameDatesTimesAndRepeats)
             "Appointment is created for you on June 7 2019 12:00:00 pm till June 30 2019. This is "
             "every day event",
             "Day", "6/30/2019" },
+        { "swim today till friday", tue, "Reminders",
+            "Reminder is created from today 4:20 pm till June 13 2025", "Day", "6/13/2025" },
+        // The short sentence is made before the named days turn the item weekly.
+        { "swim today and friday", tue, "Reminders",
+            "Reminder is created for you on today and 6/13/2025 at 4:20 pm ", "Week", "6/13/2025" },
         { "gym still open", wed, "Appointments", "Appointment is created from today 12:00 pm", "",
             "" },
         { "for the next 3 days run", wed, "Reminders",
