@@ -317,6 +317,9 @@ TEST_F(NewSearchDAOTest, ScopesStartByTheFlagsAndDeliverInOrder)
         { "events and reminders", { &AppModel::srchEvent, &AppModel::srchReminder }, true,
             QStringList { "Reminder:E1", "Event:E2" }, 1 },
         { "contacts only", { &AppModel::srchContext }, true, contacts, 0 },
+        // Contacts answer before the notes have started: still one answer.
+        { "contacts and notes", { &AppModel::srchContext, &AppModel::srchNote }, true,
+            contacts + QStringList { "Note:N1" }, 1 },
         { "contacts only, signed out", { &AppModel::srchContext }, false, std::nullopt, 0 },
         { "to-do lists", { &AppModel::srchTodo }, false, QStringList { "TODO:T1", "TODO:T2" }, 3 },
         { "notebooks and clues", { &AppModel::srchNotebook, &AppModel::srchRecommendation }, false,
