@@ -1,15 +1,23 @@
 #include "com/model/DataModel/Search/NewSearchDAO.h"
 
+#include "com/events/TovraEvent.h"
 #include "com/model/AppModel.h"
+#include "com/model/Class/ErrorDataClass.h"
+#include "com/model/Class/OptionDataClass.h"
 #include "com/model/DataModel/DataAccess.h"
+#include "com/model/DataModel/Manager/DatabaseConnectionManager.h"
 
 #include <iterator>
+#include <optional>
 
 using namespace DataAccess;
 
 namespace {
 
 constexpr Dao kDao { NewSearchDAO::TOAST_PREFIX };
+
+constexpr QLatin1StringView kNoAlertDatabase { "the alert database is not open" };
+constexpr QLatin1StringView kNoColourChosen { "no colour is chosen" };
 
 struct ScopeFlag
 {
@@ -36,6 +44,14 @@ constexpr ScopeFlag kScopeFlags[] = {
 };
 static_assert(std::size(kScopeFlags) == 15);
 
+bool AppModel::*flagOf(const QString &column)
+{
+    for (const ScopeFlag &scope : kScopeFlags)
+        if (column == QLatin1String(scope.column))
+            return scope.flag;
+    return nullptr;
+}
+
 // Flag columns hold 1 and 0; a text "true"/"false" from an older file reads
 // as its word.
 bool flagValue(const QVariant &value)
@@ -51,7 +67,229 @@ bool flagValue(const QVariant &value)
     return value.toLongLong() != 0;
 }
 
+// An option row's Status: a map's field, or the row itself when it is a flag.
+bool optionStatus(const QVariant &row)
+{
+    if (row.typeId() == QMetaType::QVariantMap)
+        return row.toMap().value(QStringLiteral("Status")).toBool();
+    return row.toBool();
+}
+
+// The pattern as the database's UPPER() would fold it: ASCII letters only,
+// or "café" would never find "café".
+QString upperAscii(const QString &text)
+{
+    QString out = text;
+    for (QChar &c : out)
+        if (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
+            c = QChar(c.unicode() - 'a' + 'A');
+    return out;
+}
+
+// "(UPPER(a) LIKE ? OR UPPER(b) LIKE ?)": one bound pattern per column.
+QString matchSql(const QStringList &columns)
+{
+    QStringList terms;
+    for (const QString &column : columns)
+        terms.append(QStringLiteral("UPPER(%1) LIKE ?").arg(column));
+    return QLatin1Char('(') + terms.join(QStringLiteral(" OR ")) + QLatin1Char(')');
+}
+
+QVariantList patternParams(const QString &pattern, int columns)
+{
+    return QVariantList(columns, pattern);
+}
+
+void markUnselected(QList<QVariantMap> &rows)
+{
+    for (QVariantMap &row : rows)
+        row.insert(QStringLiteral("Status"), false);
+}
+
+// The note row of the keyword search and of the colour search. The note's
+// notebook comes from its first live link, and only a live notebook names
+// it: a link or notebook marked deleted is gone for every other reader too.
+// SUBSTR from 1 for 59: the first 59 characters of the quick text.
+QString noteRowSql(const QString &where)
+{
+    static const QString sql = QStringLiteral(R"(
+        SELECT n.*, 'Note' AS AttachmentType,
+            nb.NotebookTitle AS NotebookName,
+            nb.UBookID AS NotebookID,
+            (SELECT COUNT(*) FROM Notes WHERE isDeleted = 0) AS NotesCount,
+            (SELECT COUNT(*) FROM NoteAttachment a WHERE a.UNoteID = n.UNoteID
+                AND a.AttachmentType = 'PICTURE' AND a.isDeleted = 0) AS PicCount,
+            (SELECT a.FileName FROM NoteAttachment a WHERE a.UNoteID = n.UNoteID
+                AND a.AttachmentType IN ('PICTURE', 'VIDEO') AND a.isDeleted = 0
+                ORDER BY a.LastModifiedDateTime DESC LIMIT 1) AS PicName,
+            (SELECT COUNT(*) FROM NoteAttachment a WHERE a.UNoteID = n.UNoteID
+                AND a.AttachmentType = 'QuickNote' AND a.isDeleted = 0) AS QNoteCount,
+            (SELECT SUBSTR(a.AttachmentTitle, 1, 59) FROM NoteAttachment a
+                WHERE a.UNoteID = n.UNoteID AND a.AttachmentType = 'QuickNote'
+                AND a.isDeleted = 0 ORDER BY a.LastModifiedDateTime DESC LIMIT 1) AS QNoteText,
+            (SELECT COUNT(*) FROM NoteAttachment a WHERE a.UNoteID = n.UNoteID
+                AND a.AttachmentType = 'VOICE' AND a.isDeleted = 0) AS AudioCount,
+            (SELECT COUNT(*) FROM NoteAttachment a WHERE a.UNoteID = n.UNoteID
+                AND a.AttachmentType = 'VIDEO' AND a.isDeleted = 0) AS VideoCount,
+            (SELECT COUNT(*) FROM NoteAttachment a WHERE a.UNoteID = n.UNoteID
+                AND a.AttachmentType = 'FILE' AND a.isDeleted = 0) AS FileCount,
+            (SELECT COUNT(*) FROM EventReminder e WHERE e.UNoteID = n.UNoteID
+                AND e.EventReminderType = 'Event' AND e.isDeleted = 0) AS EventCount,
+            (SELECT COUNT(*) FROM EventReminder e WHERE e.UNoteID = n.UNoteID
+                AND e.EventReminderType = 'Reminder' AND e.isDeleted = 0) AS ReminderCount,
+            (SELECT COUNT(*) FROM Todo t WHERE t.UNoteID = n.UNoteID AND t.isDeleted = 0)
+                AS TodoCount
+        FROM Notes n LEFT JOIN Notebook nb ON nb.isDeleted = 0 AND nb.UBookID = (
+            SELECT x.UBookID FROM NotebookXReference x
+            WHERE x.UNoteID = n.UNoteID AND x.isDeleted = 0 ORDER BY x.rowid LIMIT 1)
+        WHERE %1
+        ORDER BY n.rowid
+    )");
+    return sql.arg(where);
+}
+
+void deliverFailure(const SqliteError &error)
+{
+    TovraEvent::getInstance().broadcast(TovraEvent::ON_ERROR, ErrorDataClass { error.message });
+}
+
 } // namespace
+
+// One keyword search: started by getSearchResult (or by the single scopes),
+// kept alive by the handlers of its statements in flight.
+struct NewSearchDAO::Search : std::enable_shared_from_this<Search>
+{
+    QString searchText;
+    QString searchInput = QStringLiteral("");
+    QList<QVariantMap> searchResArr;
+    int srchCount = 0;
+    int srchFlag = 0;
+    QList<QVariantMap> resArr;
+    int totalResCount = 0;
+    int resCount = 0;
+    std::optional<QList<QVariantMap>> resTodoArr;
+
+    // Scopes are being started by getSearchResult, which counted them first.
+    bool starting = false;
+    bool delivered = false;
+    std::optional<SqliteError> failure;
+    bool failureDelivered = false;
+
+    // A scope of this search begins: counted, unless getSearchResult did.
+    void begin()
+    {
+        if (!starting)
+            ++srchCount;
+    }
+
+    ErrorHandler onError()
+    {
+        return [self = shared_from_this()](const SqliteError &error) { self->fail(error); };
+    }
+
+    void fail(const SqliteError &error)
+    {
+        toastError(TOAST_PREFIX, error);
+        if (!failure)
+            failure = error;
+        endWithFailure();
+    }
+
+    // After the toast, once the scopes are all started: the screen that
+    // waits for this search would otherwise wait for good.
+    void endWithFailure()
+    {
+        if (!failure || starting || failureDelivered || delivered)
+            return;
+        failureDelivered = true;
+        deliverFailure(*failure);
+    }
+
+    void answered(QList<QVariantMap> &rows)
+    {
+        toLocalStamps(rows);
+        markUnselected(rows);
+        searchResArr += rows;
+        ++srchFlag;
+        join();
+    }
+
+    void read(const QString &sql, const QVariantList &params, Rows onRows)
+    {
+        kDao.read(sql, params, std::move(onRows), onError());
+    }
+
+    void join()
+    {
+        if (starting || delivered || failure || srchFlag < srchCount)
+            return;
+        delivered = true;
+        QVariantList rows = toVariantList(searchResArr);
+        if (resTodoArr)
+            rows += toVariantList(*resTodoArr);
+        AppModel &model = AppModel::getInstance();
+        if (model.hasEventListener(AppModelEvent::VOICE_TAG_SEARCH)) {
+            model.voiceTagSearchArr = rows;
+            model.dispatchEvent(AppModelEvent::VOICE_TAG_SEARCH);
+            return;
+        }
+        OptionDataClass data;
+        data.Action = SHOW_SEARCH_RESULTS;
+        data.Mode = searchText;
+        data.resultArr = rows;
+        TovraEvent::getInstance().broadcast(TovraEvent::TOVRA_EVENT, data);
+    }
+
+    void todoItem()
+    {
+        if (resCount >= totalResCount) {
+            // After the last list, or at once when none matched.
+            resTodoArr = resArr;
+            ++srchFlag;
+            join();
+            return;
+        }
+        static const QString sql = QStringLiteral(R"(
+            SELECT tdi.*, (SELECT TodoCategoryType FROM TodoItemType
+                           WHERE TodoItemTypeID = tdi.TodoItemTypeID) AS ItemType
+            FROM ToDoItems tdi WHERE tdi.UTodoID = ? AND tdi.isDeleted = 0
+            ORDER BY tdi.rowid
+        )");
+        const QVariant listId = resArr.at(resCount).value(QStringLiteral("UTodoID"));
+        read(sql, { listId }, [self = shared_from_this()](QList<QVariantMap> &items) {
+            self->resArr[self->resCount].insert(QStringLiteral("TodoItems"), toVariantList(items));
+            ++self->resCount;
+            self->todoItem();
+        });
+    }
+};
+
+const QStringList &NewSearchDAO::optionColumns()
+{
+    static const QStringList columns { QStringLiteral("SearchAll"),
+        QStringLiteral("SearchNotebook"), QStringLiteral("SearchNote"),
+        QStringLiteral("SearchQuickText"), QStringLiteral("SearchEvent"),
+        QStringLiteral("SearchReminder"), QStringLiteral("SearchTodo"),
+        QStringLiteral("SearchRecommendation"), QStringLiteral("SearchFile"),
+        QStringLiteral("SearchPicture"), QStringLiteral("SearchAudio"),
+        QStringLiteral("SearchVideo"), QStringLiteral("SearchWeblink") };
+    return columns;
+}
+
+const QStringList &NewSearchDAO::optionColumnsLoggedIn()
+{
+    static const QStringList columns = [] {
+        QStringList c = optionColumns();
+        c.insert(3, QStringLiteral("SearchContext"));
+        return c;
+    }();
+    return columns;
+}
+
+NewSearchDAO::NewSearchDAO()
+    : m_search(std::make_shared<Search>())
+{
+}
 
 void NewSearchDAO::getSearchConfig()
 {
@@ -65,13 +303,322 @@ void NewSearchDAO::getSearchConfig()
     });
 }
 
-// The searches and the settings' save are filled in with the search screens.
-void NewSearchDAO::updateSearchOptionSettings(const QVariantList &) { }
+namespace {
 
-void NewSearchDAO::updateSearchOptionSettingsLoggedIn(const QVariantList &) { }
+void saveOptions(const QStringList &columns, const QVariantList &options)
+{
+    AppModel &model = AppModel::getInstance();
+    QStringList sets;
+    QVariantList params;
+    const qsizetype n = qMin(columns.size(), options.size());
+    for (qsizetype i = 0; i < n; ++i) {
+        const bool on = optionStatus(options.at(i));
+        model.*flagOf(columns.at(i)) = on;
+        sets.append(columns.at(i) + QStringLiteral(" = ?"));
+        params.append(on ? 1 : 0);
+    }
+    if (!sets.isEmpty()) {
+        params.append(1);
+        kDao.write(
+            QStringLiteral("UPDATE SearchConfig SET %1 WHERE UserID = ?").arg(sets.join(u", ")),
+            params);
+    }
+    // A search started on this message reads the new flags, whatever the
+    // update then does.
+    OptionDataClass data;
+    data.Action = REFRESH_DATA;
+    data.Mode = ITEM_DELETED_UPDATED;
+    data.Type = NewSearchDAO::SEARCH_OPTION_SAVED;
+    TovraEvent::getInstance().broadcast(TovraEvent::TOVRA_EVENT, data);
+}
 
-void NewSearchDAO::getSearchResult(const QString &) { }
+} // namespace
 
-void NewSearchDAO::getNotesByColor(const QVariantList &) { }
+void NewSearchDAO::updateSearchOptionSettings(const QVariantList &options)
+{
+    saveOptions(optionColumns(), options);
+}
 
-void NewSearchDAO::getNotesColorInfo() { }
+void NewSearchDAO::updateSearchOptionSettingsLoggedIn(const QVariantList &options)
+{
+    saveOptions(optionColumnsLoggedIn(), options);
+}
+
+void NewSearchDAO::getSearchResult(const QString &searchText)
+{
+    Search &s = *m_search;
+    s.searchResArr.clear();
+    s.srchCount = 0;
+    s.srchFlag = 0;
+    s.searchText = searchText;
+    // Bound as "", never NULL: the empty text finds the empty titles.
+    s.searchInput = searchText.isEmpty() ? QStringLiteral("")
+                                         : QStringLiteral("%") + searchText + QStringLiteral("%");
+
+    const AppModel &m = AppModel::getInstance();
+    const bool all = m.srchAll;
+    const bool everyKind = m.srchAudio && m.srchFile && m.srchPicture && m.srchWeblink
+        && m.srchVideo && m.srchQuickText;
+    const std::pair<const char *, bool> kinds[] = {
+        { "VOICE", all || m.srchAudio },
+        { "FILE", all || m.srchFile },
+        { "PICTURE", all || m.srchPicture },
+        { "VIDEO", all || m.srchVideo },
+        { "Weblink", all || m.srchWeblink },
+        { "QuickNote", all || m.srchQuickText },
+    };
+    const bool bothDated = m.srchEvent && m.srchReminder;
+    const bool event = all || m.srchEvent;
+    const bool reminder = all || m.srchReminder;
+    const bool contacts = (all || m.srchContext) && !m.gcmRegisteredEmailID.isEmpty();
+    const bool note = all || m.srchNote;
+    const bool notebook = all || m.srchNotebook;
+    const bool todo = all || m.srchTodo;
+    const bool clue = all || m.srchRecommendation;
+
+    // Counted before any starts: the contacts scope answers while the others
+    // are still being started, and must not complete the join on its own.
+    int count = 0;
+    if (everyKind)
+        ++count;
+    else
+        for (const auto &[kind, on] : kinds)
+            count += on ? 1 : 0;
+    count += bothDated ? 1 : int(event) + int(reminder);
+    count += int(contacts) + int(note) + int(notebook) + int(todo) + int(clue);
+    if (count == 0)
+        return;
+    s.srchCount = count;
+
+    s.starting = true;
+    if (everyKind) {
+        getSearchNoteAttachment(ALL_KINDS);
+    } else {
+        for (const auto &[kind, on] : kinds)
+            if (on)
+                getSearchNoteAttachment(QLatin1String(kind));
+    }
+    if (bothDated) {
+        getSearchEventReminder(ALL_KINDS);
+    } else {
+        if (event)
+            getSearchEventReminder(QStringLiteral("Event"));
+        if (reminder)
+            getSearchEventReminder(QStringLiteral("Reminder"));
+    }
+    if (contacts)
+        getSearchContacts();
+    if (note)
+        getSearchNote();
+    if (notebook)
+        getSearchNotebook();
+    if (todo)
+        getSearchTodo();
+    if (clue)
+        getSearchRecommendation();
+    s.starting = false;
+    s.endWithFailure();
+    s.join();
+}
+
+void NewSearchDAO::getSearchNoteAttachment(const QString &kind)
+{
+    m_search->begin();
+    QString sql = QStringLiteral("SELECT * FROM NoteAttachment WHERE %1 AND isDeleted = 0")
+                      .arg(matchSql({ QStringLiteral("AttachmentTitle"),
+                          QStringLiteral("OriginalFileName"), QStringLiteral("FileName") }));
+    QVariantList params = patternParams(upperAscii(m_search->searchInput), 3);
+    if (kind != ALL_KINDS) {
+        sql += QStringLiteral(" AND AttachmentType = ?");
+        params.append(kind);
+    }
+    sql += QStringLiteral(" ORDER BY rowid");
+    m_search->read(
+        sql, params, [self = m_search](QList<QVariantMap> &rows) { self->answered(rows); });
+}
+
+void NewSearchDAO::getSearchEventReminder(const QString &kind)
+{
+    m_search->begin();
+    QString sql = QStringLiteral("SELECT *, EventReminderType AS AttachmentType FROM EventReminder "
+                                 "WHERE %1 AND isDeleted = 0")
+                      .arg(matchSql({ QStringLiteral("EventReminderTitle") }));
+    QVariantList params = patternParams(upperAscii(m_search->searchInput), 1);
+    if (kind != ALL_KINDS) {
+        sql += QStringLiteral(" AND EventReminderType = ?");
+        params.append(kind);
+    }
+    sql += QStringLiteral(" ORDER BY rowid");
+    m_search->read(
+        sql, params, [self = m_search](QList<QVariantMap> &rows) { self->answered(rows); });
+}
+
+void NewSearchDAO::getSearchContacts()
+{
+    m_search->begin();
+    static const QString sql
+        = QStringLiteral(R"(
+        SELECT p.*, p.AddedOn AS CreatedDateTime,
+            CASE WHEN EXISTS (SELECT 1 FROM TOVRAContacts c
+                              WHERE c.EmailID = p.Email AND c.Status = 1)
+                THEN 'YES' ELSE 'NO' END AS isFriend,
+            'Contacts' AS AttachmentType
+        FROM PhoneBook p WHERE %1 ORDER BY p.RowID
+    )")
+              .arg(matchSql({ QStringLiteral("p.Name"), QStringLiteral("p.Email") }));
+    auto *manager = DatabaseConnectionManager::getInstance();
+    const auto db = manager ? manager->openSyncAlertDatabaseConnection() : nullptr;
+    if (!db) {
+        m_search->fail(SqliteError { 0, kNoAlertDatabase });
+        return;
+    }
+    SqliteResult result;
+    if (!db->run(sql, patternParams(upperAscii(m_search->searchInput), 2), &result)) {
+        m_search->fail(db->error());
+        return;
+    }
+    QList<QVariantMap> rows;
+    for (QVariantMap &row : result.rows) {
+        const QDateTime added = localFromUtcText(row.value(QStringLiteral("CreatedDateTime")));
+        if (!added.isValid())
+            continue;
+        row.insert(QStringLiteral("CreatedDateTime"), added);
+        row.insert(QStringLiteral("Status"), false);
+        rows.append(std::move(row));
+    }
+    Search &s = *m_search;
+    s.searchResArr += rows;
+    ++s.srchFlag;
+    s.join();
+}
+
+void NewSearchDAO::getSearchNote()
+{
+    m_search->begin();
+    m_search->read(noteRowSql(matchSql({ QStringLiteral("n.NoteTitle") })
+                       + QStringLiteral(" AND n.isDeleted = 0")),
+        patternParams(upperAscii(m_search->searchInput), 1),
+        [self = m_search](QList<QVariantMap> &rows) { self->answered(rows); });
+}
+
+void NewSearchDAO::getSearchNotebook()
+{
+    m_search->begin();
+    // Live links to live notes, as the notebook list counts them.
+    static const QString sql = QStringLiteral(R"(
+        SELECT nb.*, 'Notebook' AS AttachmentType,
+            (SELECT COUNT(*) FROM Notebook WHERE isDeleted = 0) AS NotebookCount,
+            (SELECT COUNT(DISTINCT x.UNoteID) FROM NotebookXReference x
+                JOIN Notes n ON n.UNoteID = x.UNoteID
+                WHERE x.UBookID = nb.UBookID AND x.isDeleted = 0 AND x.UNoteID <> ''
+                    AND n.isDeleted = 0) AS NotebooksNoteCount
+        FROM Notebook nb WHERE %1 AND nb.isDeleted = 0 ORDER BY nb.rowid
+    )")
+                                   .arg(matchSql({ QStringLiteral("nb.NotebookTitle") }));
+    m_search->read(sql, patternParams(upperAscii(m_search->searchInput), 1),
+        [self = m_search](QList<QVariantMap> &rows) { self->answered(rows); });
+}
+
+void NewSearchDAO::getSearchTodo()
+{
+    m_search->begin();
+    static const QString sql = QStringLiteral(R"(
+        SELECT *, 'TODO' AS AttachmentType FROM Todo
+        WHERE %1 AND isDeleted = 0 ORDER BY rowid
+    )")
+                                   .arg(matchSql({ QStringLiteral("TodoTitle") }));
+    m_search->read(sql, patternParams(upperAscii(m_search->searchInput), 1),
+        [self = m_search](QList<QVariantMap> &rows) {
+            toLocalStamps(rows);
+            markUnselected(rows);
+            self->resArr = std::move(rows);
+            self->totalResCount = int(self->resArr.size());
+            self->resCount = 0;
+            self->todoItem();
+        });
+}
+
+void NewSearchDAO::getTodoItem()
+{
+    m_search->todoItem();
+}
+
+void NewSearchDAO::getSearchRecommendation()
+{
+    m_search->begin();
+    static const QString sql
+        = QStringLiteral(R"(
+        SELECT *, 'RECOMMENDATION' AS AttachmentType, LastModifiedDateTime AS CreatedDateTime
+        FROM NoteRecommendation WHERE %1 AND isDeleted = 0
+        ORDER BY LastModifiedDateTime DESC, rowid
+    )")
+              .arg(matchSql({ QStringLiteral("Title"), QStringLiteral("Description") }));
+    m_search->read(sql, patternParams(upperAscii(m_search->searchInput), 2),
+        [self = m_search](QList<QVariantMap> &rows) {
+            // A clue keeps no creation stamp: its last change, read locally,
+            // stands for it; the change itself stays the stored UTC time.
+            toLocalStamps(rows, { QStringLiteral("CreatedDateTime") });
+            toUtcStamps(rows, { QStringLiteral("LastModifiedDateTime") });
+            markUnselected(rows);
+            self->searchResArr += rows;
+            ++self->srchFlag;
+            self->join();
+        });
+}
+
+void NewSearchDAO::getTotalSearchResult()
+{
+    m_search->join();
+}
+
+void NewSearchDAO::getNotesByColor(const QVariantList &colors)
+{
+    QStringList terms;
+    QVariantList params;
+    for (const QVariant &entry : colors) {
+        const QVariantMap e = entry.toMap();
+        if (!e.value(QStringLiteral("status")).toBool())
+            continue;
+        terms.append(QStringLiteral("?"));
+        params.append(e.value(QStringLiteral("color")).toLongLong());
+    }
+    const ErrorHandler onError = [](const SqliteError &error) {
+        toastError(TOAST_PREFIX, error);
+        deliverFailure(error);
+    };
+    if (terms.isEmpty()) {
+        onError(SqliteError { 0, kNoColourChosen });
+        return;
+    }
+    const QString where = QStringLiteral("n.isDeleted = 0 AND n.ColorCode IN (%1)")
+                              .arg(terms.join(QStringLiteral(", ")));
+    kDao.read(
+        noteRowSql(where), params,
+        [](QList<QVariantMap> &rows) {
+            toLocalStamps(rows);
+            markUnselected(rows);
+            OptionDataClass data;
+            data.Action = SHOW_SEARCH_RESULTS;
+            data.Mode = COLOR_SEARCH;
+            data.resultArr = toVariantList(rows);
+            TovraEvent::getInstance().broadcast(TovraEvent::TOVRA_EVENT, data);
+        },
+        onError);
+}
+
+void NewSearchDAO::getNotesColorInfo()
+{
+    kDao.read(QStringLiteral(R"(
+            SELECT ColorCode AS color, COUNT(*) AS count FROM Notes
+            WHERE isDeleted = 0 GROUP BY ColorCode ORDER BY count DESC
+        )"),
+        {}, [](QList<QVariantMap> &rows) {
+            for (QVariantMap &row : rows)
+                row.insert(QStringLiteral("status"), false);
+            OptionDataClass data;
+            data.Action = SET_COLOR_COUNT;
+            data.Mode = SEARCH_COLOR;
+            data.resultArr = toVariantList(rows);
+            TovraEvent::getInstance().broadcast(TovraEvent::TIME_EVENT, data);
+        });
+}
