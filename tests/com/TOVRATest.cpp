@@ -12,6 +12,7 @@
 #include "network/NetworkChangeNotice.h"
 #include "storage/StorageLocations.h"
 #include "support/AppDatabaseFixture.h"
+#include "support/HomeStandIn.h"
 #include "ui/PopupManager.h"
 #include "ui/ScreenStack.h"
 #include "ui/Stage.h"
@@ -614,6 +615,8 @@ protected:
     void SetUp() override
     {
         TOVRATest::SetUp();
+        // The keys only need a bottom screen of that name.
+        HomeStandIn::registerWithUi();
         QObject::connect(&stage, &Stage::leaveRequested, &recorder, [this] { ++leaves; });
         // Keys need no databases.
         app->addedToStage();
