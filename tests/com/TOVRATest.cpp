@@ -155,7 +155,10 @@ TEST_F(TOVRATest, FreshInstallCopiesTheSeedCreatesTheAlertDatabaseAndCountsTheFi
     EXPECT_FALSE(app->mainDatabaseExisted());
     EXPECT_FALSE(app->alertDatabaseExisted());
     EXPECT_TRUE(app->databaseReady());
-    EXPECT_TRUE(model.isNewBuild);
+    // A new build opens the home menu on the home screen's first showing,
+    // which takes the flag down again.
+    EXPECT_TRUE(model.isHomeMenuOpen);
+    EXPECT_FALSE(model.isNewBuild);
     EXPECT_EQ(model.deviceMACAddress, kMac);
     EXPECT_EQ(model.deviceType, "PHONE");
     EXPECT_TRUE(QFileInfo(QDir(StorageLocations::externalStorageRoot()).filePath("tovra")).isDir());

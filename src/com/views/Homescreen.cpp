@@ -6,6 +6,7 @@
 #include "com/components/popups/RatingPopup.h"
 #include "com/model/AppModel.h"
 #include "com/model/DataModel/GroupDAO.h"
+#include "com/model/DataModel/Manager/DatabaseConnectionManager.h"
 #include "com/model/icon/HeaderIconModel.h"
 #include "com/vemtik/nativeExtension/Android/GCM.h"
 #include "com/vemtik/nativeExtension/Android/GCMEvent.h"
@@ -34,6 +35,13 @@ bool isOnline()
 {
     const AppModel &model = AppModel::getInstance();
     return model.bWIFIConnected || model.bNetConnected;
+}
+
+// A database start-up could not set up is shut for the run and has shown its
+// own error: the home reads nothing from it, so no error follows that one.
+bool databaseShut()
+{
+    return DatabaseConnectionManager::getInstance()->isShutDown();
 }
 
 bool isSignedIn()
@@ -141,7 +149,7 @@ Homescreen::Homescreen(QWidget *parent)
         });
 
     AppModel &model = AppModel::getInstance();
-    if (model.acStopWords.size() != STOP_WORD_COUNT)
+    if (model.acStopWords.size() != STOP_WORD_COUNT && !databaseShut())
         homeDAO.loadStopWords();
 
     childrenBuilt();
@@ -219,6 +227,8 @@ void Homescreen::onActivated()
 // creation that follow it.
 void Homescreen::runFirstQuery()
 {
+    if (databaseShut())
+        return;
     hgLoading()->show();
     hgLoading()->raise();
     homeDAO.getRecentNotes();
@@ -300,6 +310,8 @@ void Homescreen::runListQuery()
 {
     m_drawer->setSyncDate();
     resetList();
+    if (databaseShut())
+        return;
     // A chain still running on homeDAO keeps its own state.
     HomeScreenDAO fresh;
     fresh.getRecentNotes();
