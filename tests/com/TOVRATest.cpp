@@ -12,6 +12,7 @@
 #include "network/NetworkChangeNotice.h"
 #include "storage/StorageLocations.h"
 #include "support/AppDatabaseFixture.h"
+#include "support/HomeStandIn.h"
 #include "ui/PopupManager.h"
 #include "ui/ScreenStack.h"
 #include "ui/Stage.h"
@@ -154,7 +155,10 @@ TEST_F(TOVRATest, FreshInstallCopiesTheSeedCreatesTheAlertDatabaseAndCountsTheFi
     EXPECT_FALSE(app->mainDatabaseExisted());
     EXPECT_FALSE(app->alertDatabaseExisted());
     EXPECT_TRUE(app->databaseReady());
-    EXPECT_TRUE(model.isNewBuild);
+    // A new build opens the home menu on the home screen's first showing,
+    // which takes the flag down again.
+    EXPECT_TRUE(model.isHomeMenuOpen);
+    EXPECT_FALSE(model.isNewBuild);
     EXPECT_EQ(model.deviceMACAddress, kMac);
     EXPECT_EQ(model.deviceType, "PHONE");
     EXPECT_TRUE(QFileInfo(QDir(StorageLocations::externalStorageRoot()).filePath("tovra")).isDir());
@@ -614,6 +618,8 @@ protected:
     void SetUp() override
     {
         TOVRATest::SetUp();
+        // The keys only need a bottom screen of that name.
+        HomeStandIn::registerWithUi();
         QObject::connect(&stage, &Stage::leaveRequested, &recorder, [this] { ++leaves; });
         // Keys need no databases.
         app->addedToStage();

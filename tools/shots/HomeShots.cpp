@@ -4,8 +4,8 @@
 #include "Shots.h"
 #include "com/events/TovraEvent.h"
 #include "com/model/AppModel.h"
-#include "com/views/HomeBrowseScreen.h"
 #include "com/views/HomeDrawer.h"
+#include "com/views/Homescreen.h"
 #include "ui/Popup.h"
 #include "ui/ScreenStack.h"
 #include "ui/Stage.h"
@@ -16,19 +16,19 @@
 
 namespace {
 
-HomeBrowseScreen *homeOf(Stage &s)
+Homescreen *homeOf(Stage &s)
 {
-    if (auto *home = dynamic_cast<HomeBrowseScreen *>(s.screens()->activeScreen()))
+    if (auto *home = dynamic_cast<Homescreen *>(s.screens()->activeScreen()))
         return home;
     AppModel::getInstance().coachHome = true;
-    s.screens()->pushScreen([] { return new HomeBrowseScreen; });
+    s.screens()->pushScreen([] { return new Homescreen; });
     QCoreApplication::processEvents();
     // The tour has no database: the section chain fails, and its error dialog
     // is not what these pictures show.
     QCoreApplication::processEvents();
     for (Popup *popup : s.findChildren<Popup *>())
         popup->close();
-    return dynamic_cast<HomeBrowseScreen *>(s.screens()->activeScreen());
+    return dynamic_cast<Homescreen *>(s.screens()->activeScreen());
 }
 
 void answer(const QString &mode, const QVariantList &rows)
@@ -67,7 +67,7 @@ void withCards(Stage &s)
 void drawerOpen(Stage &s)
 {
     withCards(s);
-    HomeBrowseScreen *home = homeOf(s);
+    Homescreen *home = homeOf(s);
     if (!home)
         return;
     AppModel &model = AppModel::getInstance();

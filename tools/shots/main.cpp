@@ -8,6 +8,7 @@
 #include "com/model/ResolutionManager.h"
 #include "com/views/Homescreen.h"
 #include "skins/SkinStyle.h"
+#include "ui/Popup.h"
 #include "ui/ScreenStack.h"
 #include "ui/Stage.h"
 
@@ -39,8 +40,16 @@ bool render(const DeviceProfile &profile, const Shot &shot, const QDir &out)
     model.stageWidth = qMin(profile.size.width(), profile.size.height());
     model.stageHeight = qMax(profile.size.width(), profile.size.height());
 
+    // Only the coach shots show the home hints; they call them up themselves.
+    model.coachHome = true;
     stage->screens()->pushScreen<Homescreen>();
     stage->show();
+    // The tour has no database: the home section chain fails, and its error
+    // dialog is in no picture.
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    for (Popup *popup : stage->findChildren<Popup *>())
+        popup->close();
     shot.arrange(*stage);
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents();

@@ -1,31 +1,549 @@
 #include "com/views/Homescreen.h"
 
+#include "caret/CaretCodec.h"
 #include "com/components/HeaderHeight.h"
-#include "com/components/HomeScreenHeader.h"
+#include "com/components/controls/BusyIndicator.h"
+#include "com/components/popups/RatingPopup.h"
 #include "com/model/AppModel.h"
+#include "com/model/DataModel/GroupDAO.h"
+#include "com/model/DataModel/Manager/DatabaseConnectionManager.h"
+#include "com/model/icon/HeaderIconModel.h"
+#include "com/vemtik/nativeExtension/Android/GCM.h"
+#include "com/vemtik/nativeExtension/Android/GCMEvent.h"
+#include "com/vemtik/nativeExtension/Android/ToastNotification.h"
+#include "com/views/HomeDrawer.h"
+#include "ui/GestureArea.h"
+#include "ui/ScreenStack.h"
 #include "ui/Stage.h"
+#include "ui/UiRegistry.h"
 
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTransform>
 #include <QVBoxLayout>
+#include <algorithm>
+
+namespace {
+
+using L = QLatin1StringView;
+
+bool isOnline()
+{
+    const AppModel &model = AppModel::getInstance();
+    return model.bWIFIConnected || model.bNetConnected;
+}
+
+// A database start-up could not set up is shut for the run and has shown its
+// own error: the home reads nothing from it, so no error follows that one.
+bool databaseShut()
+{
+    return DatabaseConnectionManager::getInstance()->isShutDown();
+}
+
+bool isSignedIn()
+{
+    return !AppModel::getInstance().gcmRegisteredEmailID.isEmpty();
+}
+
+QVariantMap bannerEntry()
+{
+    return { { QStringLiteral("Type"), QString(Homescreen::IMAGE) } };
+}
+
+QWidget *makeBadge(QWidget *tab, const QString &name, QLabel **label, const QString &labelName)
+{
+    auto *badge = new QWidget(tab);
+    badge->setObjectName(name);
+    badge->setAttribute(Qt::WA_StyledBackground);
+    badge->setStyleSheet(
+        QStringLiteral("#%1 { background: #E53935; border-radius: 9px; }"
+                       "QLabel { color: white; font-size: 10px; background: transparent; }")
+            .arg(name));
+    auto *layout = new QHBoxLayout(badge);
+    layout->setContentsMargins(4, 0, 4, 0);
+    *label = new QLabel(badge);
+    (*label)->setObjectName(labelName);
+    (*label)->setAlignment(Qt::AlignCenter);
+    layout->addWidget(*label);
+    badge->hide();
+    return badge;
+}
+
+} // namespace
 
 Homescreen::Homescreen(QWidget *parent)
-    : Screen(NAME, parent)
+    : BrowseScreen(*BrowseFrameSettings::of(QString(NAME)), parent)
     , m_header(new HomeScreenHeader(this))
 {
     setStyleSheet(QStringLiteral("Homescreen { background: #F4F6F8; }"));
-    setAttribute(Qt::WA_StyledBackground);
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    column->addWidget(m_header);
-    column->addStretch(1);
+    column()->insertWidget(0, m_header);
+
+    m_scrHead2 = new QWidget(this);
+    m_scrHead2->setObjectName(QStringLiteral("scrHead2"));
+    m_tabRow = new QWidget(m_scrHead2);
+    m_tabRow->setAttribute(Qt::WA_StyledBackground);
+    m_tabRow->setStyleSheet(QStringLiteral(
+        "QWidget { background: #0094A7; } QPushButton { color: white; border: none; }"
+        "QPushButton:pressed { background: #007A8A; }"));
+    auto *tabs = new QHBoxLayout(m_tabRow);
+    tabs->setContentsMargins(0, 0, 0, 0);
+    tabs->setSpacing(0);
+    m_btnChat = new QPushButton(tr("Chats"), m_tabRow);
+    m_btnChat->setObjectName(QStringLiteral("btnChat"));
+    m_btnShare = new QPushButton(tr("Shared Notes"), m_tabRow);
+    m_btnShare->setObjectName(QStringLiteral("btnShare"));
+    m_btnGetClues = new QPushButton(tr("Clues"), m_tabRow);
+    m_btnGetClues->setObjectName(QStringLiteral("btnGetClues"));
+    for (QPushButton *tab : { m_btnChat, m_btnShare, m_btnGetClues }) {
+        tab->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+        tabs->addWidget(tab);
+    }
+    connect(m_btnChat, &QPushButton::clicked, this, [this] { tabTapped("SHOW_CONTACTS"); });
+    connect(m_btnShare, &QPushButton::clicked, this, [this] { tabTapped("SHOW_SHARED_NOTE"); });
+    connect(m_btnGetClues, &QPushButton::clicked, this, [this] { tabTapped("SHOW_ALL_CLUES"); });
+    m_grpCColor = makeBadge(m_btnChat, QStringLiteral("grpCColor"), &m_labelChatCount,
+        QStringLiteral("labelChatCount"));
+    m_grpSColor = makeBadge(m_btnShare, QStringLiteral("grpSColor"), &m_labelShareCount,
+        QStringLiteral("labelShareCount"));
+    column()->insertWidget(1, m_scrHead2);
+
+    m_leftScroller = new QScrollArea(this);
+    m_leftScroller->setObjectName(QStringLiteral("leftScroller"));
+    m_leftScroller->setWidgetResizable(true);
+    m_leftScroller->setFrameShape(QFrame::NoFrame);
+    m_leftScroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_list = new QWidget;
+    m_list->setObjectName(QStringLiteral("list"));
+    auto *rowsLayout = new QVBoxLayout(m_list);
+    rowsLayout->setContentsMargins(0, 0, 0, 8);
+    rowsLayout->setSpacing(8);
+    rowsLayout->addStretch(1);
+    m_leftScroller->setWidget(m_list);
+    column()->addWidget(m_leftScroller, 1);
+
+    m_btnColor = new QPushButton(this);
+    m_btnColor->setObjectName(QStringLiteral("btnColor"));
+    m_btnColor->setFixedSize(56, 56);
+    m_btnColor->setStyleSheet(
+        QStringLiteral("#btnColor { background: #0094A7; border-radius: 28px; border: none; }"
+                       "#btnColor:pressed { background: #929496; }"));
+    // The "Cancel" cross turned into a plus sign.
+    const QImage cross = HeaderIconModel::getInstance().getIcon("Cancel");
+    if (!cross.isNull())
+        m_btnColor->setIcon(QPixmap::fromImage(cross.transformed(QTransform().rotate(45))));
+    m_btnColor->setIconSize(QSize(28, 28));
+    connect(m_btnColor, &QPushButton::clicked, this, &Homescreen::addButtonTapped);
+
+    m_drawer = new HomeDrawer(this);
+
+    m_gestures = new GestureArea(this);
+    connect(m_gestures, &GestureArea::swipedFrom, this,
+        [this](GestureArea::Direction direction, const QPointF &start) {
+            if (direction == GestureArea::Direction::Right
+                || direction == GestureArea::Direction::Left)
+                m_drawer->swipe(direction == GestureArea::Direction::Right, start);
+        });
+
+    AppModel &model = AppModel::getInstance();
+    if (model.acStopWords.size() != STOP_WORD_COUNT && !databaseShut())
+        homeDAO.loadStopWords();
+
+    childrenBuilt();
+    // The bus is renewed from here on; the banner opens the list.
+    resetList();
+    connect(m_leftScroller->verticalScrollBar(), &QScrollBar::valueChanged, this,
+        &Homescreen::onScroll);
+}
+
+Homescreen::~Homescreen() = default;
+
+int Homescreen::tabHeight() const
+{
+    return qMax(1, int(m_header->height() * 0.9));
 }
 
 void Homescreen::resizeEvent(QResizeEvent *event)
 {
-    Screen::resizeEvent(event);
-    const AppModel &model = AppModel::getInstance();
+    BrowseScreen::resizeEvent(event);
+    AppModel &model = AppModel::getInstance();
     const Stage *stage = Stage::current();
     const QSize stageSize = stage ? stage->size() : size();
     m_header->setFixedHeight(qMax(1,
         HeaderHeight::of(stageSize, model.deviceType, model.deviceRes, stage ? stage->dpi() : 0)));
+    if (stage) {
+        model.stageHeight = qMax(stageSize.width(), stageSize.height());
+        model.stageWidth = qMin(stageSize.width(), stageSize.height());
+    }
+    layoutParts();
+}
+
+void Homescreen::layoutParts()
+{
+    const int h = tabHeight();
+    m_tabOffset = qBound(-h, m_tabOffset, 0);
+    m_scrHead2->setFixedHeight(h + m_tabOffset);
+    m_tabRow->setGeometry(0, m_tabOffset, width(), h);
+    for (auto [tab, badge] :
+        { std::pair { m_btnChat, m_grpCColor }, { m_btnShare, m_grpSColor } }) {
+        badge->adjustSize();
+        const int side = qMax(18, badge->sizeHint().height());
+        badge->resize(qMax(side, badge->sizeHint().width()), side);
+        badge->move(tab->width() / 2 + 30, qMax(2, (h - side) / 2 - 8));
+    }
+    m_btnColor->move(width() - m_btnColor->width() - 16, height() - m_btnColor->height() - 16);
+    m_btnColor->raise();
+    m_drawer->placeBelow(m_header->height());
+    m_drawer->grpDrawer()->raise();
+    m_drawer->raise();
+    if (coachOverlay())
+        coachOverlay()->raise();
+}
+
+void Homescreen::onActivated()
+{
+    const bool first = !viewLoaded();
+    BrowseScreen::onActivated();
+    if (!m_created) {
+        m_created = true;
+        creationComplete();
+    }
+    if (first && !m_firstActivation) {
+        m_firstActivation = true;
+        AppModel &model = AppModel::getInstance();
+        if (RatingPopup::isRatePromptDue())
+            UiRegistry::createPopup(QStringLiteral("RatingPopup"))->open(this, true);
+        if (model.isGpsOn && !model.strSelectedLocation.isEmpty() && isOnline()) {
+            removeLocationCard();
+            homeDAO.getCurrentLocationItemsByName(model.strSelectedLocation);
+        }
+    }
+}
+
+// The section chain starts on the first activation, before the steps of
+// creation that follow it.
+void Homescreen::runFirstQuery()
+{
+    if (databaseShut())
+        return;
+    hgLoading()->show();
+    hgLoading()->raise();
+    homeDAO.getRecentNotes();
+}
+
+void Homescreen::creationComplete()
+{
+    AppModel &model = AppModel::getInstance();
+    const Stage *stage = Stage::current();
+    const QSize stageSize = stage ? stage->size() : QSize(model.stageWidth, model.stageHeight);
+    m_drawer->setPanelWidth(stageSize, model.deviceType);
+    m_drawer->placeBelow(m_header->height());
+    if (model.isNewBuild) {
+        m_drawer->open();
+    } else {
+        model.isHomeMenuOpen = false;
+    }
+    model.isNewBuild = false;
+    m_drawer->fillUserCard();
+    if (isOnline() && isSignedIn() && !model.isAppVersionUpdated)
+        sendUpdateCheck();
+    layoutParts();
+}
+
+void Homescreen::resetList()
+{
+    while (!m_rowWidgets.isEmpty())
+        removeEntry(0);
+    allRecentArr.clear();
+    insertEntry(0, bannerEntry());
+}
+
+void Homescreen::insertEntry(int position, const QVariantMap &entry)
+{
+    position = qBound(0, position, int(allRecentArr.size()));
+    const bool banner = entry.value(QStringLiteral("Type")).toString() == IMAGE;
+    QWidget *row = UiRegistry::createWidget(
+        QString(banner ? BANNER_RENDERER : CARD_RENDERER), QVariant(entry));
+    allRecentArr.insert(position, entry);
+    if (row) {
+        row->setParent(m_list);
+        static_cast<QVBoxLayout *>(m_list->layout())->insertWidget(position, row);
+        row->show();
+    }
+    m_rowWidgets.insert(position, row);
+}
+
+void Homescreen::removeEntry(int position)
+{
+    if (position < 0 || position >= m_rowWidgets.size())
+        return;
+    QWidget *row = m_rowWidgets.takeAt(position);
+    if (position < allRecentArr.size())
+        allRecentArr.removeAt(position);
+    delete row;
+}
+
+QString Homescreen::homeEntryTypeAt(int position) const
+{
+    if (position < 0 || position >= allRecentArr.size())
+        return {};
+    return allRecentArr.at(position).toMap().value(QStringLiteral("Type")).toString();
+}
+
+void Homescreen::removeLocationCard()
+{
+    if (homeEntryTypeAt(1) == LOCATION_CARD)
+        removeEntry(1);
+}
+
+void Homescreen::addCard(const QString &type, const OptionDataClass &data, bool atOne)
+{
+    const QVariantMap entry { { QStringLiteral("Type"), type },
+        { QStringLiteral("arrRecentItems"), data.resultArr } };
+    insertEntry(atOne ? 1 : int(allRecentArr.size()), entry);
+}
+
+void Homescreen::runListQuery()
+{
+    m_drawer->setSyncDate();
+    resetList();
+    if (databaseShut())
+        return;
+    // A chain still running on homeDAO keeps its own state.
+    HomeScreenDAO fresh;
+    fresh.getRecentNotes();
+}
+
+void Homescreen::onScreenMessage(const OptionDataClass &data)
+{
+    const QString &mode = data.Mode;
+    if (mode == GroupDAO::GRP_CHAT_MSG_COUNT) {
+        HomeScreenDAO counter;
+        counter.grpMsgCount = data.resultArr.isEmpty()
+            ? 0
+            : data.resultArr.first().toMap().value(QStringLiteral("ChatMsgCount")).toInt();
+        counter.getChatMsgCount();
+    } else if (mode == HomeScreenDAO::CHAT_MSG_COUNT) {
+        chatCount = data.resultArr.isEmpty()
+            ? 0
+            : data.resultArr.first().toMap().value(QStringLiteral("ChatMsgCount")).toInt();
+        setBadge(m_grpCColor, m_labelChatCount, chatCount);
+    } else if (mode == HomeScreenDAO::SHARED_NOTE_COUNT) {
+        shareCount = data.resultArr.isEmpty()
+            ? 0
+            : data.resultArr.first().toMap().value(QStringLiteral("SharedNotesCount")).toInt();
+        setBadge(m_grpSColor, m_labelShareCount, shareCount);
+    } else if (mode == HomeScreenDAO::GET_RECENT_NOTES) {
+        addCard(QStringLiteral("NOTE"), data);
+    } else if (mode == HomeScreenDAO::GET_RECENT_TODO) {
+        addCard(QStringLiteral("TODO_LIST"), data);
+    } else if (mode == HomeScreenDAO::GET_RECENT_RECOMMENDATIONS) {
+        if (!data.resultArr.isEmpty())
+            addCard(QStringLiteral("RECOMMENDATIONS"), data);
+        hgLoading()->hide();
+    } else if (mode == HomeScreenDAO::GET_CURRENT_LOCATION_EVENTS_REMINDERS) {
+        addCard(QString(LOCATION_CARD), data, true);
+    } else if (mode == HomeScreenDAO::GET_NEXT_WEEK_EVENTS_REMINDERS) {
+        addCard(QStringLiteral("EVENT_REMINDER"), data);
+    } else if (mode == L("ITEM_DELETED_UPDATED")) {
+        runListQuery();
+    } else if (data.Action == L("DELETE_RECOMMENDATION")) {
+        askDeleteClue(data);
+    }
+}
+
+void Homescreen::onBackClicked()
+{
+    if (AppModel::getInstance().isHomeMenuOpen)
+        m_drawer->close();
+}
+
+void Homescreen::onQueryError()
+{
+    hgLoading()->hide();
+}
+
+QString Homescreen::badgeText(int count)
+{
+    if (count <= 0)
+        return {};
+    return count > 99 ? QStringLiteral("99+") : QString::number(count);
+}
+
+void Homescreen::setBadge(QWidget *badge, QLabel *label, int count)
+{
+    label->setText(badgeText(count));
+    badge->setVisible(count > 0 && m_tabOffset == 0);
+    layoutParts();
+}
+
+void Homescreen::showBadges()
+{
+    m_grpCColor->setVisible(m_tabOffset == 0 && chatCount > 0);
+    m_grpSColor->setVisible(m_tabOffset == 0 && shareCount > 0);
+}
+
+int Homescreen::collapsedOffset(int offset, int height, int p0, int p1, int maxScroll)
+{
+    if (p0 < 0 || p1 < 0 || p0 > maxScroll || p1 > maxScroll)
+        return offset;
+    if (qAbs(p1 - p0) == 1)
+        p1 = p0;
+    if (p1 > p0) {
+        if (-height < offset && offset <= 0)
+            offset = qMax(-height, offset - (p1 - p0));
+    } else if (offset < 0) {
+        offset = qBound(-height, offset + (p0 - p1), 0);
+    }
+    return offset;
+}
+
+void Homescreen::onScroll(int position)
+{
+    const int p0 = m_scrollPos;
+    m_scrollPos = position;
+    const int offset = collapsedOffset(
+        m_tabOffset, tabHeight(), p0, position, m_leftScroller->verticalScrollBar()->maximum());
+    if (offset == m_tabOffset)
+        return;
+    m_tabOffset = offset;
+    layoutParts();
+    showBadges();
+}
+
+void Homescreen::menuClick_Handler()
+{
+    m_drawer->toggle();
+}
+
+void Homescreen::tabTapped(const QString &mode)
+{
+    if (mode == L("SHOW_ALL_CLUES")) {
+        navDataObj.Mode = mode;
+        navigateToScreen_Handler(
+            QStringLiteral("ContextClueView"), QVariant::fromValue(navDataObj));
+        return;
+    }
+    if (!isSignedIn()) {
+        m_drawer->signIn();
+        return;
+    }
+    navDataObj.Mode = mode;
+    navigateToScreen_Handler(QStringLiteral("SharedNoteView"), QVariant::fromValue(navDataObj));
+}
+
+void Homescreen::addButtonTapped()
+{
+    noteNavDataObj = {};
+    noteNavDataObj.Action = QStringLiteral("CREATE_NOTE");
+    noteNavDataObj.Type = QStringLiteral("NOTE");
+    noteNavDataObj.noteID = QString();
+    navigateToNoteView_Handler(noteNavDataObj);
+}
+
+QString Homescreen::updateCheckText()
+{
+    const AppModel &model = AppModel::getInstance();
+    // Ids go out as they are: one holding a "^" would shift the fields.
+    if (model.gcmRegisteredUserID.contains(CaretCodec::FieldSeparator)
+        || model.gcmRegistrationID.contains(CaretCodec::FieldSeparator))
+        return {};
+    const QString zero = QStringLiteral("0");
+    return CaretCodec::join({ zero, CaretCodec::userField(model.gcmRegisteredEmailID), zero, zero,
+        model.gcmRegisteredUserID, zero, zero, model.gcmRegistrationID, QString(UPDATE_CHECK) });
+}
+
+void Homescreen::sendUpdateCheck()
+{
+    AppModel &model = AppModel::getInstance();
+    const QString text = updateCheckText();
+    if (text.isEmpty() || !model.gcmLib)
+        return;
+    m_updateGcm = model.gcmLib;
+    m_updateGcm->listenForAnswer(this, &Homescreen::onUpdateReply);
+    m_updateGcm->SendMessage(text);
+}
+
+void Homescreen::onUpdateReply(const GCMEvent &event)
+{
+    if (m_updateGcm)
+        m_updateGcm->removeEventListener(GCMEvent::REGISTER, this, &Homescreen::onUpdateReply);
+    const QString &reply = event.data;
+    AppModel &model = AppModel::getInstance();
+    if (reply == L("NO_INTERNET_CONNECTION")) {
+        ToastNotification::ShowToastMessage(QString(NO_CONNECTION_TOAST));
+    } else if (reply.contains(L("ERROR"))) {
+        ToastNotification::ShowToastMessage(QString(ERROR_TOAST));
+    } else {
+        model.isAppVersionUpdated = true;
+        // A reply that could split later requests is no registration id.
+        const bool plainId = !reply.isEmpty() && !reply.contains(CaretCodec::FieldSeparator)
+            && std::none_of(reply.begin(), reply.end(), [](QChar c) { return c.isSpace(); });
+        if (reply != L("OK") && plainId)
+            model.gcmRegistrationID = reply;
+    }
+}
+
+void Homescreen::askDeleteClue(const OptionDataClass &data)
+{
+    const QVariantMap fields { { QStringLiteral("labHead"), QStringLiteral("Delete Clue") },
+        { QStringLiteral("labMessage"),
+            QStringLiteral("Are you sure you want to delete this clue ? ") },
+        { QStringLiteral("itemType"), QStringLiteral("RECOMMENDATION") },
+        { QStringLiteral("itemID"), data.selContextID },
+        { QStringLiteral("isSynced"), data.isSynced } };
+    UiRegistry::createPopup(QStringLiteral("AlertPopup"), fields)->open(this, true);
+}
+
+void Homescreen::onGcmRetrieveHandler(const GCMEvent &event)
+{
+    try {
+        PushRouter::deliver(PushRouter::homeTable(), event.data, *this, this);
+    } catch (...) {
+        // A text that cannot be routed is dropped.
+    }
+}
+
+void Homescreen::navigate(const QString &screen, const OptionDataClass &data, PushNavigation how)
+{
+    ScreenStack *stack = nullptr;
+    for (QWidget *w = parentWidget(); w && !stack; w = w->parentWidget())
+        stack = qobject_cast<ScreenStack *>(w);
+    if (!stack)
+        return;
+    // The home screen is the first screen: its pushes land right above it.
+    StackPushHost(stack).navigate(
+        screen, data, how == PushNavigation::None ? PushNavigation::None : PushNavigation::OnTop);
+}
+
+void Homescreen::getCurrentLocationItems(const QString &locationID, const QString &secondID)
+{
+    homeDAO.getCurrentLocationItems(locationID, secondID);
+}
+
+void Homescreen::getCurrentLocationItemsByName(const QString &locationName)
+{
+    homeDAO.getCurrentLocationItemsByName(locationName);
+}
+
+void Homescreen::getChatMsgCount()
+{
+    homeDAO.getChatMsgCount();
+}
+
+void Homescreen::getMsgCount(const QString &groupID)
+{
+    GroupDAO().getMsgCount(groupID);
+}
+
+void Homescreen::onLeaving()
+{
+    AppModel &model = AppModel::getInstance();
+    model.isHomeMenuOpen = false;
+    m_leftScroller->verticalScrollBar()->disconnect(this);
+    if (m_updateGcm)
+        m_updateGcm->removeEventListener(GCMEvent::REGISTER, this, &Homescreen::onUpdateReply);
 }

@@ -9,7 +9,7 @@
 #include "com/model/AppModel.h"
 #include "com/model/Class/NoteNavigationDataClass.h"
 #include "com/model/ResolutionManager.h"
-#include "com/views/Homescreen.h"
+#include "support/HomeStandIn.h"
 #include "ui/ScreenStack.h"
 #include "ui/Stage.h"
 
@@ -53,7 +53,7 @@ protected:
         stage = std::make_unique<Stage>(profile);
         PopupStackBinding::bind(*stage);
         ResolutionManager resolution(profile);
-        stage->screens()->pushScreen<Homescreen>();
+        stage->screens()->pushScreen(HomeStandIn::make);
         stage->show();
         // Focus moves only inside the active window.
         QApplication::setActiveWindow(stage.get());

@@ -4,8 +4,8 @@
 #include "com/events/TovraEvent.h"
 #include "com/model/AppModel.h"
 #include "com/model/Class/OptionDataClass.h"
-#include "com/views/Homescreen.h"
 #include "native/ScriptedNativeBridge.h"
+#include "support/HomeStandIn.h"
 #include "ui/ScreenStack.h"
 #include "ui/Stage.h"
 #include "ui/UiRegistry.h"
@@ -47,7 +47,7 @@ protected:
         model.clearPopups();
         stage = std::make_unique<Stage>(DeviceProfile::byName("phone-low"));
         PopupStackBinding::bind(*stage);
-        stage->screens()->pushScreen<Homescreen>();
+        stage->screens()->pushScreen(HomeStandIn::make);
         stage->screens()->pushScreen(UiRegistry::screen(QStringLiteral("CreateNoteView")));
         stage->show();
         bus = std::make_unique<BusRecorder>();

@@ -5,8 +5,8 @@
 #include "com/components/popups/PopupStackBinding.h"
 #include "com/events/TovraEvent.h"
 #include "com/model/AppModel.h"
-#include "com/views/Homescreen.h"
 #include "native/ScriptedNativeBridge.h"
+#include "support/HomeStandIn.h"
 #include "ui/ScreenStack.h"
 #include "ui/Stage.h"
 #include "ui/UiRegistry.h"
@@ -40,7 +40,7 @@ protected:
         model.clearPopups();
         stage = std::make_unique<Stage>(DeviceProfile::byName("phone-low"));
         PopupStackBinding::bind(*stage);
-        stage->screens()->pushScreen<Homescreen>();
+        stage->screens()->pushScreen(HomeStandIn::make);
         stage->screens()->pushScreen(UiRegistry::screen(QStringLiteral("CreateNoteView")));
         stage->show();
         header = new NoteScreenHeader(&host, stage->screens()->activeScreen());

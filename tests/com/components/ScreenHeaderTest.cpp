@@ -7,7 +7,7 @@
 #include "com/events/TovraEvent.h"
 #include "com/model/AppModel.h"
 #include "com/model/Class/OptionDataClass.h"
-#include "com/views/Homescreen.h"
+#include "support/HomeStandIn.h"
 #include "ui/ScreenStack.h"
 #include "ui/Stage.h"
 #include "ui/UiRegistry.h"
@@ -33,7 +33,7 @@ protected:
         model.clearPopups();
         stage = std::make_unique<Stage>(DeviceProfile::byName("phone-low"));
         PopupStackBinding::bind(*stage);
-        stage->screens()->pushScreen<Homescreen>();
+        stage->screens()->pushScreen(HomeStandIn::make);
         stage->show();
         QApplication::setActiveWindow(stage.get());
         ASSERT_TRUE(QTest::qWaitForWindowActive(stage.get()));

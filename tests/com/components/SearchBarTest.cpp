@@ -12,6 +12,7 @@
 #include "com/model/ResolutionManager.h"
 #include "com/views/Homescreen.h"
 #include "native/ScriptedNativeBridge.h"
+#include "support/HomeStandIn.h"
 #include "ui/ScreenStack.h"
 #include "ui/Stage.h"
 #include "ui/UiRegistry.h"
@@ -37,7 +38,7 @@ protected:
         stage = std::make_unique<Stage>(profile);
         PopupStackBinding::bind(*stage);
         ResolutionManager resolution(profile);
-        stage->screens()->pushScreen<Homescreen>();
+        stage->screens()->pushScreen(HomeStandIn::make);
         stage->show();
         // Focus moves only inside the active window.
         QApplication::setActiveWindow(stage.get());
@@ -273,6 +274,8 @@ TEST_F(SearchBarFixture, MovesBetweenHeadersAndOutlivesThem)
 
 TEST_F(SearchBarFixture, SurvivesTheHomeScreenGoing)
 {
+    model.coachHome = true;
+    stage->screens()->pushScreen<Homescreen>();
     auto *home = qobject_cast<Homescreen *>(stage->screens()->activeScreen());
     ASSERT_TRUE(home);
     home->header()->searchTapped();

@@ -2,7 +2,7 @@
 
 #include "com/events/TovraEvent.h"
 #include "com/model/AppModel.h"
-#include "com/views/HomeBrowseScreen.h"
+#include "com/views/Homescreen.h"
 #include "storage/StorageLocations.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/MainDbFixture.h"
@@ -68,12 +68,12 @@ protected:
         model.LastSyncedOn.clear();
     }
 
-    HomeBrowseScreen *home()
+    Homescreen *home()
     {
         stage->screens()->popToFirstScreen();
         if (!stage->screens()->activeScreen())
-            stage->screens()->pushScreen([] { return new HomeBrowseScreen; });
-        auto *screen = dynamic_cast<HomeBrowseScreen *>(stage->screens()->activeScreen());
+            stage->screens()->pushScreen([] { return new Homescreen; });
+        auto *screen = dynamic_cast<Homescreen *>(stage->screens()->activeScreen());
         EXPECT_TRUE(screen);
         settle();
         return screen;
@@ -97,7 +97,7 @@ protected:
 
 TEST_F(HomeDrawerTest, OpeningAndClosingChangeTheLayerAndFlagAtOnceAndIgnoreRequestsWhileSliding)
 {
-    HomeBrowseScreen *screen = home();
+    Homescreen *screen = home();
     HomeDrawer *drawer = screen->drawer();
     AppModel &model = AppModel::getInstance();
     ASSERT_FALSE(drawer->isOpen());
@@ -120,7 +120,7 @@ TEST_F(HomeDrawerTest, OpeningAndClosingChangeTheLayerAndFlagAtOnceAndIgnoreRequ
 
 TEST_F(HomeDrawerTest, TheBackKeyAndALayerTapCloseTheDrawerAndKeepTheHomeScreen)
 {
-    HomeBrowseScreen *screen = home();
+    Homescreen *screen = home();
     HomeDrawer *drawer = screen->drawer();
     for (int way = 0; way < 2; ++way) {
         SCOPED_TRACE(way);
@@ -232,7 +232,7 @@ TEST_F(HomeDrawerTest, TheGroupRowsFoldTheirRowsAndUnfoldThemAgain)
 
 TEST_F(HomeDrawerTest, SignedOutChatTargetsCloseTheDrawerAndAskToSignIn)
 {
-    HomeBrowseScreen *screen = home();
+    Homescreen *screen = home();
     HomeDrawer *drawer = screen->drawer();
     ASSERT_TRUE(openFully(drawer));
     drawer->rowTapped(u"hChat");
@@ -256,7 +256,7 @@ TEST_F(HomeDrawerTest, SignInIsIgnoredWhileTheOpenDrawerSlides)
 
 TEST_F(HomeDrawerTest, TheTabsOpenTheirScreensOrSignIn)
 {
-    HomeBrowseScreen *screen = home();
+    Homescreen *screen = home();
     screen->btnGetClues()->click();
     ASSERT_EQ(top()->screenName(), "ContextClueView");
     EXPECT_EQ(top()->data().value<OptionDataClass>().Mode, "SHOW_ALL_CLUES");

@@ -1,3 +1,5 @@
+#include "com/views/Homescreen.h"
+
 #include "com/components/controls/BusyIndicator.h"
 #include "com/components/popups/AlertPopup.h"
 #include "com/events/TovraEvent.h"
@@ -6,7 +8,6 @@
 #include "com/vemtik/nativeExtension/Android/GCM.h"
 #include "com/vemtik/nativeExtension/Android/GCMEvent.h"
 #include "com/views/CoachOverlay.h"
-#include "com/views/HomeBrowseScreen.h"
 #include "com/views/HomeDrawer.h"
 #include "support/MainDbFixture.h"
 #include "ui/PopupManager.h"
@@ -97,16 +98,16 @@ protected:
     }
 
     // The home screen on the stack, its first chain come to rest.
-    HomeBrowseScreen *home()
+    Homescreen *home()
     {
-        stage->screens()->pushScreen([] { return new HomeBrowseScreen; });
-        auto *screen = dynamic_cast<HomeBrowseScreen *>(stage->screens()->activeScreen());
+        stage->screens()->pushScreen([] { return new Homescreen; });
+        auto *screen = dynamic_cast<Homescreen *>(stage->screens()->activeScreen());
         EXPECT_TRUE(screen);
         settle();
         return screen;
     }
 
-    static QStringList types(const HomeBrowseScreen *screen)
+    static QStringList types(const Homescreen *screen)
     {
         QStringList out;
         for (const QVariant &entry : screen->allRecentArr)
@@ -135,7 +136,7 @@ protected:
 
 TEST_F(HomescreenTest, AnEmptyDatabaseShowsTheBannerAloneAndEndsLoading)
 {
-    HomeBrowseScreen *screen = home();
+    Homescreen *screen = home();
     EXPECT_EQ(types(screen), QStringList { "IMAGE" });
     EXPECT_FALSE(screen->hgLoading()->isVisible());
     ASSERT_EQ(screen->rows().size(), 1);
@@ -148,7 +149,7 @@ TEST_F(HomescreenTest, AnEmptyDatabaseShowsTheBannerAloneAndEndsLoading)
 TEST_F(HomescreenTest, StoredNotesMakeARecentNotesCardDrawnByTheCardRenderer)
 {
     addNote("n1", "2026-12-01 10:00:00");
-    HomeBrowseScreen *screen = home();
+    Homescreen *screen = home();
     EXPECT_EQ(types(screen), (QStringList { "IMAGE", "NOTE" }));
     auto *card = qobject_cast<PlaceholderWidget *>(screen->rows().at(1));
     ASSERT_TRUE(card);
@@ -181,7 +182,7 @@ TEST_F(HomescreenTest, CardsStandInAnswerOrderWithTheLocationCardAlwaysAtOne)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        HomeBrowseScreen *screen = home();
+        Homescreen *screen = home();
         for (const QString &mode : c.modes)
             send(answer(mode, oneRow("id", mode)));
         EXPECT_EQ(types(screen), c.expected);
@@ -192,7 +193,7 @@ TEST_F(HomescreenTest, CardsStandInAnswerOrderWithTheLocationCardAlwaysAtOne)
 
 TEST_F(HomescreenTest, AClueAnswerWithoutRowsAddsNoCardButEndsLoading)
 {
-    HomeBrowseScreen *screen = home();
+    Homescreen *screen = home();
     screen->hgLoading()->show();
     send(answer("GET_RECENT_RECOMMENDATIONS"));
     EXPECT_EQ(types(screen), QStringList { "IMAGE" });
@@ -201,7 +202,7 @@ TEST_F(HomescreenTest, AClueAnswerWithoutRowsAddsNoCardButEndsLoading)
 
 TEST_F(HomescreenTest, AFailedQueryShowsItsErrorAndHidesTheBusyIndicator)
 {
-    HomeBrowseScreen *screen = home();
+    Homescreen *screen = home();
     screen->hgLoading()->show();
     ErrorDataClass error;
     error.strErrorMsg = "no such table: Notes";
@@ -213,7 +214,7 @@ TEST_F(HomescreenTest, AFailedQueryShowsItsErrorAndHidesTheBusyIndicator)
 TEST_F(HomescreenTest, RefreshRebuildsTheListWithoutTheLocationCardOrBusyIndicator)
 {
     addNote("n1", "2026-12-01 10:00:00");
-    HomeBrowseScreen *screen = home();
+    Homescreen *screen = home();
     send(answer("GET_CURRENT_LOCATION_EVENTS_REMINDERS", oneRow("id", 1)));
     ASSERT_EQ(types(screen), (QStringList { "IMAGE", "CURRENT_LOCATION_ITEMS", "NOTE" }));
     for (const OptionDataClass &refresh :
@@ -235,10 +236,10 @@ TEST_F(HomescreenTest, BadgesShowTheirCountsCappedAndHideAtZero)
     };
     const Case cases[] { { 150, "99+", true }, { 100, "99+", true }, { 99, "99", true },
         { 1, "1", true }, { 0, "", false } };
-    HomeBrowseScreen *screen = home();
+    Homescreen *screen = home();
     for (const Case &c : cases) {
         SCOPED_TRACE(c.count);
-        EXPECT_EQ(HomeBrowseScreen::badgeText(c.count), c.text);
+        EXPECT_EQ(Homescreen::badgeText(c.count), c.text);
         send(answer("CHAT_MSG_COUNT", oneRow("ChatMsgCount", c.count)));
         send(answer("SHARED_NOTE_COUNT", oneRow("SharedNotesCount", c.count)));
         EXPECT_EQ(screen->labelChatCount()->text(), c.text);
@@ -253,7 +254,7 @@ TEST_F(HomescreenTest, BadgesShowTheirCountsCappedAndHideAtZero)
 
 TEST_F(HomescreenTest, AGroupCountIsAddedToTheUnreadShareHistory)
 {
-    HomeBrowseScreen *screen = home();
+    Homescreen *screen = home();
     send(answer("GRP_CHAT_MSG_COUNT", oneRow("ChatMsgCount", 120)));
     EXPECT_EQ(screen->chatCount, 120);
     EXPECT_EQ(screen->labelChatCount()->text(), "99+");
@@ -281,13 +282,12 @@ TEST_F(HomescreenTest, TheTabStripCollapsesByScrollAndIgnoresOnePixelSteps)
         { "up when shown", 0, 120, 100, 0 },
     };
     for (const Case &c : cases)
-        EXPECT_EQ(HomeBrowseScreen::collapsedOffset(c.offset, 40, c.p0, c.p1, 500), c.expected)
-            << c.name;
+        EXPECT_EQ(Homescreen::collapsedOffset(c.offset, 40, c.p0, c.p1, 500), c.expected) << c.name;
 }
 
 TEST_F(HomescreenTest, BadgesHideWhileTheTabStripIsCollapsed)
 {
-    HomeBrowseScreen *screen = home();
+    Homescreen *screen = home();
     for (int i = 0; i < 30; ++i)
         send(answer("GET_RECENT_NOTES", oneRow("id", i)));
     send(answer("CHAT_MSG_COUNT", oneRow("ChatMsgCount", 4)));
@@ -343,7 +343,7 @@ TEST_F(HomescreenTest, ACaretInTheAddressCannotSplitTheUpdateCheck)
 {
     signIn();
     AppModel::getInstance().gcmRegisteredEmailID = "a^b@example.org";
-    const QStringList fields = HomeBrowseScreen::updateCheckText().split('^');
+    const QStringList fields = Homescreen::updateCheckText().split('^');
     ASSERT_EQ(fields.size(), 9);
     EXPECT_EQ(fields.at(1), QString("a") + QChar(0x02C6) + "b@example.org");
 }
@@ -408,7 +408,7 @@ TEST_F(HomescreenTest, TheRatingPromptOpensOnceTheLaunchCountReachesItsMark)
 TEST_F(HomescreenTest, TheCoachOverlayShowsUntilADoubleTapDismissesIt)
 {
     AppModel::getInstance().coachHome = false;
-    HomeBrowseScreen *screen = home();
+    Homescreen *screen = home();
     QPointer<CoachOverlay> coach = screen->coachOverlay();
     ASSERT_TRUE(coach);
     EXPECT_EQ(coach->picture(), ":/assets/Images/coach/Home_2_Port.png");
@@ -447,19 +447,19 @@ TEST_F(HomescreenTest, TheDrawerOpensOnlyOnTheFirstShowingAfterANewDatabase)
 {
     AppModel &model = AppModel::getInstance();
     model.isNewBuild = true;
-    HomeBrowseScreen *first = home();
+    Homescreen *first = home();
     EXPECT_TRUE(model.isHomeMenuOpen);
     EXPECT_TRUE(first->drawer()->grpDrawer()->isVisible());
     EXPECT_FALSE(model.isNewBuild);
     stage->screens()->popScreen();
-    HomeBrowseScreen *second = home();
+    Homescreen *second = home();
     EXPECT_FALSE(model.isHomeMenuOpen);
     EXPECT_FALSE(second->drawer()->grpDrawer()->isVisible());
 }
 
 TEST_F(HomescreenTest, PushedLocationNamesBringTheLocationCardOnce)
 {
-    HomeBrowseScreen *screen = home();
+    Homescreen *screen = home();
     exec("INSERT INTO EventReminder (UEventReminderID, UNoteID, UContextID, EventReminderType, "
          "EventReminderTitle, SelectedWeekDays, CreatedDateTime, LastModifiedDateTime, isDeleted) "
          "VALUES (?, '', ?, 'Reminder', ?, ?, ?, ?, 0)",
@@ -477,7 +477,7 @@ TEST_F(HomescreenTest, PushedLocationNamesBringTheLocationCardOnce)
 
 TEST_F(HomescreenTest, TheAddButtonOpensANewNote)
 {
-    HomeBrowseScreen *screen = home();
+    Homescreen *screen = home();
     screen->btnColor()->click();
     Screen *top = stage->screens()->activeScreen();
     ASSERT_TRUE(top);

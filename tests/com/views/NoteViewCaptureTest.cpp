@@ -4,10 +4,10 @@
 #include "com/model/Class/NoteNavigationDataClass.h"
 #include "com/model/Class/OptionDataClass.h"
 #include "com/utils/MediaFolder.h"
-#include "com/views/Homescreen.h"
 #include "com/views/NoteCapture.h"
 #include "com/views/NoteView.h"
 #include "storage/StorageLocations.h"
+#include "support/HomeStandIn.h"
 #include "support/MainDbFixture.h"
 #include "ui/ScreenStack.h"
 #include "ui/Stage.h"
@@ -37,10 +37,10 @@ protected:
         model.noteID = "";
         model.notebookID = "";
         NoteView::registerWithUi();
-        UiRegistry::registerScreen(Homescreen::NAME, [] { return new Homescreen; });
+        HomeStandIn::registerWithUi();
         stage = std::make_unique<Stage>();
         stage->resize(480, 800);
-        stage->screens()->pushScreen<Homescreen>();
+        stage->screens()->pushScreen(HomeStandIn::make);
         stage->show();
     }
 

@@ -8,9 +8,9 @@
 #include "com/model/Class/ErrorDataClass.h"
 #include "com/model/Class/NoteNavigationDataClass.h"
 #include "com/model/DataModel/NotesDAO.h"
-#include "com/views/Homescreen.h"
 #include "com/views/NoteView.h"
 #include "storage/StorageLocations.h"
+#include "support/HomeStandIn.h"
 #include "support/MainDbFixture.h"
 #include "ui/PopupManager.h"
 #include "ui/ScreenStack.h"
@@ -52,14 +52,14 @@ protected:
         model.isMergingShareDB = false;
         NoteView::registerWithUi();
         AlertPopup::registerWithUi();
-        UiRegistry::registerScreen(Homescreen::NAME, [] { return new Homescreen; });
+        HomeStandIn::registerWithUi();
         SystemBrowser::setOpener([this](const QUrl &url) {
             opened << url;
             return true;
         });
         stage = std::make_unique<Stage>();
         stage->resize(480, 800);
-        stage->screens()->pushScreen<Homescreen>();
+        stage->screens()->pushScreen(HomeStandIn::make);
         stage->show();
     }
 

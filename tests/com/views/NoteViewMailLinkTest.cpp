@@ -2,8 +2,8 @@
 #include "com/components/popups/AddWebLinkPopup.h"
 #include "com/components/popups/WebLinkEditReceiver.h"
 #include "com/model/Class/NoteNavigationDataClass.h"
-#include "com/views/Homescreen.h"
 #include "com/views/NoteView.h"
+#include "support/HomeStandIn.h"
 #include "support/MainDbFixture.h"
 #include "ui/PopupManager.h"
 #include "ui/ScreenStack.h"
@@ -38,10 +38,10 @@ protected:
         model.clearPopups();
         NoteView::registerWithUi();
         AddWebLinkPopup::registerWithUi();
-        UiRegistry::registerScreen(Homescreen::NAME, [] { return new Homescreen; });
+        HomeStandIn::registerWithUi();
         stage = std::make_unique<Stage>();
         stage->resize(480, 800);
-        stage->screens()->pushScreen<Homescreen>();
+        stage->screens()->pushScreen(HomeStandIn::make);
         stage->show();
         addNote("N1", "2025-05-01 08:00:00.000");
         addAttachment("Q1", "N1", "QuickNote", "pack bags", "", "2025-05-01 09:00:00.000");

@@ -4,9 +4,9 @@
 #include "com/components/RecordingView.h"
 #include "com/components/popups/AlertPopup.h"
 #include "com/model/Class/NoteNavigationDataClass.h"
-#include "com/views/Homescreen.h"
 #include "com/views/NoteView.h"
 #include "storage/StorageLocations.h"
+#include "support/HomeStandIn.h"
 #include "support/MainDbFixture.h"
 #include "ui/ScreenStack.h"
 #include "ui/Stage.h"
@@ -58,7 +58,7 @@ protected:
         model.notebookID = "";
         NoteView::registerWithUi();
         AlertPopup::registerWithUi();
-        UiRegistry::registerScreen(Homescreen::NAME, [] { return new Homescreen; });
+        HomeStandIn::registerWithUi();
         Microphone::setFactory([this] {
             micGone = false;
             auto made = std::make_unique<WatchedMicrophone>(&micGone);
@@ -67,7 +67,7 @@ protected:
         });
         stage = std::make_unique<Stage>();
         stage->resize(480, 800);
-        stage->screens()->pushScreen<Homescreen>();
+        stage->screens()->pushScreen(HomeStandIn::make);
         stage->show();
     }
 

@@ -14,6 +14,7 @@
 #include "com/views/Homescreen.h"
 #include "com/views/NoteCoachOverlay.h"
 #include "storage/StorageLocations.h"
+#include "support/HomeStandIn.h"
 #include "support/MainDbFixture.h"
 #include "ui/PopupManager.h"
 #include "ui/ScreenStack.h"
@@ -48,9 +49,9 @@ protected:
         model.notebookID = "";
         NoteView::registerWithUi();
         AlertPopup::registerWithUi();
-        UiRegistry::registerScreen(Homescreen::NAME, [] { return new Homescreen; });
+        HomeStandIn::registerWithUi();
         stage = std::make_unique<Stage>();
-        stage->screens()->pushScreen<Homescreen>();
+        stage->screens()->pushScreen(HomeStandIn::make);
         stage->show();
     }
 
@@ -395,6 +396,8 @@ TEST_F(NoteViewTest, LeavingRemovesUntouchedPlaceholdersOfAllNotes)
 
 TEST_F(NoteViewTest, HomeNewNoteButtonOpensANoteThatDoneSaves)
 {
+    AppModel::getInstance().coachHome = true;
+    stage->screens()->pushScreen<Homescreen>();
     auto *home = qobject_cast<Homescreen *>(stage->screens()->activeScreen());
     ASSERT_NE(home, nullptr);
     home->header()->btnNewNote()->click();

@@ -4,9 +4,9 @@
 #include "com/components/popups/PopupStackBinding.h"
 #include "com/components/popups/ShowNotebookPopup.h"
 #include "com/model/Class/NoteNavigationDataClass.h"
-#include "com/views/Homescreen.h"
 #include "com/views/NoteView.h"
 #include "storage/StorageLocations.h"
+#include "support/HomeStandIn.h"
 #include "support/MainDbFixture.h"
 #include "ui/PopupManager.h"
 #include "ui/ScreenStack.h"
@@ -44,11 +44,11 @@ protected:
         AlertPopup::registerWithUi();
         PicDisplayPopup::registerWithUi();
         ShowNotebookPopup::registerWithUi();
-        UiRegistry::registerScreen(Homescreen::NAME, [] { return new Homescreen; });
+        HomeStandIn::registerWithUi();
         stage = std::make_unique<Stage>();
         PopupStackBinding::bind(*stage);
         stage->resize(480, 800);
-        stage->screens()->pushScreen<Homescreen>();
+        stage->screens()->pushScreen(HomeStandIn::make);
         stage->show();
     }
 

@@ -8,8 +8,8 @@
 #include "com/components/popups/recurrence/RemindAtPopup.h"
 #include "com/components/renderers/noteItems/ItemTitleRenderer.h"
 #include "com/model/Class/NoteNavigationDataClass.h"
-#include "com/views/Homescreen.h"
 #include "com/views/NoteView.h"
+#include "support/HomeStandIn.h"
 #include "support/MainDbFixture.h"
 #include "ui/PopupManager.h"
 #include "ui/ScreenStack.h"
@@ -610,10 +610,10 @@ protected:
         QuickCalendar::registerWithUi();
         TimeChartPopup::registerWithUi();
         RecurrencePopups::registerWithUi();
-        UiRegistry::registerScreen(Homescreen::NAME, [] { return new Homescreen; });
+        HomeStandIn::registerWithUi();
         stage = std::make_unique<Stage>();
         stage->resize(480, 800);
-        stage->screens()->pushScreen<Homescreen>();
+        stage->screens()->pushScreen(HomeStandIn::make);
         stage->show();
     }
 

@@ -13,8 +13,8 @@
 #include "com/components/renderers/noteItems/TodoListOptionRenderer.h"
 #include "com/model/Class/NoteNavigationDataClass.h"
 #include "com/model/Class/TagClass.h"
-#include "com/views/Homescreen.h"
 #include "com/views/NoteView.h"
+#include "support/HomeStandIn.h"
 #include "support/MainDbFixture.h"
 #include "ui/PopupManager.h"
 #include "ui/ScreenStack.h"
@@ -51,11 +51,11 @@ protected:
         NoteView::registerWithUi();
         AddTodoList::registerWithUi();
         TodoSuggestions::registerWithUi();
-        UiRegistry::registerScreen(Homescreen::NAME, [] { return new Homescreen; });
+        HomeStandIn::registerWithUi();
         stage = std::make_unique<Stage>();
         stage->resize(480, 800);
         PopupStackBinding::bind(*stage);
-        stage->screens()->pushScreen<Homescreen>();
+        stage->screens()->pushScreen(HomeStandIn::make);
         stage->show();
         listen(TovraEvent::TIME_EVENT);
     }

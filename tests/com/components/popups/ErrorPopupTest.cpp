@@ -5,7 +5,7 @@
 #include "com/model/AppModel.h"
 #include "com/model/Class/ErrorDataClass.h"
 #include "com/model/ResolutionManager.h"
-#include "com/views/Homescreen.h"
+#include "support/HomeStandIn.h"
 #include "ui/PopupManager.h"
 #include "ui/ScreenStack.h"
 #include "ui/Stage.h"
@@ -50,7 +50,7 @@ protected:
         stage = std::make_unique<Stage>(profile);
         stage->setOrientation(orientation);
         PopupStackBinding::bind(*stage);
-        stage->screens()->pushScreen<Homescreen>();
+        stage->screens()->pushScreen(HomeStandIn::make);
         stage->show();
         ResolutionManager resolution(profile);
         model.stageWidth = qMin(profile.size.width(), profile.size.height());

@@ -2,7 +2,7 @@
 
 #include "com/components/popups/PopupStackBinding.h"
 #include "com/model/ResolutionManager.h"
-#include "com/views/Homescreen.h"
+#include "support/HomeStandIn.h"
 #include "support/MainDbFixture.h"
 #include "ui/PopupManager.h"
 #include "ui/ScreenStack.h"
@@ -56,7 +56,7 @@ protected:
         stage.reset();
         stage = std::make_unique<Stage>(profile);
         PopupStackBinding::bind(*stage);
-        stage->screens()->pushScreen<Homescreen>();
+        stage->screens()->pushScreen(HomeStandIn::make);
         stage->show();
         ResolutionManager resolution(profile);
         model.stageWidth = qMin(profile.size.width(), profile.size.height());

@@ -6,9 +6,9 @@
 #include "com/model/DataModel/DatabaseDAO.h"
 #include "com/model/NetworkManager.h"
 #include "com/model/ResolutionManager.h"
-#include "com/views/Homescreen.h"
 #include "network/NetworkChangeNotice.h"
 #include "storage/StorageLocations.h"
+#include "support/HomeStandIn.h"
 #include "support/MainDbFixture.h"
 #include "ui/PopupManager.h"
 #include "ui/ScreenStack.h"
@@ -40,7 +40,7 @@ protected:
         PopupStackBinding::bind(*stage);
         // As at start-up: the density class before the first screen.
         ResolutionManager resolution(stage->profile());
-        stage->screens()->pushScreen<Homescreen>();
+        stage->screens()->pushScreen(HomeStandIn::make);
         stage->show();
         SystemBrowser::setOpener([this](const QUrl &url) {
             opened << url;

@@ -4,7 +4,7 @@
 #include "com/components/renderers/TodoCategoryRenderer.h"
 #include "com/model/ResolutionManager.h"
 #include "com/model/icon/TodoIconModel.h"
-#include "com/views/Homescreen.h"
+#include "support/HomeStandIn.h"
 #include "support/MainDbFixture.h"
 #include "ui/PopupManager.h"
 #include "ui/ScreenStack.h"
@@ -47,7 +47,7 @@ protected:
         stage = std::make_unique<Stage>(profile);
         stage->setOrientation(orientation);
         PopupStackBinding::bind(*stage);
-        stage->screens()->pushScreen<Homescreen>();
+        stage->screens()->pushScreen(HomeStandIn::make);
         stage->show();
         ResolutionManager resolution(profile);
         model.stageWidth = qMin(profile.size.width(), profile.size.height());

@@ -2,7 +2,7 @@
 
 #include "com/components/popups/AddWebLinkPopup.h"
 #include "com/components/popups/PopupStackBinding.h"
-#include "com/views/Homescreen.h"
+#include "support/HomeStandIn.h"
 #include "support/MainDbFixture.h"
 #include "ui/PopupManager.h"
 #include "ui/ScreenStack.h"
@@ -34,7 +34,7 @@ protected:
         stage = std::make_unique<Stage>();
         stage->resize(480, 800);
         PopupStackBinding::bind(*stage);
-        stage->screens()->pushScreen<Homescreen>();
+        stage->screens()->pushScreen(HomeStandIn::make);
         stage->show();
         receiver = std::make_unique<WebLinkEditReceiver>();
 

@@ -7,8 +7,8 @@
 #include "com/model/NetworkManager.h"
 #include "com/model/NoteColorPalette.h"
 #include "com/model/ResolutionManager.h"
-#include "com/views/Homescreen.h"
 #include "network/NetworkChangeNotice.h"
+#include "support/HomeStandIn.h"
 #include "support/MainDbFixture.h"
 #include "ui/PopupManager.h"
 #include "ui/ScreenStack.h"
@@ -68,7 +68,7 @@ protected:
         ResolutionManager resolution(profile);
         model.stageWidth = qMin(profile.size.width(), profile.size.height());
         model.stageHeight = qMax(profile.size.width(), profile.size.height());
-        stage->screens()->pushScreen<Homescreen>();
+        stage->screens()->pushScreen(HomeStandIn::make);
         stage->show();
     }
 
