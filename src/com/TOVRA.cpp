@@ -3,6 +3,7 @@
 #include "com/AlarmHandOff.h"
 #include "com/components/controls/AddEventReminder.h"
 #include "com/components/controls/AddTodoList.h"
+#include "com/components/controls/context/ClueComponent.h"
 #include "com/components/popups/AddWebLinkPopup.h"
 #include "com/components/popups/AlertPopup.h"
 #include "com/components/popups/AttachCommentPopup.h"
@@ -45,8 +46,8 @@
 #include "com/views/Homescreen.h"
 #include "com/views/LocationsView.h"
 #include "com/views/NoteView.h"
-#include "com/views/ShowAllView.h"
 #include "com/views/NotebookContextView.h"
+#include "com/views/ShowAllView.h"
 #include "network/NetworkChangeNotice.h"
 #include "storage/StorageLocations.h"
 #include "ui/KeyDownEvent.h"
@@ -131,6 +132,7 @@ TOVRA::TOVRA(Stage &stage, Parts parts, QObject *parent)
     RecurrencePopups::registerWithUi();
     AttachCommentPopup::registerWithUi();
     NoteView::registerWithUi();
+    ClueComponent::registerWithUi();
     LocationsView::registerWithUi();
     MultimediaItemRenderer::registerWithUi();
     RecentItemsRenderer::registerWithUi();
