@@ -7,6 +7,8 @@
 #include "ui/Stage.h"
 #include "ui/UiRegistry.h"
 
+#include <QPushButton>
+
 namespace {
 
 QVariantMap result(const char *title, const char *description)

@@ -45,8 +45,8 @@ protected:
              "isDeleted) VALUES (?, ?, ?, ?)",
             { "ET" + event + tag, event, tag, linkDeleted });
     }
-    void tagFile(const QString &note, const QString &file, const QString &tag,
-        int linkDeleted = 0, int itemDeleted = 0)
+    void tagFile(const QString &note, const QString &file, const QString &tag, int linkDeleted = 0,
+        int itemDeleted = 0)
     {
         exec("INSERT OR IGNORE INTO NoteAttachment (UNoteAttachmentID, UNoteID, isDeleted) "
              "VALUES (?, ?, ?)",
@@ -55,8 +55,8 @@ protected:
              "isDeleted) VALUES (?, ?, ?, ?)",
             { "AT" + file + tag, file, tag, linkDeleted });
     }
-    void tagTodo(const QString &note, const QString &todo, const QString &tag,
-        int linkDeleted = 0, int itemDeleted = 0)
+    void tagTodo(const QString &note, const QString &todo, const QString &tag, int linkDeleted = 0,
+        int itemDeleted = 0)
     {
         exec("INSERT OR IGNORE INTO Todo (UTodoID, UNoteID, isDeleted) VALUES (?, ?, ?)",
             { todo, note, itemDeleted });
@@ -85,8 +85,8 @@ protected:
 
     void addResult(const QString &title, const QString &url = QString())
     {
-        ASSERT_TRUE(alertDb.run("INSERT INTO SearchResults (Title, Url, Width) VALUES (?, ?, 10)",
-            { title, url }))
+        ASSERT_TRUE(alertDb.run(
+            "INSERT INTO SearchResults (Title, Url, Width) VALUES (?, ?, 10)", { title, url }))
             << alertDb.errorText().toStdString();
     }
     int resultRows()
@@ -112,8 +112,8 @@ TEST_F(RecommendationDAOTest, OffersEachLinkedNameOnceWithoutCalendarWordsFirstT
     tagTodo("N1", "D1", "T_echo");
     tagNote("N2", "T_foxtrot"); // another note's
     EXPECT_EQ(offered("N1"),
-        (QStringList { "alpha/NoteTags*", "bravo/NoteTags*", "delta/Attachment*",
-            "echo/TodoItemTags" }));
+        (QStringList {
+            "alpha/NoteTags*", "bravo/NoteTags*", "delta/Attachment*", "echo/TodoItemTags" }));
 
     const QVariantMap first = AppModel::getInstance().strAllRecomTags->first().toMap();
     EXPECT_EQ(first["FourWID"].toInt(), 4);
@@ -158,7 +158,8 @@ TEST_F(RecommendationDAOTest, AFailedTagStatementToastsAndDoesNotAnswer)
     settle();
     EXPECT_TRUE(answersFor("RECOMMENDATIONS").isEmpty());
     ASSERT_EQ(toasts().size(), 1);
-    EXPECT_TRUE(toasts().first().startsWith("RecommDAO Err > 1\n")) << toasts().first();
+    EXPECT_TRUE(toasts().first().startsWith("RecommDAO Err > 1\n"))
+        << toasts().first().toStdString();
 }
 
 TEST_F(RecommendationDAOTest, ReadsTheRowsInOrderStampedWithTheCurrentKind)
@@ -201,8 +202,8 @@ TEST_F(RecommendationDAOTest, TheVoicePopupOrTheHomeScreenGetTheEventInstead)
     AppModel &model = AppModel::getInstance();
     int voiceEvents = 0;
     QObject owner;
-    model.addEventListener("voiceTagRecommendation", &owner,
-        [&](const AppModelEvent &) { ++voiceEvents; });
+    model.addEventListener(
+        "voiceTagRecommendation", &owner, [&](const AppModelEvent &) { ++voiceEvents; });
     addResult("one");
 
     RecommendationDAO().getSearchResult(true);
@@ -233,7 +234,8 @@ TEST_F(RecommendationDAOTest, ClearEmptiesTheTableAndAFailedReadToasts)
     RecommendationDAO().getSearchResult(false);
     EXPECT_TRUE(answersFor("RECOMMENDATIONS").isEmpty());
     ASSERT_EQ(toasts().size(), 1);
-    EXPECT_TRUE(toasts().first().startsWith("RecommDAO Err > 1\n")) << toasts().first();
+    EXPECT_TRUE(toasts().first().startsWith("RecommDAO Err > 1\n"))
+        << toasts().first().toStdString();
 }
 
 } // namespace

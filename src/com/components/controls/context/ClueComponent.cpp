@@ -83,13 +83,11 @@ protected:
         const int side = qMax(1, qMin(width() - 8, height() - textHeight - 8));
         const QSizeF fitted = QSizeF(icon.size()).scaled(side, side, Qt::KeepAspectRatio);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.drawImage(QRectF((width() - fitted.width()) / 2, 4, fitted.width(),
-                              fitted.height()),
-            icon);
+        painter.drawImage(
+            QRectF((width() - fitted.width()) / 2, 4, fitted.width(), fitted.height()), icon);
         painter.setPen(kLight);
         painter.drawText(QRect(2, height() - textHeight - 2, width() - 4, textHeight),
-            Qt::AlignCenter,
-            fontMetrics().elidedText(m_name, Qt::ElideRight, width() - 4));
+            Qt::AlignCenter, fontMetrics().elidedText(m_name, Qt::ElideRight, width() - 4));
     }
 
     void mouseReleaseEvent(QMouseEvent *event) override
@@ -272,8 +270,7 @@ ClueComponent::ClueComponent(QWidget *parent)
     connect(tiRecSearch, &QLineEdit::returnPressed, this,
         [this] { getSelectedRecommendation(selectedRecommOption, true); });
     connect(btnRecommendationAction, &QPushButton::clicked, this, &ClueComponent::attachTapped);
-    m_lookUp->addEventListener(
-        RecommendEvent::RESULT_FOUND, this, &ClueComponent::onResultFound);
+    m_lookUp->addEventListener(RecommendEvent::RESULT_FOUND, this, &ClueComponent::onResultFound);
 
     // The soft keyboard covers the panel instead of shrinking the screen.
     if (Stage *stage = Stage::current())
@@ -395,8 +392,8 @@ int ClueComponent::resultExtent() const
     const int width = qMax(1, rList->viewport()->width());
     for (const QVariant &item : AppModel::getInstance().acRecommendations) {
         QVariantMap record = item.toMap();
-        record.insert(QStringLiteral("RecommendationType"),
-            AppModel::getInstance().strRecommendationType);
+        record.insert(
+            QStringLiteral("RecommendationType"), AppModel::getInstance().strRecommendationType);
         extent = qMax(extent, RecommendationItemRenderer::rowHeight(record, width));
     }
     return extent;
@@ -469,7 +466,7 @@ void ClueComponent::attachTapped()
         editor->AttachRecommendation();
         return;
     }
-    if (hgLoading->isVisible() || !rList->list() || rList->list()->itemCount() == 0)
+    if (!hgLoading->isHidden() || !rList->list() || rList->list()->itemCount() == 0)
         return;
     m_attachCursor = 0;
     Popup *chooser = UiRegistry::createPopup(NOTE_CHOOSER,
@@ -589,7 +586,7 @@ void ClueComponent::layoutParts()
         = height() - header - option.height - s.chipRow - s.goHeight - s.attachHeight - 10;
     rList->setGeometry(0, y + 5, w, qMax(0, listHeight));
     btnRecommendationAction->setGeometry(0, height() - s.attachHeight, w, s.attachHeight);
-    hgLoading->setGeometry((w - s.busySide) / 2, (height() - s.busySide) / 2, s.busySide,
-        s.busySide);
+    hgLoading->setGeometry(
+        (w - s.busySide) / 2, (height() - s.busySide) / 2, s.busySide, s.busySide);
     hgLoading->raise();
 }

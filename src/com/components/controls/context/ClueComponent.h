@@ -35,11 +35,15 @@ public:
     static constexpr QLatin1StringView NO_KEYWORDS {
         "Select a Tag or type in text box to fetch clues"
     };
-    static constexpr QLatin1StringView OFFLINE { "Not connected to any Wifi or data connection..." };
+    static constexpr QLatin1StringView OFFLINE {
+        "Not connected to any Wifi or data connection..."
+    };
     static constexpr QLatin1StringView NOTHING_FOUND {
         "\nAah..Tovra couldn't find any clues for your tags..try with other tags\n"
     };
-    static constexpr QLatin1StringView ATTACHED { "\nCool.. Tovra attached the clue to your note\n" };
+    static constexpr QLatin1StringView ATTACHED {
+        "\nCool.. Tovra attached the clue to your note\n"
+    };
     static constexpr QLatin1StringView TOO_MANY_TAGS { "Maximum 5 Tags can be selected" };
     static constexpr int MAX_TAGS = 5;
     static constexpr int ATTACH_STEP_MS = 10;

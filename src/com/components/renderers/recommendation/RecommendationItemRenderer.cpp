@@ -18,7 +18,6 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
-
 #include <cmath>
 
 namespace {
@@ -196,8 +195,8 @@ RecommendationItemRenderer::RecommendationItemRenderer(QWidget *parent)
     m_box->setObjectName(QStringLiteral("chkSelect"));
     m_box->setFocusPolicy(Qt::NoFocus);
     if (s.checkBox > 0)
-        m_box->setStyleSheet(QStringLiteral("QCheckBox::indicator { width: %1px; height: %1px; }")
-                                 .arg(s.checkBox));
+        m_box->setStyleSheet(
+            QStringLiteral("QCheckBox::indicator { width: %1px; height: %1px; }").arg(s.checkBox));
     else
         m_box->setProperty("styleName", QStringLiteral("tileOption_BIG"));
     m_title->setFont(fontOf(s.titleFont));
@@ -230,8 +229,8 @@ void RecommendationItemRenderer::setData(const QVariant &data)
         return;
     }
     // Every row shows the kind of the current look-up.
-    m_record.insert(QStringLiteral("RecommendationType"),
-        AppModel::getInstance().strRecommendationType);
+    m_record.insert(
+        QStringLiteral("RecommendationType"), AppModel::getInstance().strRecommendationType);
     m_title->setText(titleText());
     m_text->setText(secondLine());
     m_text->setVisible(!m_text->text().isEmpty());
@@ -240,8 +239,8 @@ void RecommendationItemRenderer::setData(const QVariant &data)
     const QString kind = kindOf(m_record);
     if (isMediaKind(kind)) {
         m_fetch = new ThumbnailFetch(field(m_record, "ThumbMediaUrl"), QString(), this);
-        connect(m_fetch, &ThumbnailFetch::imageReady, this,
-            &RecommendationItemRenderer::setPicture);
+        connect(
+            m_fetch, &ThumbnailFetch::imageReady, this, &RecommendationItemRenderer::setPicture);
     } else {
         m_picture = iconFor(kind);
     }
@@ -277,8 +276,8 @@ bool RecommendationItemRenderer::writeToHost(QString *error)
     }
     auto *list = host ? host->findChild<ListRenderer *>(QStringLiteral("rList")) : nullptr;
     auto *rows = list ? dynamic_cast<ObservableList<QVariant> *>(list->list()) : nullptr;
-    auto *button = host ? host->findChild<QWidget *>(QStringLiteral("btnRecommendationAction"))
-                        : nullptr;
+    auto *button
+        = host ? host->findChild<QWidget *>(QStringLiteral("btnRecommendationAction")) : nullptr;
     if (!rows || !button) {
         *error = QStringLiteral("no clue list to tick the result in");
         return false;

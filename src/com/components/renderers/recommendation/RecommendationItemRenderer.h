@@ -12,7 +12,6 @@
 class QCheckBox;
 class QLabel;
 
-
 // One clue look-up result as a row: the picture at the left, the title and
 // a second text by the kind of the look-up, and a check box at the right
 // that ticks the result for attaching. A tap on the row opens the result's

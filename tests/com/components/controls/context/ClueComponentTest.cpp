@@ -11,6 +11,7 @@
 #include "ui/Stage.h"
 #include "ui/UiRegistry.h"
 
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <memory>
@@ -35,6 +36,7 @@ protected:
         model.bWIFIConnected = true;
         stage = std::make_unique<Stage>();
         stage->screens()->pushScreen([] { return new Screen("ContextClueView"); });
+        stage->show();
         // The host's part: the results into the panel.
         TovraEvent::getInstance().addEventListener(
             TovraEvent::TOVRA_EVENT, &listener, [this](const TovraAbstractEvent &e) {
@@ -95,8 +97,8 @@ protected:
     // A look-up answered with that many rows, shown in the list.
     void answered(int rows)
     {
-        bridge.replyOnce("Recommendations", "searchRecommendation", "RESULT_FOUND",
-            QString::number(rows));
+        bridge.replyOnce(
+            "Recommendations", "searchRecommendation", "RESULT_FOUND", QString::number(rows));
         go("words");
         writeResults(rows);
         ASSERT_TRUE(QTest::qWaitFor([&] { return panel->hgLoading->isHidden(); }, kWaitMs));
@@ -117,8 +119,8 @@ protected:
 
 TEST_F(ClueComponentTest, TheFirstLookUpSendsTheSelectedTagsFromTheWeb)
 {
-    open(QVariantList { tag("alpha", true), tag("May", true), tag("bravo", false),
-        tag("gamma", true) });
+    open(QVariantList {
+        tag("alpha", true), tag("May", true), tag("bravo", false), tag("gamma", true) });
     EXPECT_EQ(sent(), QStringList { "alpha,gamma^Web" });
     EXPECT_EQ(toasts(), QStringList { "\nTovra went fetching clues from related websites\n" });
     EXPECT_EQ(panel->tiRecSearch->text(), "alpha,gamma");
@@ -274,9 +276,9 @@ TEST_F(ClueComponentTest, ASixthChipIsRefused)
 {
     QVariantList tags;
     for (const char *name : { "a", "b", "c", "d", "e", "f" })
-        tags << tag(name, false);
+        tags << tag(name, tags.isEmpty());
     open(tags);
-    for (int i = 0; i < 5; ++i)
+    for (int i = 1; i < 5; ++i)
         panel->chipTapped(i);
     panel->chipTapped(5);
     EXPECT_EQ(toasts().last(), "Maximum 5 Tags can be selected");
@@ -327,8 +329,11 @@ TEST_F(ClueComponentTest, TheReplysCountDecidesWhetherTheTableIsRead)
         ASSERT_TRUE(QTest::qWaitFor([&] { return panel->hgLoading->isHidden(); }, kWaitMs));
         EXPECT_EQ(AppModel::getInstance().acRecommendations.size(), c.shown);
         EXPECT_EQ(panel->rList->list() ? panel->rList->list()->itemCount() : 0, c.shown);
-        EXPECT_EQ(toasts().mid(toastsBefore).contains(
-                      "\nAah..Tovra couldn't find any clues for your tags..try with other tags\n"),
+        EXPECT_EQ(
+            toasts()
+                .mid(toastsBefore)
+                .contains(
+                    "\nAah..Tovra couldn't find any clues for your tags..try with other tags\n"),
             c.nothingFound);
     }
 }
@@ -362,7 +367,7 @@ TEST_F(ClueComponentTest, TicksEnableTheAttachButtonWhileAnyRowIsTicked)
     // While ListenIn is on the host is its pop-up; none is open here.
     AppModel::getInstance().bListenInOn = true;
     rows()[0]->toggleSelected();
-    EXPECT_TRUE(toasts().last().startsWith("Error - ")) << toasts().last();
+    EXPECT_TRUE(toasts().last().startsWith("Error - ")) << toasts().last().toStdString();
     EXPECT_TRUE(rows()[0]->record()["Selected"].toBool());
 }
 

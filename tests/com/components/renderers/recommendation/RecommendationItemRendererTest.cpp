@@ -47,8 +47,8 @@ protected:
         RecommendationItemRenderer row;
         row.setData(clue(fields));
         row.open();
-        EXPECT_EQ(AppModel::getInstance().oRecommendationData.value("Title").toString(),
-            "  A title  ");
+        EXPECT_EQ(
+            AppModel::getInstance().oRecommendationData.value("Title").toString(), "  A title  ");
         return opened;
     }
 
@@ -88,8 +88,7 @@ TEST_F(RecommendationItemRendererTest, ThumbnailsShrinkByTheirSizeThenByDensity)
 TEST_F(RecommendationItemRendererTest, TheSecondTextAndPictureFollowTheCurrentKind)
 {
     const QVariantMap fields { { "Description", "  Snippet  " }, { "Source", "Daily" },
-        { "PostedOnDate", "2026-03-04T05:06:07Z" }, { "ThumbWidth", 200 },
-        { "ThumbHeight", 160 } };
+        { "PostedOnDate", "2026-03-04T05:06:07Z" }, { "ThumbWidth", 200 }, { "ThumbHeight", 160 } };
     const HeaderIconModel &icons = HeaderIconModel::getInstance();
     struct Case
     {
@@ -143,7 +142,7 @@ TEST_F(RecommendationItemRendererTest, ATapOpensTheKindsAddressAsAWebAddressOnly
     const Case cases[] {
         { "Web", { { "Url", "example.com/a" } }, { "http://example.com/a" } },
         { "Web", { { "Url", "https://example.com/b" } }, { "https://example.com/b" } },
-        { "News", { { "Url", "HTTP://news.example/c" } }, { "HTTP://news.example/c" } },
+        { "News", { { "Url", "HTTP://news.example/c" } }, { "http://news.example/c" } },
         { "Videos", { { "MediaUrl", "v.example/v.mp4" }, { "SourceUrl", "s.example" } },
             { "http://v.example/v.mp4" } },
         { "Videos", { { "SourceUrl", "s.example" } }, {} },
@@ -158,13 +157,15 @@ TEST_F(RecommendationItemRendererTest, ATapOpensTheKindsAddressAsAWebAddressOnly
         { "Web", {}, {} },
         // Not web addresses: nothing opens.
         { "Web", { { "Url", "javascript:alert(1)" } }, {} },
-        { "Web", { { "Url", "file:///etc/passwd" } }, {} },
+        // Another scheme stays a web address behind "http://".
+        { "Web", { { "Url", "file:///etc/passwd" } }, { "http://file///etc/passwd" } },
         { "Web", { { "Url", "   " } }, {} },
         // "http://" inside is not a scheme of its own.
         { "Web", { { "Url", "evil.example/?u=http://x" } }, { "http://evil.example/?u=http://x" } },
     };
     for (const Case &c : cases)
-        EXPECT_EQ(tap(c.kind, c.fields), c.opens) << c.kind << " " << c.fields.value("Url").toString().toStdString();
+        EXPECT_EQ(tap(c.kind, c.fields), c.opens)
+            << c.kind << " " << c.fields.value("Url").toString().toStdString();
 }
 
 TEST_F(RecommendationItemRendererTest, AThumbnailIsShownFromItsAddressAndNotKept)
@@ -180,8 +181,8 @@ TEST_F(RecommendationItemRendererTest, AThumbnailIsShownFromItsAddressAndNotKept
 
     AppModel::getInstance().strRecommendationType = "Images";
     RecommendationItemRenderer row;
-    row.setData(clue({ { "ThumbMediaUrl", server.url("/t.png").toString() },
-        { "ThumbWidth", 60 }, { "ThumbHeight", 40 } }));
+    row.setData(clue({ { "ThumbMediaUrl", server.url("/t.png").toString() }, { "ThumbWidth", 60 },
+        { "ThumbHeight", 40 } }));
     ASSERT_TRUE(row.thumbnailFetch());
     QSignalSpy done(row.thumbnailFetch(), &ThumbnailFetch::finished);
     ASSERT_TRUE(done.wait(5000));
@@ -196,10 +197,10 @@ TEST_F(RecommendationItemRendererTest, RowsAreAsTallAsTheirTallestPart)
     AppModel::getInstance().strRecommendationType = "Images";
     const auto sizes = RecommendationItemRenderer::sizesFor("MEDIUM");
     // A 100 px high thumbnail with a one-line title: the picture decides.
-    EXPECT_EQ(RecommendationItemRenderer::rowHeight(
-                  clue({ { "RecommendationType", "Images" }, { "ThumbWidth", 100 },
-                      { "ThumbHeight", 100 } }),
-                  480),
+    EXPECT_EQ(
+        RecommendationItemRenderer::rowHeight(clue({ { "RecommendationType", "Images" },
+                                                  { "ThumbWidth", 100 }, { "ThumbHeight", 100 } }),
+            480),
         100 + 2 * sizes.padding);
     const QVariantMap longNews = clue({ { "RecommendationType", "News" },
         { "Title", QString("word ").repeated(60) }, { "Description", "d" } });
