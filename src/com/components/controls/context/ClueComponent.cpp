@@ -77,6 +77,7 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
+        painter.fillRect(rect(), kAccent);
         const QImage &icon = IconModel::getInstance().getIcon(
             m_selected ? QStringLiteral("ClueSelected") : QStringLiteral("ClueNormal"));
         const int textHeight = fontMetrics().height();
@@ -255,6 +256,12 @@ ClueComponent::ClueComponent(QWidget *parent)
     btnRecommendationAction->setFont(fontOf(s.buttonFont));
     hgLoading->setSide(s.busySide);
 
+    // The chips stand on the panel's accent, like the header above them.
+    QPalette accent = clueList->viewport()->palette();
+    accent.setColor(QPalette::Base, kAccent);
+    accent.setColor(QPalette::Window, kAccent);
+    clueList->viewport()->setPalette(accent);
+    clueList->setFrameShape(QFrame::NoFrame);
     clueList->setItemExtent(kChipWidth);
     clueList->setItemRenderer([this](QWidget *parent) { return new ClueChip(this, parent); });
     clueList->setList(&m_shownTags);
