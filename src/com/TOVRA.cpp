@@ -3,6 +3,7 @@
 #include "com/AlarmHandOff.h"
 #include "com/components/controls/AddEventReminder.h"
 #include "com/components/controls/AddTodoList.h"
+#include "com/components/controls/context/ClueComponent.h"
 #include "com/components/popups/AddWebLinkPopup.h"
 #include "com/components/popups/AlertPopup.h"
 #include "com/components/popups/AttachCommentPopup.h"
@@ -134,6 +135,7 @@ TOVRA::TOVRA(Stage &stage, Parts parts, QObject *parent)
     RecurrencePopups::registerWithUi();
     AttachCommentPopup::registerWithUi();
     NoteView::registerWithUi();
+    ClueComponent::registerWithUi();
     LocationsView::registerWithUi();
     DayWeekView::registerWithUi();
     MultimediaItemRenderer::registerWithUi();

@@ -168,6 +168,10 @@ void ThumbnailFetch::onFinished()
     }
     m_image = image;
     Q_EMIT imageReady(m_image);
+    if (m_recommendationId.isEmpty()) {
+        finish(Outcome::Shown);
+        return;
+    }
     finish(store(m_image) ? Outcome::Stored : Outcome::Failed);
 }
 

@@ -28,6 +28,9 @@ class QTimer;
 //   - the file is written only under the name made here, inside the
 //     thumbnails folder.
 //
+// A fetch without a clue id (a look-up result no note holds yet) only
+// decodes the picture: nothing is written, and the outcome is Shown.
+//
 // Deleting the fetch stops it: the reply is aborted and nothing is written
 // or recorded, so a card handed a new row simply drops its fetch.
 class ThumbnailFetch : public QObject
@@ -44,6 +47,7 @@ public:
     enum class Outcome {
         Running,
         Stored, // written and recorded
+        Shown, // decoded only: no clue id to keep it for
         Refused, // not an http(s) address, or a redirect elsewhere
         Failed, // network error, HTTP error, over the limits, no picture
         TimedOut,
