@@ -7,6 +7,7 @@
 #include "com/components/popups/AlertPopup.h"
 #include "com/components/popups/AttachCommentPopup.h"
 #include "com/components/popups/ErrorPopup.h"
+#include "com/components/popups/GCM_Share/TakeMorePopup.h"
 #include "com/components/popups/InputPopup.h"
 #include "com/components/popups/ItemOptionPopup.h"
 #include "com/components/popups/LocationPopup.h"
@@ -18,6 +19,7 @@
 #include "com/components/popups/WebLinkEditReceiver.h"
 #include "com/components/popups/calendar/QuickCalendar.h"
 #include "com/components/popups/calendar/TimeChartPopup.h"
+#include "com/components/popups/context/TagsDeletePopup.h"
 #include "com/components/popups/edit/EventReminderPopup.h"
 #include "com/components/popups/edit/TodoPopup.h"
 #include "com/components/popups/note/ColorPopup.h"
@@ -43,11 +45,12 @@
 #include "com/vemtik/nativeExtension/Android/GCM.h"
 #include "com/vemtik/nativeExtension/Android/ToastNotification.h"
 #include "com/vemtik/nativeExtension/Android/VoiceInput.h"
+#include "com/views/ContextClueView.h"
 #include "com/views/Homescreen.h"
 #include "com/views/LocationsView.h"
 #include "com/views/NoteView.h"
-#include "com/views/ShowAllView.h"
 #include "com/views/NotebookContextView.h"
+#include "com/views/ShowAllView.h"
 #include "network/NetworkChangeNotice.h"
 #include "storage/StorageLocations.h"
 #include "ui/KeyDownEvent.h"
@@ -151,6 +154,9 @@ TOVRA::TOVRA(Stage &stage, Parts parts, QObject *parent)
     NotebookRenderer::registerWithUi();
     ItemOptionPopup::registerWithUi();
     TagScrollRenderer::registerWithUi();
+    ContextClueView::registerWithUi();
+    TagsDeletePopup::registerWithUi();
+    TakeMorePopup::registerWithUi();
 }
 
 TOVRA::~TOVRA() = default;
