@@ -5,6 +5,7 @@
 #include "com/events/TovraEvent.h"
 #include "com/model/ResolutionManager.h"
 #include "support/MainDbFixture.h"
+#include "ui/PopupManager.h"
 #include "ui/ScreenStack.h"
 #include "ui/Stage.h"
 #include "ui/UiRegistry.h"
@@ -35,7 +36,6 @@ protected:
         for (const char *name : { "deleteSelectedChats", "ActivateListening", "unloadListenIn" })
             model.addEventListener(QString(name), &listener,
                 [this](const AppModelEvent &e) { appEvents << e.type(); });
-        listen(TovraEvent::TOVRA_EVENT);
     }
 
     void TearDown() override
@@ -171,7 +171,7 @@ TEST_F(TakeMorePopupTest, PromptLeftWithoutAcceptingClosesListening)
         } else if (way == Way::Back) {
             popup->close();
         } else {
-            emit popup->outsideTapped();
+            stage->popups()->outsideTap();
         }
         waitClosed(popup);
         EXPECT_EQ(appEvents, QStringList { "unloadListenIn" });
@@ -181,12 +181,11 @@ TEST_F(TakeMorePopupTest, PromptLeftWithoutAcceptingClosesListening)
 TEST_F(TakeMorePopupTest, OutsideTapUnderAnotherPopupLeavesBothOpen)
 {
     QPointer<TakeMorePopup> below = openPopup("OK");
-    QPointer<Popup> above = new PlaceholderPopup("ColorPopup", {});
+    QPointer<Popup> above = new Popup("ColorPopup");
+    above->setFixedSize(50, 50);
     above->open(stage->screens()->activeScreen(), true);
     ASSERT_EQ(model.topPopupName(), "ColorPopup");
-    QWidget *target = stage->childAt(QPoint(3, 3));
-    ASSERT_NE(target, nullptr);
-    QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(stage.get(), QPoint(3, 3)));
+    stage->popups()->outsideTap();
     QTest::qWait(TakeMorePopup::FADE_MS * 2);
     ASSERT_TRUE(below && above);
     EXPECT_TRUE(below->isOpen());
@@ -195,9 +194,7 @@ TEST_F(TakeMorePopupTest, OutsideTapUnderAnotherPopupLeavesBothOpen)
 
     // On top, the same touch fades it out.
     above->close();
-    target = stage->childAt(QPoint(3, 3));
-    ASSERT_NE(target, nullptr);
-    QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(stage.get(), QPoint(3, 3)));
+    stage->popups()->outsideTap();
     waitClosed(below);
     EXPECT_TRUE(appEvents.isEmpty());
 }

@@ -38,7 +38,6 @@ protected:
         stage->screens()->pushScreen([] { return new PlaceholderScreen("ContextClueView"); });
         stage->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(stage.get()));
-        listen(TovraEvent::TOVRA_EVENT);
         saved = TagsDeletePopup::deleteTagFunction();
         TagsDeletePopup::deleteTagFunction() = [this](const QString &n) { deleted << n; };
     }
