@@ -125,6 +125,16 @@ bool invokeOn(QObject *target, const char *method)
     return QMetaObject::invokeMethod(target, method);
 }
 
+// A month group's heading line and its strip of cards.
+int groupExtent(const QString &res)
+{
+    if (res == L("VERY_VERY_HIGH"))
+        return 480;
+    if (res == L("VERY_HIGH"))
+        return 340;
+    return 280;
+}
+
 BrowseFrameSettings makeSettings()
 {
     BrowseFrameSettings s;
@@ -215,11 +225,12 @@ ContextClueView::ContextClueView(QWidget *parent)
         w->setFont(f);
     }
 
+    m_filterButton->setMinimumHeight(m_btnDelete->sizeHint().height());
     auto *bar = new QWidget(this);
     auto *barLayout = new QHBoxLayout(bar);
     barLayout->setContentsMargins(6, 4, 6, 4);
-    barLayout->addWidget(m_topTitle, 1);
     barLayout->addWidget(m_filterButton);
+    barLayout->addStretch(1);
     barLayout->addWidget(m_btnRecommendation);
     barLayout->addWidget(m_btnDelete);
 
@@ -233,11 +244,12 @@ ContextClueView::ContextClueView(QWidget *parent)
     m_dg->setObjectName(QStringLiteral("dg"));
     m_dg->setFrameShape(QFrame::NoFrame);
     m_dg->setItemRenderer([](QWidget *p) { return new TagScrollRenderer(p); });
-    m_dg->setItemExtent(TagScrollRenderer().sizeHint().height());
+    m_dg->setItemExtent(groupExtent(model.deviceRes));
     m_dg->setList(&m_groups);
 
-    column()->addWidget(bar);
+    column()->addWidget(m_topTitle);
     column()->addWidget(m_chipScroll);
+    column()->addWidget(bar);
     column()->addWidget(m_dg, 1);
 
     QList<MenuOptionData> options;
@@ -378,7 +390,10 @@ void ContextClueView::showTags(const QVariantList &tags)
     m_btnRecommendation->setVisible(!m_recomArr.isEmpty());
     m_btnDelete->setVisible(!rows.isEmpty());
     m_clueList->setRows(rows);
-    m_chipScroll->setFixedHeight(qMax(1, m_clueList->sizeHint().height()));
+    // One line of chips and room for the scroll bar.
+    const int chipHeight
+        = m_clueList->chips().isEmpty() ? 0 : m_clueList->chips().first()->sizeHint().height() + 12;
+    m_chipScroll->setFixedHeight(qMax(1, chipHeight + 14));
     m_topTitle->setText(QStringLiteral("All Tags (%1)").arg(rows.size()));
 
     if (m_mode != SHOW_ALL_CLUES)

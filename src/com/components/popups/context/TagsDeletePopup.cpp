@@ -156,6 +156,10 @@ void TagsDeletePopup::updateLayout(const QSize &stageSize)
     const bool landscape = stageSize.width() > stageSize.height();
     const int width = qMax(1, int(stageSize.width() * (landscape ? 0.6 : 0.9)));
     m_rList->setColumns(landscape ? 4 : 3);
+    m_rList->adjustSize();
+    const int rest = m_labHead->sizeHint().height() + m_btnBar->sizeHint().height() + 60;
+    m_scroll->setMinimumHeight(qBound(
+        1, m_rList->sizeHint().height() + 4, qMax(1, int(stageSize.height() * 0.95) - rest)));
     layout()->activate();
     const int height = qMin(int(stageSize.height() * 0.95), sizeHint().height() + 40);
     resize(width, qMax(1, height));
