@@ -8,6 +8,7 @@
 #include "com/components/popups/AlertPopup.h"
 #include "com/components/popups/AttachCommentPopup.h"
 #include "com/components/popups/ErrorPopup.h"
+#include "com/components/popups/GCM_Share/TakeMorePopup.h"
 #include "com/components/popups/InputPopup.h"
 #include "com/components/popups/ItemOptionPopup.h"
 #include "com/components/popups/LocationPopup.h"
@@ -19,6 +20,7 @@
 #include "com/components/popups/WebLinkEditReceiver.h"
 #include "com/components/popups/calendar/QuickCalendar.h"
 #include "com/components/popups/calendar/TimeChartPopup.h"
+#include "com/components/popups/context/TagsDeletePopup.h"
 #include "com/components/popups/edit/EventReminderPopup.h"
 #include "com/components/popups/edit/TodoPopup.h"
 #include "com/components/popups/note/ColorPopup.h"
@@ -46,6 +48,7 @@
 #include "com/vemtik/nativeExtension/Android/ToastNotification.h"
 #include "com/vemtik/nativeExtension/Android/VoiceInput.h"
 #include "com/views/DayWeekView.h"
+#include "com/views/ContextClueView.h"
 #include "com/views/Homescreen.h"
 #include "com/views/LocationsView.h"
 #include "com/views/NoteView.h"
@@ -157,6 +160,9 @@ TOVRA::TOVRA(Stage &stage, Parts parts, QObject *parent)
     NotebookRenderer::registerWithUi();
     ItemOptionPopup::registerWithUi();
     TagScrollRenderer::registerWithUi();
+    ContextClueView::registerWithUi();
+    TagsDeletePopup::registerWithUi();
+    TakeMorePopup::registerWithUi();
 }
 
 TOVRA::~TOVRA() = default;

@@ -1,0 +1,202 @@
+#include "com/components/popups/GCM_Share/TakeMorePopup.h"
+
+#include "com/components/popups/PopupStackBinding.h"
+#include "com/events/AppModelEvent.h"
+#include "com/events/TovraEvent.h"
+#include "com/model/ResolutionManager.h"
+#include "support/MainDbFixture.h"
+#include "ui/PopupManager.h"
+#include "ui/ScreenStack.h"
+#include "ui/Stage.h"
+#include "ui/UiRegistry.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <memory>
+
+namespace {
+
+class TakeMorePopupTest : public MainDbFixture
+{
+protected:
+    void SetUp() override
+    {
+        MainDbFixture::SetUp();
+        model.clearPopups();
+        model.bShowListenInPrompt = true;
+        const DeviceProfile p = DeviceProfile::byName("phone-high");
+        stage = std::make_unique<Stage>(p);
+        PopupStackBinding::bind(*stage);
+        ResolutionManager resolution(p);
+        stage->screens()->pushScreen([] { return new PlaceholderScreen("UserChatView"); });
+        stage->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(stage.get()));
+        for (const char *name : { "deleteSelectedChats", "ActivateListening", "unloadListenIn" })
+            model.addEventListener(QString(name), &listener,
+                [this](const AppModelEvent &e) { appEvents << e.type(); });
+    }
+
+    void TearDown() override
+    {
+        stage.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        model.removeEventListeners(&listener);
+        model.clearPopups();
+        model.bShowListenInPrompt = true;
+        MainDbFixture::TearDown();
+    }
+
+    // Opened in the order openers follow: mode, open, message.
+    QPointer<TakeMorePopup> openPopup(const QString &mode, const QString &message = {})
+    {
+        auto *popup = new TakeMorePopup;
+        popup->btnType = mode;
+        popup->open(stage->screens()->activeScreen(), true);
+        if (!message.isEmpty())
+            popup->labMessage()->setText(message);
+        return popup;
+    }
+
+    void waitClosed(const QPointer<TakeMorePopup> &popup)
+    {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !popup || !popup->isOpen(); }, 2000));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    QStringList broadcastActions() const
+    {
+        QStringList out;
+        for (const Answer &a : answers)
+            out << a.data.Action + (a.data.Option.isEmpty() ? "" : "=" + a.data.Option);
+        return out;
+    }
+
+    AppModel &model = AppModel::getInstance();
+    std::unique_ptr<Stage> stage;
+    QStringList appEvents;
+};
+
+TEST_F(TakeMorePopupTest, FirstButtonAnswersByMode)
+{
+    struct Case
+    {
+        const char *mode;
+        const char *memberText;
+        QStringList events;
+        QStringList broadcasts;
+        const char *first;
+        const char *second;
+    };
+    const Case cases[] {
+        { "", "", { "deleteSelectedChats" }, {}, "Yes", "No" },
+        { "OK", "", { "ActivateListening" }, {}, "OK", "Cancel" },
+        { "EXIT_GROUP", "", {}, { "INITIATE_EXIT_GROUP" }, "Yes", "No" },
+        { "DELETE_GROUP", "", {}, { "INITIATE_DELETE_GROUP" }, "Yes", "No" },
+        { "REMOVE_FROM_GROUP", "7^Ann^ann@x.org", {},
+            { "INITIATE_REMOVE_FROM_GROUP=7^Ann^ann@x.org" }, "Yes", "No" },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.mode);
+        appEvents.clear();
+        answers.clear();
+        QPointer<TakeMorePopup> popup = openPopup(c.mode, "Sure..?");
+        popup->strListenIn = c.memberText;
+        EXPECT_EQ(popup->firstButton()->text(), c.first);
+        EXPECT_EQ(popup->secondButton()->text(), c.second);
+        EXPECT_FALSE(popup->cb()->isVisibleTo(popup));
+        EXPECT_EQ(model.topPopupName(), "TakeMorePopup");
+        QTest::mouseClick(popup->firstButton(), Qt::LeftButton);
+        waitClosed(popup);
+        EXPECT_EQ(appEvents, c.events);
+        EXPECT_EQ(broadcastActions(), c.broadcasts);
+        EXPECT_FALSE(model.hasPopups());
+    }
+}
+
+TEST_F(TakeMorePopupTest, SecondButtonRaisesNothingInAnyMode)
+{
+    for (const char *mode : { "", "OK", "EXIT_GROUP", "DELETE_GROUP", "REMOVE_FROM_GROUP" }) {
+        SCOPED_TRACE(mode);
+        QPointer<TakeMorePopup> popup = openPopup(mode);
+        QTest::mouseClick(popup->secondButton(), Qt::LeftButton);
+        waitClosed(popup);
+    }
+    EXPECT_TRUE(appEvents.isEmpty());
+    EXPECT_TRUE(answers.isEmpty());
+}
+
+TEST_F(TakeMorePopupTest, DefaultMessageShowsWhenTheOpenerSetsNone)
+{
+    QPointer<TakeMorePopup> popup = openPopup("");
+    EXPECT_EQ(popup->labMessage()->text(), "Delete the selected messages..?");
+    popup->labMessage()->setText("Clear full conversation..?");
+    EXPECT_EQ(popup->labMessage()->text(), "Clear full conversation..?");
+}
+
+TEST_F(TakeMorePopupTest, AcceptedPromptStoresTheTickOnlyWhenTicked)
+{
+    for (bool ticked : { false, true }) {
+        SCOPED_TRACE(ticked);
+        exec("DELETE FROM Config WHERE Key = 'ShowListenInPrompt'");
+        appEvents.clear();
+        model.bShowListenInPrompt = true;
+        QPointer<TakeMorePopup> popup = openPopup("PROMPT", "May Tovra listen?");
+        EXPECT_EQ(popup->btnType, "OK");
+        EXPECT_EQ(popup->strListenIn, "true");
+        EXPECT_TRUE(popup->cb()->isVisibleTo(popup));
+        EXPECT_FALSE(popup->cb()->isChecked());
+        popup->cb()->setChecked(ticked);
+        QTest::mouseClick(popup->firstButton(), Qt::LeftButton);
+        EXPECT_EQ(popup->strListenIn, "false");
+        waitClosed(popup);
+        settle();
+        EXPECT_EQ(appEvents, QStringList { "ActivateListening" });
+        EXPECT_EQ(model.bShowListenInPrompt, !ticked);
+        EXPECT_EQ(scalar("SELECT Value FROM Config WHERE Key = 'ShowListenInPrompt'"),
+            ticked ? QVariant("false") : QVariant());
+    }
+}
+
+TEST_F(TakeMorePopupTest, PromptLeftWithoutAcceptingClosesListening)
+{
+    enum class Way { Second, Back, Outside };
+    for (Way way : { Way::Second, Way::Back, Way::Outside }) {
+        SCOPED_TRACE(int(way));
+        appEvents.clear();
+        QPointer<TakeMorePopup> popup = openPopup("PROMPT");
+        if (way == Way::Second) {
+            QTest::mouseClick(popup->secondButton(), Qt::LeftButton);
+        } else if (way == Way::Back) {
+            popup->close();
+        } else {
+            stage->popups()->outsideTap();
+        }
+        waitClosed(popup);
+        EXPECT_EQ(appEvents, QStringList { "unloadListenIn" });
+    }
+}
+
+TEST_F(TakeMorePopupTest, OutsideTapUnderAnotherPopupLeavesBothOpen)
+{
+    QPointer<TakeMorePopup> below = openPopup("OK");
+    QPointer<Popup> above = new Popup("ColorPopup");
+    above->setFixedSize(50, 50);
+    above->open(stage->screens()->activeScreen(), true);
+    ASSERT_EQ(model.topPopupName(), "ColorPopup");
+    stage->popups()->outsideTap();
+    QTest::qWait(TakeMorePopup::FADE_MS * 2);
+    ASSERT_TRUE(below && above);
+    EXPECT_TRUE(below->isOpen());
+    EXPECT_TRUE(above->isOpen());
+    EXPECT_TRUE(appEvents.isEmpty());
+
+    // On top, the same touch fades it out.
+    above->close();
+    stage->popups()->outsideTap();
+    waitClosed(below);
+    EXPECT_TRUE(appEvents.isEmpty());
+}
+
+} // namespace

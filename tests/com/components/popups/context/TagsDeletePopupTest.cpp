@@ -1,0 +1,153 @@
+#include "com/components/popups/context/TagsDeletePopup.h"
+
+#include "com/components/controls/WorkingLabel.h"
+#include "com/components/popups/PopupStackBinding.h"
+#include "com/events/AppModelEvent.h"
+#include "com/events/TovraEvent.h"
+#include "com/model/ResolutionManager.h"
+#include "support/MainDbFixture.h"
+#include "ui/ScreenStack.h"
+#include "ui/Stage.h"
+#include "ui/UiRegistry.h"
+
+#include <QPushButton>
+#include <QTest>
+#include <memory>
+
+namespace {
+
+QVariantList tagRows(const QStringList &names)
+{
+    QVariantList rows;
+    for (const QString &n : names)
+        rows << QVariantMap { { "TagName", n }, { "UTagID", "id-" + n }, { "Status", false } };
+    return rows;
+}
+
+class TagsDeletePopupTest : public MainDbFixture
+{
+protected:
+    void SetUp() override
+    {
+        MainDbFixture::SetUp();
+        model.clearPopups();
+        const DeviceProfile p = DeviceProfile::byName("phone-high");
+        stage = std::make_unique<Stage>(p);
+        PopupStackBinding::bind(*stage);
+        ResolutionManager resolution(p);
+        stage->screens()->pushScreen([] { return new PlaceholderScreen("ContextClueView"); });
+        stage->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(stage.get()));
+        saved = TagsDeletePopup::deleteTagFunction();
+        TagsDeletePopup::deleteTagFunction() = [this](const QString &n) { deleted << n; };
+    }
+
+    void TearDown() override
+    {
+        TagsDeletePopup::deleteTagFunction() = saved;
+        stage.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        model.clearPopups();
+        MainDbFixture::TearDown();
+    }
+
+    QPointer<TagsDeletePopup> openWith(const QStringList &names)
+    {
+        auto *popup = new TagsDeletePopup;
+        popup->tagArr = tagRows(names);
+        popup->open(stage->screens()->activeScreen(), true);
+        return popup;
+    }
+
+    static void tap(TagsDeletePopup &popup, const QString &name)
+    {
+        for (ClueTagListRenderer *chip : popup.rList()->chips())
+            if (chip->tagName() == name)
+                chip->tap();
+    }
+
+    void oneTagDeleted() { model.dispatchEvent(QString(AppModelEvent::ONE_TAG_DELETED)); }
+
+    QList<Answer> refreshes() const
+    {
+        return answersFor("ITEM_DELETED_UPDATED_TAG_DELETE", "REFRESH_DATA_TAG_DELETE");
+    }
+
+    AppModel &model = AppModel::getInstance();
+    std::unique_ptr<Stage> stage;
+    std::function<void(const QString &)> saved;
+    QStringList deleted;
+};
+
+TEST_F(TagsDeletePopupTest, NothingSelectedWarnsTwiceAndStaysOpen)
+{
+    QPointer<TagsDeletePopup> popup = openWith({ "alpha", "beta" });
+    QTest::mouseClick(popup->btnDelete(), Qt::LeftButton);
+    const QString notice = "\nPlease select one or more tags to delete\n";
+    EXPECT_EQ(toasts(), (QStringList { notice, notice }));
+    EXPECT_TRUE(deleted.isEmpty());
+    ASSERT_TRUE(popup);
+    EXPECT_TRUE(popup->isOpen());
+    EXPECT_TRUE(popup->hgLoading()->isHidden());
+}
+
+TEST_F(TagsDeletePopupTest, DeletesOneNameAfterAnotherInListOrder)
+{
+    QPointer<TagsDeletePopup> popup = openWith({ "alpha", "beta", "gamma", "delta" });
+    ASSERT_EQ(model.topPopupName(), "DeleteTagsPopup");
+    for (const char *n : { "gamma", "alpha", "delta" })
+        tap(*popup, n);
+    EXPECT_EQ(popup->tagsName, "alpha;gamma;delta");
+    QTest::mouseClick(popup->btnDelete(), Qt::LeftButton);
+    // The next name waits for the store to finish the one before.
+    EXPECT_EQ(deleted, QStringList { "alpha" });
+    EXPECT_FALSE(popup->hgLoading()->isHidden());
+    oneTagDeleted();
+    EXPECT_EQ(deleted, (QStringList { "alpha", "gamma" }));
+    EXPECT_TRUE(refreshes().isEmpty());
+    oneTagDeleted();
+    EXPECT_EQ(deleted, (QStringList { "alpha", "gamma", "delta" }));
+    EXPECT_TRUE(refreshes().isEmpty());
+    oneTagDeleted();
+    EXPECT_EQ(deleted.size(), 3);
+    EXPECT_EQ(refreshes().size(), 1);
+    EXPECT_EQ(toasts(), QStringList { "\nSelected tags deleted successfully\n" });
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(!popup || !popup->isOpen());
+    EXPECT_FALSE(model.hasPopups());
+}
+
+TEST_F(TagsDeletePopupTest, ClosingDuringARunStopsAfterTheNameInProgress)
+{
+    QPointer<TagsDeletePopup> popup = openWith({ "alpha", "beta" });
+    tap(*popup, "alpha");
+    tap(*popup, "beta");
+    QTest::mouseClick(popup->btnDelete(), Qt::LeftButton);
+    QTest::mouseClick(popup->btnCancel(), Qt::LeftButton);
+    oneTagDeleted();
+    oneTagDeleted();
+    EXPECT_EQ(deleted, QStringList { "alpha" });
+    EXPECT_TRUE(refreshes().isEmpty());
+}
+
+TEST_F(TagsDeletePopupTest, StoreDeletesEveryCaseOfTheNameAndAMissingNameCountsAsDone)
+{
+    TagsDeletePopup::deleteTagFunction() = saved;
+    exec("DELETE FROM Tag");
+    for (const char *id : { "T1", "T2", "T3" })
+        exec("INSERT INTO Tag (UTagID, TagName, ContextualTrait, isSynced, isDeleted) "
+             "VALUES (?, ?, 1, 0, 0)",
+            { id,
+                QString(id) == "T1"       ? "Walk"
+                    : QString(id) == "T2" ? "walk"
+                                          : "park" });
+    QPointer<TagsDeletePopup> popup = openWith({ "gone", "walk" });
+    tap(*popup, "gone");
+    tap(*popup, "walk");
+    QTest::mouseClick(popup->btnDelete(), Qt::LeftButton);
+    EXPECT_TRUE(waitFor("ITEM_DELETED_UPDATED_TAG_DELETE").has_value());
+    settle();
+    EXPECT_EQ(scalar("SELECT group_concat(TagName) FROM Tag"), QVariant("park"));
+}
+
+} // namespace

@@ -1,0 +1,373 @@
+#include "com/views/ContextClueView.h"
+
+#include "com/components/controls/BusyIndicator.h"
+#include "com/components/popups/AlertPopup.h"
+#include "com/components/popups/PopupStackBinding.h"
+#include "com/components/popups/context/TagsDeletePopup.h"
+#include "com/components/renderers/TagScrollRenderer.h"
+#include "com/model/ResolutionManager.h"
+#include "com/vemtik/nativeExtension/Android/GCM.h"
+#include "com/vemtik/nativeExtension/Android/GCMEvent.h"
+#include "support/MainDbFixture.h"
+#include "ui/PopupManager.h"
+#include "ui/ScreenStack.h"
+#include "ui/Stage.h"
+#include "ui/UiRegistry.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <memory>
+
+namespace {
+
+OptionDataClass message(const QString &action, const QString &mode)
+{
+    OptionDataClass data;
+    data.Action = action;
+    data.Mode = mode;
+    return data;
+}
+
+void send(const OptionDataClass &data)
+{
+    TovraEvent::getInstance().broadcast(TovraEvent::TOVRA_EVENT, data);
+}
+
+QStringList chipNames(const ContextClueView &view)
+{
+    QStringList out;
+    for (const QVariant &r : view.clueList()->rows())
+        out << r.toMap()["TagName"].toString() + (r.toMap()["Status"].toBool() ? "*" : "");
+    return out;
+}
+
+class ContextClueViewTest : public MainDbFixture
+{
+protected:
+    void SetUp() override
+    {
+        MainDbFixture::SetUp();
+        ContextClueView::registerWithUi();
+        model.coachClue = true;
+        model.clearPopups();
+        model.bWIFIConnected = true;
+        model.bSyncRunning = false;
+        exec("DELETE FROM Tag");
+        auto &q = ClueTagListRenderer::queries();
+        q.relatedItems
+            = [this](const QString &id, const QString &f) { queries << "related:" + id + ":" + f; };
+        q.wordItems
+            = [this](const QString &w, const QString &f) { queries << "word:" + w + ":" + f; };
+        const DeviceProfile p = DeviceProfile::byName("phone-high");
+        stage = std::make_unique<Stage>(p);
+        PopupStackBinding::bind(*stage);
+        ResolutionManager resolution(p);
+        stage->screens()->pushScreen([] { return new PlaceholderScreen("Homescreen"); });
+        stage->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(stage.get()));
+    }
+
+    void TearDown() override
+    {
+        stage.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ClueTagListRenderer::resetQueries();
+        model.clearPopups();
+        model.bSyncRunning = false;
+        model.isCluePopOpen = false;
+        MainDbFixture::TearDown();
+    }
+
+    void addTag(const QString &id, const QString &name)
+    {
+        exec("INSERT INTO Tag (UTagID, TagName, ContextualTrait, isSynced, isDeleted, "
+             "CreatedDateTime) VALUES (?, ?, 1, 0, 0, '2025-01-01 10:00:00.000')",
+            { id, name });
+    }
+
+    // Pushes the screen and waits for its tags.
+    ContextClueView *open(const QString &mode = "SHOW_ALL_TAG")
+    {
+        OptionDataClass data;
+        data.Mode = mode;
+        answers.clear();
+        stage->screens()->pushScreen(
+            UiRegistry::screen("ContextClueView"), QVariant::fromValue(data));
+        listen(TovraEvent::TOVRA_EVENT);
+        auto *view = qobject_cast<ContextClueView *>(stage->screens()->activeScreen());
+        EXPECT_TRUE(view);
+        EXPECT_TRUE(waitFor("GET_CONTEXTS_TAG").has_value());
+        return view;
+    }
+
+    AppModel &model = AppModel::getInstance();
+    std::unique_ptr<Stage> stage;
+    QStringList queries;
+};
+
+TEST_F(ContextClueViewTest, TagListSelectsTheFirstTagAndAsksForItsItems)
+{
+    addTag("T1", "meeting");
+    addTag("T2", "monday");
+    addTag("T3", "beach");
+    ContextClueView *view = open();
+    ASSERT_TRUE(view);
+    EXPECT_EQ(chipNames(*view), (QStringList { "beach*", "meeting", "monday" }));
+    EXPECT_EQ(view->topTitle()->text(), "All Tags (3)");
+    EXPECT_EQ(view->selectedTagID(), "T3");
+    EXPECT_EQ(view->selectedItem()->text(), "All");
+    EXPECT_EQ(queries, QStringList { "word:beach:All" });
+    EXPECT_FALSE(view->btnRecommendation()->isHidden());
+    EXPECT_FALSE(view->btnDelete()->isHidden());
+    EXPECT_EQ(view->recomArr().size(), 2);
+    ASSERT_TRUE(model.strAllRecomTags.has_value());
+    EXPECT_TRUE(model.strAllRecomTags->first().toMap()["Status"].toBool());
+
+    // A chip tap selects that tag alone with the shown filter.
+    queries.clear();
+    view->clueList()->chips().at(2)->tap();
+    EXPECT_EQ(queries, QStringList { "related:T2:All" });
+    EXPECT_EQ(chipNames(*view), (QStringList { "beach", "meeting", "monday*" }));
+    EXPECT_EQ(view->selectedTagName(), "monday");
+}
+
+TEST_F(ContextClueViewTest, EveryReloadSelectsTheFirstTagAgainAndKeepsTheFilter)
+{
+    addTag("T1", "apple");
+    addTag("T2", "pear");
+    ContextClueView *view = open();
+    ASSERT_TRUE(view);
+    view->clueList()->chips().at(1)->tap();
+    OptionDataClass filter = message("OPTION_CLICKED", "NOTE_EDIT");
+    filter.Option = "Show Reminders";
+    send(filter);
+    EXPECT_EQ(view->selectedItem()->text(), "Reminders");
+
+    const OptionDataClass reloads[] { message("REFRESH_DATA", "ITEM_DELETED_UPDATED"),
+        message("REFRESH_DATA_TAG_DELETE", "ITEM_DELETED_UPDATED_TAG_DELETE") };
+    for (const OptionDataClass &reload : reloads) {
+        SCOPED_TRACE(reload.Action.toStdString());
+        view->clueList()->chips().at(1)->tap();
+        queries.clear();
+        answers.clear();
+        send(reload);
+        EXPECT_TRUE(waitFor("GET_CONTEXTS_TAG").has_value());
+        EXPECT_EQ(chipNames(*view), (QStringList { "apple*", "pear" }));
+        EXPECT_EQ(queries, QStringList { "word:apple:Reminders" });
+        EXPECT_EQ(view->selectedItem()->text(), "Reminders");
+    }
+}
+
+TEST_F(ContextClueViewTest, FilterRules)
+{
+    addTag("T1", "apple");
+    ContextClueView *view = open();
+    ASSERT_TRUE(view);
+    auto choose = [](const char *option) {
+        OptionDataClass d = message("OPTION_CLICKED", "NOTE_EDIT");
+        d.Option = option;
+        send(d);
+    };
+    struct Step
+    {
+        const char *option;
+        const char *label;
+        QStringList queries;
+    };
+    const Step steps[] {
+        { "Show All", "All", {} }, // already shown: nothing asked
+        { "Show Events", "Events", { "word:apple:Events" } },
+        { "Show Events", "Events", {} },
+        { "Show Todo Lists", "Todo Lists", { "word:apple:Todo Lists" } },
+        { "Show Something", "Todo Lists", {} },
+    };
+    queries.clear();
+    for (const Step &s : steps) {
+        SCOPED_TRACE(s.option);
+        queries.clear();
+        choose(s.option);
+        EXPECT_EQ(view->selectedItem()->text(), s.label);
+        EXPECT_EQ(queries, s.queries);
+    }
+
+    // With no tag left, a filter only changes the label.
+    exec("DELETE FROM Tag");
+    answers.clear();
+    send(message("REFRESH_DATA", "ITEM_DELETED_UPDATED"));
+    ASSERT_TRUE(waitFor("GET_CONTEXTS_TAG").has_value());
+    EXPECT_EQ(view->topTitle()->text(), "All Tags (0)");
+    EXPECT_TRUE(view->btnDelete()->isHidden());
+    EXPECT_TRUE(view->btnRecommendation()->isHidden());
+    EXPECT_TRUE(view->hgLoading()->isHidden());
+    queries.clear();
+    choose("Show Reminders");
+    EXPECT_EQ(view->selectedItem()->text(), "Reminders");
+    EXPECT_TRUE(queries.isEmpty());
+}
+
+TEST_F(ContextClueViewTest, ItemAnswerBecomesMonthGroupsNewestFirst)
+{
+    addTag("T1", "apple");
+    ContextClueView *view = open();
+    ASSERT_TRUE(view);
+    OptionDataClass answer = message("CONTEXT_VIEW", "SHOW_TAG_RELATED_ITEMS");
+    auto row = [](const char *id, const char *when) {
+        return QVariantMap { { "UNoteID", id }, { "AttachmentType", "Note" },
+            { "CreatedDateTime", QDateTime::fromString(when, Qt::ISODate) } };
+    };
+    answer.resultArr = { row("a", "2018-01-01T12:00:00"), row("b", "2018-03-02T12:00:00"),
+        row("c", "2018-01-31T12:00:00") };
+    send(answer);
+    ASSERT_EQ(view->groups().size(), 2);
+    EXPECT_EQ(view->groups().at(0).toList().at(0).toMap()["DateHeading"], "March 2018");
+    EXPECT_EQ(view->groups().at(1).toList().at(1).toList().size(), 2);
+    EXPECT_TRUE(view->hgLoading()->isHidden());
+    send(message("CONTEXT_VIEW", "SHOW_TAG_RELATED_ITEMS"));
+    EXPECT_TRUE(view->groups().isEmpty());
+}
+
+TEST_F(ContextClueViewTest, CalendarTagsAreNeverOfferedForCluesOrDeletion)
+{
+    addTag("T1", "may");
+    addTag("T2", "friday");
+    ContextClueView *view = open();
+    ASSERT_TRUE(view);
+    EXPECT_EQ(queries, QStringList { "related:T2:All" });
+    EXPECT_TRUE(view->btnRecommendation()->isHidden());
+    EXPECT_FALSE(view->btnDelete()->isHidden());
+    view->btnDelete_clickHandler();
+    auto *popup = qobject_cast<TagsDeletePopup *>(model.topPopup());
+    ASSERT_TRUE(popup);
+    EXPECT_TRUE(popup->rList()->rows().isEmpty());
+    // The screen's own chips lose their mark too.
+    EXPECT_EQ(chipNames(*view), (QStringList { "friday", "may" }));
+}
+
+TEST_F(ContextClueViewTest, ShowAllCluesWithoutUsableTagsReturnsToTheFirstScreen)
+{
+    addTag("T1", "monday");
+    ContextClueView *view = open("SHOW_ALL_CLUES");
+    ASSERT_TRUE(view);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(stage->screens()->activeScreenName(), "Homescreen");
+    EXPECT_TRUE(toasts().contains("Tovra did not find any tag to fetch the Clues"));
+}
+
+TEST_F(ContextClueViewTest, ShowAllCluesOpensTheCluesPanelAndBackLeaves)
+{
+    addTag("T1", "beach");
+    ContextClueView *view = open("SHOW_ALL_CLUES");
+    ASSERT_TRUE(view);
+    ASSERT_TRUE(view->clueComp());
+    EXPECT_TRUE(model.isCluePopOpen);
+    send(message("BACK_CLICKED", "NOTE_EDIT"));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(stage->screens()->activeScreenName(), "Homescreen");
+}
+
+TEST_F(ContextClueViewTest, BackWithThePanelOpenClosesOnlyThePanel)
+{
+    addTag("T1", "beach");
+    ContextClueView *view = open();
+    ASSERT_TRUE(view);
+    int cleared = 0;
+    const auto savedClear = ContextClueView::clearClueResults();
+    ContextClueView::clearClueResults() = [&cleared] { ++cleared; };
+    model.strRecommendationType = "Web";
+    view->btnRecommendation_clickHandler();
+    ASSERT_TRUE(view->clueComp());
+    send(message("BACK_CLICKED", "NOTE_EDIT"));
+    EXPECT_FALSE(view->clueComp());
+    EXPECT_EQ(stage->screens()->activeScreenName(), "ContextClueView");
+    EXPECT_TRUE(model.strRecommendationType.isEmpty());
+    EXPECT_EQ(cleared, 1);
+    ContextClueView::clearClueResults() = savedClear;
+
+    model.bWIFIConnected = model.bNetConnected = false;
+    view->btnRecommendation_clickHandler();
+    EXPECT_FALSE(view->clueComp());
+    EXPECT_TRUE(toasts().contains("Not connected to any Wifi or data connection..."));
+}
+
+TEST_F(ContextClueViewTest, DeleteConfirmationNamesTheItemByKind)
+{
+    addTag("T1", "beach");
+    ContextClueView *view = open();
+    ASSERT_TRUE(view);
+    struct Case
+    {
+        const char *mode;
+        const char *title;
+        const char *file;
+        const char *head;
+        const char *text;
+        const char *itemType;
+    };
+    const Case cases[] {
+        { "PICTURE", "A picture titled with thirty c", "p1.jpg",
+            "Delete Picture : A picture titled with thi...",
+            "Are you sure you want to delete the picture ? ", "PICTURE" },
+        { "VOICE", "", "memo.m4a", "Delete Audio : memo.m4a",
+            "Are you sure you want to delete the audio ? ", "AUDIO" },
+        { "Weblink", "ignored", "Docs", "Delete Weblink : Docs",
+            "Are you sure you want to delete the weblink ? ", "WEBLINK" },
+        { "RECOMMENDATION", "Clue", "x", "Delete Clue",
+            "Are you sure you want to delete this Clue ? ", "RECOMMENDATION" },
+        { "QuickNote", "Text", "", "Delete Quick Text",
+            "Are you sure you want to delete this quicktext ? ", "QuickNote" },
+        { "Note", "Text", "", nullptr, nullptr, "NOTE_ATTACHMENT" },
+    };
+    // A kind of no name of its own leaves the dialog's own texts.
+    const AlertPopup plain;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.mode);
+        model.clearPopups();
+        OptionDataClass d = message("DELETE_ATTACHMENT_ITEM", c.mode);
+        d.selContextID = "A7";
+        d.isSynced = 1;
+        d.EvtRemName = c.title;
+        d.FileName = c.file;
+        send(d);
+        auto *alert = qobject_cast<AlertPopup *>(model.topPopup());
+        ASSERT_TRUE(alert);
+        EXPECT_EQ(alert->labHead()->text(), c.head ? c.head : plain.labHead()->text());
+        EXPECT_EQ(alert->labMessage()->text(), c.text ? c.text : plain.labMessage()->text());
+        EXPECT_EQ(alert->itemType, c.itemType);
+        EXPECT_EQ(alert->itemID, "A7");
+        EXPECT_EQ(alert->isSynced, 1);
+        alert->close();
+    }
+}
+
+TEST_F(ContextClueViewTest, PushedTextsRouteWhateverTheSyncState)
+{
+    addTag("T1", "beach");
+    ContextClueView *view = open();
+    ASSERT_TRUE(view);
+    model.bSyncRunning = true;
+    struct Case
+    {
+        const char *text;
+        const char *screen; // on top afterwards
+    };
+    const Case cases[] {
+        { "GROUP_MESSAGE", "ContextClueView" },
+        { "GROUP_MESSAGE_NEW^42", "ContextClueView" },
+        { "CONTACT_REQUEST_X", "ContextClueView" },
+        { "CONTACT_REQUEST", "SharedNoteView" },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        if (GCM *gcm = model.gcmLib)
+            gcm->dispatchEvent(GCMEvent(GCMEvent::RETRIEVE, c.text));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(stage->screens()->activeScreenName(), c.screen);
+    }
+    EXPECT_EQ(stage->screens()->length(), 2);
+    auto *shared = qobject_cast<PlaceholderScreen *>(stage->screens()->activeScreen());
+    ASSERT_TRUE(shared);
+    EXPECT_EQ(shared->data().value<OptionDataClass>().Action, "Buddy Requests");
+}
+
+} // namespace
