@@ -11,6 +11,7 @@ public:
 
     // As stored when it begins with "http://" or "https://" (any case), else
     // with "http://" in front; invalid unless the result is an http(s) URL
-    // with a host, so "javascript:...", "file:..." or a blank open nothing.
+    // with a host. An address with a scheme of its own ("javascript:...",
+    // "file:...") or a blank opens nothing.
     static QUrl browserUrl(const QString &address);
 };

@@ -13,6 +13,7 @@
 #include "com/model/DataModel/ContextDAO.h"
 #include "com/model/DataModel/GroupDAO.h"
 #include "com/model/DataModel/NoteAttachmentDAO.h"
+#include "com/model/DataModel/RecommendationDAO.h"
 #include "com/utils/MediaFolder.h"
 #include "com/vemtik/nativeExtension/Android/CameraActivity.h"
 #include "com/vemtik/nativeExtension/Android/GCMEvent.h"
@@ -170,7 +171,7 @@ QString ContextClueView::filterLabelFor(const QString &option)
 
 std::function<void()> &ContextClueView::clearClueResults()
 {
-    static std::function<void()> clear = [] {};
+    static std::function<void()> clear = [] { RecommendationDAO().ClearAllRecommendations(); };
     return clear;
 }
 
@@ -347,7 +348,8 @@ void ContextClueView::onScreenMessage(const OptionDataClass &data)
         if (!m_clueComp)
             return;
         AppModel::getInstance().noteID = data.selContextID;
-        if (auto *attach = m_clueComp->findChild<QWidget *>(QStringLiteral("btnAttach")))
+        if (auto *attach
+            = m_clueComp->findChild<QWidget *>(QStringLiteral("btnRecommendationAction")))
             attach->setEnabled(false);
         invokeOn(m_clueComp, "AddRecommendations");
     } else if (action == L("WEBLINK")) {
@@ -356,7 +358,7 @@ void ContextClueView::onScreenMessage(const OptionDataClass &data)
             NoteAttachmentDAO().updateWeblink(
                 data.selContextID, data.EvtRemName, data.selContextName, data.acTags);
     } else if (action == L("SHOW_RECOMMENDATIONS") && mode == L("RECOMMENDATIONS")) {
-        invokeOn(m_clueComp, "ShowRecommendations");
+        invokeOn(m_clueComp, "showRecommendations");
     } else if (action == L("SHOW_ATTACHMENT_ITEM")) {
         ShowAttachmentItem_Handler(data);
     } else if (action == L("DELETE_ATTACHMENT_ITEM") || action == L("DELETE_RECOMMENDATION")) {

@@ -33,6 +33,7 @@
 #include "com/utils/DateClass.h"
 #include "com/utils/MediaFolder.h"
 #include "com/utils/TringsClass.h"
+#include "com/utils/WebAddress.h"
 #include "com/vemtik/nativeExtension/Android/CameraActivity.h"
 #include "com/vemtik/nativeExtension/Android/Contacts.h"
 #include "com/vemtik/nativeExtension/Android/GCM.h"
@@ -749,19 +750,7 @@ void NoteView::scrollBy(double delta)
 
 QUrl NoteView::browserUrl(const QString &address)
 {
-    const QString text = address.trimmed();
-    if (text.isEmpty())
-        return {};
-    if (text.startsWith(QLatin1String("http://"), Qt::CaseInsensitive)
-        || text.startsWith(QLatin1String("https://"), Qt::CaseInsensitive))
-        return QUrl(text);
-    // A scheme of its own ("javascript:", "file:", "ftp:") is refused; a
-    // host with a port ("example.com:8080") is an address without one.
-    static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*:"));
-    static const QRegularExpression hostPort(QStringLiteral("^[^/:?#]+:[0-9]+([/?#]|$)"));
-    if (scheme.match(text).hasMatch() && !hostPort.match(text).hasMatch())
-        return {};
-    return QUrl(QStringLiteral("http://") + text);
+    return WebAddress::browserUrl(address);
 }
 
 int NoteView::pictureIndex(const QVariantList &notePics, const QString &fileName)

@@ -14,6 +14,7 @@
 #include "com/model/DataModel/NotebookDAO.h"
 #include "com/model/DataModel/TodoListDAO.h"
 #include "com/utils/MediaFolder.h"
+#include "com/utils/WebAddress.h"
 #include "com/vemtik/nativeExtension/Android/CameraActivity.h"
 #include "com/vemtik/nativeExtension/Android/OpenPDF.h"
 #include "com/vemtik/nativeExtension/Android/ToastNotification.h"
@@ -168,18 +169,7 @@ QString ShowAllView::cutName(const QString &name)
 
 QUrl ShowAllView::browserUrl(const QString &address)
 {
-    QString text = address.trimmed();
-    if (text.isEmpty())
-        return {};
-    if (!text.startsWith(L("http://"), Qt::CaseInsensitive)
-        && !text.startsWith(L("https://"), Qt::CaseInsensitive))
-        text.prepend(L("http://"));
-    // "javascript:..." or "file:..." behind "http://" is no address with a host.
-    const QUrl url(text, QUrl::StrictMode);
-    const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || (scheme != L("http") && scheme != L("https")) || url.host().isEmpty())
-        return {};
-    return url;
+    return WebAddress::browserUrl(address);
 }
 
 void ShowAllView::onDataChanged()

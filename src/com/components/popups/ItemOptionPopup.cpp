@@ -9,6 +9,7 @@
 #include "com/model/DataModel/NotesDAO.h"
 #include "com/utils/DateUtils.h"
 #include "com/utils/MediaFolder.h"
+#include "com/utils/WebAddress.h"
 #include "ui/ScreenStack.h"
 #include "ui/Stage.h"
 #include "ui/SystemBrowser.h"
@@ -219,11 +220,9 @@ QString ItemOptionPopup::clueAddress(const QVariantMap &clue)
     } else if (type == QLatin1String("Web") || type == QLatin1String("News")) {
         address = field(clue, "Url");
     }
-    if (address.isEmpty())
-        return {};
-    if (address.contains(QLatin1String("http://")) || address.contains(QLatin1String("https://")))
-        return address;
-    return QStringLiteral("http://") + address;
+    // The one rule for addresses from rows: nothing opens unless it is an
+    // http(s) address with a host.
+    return WebAddress::browserUrl(address).toString(QUrl::FullyEncoded);
 }
 
 QString ItemOptionPopup::headText() const

@@ -339,8 +339,10 @@ TEST_F(ItemOptionPopupTest, ClueViewOpensItsAddressWithASchemeAndCloses)
     };
     const QList<Case> cases {
         { "Web", { { "Url", "example.com/a" } }, "http://example.com/a" },
+        // A scheme somewhere inside is not the address's own.
         { "News", { { "Url", "news.example/r?to=https://x.example" } },
-            "news.example/r?to=https://x.example" },
+            "http://news.example/r?to=https://x.example" },
+        { "Web", { { "Url", "javascript:alert('http://x')" } }, nullptr },
         { "Videos", { { "MediaUrl", "http://v.example/1" } }, "http://v.example/1" },
         { "Images", { { "MediaUrl", "" }, { "SourceUrl", "img.example" } }, "http://img.example" },
         { "RelatedSearch", { { "BingUrl", "" }, { "SourceUrl", "https://s.example" } },

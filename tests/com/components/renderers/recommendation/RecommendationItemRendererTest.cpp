@@ -157,8 +157,9 @@ TEST_F(RecommendationItemRendererTest, ATapOpensTheKindsAddressAsAWebAddressOnly
         { "Web", {}, {} },
         // Not web addresses: nothing opens.
         { "Web", { { "Url", "javascript:alert(1)" } }, {} },
-        // Another scheme stays a web address behind "http://".
-        { "Web", { { "Url", "file:///etc/passwd" } }, { "http://file///etc/passwd" } },
+        // An address with a scheme of its own is no web address.
+        { "Web", { { "Url", "file:///etc/passwd" } }, {} },
+        { "Web", { { "Url", "example.com:8080/a" } }, { "http://example.com:8080/a" } },
         { "Web", { { "Url", "   " } }, {} },
         // "http://" inside is not a scheme of its own.
         { "Web", { { "Url", "evil.example/?u=http://x" } }, { "http://evil.example/?u=http://x" } },
