@@ -2,6 +2,7 @@
 // open, upright and turned.
 
 #include "Shots.h"
+#include "com/components/renderers/home/RecentItemsRenderer.h"
 #include "com/events/TovraEvent.h"
 #include "com/model/AppModel.h"
 #include "com/views/HomeDrawer.h"
@@ -11,6 +12,7 @@
 #include "ui/Stage.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QThread>
 
@@ -18,6 +20,7 @@ namespace {
 
 Homescreen *homeOf(Stage &s)
 {
+    RecentItemsRenderer::registerWithUi();
     if (auto *home = dynamic_cast<Homescreen *>(s.screens()->activeScreen()))
         return home;
     AppModel::getInstance().coachHome = true;
@@ -39,24 +42,35 @@ void answer(const QString &mode, const QVariantList &rows)
     TovraEvent::getInstance().broadcast(TovraEvent::TOVRA_EVENT, data);
 }
 
-QVariantList rows(const QString &key, const QStringList &values)
-{
-    QVariantList out;
-    for (const QString &v : values)
-        out << QVariantMap { { key, v } };
-    return out;
-}
-
 void withCards(Stage &s)
 {
     if (!homeOf(s))
         return;
+    const QDateTime changed = QDateTime::currentDateTime().addSecs(-3600);
+    auto note = [&](const char *id, const char *title, qint64 color, int quickTexts) {
+        return QVariantMap { { QStringLiteral("UNoteID"), QString::fromLatin1(id) },
+            { QStringLiteral("NoteTitle"), QString::fromLatin1(title) },
+            { QStringLiteral("ColorCode"), color }, { QStringLiteral("QNoteCount"), quickTexts },
+            { QStringLiteral("LastModifiedDateTime"), changed } };
+    };
     answer(QStringLiteral("GET_RECENT_NOTES"),
-        rows(QStringLiteral("NoteTitle"), { QStringLiteral("Groceries"), QStringLiteral("Trip") }));
+        { note("n1", "Groceries", 14079702, 2), note("n2", "Trip to the coast", 0xF5A3A3, 1) });
     answer(QStringLiteral("GET_NEXT_WEEK_EVENTS_REMINDERS"),
-        rows(QStringLiteral("Title"), { QStringLiteral("Dentist") }));
+        { QVariantMap { { QStringLiteral("UEventReminderID"), QStringLiteral("e1") },
+            { QStringLiteral("EventReminderType"), QStringLiteral("Event") },
+            { QStringLiteral("EventReminderTitle"), QStringLiteral("Dentist") },
+            { QStringLiteral("StartDate"), changed.addDays(2) },
+            { QStringLiteral("EndDate"), changed.addDays(2).addSecs(3600) },
+            { QStringLiteral("FrequencyID"), 1 } } });
     answer(QStringLiteral("GET_RECENT_TODO"),
-        rows(QStringLiteral("Title"), { QStringLiteral("Packing") }));
+        { QVariantMap { { QStringLiteral("UTodoID"), QStringLiteral("t1") },
+            { QStringLiteral("TodoTitle"), QStringLiteral("Packing") },
+            { QStringLiteral("TodoItems"),
+                QVariantList {
+                    QVariantMap { { QStringLiteral("ItemTitle"), QStringLiteral("Tent") },
+                        { QStringLiteral("Status"), true } },
+                    QVariantMap { { QStringLiteral("ItemTitle"), QStringLiteral("Map") },
+                        { QStringLiteral("Status"), false } } } } } });
     answer(QStringLiteral("GET_RECENT_RECOMMENDATIONS"), {});
     answer(QStringLiteral("CHAT_MSG_COUNT"),
         { QVariantMap { { QStringLiteral("ChatMsgCount"), 150 } } });

@@ -4,6 +4,7 @@
 
 #include "Shots.h"
 #include "com/components/popups/PopupStackBinding.h"
+#include "com/components/renderers/home/RecentItemsRenderer.h"
 #include "com/model/AppModel.h"
 #include "com/model/ResolutionManager.h"
 #include "com/views/Homescreen.h"
@@ -42,6 +43,8 @@ bool render(const DeviceProfile &profile, const Shot &shot, const QDir &out)
 
     // Only the coach shots show the home hints; they call them up themselves.
     model.coachHome = true;
+    // The home list's rows, as the app registers them at start.
+    RecentItemsRenderer::registerWithUi();
     stage->screens()->pushScreen<Homescreen>();
     stage->show();
     // The tour has no database: the home section chain fails, and its error

@@ -120,6 +120,9 @@ Homescreen::Homescreen(QWidget *parent)
     m_list->setObjectName(QStringLiteral("list"));
     auto *rowsLayout = new QVBoxLayout(m_list);
     rowsLayout->setContentsMargins(0, 0, 0, 8);
+    // The cards size themselves from the stage (92 % of its width); the
+    // list must not push their widths back.
+    rowsLayout->setSizeConstraint(QLayout::SetNoConstraint);
     rowsLayout->setSpacing(8);
     rowsLayout->addStretch(1);
     m_leftScroller->setWidget(m_list);
@@ -270,7 +273,8 @@ void Homescreen::insertEntry(int position, const QVariantMap &entry)
     allRecentArr.insert(position, entry);
     if (row) {
         row->setParent(m_list);
-        static_cast<QVBoxLayout *>(m_list->layout())->insertWidget(position, row);
+        static_cast<QVBoxLayout *>(m_list->layout())
+            ->insertWidget(position, row, 0, Qt::AlignHCenter);
         row->show();
     }
     m_rowWidgets.insert(position, row);
