@@ -262,8 +262,9 @@ TEST_F(SearchResultsViewTest, RepeatRules)
         EXPECT_EQ(v->lastQuery().started, before + 1);
         EXPECT_EQ(v->lastQuery().color, c.color);
         EXPECT_EQ(v->lastQuery().text, c.text);
-        if (c.color)
+        if (c.color) {
             EXPECT_EQ(v->lastQuery().colors.first().toMap()["color"].toInt(), 58868);
+        }
     }
 }
 
