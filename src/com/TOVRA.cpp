@@ -26,6 +26,8 @@
 #include "com/components/popups/note/ColorPopup.h"
 #include "com/components/popups/note/PdfExportPopup.h"
 #include "com/components/popups/recurrence/RecurrencePopups.h"
+#include "com/components/popups/search/SearchColorPopup.h"
+#include "com/components/popups/search/SearchOptionsPopup.h"
 #include "com/components/renderers/MultimediaItemRenderer.h"
 #include "com/components/renderers/NotebookRenderer.h"
 #include "com/components/renderers/TagScrollRenderer.h"
@@ -53,6 +55,7 @@
 #include "com/views/LocationsView.h"
 #include "com/views/NoteView.h"
 #include "com/views/NotebookContextView.h"
+#include "com/views/SearchResultsView.h"
 #include "com/views/ShowAllView.h"
 #include "network/NetworkChangeNotice.h"
 #include "storage/StorageLocations.h"
@@ -157,6 +160,9 @@ TOVRA::TOVRA(Stage &stage, Parts parts, QObject *parent)
     AddEventReminder::registerWithUi();
     EventReminderPopup::registerWithUi();
     NotebookContextView::registerWithUi();
+    SearchResultsView::registerWithUi();
+    SearchOptionsPopup::registerWithUi();
+    SearchColorPopup::registerWithUi();
     NotebookRenderer::registerWithUi();
     ItemOptionPopup::registerWithUi();
     TagScrollRenderer::registerWithUi();

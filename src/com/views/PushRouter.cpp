@@ -116,6 +116,8 @@ void StackPushHost::navigate(const QString &screen, const OptionDataClass &data,
         return;
     if (how == PushNavigation::FromFirstScreen)
         m_stack->popToFirstScreen();
+    else if (how == PushNavigation::InPlace)
+        m_stack->popScreen();
     m_stack->pushScreen(UiRegistry::screen(screen), QVariant::fromValue(data));
 }
 

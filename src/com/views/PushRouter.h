@@ -44,6 +44,7 @@ enum class PushNavigation : quint8 {
     None,
     OnTop, // above the current screen
     FromFirstScreen, // back to the first screen, then above it
+    InPlace, // the current screen is popped, the target takes its place
 };
 
 enum PushGuard : quint8 {
