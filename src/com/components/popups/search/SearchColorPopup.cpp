@@ -127,7 +127,14 @@ SearchColorPopup::SearchColorPopup(QWidget *parent)
             { kColorID, e.id }, { kColor, e.color }, { kCount, 0 }, { kStatus, false } });
     TovraEvent::getInstance().addEventListener(
         TovraEvent::TIME_EVENT, this, &SearchColorPopup::onTimeEvent);
-    NewSearchDAO().getNotesColorInfo();
+    if (countsRequest())
+        countsRequest()();
+}
+
+std::function<void()> &SearchColorPopup::countsRequest()
+{
+    static std::function<void()> request = [] { NewSearchDAO().getNotesColorInfo(); };
+    return request;
 }
 
 SearchColorPopup::~SearchColorPopup() = default;

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QVariantList>
 #include <QVariantMap>
+#include <functional>
 
 class QGridLayout;
 class QLabel;
@@ -69,6 +70,10 @@ public:
     static constexpr QLatin1StringView SET_COLOR_COUNT { "SET_COLOR_COUNT" };
     static constexpr QLatin1StringView SEARCH_COLOR { "SEARCH_COLOR" };
     static constexpr int COLUMNS = 4;
+
+    // How the pop-up asks for the colour counts when it opens (the search's
+    // data access by default); tests answer in its place.
+    static std::function<void()> &countsRequest();
 
     explicit SearchColorPopup(QWidget *parent = nullptr);
     ~SearchColorPopup() override;

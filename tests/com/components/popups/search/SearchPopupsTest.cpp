@@ -35,6 +35,9 @@ protected:
     void SetUp() override
     {
         MainDbFixture::SetUp();
+        // The tests answer the colour counts themselves.
+        savedCountsRequest = SearchColorPopup::countsRequest();
+        SearchColorPopup::countsRequest() = [] {};
         setFlags(false);
         model().gcmRegisteredEmailID.clear();
         const DeviceProfile p = DeviceProfile::byName("phone-high");
@@ -52,8 +55,11 @@ protected:
         model().clearPopups();
         setFlags(false);
         model().gcmRegisteredEmailID.clear();
+        SearchColorPopup::countsRequest() = savedCountsRequest;
         MainDbFixture::TearDown();
     }
+
+    std::function<void()> savedCountsRequest;
 
     static void setFlags(bool on)
     {
@@ -238,6 +244,22 @@ TEST_F(SearchPopupsTest, SwatchesWaitForTheCountsAndOnlyCountedColoursChoose)
     EXPECT_EQ(entries.at(11).toMap()["colorID"].toInt(), 12);
     EXPECT_FALSE(popup->isOpen());
     EXPECT_FALSE(model().hasPopups());
+}
+
+TEST_F(SearchPopupsTest, TheCountsComeFromTheStoredNotes)
+{
+    exec("DELETE FROM Notes");
+    for (const auto &[id, deleted] : { std::pair { "a", 0 }, { "b", 0 }, { "gone", 1 } })
+        exec("INSERT INTO Notes (UNoteID, NoteTitle, ColorCode, isDeleted, CreatedDateTime, "
+             "LastModifiedDateTime) VALUES (?, 'Note', 14079702, ?, '2025-01-01 10:00:00.000', "
+             "'2025-01-01 10:00:00.000')",
+            { QString::fromLatin1(id), deleted });
+    SearchColorPopup::countsRequest() = savedCountsRequest;
+    auto *popup = open<SearchColorPopup>();
+    settle();
+    ASSERT_EQ(popup->swatches().size(), 12);
+    EXPECT_EQ(popup->swatches().at(0)->countLabel()->text(), "2");
+    EXPECT_EQ(popup->swatches().at(1)->countLabel()->text(), "0");
 }
 
 TEST_F(SearchPopupsTest, NoNotesGiveTwelveEmptySwatchesAndNoSearch)
