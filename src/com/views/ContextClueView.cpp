@@ -20,6 +20,7 @@
 #include "com/vemtik/nativeExtension/Android/OpenPDF.h"
 #include "com/vemtik/nativeExtension/Android/ToastNotification.h"
 #include "com/views/ShowAllView.h"
+#include "com/views/StoredItemOpener.h"
 #include "storage/StorageLocations.h"
 #include "ui/ListRenderer.h"
 #include "ui/ScreenStack.h"
@@ -187,6 +188,7 @@ ContextClueView::ContextClueView(QWidget *parent)
     , m_dg(new ListRenderer(Qt::Vertical, this))
     , m_filterMenu(nullptr)
 {
+    m_opener = new StoredItemOpener(this);
     AppModel &model = AppModel::getInstance();
     model.strRecommendationType.clear();
     model.strRecommendationTag.clear();
@@ -575,35 +577,7 @@ void ContextClueView::ShowAttachmentItem_Handler(const OptionDataClass &data)
             SystemBrowser::openUrl(url);
         return;
     }
-    // Names come from rows: one plain base name inside its folder, or nothing.
-    const QString name = MediaFolder::mediaNameOf(data.FileName);
-    if (!MediaFolder::isSafeName(name))
-        return;
-    if (kind == L("PICTURE")) {
-        QString path;
-        if (data.Type == L("Sample")) {
-            path = QString(ShowAllView::SAMPLE_FOLDER) + name;
-        } else {
-            path = MediaFolder::find(name);
-            const QString internal = StorageLocations::internalMediaFolder();
-            if (path.isEmpty() && !internal.isEmpty())
-                path = QDir(internal).filePath(name);
-        }
-        if (Popup *viewer = UiRegistry::createPopup(QString(PicDisplayPopup::NAME),
-                QVariantMap { { QStringLiteral("isSinglePicView"), true },
-                    { QStringLiteral("picPath"), PicDisplayPopup::sourceForPath(path) } }))
-            viewer->open(this, true);
-        return;
-    }
-    // The native requests are split at "^".
-    if (name.contains(QLatin1Char('^')) || MediaFolder::find(name).isEmpty())
-        return;
-    if (kind == L("VIDEO"))
-        camera().playVideo(name);
-    else if (kind == L("VOICE"))
-        camera().playAudio(name);
-    else if (kind == L("FILE"))
-        openPdf().open(OpenPDF::openRequest(name, OpenPDF::FILE));
+    m_opener->show(kind, data.FileName, data.Type == L("Sample"));
 }
 
 void ContextClueView::DeleteAttachmentItem_Handler(const OptionDataClass &data)
@@ -642,20 +616,6 @@ void ContextClueView::resizeEvent(QResizeEvent *event)
     BrowseScreen::resizeEvent(event);
     if (m_clueComp)
         m_clueComp->setGeometry(rect());
-}
-
-CameraActivity &ContextClueView::camera()
-{
-    if (!m_camera)
-        m_camera = new CameraActivity(this);
-    return *m_camera;
-}
-
-OpenPDF &ContextClueView::openPdf()
-{
-    if (!m_openPdf)
-        m_openPdf = new OpenPDF(this);
-    return *m_openPdf;
 }
 
 ScreenStack *ContextClueView::stack() const

@@ -10,9 +10,8 @@
 #include <functional>
 #include <memory>
 
-class CameraActivity;
+class StoredItemOpener;
 class ListRenderer;
-class OpenPDF;
 class OptionDropdownMenu;
 class QLabel;
 class QPushButton;
@@ -106,8 +105,6 @@ private:
     void ShowAttachmentItem_Handler(const OptionDataClass &data);
     void DeleteAttachmentItem_Handler(const OptionDataClass &data);
     void openFilterMenu();
-    CameraActivity &camera();
-    OpenPDF &openPdf();
     ScreenStack *stack() const;
 
     QString m_mode;
@@ -125,7 +122,6 @@ private:
     ObservableList<QVariant> m_groups;
     QVariantList m_recomArr;
     QPointer<QWidget> m_clueComp;
-    QPointer<CameraActivity> m_camera;
-    QPointer<OpenPDF> m_openPdf;
+    StoredItemOpener *m_opener = nullptr;
     std::unique_ptr<StackPushHost> m_pushHost;
 };

@@ -21,6 +21,7 @@
 #include "com/vemtik/nativeExtension/Android/GCMEvent.h"
 #include "com/vemtik/nativeExtension/Android/OpenPDF.h"
 #include "com/vemtik/nativeExtension/Android/ToastNotification.h"
+#include "com/views/StoredItemOpener.h"
 #include "storage/StorageLocations.h"
 #include "ui/ScreenStack.h"
 #include "ui/Stage.h"
@@ -181,6 +182,7 @@ SearchResultsView::SearchResultsView(QWidget *parent)
     , m_dgContent(new QWidget)
     , m_dgLayout(new QVBoxLayout(m_dgContent))
 {
+    m_opener = new StoredItemOpener(this);
     const AppModel &model = AppModel::getInstance();
     scrHead()->screenName = HEADER_NAME;
     navigationDdMenu()->screenName = HEADER_NAME;
@@ -412,37 +414,7 @@ void SearchResultsView::openItem(const OptionDataClass &data)
             SystemBrowser::openUrl(url);
         return;
     }
-    if (kind != L("PICTURE") && kind != L("VIDEO") && kind != L("VOICE") && kind != L("FILE"))
-        return;
-    // Names come from rows: one plain base name inside its folder, or nothing.
-    const QString name = MediaFolder::mediaNameOf(data.FileName);
-    if (!MediaFolder::isSafeName(name))
-        return;
-    if (kind == L("PICTURE")) {
-        QString path;
-        if (data.Type == L("Sample")) {
-            path = QString(SAMPLE_FOLDER) + name;
-        } else {
-            path = MediaFolder::find(name);
-            const QString internal = StorageLocations::internalMediaFolder();
-            if (path.isEmpty() && !internal.isEmpty())
-                path = QDir(internal).filePath(name);
-        }
-        if (Popup *viewer = UiRegistry::createPopup(QString(PicDisplayPopup::NAME),
-                QVariantMap { { QStringLiteral("isSinglePicView"), true },
-                    { QStringLiteral("picPath"), PicDisplayPopup::sourceForPath(path) } }))
-            viewer->open(this, true);
-        return;
-    }
-    // The native requests are split at "^".
-    if (name.contains(QLatin1Char('^')) || MediaFolder::find(name).isEmpty())
-        return;
-    if (kind == L("VIDEO"))
-        camera().playVideo(name);
-    else if (kind == L("VOICE"))
-        camera().playAudio(name);
-    else
-        openPdf().open(OpenPDF::openRequest(name, OpenPDF::FILE));
+    m_opener->show(kind, data.FileName, data.Type == L("Sample"));
 }
 
 void SearchResultsView::confirmDelete(const OptionDataClass &data)
@@ -542,18 +514,4 @@ ScreenStack *SearchResultsView::stack() const
         if (auto *screens = qobject_cast<ScreenStack *>(w))
             return screens;
     return nullptr;
-}
-
-CameraActivity &SearchResultsView::camera()
-{
-    if (!m_camera)
-        m_camera = new CameraActivity(this);
-    return *m_camera;
-}
-
-OpenPDF &SearchResultsView::openPdf()
-{
-    if (!m_openPdf)
-        m_openPdf = new OpenPDF(this);
-    return *m_openPdf;
 }

@@ -9,8 +9,7 @@
 #include <QVariantList>
 #include <memory>
 
-class CameraActivity;
-class OpenPDF;
+class StoredItemOpener;
 class QPushButton;
 class QScrollArea;
 class QVBoxLayout;
@@ -116,8 +115,6 @@ private:
     void keepData();
     void hideLoading();
     ScreenStack *stack() const;
-    CameraActivity &camera();
-    OpenPDF &openPdf();
 
     OptionDataClass m_data;
     Query m_query;
@@ -137,6 +134,5 @@ private:
     QVBoxLayout *m_dgLayout;
     QList<TagScrollRenderer *> m_rows;
     std::unique_ptr<StackPushHost> m_pushHost;
-    CameraActivity *m_camera = nullptr;
-    OpenPDF *m_openPdf = nullptr;
+    StoredItemOpener *m_opener = nullptr;
 };

@@ -18,6 +18,7 @@
 #include "com/vemtik/nativeExtension/Android/CameraActivity.h"
 #include "com/vemtik/nativeExtension/Android/OpenPDF.h"
 #include "com/vemtik/nativeExtension/Android/ToastNotification.h"
+#include "com/views/StoredItemOpener.h"
 #include "storage/StorageLocations.h"
 #include "ui/ListRenderer.h"
 #include "ui/SystemBrowser.h"
@@ -136,6 +137,7 @@ ShowAllView::ShowAllView(QWidget *parent)
     : BrowseScreen(*BrowseFrameSettings::of(NAME), parent)
     , m_dg(new ListRenderer(Qt::Vertical, this))
 {
+    m_opener = new StoredItemOpener(this);
     ++awaitingScreens();
     setStyleSheet(QStringLiteral("ShowAllView { background: #FFFFFF; }"));
     m_dg->setObjectName(QStringLiteral("dg"));
@@ -350,36 +352,7 @@ void ShowAllView::ShowAttachmentItem_Handler(const OptionDataClass &data)
         openAddress(data.FileName);
         return;
     }
-    // Names come from rows: one plain base name inside its folder, or nothing.
-    const QString name = MediaFolder::mediaNameOf(data.FileName);
-    if (!MediaFolder::isSafeName(name))
-        return;
-    if (kind == L("PICTURE")) {
-        QString path;
-        if (data.Type == L("Sample")) {
-            path = QString(SAMPLE_FOLDER) + name;
-        } else {
-            path = MediaFolder::find(name);
-            // A missing file: the viewer opens on the internal folder and shows nothing.
-            const QString internal = StorageLocations::internalMediaFolder();
-            if (path.isEmpty() && !internal.isEmpty())
-                path = QDir(internal).filePath(name);
-        }
-        if (Popup *viewer = UiRegistry::createPopup(QString(PicDisplayPopup::NAME),
-                QVariantMap { { QStringLiteral("isSinglePicView"), true },
-                    { QStringLiteral("picPath"), PicDisplayPopup::sourceForPath(path) } }))
-            viewer->open(this, true);
-        return;
-    }
-    // The native requests are split at "^".
-    if (name.contains(QLatin1Char('^')) || MediaFolder::find(name).isEmpty())
-        return;
-    if (kind == L("VIDEO"))
-        camera().playVideo(name);
-    else if (kind == L("VOICE"))
-        camera().playAudio(name);
-    else if (kind == L("FILE"))
-        openPdf().open(OpenPDF::openRequest(name, OpenPDF::FILE));
+    m_opener->show(kind, data.FileName, data.Type == L("Sample"));
 }
 
 void ShowAllView::openAddress(const QString &address)
@@ -422,18 +395,4 @@ void ShowAllView::DeleteAttachmentItem_Handler(const OptionDataClass &data)
     alert->itemID = data.selContextID;
     alert->isSynced = data.isSynced;
     alert->fileName = fileName;
-}
-
-CameraActivity &ShowAllView::camera()
-{
-    if (!m_camera)
-        m_camera = new CameraActivity(this);
-    return *m_camera;
-}
-
-OpenPDF &ShowAllView::openPdf()
-{
-    if (!m_openPdf)
-        m_openPdf = new OpenPDF(this);
-    return *m_openPdf;
 }

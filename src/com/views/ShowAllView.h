@@ -6,9 +6,8 @@
 #include <QUrl>
 #include <QVariantList>
 
-class CameraActivity;
+class StoredItemOpener;
 class ListRenderer;
-class OpenPDF;
 
 // Every stored item of one kind, month by month, newest month first: notes,
 // pictures, recordings, videos, events, reminders, to-do lists, clues or the
@@ -90,16 +89,13 @@ private:
     void ShowAttachmentItem_Handler(const OptionDataClass &data);
     void DeleteAttachmentItem_Handler(const OptionDataClass &data);
     void openAddress(const QString &address);
-    CameraActivity &camera();
-    OpenPDF &openPdf();
 
     QString m_mode;
     QString m_selContextID;
     QString m_selContextName;
     QVariantList m_resultArr;
     ListRenderer *m_dg;
-    QPointer<CameraActivity> m_camera;
-    QPointer<OpenPDF> m_openPdf;
+    StoredItemOpener *m_opener = nullptr;
     bool m_listBound = false;
     // Built and its first answer not in yet: the back key waits for it.
     bool m_awaiting = true;
