@@ -567,14 +567,7 @@ void ContextClueView::ShowAttachmentItem_Handler(const OptionDataClass &data)
 {
     const QString &kind = data.Mode;
     if (kind == L("Weblink")) {
-        const AppModel &model = AppModel::getInstance();
-        if (!model.bWIFIConnected && !model.bNetConnected) {
-            ToastNotification::ShowToastMessage(NO_NETWORK);
-            return;
-        }
-        const QUrl url = ShowAllView::browserUrl(data.FileName);
-        if (!url.isEmpty())
-            SystemBrowser::openUrl(url);
+        m_opener->openAddress(data.FileName);
         return;
     }
     m_opener->show(kind, data.FileName, data.Type == L("Sample"));

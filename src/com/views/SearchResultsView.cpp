@@ -404,14 +404,7 @@ void SearchResultsView::openItem(const OptionDataClass &data)
 {
     const QString &kind = data.Mode;
     if (kind == L("Weblink")) {
-        const AppModel &model = AppModel::getInstance();
-        if (!model.bWIFIConnected && !model.bNetConnected) {
-            ToastNotification::ShowToastMessage(NO_NETWORK);
-            return;
-        }
-        const QUrl url = WebAddress::browserUrl(data.FileName);
-        if (!url.isEmpty())
-            SystemBrowser::openUrl(url);
+        m_opener->openAddress(data.FileName);
         return;
     }
     m_opener->show(kind, data.FileName, data.Type == L("Sample"));

@@ -349,22 +349,10 @@ void ShowAllView::ShowAttachmentItem_Handler(const OptionDataClass &data)
 {
     const QString &kind = data.Mode;
     if (kind == L("Weblink") || kind == L("RECOMMENDATION")) {
-        openAddress(data.FileName);
+        m_opener->openAddress(data.FileName);
         return;
     }
     m_opener->show(kind, data.FileName, data.Type == L("Sample"));
-}
-
-void ShowAllView::openAddress(const QString &address)
-{
-    const AppModel &model = AppModel::getInstance();
-    if (!model.bWIFIConnected && !model.bNetConnected) {
-        ToastNotification::ShowToastMessage(NO_NETWORK);
-        return;
-    }
-    const QUrl url = browserUrl(address);
-    if (!url.isEmpty())
-        SystemBrowser::openUrl(url);
 }
 
 void ShowAllView::DeleteAttachmentItem_Handler(const OptionDataClass &data)

@@ -88,7 +88,6 @@ private:
     void newNote(const QString &action, const QString &type);
     void ShowAttachmentItem_Handler(const OptionDataClass &data);
     void DeleteAttachmentItem_Handler(const OptionDataClass &data);
-    void openAddress(const QString &address);
 
     QString m_mode;
     QString m_selContextID;

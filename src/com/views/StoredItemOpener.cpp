@@ -1,10 +1,14 @@
 #include "com/views/StoredItemOpener.h"
 
 #include "com/components/popups/PicDisplayPopup.h"
+#include "com/model/AppModel.h"
 #include "com/utils/MediaFolder.h"
+#include "com/utils/WebAddress.h"
 #include "com/vemtik/nativeExtension/Android/CameraActivity.h"
 #include "com/vemtik/nativeExtension/Android/OpenPDF.h"
+#include "com/vemtik/nativeExtension/Android/ToastNotification.h"
 #include "storage/StorageLocations.h"
+#include "ui/SystemBrowser.h"
 #include "ui/UiRegistry.h"
 
 #include <QDir>
@@ -49,6 +53,18 @@ void StoredItemOpener::show(const QString &kind, const QString &fileName, bool s
         camera().playAudio(name);
     else
         openPdf().open(OpenPDF::openRequest(name, OpenPDF::FILE));
+}
+
+void StoredItemOpener::openAddress(const QString &address)
+{
+    const AppModel &model = AppModel::getInstance();
+    if (!model.bWIFIConnected && !model.bNetConnected) {
+        ToastNotification::ShowToastMessage(NO_NETWORK);
+        return;
+    }
+    const QUrl url = WebAddress::browserUrl(address);
+    if (!url.isEmpty())
+        SystemBrowser::openUrl(url);
 }
 
 CameraActivity &StoredItemOpener::camera()

@@ -18,12 +18,18 @@ class StoredItemOpener : public QObject
     Q_OBJECT
 public:
     static constexpr QLatin1StringView SAMPLE_FOLDER { "assets/Images/samples/" };
+    static constexpr QLatin1StringView NO_NETWORK {
+        "Not connected to any Wifi or data connection..."
+    };
 
     explicit StoredItemOpener(QWidget *screen);
 
     // kind: "PICTURE", "VIDEO", "VOICE" or "FILE" (any other does nothing);
     // sample: a picture of the packaged sample note.
     void show(const QString &kind, const QString &fileName, bool sample);
+    // A web link's or clue's address in the browser, by the one address rule;
+    // offline only the toast.
+    void openAddress(const QString &address);
 
 private:
     CameraActivity &camera();
