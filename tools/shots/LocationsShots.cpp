@@ -1,6 +1,7 @@
 // The locations screen: saved places on the shelf and the selected place's
 // events and reminders by month.
 
+#include "ShotDatabase.h"
 #include "Shots.h"
 #include "com/model/AppModel.h"
 #include "com/model/DataModel/Manager/DatabaseConnectionManager.h"
@@ -46,20 +47,9 @@ const Item kOfficeItems[] {
     { "r3", "Reminder", "Print the tickets", "2025-05-06 09:00:00.000" },
 };
 
-// A copy of the packaged database with three places, in a folder of the
-// shots' own; false when the packaged database is not beside the tool.
-bool seedDatabase()
+// Three places and the items of the first one.
+void seedDatabase(SqliteConnection &db)
 {
-    const QString seed
-        = QCoreApplication::applicationDirPath() + "/../assets/Data/tovraMainDB.sqlite";
-    const QString path = DatabaseConnectionManager::mainDatabasePath();
-    QFile::remove(path);
-    if (!QFile::copy(seed, path))
-        return false;
-    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
-    SqliteConnection db;
-    if (!db.open(path, SqliteConnection::ReadWrite))
-        return false;
     for (const Place &p : kPlaces)
         db.run("INSERT INTO Location (ULocationID, UserID, LocationName, CreatedDateTime, "
                "LastModifiedDateTime, isSynced, isDeleted) VALUES (?, 1, ?, ?, ?, 0, 0)",
@@ -69,26 +59,12 @@ bool seedDatabase()
                "SelectedWeekDays, EventReminderType, EventReminderTitle, CreatedDateTime, "
                "LastModifiedDateTime, isDeleted) VALUES (?, '', ?, ?, ?, ?, ?, ?, 0)",
             { i.id, kPlaces[0].id, kPlaces[0].name, i.type, i.title, i.created, i.created });
-    return true;
 }
 
 void locations(Stage &s)
 {
-    static QTemporaryDir folder;
-    struct Saved
-    {
-        const char *name;
-        bool wasSet;
-        QByteArray value;
-    };
-    QList<Saved> saved;
-    for (const char *name : { "HOME", "XDG_DATA_HOME" }) {
-        saved.append({ name, qEnvironmentVariableIsSet(name), qgetenv(name) });
-        qputenv(name, folder.filePath(QString::fromLatin1(name)).toUtf8());
-    }
-    // The connection follows the folder for this shot only.
-    DatabaseConnectionManager::destroyInstance();
-    if (seedDatabase()) {
+    const ShotDatabase database(seedDatabase);
+    if (database.isReady()) {
         AppModel::getInstance().coachContext = true;
         s.screens()->pushScreen([] { return new LocationsView; });
         auto *view = qobject_cast<LocationsView *>(s.screens()->activeScreen());
@@ -97,13 +73,6 @@ void locations(Stage &s)
         while (view && view->titleRow()->text().isEmpty() && waited.elapsed() < 5000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
         QCoreApplication::processEvents();
-    }
-    DatabaseConnectionManager::destroyInstance();
-    for (const Saved &v : saved) {
-        if (v.wasSet)
-            qputenv(v.name, v.value);
-        else
-            qunsetenv(v.name);
     }
 }
 

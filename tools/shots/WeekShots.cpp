@@ -1,6 +1,7 @@
 // The week schedule on a seeded week: events, reminders and to-do lists,
 // some expired, one in progress.
 
+#include "ShotDatabase.h"
 #include "Shots.h"
 #include "clock/Clock.h"
 #include "com/model/DataModel/Manager/DatabaseConnectionManager.h"
@@ -50,18 +51,8 @@ const List kLists[] {
     { "t2", "Groceries", "2025-06-18 00:00:00", 3, 1 },
 };
 
-bool seedDatabase()
+void seedDatabase(SqliteConnection &db)
 {
-    const QString seed
-        = QCoreApplication::applicationDirPath() + "/../assets/Data/tovraMainDB.sqlite";
-    const QString path = DatabaseConnectionManager::mainDatabasePath();
-    QFile::remove(path);
-    if (!QFile::copy(seed, path))
-        return false;
-    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
-    SqliteConnection db;
-    if (!db.open(path, SqliteConnection::ReadWrite))
-        return false;
     for (const char *table : { "EventReminder", "Todo", "ToDoItems" })
         db.run(QStringLiteral("DELETE FROM %1").arg(QLatin1StringView(table)));
     for (const Item &i : kItems)
@@ -79,25 +70,12 @@ bool seedDatabase()
                 { QString::fromLatin1(l.id) + QString::number(n), l.id,
                     QStringLiteral("Item %1").arg(n + 1), n < l.ticked ? 1 : 0 });
     }
-    return true;
 }
 
 void week(Stage &s)
 {
-    static QTemporaryDir folder;
-    struct Saved
-    {
-        const char *name;
-        bool wasSet;
-        QByteArray value;
-    };
-    QList<Saved> saved;
-    for (const char *name : { "HOME", "XDG_DATA_HOME" }) {
-        saved.append({ name, qEnvironmentVariableIsSet(name), qgetenv(name) });
-        qputenv(name, folder.filePath(QString::fromLatin1(name)).toUtf8());
-    }
-    DatabaseConnectionManager::destroyInstance();
-    if (seedDatabase()) {
+    const ShotDatabase database(seedDatabase);
+    if (database.isReady()) {
         const QByteArray zone("Europe/Berlin");
         ScopedClock clock(QDateTime(QDate(2025, 6, 18), QTime(10, 0), QTimeZone(zone)), zone);
         s.screens()->pushScreen([] { return new DayWeekView; });
@@ -107,13 +85,6 @@ void week(Stage &s)
         while (view && view->caption() == DayWeekView::LOADING_CAPTION && waited.elapsed() < 5000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
         QCoreApplication::processEvents();
-    }
-    DatabaseConnectionManager::destroyInstance();
-    for (const Saved &v : saved) {
-        if (v.wasSet)
-            qputenv(v.name, v.value);
-        else
-            qunsetenv(v.name);
     }
 }
 
