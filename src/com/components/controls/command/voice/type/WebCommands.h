@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QString>
+
+// Encyclopedia, web, image and news searches; broadcasts a VoiceCommandSearch.
+class WebCommands
+{
+public:
+    WebCommands() = delete;
+
+    static bool CheckWebCommands(const QString &text, bool execute);
+};
