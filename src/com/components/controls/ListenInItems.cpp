@@ -1,5 +1,4 @@
 #include "com/components/controls/ListenInCore.h"
-
 #include "com/model/Class/OptionDataClass.h"
 
 // Stand-in until spoken items land.

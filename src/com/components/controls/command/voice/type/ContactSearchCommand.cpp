@@ -1,4 +1,7 @@
 #include "com/components/controls/command/voice/type/ContactSearchCommand.h"
 
 // Stand-in until the recogniser lands.
-bool ContactSearchCommand::CheckContactSearchCommand(const QString &, bool) { return false; }
+bool ContactSearchCommand::CheckContactSearchCommand(const QString &, bool)
+{
+    return false;
+}

@@ -1,4 +1,7 @@
 #include "com/components/controls/command/voice/type/WebCommands.h"
 
 // Stand-in until the recogniser lands.
-bool WebCommands::CheckWebCommands(const QString &, bool) { return false; }
+bool WebCommands::CheckWebCommands(const QString &, bool)
+{
+    return false;
+}

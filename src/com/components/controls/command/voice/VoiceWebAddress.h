@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+#include <QUrl>
+
+// The web addresses spoken commands open: maps, weather, routes and the web,
+// image, news and encyclopedia searches. The five hosts are settings, kept
+// here and nowhere else; spoken words are percent-encoded into the path or
+// query value they fill, so a word can never change the address's scheme,
+// host, path or other query keys.
+namespace VoiceWebAddress {
+
+enum class Service { Map, WebSearch, AltWebSearch, NewsSearch, Encyclopedia };
+
+// Setting key and default host of each service (a host, optionally with a
+// port: "www.example.org", "127.0.0.1:8080").
+QString settingsKey(Service service);
+QString defaultHost(Service service);
+QString host(Service service);
+void setHost(Service service, const QString &host);
+
+QUrl map(const QString &place);
+QUrl weather(const QString &place);
+QUrl directions(const QString &from, const QString &to);
+// SearchType "WIKI", "BING", "BING_IMAGES", "NEWS", "GOOGLE" or
+// "GOOGLE_IMAGES"; any other type gives an empty QUrl (nothing opens).
+QUrl search(const QString &searchType, const QString &text);
+// The web search for an app that did not start.
+QUrl appNotFound(const QString &appName);
+
+} // namespace VoiceWebAddress
