@@ -122,7 +122,7 @@ TEST_P(ListenInCoreChain, TestKeepsOneSubscriptionAndExecuteRunsTheHandlerOnce)
             : QStringList());
     EXPECT_EQ(
         core->searches, *c.search ? QStringList { QString::fromUtf8(c.search) } : QStringList());
-    EXPECT_EQ(opened, c.address ? QList<QUrl> { c.address() } : QList<QUrl>());
+    EXPECT_EQ(texts(opened), texts(c.address ? QList<QUrl> { c.address() } : QList<QUrl>()));
     EXPECT_FALSE(listens(c.bus));
 }
 
@@ -263,7 +263,7 @@ TEST_P(ListenInCoreHandlers, MuteThenActOnTheMode)
     else
         core->Voice_Command_Context_Handler(e);
     EXPECT_EQ(callsTo("VoiceInput"), QStringList { Mute } + c.voice);
-    EXPECT_EQ(opened, c.addresses ? c.addresses() : QList<QUrl>());
+    EXPECT_EQ(texts(opened), texts(c.addresses ? c.addresses() : QList<QUrl>()));
     EXPECT_EQ(core->searches, c.searches);
 }
 
@@ -356,9 +356,10 @@ TEST_P(ListenInCoreLaunch, OneAnswerEndsTheLaunch)
 
     bridge.notify(
         QStringLiteral("Camera"), QString(CameraEvent::ITEM_CAPTURED), QString::fromUtf8(c.answer));
-    EXPECT_EQ(opened,
-        *c.notFound ? QList<QUrl> { VoiceWebAddress::appNotFound(QString::fromUtf8(c.notFound)) }
-                    : QList<QUrl>());
+    EXPECT_EQ(texts(opened),
+        texts(*c.notFound
+                ? QList<QUrl> { VoiceWebAddress::appNotFound(QString::fromUtf8(c.notFound)) }
+                : QList<QUrl>()));
 
     // The answer removed the subscription: a late second answer opens nothing.
     opened.clear();

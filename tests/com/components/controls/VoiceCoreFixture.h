@@ -23,6 +23,15 @@ protected:
     void searchItems(const QString &text) override { searches << text; }
 };
 
+// Addresses as text, so a failure shows them.
+inline QStringList texts(const QList<QUrl> &urls)
+{
+    QStringList out;
+    for (const QUrl &u : urls)
+        out << u.toString();
+    return out;
+}
+
 // A core on a fresh bus, with native calls and opened addresses recorded and
 // the shared voice state of AppModel reset around each test.
 class VoiceCoreFixture : public ::testing::Test
