@@ -1,9 +1,11 @@
 #include "VoiceCoreFixture.h"
+#include "com/components/controls/ListenInController.h"
 #include "com/components/controls/command/voice/VoiceCommandContext.h"
 #include "com/components/controls/command/voice/VoiceCommandLocation.h"
 #include "com/components/controls/command/voice/VoiceCommandSearch.h"
 #include "com/components/controls/command/voice/VoiceWebAddress.h"
 #include "com/vemtik/nativeExtension/Android/CameraActivity.h"
+#include "com/vemtik/nativeExtension/Android/VoiceInput.h"
 
 #include <functional>
 
@@ -169,6 +171,25 @@ TEST_F(ListenInCoreEntry, AnUnclaimedPhraseKeepsOnlyTheContextHandler)
     EXPECT_FALSE(listens(Search));
     EXPECT_TRUE(listens(Context));
     EXPECT_EQ(core->Dcln, (QStringList { "hello", "there" }));
+}
+
+TEST_F(ListenInCoreEntry, AControllerTakesItsListenersWithIt)
+{
+    const QString conversation = QString(voiceToTextEvent::VOICE_CONVERSATION);
+    VoiceInput *voice = AppModel::getInstance().voiceInput;
+    {
+        ListenInController control;
+        EXPECT_FALSE(control.createActivity(QStringLiteral("hello there"), false));
+        control.promptVoiceResponse(QStringLiteral("anna^CallContact"));
+        ASSERT_TRUE(listens(Context));
+        ASSERT_TRUE(voice->hasEventListener(conversation));
+    }
+    EXPECT_FALSE(listens(Context));
+    EXPECT_FALSE(voice->hasEventListener(conversation));
+    // Nothing calls into the gone controller.
+    VoiceCommandEvent::getInstance().broadcast(QString(Context), VoiceCommandContext {});
+    bridge.notify(QStringLiteral("VoiceInput"), conversation, QStringLiteral("Weather^^^^^^^^^Hi"));
+    EXPECT_EQ(callsTo("VoiceInput"), QStringList { "voiceResponse anna^CallContact" });
 }
 
 TEST_F(ListenInCoreEntry, ARouteThatDoesNotSplitWarnsAlsoInATest)
