@@ -12,6 +12,6 @@ public:
     // true the number kind is in AppModel::strItemType and the contact has
     // been broadcast (and handled); with execute false nothing is written.
     static bool CheckCallCommand(const QString &text, bool execute);
-    // The part after the trigger test: the name, the kind, the broadcast.
+    // What follows the trigger test: the name, the kind, the broadcast.
     static bool CallContact(const QString &text, bool execute);
 };

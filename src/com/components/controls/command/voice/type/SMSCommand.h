@@ -12,7 +12,7 @@ public:
     // "saying" or "that". The number kind goes to AppModel::strItemType in
     // both modes; with execute true "name@message" has been broadcast.
     static bool CheckSMSCommand(const QString &text, bool execute);
-    // The part after the trigger test.
+    // What follows the trigger test.
     static bool SendTextMessage(const QString &text, bool execute);
     // The item type of the words before the keyword.
     static QString getPhoneType(const QString &contactPart);
