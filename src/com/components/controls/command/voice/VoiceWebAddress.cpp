@@ -2,6 +2,7 @@
 
 #include <QRegularExpression>
 #include <QSettings>
+#include <QStringList>
 #include <optional>
 
 namespace VoiceWebAddress {
@@ -18,20 +19,33 @@ struct Endpoint
 // optional port; nothing else (no scheme, user, path, query or blanks).
 std::optional<Endpoint> parseHost(const QString &text)
 {
-    static const QRegularExpression form(QStringLiteral(
-        R"(^(?<host>[A-Za-z0-9](?:[A-Za-z0-9-]*[A-Za-z0-9])?(?:\.[A-Za-z0-9](?:[A-Za-z0-9-]*[A-Za-z0-9])?)*)"
-        R"(|\[[0-9A-Fa-f:.]+\])(?::(?<port>[0-9]{1,5}))?$)"));
+    static const QString label = QStringLiteral("[A-Za-z0-9](?:[A-Za-z0-9-]*[A-Za-z0-9])?");
+    static const QRegularExpression form(
+        QStringLiteral("^(?<host>%1(?:\\.%1)*|\\[[0-9A-Fa-f:.]+\\])(?::(?<port>[0-9]{1,5}))?$")
+            .arg(label));
     const QRegularExpressionMatch m = form.match(text);
     if (!m.hasMatch())
         return std::nullopt;
     Endpoint endpoint;
     endpoint.host = m.captured(u"host");
-    if (endpoint.host.startsWith(u'[')) {
-        QUrl probe;
-        probe.setHost(endpoint.host, QUrl::StrictMode);
-        if (!probe.isValid() || probe.host().isEmpty())
+    // A name ending in a numeric label must be a plain dotted quad: QUrl and
+    // browsers read "999", "1.2.3" or "0x7f.1" as addresses of their own.
+    static const QRegularExpression numeric(QStringLiteral("^(?:[0-9]+|0[xX][0-9A-Fa-f]*)$"));
+    if (!endpoint.host.startsWith(u'[')
+        && numeric.match(endpoint.host.section(u'.', -1)).hasMatch()) {
+        const QStringList octets = endpoint.host.split(u'.');
+        if (octets.size() != 4)
             return std::nullopt;
+        for (const QString &octet : octets) {
+            bool ok = false;
+            if (octet.toInt(&ok) > 255 || !ok || (octet.size() > 1 && octet.startsWith(u'0')))
+                return std::nullopt;
+        }
     }
+    QUrl probe;
+    probe.setHost(endpoint.host, QUrl::StrictMode);
+    if (!probe.isValid() || probe.host().isEmpty())
+        return std::nullopt;
     if (m.hasCaptured(u"port")) {
         const int port = m.captured(u"port").toInt();
         if (port < 1 || port > 65535)

@@ -191,8 +191,8 @@ TEST_F(VoiceWebAddressHosts, EachServiceUsesItsOwnHostSetting)
             "http://[::1]:8080/search?tbm=isch&q=cats" },
         { Service::AltWebSearch, "alt.example.org", [] { return search("BING", "cats"); },
             "http://alt.example.org/search?q=cats" },
-        { Service::NewsSearch, "news.example.org", [] { return search("NEWS", "cats"); },
-            "http://news.example.org/?q=cats" },
+        { Service::NewsSearch, "24.news.example.org", [] { return search("NEWS", "cats"); },
+            "http://24.news.example.org/?q=cats" },
         { Service::Encyclopedia, "wiki.example.org", [] { return search("WIKI", "cats"); },
             "http://wiki.example.org/wiki/cats" },
     };
@@ -217,7 +217,8 @@ TEST_F(VoiceWebAddressHosts, AHostSettingThatIsNoPlainHostFallsBackToTheDefault)
     const char *bad[] = { "http://evil.example", "evil.example/path", "evil.example?q=x",
         "evil.example#x", "user@evil.example", "evil .example", " evil.example",
         "evil.example:", "evil.example:0", "evil.example:99999", "evil.example:80:81",
-        "-evil.example", "evil..example", "[zz::1]", "[1::2::3]", "[::1", "::1" };
+        "-evil.example", "evil..example", "[zz::1]", "[1::2::3]", "[::1", "::1", "999", "1.2.3",
+        "1.2.3.999", "0x7f.0.0.1", "010.0.0.1", "example.123" };
     for (const char *value : bad) {
         SCOPED_TRACE(value);
         // Also a value written by something other than setHost.

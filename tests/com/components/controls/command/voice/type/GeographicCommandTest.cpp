@@ -130,7 +130,8 @@ const GeoCase geoCases[] = {
     // Directions.
     { "NavigateFromTo", "Navigate from home to the office", "Direction", "", "home", "office" },
     { "RouteToFrom", "route to work from home", "Direction", "", "home", "work" },
-    { "NavigateMeFromTo", "navigate me from the station to the hotel", "Direction", "", "station", "hotel" },
+    { "NavigateMeFromTo", "navigate me from the station to the hotel",
+        "Direction", "", "station", "hotel" },
     { "ToBeforeTwoFroms", "navigate to a from b from c", nullptr, "", "", "", true },
     { "FromBeforeTwoTos", "Route from a to b to c", nullptr, "", "", "", true },
     { "SecondFromStaysInStart", "navigate from a from b to c", "Direction", "", "a from b", "c" },
@@ -138,7 +139,8 @@ const GeoCase geoCases[] = {
     { "NavigateWithoutStart", "navigate to the airport", nullptr },
     { "NavigationWithoutWords", "navigation", nullptr },
     // Route words let a phrase with " open " through.
-    { "OpenWithNavigation", "open navigation from home to work", "Direction", "", "open home", "work" },
+    { "OpenWithNavigation", "open navigation from home to work",
+        "Direction", "", "open home", "work" },
     // Trigger held, no branch takes it.
     { "DisplayOnly", "display my notes", nullptr },
 };

@@ -92,7 +92,8 @@ TEST_P(WebCommandsPhrases, ExecutingBroadcastsTheSearchBeforeReturning)
 const WebCase webCases[] = {
     // Question words: " what " goes wherever it stands, the others only as
     // the last word (their patterns carry the command text's two end blanks).
-    { "WhoFirstStays", "Who is the president of France", "GOOGLE", "who is the president of france" },
+    { "WhoFirstStays", "Who is the president of France",
+        "GOOGLE", "who is the president of france" },
     { "WhatFirstGoes", "what is the capital of France", "GOOGLE", "is the capital of france" },
     { "WhatInsideGoes", "tell me what time it is", "GOOGLE", "tell me time it is" },
     { "WhoLastGoes", "the winner was who", "GOOGLE", "the winner was" },
@@ -107,7 +108,8 @@ const WebCase webCases[] = {
     { "OnlyWho", "who", nullptr },
     { "OnlyGoogle", "google", nullptr },
     // Encyclopedia.
-    { "SearchWikipedia", "Search wikipedia for Albert Einstein", "WIKI", "search for albert einstein" },
+    { "SearchWikipedia", "Search wikipedia for Albert Einstein",
+        "WIKI", "search for albert einstein" },
     { "WikiFirst", "wiki black holes", "WIKI", "black holes" },
     { "WikipediaAlone", "wikipedia", nullptr },
     // Images: " bing " must stand inside the trimmed text.
@@ -132,7 +134,8 @@ const WebCase webCases[] = {
     { "SendText", "find the send text button", nullptr },
     // The weather is refused only while testing.
     { "WhatIsTheWeather", "what is the weather", "GOOGLE", "is the weather", false },
-    { "WeatherInside", "how is the weather in paris", "GOOGLE", "how is the weather in paris", false },
+    { "WeatherInside", "how is the weather in paris",
+        "GOOGLE", "how is the weather in paris", false },
     { "WeatherGlued", "find weatherproof jackets", "GOOGLE", "find weatherproof jackets" },
 };
 // clang-format on
