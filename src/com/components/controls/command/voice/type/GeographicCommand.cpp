@@ -2,14 +2,14 @@
 
 #include "com/components/controls/command/voice/VoiceCommandEvent.h"
 #include "com/components/controls/command/voice/VoiceCommandLocation.h"
-#include "com/components/controls/command/voice/type/PhraseCuts.h"
+#include "com/utils/SpokenText.h"
 #include "com/vemtik/nativeExtension/Android/ToastNotification.h"
 
 #include <QStringList>
 
 namespace {
 
-using namespace PhraseCuts;
+using namespace SpokenText;
 
 bool hasTrigger(const QString &text)
 {

@@ -2,11 +2,11 @@
 
 #include "com/components/controls/command/voice/VoiceCommandEvent.h"
 #include "com/components/controls/command/voice/VoiceCommandSearch.h"
-#include "com/components/controls/command/voice/type/PhraseCuts.h"
+#include "com/utils/SpokenText.h"
 
 namespace {
 
-using namespace PhraseCuts;
+using namespace SpokenText;
 
 bool hasTrigger(const QString &text)
 {
