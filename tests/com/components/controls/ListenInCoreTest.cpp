@@ -213,10 +213,10 @@ TEST_F(ListenInCoreEntry, OnlyAnExecutedPhraseResetsTheRepeatOption)
 
 TEST_F(ListenInCoreEntry, TheItemTypeATestLeftTravelsWithAWebSearch)
 {
-    ASSERT_TRUE(core->createActivity(QStringLiteral("call anna on her mobile"), false));
+    ASSERT_TRUE(core->createActivity(QStringLiteral("text anna at work saying hi"), false));
     ASSERT_TRUE(core->createActivity(QStringLiteral("who is the president of france"), true));
     EXPECT_EQ(callsTo("VoiceInput"),
-        (QStringList { Mute, QStringLiteral("voiceResponse ^CallContactAtMobile") }));
+        (QStringList { Mute, QStringLiteral("voiceResponse ^SendTextMessageAtWork") }));
 }
 
 // ---- the handlers, by payload ----
