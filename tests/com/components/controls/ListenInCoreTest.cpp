@@ -211,6 +211,19 @@ TEST_F(ListenInCoreEntry, OnlyAnExecutedPhraseResetsTheRepeatOption)
     EXPECT_EQ(m.strSelectedRecurrenceOption, "One-time event");
 }
 
+TEST_F(ListenInCoreEntry, AnItemPhraseIsOnlyCreatedWhenExecuted)
+{
+    const QString phrase = QStringLiteral("Remind me to call mom at 7 p.m.");
+    ASSERT_TRUE(core->createActivity(phrase, false));
+    EXPECT_EQ(core->saves, 0);
+    EXPECT_TRUE(core->answers.isEmpty());
+    EXPECT_TRUE(callsTo("VoiceInput").isEmpty());
+
+    ASSERT_TRUE(core->createActivity(phrase, true));
+    EXPECT_EQ(core->saves, 1);
+    EXPECT_EQ(core->answers.size(), 1);
+}
+
 TEST_F(ListenInCoreEntry, TheItemTypeATestLeftTravelsWithAWebSearch)
 {
     ASSERT_TRUE(core->createActivity(QStringLiteral("text anna at work saying hi"), false));

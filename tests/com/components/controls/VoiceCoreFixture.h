@@ -12,15 +12,21 @@
 #include <gtest/gtest.h>
 #include <memory>
 
-// A core whose in-app search only records what it was asked.
+// A core whose in-app search, item saves and answer pop-up only record what
+// they were asked.
 class RecordingCore : public ListenInCore
 {
 public:
     using ListenInCore::ListenInCore;
     QStringList searches;
+    int saves = 0;
+    QStringList answers;
 
 protected:
     void searchItems(const QString &text) override { searches << text; }
+    void storeEventReminder(const OptionDataClass &) override { ++saves; }
+    void storeTodo(const OptionDataClass &) override { ++saves; }
+    void showResponse(const QString &title, const QString &) override { answers << title; }
 };
 
 // Addresses as text, so a failure shows them.
