@@ -278,6 +278,9 @@ TEST_F(ListenInItemsTest, StartAndEndTextsFollowTheClockRules)
             kolkata(QTime(14, 5)), kolkata(QTime(14, 20)) },
         { "remind me to stretch tomorrow at 9 am", kolkata(QTime(8, 20)), "9:00:00 AM",
             "9:15:00 AM", kolkata(QTime(9, 0), wed), kolkata(QTime(9, 15), wed) },
+        // Month and day are compared, not the year.
+        { "remind me june 10 at 9 am", kolkata(), "10:00:00 AM", "10:15:00 AM",
+            kolkata(QTime(10, 0), QDate(2026, 6, 10)), kolkata(QTime(10, 15), QDate(2026, 6, 10)) },
         // The same wall-clock times west of UTC.
         { "meeting tomorrow at 4:50 pm", at(kTuesday, QTime(10, 0), "America/New_York"),
             "4:50:00 PM", "4:59:00 PM", at(wed, QTime(16, 50), "America/New_York"),
@@ -454,6 +457,32 @@ TEST_F(ListenInItemsTest, ItemActionLeavesNoNoteMutesAndAnswers)
     EXPECT_EQ(item.ContextID, "");
     EXPECT_EQ(core.objData.StrMsg, "Alert");
     EXPECT_EQ(core.objData.EventType, "Reminders");
+}
+
+TEST_F(ListenInItemsTest, ResultTextIsRewordedOnceAndShown)
+{
+    struct Case
+    {
+        const char *phrase;
+        const char *shown;
+    };
+    const Case cases[] = {
+        { "lookup info paris tomorrow at 5 pm", "Tag is created on tomorrow at 5:00 pm " },
+        { "lookup info louvre every week",
+            "Tag is created on today at 12:00 pm . This is every week event" },
+        { "create a todo list groceries",
+            "Error - 'Create list' command is not in proper structure" },
+        { "make a listing of songs", "ToDo is created on today at 12:00 pm " },
+    };
+    ScopedClock clock(kolkata(), "Asia/Kolkata");
+    for (const Case &c : cases) {
+        core.shown.clear();
+        prepare(core, QString::fromLatin1(c.phrase));
+        core.runItemAction();
+        ASSERT_EQ(core.shown.size(), 1) << c.phrase;
+        EXPECT_EQ(core.shown[0], QString::fromLatin1(c.shown)) << c.phrase;
+        EXPECT_EQ(core.strResult, core.shown[0]) << c.phrase;
+    }
 }
 
 TEST_F(ListenInItemsTest, ToDoWithoutItemsSavesNothingAndSaysSo)
