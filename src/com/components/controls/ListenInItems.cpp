@@ -15,6 +15,7 @@
 
 #include <initializer_list>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -149,6 +150,47 @@ void forgetVoiceItem()
     AppModel &model = AppModel::getInstance();
     model.voiceItemID.clear();
     model.voiceItemType.clear();
+}
+
+// The parser's answer in the words the user sees. Each rule acts once, in
+// order, on the parser's own text only: a title it has put in is quoted
+// as it is, so "New Appointments" or a title holding "for you " stays whole.
+QString rewordAnswer(const QString &answer, const QString &title)
+{
+    struct Piece
+    {
+        QString text;
+        bool quoted;
+    };
+    QList<Piece> pieces { { answer, false } };
+    const QString quotedTitle = QLatin1Char('\'') + title + QLatin1Char('\'');
+    const std::pair<const char *, QString> rules[] = {
+        { "Appointment", QStringLiteral("Event ") + quotedTitle },
+        { "Reminder", QStringLiteral("Reminder ") + quotedTitle },
+        { "Appointments", QStringLiteral("Event ") },
+        { "Reminders", QStringLiteral("Reminder ") },
+        { "ToDo list", QStringLiteral("ToDo list ") + quotedTitle },
+        { "for you ", QString() },
+    };
+    for (const auto &[word, by] : rules) {
+        const QString from = QString::fromLatin1(word);
+        for (qsizetype i = 0; i < pieces.size(); ++i) {
+            if (pieces[i].quoted)
+                continue;
+            const qsizetype at = pieces[i].text.indexOf(from);
+            if (at < 0)
+                continue;
+            const QString text = pieces[i].text;
+            pieces[i] = { text.left(at), false };
+            pieces.insert(i + 1, { by, true });
+            pieces.insert(i + 2, { text.mid(at + from.size()), false });
+            break;
+        }
+    }
+    QString out;
+    for (const Piece &piece : pieces)
+        out += piece.text;
+    return out;
 }
 
 // Stateless, but kept for the whole run so nothing is made per phrase.
@@ -474,16 +516,7 @@ void ListenInCore::runItemAction()
 
     Done_clickHandler();
 
-    const QString quoted = QLatin1Char('\'') + title + QLatin1Char('\'');
-    QString answer = strResult;
-    answer = replaceFirst(answer, QStringLiteral("Appointment"), QStringLiteral("Event ") + quoted);
-    answer = replaceFirst(answer, QStringLiteral("Reminder"), QStringLiteral("Reminder ") + quoted);
-    answer = replaceFirst(answer, QStringLiteral("Appointments"), QStringLiteral("Event "));
-    answer = replaceFirst(answer, QStringLiteral("Reminders"), QStringLiteral("Reminder "));
-    answer
-        = replaceFirst(answer, QStringLiteral("ToDo list"), QStringLiteral("ToDo list ") + quoted);
-    answer = replaceFirst(answer, QStringLiteral("for you "), QString());
-    strResult = answer;
+    strResult = rewordAnswer(strResult, title);
 
     if (model.voiceInput)
         model.voiceInput->listen(VoiceInput::AudioMute);

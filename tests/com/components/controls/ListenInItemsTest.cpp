@@ -459,6 +459,45 @@ TEST_F(ListenInItemsTest, ItemActionLeavesNoNoteMutesAndAnswers)
     EXPECT_EQ(core.objData.EventType, "Reminders");
 }
 
+TEST_F(ListenInItemsTest, TitlesComeFromWhatTheParsersLeft)
+{
+    struct Case
+    {
+        const char *phrase;
+        const char *title;
+        const char *stored;
+        const char *action;
+    };
+    const Case cases[] = {
+        { "remind me to call mom tomorrow at 7 pm", "call mom", "call mom",
+            "Reminders created as 'call mom'" },
+        { "meeting tomorrow from 4 pm to 5 pm", "meeting from", "meeting",
+            "Appointments created as 'meeting from'" },
+        { "create an appointment with the dentist from 4 pm to 5 pm tomorrow", "dentist from",
+            "dentist", "Appointments created as 'dentist from'" },
+        { "create an event tomorrow", "New Appointments", "New Appointments",
+            "Appointments created as 'New Appointments'" },
+        { "lookup info paris tomorrow at 5 pm", "lookup info paris", "lookup info paris",
+            "Tag created as 'lookup info paris'" },
+    };
+    for (const Case &c : cases) {
+        core.events.clear();
+        const EventReminderObject item = runEvent(QString::fromLatin1(c.phrase), kolkata());
+        EXPECT_EQ(core.objData.Title, QString::fromLatin1(c.title)) << c.phrase;
+        EXPECT_EQ(item.EventReminderTitle, QString::fromLatin1(c.stored)) << c.phrase;
+        EXPECT_EQ(core.objData.Action, QString::fromLatin1(c.action)) << c.phrase;
+    }
+
+    ScopedClock clock(kolkata(), "Asia/Kolkata");
+    prepare(core, "create a todo list groceries with milk and eggs");
+    core.runItemAction();
+    EXPECT_EQ(core.objData.Action, "ToDo created as 'groceries'");
+    EXPECT_EQ(core.objData.Title, "groceries with milk eggs");
+    EXPECT_EQ(core.objData.Items, QStringList({ "milk", "eggs" }));
+    ASSERT_EQ(core.todos.size(), 1);
+    EXPECT_EQ(core.todos[0].EvtRemName, "groceries");
+}
+
 TEST_F(ListenInItemsTest, ResultTextIsRewordedOnceAndShown)
 {
     struct Case
@@ -473,6 +512,17 @@ TEST_F(ListenInItemsTest, ResultTextIsRewordedOnceAndShown)
         { "create a todo list groceries",
             "Error - 'Create list' command is not in proper structure" },
         { "make a listing of songs", "ToDo is created on today at 12:00 pm " },
+        { "remind me to call mom tomorrow at 7 pm",
+            "Reminder 'call mom' is created on tomorrow at 7:00 pm " },
+        // A title put in stays whole, also one the later rules would match.
+        { "create an event tomorrow",
+            "Event 'New Appointments' is created on tomorrow at 12:00 pm " },
+        { "remind me tomorrow", "Reminder 'New Reminders' is created on tomorrow at 12:00 pm " },
+        // The title comes from the whole phrase, the name from the grammar.
+        { "create a todo list groceries with milk and eggs",
+            "ToDo list 'groceries with milk eggs' 'groceries' is created with items milk,eggs" },
+        { "create a todo list camping with",
+            "ToDo list 'camping with' 'camping' is created with items " },
     };
     ScopedClock clock(kolkata(), "Asia/Kolkata");
     for (const Case &c : cases) {
@@ -588,6 +638,7 @@ TEST_F(ListenInItemsDbTest, ReminderIsStoredWithoutAlertButWithItsAlarm)
     EXPECT_EQ(row["AlertBeforeType"].toString(), "On-Time");
     EXPECT_EQ(row["FrequencyID"].toInt(), 1);
     EXPECT_EQ(row["FrequencyValue"].toInt(), 0);
+    EXPECT_EQ(row["EventReminderTitle"].toString(), "call mom");
     EXPECT_EQ(row["Alert"].toInt(), 0);
     EXPECT_EQ(alarmsOf(id), 1);
     EXPECT_EQ(AppModel::getInstance().voiceItemType, "Reminder");
@@ -610,7 +661,11 @@ TEST_F(ListenInItemsDbTest, EventIsStoredWithAlertAndAlarm)
     EXPECT_EQ(row["EndDate"].toString(), "2025-06-11 16:59:00.000");
     EXPECT_EQ(row["EndTime"].toString(), "4:59:00 PM");
     EXPECT_EQ(alarmsOf(id), 1);
+    EXPECT_EQ(row["EventReminderTitle"].toString(), "meeting with anna");
     EXPECT_EQ(AppModel::getInstance().voiceItemType, "Event");
+
+    const QString untitled = run("create an event tomorrow", kolkata());
+    EXPECT_EQ(itemRow(untitled)["EventReminderTitle"].toString(), "New Event");
 }
 
 TEST_F(ListenInItemsDbTest, LookUpItemIsATagWithoutAlarm)
