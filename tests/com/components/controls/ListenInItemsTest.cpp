@@ -766,4 +766,45 @@ TEST_F(ListenInItemsDbTest, ToDoListIsStoredWithItsItemsAndTags)
     EXPECT_TRUE(toasts().isEmpty()) << toasts().join("\n").toStdString();
 }
 
+// The whole road of a spoken item: the entry, the chain that claims nothing,
+// the kind test and the item action, into the database.
+TEST_F(ListenInItemsDbTest, SpokenPhrasesRunThroughTheEntryAreStored)
+{
+    {
+        ScopedClock clock(kolkata(), kolkata().timeZone().id());
+        const int before = scalar("SELECT COUNT(*) FROM EventReminder", {}).toInt();
+        EXPECT_TRUE(core.createActivity("Remind me to call mom tomorrow at 7 p.m.", false));
+        settle();
+        EXPECT_EQ(scalar("SELECT COUNT(*) FROM EventReminder", {}).toInt(), before)
+            << "a test creates nothing";
+        EXPECT_TRUE(ShowPopup::calls().isEmpty());
+
+        EXPECT_TRUE(core.createActivity("Remind me to call mom tomorrow at 7 p.m.", true));
+        const QString id = AppModel::getInstance().voiceItemID;
+        settle();
+        const QVariantMap row = itemRow(id);
+        EXPECT_EQ(row["EventReminderType"].toString(), "Reminder");
+        EXPECT_EQ(row["StartDate"].toString(), "2025-06-11 19:00:00.000");
+        EXPECT_EQ(row["EventReminderTitle"].toString(), "call mom");
+        EXPECT_EQ(alarmsOf(id), 1);
+
+        EXPECT_TRUE(core.createActivity("Team meeting tomorrow at 10.30am", true));
+        const QString meeting = AppModel::getInstance().voiceItemID;
+        settle();
+        EXPECT_EQ(itemRow(meeting)["StartDate"].toString(), "2025-06-11 10:30:00.000");
+        EXPECT_EQ(itemRow(meeting)["EventReminderType"].toString(), "Event");
+
+        EXPECT_TRUE(core.createActivity("Create a todo list groceries with milk and eggs", true));
+        const QString list = AppModel::getInstance().voiceItemID;
+        settle();
+        EXPECT_EQ(query("SELECT TodoTitle FROM Todo WHERE UTodoID = ?", { list })
+                      .value(0)["TodoTitle"]
+                      .toString(),
+            "groceries");
+        EXPECT_EQ(scalar("SELECT COUNT(*) FROM ToDoItems WHERE UTodoID = ?", { list }).toInt(), 2);
+    }
+    EXPECT_FALSE(core.createActivity("good morning everyone", true)) << "no command, no item";
+    EXPECT_TRUE(toasts().isEmpty()) << toasts().join("\n").toStdString();
+}
+
 } // namespace
