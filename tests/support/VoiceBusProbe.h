@@ -2,8 +2,10 @@
 
 #include "com/components/controls/command/voice/VoiceCommandContext.h"
 #include "com/components/controls/command/voice/VoiceCommandEvent.h"
+#include "com/components/controls/command/voice/VoiceCommandLocation.h"
 #include "com/components/controls/command/voice/VoiceCommandSearch.h"
 #include "com/model/AppModel.h"
+#include "com/utils/VoicePhraseParser.h"
 
 #include <QList>
 #include <QObject>
@@ -44,6 +46,27 @@ public:
     const VoiceCommandSearch *search(qsizetype i = 0) const
     {
         return i < heard.size() ? std::any_cast<VoiceCommandSearch>(&heard.at(i).payload) : nullptr;
+    }
+    const VoiceCommandLocation *location(qsizetype i = 0) const
+    {
+        return i < heard.size() ? std::any_cast<VoiceCommandLocation>(&heard.at(i).payload)
+                                : nullptr;
+    }
+    QStringList types() const
+    {
+        QStringList out;
+        for (const Heard &h : heard)
+            out << h.type;
+        return out;
+    }
+
+    // The command text of a phrase as the voice controller hands it on:
+    // lower case, one blank in front, two behind, time words normalised.
+    static QString commandText(const QString &phrase)
+    {
+        VoicePhraseParser parser;
+        parser.SplitData(phrase.toLower() + QLatin1Char(' '));
+        return parser.strInput;
     }
 
     QList<Heard> heard;

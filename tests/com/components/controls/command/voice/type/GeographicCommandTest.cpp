@@ -4,6 +4,7 @@
 #include "com/components/controls/command/voice/VoiceCommandLocation.h"
 #include "com/utils/VoicePhraseParser.h"
 #include "native/ScriptedNativeBridge.h"
+#include "support/VoiceBusProbe.h"
 
 #include <QObject>
 #include <gtest/gtest.h>
@@ -11,36 +12,6 @@
 namespace {
 
 const QString routeToast = QStringLiteral("Improper command format, Locations not found...");
-
-// The command text as the voice controller hands it on: lower case, one
-// blank in front, two behind.
-QString commandText(const QString &phrase)
-{
-    VoicePhraseParser parser;
-    parser.SplitData(phrase.toLower() + QLatin1Char(' '));
-    return parser.strInput;
-}
-
-// Everything broadcast on any of the three bus types.
-class BusRecorder : public QObject
-{
-public:
-    BusRecorder()
-    {
-        for (const QLatin1StringView type :
-            { VoiceCommandEvent::VOICE_COMMAND_LOCATION, VoiceCommandEvent::VOICE_COMMAND_SEARCH,
-                VoiceCommandEvent::VOICE_COMMAND_CONTEXT })
-            VoiceCommandEvent::getInstance().addEventListener(
-                QString(type), this, [this](const TovraAbstractEvent &e) {
-                    types.append(e.type());
-                    if (const auto *payload = e.dataAs<VoiceCommandLocation>())
-                        locations.append(*payload);
-                });
-    }
-
-    QStringList types;
-    QList<VoiceCommandLocation> locations;
-};
 
 struct GeoCase
 {
@@ -69,28 +40,31 @@ protected:
 TEST_P(GeographicCommandPhrases, TestingGivesTheSameVerdictAndBroadcastsNothing)
 {
     const GeoCase &c = GetParam();
-    BusRecorder bus;
-    EXPECT_EQ(GeographicCommand::CheckGeographicCommand(commandText(c.phrase), false),
+    VoiceBusProbe bus;
+    EXPECT_EQ(
+        GeographicCommand::CheckGeographicCommand(VoiceBusProbe::commandText(c.phrase), false),
         c.eventType != nullptr);
-    EXPECT_TRUE(bus.types.isEmpty());
+    EXPECT_TRUE(bus.heard.isEmpty());
     EXPECT_EQ(bridge.toasts(), c.toast ? QStringList { routeToast } : QStringList {});
 }
 
 TEST_P(GeographicCommandPhrases, ExecutingBroadcastsThePlacesBeforeReturning)
 {
     const GeoCase &c = GetParam();
-    BusRecorder bus;
-    const bool claimed = GeographicCommand::CheckGeographicCommand(commandText(c.phrase), true);
+    VoiceBusProbe bus;
+    const bool claimed
+        = GeographicCommand::CheckGeographicCommand(VoiceBusProbe::commandText(c.phrase), true);
     EXPECT_EQ(bridge.toasts(), c.toast ? QStringList { routeToast } : QStringList {});
     if (!c.eventType) {
         EXPECT_FALSE(claimed);
-        EXPECT_TRUE(bus.types.isEmpty());
+        EXPECT_TRUE(bus.heard.isEmpty());
         return;
     }
     EXPECT_TRUE(claimed);
-    ASSERT_EQ(bus.types, QStringList { QString(VoiceCommandEvent::VOICE_COMMAND_LOCATION) });
-    ASSERT_EQ(bus.locations.size(), 1);
-    const VoiceCommandLocation &got = bus.locations.first();
+    ASSERT_EQ(bus.types(), QStringList { QString(VoiceCommandEvent::VOICE_COMMAND_LOCATION) });
+    ASSERT_EQ(bus.heard.size(), 1);
+    ASSERT_NE(bus.location(), nullptr);
+    const VoiceCommandLocation &got = *bus.location();
     const QString type = QString::fromLatin1(c.eventType);
     EXPECT_EQ(got.EventType, type);
     EXPECT_EQ(got.strMapLocation, type == u"Map" ? QString::fromUtf8(c.place) : QString());

@@ -3,40 +3,12 @@
 #include "com/components/controls/command/voice/VoiceCommandEvent.h"
 #include "com/components/controls/command/voice/VoiceCommandSearch.h"
 #include "com/utils/VoicePhraseParser.h"
+#include "support/VoiceBusProbe.h"
 
 #include <QObject>
 #include <gtest/gtest.h>
 
 namespace {
-
-// The command text as the voice controller hands it on: lower case, one
-// blank in front, two behind.
-QString commandText(const QString &phrase)
-{
-    VoicePhraseParser parser;
-    parser.SplitData(phrase.toLower() + QLatin1Char(' '));
-    return parser.strInput;
-}
-
-class SearchRecorder : public QObject
-{
-public:
-    SearchRecorder()
-    {
-        for (const QLatin1StringView type :
-            { VoiceCommandEvent::VOICE_COMMAND_LOCATION, VoiceCommandEvent::VOICE_COMMAND_SEARCH,
-                VoiceCommandEvent::VOICE_COMMAND_CONTEXT })
-            VoiceCommandEvent::getInstance().addEventListener(
-                QString(type), this, [this](const TovraAbstractEvent &e) {
-                    types.append(e.type());
-                    if (const auto *payload = e.dataAs<VoiceCommandSearch>())
-                        searches.append(*payload);
-                });
-    }
-
-    QStringList types;
-    QList<VoiceCommandSearch> searches;
-};
 
 struct WebCase
 {
@@ -61,26 +33,27 @@ protected:
 TEST_P(WebCommandsPhrases, TestingAnswersWithoutBroadcasting)
 {
     const WebCase &c = GetParam();
-    SearchRecorder bus;
-    EXPECT_EQ(WebCommands::CheckWebCommands(commandText(c.phrase), false),
+    VoiceBusProbe bus;
+    EXPECT_EQ(WebCommands::CheckWebCommands(VoiceBusProbe::commandText(c.phrase), false),
         c.searchType != nullptr && c.claimedWhenTesting);
-    EXPECT_TRUE(bus.types.isEmpty());
+    EXPECT_TRUE(bus.heard.isEmpty());
 }
 
 TEST_P(WebCommandsPhrases, ExecutingBroadcastsTheSearchBeforeReturning)
 {
     const WebCase &c = GetParam();
-    SearchRecorder bus;
-    const bool claimed = WebCommands::CheckWebCommands(commandText(c.phrase), true);
+    VoiceBusProbe bus;
+    const bool claimed = WebCommands::CheckWebCommands(VoiceBusProbe::commandText(c.phrase), true);
     if (!c.searchType) {
         EXPECT_FALSE(claimed);
-        EXPECT_TRUE(bus.types.isEmpty());
+        EXPECT_TRUE(bus.heard.isEmpty());
         return;
     }
     EXPECT_TRUE(claimed);
-    ASSERT_EQ(bus.types, QStringList { QString(VoiceCommandEvent::VOICE_COMMAND_SEARCH) });
-    ASSERT_EQ(bus.searches.size(), 1);
-    const VoiceCommandSearch &got = bus.searches.first();
+    ASSERT_EQ(bus.types(), QStringList { QString(VoiceCommandEvent::VOICE_COMMAND_SEARCH) });
+    ASSERT_EQ(bus.heard.size(), 1);
+    ASSERT_NE(bus.search(), nullptr);
+    const VoiceCommandSearch &got = *bus.search();
     EXPECT_EQ(got.SearchType, QString::fromLatin1(c.searchType));
     EXPECT_EQ(got.SearchString, QString::fromUtf8(c.searchString));
     EXPECT_EQ(got.Mode, QStringLiteral("WEB_SEARCH_COMMAND"));
