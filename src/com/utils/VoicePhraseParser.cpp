@@ -399,6 +399,16 @@ bool mayRewrite(QStringView t)
     return false;
 }
 
+// text.toLower(), shared rather than copied when it is lower case already.
+QString lowered(const QString &text)
+{
+    for (QChar c : text) {
+        if (c.unicode() >= 0x80 || (c >= QLatin1Char('A') && c <= QLatin1Char('Z')))
+            return text.toLower();
+    }
+    return text;
+}
+
 bool isMeridiemAt(const QString &s, qsizetype i)
 {
     return i + 2 < s.size() && (s[i] == QLatin1Char('a') || s[i] == QLatin1Char('p'))
@@ -717,6 +727,25 @@ Clock24 readClock(QStringView text)
     return c;
 }
 
+// Writes v in decimal at p (at most 11 characters) and returns the end.
+char *putNumber(char *p, int v)
+{
+    unsigned u = unsigned(v);
+    if (v < 0) {
+        *p++ = '-';
+        u = 0u - u;
+    }
+    char digits[10];
+    int n = 0;
+    do {
+        digits[n++] = char('0' + u % 10);
+        u /= 10;
+    } while (u != 0);
+    while (n > 0)
+        *p++ = digits[--n];
+    return p;
+}
+
 void appendNumber(QString &out, qint64 v)
 {
     char buf[24];
@@ -805,6 +834,30 @@ QString displayTime(const QString &time)
     return second < 0 ? time : time.first(second);
 }
 
+// fullDate(dateText(date), today), without the text in between.
+QString fullDateOf(const QDate &date, const QDate &today)
+{
+    if (!date.isValid())
+        return {};
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    date.getDate(&year, &month, &day);
+    if (month == today.month() && year == today.year()) {
+        if (day == today.day())
+            return QStringLiteral("today");
+        if (day == today.day() + 1)
+            return QStringLiteral("tomorrow");
+    }
+    QString out = DateClass::GetFullMonthName(month - 1);
+    out.reserve(out.size() + 12);
+    out.append(QLatin1Char(' '));
+    appendNumber(out, day);
+    out.append(QLatin1Char(' '));
+    appendNumber(out, year);
+    return out;
+}
+
 // The full date of a start text with its time behind the year; the time
 // keeps it from reading "today" or "tomorrow".
 QString fullWithTail(const QString &text, const QDate &today)
@@ -823,14 +876,18 @@ QString fullWithTail(const QString &text, const QDate &today)
 
 QString VoicePhraseParser::dateText(const QDate &date)
 {
-    QString out;
-    out.reserve(12);
-    appendNumber(out, date.month());
-    out.append(QLatin1Char('/'));
-    appendNumber(out, date.day());
-    out.append(QLatin1Char('/'));
-    appendNumber(out, date.year());
-    return out;
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    if (date.isValid())
+        date.getDate(&year, &month, &day);
+    char buf[40];
+    char *p = putNumber(buf, month);
+    *p++ = '/';
+    p = putNumber(p, day);
+    *p++ = '/';
+    p = putNumber(p, year);
+    return QString::fromLatin1(buf, p - buf);
 }
 
 int VoicePhraseParser::getNumberOfDays(int year, int month)
@@ -904,7 +961,7 @@ void VoicePhraseParser::beginPhrase(const QString &text, const QString &kind)
 
 QStringList VoicePhraseParser::SplitData(const QString &text)
 {
-    QString s = QLatin1Char(' ') + text.toLower() + QLatin1Char(' ');
+    QString s = QLatin1Char(' ') % lowered(text) % QLatin1Char(' ');
     bool hasDigit = false;
     for (QChar c : s) {
         if (isDigit(c)) {
@@ -2094,10 +2151,10 @@ void VoicePhraseParser::ExtractAppointmentTime()
     // Step 14.
     const QString item = itemWord();
     const QString time = displayTime(startText());
-    const QString full0 = fullDate(dateText(today), today);
+    const QString full0 = fullDateOf(today, today);
     const QDate tomorrow = addDays(today, 1);
     const QDate twoOn = addDays(today, 2);
-    const QString full1 = fullDate(dateText(tomorrow), today);
+    const QString full1 = fullDateOf(tomorrow, today);
     const auto has = [this](const char *t) { return holds(strInput, QLatin1String(t)); };
     const bool till = has("till");
     const QString sp = QStringLiteral(" ");
@@ -2129,8 +2186,8 @@ void VoicePhraseParser::ExtractAppointmentTime()
             rsrvDt = rsrvDt.addDays(7);
             strUntilDate = dateText(rsrvDt.date());
         }
-        strResult = item + QStringLiteral(" is created for ") + fullDate(dateText(twoOn), today)
-            + sp + time + sp + ttStart;
+        strResult = item + QStringLiteral(" is created for ") + fullDateOf(twoOn, today) + sp + time
+            + sp + ttStart;
         if (holds(strTempInput, QLatin1String(" till")))
             strResult += QStringLiteral(" till ") + strUntilDate;
     } else if (hasToday && hasTomorrow) {
