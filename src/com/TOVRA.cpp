@@ -33,6 +33,7 @@
 #include "com/components/renderers/TagScrollRenderer.h"
 #include "com/components/renderers/home/RecentItemsRenderer.h"
 #include "com/components/renderers/noteItems/PictureItemRenderer.h"
+#include "com/components/renderers/voice/VoiceCommandRenderer.h"
 #include "com/events/TovraEvent.h"
 #include "com/model/AppModel.h"
 #include "com/model/Class/OptionDataClass.h"
@@ -169,6 +170,7 @@ TOVRA::TOVRA(Stage &stage, Parts parts, QObject *parent)
     ContextClueView::registerWithUi();
     TagsDeletePopup::registerWithUi();
     TakeMorePopup::registerWithUi();
+    VoiceCommandRenderer::registerWithUi();
 }
 
 TOVRA::~TOVRA() = default;

@@ -1,65 +1,78 @@
 // The notebook screen with a few notebooks on its shelf and notes by month,
 // a notebook without notes, and the notebook card of the search rows.
 
+#include "ShotDatabase.h"
 #include "Shots.h"
 #include "com/components/renderers/NotebookRenderer.h"
-#include "com/events/TovraEvent.h"
 #include "com/model/AppModel.h"
-#include "com/model/Class/OptionDataClass.h"
 #include "com/views/NotebookContextView.h"
+#include "sqlite/SqliteConnection.h"
 #include "ui/Screen.h"
 #include "ui/ScreenStack.h"
 #include "ui/Stage.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QVBoxLayout>
 
 namespace {
 
-QVariantList notebooks()
+struct Book
 {
-    QVariantList out;
-    const char *titles[][2] { { "1", "TOVRA Notebook" }, { "2", "Shared Notebook" },
-        { "shot-garden", "Garden" }, { "shot-travel", "Travel plans for the long summer" },
-        { "shot-recipes", "Recipes" } };
-    for (const auto &t : titles)
-        out << QVariantMap { { "UBookID", t[0] }, { "NotebookTitle", t[1] } };
-    return out;
+    const char *id;
+    const char *title;
+};
+
+const Book kBooks[] { { "shot-garden", "Garden" },
+    { "shot-travel", "Travel plans for the long summer" }, { "shot-recipes", "Recipes" } };
+
+// Garden notes by month: (year, month, count).
+const int kGardenMonths[][3] { { 2025, 6, 6 }, { 2025, 5, 3 }, { 2025, 3, 2 } };
+
+void seedDatabase(SqliteConnection &db)
+{
+    for (const Book &b : kBooks)
+        db.run("INSERT INTO Notebook (UBookID, NotebookTitle, CreatedDateTime, "
+               "LastModifiedDateTime, isDeleted) VALUES (?, ?, '2025-01-01 09:00:00', "
+               "'2025-01-01 09:00:00', 0)",
+            { b.id, b.title });
+    for (const auto &m : kGardenMonths) {
+        for (int i = 1; i <= m[2]; ++i) {
+            const QString id = QStringLiteral("S%1-%2").arg(m[1]).arg(i);
+            const QString stamp = QDateTime(QDate(m[0], m[1], i * 2), QTime(9, 0))
+                                      .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+            db.run("INSERT INTO Notes (UNoteID, NoteTitle, CreatedDateTime, LastModifiedDateTime, "
+                   "isDeleted) VALUES (?, ?, ?, ?, 0)",
+                { id, QStringLiteral("Seedlings %1").arg(i), stamp, stamp });
+            db.run("INSERT INTO NotebookXReference (UXReferenceID, UBookID, UNoteID, "
+                   "LastModifiedDateTime, isDeleted) VALUES (?, 'shot-garden', ?, ?, 0)",
+                { QStringLiteral("X") + id, id, stamp });
+        }
+    }
 }
 
-QVariantMap month(const QString &mm, const QString &yyyy, int n, int total)
+void showNotebook(Stage &s, const QString &id)
 {
-    QVariantList rows;
-    for (int i = 1; i <= n; ++i)
-        rows << QVariantMap { { "UNoteID", QString("S%1%2").arg(mm).arg(i) },
-            { "NoteTitle", QString("Seedlings %1").arg(i) }, { "Count", n }, { "NoteCount", total },
-            { "CreatedDateTime", QDateTime(QDate(yyyy.toInt(), mm.toInt(), i * 2), QTime(9, 0)) } };
-    return { { "Month", mm }, { "Year", yyyy }, { "Data", rows } };
-}
-
-void showNotebook(Stage &s, const QString &id, const QVariantList &months)
-{
+    const auto *holder = new ShotDatabaseHolder(&s, seedDatabase);
+    if (!holder->database.isReady())
+        return;
     AppModel &model = AppModel::getInstance();
     model.coachContext = true;
     model.notebookID = id;
     model.defaultNotebookID = QStringLiteral("1");
     model.defaultNotebookTitle = QStringLiteral("TOVRA Notebook");
     s.screens()->pushScreen([] { return new NotebookContextView; });
-    OptionDataClass list;
-    list.Mode = QStringLiteral("GET_ALL_NOTEBOOK");
-    list.resultArr = notebooks();
-    TovraEvent::getInstance().broadcast(TovraEvent::DATE_SELECTED, list);
-    OptionDataClass answer;
-    answer.Mode = QStringLiteral("GET_ALL_NOTES_OF_NOTEBOOK");
-    answer.selContextID = id;
-    answer.resultArr = months;
-    TovraEvent::getInstance().broadcast(TovraEvent::TOVRA_EVENT, answer);
+    // The shelf and the month rows come from the database's own answers.
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 1500)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
 }
 
 void gardenNotes(Stage &s)
 {
-    showNotebook(s, QStringLiteral("shot-garden"),
-        { month("06", "2025", 6, 11), month("05", "2025", 3, 11), month("03", "2025", 2, 11) });
+    showNotebook(s, QStringLiteral("shot-garden"));
 }
 
 class CardScreen : public Screen
@@ -97,7 +110,7 @@ const ShotRegistration registration { [] {
         { "notebook", Qt::Vertical, gardenNotes },
         { "notebook-landscape", Qt::Horizontal, gardenNotes },
         { "notebook-empty", Qt::Vertical,
-            [](Stage &s) { showNotebook(s, QStringLiteral("shot-recipes"), {}); } },
+            [](Stage &s) { showNotebook(s, QStringLiteral("shot-recipes")); } },
         { "notebook-card", Qt::Vertical,
             [](Stage &s) { s.screens()->pushScreen([] { return new CardScreen; }); } },
     };

@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QList>
+#include <QObject>
 #include <QTemporaryDir>
 #include <functional>
 
@@ -65,4 +66,19 @@ private:
     };
     QList<Saved> m_saved;
     bool m_ready = false;
+};
+
+// A shot database that lives as long as `owner` (the stage), for screens
+// that still read while the picture is taken (tiles fetch their thumbnails
+// when painted).
+class ShotDatabaseHolder : public QObject
+{
+public:
+    ShotDatabaseHolder(QObject *owner, const std::function<void(SqliteConnection &)> &fill)
+        : QObject(owner)
+        , database(fill)
+    {
+    }
+
+    ShotDatabase database;
 };

@@ -8,5 +8,7 @@ class EventUtils
 {
 public:
     // "remind me to buy milk" gives "buy milk"; empty when nothing is left.
+    // Expects lower case: the word removals compare exactly, only " of ",
+    // " on ", " at " and " the " go whatever their case.
     QString GetTitle(const QString &phrase) const;
 };

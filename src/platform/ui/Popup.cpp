@@ -4,6 +4,8 @@
 #include "ui/Stage.h"
 
 #include <QEvent>
+#include <QGraphicsOpacityEffect>
+#include <QPropertyAnimation>
 
 Popup::Popup(const QString &name, QWidget *parent)
     : QFrame(parent)
@@ -84,4 +86,21 @@ void Popup::updateLayout(const QSize &stageSize)
     if (hasHeightForWidth())
         s.setHeight(qMin(heightForWidth(s.width()), stageSize.height()));
     resize(s);
+}
+
+QPropertyAnimation *Popup::fadeOutThen(int durationMs, std::function<void()> finished)
+{
+    auto *effect = new QGraphicsOpacityEffect(this);
+    effect->setOpacity(1.0);
+    setGraphicsEffect(effect);
+    auto *fade = new QPropertyAnimation(effect, "opacity", this);
+    fade->setDuration(durationMs);
+    fade->setStartValue(1.0);
+    fade->setEndValue(0.0);
+    connect(fade, &QPropertyAnimation::finished, this, [done = std::move(finished)] {
+        if (done)
+            done();
+    });
+    fade->start();
+    return fade;
 }

@@ -2,7 +2,9 @@
 
 #include <QFrame>
 #include <QPointer>
+#include <functional>
 
+class QPropertyAnimation;
 class Stage;
 
 // A pop-up shown as an overlay inside the stage, centred, above a cover that
@@ -56,6 +58,10 @@ Q_SIGNALS:
     void outsideTapped();
 
 protected:
+    // Fades the whole pop-up out over durationMs, then runs finished (which
+    // as a rule closes it). The animation belongs to the pop-up.
+    QPropertyAnimation *fadeOutThen(int durationMs, std::function<void()> finished);
+
     virtual void onOpened() { }
     virtual void onClosed() { }
     bool event(QEvent *event) override;

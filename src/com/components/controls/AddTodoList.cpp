@@ -17,6 +17,7 @@
 #include "com/utils/TringsClass.h"
 #include "com/vemtik/nativeExtension/Android/ToastNotification.h"
 #include "ui/Stage.h"
+#include "ui/TapFilter.h"
 #include "ui/UiRegistry.h"
 
 #include <QHBoxLayout>
@@ -82,7 +83,7 @@ AddTodoList::AddTodoList(QWidget *parent)
     m_titleLine->setData(acTitle.first().toVariant());
     m_labOn->setObjectName(QStringLiteral("labOn"));
     m_dateRow->setObjectName(QStringLiteral("dateRow"));
-    m_dateRow->installEventFilter(this);
+    TapFilter::install(m_dateRow, [this] { setDateListner(); });
     m_dateControl->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_labOn->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_lstItem->setMaximumHeight(INITIAL_LIST_HEIGHT);
@@ -182,26 +183,6 @@ void AddTodoList::clearFocus()
         s->clearKeyboardFocus();
     else if (QWidget *focused = focusWidget())
         focused->clearFocus();
-}
-
-bool AddTodoList::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == m_dateRow) {
-        if (event->type() == QEvent::MouseButtonPress) {
-            m_datePressed = true;
-            return true;
-        }
-        if (event->type() == QEvent::MouseButtonRelease) {
-            const bool tap = m_datePressed
-                && m_dateRow->rect().contains(
-                    static_cast<QMouseEvent *>(event)->position().toPoint());
-            m_datePressed = false;
-            if (tap)
-                setDateListner();
-            return true;
-        }
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 void AddTodoList::setDateListner()

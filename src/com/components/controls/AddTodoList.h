@@ -73,7 +73,6 @@ public:
     void buttonBarClickHandler(QPushButton *button);
 
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
@@ -92,5 +91,4 @@ private:
     QPushButton *m_btnAddItems;
     QPushButton *m_btnSave;
     QPushButton *m_btnCancel;
-    bool m_datePressed = false;
 };

@@ -13,10 +13,8 @@
 #include "ui/Stage.h"
 #include "ui/UiRegistry.h"
 
-#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPropertyAnimation>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -336,17 +334,10 @@ void LocationPopup::dismiss()
     // No more answers or taps while it fades.
     TovraEvent::getInstance().removeEventListeners(this);
     setEnabled(false);
-    auto *effect = new QGraphicsOpacityEffect(this);
-    setGraphicsEffect(effect);
-    auto *fade = new QPropertyAnimation(effect, "opacity", this);
-    fade->setDuration(FADE_MS);
-    fade->setStartValue(1.0);
-    fade->setEndValue(0.0);
-    connect(fade, &QPropertyAnimation::finished, this, [this] {
+    fadeOutThen(FADE_MS, [this] {
         qDeleteAll(m_rowWidgets);
         m_rowWidgets.clear();
         m_rows.clear();
         close();
     });
-    fade->start(QAbstractAnimation::DeleteWhenStopped);
 }

@@ -13,11 +13,9 @@
 #include "ui/Stage.h"
 #include "ui/UiRegistry.h"
 
-#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QPropertyAnimation>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
@@ -398,18 +396,11 @@ void ShowNotebookPopup::dismiss()
     // No more answers or taps while it fades.
     TovraEvent::getInstance().removeEventListeners(this);
     setEnabled(false);
-    auto *effect = new QGraphicsOpacityEffect(this);
-    setGraphicsEffect(effect);
-    auto *fade = new QPropertyAnimation(effect, "opacity", this);
-    fade->setDuration(FADE_MS);
-    fade->setStartValue(1.0);
-    fade->setEndValue(0.0);
-    connect(fade, &QPropertyAnimation::finished, this, [this] {
+    fadeOutThen(FADE_MS, [this] {
         qDeleteAll(m_rowWidgets);
         m_rowWidgets.clear();
         close();
     });
-    fade->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 void ShowNotebookPopup::applyDensity(const QString &density, int stageWidth)

@@ -25,6 +25,7 @@
 #include "ui/Screen.h"
 #include "ui/ScreenStack.h"
 #include "ui/Stage.h"
+#include "ui/TapFilter.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -121,7 +122,10 @@ TodoList::TodoList(const ItemRow &row, QWidget *parent)
         "QPushButton:pressed { background: #D5E5F4; }"));
     m_labOn->setObjectName(QStringLiteral("labOn"));
     m_dateRow->setObjectName(QStringLiteral("dateRow"));
-    m_dateRow->installEventFilter(this);
+    TapFilter::install(m_dateRow, [this] {
+        if (tapAllowed())
+            setDateListner();
+    });
     m_dateControl->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_labOn->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_buttonRow->setObjectName(QStringLiteral("buttonRow"));
@@ -308,26 +312,6 @@ void TodoList::clearFocus()
         s->clearKeyboardFocus();
     else if (QWidget *focused = focusWidget())
         focused->clearFocus();
-}
-
-bool TodoList::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == m_dateRow) {
-        if (event->type() == QEvent::MouseButtonPress) {
-            m_datePressed = true;
-            return true;
-        }
-        if (event->type() == QEvent::MouseButtonRelease) {
-            const bool tap = m_datePressed
-                && m_dateRow->rect().contains(
-                    static_cast<QMouseEvent *>(event)->position().toPoint());
-            m_datePressed = false;
-            if (tap && tapAllowed())
-                setDateListner();
-            return true;
-        }
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 void TodoList::setDateListner()

@@ -113,7 +113,6 @@ public:
     void buttonBarClickHandler(QPushButton *button);
 
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
@@ -139,6 +138,5 @@ private:
     QPushButton *m_btnUpdate;
     QPushButton *m_btnDelete;
     QPushButton *m_btnCancel;
-    bool m_datePressed = false;
     bool m_updateStored = false;
 };

@@ -10,10 +10,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QFrame>
-#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPropertyAnimation>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -181,17 +179,10 @@ void TakeMorePopup::fadeOut()
     if (m_fading || !isOpen())
         return;
     m_fading = true;
-    auto *effect = new QGraphicsOpacityEffect(this);
-    setGraphicsEffect(effect);
-    auto *fade = new QPropertyAnimation(effect, "opacity", this);
-    fade->setDuration(FADE_MS);
-    fade->setStartValue(1.0);
-    fade->setEndValue(0.0);
-    connect(fade, &QPropertyAnimation::finished, this, [this] {
+    fadeOutThen(FADE_MS, [this] {
         m_labMessage->clear();
         close();
     });
-    fade->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 void TakeMorePopup::onClosed()

@@ -174,15 +174,7 @@ void ColorPopup::startFadeOut()
 {
     if (m_fade || !isOpen())
         return;
-    auto *effect = new QGraphicsOpacityEffect(this);
-    effect->setOpacity(1.0);
-    setGraphicsEffect(effect);
-    m_fade = new QPropertyAnimation(effect, "opacity", this);
-    m_fade->setDuration(FADE_MS);
-    m_fade->setStartValue(1.0);
-    m_fade->setEndValue(0.0);
-    connect(m_fade, &QPropertyAnimation::finished, this, &ColorPopup::close);
-    m_fade->start();
+    m_fade = fadeOutThen(FADE_MS, [this] { close(); });
 }
 
 void ColorPopup::onClosed()

@@ -142,15 +142,7 @@ void RecurrencePopupFrame::fadeOut()
     if (m_fading || !isOpen())
         return;
     m_fading = true;
-    auto *effect = new QGraphicsOpacityEffect(this);
-    effect->setOpacity(1.0);
-    setGraphicsEffect(effect);
-    m_fade = new QPropertyAnimation(effect, "opacity", this);
-    m_fade->setDuration(FADE_MS);
-    m_fade->setStartValue(1.0);
-    m_fade->setEndValue(0.0);
-    connect(m_fade, &QAbstractAnimation::finished, this, [this] { close(); });
-    m_fade->start();
+    m_fade = fadeOutThen(FADE_MS, [this] { close(); });
 }
 
 QSize RecurrencePopupFrame::fullSize(const QSize &stage, int maxHeight)

@@ -1,8 +1,11 @@
 #include "com/components/popups/voice/ShowPopup.h"
 
-#include <QList>
+#include "ui/Popup.h"
+#include "ui/UiRegistry.h"
 
-// Stand-in until the pop-up opener lands: keeps the calls.
+#include <QVariantMap>
+#include <QWidget>
+
 namespace {
 QList<ShowPopup::Call> &record()
 {
@@ -12,9 +15,21 @@ QList<ShowPopup::Call> &record()
 } // namespace
 
 void ShowPopup::ShowResponsePopup(
-    QWidget *, const QString &kind, const QString &title, const QString &response, bool modal)
+    QWidget *parent, const QString &kind, const QString &title, const QString &response, bool modal)
 {
     record().append({ kind, title, response, modal });
+    // Kind, title and flag travel along for completeness; only the response
+    // is read.
+    const QVariantMap data { { QStringLiteral("response"), response },
+        { QStringLiteral("kind"), kind }, { QStringLiteral("title"), title },
+        { QStringLiteral("modal"), modal } };
+    Popup *popup = UiRegistry::createPopup(QString(POPUP_NAME), data);
+    if (!popup)
+        return;
+    popup->open(parent ? parent->parentWidget() : nullptr, true);
+    // No stage to show it on: nothing else would ever take it.
+    if (!popup->isOpen())
+        delete popup;
 }
 
 const QList<ShowPopup::Call> &ShowPopup::calls()

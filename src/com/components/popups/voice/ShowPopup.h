@@ -1,7 +1,8 @@
 #pragma once
 
+#include <QLatin1StringView>
+#include <QList>
 #include <QString>
-#include <QStringList>
 
 class QWidget;
 
@@ -10,15 +11,18 @@ class QWidget;
 class ShowPopup
 {
 public:
+    static constexpr QLatin1StringView POPUP_NAME { "SelectNotePopup" };
+
     ShowPopup() = delete;
 
-    // Opens "SelectNotePopup" modal over the parent's parent (over the active
-    // stage when there is none) with its response text set. The kind, title
-    // and modal arguments travel with the call but are not used.
+    // Opens "SelectNotePopup" modal and centred over the parent's parent
+    // (over the active stage when there is none), handing it
+    // {"response", "kind", "title", "modal"}. The pop-up reads only the
+    // response; it always opens modal, whatever the flag says.
     static void ShowResponsePopup(QWidget *parent, const QString &kind, const QString &title,
         const QString &response, bool modal);
 
-    // The calls so far, each as (kind, title, response); for tests.
+    // The calls so far, each as (kind, title, response, modal); for tests.
     struct Call
     {
         QString kind;

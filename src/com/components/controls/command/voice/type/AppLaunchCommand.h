@@ -8,5 +8,8 @@ class AppLaunchCommand
 public:
     AppLaunchCommand() = delete;
 
+    // True when the text asks to open or launch something that is no event,
+    // reminder or to-do list; with execute true the app name has been
+    // broadcast.
     static bool CheckAppLaunch(const QString &text, bool execute);
 };

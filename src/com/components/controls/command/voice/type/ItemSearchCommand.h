@@ -8,5 +8,7 @@ class ItemSearchCommand
 public:
     ItemSearchCommand() = delete;
 
+    // True when the text asks to search (not the web) and words are left;
+    // with execute true they have been broadcast as the search string.
     static bool SearchItemCommands(const QString &text, bool execute);
 };
