@@ -83,7 +83,19 @@ QString trimBlanks(const QString &text)
 
 QString framed(const QString &text)
 {
-    return QStringLiteral(" ") + trimBlanks(text) + QStringLiteral(" ");
+    qsizetype from = 0;
+    qsizetype to = text.size();
+    while (from < to && text.at(from) == u' ')
+        ++from;
+    while (to > from && text.at(to - 1) == u' ')
+        --to;
+    // One allocation for the framed copy.
+    QString out;
+    out.reserve(to - from + 2);
+    out.append(u' ');
+    out.append(QStringView(text).sliced(from, to - from));
+    out.append(u' ');
+    return out;
 }
 
 } // namespace SpokenText
