@@ -16,6 +16,7 @@ const QString UNLOAD = QString(AppModelEvent::UNLOAD_LISTEN_IN);
 
 ListenInController::ListenInController(QWidget *parent)
     : QWidget(parent)
+    , ListenInCore(this)
     , m_imgVoice(new QLabel(this))
     , m_labAudioListen(new QLabel(LISTEN_IN_TEXT, this))
 {
@@ -77,6 +78,11 @@ void ListenInController::mouseReleaseEvent(QMouseEvent *event)
 {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
         stopListening();
+}
+
+QWidget *ListenInController::hostWidget() const
+{
+    return const_cast<ListenInController *>(this);
 }
 
 void ListenInController::onUnloadListenIn(const AppModelEvent &)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "com/components/controls/ListenInCore.h"
 #include "com/events/AppModelEvent.h"
 
 #include <QString>
@@ -12,8 +13,9 @@ class QLabel;
 // ListenIn runs. For now it only keeps the calls it gets and the state they
 // lead to; the voice assistant fills in the listening itself. A tap on it,
 // or "unloadListenIn" on AppModel, ends listening and returns the hosting
-// header to its normal look.
-class ListenInController : public QWidget
+// header to its normal look. The phrase logic (command chain, dialogue,
+// spoken items) is the ListenInCore part, tied to this widget.
+class ListenInController : public QWidget, public ListenInCore
 {
     Q_OBJECT
 public:
@@ -43,6 +45,7 @@ public:
 
 protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
+    QWidget *hostWidget() const override;
 
 private:
     void onUnloadListenIn(const AppModelEvent &event);

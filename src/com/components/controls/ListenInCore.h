@@ -119,9 +119,16 @@ protected:
     virtual void showResponse(const QString &title, const QString &response);
 
 private:
+    // Bus kinds of the chain: location, context, search.
+    void subscribe(int kind);
+    void unsubscribe(int kind);
+    void launchApp(const QString &appName);
+    void attachConversationHandler();
+    void endDialogue();
+
     QPointer<QObject> m_owner;
-    // Subscriptions on the voice-command bus, one per bus type, and the
-    // pending app launch.
+    // Subscriptions on the voice-command bus, one per bus type, the pending
+    // app launch and the conversation handler.
     struct Private;
     std::unique_ptr<Private> d;
 };
