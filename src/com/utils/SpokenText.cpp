@@ -37,6 +37,13 @@ void replaceFirst(QString &text, const QString &what, const QString &by)
         text.replace(at, what.size(), by);
 }
 
+void replaceFirst(QString &text, QLatin1StringView what, QLatin1StringView by)
+{
+    const qsizetype at = find(text, what);
+    if (at >= 0)
+        text.replace(at, what.size(), by);
+}
+
 void blankFirst(QString &text, std::initializer_list<QLatin1StringView> words)
 {
     for (const QLatin1StringView word : words) {

@@ -19,6 +19,8 @@ inline bool contains(QStringView text, QLatin1StringView part)
 
 // Replaces the first occurrence of `what` (exact, case-sensitive) by `by`.
 void replaceFirst(QString &text, const QString &what, const QString &by);
+// The same for Latin-1 texts, without making strings of them.
+void replaceFirst(QString &text, QLatin1StringView what, QLatin1StringView by);
 
 // Each of `words`, in order, on its first occurrence, by one blank.
 void blankFirst(QString &text, std::initializer_list<QLatin1StringView> words);
