@@ -2,6 +2,34 @@
 
 namespace SpokenText {
 
+qsizetype find(QStringView text, QLatin1StringView part, qsizetype from)
+{
+    const qsizetype n = part.size();
+    if (n == 0)
+        return from <= text.size() ? from : -1;
+    // Most parts are framed by blanks: the scan looks for the first letter
+    // that is not one and checks the whole part around it.
+    qsizetype k = 0;
+    while (k + 1 < n && part[k] == QLatin1Char(' '))
+        ++k;
+    const char16_t anchor = uchar(part.data()[k]);
+    const char16_t *t = text.utf16();
+    const qsizetype last = text.size() - n;
+    for (qsizetype p = from + k; p - k <= last; ++p) {
+        // Qt's vectorised character scan.
+        p = QtPrivate::qustrchr(text.sliced(p), anchor) - t;
+        if (p - k > last)
+            return -1;
+        const qsizetype at = p - k;
+        qsizetype i = 0;
+        while (i < n && t[at + i] == char16_t(uchar(part.data()[i])))
+            ++i;
+        if (i == n)
+            return at;
+    }
+    return -1;
+}
+
 void replaceFirst(QString &text, const QString &what, const QString &by)
 {
     const qsizetype at = text.indexOf(what);
@@ -9,10 +37,17 @@ void replaceFirst(QString &text, const QString &what, const QString &by)
         text.replace(at, what.size(), by);
 }
 
+void replaceFirst(QString &text, QLatin1StringView what, QLatin1StringView by)
+{
+    const qsizetype at = find(text, what);
+    if (at >= 0)
+        text.replace(at, what.size(), by);
+}
+
 void blankFirst(QString &text, std::initializer_list<QLatin1StringView> words)
 {
     for (const QLatin1StringView word : words) {
-        const qsizetype at = text.indexOf(word);
+        const qsizetype at = find(text, word);
         if (at >= 0)
             text.replace(at, word.size(), QStringLiteral(" "));
     }
@@ -36,7 +71,7 @@ void removeWord(QString &text, const QString &word)
 bool containsAny(const QString &text, std::initializer_list<QLatin1StringView> parts)
 {
     for (const QLatin1StringView part : parts) {
-        if (text.contains(part))
+        if (contains(text, part))
             return true;
     }
     return false;
@@ -55,7 +90,19 @@ QString trimBlanks(const QString &text)
 
 QString framed(const QString &text)
 {
-    return QStringLiteral(" ") + trimBlanks(text) + QStringLiteral(" ");
+    qsizetype from = 0;
+    qsizetype to = text.size();
+    while (from < to && text.at(from) == u' ')
+        ++from;
+    while (to > from && text.at(to - 1) == u' ')
+        --to;
+    // One allocation for the framed copy.
+    QString out;
+    out.reserve(to - from + 2);
+    out.append(u' ');
+    out.append(QStringView(text).sliced(from, to - from));
+    out.append(u' ');
+    return out;
 }
 
 } // namespace SpokenText

@@ -9,8 +9,18 @@
 // occurrence, so a command word repeated inside a dictated message survives.
 namespace SpokenText {
 
+// Where `part` first occurs in `text` from `from` on (0 or more), or -1:
+// QString::indexOf without its conversion of the Latin-1 needle.
+qsizetype find(QStringView text, QLatin1StringView part, qsizetype from = 0);
+inline bool contains(QStringView text, QLatin1StringView part)
+{
+    return find(text, part) >= 0;
+}
+
 // Replaces the first occurrence of `what` (exact, case-sensitive) by `by`.
 void replaceFirst(QString &text, const QString &what, const QString &by);
+// The same for Latin-1 texts, without making strings of them.
+void replaceFirst(QString &text, QLatin1StringView what, QLatin1StringView by);
 
 // Each of `words`, in order, on its first occurrence, by one blank.
 void blankFirst(QString &text, std::initializer_list<QLatin1StringView> words);
@@ -35,7 +45,7 @@ QString framed(const QString &text);
 inline bool containsAny(const QString &text, std::initializer_list<const char *> words)
 {
     for (const char *w : words) {
-        if (text.contains(QLatin1String(w)))
+        if (contains(text, QLatin1String(w)))
             return true;
     }
     return false;
@@ -44,7 +54,7 @@ inline bool containsAny(const QString &text, std::initializer_list<const char *>
 inline void replaceFirst(QString &text, const char *word, const char *by)
 {
     const QLatin1String pattern(word);
-    const qsizetype at = text.indexOf(pattern);
+    const qsizetype at = find(text, pattern);
     if (at >= 0)
         text.replace(at, pattern.size(), QLatin1String(by));
 }

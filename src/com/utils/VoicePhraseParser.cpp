@@ -1,3 +1,6 @@
+// Concatenations of the answer texts build each text in one allocation.
+#define QT_USE_QSTRINGBUILDER
+
 #include "com/utils/VoicePhraseParser.h"
 
 #include "com/model/Class/RecurrenceClass.h"
@@ -7,6 +10,8 @@
 
 #include <QRegularExpression>
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <climits>
 
 namespace {
@@ -89,6 +94,81 @@ bool isDigit(QChar c)
     return c >= QLatin1Char('0') && c <= QLatin1Char('9');
 }
 
+qsizetype scan(QStringView hay, char16_t c, qsizetype from)
+{
+    const char16_t *p = hay.utf16();
+    for (qsizetype i = from; i < hay.size(); ++i) {
+        if (p[i] == c)
+            return i;
+    }
+    return -1;
+}
+
+// Plain substring search for the short needles of the phrase rules. Most
+// needles are framed by blanks, so the scan looks for the first character
+// that is not one and checks the whole needle around it.
+template <typename Needle> qsizetype find(QStringView hay, Needle needle, qsizetype from = 0)
+{
+    const qsizetype n = needle.size();
+    if (n == 0)
+        return from <= hay.size() ? from : -1;
+    qsizetype k = 0;
+    while (k + 1 < n && needle[k] == QLatin1Char(' '))
+        ++k;
+    const char16_t anchor = QChar(needle[k]).unicode();
+    const qsizetype last = hay.size() - n;
+    for (qsizetype p = scan(hay, anchor, from + k); p >= 0; p = scan(hay, anchor, p + 1)) {
+        const qsizetype at = p - k;
+        if (at > last)
+            return -1;
+        qsizetype i = 0;
+        while (i < n && hay[at + i] == QChar(needle[i]))
+            ++i;
+        if (i == n)
+            return at;
+    }
+    return -1;
+}
+
+// w at a word start `at` of text, followed by a blank or the end.
+bool wordsAt(QStringView text, qsizetype at, QLatin1StringView w)
+{
+    const qsizetype n = w.size();
+    if (at + n > text.size() || text[at] != QLatin1Char(w[0]))
+        return false;
+    for (qsizetype i = 1; i < n; ++i) {
+        if (text[at + i] != QLatin1Char(w[i]))
+            return false;
+    }
+    return at + n == text.size() || text[at + n] == QLatin1Char(' ');
+}
+
+// The first of the table's entries before `best` that the text holds at the
+// word [at, end): the word itself, or words from it on for an entry of more
+// than one; `best` when none.
+template <typename Table>
+qsizetype firstEntryAt(
+    QStringView text, qsizetype at, qsizetype end, const Table &table, qsizetype best)
+{
+    const qsizetype len = end - at;
+    if (len == 0)
+        return best;
+    const char16_t first = text[at].unicode();
+    for (qsizetype i = 0; i < best; ++i) {
+        const QLatin1StringView w = table[i].word;
+        if (char16_t(uchar(w.data()[0])) != first || w.size() < len)
+            continue;
+        if (w.size() == len ? QStringView(text).sliced(at, len) == w : wordsAt(text, at, w))
+            return i;
+    }
+    return best;
+}
+
+bool holds(QStringView hay, QLatin1StringView needle)
+{
+    return find(hay, needle) >= 0;
+}
+
 bool allDigits(const QString &w)
 {
     if (w.isEmpty())
@@ -126,43 +206,275 @@ bool digitTest(const QString &w)
     return false;
 }
 
-// A plain number cut to a whole one; any other word is 0.
-int valueOf(const QString &w)
+// The word as a pattern anchored with "$" sees it: one final line feed is
+// no part of it.
+QStringView anchored(QStringView w)
 {
-    static const QRegularExpression plain(QStringLiteral("^(\\d+)(?:\\.\\d*)?$"));
-    const QRegularExpressionMatch m = plain.match(w);
-    return m.hasMatch() ? digitsValue(m.capturedView(1)) : 0;
+    return w.endsWith(QLatin1Char('\n')) ? w.chopped(1) : w;
+}
+
+qsizetype digitRun(QStringView w, qsizetype from)
+{
+    qsizetype i = from;
+    while (i < w.size() && isDigit(w[i]))
+        ++i;
+    return i - from;
+}
+
+// One or two digits and nothing else.
+bool shortDigits(QStringView part)
+{
+    return (part.size() == 1 || part.size() == 2) && digitRun(part, 0) == part.size();
+}
+
+// A plain number (digits, then "." and digits) cut to a whole one; any other
+// word is 0.
+int valueOf(QStringView word)
+{
+    const QStringView w = anchored(word);
+    const qsizetype n = digitRun(w, 0);
+    if (n == 0)
+        return 0;
+    if (n < w.size() && (w[n] != QLatin1Char('.') || n + 1 + digitRun(w, n + 1) != w.size()))
+        return 0;
+    return digitsValue(w.first(n));
 }
 
 // The first run of four or more digits, or -1.
-int fourDigits(const QString &w)
+int fourDigits(QStringView w)
 {
-    static const QRegularExpression run(QStringLiteral("\\d{4,}"));
-    const QRegularExpressionMatch m = run.match(w);
-    return m.hasMatch() ? digitsValue(m.capturedView()) : -1;
+    for (qsizetype i = 0; i < w.size();) {
+        const qsizetype n = digitRun(w, i);
+        if (n >= 4)
+            return digitsValue(w.sliced(i, n));
+        i += n + 1;
+    }
+    return -1;
 }
 
 // A leading run of four or more digits, or -1.
-int leadingFourDigits(const QString &w)
+int leadingFourDigits(QStringView w)
 {
-    static const QRegularExpression run(QStringLiteral("^\\d{4,}"));
-    const QRegularExpressionMatch m = run.match(w);
-    return m.hasMatch() ? digitsValue(m.capturedView()) : -1;
+    const qsizetype n = digitRun(w, 0);
+    return n >= 4 ? digitsValue(w.first(n)) : -1;
+}
+
+constexpr const char *kOrdinals[] = {
+    "first",
+    "second",
+    "third",
+    "fourth",
+    "fifth",
+    "sixth",
+    "seventh",
+    "eighth",
+    "ninth",
+    "tenth",
+    "eleventh",
+    "twelfth",
+    "thirteenth",
+    "fourteenth",
+    "fifteenth",
+    "sixteenth",
+    "seventeenth",
+    "eighteenth",
+    "nineteenth",
+    "twentieth",
+    "thirtieth",
+};
+
+// The day an ordinal word names, or 0.
+int namedOrdinal(const QString &w)
+{
+    // Every ordinal word starts with a letter from 'e' to 't'.
+    if (w.size() < 5 || w.front() < QLatin1Char('e') || w.front() > QLatin1Char('t'))
+        return 0;
+    for (int i = 0; i < int(std::size(kOrdinals)); ++i) {
+        if (w == QLatin1String(kOrdinals[i]))
+            return i < 20 ? i + 1 : 30;
+    }
+    return 0;
+}
+
+// "1st" to "31st" with the suffix its number takes (a final line feed
+// allowed): the length of the number, else 0.
+qsizetype ordinalDigits(QStringView word)
+{
+    const QStringView w = anchored(word);
+    const qsizetype k = digitRun(w, 0);
+    if ((k != 1 && k != 2) || w.size() != k + 2 || w[0] == QLatin1Char('0'))
+        return 0;
+    const int n = digitsValue(w.first(k));
+    if (n > 31)
+        return 0;
+    const int last = n % 10;
+    const bool teen = n >= 11 && n <= 13;
+    const char *want = "th";
+    if (!teen && last == 1)
+        want = "st";
+    else if (!teen && last == 2)
+        want = "nd";
+    else if (!teen && last == 3)
+        want = "rd";
+    return w.sliced(k) == QLatin1StringView(want) ? k : 0;
+}
+
+// VoicePhraseParser::getDate(w).toInt(), without the text.
+// Digits, then "." and digits (a final line feed allowed).
+bool isPlainNumber(QStringView word)
+{
+    const QStringView w = anchored(word);
+    const qsizetype n = digitRun(w, 0);
+    return n > 0
+        && (n == w.size() || (w[n] == QLatin1Char('.') && n + 1 + digitRun(w, n + 1) == w.size()));
+}
+
+bool hasLetter(const QString &w)
+{
+    for (QChar c : w) {
+        if (c.unicode() >= 0x80) {
+            // Beyond ASCII the pattern's own letter classes decide.
+            static const QRegularExpression letter(QStringLiteral("\\p{L}"));
+            return w.contains(letter);
+        }
+        if ((c >= QLatin1Char('a') && c <= QLatin1Char('z'))
+            || (c >= QLatin1Char('A') && c <= QLatin1Char('Z')))
+            return true;
+    }
+    return false;
+}
+
+// An hour of 0-23 (one digit or two), then ":" and minutes 00-59 or
+// nothing (a final line feed allowed).
+bool isHourForm(QStringView word)
+{
+    const QStringView w = anchored(word);
+    const qsizetype colon = w.indexOf(QLatin1Char(':'));
+    const QStringView hour = colon < 0 ? w : w.first(colon);
+    if (!shortDigits(hour))
+        return false;
+    if (hour.size() == 2 && hour[0] > QLatin1Char('1')
+        && (hour[0] != QLatin1Char('2') || hour[1] > QLatin1Char('3')))
+        return false;
+    if (colon < 0)
+        return true;
+    const QStringView minutes = w.sliced(colon + 1);
+    return minutes.size() == 2 && minutes[0] >= QLatin1Char('0') && minutes[0] <= QLatin1Char('5')
+        && isDigit(minutes[1]);
 }
 
 int dayOf(const QString &w)
 {
-    return VoicePhraseParser::getDate(w).toInt();
+    const int named = namedOrdinal(w);
+    if (named > 0)
+        return named;
+    const qsizetype k = ordinalDigits(w);
+    if (k > 0)
+        return digitsValue(QStringView(w).first(k));
+    if (w.size() <= 2 && allDigits(w))
+        return digitsValue(w);
+    return 0;
+}
+
+// Whether any of the filler rewrites of SplitData finds its text: a word
+// framed by blanks that one of them drops or turns into "till", or two
+// blanks in a row. Without one, none of the rewrites changes anything.
+bool mayRewrite(QStringView t)
+{
+    qsizetype at = scan(t, u' ', 0);
+    while (at >= 0) {
+        const qsizetype end = scan(t, u' ', at + 1);
+        if (end < 0)
+            return false;
+        const QStringView w = t.sliced(at + 1, end - at - 1);
+        if (w.isEmpty() || w == QLatin1String("a") || w == QLatin1String("of")
+            || w == QLatin1String("on") || w == QLatin1String("the") || w == QLatin1String("upto")
+            || w == QLatin1String("until"))
+            return true;
+        if (w == QLatin1String("up") && wordsAt(t, end + 1, QLatin1String("to"))
+            && end + 3 < t.size())
+            return true;
+        at = end;
+    }
+    return false;
+}
+
+// text.toLower(), shared rather than copied when it is lower case already.
+QString lowered(const QString &text)
+{
+    for (QChar c : text) {
+        if (c.unicode() >= 0x80 || (c >= QLatin1Char('A') && c <= QLatin1Char('Z')))
+            return text.toLower();
+    }
+    return text;
+}
+
+bool isMeridiemAt(const QString &s, qsizetype i)
+{
+    return i + 2 < s.size() && (s[i] == QLatin1Char('a') || s[i] == QLatin1Char('p'))
+        && s[i + 1] == QLatin1Char('m') && s[i + 2] == QLatin1Char(' ');
+}
+
+// "5pm " -> "5 pm ": a digit, "am" or "pm", then a blank, every one.
+void splitGluedMeridiem(QString &s)
+{
+    qsizetype i = 0;
+    while (i + 3 < s.size() && !(isDigit(s[i]) && isMeridiemAt(s, i + 1)))
+        ++i;
+    if (i + 3 >= s.size())
+        return;
+    QString out;
+    out.reserve(s.size() + 4);
+    qsizetype copied = 0;
+    for (; i + 3 < s.size(); ++i) {
+        if (isDigit(s[i]) && isMeridiemAt(s, i + 1)) {
+            out.append(QStringView(s).sliced(copied, i + 1 - copied));
+            out.append(QLatin1Char(' '));
+            copied = i + 1;
+            i += 2;
+        }
+    }
+    out.append(QStringView(s).sliced(copied));
+    s = out;
 }
 
 QString framed(const QString &text)
 {
-    return QLatin1Char(' ') + text + QLatin1Char(' ');
+    QString out;
+    out.reserve(text.size() + 2);
+    out.append(QLatin1Char(' '));
+    out.append(text);
+    out.append(QLatin1Char(' '));
+    return out;
 }
+
+// Where framed(w) starts in framed(text), which is where w starts in text,
+// found without building either; -1 when it is not there. w is not empty.
+template <typename Word> qsizetype indexFramedIn(QStringView text, Word w)
+{
+    const qsizetype n = w.size();
+    for (qsizetype at = find(text, w); at >= 0; at = find(text, w, at + 1)) {
+        if ((at == 0 || text[at - 1] == QLatin1Char(' '))
+            && (at + n == text.size() || text[at + n] == QLatin1Char(' ')))
+            return at;
+    }
+    return -1;
+}
+
+// A table word with its length worked out when compiling.
+struct Word
+{
+    constexpr Word(const char *text)
+        : view(text)
+    {
+    }
+    constexpr operator QLatin1StringView() const { return view; }
+    QLatin1StringView view;
+};
 
 struct EveryDay
 {
-    const char *word;
+    Word word;
     int day;
 };
 
@@ -198,7 +510,7 @@ int everyWeekDay(const QString &w)
 
 struct MonthWord
 {
-    const char *word;
+    Word word;
     int month; // 1-12, 0 for the coming Saturday's
     const char *kept; // nullptr: the word found
 };
@@ -241,7 +553,7 @@ constexpr MonthWord kPhraseMonths[] = {
 
 struct WordMonth
 {
-    const char *word;
+    Word word;
     int month; // 0-11
     int holiday;
 };
@@ -284,7 +596,7 @@ constexpr WordMonth kWordMonths[] = {
 
 struct PhraseDay
 {
-    const char *word;
+    Word word;
     int day;
 };
 
@@ -354,29 +666,6 @@ constexpr const char *kNamedDays[] = {
     "tomorrow",
 };
 
-constexpr const char *kOrdinals[] = {
-    "first",
-    "second",
-    "third",
-    "fourth",
-    "fifth",
-    "sixth",
-    "seventh",
-    "eighth",
-    "ninth",
-    "tenth",
-    "eleventh",
-    "twelfth",
-    "thirteenth",
-    "fourteenth",
-    "fifteenth",
-    "sixteenth",
-    "seventeenth",
-    "eighteenth",
-    "nineteenth",
-    "twentieth",
-};
-
 // Year of month m (1-12) named without a year.
 int strictYear(int m, const QDate &today)
 {
@@ -413,20 +702,55 @@ struct Clock24
     int minute = 0;
 };
 
-// A start text read as hour and minutes; an hour past 23 or minutes past 59
-// are no time of day.
-Clock24 readClock(const QString &text)
+// A start text read as hour and minutes (h, h:mm or h:mm:ss, one or two
+// digits each); an hour past 23 or minutes past 59 are no time of day.
+Clock24 readClock(QStringView text)
 {
-    static const QRegularExpression form(
-        QStringLiteral("^(\\d{1,2})(?::(\\d{1,2}))?(?::\\d{1,2})?$"));
-    const QRegularExpressionMatch m = form.match(text);
-    if (!m.hasMatch())
-        return {};
+    const QStringView t = anchored(text);
+    QStringView parts[3];
+    qsizetype count = 0;
+    qsizetype from = 0;
+    for (;;) {
+        const qsizetype colon = t.indexOf(QLatin1Char(':'), from);
+        const QStringView part = t.sliced(from, (colon < 0 ? t.size() : colon) - from);
+        if (count == 3 || !shortDigits(part))
+            return {};
+        parts[count++] = part;
+        if (colon < 0)
+            break;
+        from = colon + 1;
+    }
     Clock24 c;
-    c.hour = m.captured(1).toInt();
-    c.minute = m.captured(2).isEmpty() ? 0 : m.captured(2).toInt();
+    c.hour = digitsValue(parts[0]);
+    c.minute = count > 1 ? digitsValue(parts[1]) : 0;
     c.valid = c.hour <= 23 && c.minute <= 59;
     return c;
+}
+
+// Writes v in decimal at p (at most 11 characters) and returns the end.
+char *putNumber(char *p, int v)
+{
+    unsigned u = unsigned(v);
+    if (v < 0) {
+        *p++ = '-';
+        u = 0u - u;
+    }
+    char digits[10];
+    int n = 0;
+    do {
+        digits[n++] = char('0' + u % 10);
+        u /= 10;
+    } while (u != 0);
+    while (n > 0)
+        *p++ = digits[--n];
+    return p;
+}
+
+void appendNumber(QString &out, qint64 v)
+{
+    char buf[24];
+    const auto res = std::to_chars(buf, buf + sizeof buf, v);
+    out.append(QLatin1StringView(buf, res.ptr - buf));
 }
 
 QString twelveHourText(int hour, int minute)
@@ -434,30 +758,115 @@ QString twelveHourText(int hour, int minute)
     int h = hour % 12;
     if (h == 0)
         h = 12;
-    return QStringLiteral("%1:%2:00").arg(h).arg(minute, 2, 10, QLatin1Char('0'));
+    QString out;
+    out.reserve(8);
+    appendNumber(out, h);
+    out.append(QLatin1Char(':'));
+    if (minute >= 0 && minute < 10)
+        out.append(QLatin1Char('0'));
+    appendNumber(out, minute);
+    out.append(QLatin1String(":00"));
+    return out;
 }
 
 // The hour number of a start text: the number before any ":".
-int hourNumber(const QString &text)
+int hourNumber(QStringView text)
 {
-    return valueOf(text.section(QLatin1Char(':'), 0, 0));
+    const qsizetype colon = text.indexOf(QLatin1Char(':'));
+    return valueOf(colon < 0 ? text : text.first(colon));
 }
 
-int minuteNumber(const QString &text)
+int minuteNumber(QStringView text)
 {
-    if (!text.contains(QLatin1Char(':')))
+    const qsizetype colon = text.indexOf(QLatin1Char(':'));
+    if (colon < 0)
         return 0;
-    return valueOf(text.section(QLatin1Char(':'), 1, 1));
+    const QStringView rest = text.sliced(colon + 1);
+    const qsizetype next = rest.indexOf(QLatin1Char(':'));
+    return valueOf(next < 0 ? rest : rest.first(next));
+}
+
+// "today", "tomorrow" or the month's name, day and year, as
+// DateUtils::GetFullDate reads an M/D/YYYY text, with today given.
+QString fullDate(const QString &monthDayYear, const QDate &today)
+{
+    const qsizetype s1 = monthDayYear.indexOf(QLatin1Char('/'));
+    const qsizetype s2 = s1 < 0 ? -1 : monthDayYear.indexOf(QLatin1Char('/'), s1 + 1);
+    if (s2 < 0 || monthDayYear.indexOf(QLatin1Char('/'), s2 + 1) >= 0)
+        return {};
+    const QStringView text(monthDayYear);
+    const QStringView parts[3]
+        = { text.first(s1), text.sliced(s1 + 1, s2 - s1 - 1), text.sliced(s2 + 1) };
+    int values[3];
+    for (int i = 0; i < 3; ++i) {
+        const qsizetype n = parts[i].size();
+        // Anything but a few plain digits is read the long way.
+        if (n == 0 || n > 9 || digitRun(parts[i], 0) != n)
+            return DateUtils::GetFullDate(monthDayYear);
+        values[i] = digitsValue(parts[i]);
+    }
+    const int month = values[0];
+    if (month < 1 || month > 12)
+        return {};
+    if (month == today.month() && values[2] == today.year()) {
+        if (values[1] == today.day())
+            return QStringLiteral("today");
+        if (values[1] == today.day() + 1)
+            return QStringLiteral("tomorrow");
+    }
+    QString out = DateClass::GetFullMonthName(month - 1);
+    out.reserve(out.size() + text.size());
+    out.append(QLatin1Char(' '));
+    out.append(parts[1]);
+    out.append(QLatin1Char(' '));
+    out.append(parts[2]);
+    return out;
+}
+
+// DateUtils::GetDisplayTime for a time without "am" or "pm": up to its
+// second colon.
+QString displayTime(const QString &time)
+{
+    if (holds(time, QLatin1String("am")) || holds(time, QLatin1String("pm")))
+        return DateUtils::GetDisplayTime(time);
+    const qsizetype first = scan(time, u':', 0);
+    const qsizetype second = first < 0 ? -1 : scan(time, u':', first + 1);
+    return second < 0 ? time : time.first(second);
+}
+
+// fullDate(dateText(date), today), without the text in between.
+QString fullDateOf(const QDate &date, const QDate &today)
+{
+    if (!date.isValid())
+        return {};
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    date.getDate(&year, &month, &day);
+    if (month == today.month() && year == today.year()) {
+        if (day == today.day())
+            return QStringLiteral("today");
+        if (day == today.day() + 1)
+            return QStringLiteral("tomorrow");
+    }
+    QString out = DateClass::GetFullMonthName(month - 1);
+    out.reserve(out.size() + 12);
+    out.append(QLatin1Char(' '));
+    appendNumber(out, day);
+    out.append(QLatin1Char(' '));
+    appendNumber(out, year);
+    return out;
 }
 
 // The full date of a start text with its time behind the year; the time
 // keeps it from reading "today" or "tomorrow".
-QString fullWithTail(const QString &text)
+QString fullWithTail(const QString &text, const QDate &today)
 {
-    const QString date = text.section(QLatin1Char(' '), 0, 0);
+    const qsizetype blank = text.indexOf(QLatin1Char(' '));
+    const QString date = blank < 0 ? text : text.first(blank);
     const QString tail = text.mid(date.size());
     const QStringList parts = date.split(QLatin1Char('/'));
-    if (parts.size() != 3 || DateUtils::GetFullDate(date).isEmpty())
+    if (parts.size() != 3 || fullDate(date, today).isEmpty())
         return {};
     return DateClass::GetFullMonthName(parts[0].toInt() - 1) + QLatin1Char(' ') + parts[1]
         + QLatin1Char(' ') + parts[2] + tail;
@@ -467,7 +876,18 @@ QString fullWithTail(const QString &text)
 
 QString VoicePhraseParser::dateText(const QDate &date)
 {
-    return QStringLiteral("%1/%2/%3").arg(date.month()).arg(date.day()).arg(date.year());
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    if (date.isValid())
+        date.getDate(&year, &month, &day);
+    char buf[40];
+    char *p = putNumber(buf, month);
+    *p++ = '/';
+    p = putNumber(p, day);
+    *p++ = '/';
+    p = putNumber(p, year);
+    return QString::fromLatin1(buf, p - buf);
 }
 
 int VoicePhraseParser::getNumberOfDays(int year, int month)
@@ -479,13 +899,57 @@ int VoicePhraseParser::getNumberOfDays(int year, int month)
     return next.addDays(-1).day();
 }
 
+// Holds the phrase's "now" for one run of the chain; the outermost entry
+// takes it from clearEverything, or from Clock when that was not called.
+class VoicePhraseParser::PhraseClock
+{
+public:
+    explicit PhraseClock(VoicePhraseParser &parser)
+        : m_parser(parser)
+        , m_outer(!parser.m_inRun)
+    {
+        if (!m_outer)
+            return;
+        if (!parser.m_nowFresh) {
+            parser.m_now = Clock::now();
+            parser.m_today = parser.m_now.date();
+        }
+        parser.m_nowFresh = false;
+        parser.m_inRun = true;
+    }
+    ~PhraseClock()
+    {
+        if (m_outer)
+            m_parser.m_inRun = false;
+    }
+    PhraseClock(const PhraseClock &) = delete;
+    PhraseClock &operator=(const PhraseClock &) = delete;
+
+private:
+    VoicePhraseParser &m_parser;
+    bool m_outer;
+};
+
+QDateTime VoicePhraseParser::phraseNow() const
+{
+    return m_inRun ? m_now : Clock::now();
+}
+
+QDate VoicePhraseParser::phraseToday() const
+{
+    return m_inRun ? m_today : Clock::now().date();
+}
+
 void VoicePhraseParser::clearEverything()
 {
     *this = VoicePhraseParser();
-    strSelectedRecurrenceOption = QString::fromLatin1(RecurrenceClass::FREQUENCY_OPTION_NAMES[0]);
+    setOption(0);
     todayDate = Clock::now();
     rsrvDt = todayDate;
-    currentWeekDay = weekDayOf(todayDate.date());
+    m_now = todayDate;
+    m_today = todayDate.date();
+    m_nowFresh = true;
+    currentWeekDay = weekDayOf(m_today);
 }
 
 void VoicePhraseParser::beginPhrase(const QString &text, const QString &kind)
@@ -497,7 +961,7 @@ void VoicePhraseParser::beginPhrase(const QString &text, const QString &kind)
 
 QStringList VoicePhraseParser::SplitData(const QString &text)
 {
-    QString s = QLatin1Char(' ') + text.toLower() + QLatin1Char(' ');
+    QString s = QLatin1Char(' ') % lowered(text) % QLatin1Char(' ');
     bool hasDigit = false;
     for (QChar c : s) {
         if (isDigit(c)) {
@@ -505,21 +969,28 @@ QStringList VoicePhraseParser::SplitData(const QString &text)
             break;
         }
     }
-    if (hasDigit)
+    if (hasDigit && s.contains(QLatin1Char('.')))
         s.replace(QLatin1Char('.'), QLatin1Char(':'));
-    static const QRegularExpression glued(QStringLiteral("(\\d)(am|pm)(?= )"));
-    s.replace(glued, QStringLiteral("\\1 \\2"));
+    if (hasDigit)
+        splitGluedMeridiem(s);
     strInput = s;
 
     QString t = s;
-    t.replace(QLatin1String(" a "), QLatin1String(" "));
-    t.replace(QLatin1String(" of "), QLatin1String(" "));
-    t.replace(QLatin1String(" on "), QLatin1String(" "));
-    t.replace(QLatin1String(" the "), QLatin1String(" "));
-    t.replace(QLatin1String("  "), QLatin1String(" "));
-    t.replace(QLatin1String(" up to "), QLatin1String(" till "));
-    t.replace(QLatin1String(" upto "), QLatin1String(" till "));
-    t.replace(QLatin1String(" until "), QLatin1String(" till "));
+    // Only texts that hold one of the words go through the rewrites.
+    const auto swap = [&t](QLatin1StringView from, QLatin1StringView to) {
+        if (find(t, from) >= 0)
+            t.replace(from, to);
+    };
+    if (mayRewrite(t)) {
+        swap(QLatin1String(" a "), QLatin1String(" "));
+        swap(QLatin1String(" of "), QLatin1String(" "));
+        swap(QLatin1String(" on "), QLatin1String(" "));
+        swap(QLatin1String(" the "), QLatin1String(" "));
+        swap(QLatin1String("  "), QLatin1String(" "));
+        swap(QLatin1String(" up to "), QLatin1String(" till "));
+        swap(QLatin1String(" upto "), QLatin1String(" till "));
+        swap(QLatin1String(" until "), QLatin1String(" till "));
+    }
     strTempInput = t.trimmed();
     Dcln = strTempInput.split(QLatin1Char(' '));
     return Dcln;
@@ -534,43 +1005,49 @@ void VoicePhraseParser::takeOut(const QString &w)
 {
     if (w.isEmpty())
         return;
-    const QString padded = framed(strTempInput);
-    const qsizetype at = padded.indexOf(framed(w));
-    if (at < 0)
-        return;
-    QString out = padded;
-    out.replace(at + 1, w.size(), QStringLiteral(" "));
-    strTempInput = out.mid(1, out.size() - 2);
+    const qsizetype at = indexFramedIn(strTempInput, QStringView(w));
+    if (at >= 0)
+        strTempInput.replace(at, w.size(), QLatin1String(" "));
 }
 
 void VoicePhraseParser::removeFromTitle(const QString &text)
 {
     if (text.isEmpty())
         return;
-    const qsizetype at = strTempInput.indexOf(text);
+    const qsizetype at = find(strTempInput, QStringView(text));
     if (at >= 0)
-        strTempInput.replace(at, text.size(), QStringLiteral(" "));
+        strTempInput.replace(at, text.size(), QLatin1String(" "));
 }
 
 void VoicePhraseParser::setOption(int index)
 {
-    strSelectedRecurrenceOption
-        = QString::fromLatin1(RecurrenceClass::FREQUENCY_OPTION_NAMES[index]);
+    // Made once: the names are shared, not copied, on every phrase.
+    static const auto names = [] {
+        std::array<QString, std::size(RecurrenceClass::FREQUENCY_OPTION_NAMES)> out;
+        for (std::size_t i = 0; i < out.size(); ++i)
+            out[i] = QString::fromLatin1(RecurrenceClass::FREQUENCY_OPTION_NAMES[i]);
+        return out;
+    }();
+    strSelectedRecurrenceOption = names[std::size_t(index)];
 }
 
 // ---- readers ----
 
 int VoicePhraseParser::checkMonth(const QString &text)
 {
-    const QString padded = framed(text);
-    const QDate today = Clock::now().date();
-    for (qsizetype i = 0; i < qsizetype(std::size(kPhraseMonths)); ++i) {
-        const MonthWord &e = kPhraseMonths[i];
-        const QString w = QString::fromLatin1(e.word);
-        if (!padded.contains(framed(w)))
-            continue;
+    const QDate today = phraseToday();
+    // The table's first entry found as whole words.
+    qsizetype best = qsizetype(std::size(kPhraseMonths));
+    const QStringView t(text);
+    for (qsizetype at = 0; at >= 0 && best > 0;) {
+        const qsizetype end = scan(t, u' ', at);
+        best = firstEntryAt(t, at, end < 0 ? t.size() : end, kPhraseMonths, best);
+        at = end < 0 ? -1 : end + 1;
+    }
+    if (best < qsizetype(std::size(kPhraseMonths))) {
+        const MonthWord &e = kPhraseMonths[best];
         int month = e.month;
-        QString kept = e.kept ? QString::fromLatin1(e.kept) : w;
+        QString kept = e.kept ? QString::fromLatin1(e.kept) : QString(e.word.view);
         if (month == 0) {
             const QDate sat = comingSaturday(today);
             month = sat.month();
@@ -585,24 +1062,47 @@ int VoicePhraseParser::checkMonth(const QString &text)
     return today.month();
 }
 
+namespace {
+
+// w.toLower() == word for a lower-case ASCII word; non-ASCII words are
+// lowered the long way, as some of them lower to ASCII.
+bool lowerEquals(const QString &w, QLatin1StringView word)
+{
+    for (QChar c : w) {
+        if (c.unicode() >= 0x80)
+            return w.toLower() == word;
+    }
+    if (w.size() != word.size())
+        return false;
+    for (qsizetype i = 0; i < w.size(); ++i) {
+        char16_t c = w[i].unicode();
+        if (c >= 'A' && c <= 'Z')
+            c = char16_t(c + ('a' - 'A'));
+        if (c != char16_t(word[i].unicode()))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 int VoicePhraseParser::checkMonthWithMonthName(const QString &w)
 {
-    const QString lower = w.toLower();
     for (const WordMonth &e : kWordMonths) {
-        if (lower == QLatin1String(e.word)) {
+        if (lowerEquals(w, QLatin1StringView(e.word))) {
             if (e.holiday != kKeep)
                 impDt = e.holiday;
             return e.month;
         }
     }
-    if (lower == QLatin1String("weekend"))
-        return comingSaturday(Clock::now().date()).month() - 1;
+    if (lowerEquals(w, QLatin1StringView("weekend")))
+        return comingSaturday(phraseToday()).month() - 1;
     return -1;
 }
 
 int VoicePhraseParser::checkYear() const
 {
-    const int current = Clock::now().date().year();
+    const int current = phraseToday().year();
     if (!strUntilDate.isEmpty())
         return current;
     for (const QString &w : Dcln) {
@@ -616,16 +1116,23 @@ int VoicePhraseParser::checkYear() const
 
 int VoicePhraseParser::targetDate() const
 {
-    for (const PhraseDay &d : kPhraseDays) {
-        if (strInput.contains(framed(QString::fromLatin1(d.word))))
-            return d.day;
+    // Words with a blank on each side: every word start but the first, and
+    // not the last word.
+    qsizetype best = qsizetype(std::size(kPhraseDays));
+    const QStringView t(strInput);
+    for (qsizetype at = scan(t, u' ', 0); at >= 0 && best > 0;) {
+        const qsizetype end = scan(t, u' ', at + 1);
+        if (end < 0)
+            break;
+        best = firstEntryAt(t, at + 1, end, kPhraseDays, best);
+        at = end;
     }
-    return -1;
+    return best < qsizetype(std::size(kPhraseDays)) ? kPhraseDays[best].day : -1;
 }
 
 int VoicePhraseParser::targetDateInput(const QString &w) const
 {
-    const int today = weekDayOf(Clock::now().date());
+    const int today = weekDayOf(phraseToday());
     if (w == QLatin1String("today"))
         return today;
     if (w == QLatin1String("tomorrow"))
@@ -639,30 +1146,12 @@ int VoicePhraseParser::targetDateInput(const QString &w) const
 
 QString VoicePhraseParser::getDate(const QString &w)
 {
-    for (int i = 0; i < int(std::size(kOrdinals)); ++i) {
-        if (w == QLatin1String(kOrdinals[i]))
-            return QString::number(i + 1);
-    }
-    if (w == QLatin1String("thirtieth"))
-        return QStringLiteral("30");
-    static const QRegularExpression ordinal(
-        QStringLiteral("^([1-9]|[12][0-9]|3[01])(st|nd|rd|th)$"));
-    const QRegularExpressionMatch m = ordinal.match(w);
-    if (m.hasMatch()) {
-        const int n = m.captured(1).toInt();
-        const int last = n % 10;
-        const bool teen = n >= 11 && n <= 13;
-        const QString suffix = m.captured(2);
-        QString want = QStringLiteral("th");
-        if (!teen && last == 1)
-            want = QStringLiteral("st");
-        else if (!teen && last == 2)
-            want = QStringLiteral("nd");
-        else if (!teen && last == 3)
-            want = QStringLiteral("rd");
-        if (suffix == want)
-            return m.captured(1);
-    }
+    const int named = namedOrdinal(w);
+    if (named > 0)
+        return QString::number(named);
+    const qsizetype k = ordinalDigits(w);
+    if (k > 0)
+        return w.first(k);
     if (w.size() <= 2 && allDigits(w))
         return w;
     return QStringLiteral("0");
@@ -678,6 +1167,7 @@ QDate &VoicePhraseParser::gotoEndOfTheWeek(QDate &date)
 
 void VoicePhraseParser::CheckForRecurring()
 {
+    const PhraseClock clock(*this);
     iNext = 0;
     for (qsizetype i = 0; i < Dcln.size(); ++i) {
         const QString w = Dcln[i];
@@ -808,7 +1298,7 @@ void VoicePhraseParser::nextForm(qsizetype at)
         takeOut(w);
         u = word(at + 2);
     }
-    todayDate = Clock::now();
+    todayDate = phraseNow();
     const QDate today = todayDate.date();
     QDate d = today;
     QString start;
@@ -841,7 +1331,7 @@ void VoicePhraseParser::nextForm(qsizetype at)
             day = dayOf(word(at + 2));
         if (first == kLastDate)
             d = kLastDate;
-        else if (strInput.contains(QLatin1String(" weekend ")))
+        else if (holds(strInput, QLatin1String(" weekend ")))
             d = lastSaturdayOf(first.year(), first.month());
         else if (day > 0)
             d = makeDate(first.year(), first.month(), day);
@@ -894,7 +1384,7 @@ void VoicePhraseParser::nextForm(qsizetype at)
     } else {
         apptDateTime = dateText(d);
     }
-    todayDate = Clock::now();
+    todayDate = phraseNow();
 }
 
 // ---- until phrase ----
@@ -906,7 +1396,7 @@ void VoicePhraseParser::untilPhrase(qsizetype at)
             || isEveryAltWeek || isEveryAltMonth || isEveryAltYear || isEveryAltDayOfWeek))
         isEveryDay = true;
 
-    const QDateTime now = Clock::now();
+    const QDateTime now = phraseNow();
     const QDate today = now.date();
     const int wd = weekDayOf(today);
     const QString w = word(at + 1);
@@ -1101,14 +1591,13 @@ void VoicePhraseParser::untilPhrase(qsizetype at)
             set(makeDate(fourDigits(w2), 1, 1));
         }
     } else if (w == QLatin1String("day") || w == QLatin1String("date")) {
-        if (strTempInput.contains(QLatin1String("day after tomorrow")))
+        if (holds(strTempInput, QLatin1String("day after tomorrow")))
             set(addDays(today, 2));
         else if (w2 == QLatin1String("christmas") || w2 == QLatin1String("independence"))
             set(DateUtils::GetDateOf(w2).date());
-    } else if (!w.contains(QRegularExpression(QStringLiteral("\\p{L}")))) {
+    } else if (!hasLetter(w)) {
         // A word that is no plain number names no day at all.
-        static const QRegularExpression plain(QStringLiteral("^\\d+(?:\\.\\d*)?$"));
-        if (plain.match(w).hasMatch()) {
+        if (isPlainNumber(w)) {
             const int n = valueOf(w);
             if (at + 2 < Dcln.size()) {
                 const int m2 = checkMonthWithMonthName(w2);
@@ -1140,7 +1629,7 @@ void VoicePhraseParser::untilPhrase(qsizetype at)
 
     // Everything after "till" leaves the title; "till" stays as its mark.
     const QString padded = framed(strTempInput);
-    const qsizetype tillAt = padded.indexOf(QLatin1String(" till "));
+    const qsizetype tillAt = find(padded, QLatin1String(" till "));
     if (tillAt >= 0)
         strTempInput = padded.mid(1, tillAt + 4).trimmed();
     Dcln = strTempInput.split(QLatin1Char(' '));
@@ -1149,7 +1638,7 @@ void VoicePhraseParser::untilPhrase(qsizetype at)
 void VoicePhraseParser::tillNext(qsizetype at, QDate &until, bool &has)
 {
     iNext = 1;
-    const QDate today = Clock::now().date();
+    const QDate today = phraseToday();
     const int wd = weekDayOf(today);
     const QString c = word(at + 2);
     const bool counted = digitTest(c) || dayOf(c) > 0;
@@ -1205,7 +1694,7 @@ void VoicePhraseParser::tillNext(qsizetype at, QDate &until, bool &has)
                                          : makeDate(first.year(), first.month(), today.day());
             if (dayOf(word(at - 1)) > 0)
                 d = makeDate(first.year(), first.month(), dayOf(word(at - 1)));
-            if (strInput.contains(QLatin1String(" weekend ")))
+            if (holds(strInput, QLatin1String(" weekend ")))
                 d = lastSaturdayOf(first.year(), first.month());
             set(d);
         }
@@ -1290,7 +1779,7 @@ QString VoicePhraseParser::untilPiece(const QString &lead) const
 {
     if (strUntilDate.isEmpty())
         return {};
-    return lead + DateUtils::GetFullDate(strUntilDate);
+    return lead + fullDate(strUntilDate, phraseToday());
 }
 
 QString VoicePhraseParser::startText() const
@@ -1322,7 +1811,8 @@ void VoicePhraseParser::startAt(const QDate &date, bool withMeridiem)
 
 void VoicePhraseParser::ExtractAppointmentTime()
 {
-    const QDateTime now = Clock::now();
+    const PhraseClock clock(*this);
+    const QDateTime now = phraseNow();
     const QDate today = now.date();
     const int h = now.time().hour();
     const int m = now.time().minute();
@@ -1341,8 +1831,8 @@ void VoicePhraseParser::ExtractAppointmentTime()
     removeFromTitle(QString::number(year));
 
     // Step 4.
-    const bool pmSpoken = strInput.contains(QLatin1String("pm "));
-    const bool amSpoken = strInput.contains(QLatin1String("am "));
+    const bool pmSpoken = holds(strInput, QLatin1String("pm "));
+    const bool amSpoken = holds(strInput, QLatin1String("am "));
     if (pmSpoken) {
         ttStart = QStringLiteral("pm");
     } else if (amSpoken) {
@@ -1353,8 +1843,6 @@ void VoicePhraseParser::ExtractAppointmentTime()
     }
 
     // Step 5.
-    static const QRegularExpression hourForm(
-        QStringLiteral("^([0-9]|[01][0-9]|2[0-3])(:[0-5][0-9])?$"));
     bool haveStart = false;
     if (pmSpoken || amSpoken) {
         bool inRange = false;
@@ -1364,7 +1852,7 @@ void VoicePhraseParser::ExtractAppointmentTime()
             if (mer != QLatin1String("am") && mer != QLatin1String("pm"))
                 continue;
             QString time;
-            if (hourForm.match(w).hasMatch()) {
+            if (isHourForm(w)) {
                 time = w;
             } else if (std::any_of(w.begin(), w.end(), isDigit)) {
                 const qint64 v = qint64(valueOf(w)) + (mer == QLatin1String("pm") ? 12 : 0);
@@ -1396,7 +1884,7 @@ void VoicePhraseParser::ExtractAppointmentTime()
 
     // Step 7.
     if (!haveStart) {
-        if (strInput.contains(QLatin1String(" at "))) {
+        if (holds(strInput, QLatin1String(" at "))) {
             for (qsizetype i = 0; i + 1 < Dcln.size(); ++i) {
                 if (Dcln[i] != QLatin1String("at") || i + 1 < 2)
                     continue;
@@ -1409,7 +1897,7 @@ void VoicePhraseParser::ExtractAppointmentTime()
                 }
             }
         }
-        if (strInput.contains(QLatin1String(" noon "))) {
+        if (holds(strInput, QLatin1String(" noon "))) {
             removeFromTitle(QStringLiteral("12 noon"));
             removeFromTitle(QStringLiteral("noon"));
             apptStartTime = QStringLiteral("12");
@@ -1443,7 +1931,7 @@ void VoicePhraseParser::ExtractAppointmentTime()
 
     // Step 8.
     if (monthWord) {
-        const auto has = [this](const char *t) { return strInput.contains(QLatin1String(t)); };
+        const auto has = [this](const char *t) { return holds(strInput, QLatin1String(t)); };
         const qsizetype monthAt = Dcln.indexOf(strMonthName);
         const auto neighbourDay = [&]() {
             if (monthAt < 0)
@@ -1570,7 +2058,7 @@ void VoicePhraseParser::ExtractAppointmentTime()
         };
         bool found = false;
         for (const Part &p : parts) {
-            if (strInput.contains(QLatin1String(p.word))) {
+            if (holds(strInput, QLatin1String(p.word))) {
                 apptStartTime = QString::fromLatin1(p.start);
                 ttStart = QString::fromLatin1(p.mer);
                 amPmFlag = 0;
@@ -1618,7 +2106,11 @@ void VoicePhraseParser::ExtractAppointmentTime()
                 continue;
             const bool relative = w == QLatin1String("today") || w == QLatin1String("tomorrow");
             todayWords = relative ? todayWords + 1 : 0;
-            const int day = DateClass::GetDayNo(w);
+            // GetDayNo's reading, with the phrase's today.
+            const int day = !relative         ? DateClass::GetDayNo(w)
+                : wd < 0                      ? 0
+                : w == QLatin1String("today") ? wd
+                                              : (wd + 1) % 7;
             const QDate date = addDays(today, (day - wd + 7) % 7);
             if (!earliest.isValid() || date < earliest) {
                 earliest = date;
@@ -1658,12 +2150,12 @@ void VoicePhraseParser::ExtractAppointmentTime()
 
     // Step 14.
     const QString item = itemWord();
-    const QString time = DateUtils::GetDisplayTime(startText());
-    const QString full0 = DateUtils::GetFullDate(dateText(today));
+    const QString time = displayTime(startText());
+    const QString full0 = fullDateOf(today, today);
     const QDate tomorrow = addDays(today, 1);
     const QDate twoOn = addDays(today, 2);
-    const QString full1 = DateUtils::GetFullDate(dateText(tomorrow));
-    const auto has = [this](const char *t) { return strInput.contains(QLatin1String(t)); };
+    const QString full1 = fullDateOf(tomorrow, today);
+    const auto has = [this](const char *t) { return holds(strInput, QLatin1String(t)); };
     const bool till = has("till");
     const QString sp = QStringLiteral(" ");
     const bool hasToday = has("today");
@@ -1677,7 +2169,7 @@ void VoicePhraseParser::ExtractAppointmentTime()
         strSelectedWeekDays
             = QString::number(wd) + QLatin1Char(',') + QString::number(weekDayOf(twoOn));
         strResult = item + QStringLiteral(" is created for ") + full0 + sp + time + sp + ttStart
-            + QStringLiteral(" and ") + DateUtils::GetFullDate(strUntilDate);
+            + QStringLiteral(" and ") + fullDate(strUntilDate, today);
     } else if (dayAfter && hasTomorrow && !hasToday
         && strInput.count(QLatin1String("tomorrow")) > 1) {
         startAt(tomorrow, false);
@@ -1694,16 +2186,16 @@ void VoicePhraseParser::ExtractAppointmentTime()
             rsrvDt = rsrvDt.addDays(7);
             strUntilDate = dateText(rsrvDt.date());
         }
-        strResult = item + QStringLiteral(" is created for ")
-            + DateUtils::GetFullDate(dateText(twoOn)) + sp + time + sp + ttStart;
-        if (strTempInput.contains(QLatin1String(" till")))
+        strResult = item + QStringLiteral(" is created for ") + fullDateOf(twoOn, today) + sp + time
+            + sp + ttStart;
+        if (holds(strTempInput, QLatin1String(" till")))
             strResult += QStringLiteral(" till ") + strUntilDate;
     } else if (hasToday && hasTomorrow) {
         startAt(today, false);
         isEveryDay = true;
         strUntilDate = dateText(tomorrow);
         strResult = item + QStringLiteral(" is created for ") + full0 + sp + time + sp + ttStart
-            + QStringLiteral(" and ") + DateUtils::GetFullDate(strUntilDate);
+            + QStringLiteral(" and ") + fullDate(strUntilDate, today);
     } else if (hasTomorrow) {
         startAt(tomorrow, false);
         if (asa == 1 && tomorrow.day() >= rsrvDt.date().day()) {
@@ -1802,8 +2294,9 @@ void VoicePhraseParser::ExtractAppointmentTime()
         wasUnset = true;
         startAt(today, true);
     }
-    const QString startDate = apptDateTime.section(QLatin1Char(' '), 0, 0);
-    const QString fullStart = DateUtils::GetFullDate(startDate);
+    const qsizetype dateEnd = scan(apptDateTime, u' ', 0);
+    const QString startDate = dateEnd < 0 ? apptDateTime : apptDateTime.first(dateEnd);
+    const QString fullStart = fullDate(startDate, today);
     if (wasUnset) {
         strResult = item + QStringLiteral(" is created for ") + full0 + sp + startText();
         if (!strUntilDate.isEmpty())
@@ -1813,8 +2306,8 @@ void VoicePhraseParser::ExtractAppointmentTime()
             + ttStart + untilPiece(QStringLiteral(" till "));
         apptDateTime += sp + startText() + sp + ttStart;
     } else if (till && (has(" weekend ") || iNext == 1)) {
-        strResult = item + QStringLiteral(" is created for you on ") + fullWithTail(apptDateTime)
-            + untilPiece(QStringLiteral(" till ")) + longForm;
+        strResult = item + QStringLiteral(" is created for you on ")
+            + fullWithTail(apptDateTime, today) + untilPiece(QStringLiteral(" till ")) + longForm;
     } else if (till && nxtDay == 1) {
         strResult = item + QStringLiteral(" is created from ") + full1 + sp + time + sp + ttStart
             + untilPiece(QStringLiteral(" till ")) + longForm;
@@ -1825,7 +2318,7 @@ void VoicePhraseParser::ExtractAppointmentTime()
         strResult = item + QStringLiteral(" is created for you on ") + fullStart
             + QStringLiteral(" at ") + time + sp + ttStart + sp;
         if (strUntilDate.contains(QLatin1Char('/')) && strUntilDate != startDate)
-            strResult += QStringLiteral(" till ") + DateUtils::GetFullDate(strUntilDate);
+            strResult += QStringLiteral(" till ") + fullDate(strUntilDate, today);
         strResult += longForm;
     }
     apptStartTime = startText();

@@ -113,4 +113,14 @@ private:
 
     bool m_startSpoken = false;
     bool m_monthFromWeekend = false;
+
+    // "now" is read once a phrase: clearEverything takes it and the run that
+    // follows uses it; readers called on their own read Clock.
+    class PhraseClock;
+    QDateTime phraseNow() const;
+    QDate phraseToday() const;
+    QDateTime m_now;
+    QDate m_today;
+    bool m_nowFresh = false;
+    bool m_inRun = false;
 };
