@@ -16,9 +16,9 @@ qsizetype find(QStringView text, QLatin1StringView part, qsizetype from)
     const char16_t *t = text.utf16();
     const qsizetype last = text.size() - n;
     for (qsizetype p = from + k; p - k <= last; ++p) {
-        // Qt's vectorised character scan.
-        p = QtPrivate::qustrchr(text.sliced(p), anchor) - t;
-        if (p - k > last)
+        // Qt's character search is vectorised; the word's own search is not.
+        p = text.indexOf(QChar(anchor), p);
+        if (p < 0 || p - k > last)
             return -1;
         const qsizetype at = p - k;
         qsizetype i = 0;
