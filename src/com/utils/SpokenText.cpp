@@ -77,25 +77,32 @@ bool containsAny(const QString &text, std::initializer_list<QLatin1StringView> p
     return false;
 }
 
-QString trimBlanks(const QString &text)
+namespace {
+// The text between its leading and trailing blanks: [from, to).
+void blankBounds(const QString &text, qsizetype &from, qsizetype &to)
 {
-    qsizetype from = 0;
-    qsizetype to = text.size();
+    from = 0;
+    to = text.size();
     while (from < to && text.at(from) == u' ')
         ++from;
     while (to > from && text.at(to - 1) == u' ')
         --to;
+}
+} // namespace
+
+QString trimBlanks(const QString &text)
+{
+    qsizetype from = 0;
+    qsizetype to = 0;
+    blankBounds(text, from, to);
     return text.mid(from, to - from);
 }
 
 QString framed(const QString &text)
 {
     qsizetype from = 0;
-    qsizetype to = text.size();
-    while (from < to && text.at(from) == u' ')
-        ++from;
-    while (to > from && text.at(to - 1) == u' ')
-        --to;
+    qsizetype to = 0;
+    blankBounds(text, from, to);
     // One allocation for the framed copy.
     QString out;
     out.reserve(to - from + 2);
@@ -103,6 +110,12 @@ QString framed(const QString &text)
     out.append(QStringView(text).sliced(from, to - from));
     out.append(u' ');
     return out;
+}
+
+void replaceFirstEach(QString &text, std::span<const Rewrite> rewrites)
+{
+    for (const Rewrite &r : rewrites)
+        replaceFirst(text, r.what, r.by);
 }
 
 } // namespace SpokenText

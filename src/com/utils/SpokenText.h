@@ -3,6 +3,7 @@
 #include <QLatin1StringView>
 #include <QString>
 #include <initializer_list>
+#include <span>
 
 // The text rules of spoken commands. Sentences arrive in lower case framed by
 // blanks, and each rewrite acts once: a word said twice keeps its second
@@ -37,6 +38,16 @@ QString trimBlanks(const QString &text);
 
 // Trimmed, with exactly one blank at each end.
 QString framed(const QString &text);
+
+// One rewrite of a table, acting on the first occurrence.
+struct Rewrite
+{
+    QLatin1StringView what;
+    QLatin1StringView by;
+};
+
+// Each rewrite in order, each on the result of the one before.
+void replaceFirstEach(QString &text, std::span<const Rewrite> rewrites);
 
 // The command grammar's forms of the same rules, over plain literals.
 // Every occurrence (one left-to-right pass per word, no overlap, as

@@ -30,11 +30,7 @@ bool EmailCommand::CheckEmailCommand(const QString &text, bool execute)
 void EmailCommand::SendEmailMessage(const QString &text)
 {
     QString sentence = text;
-    static const struct
-    {
-        QLatin1StringView what;
-        QLatin1StringView by;
-    } rewrites[] = {
+    static const Rewrite rewrites[] = {
         { " about "_L1, " "_L1 },
         { " send an "_L1, " "_L1 },
         { " send a "_L1, " "_L1 },
@@ -59,8 +55,7 @@ void EmailCommand::SendEmailMessage(const QString &text)
         { " to "_L1, " "_L1 },
         { " mail "_L1, " "_L1 },
     };
-    for (const auto &rewrite : rewrites)
-        replaceFirst(sentence, rewrite.what, rewrite.by);
+    replaceFirstEach(sentence, rewrites);
     sentence = trimBlanks(sentence);
 
     AppModel::getInstance().strItemType = getMailType(sentence);

@@ -27,11 +27,7 @@ bool SMSCommand::SendTextMessage(const QString &text, bool execute)
 
     // Every command word becomes "message " and then goes, so the contact
     // comes first; each acts once, so the same word in the message stays.
-    static const struct
-    {
-        QLatin1StringView what;
-        QLatin1StringView by;
-    } rewrites[] = {
+    static const Rewrite rewrites[] = {
         { "send an "_L1, ""_L1 },
         { "send a "_L1, ""_L1 },
         { "send"_L1, ""_L1 },
@@ -54,8 +50,7 @@ bool SMSCommand::SendTextMessage(const QString &text, bool execute)
         { "message "_L1, ""_L1 },
         { " saying that "_L1, " saying "_L1 },
     };
-    for (const auto &rewrite : rewrites)
-        replaceFirst(sentence, rewrite.what, rewrite.by);
+    replaceFirstEach(sentence, rewrites);
     sentence = trimBlanks(sentence);
 
     const QStringList words = sentence.split(u' ');
