@@ -35,6 +35,23 @@ void broadcast(const VoiceCommandLocation &payload)
         QString(VoiceCommandEvent::VOICE_COMMAND_LOCATION), payload);
 }
 
+// What is left of the text is the place; none means no command.
+bool claimPlace(const QString &text, bool execute, const QString &eventType,
+    QString VoiceCommandLocation::*placeField, const QString &mode)
+{
+    const QString place = trimmed(text);
+    if (place.isEmpty())
+        return false;
+    if (execute) {
+        VoiceCommandLocation payload;
+        payload.EventType = eventType;
+        payload.*placeField = place;
+        payload.Mode = mode;
+        broadcast(payload);
+    }
+    return true;
+}
+
 bool mapCommand(QString text, bool execute)
 {
     replaceAll(text, { "get " }, " ");
@@ -43,17 +60,8 @@ bool mapCommand(QString text, bool execute)
         { { "show ", "" }, { "display", " " }, { "details", " " }, { "detail ", " " },
             { "info ", "" }, { "information", "" }, { "map ", "" }, { "maps", "" },
             { " me ", " " } });
-    const QString place = trimmed(text);
-    if (place.isEmpty())
-        return false;
-    if (execute) {
-        VoiceCommandLocation payload;
-        payload.EventType = QStringLiteral("Map");
-        payload.strMapLocation = place;
-        payload.Mode = QStringLiteral("MAP_COMMAND_RESPONSE");
-        broadcast(payload);
-    }
-    return true;
+    return claimPlace(text, execute, QStringLiteral("Map"), &VoiceCommandLocation::strMapLocation,
+        QStringLiteral("MAP_COMMAND_RESPONSE"));
 }
 
 bool weatherCommand(QString text, bool execute)
@@ -63,17 +71,8 @@ bool weatherCommand(QString text, bool execute)
         { { "show ", " " }, { "display", " " }, { "details", " " }, { "detail ", " " },
             { " info", " " }, { "information", " " }, { "weather", " " }, { "forecast", " " },
             { "report ", "" }, { "what ", " " }, { "temperature", " " }, { " me ", " " } });
-    const QString place = trimmed(text);
-    if (place.isEmpty())
-        return false;
-    if (execute) {
-        VoiceCommandLocation payload;
-        payload.EventType = QStringLiteral("Weather");
-        payload.strWeatherLocation = place;
-        payload.Mode = QStringLiteral("WEATHER_COMMAND_RESPONSE");
-        broadcast(payload);
-    }
-    return true;
+    return claimPlace(text, execute, QStringLiteral("Weather"),
+        &VoiceCommandLocation::strWeatherLocation, QStringLiteral("WEATHER_COMMAND_RESPONSE"));
 }
 
 bool directionsCommand(QString text, bool execute)
