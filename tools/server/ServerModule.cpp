@@ -1,0 +1,41 @@
+#include "ServerModule.h"
+
+#include "caret/CaretCodec.h"
+
+ServerRequest ServerRequest::of(const QString &install, const QString &call, const QString &text)
+{
+    ServerRequest r;
+    r.install = install;
+    r.call = call;
+    r.text = text;
+    r.fields = CaretCodec::split(text);
+    return r;
+}
+
+QString ServerRequest::verb() const
+{
+    if (call == QLatin1String("SendMessage"))
+        return field(8);
+    return field(0);
+}
+
+QString ServerRequest::field(qsizetype i) const
+{
+    return i >= 0 && i < fields.size() ? fields.at(i) : QString();
+}
+
+ServerOutcome ServerOutcome::replyWith(const QString &text, const QJsonArray &rows)
+{
+    ServerOutcome o;
+    o.reply = text;
+    o.rows = rows;
+    return o;
+}
+
+ServerOutcome ServerOutcome::error(const QString &text)
+{
+    ServerOutcome o;
+    o.reply = text;
+    o.rollback = true;
+    return o;
+}
