@@ -60,33 +60,34 @@ QString newRegistration()
 
 bool ServerDirectory::createSchema(SqliteConnection &db)
 {
-    return db.exec(QStringLiteral(
-        "CREATE TABLE IF NOT EXISTS Users ("
-        " UserID INTEGER PRIMARY KEY AUTOINCREMENT,"
-        " Name TEXT NOT NULL,"
-        " Email TEXT NOT NULL UNIQUE COLLATE NOCASE,"
-        " PasswordHash TEXT NOT NULL,"
-        " Confirmed INTEGER NOT NULL DEFAULT 0,"
-        " Status TEXT NOT NULL DEFAULT '',"
-        " DateOfBirth TEXT NOT NULL DEFAULT '',"
-        " PhoneNo TEXT NOT NULL DEFAULT '',"
-        " Location TEXT NOT NULL DEFAULT '',"
-        " ProfilePic TEXT NOT NULL DEFAULT '',"
-        " CreatedOn TEXT NOT NULL DEFAULT CURRENT_TIMESTAMP);"
-        "CREATE TABLE IF NOT EXISTS Installs ("
-        " InstallID TEXT PRIMARY KEY,"
-        " KeyHash TEXT NOT NULL,"
-        " RegistrationID TEXT NOT NULL UNIQUE,"
-        " DeviceID TEXT NOT NULL DEFAULT '',"
-        " UserID INTEGER NULL REFERENCES Users(UserID),"
-        " AddedOn TEXT NOT NULL DEFAULT CURRENT_TIMESTAMP);"
-        "CREATE INDEX IF NOT EXISTS InstallsByUser ON Installs (UserID);"));
+    return db.exec(
+        QStringLiteral("CREATE TABLE IF NOT EXISTS Users ("
+                       " UserID INTEGER PRIMARY KEY AUTOINCREMENT,"
+                       " Name TEXT NOT NULL,"
+                       " Email TEXT NOT NULL UNIQUE COLLATE NOCASE,"
+                       " PasswordHash TEXT NOT NULL,"
+                       " Confirmed INTEGER NOT NULL DEFAULT 0,"
+                       " Status TEXT NOT NULL DEFAULT '',"
+                       " DateOfBirth TEXT NOT NULL DEFAULT '',"
+                       " PhoneNo TEXT NOT NULL DEFAULT '',"
+                       " Location TEXT NOT NULL DEFAULT '',"
+                       " ProfilePic TEXT NOT NULL DEFAULT '',"
+                       " CreatedOn TEXT NOT NULL DEFAULT CURRENT_TIMESTAMP);"
+                       "CREATE TABLE IF NOT EXISTS Installs ("
+                       " InstallID TEXT PRIMARY KEY,"
+                       " KeyHash TEXT NOT NULL,"
+                       " RegistrationID TEXT NOT NULL UNIQUE,"
+                       " DeviceID TEXT NOT NULL DEFAULT '',"
+                       " UserID INTEGER NULL REFERENCES Users(UserID),"
+                       " AddedOn TEXT NOT NULL DEFAULT CURRENT_TIMESTAMP);"
+                       "CREATE INDEX IF NOT EXISTS InstallsByUser ON Installs (UserID);"));
 }
 
 std::optional<ServerUser> ServerDirectory::userById(qint64 id) const
 {
     SqliteResult result;
-    if (!m_db.run(QStringLiteral("SELECT %1 FROM Users WHERE UserID = ?").arg(QLatin1String(UserColumns)),
+    if (!m_db.run(
+            QStringLiteral("SELECT %1 FROM Users WHERE UserID = ?").arg(QLatin1String(UserColumns)),
             { id }, &result)
         || result.rows.isEmpty())
         return std::nullopt;
@@ -106,7 +107,8 @@ std::optional<ServerUser> ServerDirectory::userByEmail(const QString &email) con
     if (email.isEmpty())
         return std::nullopt;
     SqliteResult result;
-    if (!m_db.run(QStringLiteral("SELECT %1 FROM Users WHERE Email = ?").arg(QLatin1String(UserColumns)),
+    if (!m_db.run(
+            QStringLiteral("SELECT %1 FROM Users WHERE Email = ?").arg(QLatin1String(UserColumns)),
             { email.trimmed().toLower() }, &result)
         || result.rows.isEmpty())
         return std::nullopt;
@@ -119,11 +121,14 @@ QList<ServerUser> ServerDirectory::usersNamed(const QString &text, int limit) co
     if (text.isEmpty())
         return users;
     QString pattern = text;
-    pattern.replace(u'\\', QStringLiteral("\\\\")).replace(u'%', QStringLiteral("\\%")).replace(u'_', QStringLiteral("\\_"));
+    pattern.replace(u'\\', QStringLiteral("\\\\"))
+        .replace(u'%', QStringLiteral("\\%"))
+        .replace(u'_', QStringLiteral("\\_"));
     SqliteResult result;
-    if (!m_db.run(QStringLiteral("SELECT %1 FROM Users WHERE Confirmed = 1 AND Name LIKE ? ESCAPE '\\' "
-                                 "ORDER BY Name, UserID LIMIT ?")
-                      .arg(QLatin1String(UserColumns)),
+    if (!m_db.run(
+            QStringLiteral("SELECT %1 FROM Users WHERE Confirmed = 1 AND Name LIKE ? ESCAPE '\\' "
+                           "ORDER BY Name, UserID LIMIT ?")
+                .arg(QLatin1String(UserColumns)),
             { QStringLiteral("%") + pattern + QStringLiteral("%"), limit }, &result))
         return users;
     for (const QVariantMap &row : result.rows)
@@ -134,7 +139,9 @@ QList<ServerUser> ServerDirectory::usersNamed(const QString &text, int limit) co
 qint64 ServerDirectory::addUser(
     const QString &name, const QString &email, const QString &passwordHash, bool confirmed)
 {
-    if (!m_db.run(QStringLiteral("INSERT INTO Users (Name, Email, PasswordHash, Confirmed) VALUES (?, ?, ?, ?)"),
+    if (!m_db.run(
+            QStringLiteral(
+                "INSERT INTO Users (Name, Email, PasswordHash, Confirmed) VALUES (?, ?, ?, ?)"),
             { name, email.trimmed().toLower(), passwordHash, confirmed ? 1 : 0 }))
         return 0;
     return m_db.lastInsertRowId();
@@ -142,9 +149,10 @@ qint64 ServerDirectory::addUser(
 
 bool ServerDirectory::updateUser(const ServerUser &u)
 {
-    return m_db.run(QStringLiteral("UPDATE Users SET Name = ?, Email = ?, PasswordHash = ?, Confirmed = ?, "
-                                   "Status = ?, DateOfBirth = ?, PhoneNo = ?, Location = ?, ProfilePic = ? "
-                                   "WHERE UserID = ?"),
+    return m_db.run(QStringLiteral(
+                        "UPDATE Users SET Name = ?, Email = ?, PasswordHash = ?, Confirmed = ?, "
+                        "Status = ?, DateOfBirth = ?, PhoneNo = ?, Location = ?, ProfilePic = ? "
+                        "WHERE UserID = ?"),
                { u.name, u.email.trimmed().toLower(), u.passwordHash, u.confirmed ? 1 : 0, u.status,
                    u.dateOfBirth, u.phone, u.location, u.picture, u.id })
         && m_db.changes() == 1;
@@ -156,8 +164,9 @@ std::optional<ServerInstall> ServerDirectory::admit(
     if (!plainToken(id) || !plainToken(key) || key.size() < 16)
         return std::nullopt;
     SqliteResult result;
-    if (!m_db.run(QStringLiteral("SELECT InstallID, KeyHash, RegistrationID, DeviceID, UserID FROM Installs "
-                                 "WHERE InstallID = ?"),
+    if (!m_db.run(QStringLiteral(
+                      "SELECT InstallID, KeyHash, RegistrationID, DeviceID, UserID FROM Installs "
+                      "WHERE InstallID = ?"),
             { id }, &result))
         return std::nullopt;
     const QString device30 = device.left(100);
@@ -165,14 +174,16 @@ std::optional<ServerInstall> ServerDirectory::admit(
         const QVariantMap row = result.rows.first();
         if (row.value(QStringLiteral("KeyHash")).toString() != keyHash(key))
             return std::nullopt;
-        m_db.run(QStringLiteral("UPDATE Installs SET DeviceID = ? WHERE InstallID = ?"), { device30, id });
+        m_db.run(QStringLiteral("UPDATE Installs SET DeviceID = ? WHERE InstallID = ?"),
+            { device30, id });
         ServerInstall i = installOf(row);
         i.device = device30;
         return i;
     }
     const QString registration = newRegistration();
-    if (!m_db.run(QStringLiteral("INSERT INTO Installs (InstallID, KeyHash, RegistrationID, DeviceID) "
-                                 "VALUES (?, ?, ?, ?)"),
+    if (!m_db.run(
+            QStringLiteral("INSERT INTO Installs (InstallID, KeyHash, RegistrationID, DeviceID) "
+                           "VALUES (?, ?, ?, ?)"),
             { id, keyHash(key), registration, device30 }))
         return std::nullopt;
     return ServerInstall { id, registration, device30, 0 };
@@ -189,12 +200,14 @@ std::optional<ServerInstall> ServerDirectory::install(const QString &id) const
     return installOf(result.rows.first());
 }
 
-std::optional<ServerInstall> ServerDirectory::installByRegistration(const QString &registration) const
+std::optional<ServerInstall> ServerDirectory::installByRegistration(
+    const QString &registration) const
 {
     SqliteResult result;
     if (registration.isEmpty()
-        || !m_db.run(QStringLiteral("SELECT InstallID, RegistrationID, DeviceID, UserID FROM Installs "
-                                    "WHERE RegistrationID = ?"),
+        || !m_db.run(
+            QStringLiteral("SELECT InstallID, RegistrationID, DeviceID, UserID FROM Installs "
+                           "WHERE RegistrationID = ?"),
             { registration }, &result)
         || result.rows.isEmpty())
         return std::nullopt;
@@ -203,13 +216,15 @@ std::optional<ServerInstall> ServerDirectory::installByRegistration(const QStrin
 
 bool ServerDirectory::bindInstall(const QString &install, qint64 user)
 {
-    return m_db.run(QStringLiteral("UPDATE Installs SET UserID = ? WHERE InstallID = ?"), { user, install })
+    return m_db.run(QStringLiteral("UPDATE Installs SET UserID = ? WHERE InstallID = ?"),
+               { user, install })
         && m_db.changes() == 1;
 }
 
 bool ServerDirectory::unbindInstall(const QString &install)
 {
-    return m_db.run(QStringLiteral("UPDATE Installs SET UserID = NULL WHERE InstallID = ?"), { install });
+    return m_db.run(
+        QStringLiteral("UPDATE Installs SET UserID = NULL WHERE InstallID = ?"), { install });
 }
 
 QList<ServerInstall> ServerDirectory::installsOf(qint64 user) const
@@ -225,7 +240,8 @@ QList<ServerInstall> ServerDirectory::installsOf(qint64 user) const
     return installs;
 }
 
-std::optional<ServerUser> ServerDirectory::sender(const QString &installId, const Claim &claim) const
+std::optional<ServerUser> ServerDirectory::sender(
+    const QString &installId, const Claim &claim) const
 {
     const std::optional<ServerInstall> at = install(installId);
     if (!at || at->user == 0)

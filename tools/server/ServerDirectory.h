@@ -35,7 +35,10 @@ struct ServerInstall
 class ServerDirectory
 {
 public:
-    explicit ServerDirectory(SqliteConnection &db) : m_db(db) { }
+    explicit ServerDirectory(SqliteConnection &db)
+        : m_db(db)
+    {
+    }
 
     static bool createSchema(SqliteConnection &db);
 
@@ -45,14 +48,16 @@ public:
     // Users whose name contains the text (any case), at most limit of them.
     QList<ServerUser> usersNamed(const QString &text, int limit = 50) const;
     // 0 on failure (the address is taken).
-    qint64 addUser(const QString &name, const QString &email, const QString &passwordHash, bool confirmed);
+    qint64 addUser(
+        const QString &name, const QString &email, const QString &passwordHash, bool confirmed);
     // Writes every field but the id.
     bool updateUser(const ServerUser &user);
 
     // The install for a hello: known ones must bring their key; an unknown id
     // is registered with the key. std::nullopt: the key is wrong or the id or
     // key is not a plain token.
-    std::optional<ServerInstall> admit(const QString &install, const QString &key, const QString &device);
+    std::optional<ServerInstall> admit(
+        const QString &install, const QString &key, const QString &device);
     std::optional<ServerInstall> install(const QString &id) const;
     std::optional<ServerInstall> installByRegistration(const QString &registration) const;
     bool bindInstall(const QString &install, qint64 user);

@@ -4,24 +4,24 @@
 
 bool ServerFiles::createSchema(SqliteConnection &db)
 {
-    return db.exec(QStringLiteral(
-        "CREATE TABLE IF NOT EXISTS Files ("
-        " Owner TEXT NOT NULL,"
-        " Name TEXT NOT NULL,"
-        " UploadedBy INTEGER NOT NULL,"
-        " Size INTEGER NOT NULL DEFAULT 0,"
-        " UploadedOn TEXT NOT NULL DEFAULT CURRENT_TIMESTAMP,"
-        " PRIMARY KEY (Owner, Name));"
-        "CREATE TABLE IF NOT EXISTS FileReaders ("
-        " Owner TEXT NOT NULL,"
-        " Name TEXT NOT NULL,"
-        " UserID INTEGER NOT NULL,"
-        " PRIMARY KEY (Owner, Name, UserID));"));
+    return db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS Files ("
+                                  " Owner TEXT NOT NULL,"
+                                  " Name TEXT NOT NULL,"
+                                  " UploadedBy INTEGER NOT NULL,"
+                                  " Size INTEGER NOT NULL DEFAULT 0,"
+                                  " UploadedOn TEXT NOT NULL DEFAULT CURRENT_TIMESTAMP,"
+                                  " PRIMARY KEY (Owner, Name));"
+                                  "CREATE TABLE IF NOT EXISTS FileReaders ("
+                                  " Owner TEXT NOT NULL,"
+                                  " Name TEXT NOT NULL,"
+                                  " UserID INTEGER NOT NULL,"
+                                  " PRIMARY KEY (Owner, Name, UserID));"));
 }
 
 bool ServerFiles::isPlainName(const QString &name)
 {
-    if (name.isEmpty() || name.size() > 200 || name == QLatin1String(".") || name == QLatin1String(".."))
+    if (name.isEmpty() || name.size() > 200 || name == QLatin1String(".")
+        || name == QLatin1String(".."))
         return false;
     for (const QChar c : name) {
         if (c == u'/' || c == u'\\' || c.unicode() < 0x20 || c.unicode() == 0x7f)
@@ -39,19 +39,21 @@ QString ServerFiles::pathOf(const QString &owner, const QString &name) const
 
 QString ServerFiles::userPicturePath(const QString &name) const
 {
-    return isPlainName(name) ? m_dataFolder + QStringLiteral("/TovraUserProfilePic/") + name : QString();
+    return isPlainName(name) ? m_dataFolder + QStringLiteral("/TovraUserProfilePic/") + name
+                             : QString();
 }
 
 QString ServerFiles::groupPicturePath(const QString &name) const
 {
-    return isPlainName(name) ? m_dataFolder + QStringLiteral("/TovraGroupsProfilePic/") + name : QString();
+    return isPlainName(name) ? m_dataFolder + QStringLiteral("/TovraGroupsProfilePic/") + name
+                             : QString();
 }
 
 qint64 ServerFiles::uploader(const QString &owner, const QString &name) const
 {
     SqliteResult result;
-    if (!m_db.run(QStringLiteral("SELECT UploadedBy FROM Files WHERE Owner = ? AND Name = ?"), { owner, name },
-            &result)
+    if (!m_db.run(QStringLiteral("SELECT UploadedBy FROM Files WHERE Owner = ? AND Name = ?"),
+            { owner, name }, &result)
         || result.rows.isEmpty())
         return 0;
     return result.rows.first().value(QStringLiteral("UploadedBy")).toLongLong();
@@ -59,15 +61,17 @@ qint64 ServerFiles::uploader(const QString &owner, const QString &name) const
 
 bool ServerFiles::recordUpload(const QString &owner, const QString &name, qint64 user, qint64 size)
 {
-    return m_db.run(QStringLiteral("INSERT INTO Files (Owner, Name, UploadedBy, Size) VALUES (?, ?, ?, ?) "
-                                   "ON CONFLICT (Owner, Name) DO UPDATE SET Size = excluded.Size, "
-                                   "UploadedOn = CURRENT_TIMESTAMP"),
+    return m_db.run(
+        QStringLiteral("INSERT INTO Files (Owner, Name, UploadedBy, Size) VALUES (?, ?, ?, ?) "
+                       "ON CONFLICT (Owner, Name) DO UPDATE SET Size = excluded.Size, "
+                       "UploadedOn = CURRENT_TIMESTAMP"),
         { owner, name, user, size });
 }
 
 bool ServerFiles::grant(const QString &owner, const QString &name, qint64 user)
 {
-    return m_db.run(QStringLiteral("INSERT OR IGNORE INTO FileReaders (Owner, Name, UserID) VALUES (?, ?, ?)"),
+    return m_db.run(
+        QStringLiteral("INSERT OR IGNORE INTO FileReaders (Owner, Name, UserID) VALUES (?, ?, ?)"),
         { owner, name, user });
 }
 
@@ -76,14 +80,17 @@ bool ServerFiles::canRead(qint64 user, const QString &owner, const QString &name
     if (user == 0)
         return false;
     SqliteResult result;
-    if (!m_db.run(QStringLiteral("SELECT 1 FROM Files WHERE Owner = ? AND Name = ? AND UploadedBy = ? "
-                                 "UNION ALL SELECT 1 FROM FileReaders WHERE Owner = ? AND Name = ? AND UserID = ?"),
+    if (!m_db.run(
+            QStringLiteral(
+                "SELECT 1 FROM Files WHERE Owner = ? AND Name = ? AND UploadedBy = ? "
+                "UNION ALL SELECT 1 FROM FileReaders WHERE Owner = ? AND Name = ? AND UserID = ?"),
             { owner, name, user, owner, name, user }, &result))
         return false;
     return !result.rows.isEmpty();
 }
 
-bool ServerFiles::canWrite(qint64 user, const QString &userEmail, const QString &owner, const QString &name) const
+bool ServerFiles::canWrite(
+    qint64 user, const QString &userEmail, const QString &owner, const QString &name) const
 {
     if (user == 0)
         return false;

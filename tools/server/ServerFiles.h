@@ -11,7 +11,11 @@ class SqliteConnection;
 class ServerFiles
 {
 public:
-    ServerFiles(SqliteConnection &db, const QString &dataFolder) : m_db(db), m_dataFolder(dataFolder) { }
+    ServerFiles(SqliteConnection &db, const QString &dataFolder)
+        : m_db(db)
+        , m_dataFolder(dataFolder)
+    {
+    }
 
     static bool createSchema(SqliteConnection &db);
 
@@ -37,7 +41,8 @@ public:
     bool canRead(qint64 user, const QString &owner, const QString &name) const;
     // Only the uploader (or, before any upload, the owner named by the
     // address) may write a name.
-    bool canWrite(qint64 user, const QString &userEmail, const QString &owner, const QString &name) const;
+    bool canWrite(
+        qint64 user, const QString &userEmail, const QString &owner, const QString &name) const;
 
 private:
     SqliteConnection &m_db;

@@ -39,3 +39,19 @@ ServerOutcome ServerOutcome::error(const QString &text)
     o.rollback = true;
     return o;
 }
+
+namespace ServerText {
+
+QString field(const QString &userText, const QStringList &wordsTestedEarlier)
+{
+    QString out = CaretCodec::userField(userText);
+    for (const QString &word : wordsTestedEarlier) {
+        if (word.size() < 2)
+            continue;
+        const QString broken = word.left(1) + QChar(0x2060) + word.mid(1);
+        out.replace(word, broken);
+    }
+    return out;
+}
+
+} // namespace ServerText

@@ -68,6 +68,14 @@ public:
     virtual void mail(const QString &to, const QString &subject, const QString &body) = 0;
 };
 
+// Text a user typed, made fit for a reply field: "^" (and, for the profile
+// record, "^@") turned into look-alikes, and every reply word the caller
+// tests before this reply's own broken by a word joiner (U+2060), so a name
+// such as "ERROR" cannot make the reply read as another.
+namespace ServerText {
+QString field(const QString &userText, const QStringList &wordsTestedEarlier = {});
+}
+
 // One family of verbs (accounts, buddies, messages, groups, ...).
 class ServerModule
 {

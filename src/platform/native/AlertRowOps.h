@@ -28,7 +28,8 @@ inline constexpr QLatin1StringView IntoMedia { "media" };
 QJsonObject upsert(const QString &table, const QVariantMap &key, const QVariantMap &values);
 QJsonObject update(const QString &table, const QVariantMap &where, const QVariantMap &values);
 QJsonObject remove(const QString &table, const QVariantMap &where);
-QJsonObject increment(const QString &table, const QVariantMap &where, const QString &column, int by = 1);
+QJsonObject increment(
+    const QString &table, const QVariantMap &where, const QString &column, int by = 1);
 QJsonObject groupTable(const QString &groupId);
 QJsonObject fetch(const QString &serverPath, QLatin1StringView into, const QString &name);
 

@@ -8,8 +8,8 @@ namespace {
 
 bool known(const QString &type)
 {
-    return type == Hello || type == Welcome || type == Refused || type == Request
-        || type == Reply || type == Push || type == Ack;
+    return type == Hello || type == Welcome || type == Refused || type == Request || type == Reply
+        || type == Push || type == Ack;
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "ServerDirectory.h"
 #include "ServerFiles.h"
 #include "ServerModule.h"
+#include "ServerSchema.h"
 #include "sqlite/SqliteConnection.h"
 
 #include <QTemporaryDir>
@@ -42,6 +43,7 @@ protected:
         ASSERT_TRUE(m_db.open(QStringLiteral(":memory:")));
         ASSERT_TRUE(ServerDirectory::createSchema(m_db));
         ASSERT_TRUE(ServerFiles::createSchema(m_db));
+        ASSERT_TRUE(ServerSchema::create(m_db));
         m_directory = std::make_unique<ServerDirectory>(m_db);
         m_files = std::make_unique<ServerFiles>(m_db, m_folder.path());
     }
@@ -57,7 +59,8 @@ protected:
     QString newInstall(const QString &device = QStringLiteral("00:11:22:33:44:55"))
     {
         const QString id = QStringLiteral("install%1xx").arg(++m_installs);
-        const auto at = m_directory->admit(id, QStringLiteral("key-of-%1-0123456789").arg(id), device);
+        const auto at
+            = m_directory->admit(id, QStringLiteral("key-of-%1-0123456789").arg(id), device);
         EXPECT_TRUE(at.has_value());
         return id;
     }
@@ -76,7 +79,9 @@ protected:
         p.install = newInstall();
         char hash[crypto_pwhash_STRBYTES];
         // Tests keep the hashing cheap; the server itself uses the interactive limits.
-        EXPECT_EQ(crypto_pwhash_str(hash, "secret", 6, crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN), 0);
+        EXPECT_EQ(crypto_pwhash_str(
+                      hash, "secret", 6, crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN),
+            0);
         const qint64 id = m_directory->addUser(name, email, QString::fromLatin1(hash), true);
         EXPECT_GT(id, 0);
         EXPECT_TRUE(m_directory->bindInstall(p.install, id));
@@ -91,7 +96,8 @@ protected:
         EXPECT_TRUE(m_module->handles(request)) << text.toStdString();
         EXPECT_TRUE(m_db.exec(QStringLiteral("BEGIN IMMEDIATE")));
         ServerOutcome outcome = m_module->handle(request, *this);
-        EXPECT_TRUE(m_db.exec(outcome.rollback ? QStringLiteral("ROLLBACK") : QStringLiteral("COMMIT")));
+        EXPECT_TRUE(
+            m_db.exec(outcome.rollback ? QStringLiteral("ROLLBACK") : QStringLiteral("COMMIT")));
         return outcome;
     }
 

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QJsonArray>
+
+class ServerContext;
+
+// The alert-database rows that the server's records give one viewer, shared
+// by the pushes and the pulls so both write the same rows (keyed by server
+// ids, so a row pulled after it was pushed is the same row).
+namespace ServerRows {
+
+// TOVRAContacts: the buddy as the viewer sees them (profile, status) and
+// the fetch of the buddy's picture into thumbnails.
+QJsonArray contact(ServerContext &context, qint64 viewer, qint64 buddy);
+// All of the viewer's buddies.
+QJsonArray contacts(ServerContext &context, qint64 viewer);
+// TOVRAInvitesRequests: the pending requests and invitations sent by or to the viewer.
+QJsonArray requests(ServerContext &context, qint64 viewer);
+// ShareHistory: one message or shared note as the viewer sees it ("SENT" or
+// "RECEIVED"), with the fetch of a media thumbnail when it has one.
+QJsonArray message(ServerContext &context, qint64 messageId, qint64 viewer);
+// ShareHistory: the viewer's whole one-to-one history.
+QJsonArray history(ServerContext &context, qint64 viewer);
+// BroadcastGroup, GroupUser, GRP_<id> with its messages: the whole group.
+QJsonArray group(ServerContext &context, qint64 groupId, qint64 viewer);
+// The groups the viewer is an active member of, whole.
+QJsonArray groups(ServerContext &context, qint64 viewer);
+// One group message: its GRP_<id> row and the group's last message
+// (NewMsgCount + 1 unless the viewer sent it).
+QJsonArray groupMessage(ServerContext &context, qint64 messageId, qint64 viewer);
+
+} // namespace ServerRows

@@ -1,0 +1,61 @@
+#include "ServerSchema.h"
+
+#include "sqlite/SqliteConnection.h"
+
+namespace ServerSchema {
+
+bool create(SqliteConnection &db)
+{
+    return db.exec(QStringLiteral(
+        "CREATE TABLE IF NOT EXISTS Buddies ("
+        " UserID INTEGER NOT NULL,"
+        " FriendID INTEGER NOT NULL,"
+        " Status INTEGER NOT NULL DEFAULT 1,"
+        " AddedOn TEXT NOT NULL,"
+        " ChangedOn TEXT NOT NULL,"
+        " PRIMARY KEY (UserID, FriendID));"
+        "CREATE TABLE IF NOT EXISTS Requests ("
+        " RequestID INTEGER PRIMARY KEY AUTOINCREMENT,"
+        " FromUserID INTEGER NOT NULL,"
+        " ToEmail TEXT NOT NULL COLLATE NOCASE,"
+        " ToUserID INTEGER NULL,"
+        " Type TEXT NOT NULL,"
+        " Message TEXT NOT NULL DEFAULT '',"
+        " Status INTEGER NOT NULL DEFAULT 0,"
+        " OnDateTime TEXT NOT NULL);"
+        "CREATE INDEX IF NOT EXISTS RequestsTo ON Requests (ToEmail, Status);"
+        "CREATE TABLE IF NOT EXISTS Messages ("
+        " MessageID INTEGER PRIMARY KEY AUTOINCREMENT,"
+        " FromUserID INTEGER NOT NULL,"
+        " ToUserID INTEGER NULL,"
+        " GroupID INTEGER NULL,"
+        " Kind TEXT NOT NULL,"
+        " Body TEXT NOT NULL DEFAULT '',"
+        " NoteID TEXT NOT NULL DEFAULT '',"
+        " NoteTitle TEXT NOT NULL DEFAULT '',"
+        " DbName TEXT NOT NULL DEFAULT '',"
+        " FileName TEXT NOT NULL DEFAULT '',"
+        " FileSize INTEGER NOT NULL DEFAULT 0,"
+        " SentOn TEXT NOT NULL);"
+        "CREATE INDEX IF NOT EXISTS MessagesTo ON Messages (ToUserID);"
+        "CREATE INDEX IF NOT EXISTS MessagesFrom ON Messages (FromUserID);"
+        "CREATE INDEX IF NOT EXISTS MessagesOfGroup ON Messages (GroupID);"
+        "CREATE TABLE IF NOT EXISTS ChatGroups ("
+        " GroupID INTEGER PRIMARY KEY AUTOINCREMENT,"
+        " Title TEXT NOT NULL,"
+        " Type TEXT NOT NULL DEFAULT 'GROUP',"
+        " Picture TEXT NOT NULL DEFAULT '',"
+        " CreatedBy INTEGER NOT NULL,"
+        " CreatedOn TEXT NOT NULL,"
+        " Active INTEGER NOT NULL DEFAULT 1);"
+        "CREATE TABLE IF NOT EXISTS GroupMembers ("
+        " GroupID INTEGER NOT NULL,"
+        " UserID INTEGER NOT NULL,"
+        " IsAdmin INTEGER NOT NULL DEFAULT 0,"
+        " IsActive INTEGER NOT NULL DEFAULT 1,"
+        " AddedOn TEXT NOT NULL,"
+        " RemovedOn TEXT NOT NULL DEFAULT '',"
+        " PRIMARY KEY (GroupID, UserID));"));
+}
+
+} // namespace ServerSchema
