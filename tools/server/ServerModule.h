@@ -36,6 +36,11 @@ struct ServerPush
     QString exceptInstall; // never this install (the sender's own)
     QString text;
     QJsonArray rows; // AlertRowOps committed by the receiving install first
+    // Optional: a click on the window's notice sends `notice` ("MESSAGE^from^name",
+    // "RETRIEVE_SHARED_NOTE", "OPEN_GROUP^gid", ...); the strip shows `noticeText`.
+    QString notice;
+    QString noticeText;
+    QString noticeKind; // what "clearNotification" names: "MESSAGE", "SHARED_NOTE", ...
 };
 
 struct ServerOutcome

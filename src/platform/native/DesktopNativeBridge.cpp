@@ -102,6 +102,12 @@ QVariant DesktopNativeBridge::invoke(
     return {};
 }
 
+void DesktopNativeBridge::tapNotice(const QString &tapText)
+{
+    if (NativeContext *gcm = currentContext(QStringLiteral("GCM")))
+        postStatus(gcm, QStringLiteral("RETRIEVE_NOTE"), tapText);
+}
+
 bool DesktopNativeBridge::openMediaFile(const QString &name) const
 {
     // Only a plain file name of the media folder: no folders, no way out.

@@ -51,11 +51,20 @@ public:
     // What "getDeviceInfo" answers.
     static QString deviceDescription();
 
+    // A click on a notice of the strip: its text reaches the app as a pushed
+    // text on the current push context.
+    void tapNotice(const QString &tapText);
+
 Q_SIGNALS:
     // The window shows the text for a short while; "" takes it down.
     void toastRequested(const QString &text);
     // An alarm rang: the text of its notice.
     void alarmNotice(const QString &text);
+    // A pushed notice for the window's strip: its kind (what
+    // "clearNotification" names), the line it shows and the text a click sends.
+    void noticeArrived(const QString &kind, const QString &text, const QString &tapText);
+    // "clearNotification": the notices of that kind go.
+    void noticesCleared(const QString &kind);
 
 protected:
     QVariant invoke(

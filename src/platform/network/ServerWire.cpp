@@ -34,6 +34,11 @@ QByteArray encode(const Frame &frame)
             o.insert(QStringLiteral("text"), frame.text);
         if ((frame.type == Reply || frame.type == Push) && !frame.rows.isEmpty())
             o.insert(QStringLiteral("rows"), frame.rows);
+        if (frame.type == Push && !frame.notice.isEmpty()) {
+            o.insert(QStringLiteral("notice"), frame.notice);
+            o.insert(QStringLiteral("shows"), frame.noticeText);
+            o.insert(QStringLiteral("kind"), frame.noticeKind);
+        }
     }
     return QJsonDocument(o).toJson(QJsonDocument::Compact);
 }
@@ -81,6 +86,10 @@ std::optional<Frame> decode(const QByteArray &bytes)
             return std::nullopt;
         f.rows = rows.toArray();
     }
+    if (f.type == Push && o.contains(QStringLiteral("notice"))
+        && !(text("notice", &f.notice) && text("shows", &f.noticeText)
+            && text("kind", &f.noticeKind)))
+        return std::nullopt;
     return f;
 }
 
@@ -130,9 +139,13 @@ Frame reply(qint64 id, const QString &text, const QJsonArray &rows)
     return f;
 }
 
-Frame push(qint64 id, const QString &text, const QJsonArray &rows)
+Frame push(qint64 id, const QString &text, const QJsonArray &rows, const QString &notice,
+    const QString &noticeText, const QString &noticeKind)
 {
     Frame f;
+    f.noticeKind = noticeKind;
+    f.notice = notice;
+    f.noticeText = noticeText;
     f.type = Push;
     f.id = id;
     f.text = text;

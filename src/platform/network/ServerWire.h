@@ -14,11 +14,17 @@
 //   client  {"t":"req","id":N,"call":CALL,"text":TEXT}  CALL: Register,
 //                                                       SendMessage, GroupMessage
 //   server  {"t":"reply","id":N,"text":TEXT,"rows":[ROW OPS]}
-//   server  {"t":"push","id":P,"text":TEXT,"rows":[ROW OPS]}
+//   server  {"t":"push","id":P,"text":TEXT,"rows":[ROW OPS],
+//            "notice":TAP_TEXT,"shows":LINE,"kind":KIND} the last three optional
 //   client  {"t":"ack","id":P}                          once its rows are committed
 //
 // Request ids are the client's own, one reply each. Push ids are the server's
 // and never reused, so a push delivered again after a lost ack is known.
+// A push with a notice puts LINE in the window's notice strip; a click on it
+// hands TAP_TEXT to the app as a pushed text ("MESSAGE^from^name", ...);
+// KIND is what "clearNotification" names ("MESSAGE", "SHARED_NOTE",
+// "CONTACT_REQUEST", "CONTACT_REQUEST_ACCEPTED", "CONTACT_UNFRIEND",
+// "GROUP_MESSAGE", "NEW_USER_ADDED_TO_GROUP").
 // Row ops are what the native side commits into the alert database before it
 // hands the text on (see AlertRowOps.h).
 //
@@ -54,6 +60,9 @@ struct Frame
     QString call;
     QString text;
     QJsonArray rows;
+    QString notice; // push: the text a click on its notice sends
+    QString noticeText; // push: what the notice shows
+    QString noticeKind; // push: the kind "clearNotification" removes
     // hello / welcome / refused
     QString install;
     QString key;
@@ -71,7 +80,8 @@ Frame welcome(const QString &registration);
 Frame refused(const QString &reason);
 Frame request(qint64 id, const QString &call, const QString &text);
 Frame reply(qint64 id, const QString &text, const QJsonArray &rows = {});
-Frame push(qint64 id, const QString &text, const QJsonArray &rows = {});
+Frame push(qint64 id, const QString &text, const QJsonArray &rows = {}, const QString &notice = {},
+    const QString &noticeText = {}, const QString &noticeKind = {});
 Frame ack(qint64 id);
 
 } // namespace ServerWire

@@ -12,6 +12,9 @@ TEST(ServerWire, FramesSurviveTheRoundTrip)
         ServerWire::request(7, QStringLiteral("Register"), QStringLiteral("USER_SIGN_IN^a^a^p^d")),
         ServerWire::reply(7, QStringLiteral("SIGN_IN_NOT_OK"), rows),
         ServerWire::push(900719925474099, QStringLiteral("REFRESH_MESSAGE^a@b.c")),
+        ServerWire::push(4, QStringLiteral("REFRESH_MESSAGE^a@b.c"), rows,
+            QStringLiteral("MESSAGE^a@b.c^Ann"), QStringLiteral("Ann: hello"),
+            QStringLiteral("MESSAGE")),
         ServerWire::ack(3),
     };
     for (const ServerWire::Frame &frame : frames) {
@@ -25,6 +28,9 @@ TEST(ServerWire, FramesSurviveTheRoundTrip)
         EXPECT_EQ(back->install, frame.install);
         EXPECT_EQ(back->registration, frame.registration);
         EXPECT_EQ(back->reason, frame.reason);
+        EXPECT_EQ(back->notice, frame.notice);
+        EXPECT_EQ(back->noticeText, frame.noticeText);
+        EXPECT_EQ(back->noticeKind, frame.noticeKind);
     }
 }
 
