@@ -500,8 +500,8 @@ void DesktopServerChannel::runFetches(const QJsonArray &fetches, std::function<v
     for (const QJsonValue &value : fetches) {
         const QJsonObject op = value.toObject();
         m_transfers->fetch(op.value(QStringLiteral("path")).toString(),
-            op.value(QStringLiteral("into")).toString(), op.value(QStringLiteral("name")).toString(),
-            [run](bool) {
+            op.value(QStringLiteral("into")).toString(),
+            op.value(QStringLiteral("name")).toString(), [run](bool) {
                 if (--run->remaining == 0)
                     run->finish();
             });

@@ -393,6 +393,33 @@ TEST_F(ServerChannel, KeepsAPushWhoseRowsFailedUntilTheyGoIn)
     EXPECT_EQ(server.acks(), (QList<qint64> { 5, 6 }));
 }
 
+TEST_F(ServerChannel, ComesBackAfterALossAndHearsAWaitingPushOnce)
+{
+    CommitLog commits;
+    install.channel().setRowCommit(commits.writer());
+    install.channel().setReconnectDelay(50);
+    server.reply = [](const Frame &) { return replyText(QStringLiteral("OK")); };
+    ASSERT_TRUE(install.connect());
+    server.send(ServerWire::push(7, QStringLiteral("REFRESH_CONTACTS_INVITATION^bob@example.com")));
+    ASSERT_TRUE(install.waitForPushes(1));
+
+    server.dropClients();
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return server.received(ServerWire::Hello).size() == 2; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return install.channel().state() == DesktopServerChannel::State::Ready; }, 5000));
+    // The server sends what it holds unacknowledged again.
+    server.send(ServerWire::push(7, QStringLiteral("REFRESH_CONTACTS_INVITATION^bob@example.com")));
+    server.send(ServerWire::push(8, QStringLiteral("REFRESH_CONTACTS^bob@example.com")));
+    ASSERT_TRUE(install.waitForPushes(2));
+    EXPECT_EQ(install.pushes().last(), QStringLiteral("REFRESH_CONTACTS^bob@example.com"));
+    EXPECT_EQ(install.send(QStringLiteral("Register"), QStringLiteral("PING^a^a^a")),
+        QStringLiteral("OK"));
+    EXPECT_EQ(install.pushes().size(), 2);
+    EXPECT_EQ(server.received(ServerWire::Hello)[1].install,
+        server.received(ServerWire::Hello)[0].install);
+}
+
 TEST_F(ServerChannel, AnswersNothingToTheLaunchReportAndMarksGroupsReadAtHome)
 {
     // The server says nothing to anything: a request that awaited a reply
