@@ -326,6 +326,15 @@ void DesktopServerChannel::request(const QString &call, const QString &text, Ans
     const bool awaited = bool(answer);
     m_pending.insert(id, Pending { call, text, std::move(answer), false });
     m_order.append(id);
+    // A frame the server would close the socket over fails alone (a
+    // character takes at most six bytes in the frame, so short texts need
+    // no encoding to tell).
+    if (text.size() > ServerWire::MaxFrameBytes / 8
+        && ServerWire::encode(ServerWire::request(id, call, text)).size()
+            > ServerWire::MaxFrameBytes) {
+        this->answer(id, QStringLiteral("ERROR"));
+        return;
+    }
     if (awaited)
         QTimer::singleShot(m_replyTimeoutMs, this, [this, id] { expire(id); });
     if (m_state == State::Ready)

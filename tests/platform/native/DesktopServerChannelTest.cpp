@@ -315,6 +315,13 @@ TEST_F(ServerChannel, CommitsAReplysRowsBeforeItsTextAndSaysErrorWhenTheyFail)
     commits.fail = true;
     EXPECT_EQ(install.send(QStringLiteral("SendMessage"), QStringLiteral("0^a^b^c^1^x^0^r^TEXT")),
         QStringLiteral("ERROR"));
+
+    // Too large for one frame: refused here, the link stays up.
+    const QString huge = QStringLiteral("0^a^b^c^1^") + QString(ServerWire::MaxFrameBytes, u'x')
+        + QStringLiteral("^0^r^TEXT");
+    EXPECT_EQ(install.send(QStringLiteral("SendMessage"), huge), QStringLiteral("ERROR"));
+    EXPECT_EQ(server.received(ServerWire::Request).size(), 2);
+    EXPECT_EQ(install.channel().state(), DesktopServerChannel::State::Ready);
 }
 
 TEST_F(ServerChannel, HandsAPushOnOnceAfterItsRowsAreInAndAcknowledged)
