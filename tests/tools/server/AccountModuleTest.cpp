@@ -699,3 +699,34 @@ TEST_F(AccountModuleTest, HostileNamesKeepEachReplyReadingAsItself)
         EXPECT_FALSE(push.contains(QLatin1String(word))) << word;
     EXPECT_EQ(seen(push.split(u'^').at(2)), QStringLiteral("MESSAGE OPEN_GROUP CONTACT_UNFRIEND"));
 }
+
+// Codes and their misses live in the server's file, not in the module.
+TEST_F(AccountModuleTest, CodesAndMissesOutliveARestart)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    auto reopen = [&] {
+        m_db.close();
+        ASSERT_TRUE(m_db.open(folder.filePath(QStringLiteral("server.sqlite"))));
+        ASSERT_TRUE(ServerDirectory::createSchema(m_db));
+        ASSERT_TRUE(ServerFiles::createSchema(m_db));
+        ASSERT_TRUE(ServerSchema::create(m_db));
+        ASSERT_TRUE(m_module->createSchema(m_db));
+    };
+    reopen();
+    const Pending p = pendingZoe();
+    const QString wrong
+        = p.code == QLatin1String("00000") ? QStringLiteral("11111") : QStringLiteral("00000");
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(verifyCode(p, wrong), QStringLiteral("CODE_NOT_CONFIRMED"));
+    reopen();
+    EXPECT_EQ(verifyCode(p, wrong), QStringLiteral("CODE_NOT_CONFIRMED"));
+    EXPECT_EQ(verifyCode(p, p.code), QStringLiteral("CODE_NOT_CONFIRMED"));
+    reg(p.install, QStringLiteral("REGISTER_OLD^Zoe^%1^pa55").arg(Zoe));
+    const QString fresh = mailedCode(Zoe);
+    reopen();
+    EXPECT_EQ(verifyCode(p, fresh), QStringLiteral("VALID_USER_CONFIRMED"));
+    reopen();
+    EXPECT_EQ(QString::number(boundUser(p.install)), p.userId);
+    EXPECT_EQ(verifyCode(p, fresh), QStringLiteral("CODE_NOT_CONFIRMED"));
+}
