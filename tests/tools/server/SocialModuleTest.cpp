@@ -445,6 +445,22 @@ TEST_F(SocialModuleTest, RepeatsAddNothing)
     EXPECT_EQ(mails.size(), 1);
 }
 
+TEST_F(SocialModuleTest, InvitationsAreMailedAFewADay)
+{
+    const auto invite = [this](int n) {
+        return send(ann.install, QStringLiteral("SendMessage"),
+            message(ann, QStringLiteral("friend%1@example.org").arg(n), QStringLiteral("join"),
+                QStringLiteral("SEND_INVITATION")));
+    };
+    for (int n = 0; n < SocialModule::MaxInvitationsPerDay; ++n)
+        ASSERT_FALSE(invite(n).rollback) << n;
+    EXPECT_EQ(invite(SocialModule::MaxInvitationsPerDay).reply, QStringLiteral("INVITATION_ERROR"));
+    EXPECT_EQ(mails.size(), SocialModule::MaxInvitationsPerDay);
+    m_now = m_now.addDays(1);
+    EXPECT_FALSE(invite(SocialModule::MaxInvitationsPerDay).rollback);
+    EXPECT_EQ(mails.size(), SocialModule::MaxInvitationsPerDay + 1);
+}
+
 TEST_F(SocialModuleTest, RefusesAndStoresNothing)
 {
     befriend(ann, bob);

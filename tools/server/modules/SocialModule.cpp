@@ -466,6 +466,15 @@ ServerOutcome invite(const ServerRequest &request, ServerContext &context)
         return ServerOutcome::error(InvitationError);
     if (const qint64 id = pendingRequest(context, me->id, to, Invitation))
         return ServerOutcome::replyWith(InvitationSent + u'^' + idPair(id));
+    SqliteResult today;
+    const QString midnight = context.now().toUTC().date().toString(Qt::ISODate);
+    if (!context.db().run(QStringLiteral("SELECT COUNT(*) AS Sent FROM Requests WHERE "
+                                         "FromUserID = ? AND Type = ? AND OnDateTime >= ?"),
+            { me->id, Invitation, midnight }, &today)
+        || today.rows.isEmpty()
+        || today.rows.first().value(QStringLiteral("Sent")).toInt()
+            >= SocialModule::MaxInvitationsPerDay)
+        return ServerOutcome::error(InvitationError);
     const qint64 id = addRequest(context, me->id, to, target ? target->id : 0, Invitation, text);
     if (id == 0)
         return ServerOutcome::error(InvitationError);

@@ -29,4 +29,6 @@ public:
     // one phone-book check looks at.
     static constexpr int MaxResults = 50;
     static constexpr int MaxCheckedAddresses = 2000;
+    // Invitations go out as mail to people outside: a few a day per user.
+    static constexpr int MaxInvitationsPerDay = 50;
 };
