@@ -416,6 +416,7 @@ TEST_F(MessageModuleTest, RefusedSendsStoreNothing)
     const qint64 dans = upload(QStringLiteral("TovraServerFiles"), QStringLiteral("dan.jpg"), dan);
     const qint64 trip = upload(ann.user.email, QStringLiteral("Trip.pdf"), ann);
     uploadPackage(ann, package, {});
+    upload(ann.user.email, QStringLiteral("junk.sqlite"), ann, QByteArray(4096, 'x'));
     const Person eve = signedIn(QStringLiteral("Eve"), QStringLiteral("eve@example.org"));
     const qint64 readersBefore = count(QStringLiteral("FileReaders"));
 
@@ -450,6 +451,8 @@ TEST_F(MessageModuleTest, RefusedSendsStoreNothing)
             note(ann, QStringLiteral("bob@example.org;eve@example.org"), package) },
         { "note, one address twice", ann.install,
             note(ann, QStringLiteral("bob@example.org;BOB@example.org"), package) },
+        { "note, a package that is no database", ann.install,
+            note(ann, bob.user.email, QStringLiteral("junk.sqlite")) },
         { "note, another's package", bob.install,
             join({ QStringLiteral("Ann"), bob.user.email, bob.user.name, ann.user.email,
                 QStringLiteral("n"), QStringLiteral("t"), package, bob.registration,
@@ -492,4 +495,24 @@ TEST_F(MessageModuleTest, SenderNameInTheNoticeCannotReadAsAnotherWord)
     EXPECT_EQ(
         shareRow(outcome.pushes.first().rows)[QStringLiteral("values")][QStringLiteral("ByName")],
         QStringLiteral("Eve^REFRESH_MESSAGE"));
+}
+
+TEST_F(MessageModuleTest, ServerFileIdsStayWithTheirName)
+{
+    const qint64 id = upload(QStringLiteral("TovraServerFiles"), QStringLiteral("pic.jpg"), ann);
+    ASSERT_GT(id, 0);
+    const qint64 other = upload(QStringLiteral("TovraServerFiles"), QStringLiteral("b.jpg"), ann);
+    EXPECT_NE(other, id);
+    // A new upload of the name keeps its id.
+    EXPECT_EQ(
+        upload(QStringLiteral("TovraServerFiles"), QStringLiteral("pic.jpg"), ann, "new"), id);
+    const auto stored = files().byId(id);
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_EQ(stored->owner, QStringLiteral("TovraServerFiles"));
+    EXPECT_EQ(stored->name, QStringLiteral("pic.jpg"));
+    EXPECT_EQ(stored->uploader, ann.user.id);
+    EXPECT_FALSE(files().byId(0).has_value());
+    EXPECT_FALSE(files().byId(other + 1).has_value());
+    // Nothing stored, no id.
+    EXPECT_EQ(files().idOf(QStringLiteral("TovraServerFiles"), QStringLiteral("none.jpg")), 0);
 }
