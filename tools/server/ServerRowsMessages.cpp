@@ -70,10 +70,12 @@ QJsonArray rowsOf(ServerContext &context, const QVariantMap &row, qint64 viewer,
     QVariantMap key;
     if (sent) {
         // The sending install wrote this row itself and stamped the share
-        // id on it: that row is the one, so a pull there adds none.
+        // id on it: that row is the one, so a pull there adds none. Share
+        // ids are the server's message ids, one per message of any sender;
+        // the kind keeps buddy events with ids of their own apart.
         key = { { QStringLiteral("ShareID"), id },
             { QStringLiteral("ShareType"), QStringLiteral("SHARED") },
-            { QStringLiteral("ByEmailID"), fromEmail } };
+            { QStringLiteral("NotificationType"), type } };
         values.insert(QStringLiteral("ShareHistoryID"), historyId);
         values.insert(QStringLiteral("isViewed"), 1);
         values.insert(QStringLiteral("isNoteViewed"), 1);

@@ -263,7 +263,7 @@ TEST_F(MessageModuleTest, TextChatBothWaysPushesAndPullsTheSameRows)
     EXPECT_EQ(sent[QStringLiteral("key")].toObject(),
         QJsonObject({ { QStringLiteral("ShareID"), 1 },
             { QStringLiteral("ShareType"), QStringLiteral("SHARED") },
-            { QStringLiteral("ByEmailID"), QStringLiteral("ann@example.org") } }));
+            { QStringLiteral("NotificationType"), QStringLiteral("MESSAGE") } }));
     EXPECT_EQ(sent[QStringLiteral("values")][QStringLiteral("FriendsName")], QStringLiteral("Bob"));
     EXPECT_EQ(sent[QStringLiteral("values")][QStringLiteral("ShareHistoryID")],
         QStringLiteral("srv-msg-1"));
