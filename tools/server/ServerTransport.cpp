@@ -56,6 +56,11 @@ public:
 protected:
     bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override
     {
+        // Qt hands an upgrade to the WebSocket side only when it is taken
+        // here and nothing is written back.
+        if (header(request, QLatin1StringView("Upgrade")).compare("websocket", Qt::CaseInsensitive)
+            == 0)
+            return true;
         const QString path = request.url().path(QUrl::FullyDecoded);
         const bool put = request.method() == QHttpServerRequest::Method::Put;
         const bool get = request.method() == QHttpServerRequest::Method::Get;
