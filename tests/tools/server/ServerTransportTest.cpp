@@ -7,6 +7,8 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -393,6 +395,57 @@ TEST_F(ServerTransportTest, HalfAnUploadLeavesNoFile)
     EXPECT_EQ(http("GET", path, a, key(a)).status, 404);
     EXPECT_EQ(http("PUT", path, a, key(a), QByteArray(1000, 'h')).status, 201);
     EXPECT_EQ(http("GET", path, a, key(a)).body, QByteArray(1000, 'h'));
+}
+
+// The program: where it listens is its first line; SIGTERM stops it cleanly
+// with its pushes still waiting in the database.
+TEST(ServerProgramTest, ListensOnTheGivenFolderAndStopsOnTerm)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    {
+        ServerCore core(folder.path());
+        ASSERT_TRUE(core.open());
+        ASSERT_TRUE(core.directory().admit(QStringLiteral("waiting-install"),
+            QStringLiteral("key-of-waiting-install-0123456789"), QStringLiteral("d")));
+        ASSERT_TRUE(core.db().run(QStringLiteral("INSERT INTO Pushes (InstallID, Text, StoredOn) "
+                                                 "VALUES (?, ?, ?)"),
+            { QStringLiteral("waiting-install"), QStringLiteral("REFRESH_CONTACTS^a@b"),
+                QStringLiteral("2026-12-28T10:00:00Z") }));
+    }
+    QProcess server;
+    server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    server.start(QStringLiteral(TOVRA_BINARY_DIR "/tools/server/tovra_server"),
+        { QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--data"), folder.path() });
+    ASSERT_TRUE(server.waitForStarted(10000));
+    static const QRegularExpression listening(
+        QStringLiteral("^listening on ws://127\\.0\\.0\\.1:(\\d+)\n"));
+    QByteArray out;
+    QRegularExpressionMatch match;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            out += server.readAllStandardOutput();
+            match = listening.match(QString::fromUtf8(out));
+            return match.hasMatch() || server.state() == QProcess::NotRunning;
+        },
+        20000));
+    ASSERT_TRUE(match.hasMatch()) << out.constData();
+
+    // The waiting push reaches its install over the program's socket.
+    Client client(
+        QStringLiteral("ws://127.0.0.1:") + match.captured(1), QStringLiteral("waiting-install"));
+    EXPECT_FALSE(client.hello().isEmpty());
+    ASSERT_TRUE(waitFor([&] { return client.pushes().size() == 1; }));
+    EXPECT_EQ(client.pushes().first().text, QStringLiteral("REFRESH_CONTACTS^a@b"));
+
+    server.terminate();
+    ASSERT_TRUE(server.waitForFinished(10000));
+    EXPECT_EQ(server.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(server.exitCode(), 0);
+
+    ServerCore again(folder.path());
+    ASSERT_TRUE(again.open());
+    EXPECT_EQ(again.pendingPushes(QStringLiteral("waiting-install")).size(), 1);
 }
 
 } // namespace
