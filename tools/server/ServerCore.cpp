@@ -259,3 +259,19 @@ bool ServerCore::acknowledge(const QString &install, qint64 pushId)
                { pushId, install })
         && m_db.changes() == 1;
 }
+
+int ServerCore::acknowledge(const QList<std::pair<QString, qint64>> &acks)
+{
+    if (acks.isEmpty() || !m_db.exec(QStringLiteral("BEGIN IMMEDIATE")))
+        return 0;
+    int gone = 0;
+    for (const auto &[install, pushId] : acks) {
+        if (acknowledge(install, pushId))
+            ++gone;
+    }
+    if (!m_db.exec(QStringLiteral("COMMIT"))) {
+        m_db.exec(QStringLiteral("ROLLBACK"));
+        return 0;
+    }
+    return gone;
+}

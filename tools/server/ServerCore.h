@@ -66,6 +66,8 @@ public:
     QList<StoredPush> pendingPushes(const QString &install, qint64 afterId = 0);
     // Drops a push the install has committed; only its own.
     bool acknowledge(const QString &install, qint64 pushId);
+    // Many acknowledgements in one commit; how many pushes went.
+    int acknowledge(const QList<std::pair<QString, qint64>> &acks);
 
     // Outside handle(): each call commits on its own.
     SqliteConnection &db() { return m_db; }

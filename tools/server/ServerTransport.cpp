@@ -227,6 +227,7 @@ ServerTransport::ServerTransport(ServerCore &core, QObject *parent)
 
 ServerTransport::~ServerTransport()
 {
+    flushAcks();
     const QList<QWebSocket *> sockets = m_peers.keys();
     for (QWebSocket *socket : sockets) {
         socket->disconnect(this);
@@ -296,7 +297,10 @@ void ServerTransport::onMessage(Peer *peer, const QByteArray &bytes)
         for (const QString &to : result.pushedInstalls)
             deliver(to);
     } else if (frame->type == ServerWire::Ack) {
-        m_core.acknowledge(peer->install, frame->id);
+        if (m_acks.isEmpty())
+            QMetaObject::invokeMethod(
+                this, [this] { flushAcks(); }, Qt::QueuedConnection);
+        m_acks.append({ peer->install, frame->id });
     }
 }
 
@@ -337,6 +341,10 @@ void ServerTransport::deliver(const QString &install)
     Peer *peer = m_byInstall.value(install);
     if (!peer)
         return;
+    // A new socket is sent everything still stored: what it acknowledged on
+    // the last one must be gone first.
+    if (peer->lastSent == 0)
+        flushAcks();
     for (const StoredPush &push : m_core.pendingPushes(install, peer->lastSent)) {
         peer->socket->sendTextMessage(QString::fromUtf8(ServerWire::encode(ServerWire::push(
             push.id, push.text, push.rows, push.notice, push.noticeText, push.noticeKind))));
@@ -353,4 +361,12 @@ void ServerTransport::drop(QWebSocket *socket)
         m_byInstall.remove(peer->install);
     delete peer;
     socket->deleteLater();
+}
+
+void ServerTransport::flushAcks()
+{
+    if (m_acks.isEmpty())
+        return;
+    m_core.acknowledge(m_acks);
+    m_acks.clear();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHash>
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <memory>
@@ -45,11 +46,15 @@ private:
     void onHello(Peer *peer, const QByteArray &bytes);
     void refuse(Peer *peer, const QString &reason);
     void drop(QWebSocket *socket);
+    // Acknowledgements are kept for one turn of the event loop and then
+    // committed together: an ack lost to a crash only means a redelivery.
+    void flushAcks();
 
     ServerCore &m_core;
     std::unique_ptr<HttpFront> m_http;
     QHash<QWebSocket *, Peer *> m_peers;
     QHash<QString, Peer *> m_byInstall;
+    QList<std::pair<QString, qint64>> m_acks;
     quint16 m_port = 0;
     qint64 m_maxFileBytes;
 };
