@@ -1,6 +1,5 @@
-#include "TovraServer.h"
-
 #include "LaunchModule.h"
+#include "TovraServer.h"
 #include "modules/AccountModule.h"
 #include "modules/MessageModule.h"
 #include "modules/SocialModule.h"
