@@ -94,6 +94,9 @@ qsizetype valueColon(const QString &line)
 // Lines with the folded continuations (a leading blank or tab) joined back.
 QStringList unfoldedLines(QString text)
 {
+    // Some exports put a byte-order mark before the first card.
+    if (text.startsWith(QChar(0xfeff)))
+        text.remove(0, 1);
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     text.replace(u'\r', u'\n');
     QStringList lines;

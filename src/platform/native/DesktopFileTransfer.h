@@ -32,6 +32,14 @@
 // (*) the storage folder itself when the media folder is the one inside it,
 // which is where the app looks for a package next. A media file is looked for
 // in the media folder, then in "tovra" of the storage folder.
+//
+// Final answers, well / not: "THUMB_UPLOADED" / "THUMB_UPLOAD_ERROR",
+// "FILE_UPLOADED^<server file id>" / "FILE_UPLOAD_ERROR", "UPLOAD_SUCCESSFUL" /
+// "UPLOAD_ERROR", "PROFILE_PIC_UPLOADED" / "PROFILE_PIC_UPLOAD_ERROR",
+// "GROUP_PROFILE_PIC_UPLOADED" / "GROUP_PROFILE_PIC_UPLOAD_ERROR",
+// "THUMB_DOWNLOAD" / "THUMB_DOWNLOAD_ERROR", "SHARED_DB_DOWNLOADED" /
+// "SHARED_DB_DOWNLOAD_ERROR", "FILE_DOWNLOADED" / "FILE_DOWNLOAD_ERROR"; a bare
+// "DOWNLOAD" is always "DOWNLOAD_ERROR", an unknown action "FILE_TRANSFER_ERROR".
 class DesktopFileTransfer : public QObject
 {
     Q_OBJECT

@@ -54,6 +54,10 @@ TEST(DesktopContactsTest, CardsGiveOneEntryPerAddress)
             "ME:eliza.marie@\r\n\tlong.org\r\n"
             "END:VCARD",
             { { "1", "Eliza Marie Long", "eliza.marie@long.org", "Home" } } },
+        { "a byte-order mark and lower-case names",
+            "\xEF\xBB\xBF"
+            "begin:vcard\r\nfn:Gil\r\nemail;type=home:gil@g.org\r\nend:vcard\r\n",
+            { { "1", "Gil", "gil@g.org", "Home" } } },
         { "escapes, the UID as id, N when FN is missing",
             "BEGIN:VCARD\nUID:urn:uuid:42\nN:Doe;Jane;;;\nEMAIL:jane@doe.org\nEND:VCARD\n"
             "BEGIN:VCARD\nFN:Doe\\, Jon\\nJr\nEMAIL:mailto:jon@doe.org\nEND:VCARD\n",
@@ -70,7 +74,7 @@ TEST(DesktopContactsTest, CardsGiveOneEntryPerAddress)
     }
 }
 
-class PhoneBookTest : public ::testing::Test
+class DesktopContactsPhoneBookTest : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -115,7 +119,7 @@ protected:
     QTemporaryDir dir;
 };
 
-TEST_F(PhoneBookTest, TheCardsReplaceThePhoneBook)
+TEST_F(DesktopContactsPhoneBookTest, TheCardsReplaceThePhoneBook)
 {
     ScopedClock clock(QDateTime(QDate(2027, 3, 4), QTime(5, 6, 7), Qt::UTC), "Europe/Berlin");
     writeVcf("BEGIN:VCARD\nFN:Mary O'Hara\nEMAIL;TYPE=WORK:mary@o.org\nEMAIL:m@o.org\nEND:VCARD\n"
@@ -130,13 +134,13 @@ TEST_F(PhoneBookTest, TheCardsReplaceThePhoneBook)
                 "2|Robert'); DROP TABLE PhoneBook;--|bob@x.org||2027-03-04 05:06:07|0") }));
 }
 
-TEST_F(PhoneBookTest, AMissingAddressBookLeavesAnEmptyPhoneBook)
+TEST_F(DesktopContactsPhoneBookTest, AMissingAddressBookLeavesAnEmptyPhoneBook)
 {
     EXPECT_TRUE(DesktopContacts::fillPhoneBook(vcf(), alertDb()));
     EXPECT_EQ(phoneBook(), QStringList());
 }
 
-TEST_F(PhoneBookTest, FailuresKeepThePhoneBookAsItWas)
+TEST_F(DesktopContactsPhoneBookTest, FailuresKeepThePhoneBookAsItWas)
 {
     const QStringList before = phoneBook();
     ASSERT_EQ(before.size(), 1);
