@@ -594,16 +594,18 @@ void DesktopFileTransfer::fetch(const QString &serverPath, const QString &into, 
             QMetaObject::invokeMethod(
                 this, [done] { done(false); }, Qt::QueuedConnection);
     };
+    // Paths come encoded (as in a URL) or plain; both name the same object.
+    const QString path = QUrl::fromPercentEncoding(serverPath.toUtf8());
     QString folder;
     if (into == AlertRowOps::IntoThumbnails)
         folder = d->thumbnails;
     else if (into == AlertRowOps::IntoMedia)
         folder = d->media;
-    if (folder.isEmpty() || !isFetchablePath(serverPath) || !d->hasServer()) {
+    if (folder.isEmpty() || !isFetchablePath(path) || !d->hasServer()) {
         refuse();
         return;
     }
-    Private::Job *job = d->beginDownload(serverPath, folder, name, kMaxPictureBytes, nullptr);
+    Private::Job *job = d->beginDownload(path, folder, name, kMaxPictureBytes, nullptr);
     if (!job) {
         refuse();
         return;

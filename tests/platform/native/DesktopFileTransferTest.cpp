@@ -519,6 +519,7 @@ TEST_F(DesktopFileTransferTest, AFetchTakesOnlyPicturePathsAndPlainNames)
     store.keep(QStringLiteral("/gcm_server_php/TovraUserProfilePic/ann.jpg"), "ann's face");
     store.keep(QStringLiteral("/gcm_server_php/TovraGroupsProfilePic/g.jpg"), "group face");
     store.keep(QStringLiteral("/files/FN/th_m.jpg"), "thumb");
+    store.keep(QStringLiteral("/files/ann@x.org/th_n o.jpg"), "encoded");
     struct Case
     {
         const char *path;
@@ -533,6 +534,9 @@ TEST_F(DesktopFileTransferTest, AFetchTakesOnlyPicturePathsAndPlainNames)
         { "/gcm_server_php/TovraGroupsProfilePic/g.jpg", "media", "temp_g.jpg", true,
             "home/tovra/temp_g.jpg" },
         { "/files/FN/th_m.jpg", "thumbnails", "th_m.jpg", true, "storage/thumbnails/th_m.jpg" },
+        { "/files/ann%40x.org/th_n%20o.jpg", "thumbnails", "th_n o.jpg", true,
+            "storage/thumbnails/th_n o.jpg" },
+        { "/files/ann%40x.org/a%2Fb.jpg", "thumbnails", "b.jpg", false, nullptr },
         { "/gcm_server_php/TovraUserProfilePic/none.jpg", "thumbnails", "none.jpg", false,
             nullptr },
         { "/gcm_server_php/TovraUserProfilePic/ann.jpg", "thumbnails", "../ann.jpg", false,
@@ -555,10 +559,11 @@ TEST_F(DesktopFileTransferTest, AFetchTakesOnlyPicturePathsAndPlainNames)
             EXPECT_FALSE(readAll(root.filePath(QLatin1String(c.landsAt))).isEmpty());
         }
     }
-    EXPECT_EQ(store.seen.size(), 4); // the refused ones never reached the server
+    EXPECT_EQ(store.seen.size(), 5); // the refused ones never reached the server
     EXPECT_TRUE(answers.isEmpty()); // fetches say nothing on the transfer channel
     EXPECT_EQ(filesIn(thumbnails()),
-        (QStringList { QStringLiteral("ann.jpg"), QStringLiteral("th_m.jpg") }));
+        (QStringList {
+            QStringLiteral("ann.jpg"), QStringLiteral("th_m.jpg"), QStringLiteral("th_n o.jpg") }));
 }
 
 TEST_F(DesktopFileTransferTest, BuddyPicturesAreNamedByTheLocalPartOfTheirAddress)
