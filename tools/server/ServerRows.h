@@ -23,6 +23,9 @@ QJsonArray message(ServerContext &context, qint64 messageId, qint64 viewer);
 QJsonArray history(ServerContext &context, qint64 viewer);
 // BroadcastGroup, GroupUser, GRP_<id> with its messages: the whole group.
 QJsonArray group(ServerContext &context, qint64 groupId, qint64 viewer);
+// GroupUser: every member the group has had (IsActive 0 once gone); empty
+// unless the viewer is or was one of them.
+QJsonArray groupMembers(ServerContext &context, qint64 groupId, qint64 viewer);
 // The groups the viewer is an active member of, whole.
 QJsonArray groups(ServerContext &context, qint64 viewer);
 // One group message: its GRP_<id> row and the group's last message
