@@ -219,6 +219,8 @@ TEST_F(GroupModuleTest, EveryCommandAnswersItsReplyWords)
             [] { return s("INSERTED_TOVRA_GROUP_CHAT_INFO"); } },
         { "pull members", [&] { return pull("GET_GROUP_CHAT_USERS_DATA", ann2); }, &ann2,
             [] { return s("INSERTED_TOVRA_GROUP_USER"); } },
+        { "delete", [&] { return command("DELETE_GROUP", s("1"), s("Crew"), ann); }, &ann,
+            [] { return s("DELETE_GROUP_SUCCESSFUL"); } },
     };
     for (const Step &step : steps) {
         const ServerOutcome out = send(step.by->install, Call, step.text());
@@ -469,6 +471,7 @@ TEST_F(GroupModuleTest, RefusalsAnswerErrorAndStoreNothing)
         { "non-admin removes", cid, removeText(gid, cid, ann) },
         { "non-admin renames", cid, command("CHANGE_GROUP_NAME", gid, s("Mine"), cid) },
         { "non-admin picture", cid, command("CHANGE_GROUP_PIC", gid, s("GRP_x.jpg"), cid) },
+        { "non-admin deletes", cid, command("DELETE_GROUP", gid, s("Team"), cid) },
         { "adds a stranger", ann, addText(gid, ann, { eve }) },
         { "adds a member again", ann, addText(gid, ann, { cid }) },
         { "adds a buddy and a stranger", ann, addText(gid, ann, { dan, eve }) },
@@ -556,4 +559,25 @@ TEST_F(GroupModuleTest, AnAdminWhoLeavesHandsTheGroupOn)
     EXPECT_EQ(send(bob.install, Call, removeText(gid, bob, cid)).reply,
         s("REMOVE_FROM_GROUP_SUCCESSFUL^") + cid.user.idText());
     EXPECT_EQ(send(ann.install, Call, addText(gid, ann, { dan })).reply, s("ERROR"));
+}
+
+TEST_F(GroupModuleTest, ADeletedGroupTellsEachMemberAndHearsNothingMore)
+{
+    const QString gid = create(ann, { bob, cid });
+    const ServerOutcome out = send(ann.install, Call, command("DELETE_GROUP", gid, s("Team"), ann));
+    ASSERT_EQ(out.reply, s("DELETE_GROUP_SUCCESSFUL"));
+    for (const Person *p : { &bob, &cid }) {
+        const QList<ServerPush> got = pushesTo(out, *p);
+        ASSERT_EQ(got.size(), 2);
+        EXPECT_EQ(got[0].text, s("REMOVE_FROM_GROUP^") + gid + u'^' + p->user.idText());
+        for (const QJsonObject &o : opsOf(got[0].rows, s("upsert"), s("GroupUser")))
+            EXPECT_EQ(column(o, "IsActive"), s("0"));
+        EXPECT_EQ(column(opsOf(got[0].rows, s("update"), s("BroadcastGroup")).value(0), "IsActive"),
+            s("0"));
+        EXPECT_EQ(
+            messagesOf(got[1].rows, s("GRP_") + gid), QStringList { s("Ann deleted the group") });
+    }
+    EXPECT_EQ(send(ann.install, Call, textMessage(gid, ann, s("anyone?"))).reply, s("ERROR"));
+    EXPECT_EQ(
+        send(bob.install, Call, pull("GET_GROUP_CHAT_DATA", bob)).reply, s("NO_GROUP_DATA_FOUND"));
 }

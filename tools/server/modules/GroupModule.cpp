@@ -34,11 +34,12 @@ constexpr Form ChangeName { QLatin1StringView("CHANGE_GROUP_NAME"), 7, 3, 4, 6 }
 constexpr Form ChangePicture { QLatin1StringView("CHANGE_GROUP_PIC"), 7, 3, 4, 6 };
 constexpr Form SendText { QLatin1StringView("SEND_GROUP_MESSAGE"), 17, 3, 4, 6 };
 constexpr Form SendFile { QLatin1StringView("SEND_GROUP_FILES"), 17, 2, 3, 5 };
+constexpr Form DeleteGroup { QLatin1StringView("DELETE_GROUP"), 7, 3, 4, 6 };
 constexpr Form PullGroups { QLatin1StringView("GET_GROUP_CHAT_DATA"), 5, 1, 2, 4 };
 constexpr Form PullMembers { QLatin1StringView("GET_GROUP_CHAT_USERS_DATA"), 5, 1, 2, 4 };
 
 constexpr Form Forms[] = { CreateGroup, AddUsers, ExitGroup, RemoveUser, ChangeName, ChangePicture,
-    SendText, SendFile, PullGroups, PullMembers };
+    SendText, SendFile, DeleteGroup, PullGroups, PullMembers };
 
 const Form *formOf(const QString &verb)
 {
@@ -134,6 +135,7 @@ private:
     ServerOutcome add();
     ServerOutcome leave(bool removal);
     ServerOutcome rename();
+    ServerOutcome close();
     ServerOutcome changePicture();
     ServerOutcome sendText();
     ServerOutcome sendFile();
@@ -235,6 +237,8 @@ ServerOutcome Handler::run()
         return sendText();
     if (verb == SendFile.verb)
         return sendFile();
+    if (verb == DeleteGroup.verb)
+        return close();
     if (verb == PullGroups.verb)
         return pullGroups();
     return pullMembers();
@@ -518,6 +522,35 @@ ServerOutcome Handler::leave(bool removal)
                 { { QStringLiteral("ServerGroupID"), g->id } },
                 { { QStringLiteral("IsActive"), 0 } }));
         out.pushes.append(push(user, removed, rows));
+    }
+    pushLine(out, g->id, line, before);
+    return out;
+}
+
+ServerOutcome Handler::close()
+{
+    const std::optional<GroupState> g = group(r.field(1));
+    if (!g || !g->active || !member(g->id, me.id).admin)
+        return ServerOutcome::error();
+    const QList<qint64> before = activeMembers(g->id);
+    const qint64 line = infoLine(g->id, me.name + QStringLiteral(" deleted the group"),
+        QStringLiteral("You deleted the group"));
+    if (line == 0
+        || !run(QStringLiteral("UPDATE ChatGroups SET Active = 0 WHERE GroupID = ?"), { g->id }))
+        return ServerOutcome::error();
+    for (const qint64 user : before)
+        if (!leaveGroup(g->id, user, line))
+            return ServerOutcome::error();
+
+    // Every member reads themselves removed; nothing reaches the group after.
+    ServerOutcome out = ServerOutcome::replyWith(QStringLiteral("DELETE_GROUP_SUCCESSFUL"));
+    for (const qint64 user : before) {
+        QJsonArray rows = ServerRows::groupMembers(c, g->id, user);
+        rows.append(AlertRowOps::update(QStringLiteral("BroadcastGroup"),
+            { { QStringLiteral("ServerGroupID"), g->id } }, { { QStringLiteral("IsActive"), 0 } }));
+        out.pushes.append(push(user,
+            groupWord(QLatin1StringView("REMOVE_FROM_GROUP"), g->id) + u'^' + QString::number(user),
+            rows));
     }
     pushLine(out, g->id, line, before);
     return out;
