@@ -21,7 +21,8 @@ QJsonArray requests(ServerContext &context, qint64 viewer);
 QJsonArray message(ServerContext &context, qint64 messageId, qint64 viewer);
 // ShareHistory: the viewer's whole one-to-one history.
 QJsonArray history(ServerContext &context, qint64 viewer);
-// BroadcastGroup, GroupUser, GRP_<id> with its messages: the whole group.
+// BroadcastGroup, GroupUser, GRP_<id> with its messages: the whole group,
+// as far as the viewer was a member for it (its newest messages only).
 QJsonArray group(ServerContext &context, qint64 groupId, qint64 viewer);
 // GroupUser: every member the group has had (IsActive 0 once gone); empty
 // unless the viewer is or was one of them.

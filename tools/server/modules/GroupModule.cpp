@@ -106,13 +106,11 @@ struct GroupState
 {
     qint64 id = 0;
     QString title;
-    QString picture;
     bool active = false;
 };
 
 struct Member
 {
-    bool known = false;
     bool active = false;
     bool admin = false;
 };
@@ -249,7 +247,7 @@ std::optional<GroupState> Handler::group(const QString &idText)
     if (!isId(idText))
         return std::nullopt;
     SqliteResult result;
-    if (!run(QStringLiteral("SELECT GroupID, Title, Picture, Active FROM ChatGroups "
+    if (!run(QStringLiteral("SELECT GroupID, Title, Active FROM ChatGroups "
                             "WHERE GroupID = ? AND Type = 'GROUP'"),
             { idText.toLongLong() }, &result)
         || result.rows.isEmpty())
@@ -258,7 +256,6 @@ std::optional<GroupState> Handler::group(const QString &idText)
     GroupState g;
     g.id = row.value(QStringLiteral("GroupID")).toLongLong();
     g.title = row.value(QStringLiteral("Title")).toString();
-    g.picture = row.value(QStringLiteral("Picture")).toString();
     g.active = row.value(QStringLiteral("Active")).toLongLong() != 0;
     return g;
 }
@@ -272,7 +269,6 @@ Member Handler::member(qint64 groupId, qint64 user)
             { groupId, user }, &result)
         || result.rows.isEmpty())
         return m;
-    m.known = true;
     m.active = result.rows.first().value(QStringLiteral("IsActive")).toLongLong() != 0;
     m.admin = m.active && result.rows.first().value(QStringLiteral("IsAdmin")).toLongLong() != 0;
     return m;
