@@ -4,6 +4,7 @@
 
 #include <QJsonObject>
 #include <QSet>
+#include <QUuid>
 #include <functional>
 
 namespace {
@@ -130,8 +131,9 @@ protected:
             + who.user.email + u'^' + who.user.name + u'^' + by.registration + u'^'
             + by.user.idText() + u'^' + by.user.email;
     }
+    // Each send of the app carries the id of the row its device wrote.
     static QString textMessage(const QString &gid, const Person &by, const QString &text,
-        const QString &gmid = s("0f8c2a7e-6b1d-4c3a-9e5f-2d7b8a1c4e60"))
+        const QString &gmid = QUuid::createUuid().toString(QUuid::WithoutBraces))
     {
         return s("SEND_GROUP_MESSAGE^") + gid + u'^' + text + u'^' + me(by)
             + s("^GROUP_MESSAGE^TEXT^NOTE_ID^NOTE_TITLE^DB_NAME^FILE_NAME^FILE_PATH^FILE_SIZE^"
@@ -278,7 +280,8 @@ TEST_F(GroupModuleTest, MessagesReachTheOtherMembersWithTheirRows)
     const Person bob2 = alsoOn(bob);
     const QString gid = create(ann, { bob, cid });
     const QString table = s("GRP_") + gid;
-    const ServerOutcome text = send(bob.install, Call, textMessage(gid, bob, s("hi all")));
+    const ServerOutcome text = send(bob.install, Call,
+        textMessage(gid, bob, s("hi all"), s("0f8c2a7e-6b1d-4c3a-9e5f-2d7b8a1c4e60")));
     const QStringList reply = text.reply.split(u'^');
     ASSERT_EQ(reply.value(0), s("MESSAGE_SENT"));
     EXPECT_EQ(reply.value(2), gid);
@@ -414,7 +417,7 @@ TEST_F(GroupModuleTest, FileMessagesAreReadableByTheMembersOnly)
         const char *shareType;
     };
     const Case cases[] = {
-        { "GROUP_PICTURE", "PICTURE", "p.jpg", "PICTURE", "PICTURE" },
+        { "GROUP_PICTURE", "PICTURE", "pic.jpg", "PICTURE", "PICTURE" },
         { "GROUP_VIDEO", "VIDEO", "clip.mp4", "VIDEO", "VIDEO" },
         { "GROUP_VOICE", "VOICE", "v.m4a", "VOICE", "VOICE" },
         { "GROUP_FILE", "FILES", "doc.pdf", "FILE", "FILES" },
@@ -580,4 +583,34 @@ TEST_F(GroupModuleTest, ADeletedGroupTellsEachMemberAndHearsNothingMore)
     EXPECT_EQ(send(ann.install, Call, textMessage(gid, ann, s("anyone?"))).reply, s("ERROR"));
     EXPECT_EQ(
         send(bob.install, Call, pull("GET_GROUP_CHAT_DATA", bob)).reply, s("NO_GROUP_DATA_FOUND"));
+}
+
+TEST_F(GroupModuleTest, ARepeatedSendStoresAndPushesNothingMore)
+{
+    const QString gid = create(ann, { bob });
+    const struct
+    {
+        const char *what;
+        QString first, repeat, other;
+    } cases[] = {
+        { "text with its GMID", textMessage(gid, ann, s("hello"), s("0f8c2a7e-6b1d-4c3a")),
+            textMessage(gid, ann, s("hello"), s("0f8c2a7e-6b1d-4c3a")),
+            textMessage(gid, ann, s("hello"), s("5d1e7c3a-2b4f-4a6e")) },
+        { "file with its server id",
+            fileMessage(gid, ann, "GROUP_FILE", "FILES", s("t"), s("a.pdf")),
+            fileMessage(gid, ann, "GROUP_FILE", "FILES", s("t"), s("a.pdf")),
+            fileMessage(gid, ann, "GROUP_FILE", "FILES", s("t"), s("b.pdf")) },
+    };
+    for (const auto &c : cases) {
+        const ServerOutcome first = send(ann.install, Call, c.first);
+        const qint64 messages = count("Messages");
+        const ServerOutcome repeat = send(ann.install, Call, c.repeat);
+        EXPECT_EQ(repeat.reply, first.reply) << c.what;
+        EXPECT_TRUE(repeat.pushes.isEmpty()) << c.what;
+        EXPECT_EQ(count("Messages"), messages) << c.what;
+        // Another message of the same text or size is new.
+        const ServerOutcome other = send(ann.install, Call, c.other);
+        EXPECT_NE(other.reply, first.reply) << c.what;
+        EXPECT_EQ(pushesTo(other, bob).size(), 1) << c.what;
+    }
 }

@@ -167,6 +167,9 @@ private:
         QString ownLine;
     };
     qint64 addMessage(qint64 groupId, const Line &line);
+    // The message a repeated send names (the same GMID, or the same uploaded
+    // file), 0 when it is new: a repeat gets the first reply and reaches nobody again.
+    qint64 alreadySent(qint64 groupId, const QString &same, const QVariantList &values);
     qint64 infoLine(qint64 groupId, const QString &text, const QString &ownText = {},
         const QString &shareType = QStringLiteral("INFO"));
 
@@ -338,6 +341,19 @@ qint64 Handler::addMessage(qint64 groupId, const Line &line)
             { id, line.gmid, line.messageType, line.shareType, line.ownLine }))
         return 0;
     return id;
+}
+
+qint64 Handler::alreadySent(qint64 groupId, const QString &same, const QVariantList &values)
+{
+    SqliteResult result;
+    if (!run(QStringLiteral("SELECT m.MessageID FROM Messages m JOIN GroupMessageForms f "
+                            "ON f.MessageID = m.MessageID WHERE m.GroupID = ? "
+                            "AND m.FromUserID = ? AND ")
+                + same,
+            QVariantList { groupId, me.id } + values, &result)
+        || result.rows.isEmpty())
+        return 0;
+    return result.rows.first().value(QStringLiteral("MessageID")).toLongLong();
 }
 
 qint64 Handler::infoLine(
@@ -624,6 +640,8 @@ ServerOutcome Handler::sendText()
     line.gmid = r.field(16);
     line.messageType = QStringLiteral("TEXT");
     line.shareType = QStringLiteral("TEXT");
+    if (const qint64 sent = alreadySent(g->id, QStringLiteral("f.Gmid = ?"), { line.gmid }))
+        return ServerOutcome::replyWith(QStringLiteral("MESSAGE_SENT^%1^%2").arg(sent).arg(g->id));
     const qint64 id = addMessage(g->id, line);
     if (id == 0)
         return ServerOutcome::error();
@@ -683,6 +701,9 @@ ServerOutcome Handler::sendFile()
     line.fileName = fileName;
     line.fileSize = size;
     line.shareType = kind->wire;
+    if (const qint64 sent = alreadySent(
+            g->id, QStringLiteral("m.DbName = ? AND m.FileName = ?"), { line.dbName, fileName }))
+        return ServerOutcome::replyWith(QStringLiteral("MESSAGE_SENT^%1^%2").arg(sent).arg(g->id));
     const qint64 id = addMessage(g->id, line);
     if (id == 0)
         return ServerOutcome::error();
