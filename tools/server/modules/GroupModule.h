@@ -2,9 +2,9 @@
 
 #include "ServerModule.h"
 
-// Chat groups: creation with members, the admin's adds and removals, leaving,
-// renaming, a new picture, text and file messages, and the two pulls of a
-// signed-in install ("GroupMessage" calls).
+// Chat groups: creation with members, the admin's adds, removals, renaming, new
+// picture and deletion, leaving, text and file messages, and the two pulls of
+// a signed-in install ("GroupMessage" calls).
 //
 // The group's records are ChatGroups, GroupMembers and Messages (GroupID set).
 // The module keeps two tables of its own:
