@@ -16,7 +16,10 @@ QJsonArray contact(ServerContext &context, qint64 viewer, qint64 buddy);
 QJsonArray contacts(ServerContext &context, qint64 viewer);
 // TOVRAInvitesRequests: the pending requests and invitations sent by or to the viewer.
 QJsonArray requests(ServerContext &context, qint64 viewer);
-// ShareHistory: one message or shared note as the viewer sees it ("SENT" or
+// TOVRAInvitesRequests: one request or invitation as its sender ("SENT",
+// "INVITATION") or its addressee ("RECEIVED") sees it; none for anyone else.
+QJsonArray request(ServerContext &context, qint64 requestId, qint64 viewer);
+// ShareHistory: one message or shared note as the viewer sees it ("SHARED" or
 // "RECEIVED"), with the fetch of a media thumbnail when it has one.
 QJsonArray message(ServerContext &context, qint64 messageId, qint64 viewer);
 // ShareHistory: the viewer's whole one-to-one history.
