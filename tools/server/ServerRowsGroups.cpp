@@ -1,5 +1,7 @@
+#include "ServerFiles.h"
 #include "ServerModule.h"
 #include "ServerRows.h"
+#include "modules/MessageModule.h"
 #include "native/AlertRowOps.h"
 #include "network/ServerWire.h"
 #include "sqlite/SqliteConnection.h"
@@ -165,6 +167,24 @@ QJsonObject messageRow(const MessageRecord &m, qint64 viewer, int isViewed)
             { QStringLiteral("FileSize"), m.fileSize },
             { QStringLiteral("SharedOn"), m.sentOn },
         });
+}
+
+// A picture's or video's thumbnail into the viewer's thumbnails, from the
+// first place of the store the viewer may read.
+std::optional<QJsonObject> thumbnailFetch(
+    ServerContext &context, const MessageRecord &m, qint64 viewer)
+{
+    const QString device = MessageModule::deviceThumbnailName(m.kind, m.fileName);
+    if (device.isEmpty() || !ServerFiles::isPlainName(device))
+        return std::nullopt;
+    ServerFiles &files = context.files();
+    for (const MessageModule::Place &place :
+        MessageModule::thumbnailPlaces(m.kind, m.fileName, m.fromEmail))
+        if (files.uploader(place.owner, place.name) != 0
+            && files.canRead(viewer, place.owner, place.name))
+            return AlertRowOps::fetch(
+                MessageModule::filePath(place), AlertRowOps::IntoThumbnails, device);
+    return std::nullopt;
 }
 
 std::optional<GroupRecord> groupRecord(ServerContext &context, qint64 groupId)
@@ -373,6 +393,8 @@ QJsonArray groupMessage(ServerContext &context, qint64 messageId, qint64 viewer)
     if (!own)
         rows.append(AlertRowOps::increment(
             QStringLiteral("BroadcastGroup"), where, QStringLiteral("NewMsgCount")));
+    if (const std::optional<QJsonObject> fetch = thumbnailFetch(context, m, viewer))
+        rows.append(*fetch);
     return rows;
 }
 

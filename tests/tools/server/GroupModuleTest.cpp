@@ -1,6 +1,7 @@
 #include "modules/GroupModule.h"
 
 #include "ServerModuleFixture.h"
+#include "modules/MessageModule.h"
 
 #include <QJsonObject>
 #include <QSet>
@@ -169,6 +170,12 @@ protected:
         return found;
     }
 
+    // A file the person uploaded into their own folder.
+    void stored(const Person &p, const QString &name)
+    {
+        ASSERT_TRUE(files().recordUpload(p.user.email, name, p.user.id, 2048));
+    }
+
     qint64 count(const char *table)
     {
         return value(QStringLiteral("SELECT COUNT(*) FROM ") + QLatin1String(table)).toLongLong();
@@ -182,6 +189,7 @@ protected:
 TEST_F(GroupModuleTest, EveryCommandAnswersItsReplyWords)
 {
     const Person ann2 = alsoOn(ann);
+    stored(cid, s("a.pdf"));
     struct Step
     {
         const char *what;
@@ -423,6 +431,7 @@ TEST_F(GroupModuleTest, FileMessagesAreReadableByTheMembersOnly)
         { "GROUP_FILE", "FILES", "doc.pdf", "FILE", "FILES" },
     };
     for (const Case &c : cases) {
+        stored(ann, QLatin1String(c.file));
         const ServerOutcome out = send(ann.install, Call,
             fileMessage(gid, ann, c.command, c.kind, s("caption"), QString::fromLatin1(c.file)));
         ASSERT_EQ(out.reply.split(u'^').value(0), s("MESSAGE_SENT")) << c.command;
@@ -431,7 +440,9 @@ TEST_F(GroupModuleTest, FileMessagesAreReadableByTheMembersOnly)
         EXPECT_EQ(p.text, s("REFRESH_FILE_MESSAGE^") + gid);
         const QJsonObject row = opsOf(p.rows, s("upsert"), s("GRP_") + gid).value(0);
         EXPECT_EQ(column(row, "ShareType"), QLatin1String(c.shareType)) << c.command;
-        EXPECT_EQ(column(row, "DbName"), s("77"));
+        // The store's own id of the file, whatever the device sent.
+        EXPECT_EQ(column(row, "DbName"),
+            QString::number(files().idOf(ann.user.email, QLatin1String(c.file))));
         EXPECT_EQ(column(row, "FileName"), QLatin1String(c.file));
         EXPECT_EQ(column(row, "FileSize"), s("2048"));
         EXPECT_EQ(column(row, "NoteTitle"), s("caption"));
@@ -442,13 +453,33 @@ TEST_F(GroupModuleTest, FileMessagesAreReadableByTheMembersOnly)
                       .toString(),
             QLatin1String(c.stored));
     }
-    // A thumbnail in the shared folder is granted only when the sender put it there.
+    // A thumbnail in the shared folder is granted only when the sender may read
+    // it, and fetched into the members' thumbnails.
+    stored(ann, s("p.jpg"));
+    stored(ann, s("q.jpg"));
     ASSERT_TRUE(files().recordUpload(s("FN"), s("th_p.jpg"), ann.user.id, 10));
     ASSERT_TRUE(files().recordUpload(s("FN"), s("th_q.jpg"), dan.user.id, 10));
-    send(ann.install, Call, fileMessage(gid, ann, "GROUP_PICTURE", "PICTURE", {}, s("p.jpg")));
-    send(ann.install, Call, fileMessage(gid, ann, "GROUP_PICTURE", "PICTURE", {}, s("q.jpg")));
+    const ServerOutcome p = send(
+        ann.install, Call, fileMessage(gid, ann, "GROUP_PICTURE", "PICTURE", {}, s("p.jpg")));
+    const ServerOutcome q = send(
+        ann.install, Call, fileMessage(gid, ann, "GROUP_PICTURE", "PICTURE", {}, s("q.jpg")));
     EXPECT_TRUE(files().canRead(bob.user.id, s("FN"), s("th_p.jpg")));
     EXPECT_FALSE(files().canRead(bob.user.id, s("FN"), s("th_q.jpg")));
+    const QList<QJsonObject> fetches = opsOf(pushesTo(p, bob).value(0).rows, s("fetch"));
+    ASSERT_EQ(fetches.size(), 1);
+    EXPECT_EQ(fetches[0].value(QStringLiteral("path")).toString(), s("/files/FN/th_p.jpg"));
+    EXPECT_EQ(fetches[0].value(QStringLiteral("into")).toString(), s("thumbnails"));
+    EXPECT_EQ(fetches[0].value(QStringLiteral("name")).toString(), s("th_p.jpg"));
+    // Dan's thumbnail is not Ann's to pass on: the picture itself serves.
+    const QList<QJsonObject> qFetches = opsOf(pushesTo(q, bob).value(0).rows, s("fetch"));
+    ASSERT_EQ(qFetches.size(), 1);
+    EXPECT_EQ(qFetches[0].value(QStringLiteral("path")).toString(),
+        MessageModule::filePath({ ann.user.email, s("q.jpg") }));
+    // A file nobody uploaded is not sent.
+    EXPECT_EQ(send(ann.install, Call,
+                  fileMessage(gid, ann, "GROUP_FILE", "FILES", s("t"), s("never.pdf")))
+                  .reply,
+        s("ERROR"));
 }
 
 TEST_F(GroupModuleTest, RefusalsAnswerErrorAndStoreNothing)
@@ -601,6 +632,8 @@ TEST_F(GroupModuleTest, ARepeatedSendStoresAndPushesNothingMore)
             fileMessage(gid, ann, "GROUP_FILE", "FILES", s("t"), s("a.pdf")),
             fileMessage(gid, ann, "GROUP_FILE", "FILES", s("t"), s("b.pdf")) },
     };
+    stored(ann, s("a.pdf"));
+    stored(ann, s("b.pdf"));
     for (const auto &c : cases) {
         const ServerOutcome first = send(ann.install, Call, c.first);
         const qint64 messages = count("Messages");

@@ -4,6 +4,7 @@
 #include "ServerFiles.h"
 #include "ServerRows.h"
 #include "caret/CaretCodec.h"
+#include "modules/MessageModule.h"
 #include "native/AlertRowOps.h"
 #include "network/ServerWire.h"
 #include "sqlite/SqliteConnection.h"
@@ -691,13 +692,35 @@ ServerOutcome Handler::sendFile()
         || size > ServerFiles::MaxFileBytes || !digits.match(r.field(16)).hasMatch())
         return ServerOutcome::error();
 
+    // The file must be stored and the sender's to read: the place its id
+    // names, else the name in the server folder or in the sender's own.
+    ServerFiles &files = c.files();
+    const auto readable = [&](const MessageModule::Place &place) {
+        return ServerFiles::isPlainName(place.owner) && ServerFiles::isPlainName(place.name)
+            && files.uploader(place.owner, place.name) != 0
+            && files.canRead(me.id, place.owner, place.name);
+    };
+    QList<MessageModule::Place> places;
+    if (const auto stored = files.byId(r.field(16).toLongLong());
+        stored && stored->name == fileName)
+        places.append({ stored->owner, stored->name });
+    places.append({ QString(ServerFiles::ServerFolder), fileName });
+    places.append({ me.email, fileName });
+    std::optional<MessageModule::Place> full;
+    for (const MessageModule::Place &place : std::as_const(places))
+        if (!full && readable(place))
+            full = place;
+    const qint64 fileId = full ? files.idOf(full->owner, full->name) : 0;
+    if (fileId == 0)
+        return ServerOutcome::error();
+
     const bool media
         = kind->stored == QLatin1String("PICTURE") || kind->stored == QLatin1String("VIDEO");
     Line line;
     line.kind = kind->stored;
     line.body = media ? title : QString();
     line.noteTitle = title;
-    line.dbName = r.field(16);
+    line.dbName = QString::number(fileId);
     line.fileName = fileName;
     line.fileSize = size;
     line.shareType = kind->wire;
@@ -708,32 +731,17 @@ ServerOutcome Handler::sendFile()
     if (id == 0)
         return ServerOutcome::error();
 
-    // The members may read the file and its thumbnail: from the sender's own
-    // folder, and from the shared folders only what the sender put there.
-    QStringList thumbnails;
-    if (kind->stored == QLatin1String("PICTURE"))
-        thumbnails << fileName;
-    else if (kind->stored == QLatin1String("VIDEO"))
-        thumbnails << fileName.left(fileName.lastIndexOf(u'.')) + QStringLiteral(".jpg");
+    // The members read the file and whichever of its thumbnails the sender could.
+    QList<MessageModule::Place> grants { *full };
+    for (const MessageModule::Place &place :
+        MessageModule::thumbnailPlaces(kind->stored, fileName, me.email))
+        if (readable(place))
+            grants.append(place);
     const QList<qint64> members = activeMembers(g->id);
-    ServerFiles &files = c.files();
-    const auto grantAll = [&](const QString &owner, const QString &name, bool ownFolder) {
-        if (!ServerFiles::isPlainName(name) || (!ownFolder && files.uploader(owner, name) != me.id))
-            return true;
+    for (const MessageModule::Place &place : std::as_const(grants))
         for (const qint64 user : members)
-            if (user != me.id && !files.grant(owner, name, user))
-                return false;
-        return true;
-    };
-    bool granted = grantAll(me.email, fileName, true)
-        && grantAll(QString(ServerFiles::ServerFolder), fileName, false);
-    for (const QString &thumb : std::as_const(thumbnails))
-        granted = granted && grantAll(me.email, thumb, true)
-            && grantAll(QString(ServerFiles::ThumbnailFolder), thumb, false)
-            && grantAll(
-                QString(ServerFiles::ThumbnailFolder), QStringLiteral("th_") + thumb, false);
-    if (!granted)
-        return ServerOutcome::error();
+            if (user != me.id && !files.grant(place.owner, place.name, user))
+                return ServerOutcome::error();
 
     ServerOutcome out
         = ServerOutcome::replyWith(QStringLiteral("MESSAGE_SENT^%1^%2").arg(id).arg(g->id));
