@@ -24,8 +24,12 @@ QJsonArray request(ServerContext &context, qint64 requestId, qint64 viewer);
 QJsonArray message(ServerContext &context, qint64 messageId, qint64 viewer);
 // ShareHistory: the viewer's whole one-to-one history.
 QJsonArray history(ServerContext &context, qint64 viewer);
-// BroadcastGroup, GroupUser, GRP_<id> with its messages: the whole group.
+// BroadcastGroup, GroupUser, GRP_<id> with its messages: the whole group,
+// as far as the viewer was a member for it (its newest messages only).
 QJsonArray group(ServerContext &context, qint64 groupId, qint64 viewer);
+// GroupUser: every member the group has had (IsActive 0 once gone); empty
+// unless the viewer is or was one of them.
+QJsonArray groupMembers(ServerContext &context, qint64 groupId, qint64 viewer);
 // The groups the viewer is an active member of, whole.
 QJsonArray groups(ServerContext &context, qint64 viewer);
 // One group message: its GRP_<id> row and the group's last message
