@@ -1,6 +1,7 @@
 #include "LaunchModule.h"
 #include "TovraServer.h"
 #include "modules/AccountModule.h"
+#include "modules/GroupModule.h"
 #include "modules/MessageModule.h"
 #include "modules/SocialModule.h"
 
@@ -12,5 +13,6 @@ std::vector<std::unique_ptr<ServerModule>> ServerModules::all()
     modules.push_back(std::make_unique<AccountModule>());
     modules.push_back(std::make_unique<SocialModule>());
     modules.push_back(std::make_unique<MessageModule>());
+    modules.push_back(std::make_unique<GroupModule>());
     return modules;
 }

@@ -138,7 +138,7 @@ private:
                 answer(request, socket, Status::Forbidden);
                 return;
             }
-            store(request, socket, path, owner, name, user->id);
+            store(request, socket, path, owner, name, user->id, true);
             return;
         }
         if (files.uploader(owner, name) == 0) {
@@ -169,11 +169,11 @@ private:
             answer(request, socket, Status::Forbidden);
             return;
         }
-        store(request, socket, path, folder, name, user->id);
+        store(request, socket, path, folder, name, user->id, false);
     }
 
     void store(const QHttpServerRequest &request, QTcpSocket *socket, const QString &path,
-        const QString &owner, const QString &name, qint64 user)
+        const QString &owner, const QString &name, qint64 user, bool withId)
     {
         const QByteArray body = request.body();
         if (body.size() > m_transport.m_maxFileBytes) {
@@ -188,11 +188,24 @@ private:
             answer(request, socket, Status::InternalServerError);
             return;
         }
-        if (!core().files().recordUpload(owner, name, user, body.size())) {
+        ServerFiles &files = core().files();
+        if (!files.recordUpload(owner, name, user, body.size())) {
             answer(request, socket, Status::InternalServerError);
             return;
         }
-        answer(request, socket, existed ? Status::Ok : Status::Created);
+        const Status status = existed ? Status::Ok : Status::Created;
+        if (!withId) {
+            answer(request, socket, status);
+            return;
+        }
+        // The uploader puts the id in its answer ("FILE_UPLOADED^<id>").
+        const qint64 id = files.idOf(owner, name);
+        if (id == 0) {
+            answer(request, socket, Status::InternalServerError);
+            return;
+        }
+        QHttpServerResponder responder = makeResponder(request, socket);
+        responder.write(QByteArray::number(id), "text/plain", status);
     }
 
     void send(const QHttpServerRequest &request, QTcpSocket *socket, const QString &path)

@@ -1,7 +1,10 @@
 #include "native/AlertRowWriter.h"
 
 // Stand-in until the writer lands: refuses every batch.
-AlertRowWriter::AlertRowWriter(const QString &alertDatabasePath) : m_path(alertDatabasePath) { }
+AlertRowWriter::AlertRowWriter(const QString &alertDatabasePath)
+    : m_path(alertDatabasePath)
+{
+}
 
 AlertRowWriter::Result AlertRowWriter::apply(const QJsonArray &, qint64)
 {

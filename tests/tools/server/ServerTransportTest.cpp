@@ -393,8 +393,13 @@ TEST_F(ServerTransportTest, HalfAnUploadLeavesNoFile)
     EXPECT_TRUE(folder.entryList(QDir::Files | QDir::Hidden).isEmpty());
     const QString a = QStringLiteral("ann-phone-install");
     EXPECT_EQ(http("GET", path, a, key(a)).status, 404);
-    EXPECT_EQ(http("PUT", path, a, key(a), QByteArray(1000, 'h')).status, 201);
-    EXPECT_EQ(http("GET", path, a, key(a)).body, QByteArray(1000, 'h'));
+    const HttpAnswer stored = http("PUT", path, a, key(a), QByteArray(1000, 'h'));
+    EXPECT_EQ(stored.status, 201);
+    // The answer names the file's id, which stays with the name.
+    const qint64 id = stored.body.toLongLong();
+    EXPECT_GT(id, 0);
+    EXPECT_EQ(http("PUT", path, a, key(a), QByteArray(10, 'h')).body.toLongLong(), id);
+    EXPECT_EQ(http("GET", path, a, key(a)).body, QByteArray(10, 'h'));
 }
 
 // The program: where it listens is its first line; SIGTERM stops it cleanly
