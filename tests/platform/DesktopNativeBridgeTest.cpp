@@ -79,7 +79,8 @@ TEST_P(DesktopAnswers, ArePostedAsAPhoneWithoutTheServiceWouldAnswer)
 INSTANTIATE_TEST_SUITE_P(Services, DesktopAnswers,
     ::testing::Values(PostedCase { "Register", "GCM", "Register", "SIGN_IN^a@x^pw^0", "REGISTERED",
                           "NO_INTERNET_CONNECTION" },
-        PostedCase { "Contacts", "GCM", "GetAllContactEmails", QString(), "REGISTERED", "DONE" },
+        // The fixture's folder holds no alert database to fill.
+        PostedCase { "Contacts", "GCM", "GetAllContactEmails", QString(), "REGISTERED", "ERROR" },
         PostedCase { "Capture", "Camera", "captureFromCamera", "PICTURE^CAPTURE^FN^0",
             "ITEM_CAPTURED", "NOT_CAPTURED" },
         PostedCase { "Pick", "Camera", "captureFromAttachment", "ATTACH_FILE^CAPTURE^FN^0",

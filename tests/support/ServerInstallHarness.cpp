@@ -18,7 +18,7 @@ bool isProgress(const QString &text)
 
 } // namespace
 
-ServerInstall::ServerInstall(const QString &folder, const QUrl &server)
+AppInstall::AppInstall(const QString &folder, const QUrl &server)
     : m_folder(folder)
     , m_bridge(std::make_unique<DesktopNativeBridge>())
 {
@@ -56,34 +56,34 @@ ServerInstall::ServerInstall(const QString &folder, const QUrl &server)
         [this](const QString &kind) { m_cleared.append(kind); });
 }
 
-ServerInstall::~ServerInstall() = default;
+AppInstall::~AppInstall() = default;
 
-QString ServerInstall::storageFolder() const
+QString AppInstall::storageFolder() const
 {
     return QDir(m_folder).filePath(QStringLiteral("storage"));
 }
 
-QString ServerInstall::mediaFolder() const
+QString AppInstall::mediaFolder() const
 {
     return QDir(m_folder).filePath(QStringLiteral("tovra"));
 }
 
-QString ServerInstall::thumbnailFolder() const
+QString AppInstall::thumbnailFolder() const
 {
     return QDir(storageFolder()).filePath(QStringLiteral("thumbnails"));
 }
 
-QString ServerInstall::alertDatabasePath() const
+QString AppInstall::alertDatabasePath() const
 {
     return QDir(storageFolder()).filePath(QStringLiteral("tovraAlertDB.sqlite"));
 }
 
-QString ServerInstall::addressBookPath() const
+QString AppInstall::addressBookPath() const
 {
     return QDir(m_folder).filePath(QStringLiteral("config/contacts.vcf"));
 }
 
-bool ServerInstall::connect(int timeoutMs)
+bool AppInstall::connect(int timeoutMs)
 {
     if (!m_gcm)
         return false;
@@ -92,7 +92,7 @@ bool ServerInstall::connect(int timeoutMs)
         [this] { return channel().state() == DesktopServerChannel::State::Ready; }, timeoutMs);
 }
 
-std::optional<QString> ServerInstall::send(const QString &call, const QString &text, int timeoutMs)
+std::optional<QString> AppInstall::send(const QString &call, const QString &text, int timeoutMs)
 {
     if (!m_gcm)
         return std::nullopt;
@@ -112,18 +112,18 @@ std::optional<QString> ServerInstall::send(const QString &call, const QString &t
     return std::nullopt;
 }
 
-void ServerInstall::toast(const QString &function, const QString &argument)
+void AppInstall::toast(const QString &function, const QString &argument)
 {
     if (m_toast)
         m_toast->call(function, argument.isNull() ? QVariantList {} : QVariantList { argument });
 }
 
-bool ServerInstall::waitForPushes(qsizetype count, int timeoutMs)
+bool AppInstall::waitForPushes(qsizetype count, int timeoutMs)
 {
     return QTest::qWaitFor([&] { return m_pushes.size() >= count; }, timeoutMs);
 }
 
-QList<QVariantMap> ServerInstall::rows(
+QList<QVariantMap> AppInstall::rows(
     const QString &table, const QString &where, const QVariantList &params) const
 {
     // A table name cannot be bound: only plain identifiers are asked for.
@@ -155,11 +155,11 @@ ServerInstallHarness::~ServerInstallHarness()
     ProtectedStorage::reset();
 }
 
-ServerInstall &ServerInstallHarness::add()
+AppInstall &ServerInstallHarness::add()
 {
     const QString folder
         = QDir(m_root.path()).filePath(QStringLiteral("install%1").arg(m_installs.size() + 1));
     QDir().mkpath(folder);
-    m_installs.push_back(std::make_unique<ServerInstall>(folder, m_server));
+    m_installs.push_back(std::make_unique<AppInstall>(folder, m_server));
     return *m_installs.back();
 }

@@ -18,13 +18,13 @@
 // and address book, and its own desktop native layer whose push channel
 // talks to the given server. Requests go out on the install's push context
 // as the app's wrapper sends them; answers and pushes are read off it.
-class ServerInstall
+class AppInstall
 {
 public:
-    ServerInstall(const QString &folder, const QUrl &server);
-    ~ServerInstall();
-    ServerInstall(const ServerInstall &) = delete;
-    ServerInstall &operator=(const ServerInstall &) = delete;
+    AppInstall(const QString &folder, const QUrl &server);
+    ~AppInstall();
+    AppInstall(const AppInstall &) = delete;
+    AppInstall &operator=(const AppInstall &) = delete;
 
     DesktopNativeBridge &bridge() { return *m_bridge; }
     DesktopServerChannel &channel() { return m_bridge->serverChannel(); }
@@ -92,13 +92,65 @@ public:
     QUrl server() const { return m_server; }
 
     // A new install (not connected yet).
-    ServerInstall &add();
-    ServerInstall &at(qsizetype i) { return *m_installs.at(size_t(i)); }
+    AppInstall &add();
+    AppInstall &at(qsizetype i) { return *m_installs.at(size_t(i)); }
     qsizetype count() const { return qsizetype(m_installs.size()); }
     QString root() const { return m_root.path(); }
 
 private:
     QTemporaryDir m_root;
     QUrl m_server;
-    std::vector<std::unique_ptr<ServerInstall>> m_installs;
+    std::vector<std::unique_ptr<AppInstall>> m_installs;
 };
+
+// The loopback server itself, in the test process: tests link the server
+// library, the support library does not, so this part is seen only where
+// the server's headers are.
+#if __has_include("TovraServer.h")
+#include "TovraServer.h"
+
+#include <QDir>
+
+// A harness whose installs talk to a TovraServer on a free port, its data
+// folder under the harness's root; mailed codes are kept, not printed.
+class LoopbackServerHarness : public ServerInstallHarness
+{
+public:
+    LoopbackServerHarness() { start(0); }
+    ~LoopbackServerHarness() { m_server.reset(); }
+
+    // False when the server could not start; errorText() says why.
+    bool isRunning() const { return m_server != nullptr; }
+    QString errorText() const { return m_error; }
+    TovraServer &tovraServer() { return *m_server; }
+    QStringList mails() const { return m_mails; }
+
+    // Stops the server and starts it again on the same data and port, as
+    // after a crash: the installs lose their link.
+    bool restart()
+    {
+        const quint16 port = m_server ? m_server->port() : 0;
+        m_server.reset();
+        return start(port);
+    }
+
+private:
+    bool start(quint16 port)
+    {
+        auto server
+            = std::make_unique<TovraServer>(QDir(root()).filePath(QStringLiteral("server")));
+        server->core().setMailPrinter([this](const QString &line) { m_mails.append(line); });
+        if (!server->start(port)) {
+            m_error = server->errorText();
+            return false;
+        }
+        setServer(QUrl(server->url()));
+        m_server = std::move(server);
+        return true;
+    }
+
+    std::unique_ptr<TovraServer> m_server;
+    QString m_error;
+    QStringList m_mails;
+};
+#endif

@@ -5,6 +5,9 @@
 #include "network/ServerWire.h"
 #include "support/ServerInstallHarness.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QHostAddress>
 #include <QPointer>
 #include <QSet>
@@ -177,7 +180,7 @@ protected:
 
     WireServerDouble server;
     ServerInstallHarness harness;
-    ServerInstall &install;
+    AppInstall &install;
 };
 
 struct RequestCase
@@ -451,8 +454,19 @@ TEST_F(ServerChannel, AnswersNothingToTheLaunchReportAndMarksGroupsReadAtHome)
 
 TEST_F(ServerChannel, FillsThePhoneBookAndPassesNoticeClearsToTheWindow)
 {
+    // The install's own address book into its own alert database.
+    QDir().mkpath(QFileInfo(install.addressBookPath()).path());
+    QFile vcf(install.addressBookPath());
+    ASSERT_TRUE(vcf.open(QIODevice::WriteOnly));
+    vcf.write(
+        "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Bob Stone\r\nEMAIL:bob@example.com\r\nEND:VCARD\r\n");
+    vcf.close();
     EXPECT_EQ(
         install.send(QStringLiteral("GetAllContactEmails"), QString()), QStringLiteral("DONE"));
+    const QList<QVariantMap> book = install.rows(QStringLiteral("PhoneBook"));
+    ASSERT_EQ(book.size(), 1);
+    EXPECT_EQ(book[0].value(QStringLiteral("Name")).toString(), QStringLiteral("Bob Stone"));
+    EXPECT_EQ(book[0].value(QStringLiteral("Email")).toString(), QStringLiteral("bob@example.com"));
     install.toast(QStringLiteral("clearNotification"), QStringLiteral("CONTACT_REQUEST"));
     EXPECT_EQ(install.clearedKinds(), QStringList { QStringLiteral("CONTACT_REQUEST") });
     // Neither needed the server.
@@ -475,8 +489,8 @@ TEST(ServerInstalls, TwoAppFoldersOnOneMachineAreTwoInstallsThatKeepTheirKeys)
 {
     WireServerDouble server;
     ServerInstallHarness harness(server.url());
-    ServerInstall &first = harness.add();
-    ServerInstall &second = harness.add();
+    AppInstall &first = harness.add();
+    AppInstall &second = harness.add();
     ASSERT_TRUE(first.connect());
     ASSERT_TRUE(second.connect());
     QList<Frame> hellos = server.received(ServerWire::Hello);
@@ -498,6 +512,37 @@ TEST(ServerInstalls, TwoAppFoldersOnOneMachineAreTwoInstallsThatKeepTheirKeys)
     ASSERT_EQ(hellos.size(), 3);
     EXPECT_EQ(hellos[2].install, hellos[0].install);
     EXPECT_EQ(hellos[2].key, hellos[0].key);
+}
+
+TEST(LoopbackServerInstalls, AreWelcomedAnsweredAndComeBackAfterAServerRestart)
+{
+    LoopbackServerHarness harness;
+    ASSERT_TRUE(harness.isRunning()) << harness.errorText().toStdString();
+    AppInstall &first = harness.add();
+    AppInstall &second = harness.add();
+    ASSERT_TRUE(first.connect());
+    ASSERT_TRUE(second.connect());
+    EXPECT_FALSE(first.channel().registrationId().isEmpty());
+    EXPECT_NE(first.channel().registrationId(), second.channel().registrationId());
+
+    // The launch report gets nothing back; a verb no one takes, "ERROR".
+    first.bridge()
+        .currentContext(QStringLiteral("GCM"))
+        ->call(QStringLiteral("Register"), { QStringLiteral("APP_LAUNCH_INFO^aa:bb^Desk^0") });
+    EXPECT_EQ(first.send(QStringLiteral("Register"), QStringLiteral("NO_SUCH_VERB^a^a^a")),
+        QStringLiteral("ERROR"));
+    EXPECT_EQ(first.answers(), QStringList { QStringLiteral("ERROR") });
+
+    // A restart drops the link; the next request brings the install back
+    // with the key the server knows.
+    const QString registration = first.channel().registrationId();
+    ASSERT_TRUE(harness.restart()) << harness.errorText().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return first.channel().state() == DesktopServerChannel::State::Offline; }, 5000));
+    EXPECT_EQ(first.send(QStringLiteral("Register"), QStringLiteral("NO_SUCH_VERB^a^a^a")),
+        QStringLiteral("ERROR"));
+    EXPECT_EQ(first.channel().state(), DesktopServerChannel::State::Ready);
+    EXPECT_EQ(first.channel().registrationId(), registration);
 }
 
 TEST(ServerChannelAddress, FilesUseTheSameHostAndPortAndTheSettingByDefault)
