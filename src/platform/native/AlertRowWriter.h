@@ -12,8 +12,10 @@
 // and GRP_<1 to 18 digits> are written. Column names are looked up in the
 // table's own column list and spelled from it; a column the table lacks (an
 // older variant of it) is left out of the values, and a condition on such a
-// column matches no row. An empty key or where matches no row either, so a
-// change never reaches a whole table by accident.
+// column matches no row. An empty where matches no row either and an upsert
+// without a key is refused, so a change never reaches a whole table by
+// accident. Each call opens the file
+// on a connection of its own and closes it before it returns.
 class AlertRowWriter
 {
 public:
