@@ -15,7 +15,12 @@ bool ServerFiles::createSchema(SqliteConnection &db)
                                   " Owner TEXT NOT NULL,"
                                   " Name TEXT NOT NULL,"
                                   " UserID INTEGER NOT NULL,"
-                                  " PRIMARY KEY (Owner, Name, UserID));"));
+                                  " PRIMARY KEY (Owner, Name, UserID));"
+                                  "CREATE TABLE IF NOT EXISTS FileIds ("
+                                  " FileID INTEGER PRIMARY KEY AUTOINCREMENT,"
+                                  " Owner TEXT NOT NULL,"
+                                  " Name TEXT NOT NULL,"
+                                  " UNIQUE (Owner, Name));"));
 }
 
 bool ServerFiles::isPlainName(const QString &name)
@@ -101,4 +106,34 @@ bool ServerFiles::canWrite(
     if (owner.contains(u'@'))
         return owner.compare(userEmail, Qt::CaseInsensitive) == 0;
     return owner == ServerFolder || owner == ThumbnailFolder;
+}
+
+qint64 ServerFiles::idOf(const QString &owner, const QString &name)
+{
+    if (uploader(owner, name) == 0)
+        return 0;
+    SqliteResult result;
+    if (!m_db.run(QStringLiteral("INSERT OR IGNORE INTO FileIds (Owner, Name) VALUES (?, ?)"),
+            { owner, name })
+        || !m_db.run(QStringLiteral("SELECT FileID FROM FileIds WHERE Owner = ? AND Name = ?"),
+            { owner, name }, &result)
+        || result.rows.isEmpty())
+        return 0;
+    return result.rows.first().value(QStringLiteral("FileID")).toLongLong();
+}
+
+std::optional<ServerFiles::StoredFile> ServerFiles::byId(qint64 id) const
+{
+    SqliteResult result;
+    if (id <= 0
+        || !m_db.run(QStringLiteral("SELECT i.FileID, i.Owner, i.Name, f.UploadedBy FROM FileIds i "
+                                    "JOIN Files f ON f.Owner = i.Owner AND f.Name = i.Name "
+                                    "WHERE i.FileID = ?"),
+            { id }, &result)
+        || result.rows.isEmpty())
+        return std::nullopt;
+    const QVariantMap &row = result.rows.first();
+    return StoredFile { row.value(QStringLiteral("FileID")).toLongLong(),
+        row.value(QStringLiteral("Owner")).toString(), row.value(QStringLiteral("Name")).toString(),
+        row.value(QStringLiteral("UploadedBy")).toLongLong() };
 }

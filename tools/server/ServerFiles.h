@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <optional>
 
 class SqliteConnection;
 
@@ -43,6 +44,21 @@ public:
     // address) may write a name.
     bool canWrite(
         qint64 user, const QString &userEmail, const QString &owner, const QString &name) const;
+
+    // The server file id of a stored file ("FILE_UPLOADED^id", a file
+    // message's first field): given once per owner and name and never reused,
+    // so it survives a new upload of the same name. 0 when nothing is stored
+    // under the name or on a database failure.
+    qint64 idOf(const QString &owner, const QString &name);
+    struct StoredFile
+    {
+        qint64 id = 0;
+        QString owner;
+        QString name;
+        qint64 uploader = 0;
+    };
+    // The stored file an id names; std::nullopt for an unknown id.
+    std::optional<StoredFile> byId(qint64 id) const;
 
 private:
     SqliteConnection &m_db;

@@ -16,13 +16,20 @@ QJsonArray contact(ServerContext &context, qint64 viewer, qint64 buddy);
 QJsonArray contacts(ServerContext &context, qint64 viewer);
 // TOVRAInvitesRequests: the pending requests and invitations sent by or to the viewer.
 QJsonArray requests(ServerContext &context, qint64 viewer);
-// ShareHistory: one message or shared note as the viewer sees it ("SENT" or
+// TOVRAInvitesRequests: one request or invitation as its sender ("SENT",
+// "INVITATION") or its addressee ("RECEIVED") sees it; none for anyone else.
+QJsonArray request(ServerContext &context, qint64 requestId, qint64 viewer);
+// ShareHistory: one message or shared note as the viewer sees it ("SHARED" or
 // "RECEIVED"), with the fetch of a media thumbnail when it has one.
 QJsonArray message(ServerContext &context, qint64 messageId, qint64 viewer);
 // ShareHistory: the viewer's whole one-to-one history.
 QJsonArray history(ServerContext &context, qint64 viewer);
-// BroadcastGroup, GroupUser, GRP_<id> with its messages: the whole group.
+// BroadcastGroup, GroupUser, GRP_<id> with its messages: the whole group,
+// as far as the viewer was a member for it (its newest messages only).
 QJsonArray group(ServerContext &context, qint64 groupId, qint64 viewer);
+// GroupUser: every member the group has had (IsActive 0 once gone); empty
+// unless the viewer is or was one of them.
+QJsonArray groupMembers(ServerContext &context, qint64 groupId, qint64 viewer);
 // The groups the viewer is an active member of, whole.
 QJsonArray groups(ServerContext &context, qint64 viewer);
 // One group message: its GRP_<id> row and the group's last message

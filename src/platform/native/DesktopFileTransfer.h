@@ -15,6 +15,31 @@
 // progress, then one final word; a cancel answers "ABORT_SUCCESSFUL" once and
 // the transfer says nothing more. A download is written beside its target
 // and renamed into place only when whole.
+//
+// Where each action reads and writes (names are plain file names; anything
+// else is refused with the action's error text):
+//
+//   action                    local file                    server object
+//   UPLOAD_THUMB              thumbnails/th_<local>         /files/FN/th_<remote>
+//   UPLOAD_ALL_FILES          media/<local>                 /files/TovraServerFiles/<remote>
+//   UPLOAD                    media/<local>                 /files/<owner>/<remote>
+//   UPLOAD_PROFILE_PIC        media/temp_<local>            user picture path/<remote>
+//   UPLOAD_GROUP_PROFILE_PIC  media/temp_<local>            group picture path/<remote>
+//   THUMB_DOWNLOAD            thumbnails/<local>            /files/FN/th_<local without th_>
+//   DOWNLOAD_SHARED_DB        media/frmServer/<local> (*)   /files/<owner>/<remote>
+//   DOWNLOAD_SERVER_FILES     media/<local>                 /files/<owner>/<remote>
+//
+// (*) the storage folder itself when the media folder is the one inside it,
+// which is where the app looks for a package next. A media file is looked for
+// in the media folder, then in "tovra" of the storage folder.
+//
+// Final answers, well / not: "THUMB_UPLOADED" / "THUMB_UPLOAD_ERROR",
+// "FILE_UPLOADED^<server file id>" / "FILE_UPLOAD_ERROR", "UPLOAD_SUCCESSFUL" /
+// "UPLOAD_ERROR", "PROFILE_PIC_UPLOADED" / "PROFILE_PIC_UPLOAD_ERROR",
+// "GROUP_PROFILE_PIC_UPLOADED" / "GROUP_PROFILE_PIC_UPLOAD_ERROR",
+// "THUMB_DOWNLOAD" / "THUMB_DOWNLOAD_ERROR", "SHARED_DB_DOWNLOADED" /
+// "SHARED_DB_DOWNLOAD_ERROR", "FILE_DOWNLOADED" / "FILE_DOWNLOAD_ERROR"; a bare
+// "DOWNLOAD" is always "DOWNLOAD_ERROR", an unknown action "FILE_TRANSFER_ERROR".
 class DesktopFileTransfer : public QObject
 {
     Q_OBJECT
@@ -28,17 +53,23 @@ public:
     // storage folder (where the alert database lives).
     void setFolders(const QString &media, const QString &thumbnails, const QString &storage);
 
-    // One "FileTransfer" request text.
+    // One "FileTransfer" request text. Every answer comes from the event
+    // loop, never inside the call.
     void start(const QString &request);
-    // "shutdownS3TransferManager": stops every transfer without an answer.
+    // "shutdownS3TransferManager": stops every transfer that start() began,
+    // without an answer. Picture fetches go on: they belong to the pushes.
     void shutdown();
 
-    // Downloads one server picture (a "fetch" row op); done(ok) afterwards.
+    // Downloads one server picture (a "fetch" row op) into "thumbnails" or
+    // "media" under a plain name; done(ok) afterwards, from the event loop.
     void fetch(const QString &serverPath, const QString &into, const QString &name,
         std::function<void(bool ok)> done);
     // "downloadAllFriendsProfilePic": every buddy's picture of the alert
     // database into thumbnails/<local part of the address>.jpg; done() afterwards.
     void fetchBuddyPictures(const QString &alertDatabasePath, std::function<void()> done = {});
+
+    // Transfers and fetches under way.
+    int running() const;
 
 Q_SIGNALS:
     void answer(const QString &text);

@@ -34,6 +34,10 @@
 //   GET     /gcm_server_php/TovraGroupsProfilePic/<name>
 //   PUT     the two picture paths, with the same headers
 // 200 or 201 done, 403 refused, 404 unknown, 413 too large.
+// A PUT under /files/ answers with the stored file's server id
+// (ServerFiles::idOf) as its body, in decimal digits: the transfer hands it
+// to the app as "FILE_UPLOADED^<id>", and file messages and
+// "GET_SERVER_FILE_NAME" name the file by it.
 namespace ServerWire {
 
 inline constexpr QLatin1StringView Hello { "hello" };
