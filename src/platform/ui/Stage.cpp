@@ -2,6 +2,7 @@
 
 #include "native/DesktopNativeBridge.h"
 #include "native/NativeBridge.h"
+#include "ui/NoticeStrip.h"
 #include "ui/Popup.h"
 #include "ui/PopupManager.h"
 #include "ui/ScreenStack.h"
@@ -30,6 +31,7 @@ Stage::Stage(const DeviceProfile &profile, QWidget *parent)
     , m_screens(new ScreenStack(this))
     , m_popups(new PopupManager(this))
     , m_toast(new ToastView(this))
+    , m_notices(new NoticeStrip(this))
 {
     setObjectName(QStringLiteral("Stage"));
     setAutoFillBackground(true);
@@ -49,6 +51,11 @@ Stage::Stage(const DeviceProfile &profile, QWidget *parent)
             QApplication::beep();
             showToast(text, AlarmNoticeDurationMs);
         });
+        // Its pushed notices line up in the strip; a click on one goes back
+        // to it as the phone's notification tap does.
+        connect(desktop, &DesktopNativeBridge::noticeArrived, m_notices, &NoticeStrip::addNotice);
+        connect(desktop, &DesktopNativeBridge::noticesCleared, m_notices, &NoticeStrip::clearKind);
+        connect(m_notices, &NoticeStrip::tapped, desktop, &DesktopNativeBridge::tapNotice);
     }
 }
 
@@ -236,6 +243,8 @@ void Stage::resizeEvent(QResizeEvent *)
     // make the first paint wait for the font set-up.
     if (m_toast->isVisible())
         m_toast->place();
+    if (m_notices->isVisible())
+        m_notices->place();
     Q_EMIT stageResized(size());
 }
 

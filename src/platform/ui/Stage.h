@@ -8,15 +8,17 @@
 #include <QPointer>
 #include <QWidget>
 
+class NoticeStrip;
 class PopupManager;
 class ScreenStack;
 class ToastView;
 
-// The app's surface as a phone shows it: the screen stack, the pop-ups over
-// it and the toasts over everything, in one window of the device profile's
-// size. Every key-down in the window goes first to the stage's key-down
-// listeners; a back key no listener prevented pops the screen stack, and
-// with one screen left asks to leave the app, as the phone's back does.
+// The app's surface as a phone shows it: the screen stack, the strip of
+// pushed notices across its top, the pop-ups over them and the toasts over
+// everything, in one window of the device profile's size. Every key-down in
+// the window goes first to the stage's key-down listeners; a back key no
+// listener prevented pops the screen stack, and with one screen left asks to
+// leave the app, as the phone's back does.
 //
 // The soft keyboard opens when a text field that needs it takes the focus
 // and closes when the focus leaves text entry (or clearKeyboardFocus()
@@ -46,6 +48,8 @@ public:
 
     ScreenStack *screens() const { return m_screens; }
     PopupManager *popups() const { return m_popups; }
+    // The desktop native layer's pushed notices show here.
+    NoticeStrip *notices() const { return m_notices; }
     EventDispatcher<KeyDownEvent> &keyDownNotice() { return m_keyDown; }
     EventDispatcher<SoftKeyboardEvent> &softKeyboardNotice() { return m_softKeyboard; }
 
@@ -113,6 +117,7 @@ private:
     ScreenStack *m_screens;
     PopupManager *m_popups;
     ToastView *m_toast;
+    NoticeStrip *m_notices;
     EventDispatcher<KeyDownEvent> m_keyDown;
     EventDispatcher<SoftKeyboardEvent> m_softKeyboard;
     QRect m_keyboardGeometry;
