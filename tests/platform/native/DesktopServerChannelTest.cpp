@@ -378,6 +378,46 @@ TEST_F(ServerChannel, HandsAPushOnOnceAfterItsRowsAreInAndAcknowledged)
     EXPECT_EQ(server.acks(), (QList<qint64> { 41, 41, 42, 43, 44 }));
 }
 
+TEST_F(ServerChannel, WritesRowsIntoTheInstallsAlertDatabaseBeforeTheTextArrives)
+{
+    // What the alert database holds at the moment each text reaches the app.
+    QStringList seen;
+    NativeContext *gcm = install.bridge().currentContext(QStringLiteral("GCM"));
+    QObject::connect(gcm, &NativeContext::status, gcm, [&](const QString &, const QString &text) {
+        seen.append(
+            text + u'=' + QString::number(install.rows(QStringLiteral("ShareHistory")).size()));
+    });
+    server.reply = [](const Frame &) {
+        return replyText(QStringLiteral("MESSAGE_SENT^1"), oneRow(QStringLiteral("sent-1")));
+    };
+    ASSERT_TRUE(install.connect());
+    EXPECT_EQ(install.send(QStringLiteral("SendMessage"), QStringLiteral("0^a^b^c^1^x^0^r^TEXT")),
+        QStringLiteral("MESSAGE_SENT^1"));
+
+    const Frame push = ServerWire::push(
+        90, QStringLiteral("REFRESH_MESSAGE^bob@example.com"), oneRow(QStringLiteral("got-90")));
+    server.send(push);
+    ASSERT_TRUE(install.waitForPushes(1));
+    // Delivered again after a lost ack, across a restart of the install.
+    AppInstall &again = harness.add();
+    again.channel().setStorageFolder(install.storageFolder());
+    again.channel().setAlertDatabasePath(install.alertDatabasePath());
+    ASSERT_TRUE(again.connect());
+    server.send(push);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.acks().size() == 2; }, 5000));
+    server.send(ServerWire::push(91, QStringLiteral("REFRESH_SHARED_NOTES^bob@example.com")));
+    ASSERT_TRUE(again.waitForPushes(1));
+    EXPECT_EQ(
+        again.pushes(), QStringList { QStringLiteral("REFRESH_SHARED_NOTES^bob@example.com") });
+
+    EXPECT_EQ(seen,
+        (QStringList { QStringLiteral("MESSAGE_SENT^1=1"),
+            QStringLiteral("REFRESH_MESSAGE^bob@example.com=2") }));
+    const QList<QVariantMap> rows = install.rows(QStringLiteral("ShareHistory"));
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[1].value(QStringLiteral("ShareHistoryID")).toString(), QStringLiteral("got-90"));
+}
+
 TEST_F(ServerChannel, KeepsAPushWhoseRowsFailedUntilTheyGoIn)
 {
     CommitLog commits;
