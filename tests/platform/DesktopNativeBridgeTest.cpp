@@ -9,7 +9,9 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QHostAddress>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
@@ -26,6 +28,16 @@ public:
 public Q_SLOTS:
     void open(const QUrl &url) { opened.append(url); }
 };
+
+// The server is not running.
+QUrl closedPort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    const quint16 port = probe.serverPort();
+    probe.close();
+    return QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(port));
+}
 
 struct PostedCase
 {
@@ -44,7 +56,11 @@ protected:
     DesktopAnswers()
     {
         bridge.setFileChooser([](const QString &) { return QString(); });
+        bridge.serverChannel().setServerUrl(closedPort());
+        bridge.setStorageFolder(home.path());
+        bridge.setAddressBookPath(home.filePath("contacts.vcf"));
     }
+    QTemporaryDir home;
     DesktopNativeBridge bridge;
 };
 
@@ -61,12 +77,10 @@ TEST_P(DesktopAnswers, ArePostedAsAPhoneWithoutTheServiceWouldAnswer)
 }
 
 INSTANTIATE_TEST_SUITE_P(Services, DesktopAnswers,
-    ::testing::Values(PostedCase { "Register", "GCM", "Register", "APP_LAUNCH_INFO^a^b^0",
-                          "REGISTERED", "NO_INTERNET_CONNECTION" },
-        PostedCase { "FileTransfer", "GCM", "FileTransfer", "a^a^me@x^UPLOAD", "REGISTERED",
-            "NO_INTERNET_CONNECTION" },
-        PostedCase { "Contacts", "GCM", "GetAllContactEmails", QString(), "REGISTERED",
-            "NO_INTERNET_CONNECTION" },
+    ::testing::Values(PostedCase { "Register", "GCM", "Register", "SIGN_IN^a@x^pw^0", "REGISTERED",
+                          "NO_INTERNET_CONNECTION" },
+        // The fixture's folder holds no alert database to fill.
+        PostedCase { "Contacts", "GCM", "GetAllContactEmails", QString(), "REGISTERED", "ERROR" },
         PostedCase { "Capture", "Camera", "captureFromCamera", "PICTURE^CAPTURE^FN^0",
             "ITEM_CAPTURED", "NOT_CAPTURED" },
         PostedCase { "Pick", "Camera", "captureFromAttachment", "ATTACH_FILE^CAPTURE^FN^0",
@@ -92,6 +106,7 @@ TEST(DesktopNativeBridge, DescribesTheDeviceAndSaysNoToSupportQueries)
     EXPECT_FALSE(spy.at(0).at(1).toString().contains(u'^'));
 
     // initGCM and the calls without an answer post nothing.
+    bridge.serverChannel().setServerUrl(closedPort());
     QSignalSpy gcm(bridge.createContext("GCM"), &NativeContext::status);
     bridge.currentContext("GCM")->call("initGCM");
     voice->call("voiceInputListen", { QStringLiteral("restartListening") });

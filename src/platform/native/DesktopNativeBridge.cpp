@@ -1,6 +1,8 @@
 #include "native/DesktopNativeBridge.h"
 
 #include "native/DesktopAttachmentPick.h"
+#include "native/DesktopContacts.h"
+#include "native/DesktopFileTransfer.h"
 #include "storage/StorageLocations.h"
 
 #include <QApplication>
@@ -28,6 +30,23 @@ DesktopNativeBridge::DesktopNativeBridge()
         [this](const QString &title, const QString &type, const QDateTime &due, bool late) {
             Q_EMIT alarmNotice(DesktopAlarmService::noticeText(title, type, due, late));
         });
+    // Pushed texts go to whichever push context is current when they come,
+    // as the app's main screens hear them on the wrapper they made last.
+    connect(&m_channel, &DesktopServerChannel::pushed, this, [this](const QString &text) {
+        if (NativeContext *gcm = currentContext(QStringLiteral("GCM")))
+            postStatus(gcm, QStringLiteral("RETRIEVE_NOTE"), text);
+    });
+    connect(&m_channel, &DesktopServerChannel::noticeArrived, this,
+        &DesktopNativeBridge::noticeArrived);
+    // The socket closes while the event loop still runs.
+    if (QCoreApplication *app = QCoreApplication::instance())
+        connect(app, &QCoreApplication::aboutToQuit, this,
+            [this] { m_channel.disconnectFromServer(); });
+    connect(
+        &m_channel.transfers(), &DesktopFileTransfer::answer, this, [this](const QString &text) {
+            if (m_transferContext)
+                postStatus(m_transferContext, QStringLiteral("REGISTERED"), text);
+        });
 }
 
 QString DesktopNativeBridge::mediaFolder() const
@@ -39,10 +58,18 @@ QString DesktopNativeBridge::mediaFolder() const
 
 QString DesktopNativeBridge::thumbnailFolder() const
 {
-    if (!m_thumbnailFolder.isEmpty())
-        return m_thumbnailFolder;
-    const QString root = StorageLocations::applicationStorageDirectory();
-    return root.isEmpty() ? QString() : root + QStringLiteral("/thumbnails");
+    return m_thumbnailFolder.isEmpty() ? m_channel.thumbnailFolder() : m_thumbnailFolder;
+}
+
+void DesktopNativeBridge::setThumbnailFolder(const QString &folder)
+{
+    m_thumbnailFolder = folder;
+    m_channel.setThumbnailFolder(folder);
+}
+
+QString DesktopNativeBridge::addressBookPath() const
+{
+    return m_addressBook.isEmpty() ? DesktopContacts::addressBookPath() : m_addressBook;
 }
 
 QString DesktopNativeBridge::deviceDescription()
@@ -60,8 +87,15 @@ QVariant DesktopNativeBridge::invoke(
     const QString type = context.contextType();
     const QString text = args.isEmpty() ? QString() : args.first().toString();
 
-    if (is(type, "ToastMessage") && is(function, "showToastMessage")) {
-        Q_EMIT toastRequested(is(text, "HIDE_DOUBLE_TAP_MSG") ? QString() : text);
+    if (is(type, "ToastMessage")) {
+        if (is(function, "showToastMessage"))
+            Q_EMIT toastRequested(is(text, "HIDE_DOUBLE_TAP_MSG") ? QString() : text);
+        else if (is(function, "clearNotification"))
+            Q_EMIT noticesCleared(text);
+        else if (is(function, "shutdownS3TransferManager"))
+            m_channel.transfers().shutdown();
+        else if (is(function, "downloadAllFriendsProfilePic"))
+            m_channel.fetchBuddyPictures();
         return {};
     }
     // Support queries: a desktop has neither speech services nor a camera.
@@ -69,9 +103,7 @@ QVariant DesktopNativeBridge::invoke(
         return false;
 
     if (is(type, "GCM")) {
-        if (!is(function, "initGCM"))
-            postStatus(
-                &context, QStringLiteral("REGISTERED"), QStringLiteral("NO_INTERNET_CONNECTION"));
+        serverCall(context, function, text);
     } else if (is(type, "VoiceInput")) {
         if (is(function, "getDeviceInfo"))
             postStatus(&context, QStringLiteral("DEVICE_INFO"), deviceDescription());
@@ -100,6 +132,45 @@ QVariant DesktopNativeBridge::invoke(
             openMediaFile(text.left(caret));
     }
     return {};
+}
+
+void DesktopNativeBridge::serverCall(
+    NativeContext &context, const QString &function, const QString &text)
+{
+    QPointer<NativeContext> target(&context);
+    if (is(function, "initGCM")) {
+        m_channel.connectToServer();
+    } else if (is(function, "Register") || is(function, "SendMessage")
+        || is(function, "GroupMessage")) {
+        const QString verb = text.section(u'^', 0, 0);
+        if (is(function, "Register") && is(verb, "APP_LAUNCH_INFO")) {
+            // The launch report awaits nothing.
+            m_channel.request(function, text, {});
+        } else if (is(function, "GroupMessage") && is(verb, "UPDATE_GROUP_TABLE")) {
+            // The read flags of received group rows are the device's own.
+            const QString group = text.section(u'^', 1, 1);
+            QTimer::singleShot(0, this, [this, group] { m_channel.markGroupRead(group); });
+        } else {
+            m_channel.request(function, text, [target](const QString &answer) {
+                if (target)
+                    postStatus(target, QStringLiteral("REGISTERED"), answer);
+            });
+        }
+    } else if (is(function, "FileTransfer")) {
+        m_transferContext = target;
+        m_channel.startTransfer(text);
+    } else if (is(function, "GetAllContactEmails")) {
+        QTimer::singleShot(0, this, [this, target] {
+            QString error;
+            const bool ok = DesktopContacts::fillPhoneBook(
+                addressBookPath(), m_channel.alertDatabasePath(), &error);
+            if (!ok)
+                qWarning("Desktop bridge: the phone book was not filled: %s", qPrintable(error));
+            if (target)
+                postStatus(target, QStringLiteral("REGISTERED"),
+                    ok ? QStringLiteral("DONE") : QStringLiteral("ERROR"));
+        });
+    }
 }
 
 void DesktopNativeBridge::tapNotice(const QString &tapText)

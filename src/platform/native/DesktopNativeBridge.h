@@ -1,8 +1,10 @@
 #pragma once
 
 #include "native/DesktopAlarmService.h"
+#include "native/DesktopServerChannel.h"
 #include "native/NativeBridge.h"
 
+#include <QPointer>
 #include <QString>
 #include <functional>
 
@@ -14,15 +16,18 @@
 // - "SetAlarm" hands ADBAlerts to the desktop alarm service; its rings come
 //   out as notices for the window (alarmNotice).
 // - The device description comes from the operating system.
-// - There is no push service, camera, speech, place look-up or web look-up:
-//   server requests are answered "NO_INTERNET_CONNECTION", camera captures
-//   "NOT_CAPTURED", look-ups with no results and no place, and the support
-//   queries say no.
+// - The push context ("GCM") talks to the loopback server through
+//   DesktopServerChannel: requests get one final answer each, pushed texts
+//   arrive as "RETRIEVE_NOTE" on the current push context and their notices
+//   go to the window (noticeArrived); file transfers, the address book and
+//   the buddies' pictures are served on the desktop too.
+// - There is no camera, speech, place look-up or web look-up: camera
+//   captures are answered "NOT_CAPTURED", look-ups with no results and no
+//   place, and the support queries say no.
 // - The note editor's picks open a file chooser; the chosen file is copied
 //   into the media folder (see DesktopAttachmentPick). Answers are posted, as the phone's extension
 //   sends them from its own threads, never inside the call.
-// - Vibration, notifications, mailing and the transfer service are
-//   accepted and do nothing.
+// - Vibration and mailing are accepted and do nothing.
 class DesktopNativeBridge : public NativeBridge
 {
     Q_OBJECT
@@ -33,12 +38,27 @@ public:
     // playAudio and playVideo are looked up inside it. The storage's media
     // folder, looked up at each call, unless one was set.
     QString mediaFolder() const;
-    void setMediaFolder(const QString &folder) { m_mediaFolder = folder; }
+    void setMediaFolder(const QString &folder)
+    {
+        m_mediaFolder = folder;
+        m_channel.setMediaFolder(folder);
+    }
 
     // Where picture thumbnails go: "thumbnails" in the application storage
     // directory, unless one was set.
     QString thumbnailFolder() const;
-    void setThumbnailFolder(const QString &folder) { m_thumbnailFolder = folder; }
+    void setThumbnailFolder(const QString &folder);
+
+    // The application storage directory the push channel and its alert
+    // database belong to, unless one was set (several installs in one
+    // process each set their own).
+    void setStorageFolder(const QString &folder) { m_channel.setStorageFolder(folder); }
+    // Where "GetAllContactEmails" reads the address book; the configuration
+    // folder's contacts.vcf unless one was set.
+    QString addressBookPath() const;
+    void setAddressBookPath(const QString &path) { m_addressBook = path; }
+
+    DesktopServerChannel &serverChannel() { return m_channel; }
 
     // Asks the user for a file for a pick request of that kind; "" when none
     // was chosen. Tests put their own in place of the file dialog.
@@ -76,9 +96,14 @@ private:
     // Answers a pick after the user chose, outside the call.
     void pick(NativeContext &context, const QString &request);
     static QString chooseWithDialog(const QString &requestKind);
+    void serverCall(NativeContext &context, const QString &function, const QString &text);
 
     QString m_mediaFolder; // empty: the storage's media folder
     QString m_thumbnailFolder; // empty: the storage's thumbnail folder
     FileChooser m_chooser;
     DesktopAlarmService m_alarms;
+    QString m_addressBook; // empty: the configuration folder's
+    DesktopServerChannel m_channel;
+    // The push context that asked for the latest transfer: its answers go there.
+    QPointer<NativeContext> m_transferContext;
 };
