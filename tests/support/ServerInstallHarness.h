@@ -103,10 +103,7 @@ private:
     std::vector<std::unique_ptr<AppInstall>> m_installs;
 };
 
-// The loopback server itself, in the test process: tests link the server
-// library, the support library does not, so this part is seen only where
-// the server's headers are.
-#if __has_include("TovraServer.h")
+// The loopback server itself, in the test process.
 #include "TovraServer.h"
 
 #include <QDir>
@@ -153,4 +150,3 @@ private:
     QString m_error;
     QStringList m_mails;
 };
-#endif

@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QDir>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -19,6 +20,9 @@ int main(int argc, char **argv)
         qputenv("XDG_CACHE_HOME", dir.filePath(QStringLiteral("cache")).toUtf8());
     }
     QApplication app(argc, argv);
+    // A loopback server started by hand must not hear the tests: they talk
+    // to servers of their own on free ports.
+    QSettings().setValue(QStringLiteral("server/url"), QStringLiteral("ws://127.0.0.1:9"));
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
