@@ -11,6 +11,7 @@
 #include <QHostAddress>
 #include <QPointer>
 #include <QSet>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTest>
@@ -587,6 +588,8 @@ TEST(LoopbackServerInstalls, AreWelcomedAnsweredAndComeBackAfterAServerRestart)
 
 TEST(ServerChannelAddress, FilesUseTheSameHostAndPortAndTheSettingByDefault)
 {
+    // The test runner points the setting away from a server started by hand.
+    QSettings().remove(QString(DesktopServerChannel::UrlSetting));
     DesktopServerChannel channel;
     EXPECT_EQ(channel.serverUrl(), QUrl(QStringLiteral("ws://127.0.0.1:8765")));
     EXPECT_EQ(channel.httpBase(), QUrl(QStringLiteral("http://127.0.0.1:8765")));

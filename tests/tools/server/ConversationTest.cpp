@@ -3,8 +3,8 @@
 // install that hears nothing of it.
 
 #include "native/DesktopServerChannel.h"
-#include "support/ServerInstallHarness.h"
 #include "sqlite/SqliteConnection.h"
+#include "support/ServerInstallHarness.h"
 
 #include <QDir>
 #include <QFile>
@@ -69,8 +69,8 @@ protected:
     {
         SqliteResult result;
         EXPECT_TRUE(m_net.tovraServer().core().db().run(
-            s("SELECT Body FROM Outbox WHERE ToAddress = ? ORDER BY MailID DESC LIMIT 1"), { email },
-            &result));
+            s("SELECT Body FROM Outbox WHERE ToAddress = ? ORDER BY MailID DESC LIMIT 1"),
+            { email }, &result));
         if (result.rows.isEmpty())
             return {};
         static const QRegularExpression code(s("\\b([0-9]{5})\\b"));
@@ -80,7 +80,8 @@ protected:
     void signUp(Person &p)
     {
         const QString form = p.name + u'^' + p.email + s("^correct horse");
-        ASSERT_EQ(answer(p, "Register", s("FIRST_VERIFICATION^") + form), s("EMAIL_ID_AVAILABLE^NOT_FOUND"));
+        ASSERT_EQ(answer(p, "Register", s("FIRST_VERIFICATION^") + form),
+            s("EMAIL_ID_AVAILABLE^NOT_FOUND"));
         const QStringList sent = answer(p, "Register", s("REGISTER_NEW^") + form).split(u'^');
         ASSERT_EQ(sent.value(0), s("VERIFICATION_CODE_SENT"));
         p.registration = sent.value(1);
@@ -89,13 +90,14 @@ protected:
             s("correct horse"), p.registration, p.userId, s("00:11:22:33:44:55") }
                                    .join(u'^');
         ASSERT_EQ(answer(p, "Register", verify), s("VALID_USER_CONFIRMED"));
-        ASSERT_EQ(answer(p, "Register", s("DOWNLOAD_REQUEST_DATA^") + p.userId + u'^' + p.email + u'^' + p.email),
+        ASSERT_EQ(answer(p, "Register",
+                      s("DOWNLOAD_REQUEST_DATA^") + p.userId + u'^' + p.email + u'^' + p.email),
             s("SET_UP_SHARE_INFO"));
     }
 
     // The nine-field person-to-person form.
-    static QString message(const Person &from, const QString &f0, const QString &to, const QString &f4,
-        const QString &f5, const QString &f6, const char *type)
+    static QString message(const Person &from, const QString &f0, const QString &to,
+        const QString &f4, const QString &f5, const QString &f6, const char *type)
     {
         return QStringList { f0, from.email, from.name, to, f4, f5, f6, from.registration,
             QString::fromLatin1(type) }
@@ -110,13 +112,15 @@ protected:
         ASSERT_TRUE(sent.startsWith(s("CONTACT_REQUEST_SENT^"))) << sent.toStdString();
         const QString requestId = sent.split(u'^').value(1);
         ASSERT_TRUE(heard(to, s("REFRESH_CONTACTS_INVITATION^") + from.email));
-        const auto received = to.install->rows(s("TOVRAInvitesRequests"), s("ServerRequestID = ?"), { requestId });
+        const auto received
+            = to.install->rows(s("TOVRAInvitesRequests"), s("ServerRequestID = ?"), { requestId });
         ASSERT_EQ(received.size(), 1);
         EXPECT_EQ(received.first().value(s("RequestType")).toString(), s("RECEIVED"));
 
         const QString accepted = answer(to, "SendMessage",
             message(to, s("0"), from.email, to.userId, requestId, from.name, "ACCEPT_REQUEST"));
-        ASSERT_TRUE(accepted.startsWith(s("REQUEST_ACCEPT_RESPONSE_SENT^"))) << accepted.toStdString();
+        ASSERT_TRUE(accepted.startsWith(s("REQUEST_ACCEPT_RESPONSE_SENT^")))
+            << accepted.toStdString();
         EXPECT_EQ(accepted.split(u'^').value(1), from.userId);
         ASSERT_TRUE(heard(from, s("REFRESH_CONTACTS^") + to.email));
         const auto buddy = from.install->rows(s("TOVRAContacts"), s("EmailID = ?"), { to.email });
@@ -156,10 +160,12 @@ TEST_F(ConversationTest, BuddiesShareANoteChatAloneAndInAGroupThenPart)
         ASSERT_TRUE(db.open(ann.install->mediaFolder() + u'/' + package));
         ASSERT_TRUE(db.exec(s("CREATE TABLE NoteAttachment (UNoteAttachmentID TEXT, UNoteID TEXT, "
                               "AttachmentType TEXT, FileName TEXT, ServerFileID INTEGER)")));
-        ASSERT_TRUE(db.run(s("INSERT INTO NoteAttachment VALUES ('a1', 'note-1', 'PICTURE', 'garden.jpg', ?)"),
+        ASSERT_TRUE(db.run(
+            s("INSERT INTO NoteAttachment VALUES ('a1', 'note-1', 'PICTURE', 'garden.jpg', ?)"),
             { pictureId.toLongLong() }));
     }
-    EXPECT_EQ(answer(ann, "FileTransfer", package + u'^' + package + u'^' + ann.email + s("^UPLOAD")),
+    EXPECT_EQ(
+        answer(ann, "FileTransfer", package + u'^' + package + u'^' + ann.email + s("^UPLOAD")),
         s("UPLOAD_SUCCESSFUL"));
     const QString shared = answer(ann, "SendMessage",
         message(ann, bob.name, bob.email, s("note-1"), s("Garden plans"), package, "NOTE"));
@@ -170,15 +176,19 @@ TEST_F(ConversationTest, BuddiesShareANoteChatAloneAndInAGroupThenPart)
     EXPECT_EQ(note.first().value(s("ShareType")).toString(), s("RECEIVED"));
     EXPECT_EQ(note.first().value(s("isNoteViewed")).toInt(), 0);
     EXPECT_EQ(note.first().value(s("DbName")).toString(), package);
-    EXPECT_EQ(answer(bob, "FileTransfer", package + u'^' + package + u'^' + ann.email + s("^DOWNLOAD_SHARED_DB")),
+    EXPECT_EQ(answer(bob, "FileTransfer",
+                  package + u'^' + package + u'^' + ann.email + s("^DOWNLOAD_SHARED_DB")),
         s("SHARED_DB_DOWNLOADED"));
-    EXPECT_EQ(answer(bob, "FileTransfer", s("garden.jpg^garden.jpg^TovraServerFiles^DOWNLOAD_SERVER_FILES")),
+    EXPECT_EQ(answer(bob, "FileTransfer",
+                  s("garden.jpg^garden.jpg^TovraServerFiles^DOWNLOAD_SERVER_FILES")),
         s("FILE_DOWNLOADED"));
     EXPECT_EQ(QFileInfo(bob.install->mediaFolder() + s("/garden.jpg")).size(), 4096);
     // Nobody else may read them.
-    EXPECT_TRUE(answer(cal, "FileTransfer", package + u'^' + package + u'^' + ann.email + s("^DOWNLOAD_SHARED_DB"))
+    EXPECT_TRUE(answer(
+        cal, "FileTransfer", package + u'^' + package + u'^' + ann.email + s("^DOWNLOAD_SHARED_DB"))
                     .contains(s("ERROR")));
-    EXPECT_TRUE(answer(cal, "FileTransfer", s("garden.jpg^garden.jpg^TovraServerFiles^DOWNLOAD_SERVER_FILES"))
+    EXPECT_TRUE(answer(
+        cal, "FileTransfer", s("garden.jpg^garden.jpg^TovraServerFiles^DOWNLOAD_SERVER_FILES"))
                     .contains(s("ERROR")));
 
     // Chatting alone, both ways.
@@ -186,8 +196,8 @@ TEST_F(ConversationTest, BuddiesShareANoteChatAloneAndInAGroupThenPart)
     EXPECT_TRUE(chat(bob, ann, s("Great")).startsWith(s("MESSAGE_SENT^")));
     ASSERT_TRUE(heard(bob, s("REFRESH_MESSAGE^") + ann.email));
     ASSERT_TRUE(heard(ann, s("REFRESH_MESSAGE^") + bob.email));
-    const auto chatted = bob.install->rows(s("ShareHistory"), s("ShareType = 'RECEIVED' AND ByEmailID = ? AND NoteID = ''"),
-        { ann.email });
+    const auto chatted = bob.install->rows(s("ShareHistory"),
+        s("ShareType = 'RECEIVED' AND ByEmailID = ? AND NoteID = ''"), { ann.email });
     ASSERT_EQ(chatted.size(), 1);
     EXPECT_EQ(chatted.first().value(s("isViewed")).toInt(), 0);
     ASSERT_FALSE(bob.install->notices().isEmpty());
@@ -195,8 +205,8 @@ TEST_F(ConversationTest, BuddiesShareANoteChatAloneAndInAGroupThenPart)
 
     // A group of the two: made, joined, talked in.
     const QString created = answer(ann, "GroupMessage",
-        QStringList { s("CREATE_GROUP"), s("Garden club"), QString(), ann.userId, ann.email, ann.name,
-            ann.registration, bob.userId, bob.email, bob.name }
+        QStringList { s("CREATE_GROUP"), s("Garden club"), QString(), ann.userId, ann.email,
+            ann.name, ann.registration, bob.userId, bob.email, bob.name }
             .join(u'^'));
     ASSERT_TRUE(created.startsWith(s("CREATE_GROUP_SUCCESSFUL^"))) << created.toStdString();
     const QString gid = created.section(u'^', 1, 1);
@@ -205,9 +215,10 @@ TEST_F(ConversationTest, BuddiesShareANoteChatAloneAndInAGroupThenPart)
     ASSERT_EQ(group.size(), 1);
     EXPECT_EQ(group.first().value(s("GroupTitle")).toString(), s("Garden club"));
     const QString said = answer(ann, "GroupMessage",
-        s("SEND_GROUP_MESSAGE^") + gid + s("^Meet at six^") + ann.userId + u'^' + ann.email + u'^' + ann.name + u'^'
-            + ann.registration
-            + s("^GROUP_MESSAGE^TEXT^NOTE_ID^NOTE_TITLE^DB_NAME^FILE_NAME^FILE_PATH^FILE_SIZE^Garden club^gm-1"));
+        s("SEND_GROUP_MESSAGE^") + gid + s("^Meet at six^") + ann.userId + u'^' + ann.email + u'^'
+            + ann.name + u'^' + ann.registration
+            + s("^GROUP_MESSAGE^TEXT^NOTE_ID^NOTE_TITLE^DB_NAME^FILE_NAME^FILE_PATH^FILE_SIZE^"
+                "Garden club^gm-1"));
     ASSERT_TRUE(said.startsWith(s("MESSAGE_SENT^"))) << said.toStdString();
     ASSERT_TRUE(heard(bob, s("GROUP_MESSAGE_NEW^") + gid));
     EXPECT_EQ(bob.install->rows(s("GRP_") + gid, s("Message = ?"), { s("Meet at six") }).size(), 1);
@@ -215,7 +226,8 @@ TEST_F(ConversationTest, BuddiesShareANoteChatAloneAndInAGroupThenPart)
 
     // Parting: the other side keeps the buddy as unfriended.
     EXPECT_EQ(answer(ann, "Register",
-                  QStringList { s("UNFRIEND_CONTACT"), ann.userId, ann.name, ann.email, bob.email, ann.registration }
+                  QStringList { s("UNFRIEND_CONTACT"), ann.userId, ann.name, ann.email, bob.email,
+                      ann.registration }
                       .join(u'^')),
         s("UNFRIEND_SUCCESSFUL"));
     ASSERT_TRUE(heard(bob, s("REFRESH_CONTACT_UNFRIEND^") + ann.email));
@@ -227,7 +239,8 @@ TEST_F(ConversationTest, BuddiesShareANoteChatAloneAndInAGroupThenPart)
 
     // The third install heard nothing and holds nothing of it.
     EXPECT_TRUE(cal.install->pushes().isEmpty());
-    for (const char *table : { "TOVRAContacts", "TOVRAInvitesRequests", "ShareHistory", "BroadcastGroup", "GroupUser" })
+    for (const char *table :
+        { "TOVRAContacts", "TOVRAInvitesRequests", "ShareHistory", "BroadcastGroup", "GroupUser" })
         EXPECT_TRUE(cal.install->rows(QString::fromLatin1(table)).isEmpty()) << table;
 }
 
@@ -241,14 +254,15 @@ TEST_F(ConversationTest, RefusalsStoreNothingAndReachNobody)
         const char *call;
         QString text;
     } cases[] = {
-        { "chat with a stranger", &cal, "SendMessage", message(cal, s("0"), bob.email, cal.userId, s("hi"), bob.name, "MESSAGE") },
+        { "chat with a stranger", &cal, "SendMessage",
+            message(cal, s("0"), bob.email, cal.userId, s("hi"), bob.name, "MESSAGE") },
         { "a message in someone else's name", &cal, "SendMessage",
             message(ann, s("0"), bob.email, ann.userId, s("I am Ann"), bob.name, "MESSAGE") },
         { "a request in someone else's name", &cal, "SendMessage",
             message(ann, s("0"), bob.email, ann.userId, s("hi"), bob.name, "CONTACT_REQUEST") },
         { "a group with a stranger", &cal, "GroupMessage",
-            QStringList { s("CREATE_GROUP"), s("Club"), QString(), cal.userId, cal.email, cal.name, cal.registration,
-                bob.userId, bob.email, bob.name }
+            QStringList { s("CREATE_GROUP"), s("Club"), QString(), cal.userId, cal.email, cal.name,
+                cal.registration, bob.userId, bob.email, bob.name }
                 .join(u'^') },
         { "an unknown verb", &ann, "Register", s("NO_SUCH_VERB^a^b^c") },
     };
@@ -259,7 +273,11 @@ TEST_F(ConversationTest, RefusalsStoreNothingAndReachNobody)
     EXPECT_TRUE(answer(ann, "Register", s("NO_SUCH_VERB")).contains(s("ERROR")));
     EXPECT_EQ(bob.install->pushes().size(), 1); // the buddy request only
     EXPECT_TRUE(cal.install->pushes().isEmpty());
-    EXPECT_EQ(bob.install->rows(s("ShareHistory"), s("ShareType = 'RECEIVED' AND NotificationType = 'MESSAGE'")).size(), 0);
+    EXPECT_EQ(
+        bob.install
+            ->rows(s("ShareHistory"), s("ShareType = 'RECEIVED' AND NotificationType = 'MESSAGE'"))
+            .size(),
+        0);
 }
 
 TEST_F(ConversationTest, PushesWaitThroughARestartAndComeOnce)
@@ -277,8 +295,11 @@ TEST_F(ConversationTest, PushesWaitThroughARestartAndComeOnce)
     bob.install->channel().disconnectFromServer();
     ASSERT_TRUE(bob.install->connect());
     EXPECT_FALSE(heard(bob, pushed, 2, 500));
-    EXPECT_EQ(bob.install->rows(s("ShareHistory"), s("ShareType = 'RECEIVED' AND ByEmailID = ? AND NotificationType = 'MESSAGE'"),
-                  { ann.email })
-                  .size(),
+    EXPECT_EQ(
+        bob.install
+            ->rows(s("ShareHistory"),
+                s("ShareType = 'RECEIVED' AND ByEmailID = ? AND NotificationType = 'MESSAGE'"),
+                { ann.email })
+            .size(),
         1);
 }
