@@ -503,8 +503,9 @@ TEST_F(GroupModuleTest, RefusalsAnswerErrorAndStoreNothing)
         { "sender names another device", wrongDevice, textMessage(gid, wrongDevice, s("hi")) },
         { "non-admin adds", cid, addText(gid, cid, { bob }) },
         { "non-admin removes", cid, removeText(gid, cid, ann) },
-        { "non-admin renames", cid, command("CHANGE_GROUP_NAME", gid, s("Mine"), cid) },
-        { "non-admin picture", cid, command("CHANGE_GROUP_PIC", gid, s("GRP_x.jpg"), cid) },
+        { "a former member renames", bob, command("CHANGE_GROUP_NAME", gid, s("Mine"), bob) },
+        { "a stranger changes the picture", dan,
+            command("CHANGE_GROUP_PIC", gid, s("GRP_x.jpg"), dan) },
         { "non-admin deletes", cid, command("DELETE_GROUP", gid, s("Team"), cid) },
         { "adds a stranger", ann, addText(gid, ann, { eve }) },
         { "adds a member again", ann, addText(gid, ann, { cid }) },
@@ -576,6 +577,18 @@ TEST_F(GroupModuleTest, PullsGiveTheSameRowsAsThePushes)
         send(dan.install, Call, pull("GET_GROUP_CHAT_DATA", dan)).reply, s("NO_GROUP_DATA_FOUND"));
     EXPECT_EQ(send(dan.install, Call, pull("GET_GROUP_CHAT_USERS_DATA", dan)).reply,
         s("NO_GROUP_CHAT_INFO_FOUND"));
+}
+
+TEST_F(GroupModuleTest, AnyMemberRenamesOrChangesThePicture)
+{
+    const QString gid = create(ann, { bob });
+    EXPECT_EQ(send(bob.install, Call, command("CHANGE_GROUP_NAME", gid, s("Crew"), bob)).reply,
+        s("CHANGE_GROUP_NAME_SUCCESSFUL"));
+    EXPECT_EQ(
+        send(bob.install, Call, command("CHANGE_GROUP_PIC", gid, s("GRP_1a2b.jpg"), bob)).reply,
+        s("CHANGE_GROUP_PIC_SUCCESSFUL"));
+    EXPECT_EQ(
+        value(s("SELECT Title FROM ChatGroups WHERE GroupID = ?"), { gid }).toString(), s("Crew"));
 }
 
 TEST_F(GroupModuleTest, AnAdminWhoLeavesHandsTheGroupOn)

@@ -573,7 +573,9 @@ ServerOutcome Handler::rename()
 {
     const std::optional<GroupState> g = group(r.field(1));
     const QString title = r.field(2);
-    if (!g || !g->active || !member(g->id, me.id).admin || title.isEmpty()
+    // Any member may rename the group or change its picture; only the
+    // membership is the admin's.
+    if (!g || !g->active || !member(g->id, me.id).active || title.isEmpty()
         || title.size() > GroupModule::MaxTitleLength)
         return ServerOutcome::error();
     if (!run(QStringLiteral("UPDATE ChatGroups SET Title = ? WHERE GroupID = ?"), { title, g->id }))
@@ -601,7 +603,7 @@ ServerOutcome Handler::changePicture()
 {
     const std::optional<GroupState> g = group(r.field(1));
     const QString picture = r.field(2);
-    if (!g || !g->active || !member(g->id, me.id).admin || !isPictureName(picture))
+    if (!g || !g->active || !member(g->id, me.id).active || !isPictureName(picture))
         return ServerOutcome::error();
     if (!run(QStringLiteral("UPDATE ChatGroups SET Picture = ? WHERE GroupID = ?"),
             { picture, g->id }))
