@@ -1,6 +1,7 @@
 #include "ServerFiles.h"
 
 #include "sqlite/SqliteConnection.h"
+#include "storage/PlainFileName.h"
 
 bool ServerFiles::createSchema(SqliteConnection &db)
 {
@@ -25,14 +26,7 @@ bool ServerFiles::createSchema(SqliteConnection &db)
 
 bool ServerFiles::isPlainName(const QString &name)
 {
-    if (name.isEmpty() || name.size() > 200 || name == QLatin1String(".")
-        || name == QLatin1String(".."))
-        return false;
-    for (const QChar c : name) {
-        if (c == u'/' || c == u'\\' || c.unicode() < 0x20 || c.unicode() == 0x7f)
-            return false;
-    }
-    return true;
+    return isPlainFileName(name, 200);
 }
 
 QString ServerFiles::pathOf(const QString &owner, const QString &name) const

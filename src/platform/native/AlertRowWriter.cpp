@@ -3,6 +3,7 @@
 #include "clock/Clock.h"
 #include "native/AlertRowOps.h"
 #include "sqlite/SqliteConnection.h"
+#include "storage/PlainFileName.h"
 
 #include <QFileInfo>
 #include <QHash>
@@ -52,14 +53,7 @@ QString quoted(const QString &identifier)
 // control characters.
 bool isPlainName(const QString &name)
 {
-    if (name.isEmpty() || name.size() > 255 || name == QLatin1String(".")
-        || name == QLatin1String(".."))
-        return false;
-    for (const QChar c : name) {
-        if (c == u'/' || c == u'\\' || c == u':' || c.unicode() < 0x20 || c.unicode() == 0x7f)
-            return false;
-    }
-    return true;
+    return isPlainFileName(name, 255, u":");
 }
 
 // A value as SQLite stores it: booleans as 1 and 0, whole numbers as

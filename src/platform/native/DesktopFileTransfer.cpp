@@ -3,6 +3,7 @@
 #include "native/AlertRowOps.h"
 #include "network/ServerWire.h"
 #include "sqlite/SqliteConnection.h"
+#include "storage/PlainFileName.h"
 
 #include <QDir>
 #include <QFile>
@@ -82,11 +83,7 @@ const Action *actionNamed(const QString &word)
 // no control character, nothing that would split a request field.
 bool isPlainName(const QString &name)
 {
-    if (name.isEmpty() || name.size() > 200 || name == u"." || name == u"..")
-        return false;
-    return std::none_of(name.cbegin(), name.cend(), [](QChar c) {
-        return c == u'/' || c == u'\\' || c == u'^' || c.unicode() < 0x20 || c.unicode() == 0x7f;
-    });
+    return isPlainFileName(name, 200, u"^");
 }
 
 QString withoutThumbPrefix(const QString &name)

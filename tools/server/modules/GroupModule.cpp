@@ -201,6 +201,25 @@ private:
                 ServerRows::groupMessage(c, lineId, user)));
     }
 
+    // A member's message as the reply and its push to each member (the
+    // others with a notice).
+    ServerOutcome messageSent(const GroupState &g, qint64 messageId, QLatin1StringView word,
+        const QList<qint64> &members, const QString &shown) const
+    {
+        ServerOutcome out = ServerOutcome::replyWith(
+            QStringLiteral("MESSAGE_SENT^%1^%2").arg(messageId).arg(g.id));
+        for (const qint64 user : members) {
+            ServerPush p
+                = push(user, groupWord(word, g.id), ServerRows::groupMessage(c, messageId, user));
+            if (user != me.id)
+                notifyOpenGroup(p, g.id,
+                    me.name + QStringLiteral(" @ ") + g.title + QStringLiteral(": ") + shown,
+                    "GROUP_MESSAGE");
+            out.pushes.append(p);
+        }
+        return out;
+    }
+
     const ServerRequest &r;
     ServerContext &c;
     const Form &form;
@@ -649,18 +668,7 @@ ServerOutcome Handler::sendText()
     if (id == 0)
         return ServerOutcome::error();
 
-    ServerOutcome out
-        = ServerOutcome::replyWith(QStringLiteral("MESSAGE_SENT^%1^%2").arg(id).arg(g->id));
-    for (const qint64 user : activeMembers(g->id)) {
-        ServerPush p = push(user, groupWord(QLatin1StringView("GROUP_MESSAGE_NEW"), g->id),
-            ServerRows::groupMessage(c, id, user));
-        if (user != me.id)
-            notifyOpenGroup(p, g->id,
-                me.name + QStringLiteral(" @ ") + g->title + QStringLiteral(": ") + text,
-                "GROUP_MESSAGE");
-        out.pushes.append(p);
-    }
-    return out;
+    return messageSent(*g, id, QLatin1StringView("GROUP_MESSAGE_NEW"), activeMembers(g->id), text);
 }
 
 ServerOutcome Handler::sendFile()
@@ -745,19 +753,8 @@ ServerOutcome Handler::sendFile()
             if (user != me.id && !files.grant(place.owner, place.name, user))
                 return ServerOutcome::error();
 
-    ServerOutcome out
-        = ServerOutcome::replyWith(QStringLiteral("MESSAGE_SENT^%1^%2").arg(id).arg(g->id));
-    const QString what = title.isEmpty() ? QStringLiteral("a file") : title;
-    for (const qint64 user : members) {
-        ServerPush p = push(user, groupWord(QLatin1StringView("REFRESH_FILE_MESSAGE"), g->id),
-            ServerRows::groupMessage(c, id, user));
-        if (user != me.id)
-            notifyOpenGroup(p, g->id,
-                me.name + QStringLiteral(" @ ") + g->title + QStringLiteral(": ") + what,
-                "GROUP_MESSAGE");
-        out.pushes.append(p);
-    }
-    return out;
+    return messageSent(*g, id, QLatin1StringView("REFRESH_FILE_MESSAGE"), members,
+        title.isEmpty() ? QStringLiteral("a file") : title);
 }
 
 ServerOutcome Handler::pullGroups()
