@@ -1,0 +1,40 @@
+#pragma once
+
+#include "speech/SpeechSink.h"
+
+#include <QObject>
+#include <QString>
+#include <memory>
+
+// Speaks texts one after another, in the order given, into a sink. The
+// engine (EspeakEngine) renders on a worker thread and starts there on first
+// use; the samples go to the sink on the UI thread as they come.
+//
+// UI thread only; the signals come on the UI thread.
+class SpeechSynthesizer : public QObject
+{
+    Q_OBJECT
+public:
+    explicit SpeechSynthesizer(QObject *parent = nullptr);
+    ~SpeechSynthesizer() override;
+
+    // Made at first use; empty: SpeechSink::desktop().
+    void setSinkFactory(SpeechSink::Factory factory);
+    // Whether the engine starts (blocking on first call).
+    static bool isAvailable();
+
+    // Queues a text; finished() follows once it was heard (at once for a text
+    // with nothing to say, or when the engine does not start).
+    void say(const QString &text);
+    // Something is queued or being heard.
+    bool isSpeaking() const;
+
+Q_SIGNALS:
+    // Once per say(), in order.
+    void started(const QString &text);
+    void finished(const QString &text);
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};
