@@ -8,6 +8,7 @@
 #include "ui/ScreenStack.h"
 #include "ui/Stage.h"
 
+#include <QCoreApplication>
 #include <QPushButton>
 
 namespace {
@@ -37,6 +38,9 @@ void clueTab(Stage &s)
     // A second word chosen in clue mode.
     if (popup->clueWords() && popup->clueWords()->chips().size() > 1)
         popup->clueWords()->chips().at(1)->tap();
+    // The desktop has no look-up service: its "nothing found" comes first.
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
     model.acRecommendations = QVariantList {
         result("Spring tides along the north coast",
             "Tide tables for the coming week, with the highest spring tides on Saturday.", true),

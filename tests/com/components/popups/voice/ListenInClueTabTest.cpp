@@ -2,6 +2,7 @@
 
 #include "com/components/controls/WorkingLabel.h"
 #include "com/components/popups/PopupStackBinding.h"
+#include "com/components/popups/ShowNotebookPopup.h"
 #include "com/components/popups/voice/ListenInSearchPopup.h"
 #include "com/components/renderers/contextScreen/ClueTagListRenderer.h"
 #include "com/components/renderers/recommendation/RecommendationItemRenderer.h"
@@ -413,6 +414,46 @@ TEST_F(ListenInClueTabTest, AttachOpensTheNoteChooserOnlyWhenIdleWithRows)
     EXPECT_EQ(data["screenName"].toString(), "Homescreen");
     EXPECT_EQ(data["strHeading"].toString(), "Select Note");
     EXPECT_EQ(data["strNotebookID"].toString(), "0");
+}
+
+// The chooser itself: it answers "getSelectedNote" only for a named screen
+// (or the home screen), else on the bus, and then nothing is attached.
+TEST_F(ListenInClueTabTest, TheChoosersAnswerForTheScreenNameDecidesWhetherCluesAreAttached)
+{
+    ShowNotebookPopup::registerWithUi();
+    addNote("N1", "2026-01-01 10:00:00");
+    struct Case
+    {
+        const char *screenName;
+        int stored;
+        int onTheBus;
+    };
+    for (const Case &c : { Case { "", 0, 1 }, Case { "NoteList", 1, 0 } }) {
+        SCOPED_TRACE(c.screenName);
+        answers.clear();
+        exec("DELETE FROM NoteRecommendation");
+        open({ "apple" }, c.screenName);
+        selectClueAnswered(1);
+        tick(0);
+        tab().attachTapped();
+        QPointer<ShowNotebookPopup> chooser
+            = qobject_cast<ShowNotebookPopup *>(stage->popups()->topPopup());
+        ASSERT_TRUE(chooser);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !chooser->rows().isEmpty(); }, kWaitMs));
+        int n1 = -1;
+        for (int i = 0; i < chooser->rows().size(); ++i)
+            if (chooser->rows().at(i).value("UNoteID").toString() == "N1")
+                n1 = i;
+        ASSERT_GE(n1, 0);
+        chooser->tapRow(n1);
+        chooser->onDone();
+        walkToTheEnd();
+        EXPECT_EQ(storedTitles().size(), c.stored);
+        EXPECT_EQ(answersFor("ATTACH_RECOMMENDATION", "NOTE_SELECTED_FOR_RECOMMENDATION").size(),
+            c.onTheBus);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return chooser.isNull(); }, kWaitMs));
+        closePopup();
+    }
 }
 
 TEST_F(ListenInClueTabTest, ThreeTickedOfTenAreStoredInListOrderWithOneToast)
