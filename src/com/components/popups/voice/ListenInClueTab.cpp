@@ -112,8 +112,8 @@ public:
         m_timer.stop();
         if (m_ended)
             return;
-        if (m_popup)
-            m_rows = m_popup->items().items();
+        if (ListenInSearchPopup *popup = shown())
+            m_rows = popup->items().items();
         if (m_position >= m_rows.size()) {
             end();
             return;
@@ -124,8 +124,8 @@ public:
             ++m_count;
             row.insert(kSelected, false);
             m_rows[m_position] = row;
-            if (m_popup)
-                m_popup->items().replace(m_position, row);
+            if (ListenInSearchPopup *popup = shown())
+                popup->items().replace(m_position, row);
             untickInModel(m_position, row);
             model.oRecommendationData = row;
             NoteAttachmentDAO().insertNoteRecommendation(
@@ -157,6 +157,13 @@ private:
         }
     };
 
+    // The pop-up while it is still open; a closed one is gone for the walk,
+    // also before it is deleted.
+    ListenInSearchPopup *shown() const
+    {
+        return m_popup && m_popup->isOpen() ? m_popup.data() : nullptr;
+    }
+
     void end()
     {
         m_ended = true;
@@ -168,8 +175,8 @@ private:
             m_outcome->tell();
             if (m_screenName == NOTE_EDITOR_HOST)
                 NotesDAO().getNoteItems();
-            if (m_popup)
-                m_popup->showClueRows(AppModel::getInstance().acRecommendations.items());
+            if (ListenInSearchPopup *popup = shown())
+                popup->showClueRows(AppModel::getInstance().acRecommendations.items());
         }
         deleteLater();
     }
