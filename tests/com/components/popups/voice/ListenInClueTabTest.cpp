@@ -534,20 +534,35 @@ TEST_F(ListenInClueTabTest, TheSuccessToastFollowsOnlyAStoredClue)
 TEST_F(ListenInClueTabTest, AWalkGoesOnAfterThePopupClosedAndTouchesNoWidget)
 {
     addNote("N1", "2026-01-01 10:00:00");
-    open({ "apple" });
-    selectClueAnswered(4);
-    tick(0);
-    tick(3);
-    pickNote("N1");
-    ASSERT_TRUE(tab().isAttaching());
-    popup->close();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return popup.isNull(); }, kWaitMs));
+    // Deleted as it closes, or kept closed: either way its list is left
+    // alone from the close on.
+    for (const bool kept : { false, true }) {
+        SCOPED_TRACE(kept ? "kept" : "deleted");
+        exec("DELETE FROM NoteRecommendation");
+        bridge.clearCalls();
+        open({ "apple" });
+        popup->setDeleteOnClose(!kept);
+        selectClueAnswered(4);
+        tick(0);
+        tick(3);
+        pickNote("N1");
+        ASSERT_TRUE(tab().isAttaching());
+        popup->close();
+        if (!kept) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return popup.isNull(); }, kWaitMs));
+        }
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return toasts().contains(kAttached); }, kWaitMs));
-    settle();
-    EXPECT_EQ(storedTitles(), (QStringList { "Result 1", "Result 4" }));
-    EXPECT_EQ(modelTicks(), QList<bool>(4, false));
-    EXPECT_EQ(toasts().count(kAttached), 1);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return toasts().contains(kAttached); }, kWaitMs));
+        settle();
+        EXPECT_EQ(storedTitles(), (QStringList { "Result 1", "Result 4" }));
+        EXPECT_EQ(modelTicks(), QList<bool>(4, false));
+        EXPECT_EQ(toasts().count(kAttached), 1);
+        if (kept) {
+            EXPECT_EQ(ticks(), (QList<bool> { false, false, false, true }))
+                << "the closed pop-up's list as the close left it";
+            delete popup;
+        }
+    }
 }
 
 TEST_F(ListenInClueTabTest, OverTheNoteEditorTheNoteIsReadAgainAfterAnAttach)
