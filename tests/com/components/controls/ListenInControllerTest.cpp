@@ -1,9 +1,12 @@
 #include "com/components/controls/ListenInController.h"
 
 #include "com/components/SearchHost.h"
+#include "com/components/controls/ButtonBar.h"
 #include "com/components/controls/command/voice/VoiceCommandEvent.h"
 #include "com/components/popups/GCM_Share/TakeMorePopup.h"
 #include "com/components/popups/PopupStackBinding.h"
+#include "com/components/popups/voice/ListenInSearchPopup.h"
+#include "com/components/renderers/voice/VoiceCommandRenderer.h"
 #include "com/model/AppModel.h"
 #include "com/model/ResolutionManager.h"
 #include "com/vemtik/nativeExtension/Android/VoiceInput.h"
@@ -14,6 +17,7 @@
 #include "ui/SystemBrowser.h"
 #include "ui/UiRegistry.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
@@ -523,6 +527,39 @@ TEST_F(ListenInControllerTest, CommandsAreAnnouncedOnlyWhileTheSearchPopupIsOnTo
     EXPECT_EQ(model.topPopupName(), "ColorPopup");
     EXPECT_EQ(commandTexts(model.notePics), QStringList { "call anna" });
     EXPECT_EQ(shownCommands, 0);
+}
+
+TEST_F(ListenInControllerTest, TheSearchPopupOffersTheCommandsAndConfirmRunsOne)
+{
+    // The pop-up takes the announcement only while nobody else listens.
+    model.removeEventListeners(&listener);
+    ListenInSearchPopup::registerWithUi();
+    open();
+    say("call anna");
+    say("nice park");
+    tap();
+
+    auto *popup = qobject_cast<ListenInSearchPopup *>(model.topPopup());
+    ASSERT_TRUE(popup);
+    EXPECT_EQ(popup->screenName, "Homescreen");
+    EXPECT_EQ(popup->resultArr.size(), 4);
+    EXPECT_EQ(popup->geometry(), QRect(QPoint(0, 0), stage->size())) << "it covers the screen";
+    ASSERT_TRUE(popup->actionsTabButton());
+    EXPECT_EQ(popup->actionsTabButton()->text(), "Actions (1)");
+
+    QTest::mouseClick(popup->actionsTabButton(), Qt::LeftButton);
+    VoiceCommandRenderer *row = nullptr;
+    for (ListItemRenderer *r : popup->rowWidgets())
+        if (auto *command = qobject_cast<VoiceCommandRenderer *>(r))
+            row = command;
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->commandText(), "call anna");
+    auto *confirm = row->buttonBar()->findChild<QAbstractButton *>();
+    ASSERT_TRUE(confirm);
+    bridge.clearCalls();
+    QTest::mouseClick(confirm, Qt::LeftButton);
+    EXPECT_EQ(calls("voiceResponse"), QStringList { "anna^CallContact" });
+    EXPECT_TRUE(control->isVoiceActive());
 }
 
 // ---- confirm ----
