@@ -303,11 +303,15 @@ int ListenInController::extractCommands()
 {
     AppModel &model = AppModel::getInstance();
     model.notePics.clear();
+    // A tested command keeps its bus registration for a run that never
+    // comes; on a core of its own it goes with it, so a command that another
+    // control runs later is not answered here as well.
+    ListenInCore tester(this);
     int count = 0;
     for (qsizetype i = 0; i < m_voiceInputArr.size() && count < MAX_COMMANDS; ++i) {
         QVariantMap record = m_voiceInputArr.at(i).toMap();
         const QString text = record.value(STR_COMMAND).toString();
-        if (createActivity(text, false)) {
+        if (tester.createActivity(text, false)) {
             record.insert(IS_COMMAND, true);
             m_voiceInputArr[i] = record;
             model.notePics.append(record);
@@ -320,7 +324,7 @@ int ListenInController::extractCommands()
         if (before.value(IS_COMMAND).toBool())
             continue;
         const QString joined = before.value(STR_COMMAND).toString() + QLatin1Char(' ') + text;
-        if (createActivity(joined, false)) {
+        if (tester.createActivity(joined, false)) {
             model.notePics.append(phrase(joined, true));
             ++count;
         }

@@ -621,6 +621,26 @@ TEST_F(ListenInControllerTest, OnlyTheFirstControlHearsEachKind)
     delete second;
 }
 
+TEST_F(ListenInControllerTest, AConfirmIsAnsweredOnceWhateverAnotherControlTested)
+{
+    // The first control made hears the Confirm; another one heard and tested
+    // the phrase.
+    auto *other = new ListenInController(host);
+    other->show();
+    other->OnVoiceActivate();
+    other->startListening();
+    say("call anna");
+    other->stopListening();
+    ASSERT_EQ(commandTexts(model.notePics), QStringList { "call anna" });
+
+    bridge.clearCalls();
+    model.strVoiceInput = QStringLiteral("call anna");
+    model.dispatchEvent(QString(AppModelEvent::EXECUTE_VOICE_COMMAND));
+    EXPECT_EQ(calls("voiceResponse"), QStringList { "anna^CallContact" });
+    EXPECT_EQ(listens(), QStringList { "audioMuteTrue" });
+    delete other;
+}
+
 TEST_F(ListenInControllerTest, ARemovedControlLetsGoOfEverything)
 {
     open();
