@@ -107,8 +107,8 @@ ListenInController::ListenInController(QWidget *parent)
     m_labAudioListen->setFont(f);
     setLight(IDLE_LIGHT);
 
-    // The light's box starts a little narrower than high; layout passes make
-    // the light round.
+    // The light starts a little narrower than its box is high; every layout
+    // pass makes it round.
     m_ellpse->resize(int(m_grp0->height() * 0.9), m_grp0->height());
 
     AppModel &model = AppModel::getInstance();
