@@ -28,7 +28,7 @@ namespace {
 
 const QString Voice = QStringLiteral("VoiceInput");
 
-// A header as the voice control sees it: closing the voice part lets go of
+// A header as the voice control sees it: closing the voice control lets go of
 // the recogniser's notices and hides the control, as the real hosts do.
 class RecordingHost : public QWidget, public SearchHost
 {
