@@ -34,12 +34,12 @@ struct Sizes
 Sizes sizesFor(const QString &deviceRes)
 {
     if (deviceRes == ResolutionManager::LOW)
-        return { 24, 100, 60, 26 };
+        return { 24, 100, 60, 22 };
     if (deviceRes == ResolutionManager::MEDIUM)
-        return { 26, 120, 66, 28 };
+        return { 26, 120, 66, 24 };
     if (deviceRes == ResolutionManager::VERY_VERY_HIGH)
         return { 37, 190, 110, 40 };
-    return { 29, 140, 84, 32 };
+    return { 29, 140, 84, 30 };
 }
 
 void setPixelFont(QWidget *w, int px, bool bold = false)

@@ -114,8 +114,11 @@ SelectNoteOptionsRenderer::SelectNoteOptionsRenderer(QWidget *parent)
     auto *texts = new QVBoxLayout;
     texts->setContentsMargins(0, 0, 0, 0);
     texts->setSpacing(2);
+    // A row taller than its texts (beside a large icon) keeps them together.
+    texts->addStretch(1);
     texts->addWidget(m_label);
     texts->addWidget(m_detail);
+    texts->addStretch(1);
     m_layout->setContentsMargins(margin, margin, margin, margin);
     m_layout->setSpacing(margin);
     m_layout->addWidget(m_icon, 0, Qt::AlignVCenter);
