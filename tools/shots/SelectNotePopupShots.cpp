@@ -49,11 +49,13 @@ void openResult(Stage &s)
     auto *popup = new SelectNotePopup;
     popup->Response = QStringLiteral("Reminder saved for tomorrow at 5:00 PM: call the plumber");
     popup->open(s.screens()->activeScreen());
-    // The notes come from the database's own answer.
+    // The notes come from the database's own answer: the new-note row and
+    // the three seeded ones.
     QElapsedTimer waited;
     waited.start();
-    while (waited.elapsed() < 800)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    while (popup->rowWidgets().size() < 4 && waited.elapsed() < 1500)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QCoreApplication::processEvents();
     for (QWidget *toast : s.findChildren<QWidget *>(QStringLiteral("Toast")))
         toast->hide();
 }
