@@ -193,8 +193,8 @@ TEST_F(ListenInSearchPopupTest, OpensOnSearchWithTheFirstWordSearchedAtOnce)
     for (const QString &event : kFiveEvents)
         EXPECT_TRUE(model.hasEventListener(event)) << event.toStdString();
 
-    EXPECT_TRUE(popup->findChild<QLabel *>("title")->isVisible());
-    EXPECT_EQ(popup->findChild<QLabel *>("title")->text(), "Listen In - Search");
+    EXPECT_TRUE(popup->findChild<QLabel *>("listenInTitle")->isVisible());
+    EXPECT_EQ(popup->findChild<QLabel *>("listenInTitle")->text(), "Listen In - Search");
     EXPECT_TRUE(popup->closeButton()->isVisible());
     EXPECT_FALSE(popup->closeButton()->icon().isNull());
     EXPECT_EQ(popup->searchTabButton()->text(), "Search in Tovra");
