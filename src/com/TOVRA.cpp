@@ -28,6 +28,7 @@
 #include "com/components/popups/recurrence/RecurrencePopups.h"
 #include "com/components/popups/search/SearchColorPopup.h"
 #include "com/components/popups/search/SearchOptionsPopup.h"
+#include "com/components/popups/voice/ListenInSearchPopup.h"
 #include "com/components/renderers/MultimediaItemRenderer.h"
 #include "com/components/renderers/NotebookRenderer.h"
 #include "com/components/renderers/TagScrollRenderer.h"
@@ -171,6 +172,7 @@ TOVRA::TOVRA(Stage &stage, Parts parts, QObject *parent)
     TagsDeletePopup::registerWithUi();
     TakeMorePopup::registerWithUi();
     VoiceCommandRenderer::registerWithUi();
+    ListenInSearchPopup::registerWithUi();
 }
 
 TOVRA::~TOVRA() = default;

@@ -1,9 +1,8 @@
 #include "speech/EspeakEngine.h"
 
+#include <QByteArray>
 #include <espeak-ng/espeak_ng.h>
 #include <espeak-ng/speak_lib.h>
-
-#include <QByteArray>
 #include <mutex>
 
 namespace {
@@ -39,8 +38,8 @@ int onSamples(short *wav, int count, espeak_EVENT *events)
     if (!call || call->stopped)
         return 1;
     if (wav && count > 0
-        && !(*call->block)(std::span<const qint16>(reinterpret_cast<const qint16 *>(wav),
-            std::size_t(count)))) {
+        && !(*call->block)(
+            std::span<const qint16>(reinterpret_cast<const qint16 *>(wav), std::size_t(count)))) {
         call->stopped = true;
         return 1;
     }
@@ -66,6 +65,20 @@ bool startLocked()
     return s.up;
 }
 
+// The engine acts on control characters whatever the flags: a Ctrl-A and a
+// number and letter is an embedded command (amplitude, rate, voice) that
+// stays set for every later text. Spoken text has no use for them.
+QByteArray plainUtf8(const QString &text)
+{
+    QString plain = text;
+    for (QChar &c : plain) {
+        const ushort u = c.unicode();
+        if (u < 0x20 || (u >= 0x7f && u < 0xa0))
+            c = QLatin1Char(' ');
+    }
+    return plain.toUtf8();
+}
+
 } // namespace
 
 bool EspeakEngine::start()
@@ -85,7 +98,7 @@ bool EspeakEngine::render(const QString &text, const BlockSink &block)
     std::lock_guard lock(engineMutex());
     if (!startLocked())
         return false;
-    const QByteArray utf8 = text.toUtf8();
+    const QByteArray utf8 = plainUtf8(text);
     RenderCall call { &block };
     // Plain UTF-8 only: no espeakSSML, no espeakPHONEMES.
     const espeak_ERROR err = espeak_Synth(utf8.constData(), std::size_t(utf8.size()) + 1, 0,

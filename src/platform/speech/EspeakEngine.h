@@ -10,7 +10,8 @@
 // use, on whatever thread uses it first, and stays up.
 //
 // Text is spoken as plain text: no markup and no phoneme input reach the
-// engine, whatever the text holds.
+// engine, whatever the text holds, and control characters are read as
+// spaces (the engine would take some as commands that outlive the text).
 class EspeakEngine
 {
 public:

@@ -18,19 +18,22 @@ public:
     explicit SpeechSynthesizer(QObject *parent = nullptr);
     ~SpeechSynthesizer() override;
 
-    // Made at first use; empty: SpeechSink::desktop().
+    // Made at first use; empty: SpeechSink::desktop(). Set it before
+    // speaking: a sink in use is kept until the synthesiser is quiet.
     void setSinkFactory(SpeechSink::Factory factory);
     // Whether the engine starts (blocking on first call).
     static bool isAvailable();
 
-    // Queues a text; finished() follows once it was heard (at once for a text
-    // with nothing to say, or when the engine does not start).
+    // Queues a text; finished() follows once it was heard (as soon as the
+    // event loop turns for a text with nothing to say, or when the engine
+    // does not start; then the sink gets nothing). Never inside say().
     void say(const QString &text);
     // Something is queued or being heard.
     bool isSpeaking() const;
 
 Q_SIGNALS:
-    // Once per say(), in order.
+    // Once per say(), in order: started() when the text's turn comes (inside
+    // say() when nothing else is queued), finished() after its samples.
     void started(const QString &text);
     void finished(const QString &text);
 

@@ -4,11 +4,13 @@
 #include "ui/Popup.h"
 
 #include <QLatin1StringView>
+#include <QList>
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
 #include <memory>
 
+class ListItemRenderer;
 class ListRenderer;
 class ListenInClueTab;
 class QFrame;
@@ -74,6 +76,9 @@ public:
     void showClueRows(const QVariantList &rows);
     // Empties the main list, whatever it shows.
     void clearItems();
+    // The rows drawn for month groups and commands, in list order (the clue
+    // rows live in itemList()).
+    QList<ListItemRenderer *> rowWidgets() const;
 
     // "Attach to Note" (object name "btnRecommendationAction").
     QPushButton *bbRecom() const { return m_bbRecom; }
@@ -95,6 +100,15 @@ protected:
     void onClosed() override;
 
 private:
+    void restyleTabs();
+    void addActionsTab();
+    void search(const QString &word);
+    void showSearch();
+    // Month groups and command rows, each drawn by its own row.
+    void showEntries(const QVariantList &entries);
+    void dropRows();
+    void fitClueRows();
+
     struct Private;
     std::unique_ptr<Private> d;
     Tab m_tab = Tab::Search;

@@ -1,0 +1,595 @@
+#include "com/components/popups/voice/ListenInSearchPopup.h"
+
+#include "clock/Clock.h"
+#include "com/components/controls/ButtonBar.h"
+#include "com/components/controls/WorkingLabel.h"
+#include "com/components/popups/PopupStackBinding.h"
+#include "com/components/popups/voice/ListenInClueTab.h"
+#include "com/components/renderers/TagScrollRenderer.h"
+#include "com/components/renderers/contextScreen/ClueTagListRenderer.h"
+#include "com/components/renderers/recommendation/RecommendationItemRenderer.h"
+#include "com/components/renderers/voice/VoiceCommandRenderer.h"
+#include "com/events/AppModelEvent.h"
+#include "com/model/ResolutionManager.h"
+#include "support/MainDbFixture.h"
+#include "ui/ListRenderer.h"
+#include "ui/PopupManager.h"
+#include "ui/ScreenStack.h"
+#include "ui/Stage.h"
+#include "ui/UiRegistry.h"
+
+#include <QCheckBox>
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QTextEdit>
+#include <QToolButton>
+#include <memory>
+
+namespace {
+
+using Tab = ListenInSearchPopup::Tab;
+
+const QStringList kFiveEvents { "showVoiceCommand", "voiceTagSearch", "voiceTagRecommendation",
+    "getSelectedNote", "unloadListenInResult" };
+
+QVariantList clueWords(const QStringList &words)
+{
+    QVariantList rows;
+    for (int i = 0; i < words.size(); ++i)
+        rows << QVariantMap { { "UTagID", i }, { "Status", i == 0 }, { "TagName", words[i] } };
+    return rows;
+}
+
+QVariantList commands(const QStringList &texts)
+{
+    QVariantList rows;
+    for (const QString &t : texts)
+        rows << QVariantMap { { "StrCommand", t }, { "IsCommand", true } };
+    return rows;
+}
+
+QColor backgroundOf(QWidget *w)
+{
+    return w->grab().toImage().pixelColor(3, 3);
+}
+
+QColor textColourOf(QPushButton *tab)
+{
+    return tab->palette().color(QPalette::ButtonText);
+}
+
+class ListenInSearchPopupTest : public MainDbFixture
+{
+protected:
+    void SetUp() override
+    {
+        MainDbFixture::SetUp();
+        createAlertDatabase();
+        model.clearPopups();
+        ClueTagListRenderer::resetQueries();
+        model.srchAll = false;
+        model.srchNote = true;
+        model.notePics.clear();
+        model.bListenInOn = false;
+        model.boolSearchSelected = true;
+        model.strRecommendationType.clear();
+        const DeviceProfile p = DeviceProfile::byName("phone-high");
+        stage = std::make_unique<Stage>(p);
+        PopupStackBinding::bind(*stage);
+        ResolutionManager resolution(p);
+        stage->screens()->pushScreen([] { return new PlaceholderScreen("Homescreen"); });
+        stage->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(stage.get()));
+    }
+
+    void TearDown() override
+    {
+        stage.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        model.clearPopups();
+        model.srchNote = false;
+        model.notePics.clear();
+        model.voiceTagSearchArr.clear();
+        model.bListenInOn = false;
+        model.boolSearchSelected = true;
+        model.strVoiceInput.clear();
+        MainDbFixture::TearDown();
+    }
+
+    QPointer<ListenInSearchPopup> openWith(const QStringList &words)
+    {
+        auto *popup = new ListenInSearchPopup;
+        popup->resultArr = clueWords(words);
+        popup->screenName = "Homescreen";
+        popup->open(stage->screens()->activeScreen(), true);
+        popup->centerPopup();
+        return popup;
+    }
+
+    // Notes whose titles hold the word ("Title apple1"), created at UTC stamps.
+    void addNotes(const QString &word, const QStringList &createdUtc)
+    {
+        int n = 0;
+        for (const QString &at : createdUtc)
+            addNote(word + QString::number(++n), at);
+    }
+
+    // Counts the search answers from now on, beside the pop-up's own listener.
+    void countAnswers()
+    {
+        model.addEventListener(
+            "voiceTagSearch", &listener, [this](const AppModelEvent &) { ++searchAnswers; });
+    }
+
+    static QStringList headings(const ListenInSearchPopup &popup)
+    {
+        QStringList out;
+        for (ListItemRenderer *row : popup.rowWidgets())
+            if (auto *group = qobject_cast<TagScrollRenderer *>(row))
+                out << group->heading() + " / " + group->countText();
+        return out;
+    }
+
+    // Note titles of the groups, in list order.
+    static QStringList titles(ListenInSearchPopup &popup)
+    {
+        QStringList out;
+        for (const QVariant &group : std::as_const(popup.items()))
+            for (const QVariant &row : group.toList().value(1).toList())
+                out << row.toMap().value("NoteTitle").toString();
+        return out;
+    }
+
+    static QVariantList selection(ListenInSearchPopup &popup)
+    {
+        QVariantList out;
+        for (const QVariant &row : popup.clueWords()->rows())
+            out << row.toMap().value("Status").toBool();
+        return out;
+    }
+
+    static void tapChip(ListenInSearchPopup &popup, const QString &word)
+    {
+        for (ClueTagListRenderer *chip : popup.clueWords()->chips())
+            if (chip->tagName() == word)
+                chip->tap();
+    }
+
+    void announce(const QStringList &texts)
+    {
+        model.notePics = commands(texts);
+        model.dispatchEvent(QString("showVoiceCommand"));
+    }
+
+    static QList<VoiceCommandRenderer *> commandRows(const ListenInSearchPopup &popup)
+    {
+        QList<VoiceCommandRenderer *> out;
+        for (ListItemRenderer *row : popup.rowWidgets())
+            if (auto *command = qobject_cast<VoiceCommandRenderer *>(row))
+                out << command;
+        return out;
+    }
+
+    AppModel &model = AppModel::getInstance();
+    ScopedClock clock { QDateTime(QDate(2025, 6, 1), QTime(12, 0), Qt::UTC), "UTC" };
+    std::unique_ptr<Stage> stage;
+    int searchAnswers = 0;
+};
+
+TEST_F(ListenInSearchPopupTest, OpensOnSearchWithTheFirstWordSearchedAtOnce)
+{
+    addNotes("apple", { "2025-05-10 09:00:00.000", "2025-04-02 09:00:00.000" });
+    addNotes("pear", { "2025-05-11 09:00:00.000" });
+    QPointer<ListenInSearchPopup> popup = openWith({ "apple", "pear" });
+
+    // On the stack when open() returns: the voice controller looks right then.
+    EXPECT_EQ(model.topPopupName(), "ListenInSearchPopup");
+    EXPECT_EQ(model.topPopup(), popup.data());
+    EXPECT_TRUE(model.bListenInOn);
+    EXPECT_TRUE(model.boolSearchSelected);
+    EXPECT_EQ(popup->selectedTab(), Tab::Search);
+    for (const QString &event : kFiveEvents)
+        EXPECT_TRUE(model.hasEventListener(event)) << event.toStdString();
+
+    EXPECT_TRUE(popup->findChild<QLabel *>("title")->isVisible());
+    EXPECT_EQ(popup->findChild<QLabel *>("title")->text(), "Listen In - Search");
+    EXPECT_TRUE(popup->closeButton()->isVisible());
+    EXPECT_FALSE(popup->closeButton()->icon().isNull());
+    EXPECT_EQ(popup->searchTabButton()->text(), "Search in Tovra");
+    EXPECT_EQ(popup->clueTabButton()->text(), "Clue");
+    EXPECT_EQ(popup->actionsTabButton(), nullptr);
+    EXPECT_EQ(popup->searchTabButton()->width(), popup->clueTabButton()->width());
+    EXPECT_NEAR(popup->searchTabButton()->width(), popup->width() / 2, 1);
+
+    EXPECT_EQ(backgroundOf(popup->searchTabButton()), QColor(0x0094A7));
+    EXPECT_EQ(textColourOf(popup->searchTabButton()), QColor(0xFEFEFE));
+    EXPECT_EQ(backgroundOf(popup->clueTabButton()), QColor(0xD6D0D0));
+    EXPECT_EQ(textColourOf(popup->clueTabButton()), QColor(0x0094A7));
+
+    EXPECT_TRUE(popup->clueWords()->isVisible());
+    ASSERT_EQ(popup->clueWords()->chips().size(), 2);
+    EXPECT_EQ(popup->clueWords()->chips()[0]->nameLabel()->text(), "apple");
+    EXPECT_EQ(selection(*popup), (QVariantList { true, false }));
+    // All chips on one line.
+    EXPECT_EQ(popup->clueWords()->chips()[0]->y(), popup->clueWords()->chips()[1]->y());
+    if (QWidget *sources = popup->clueTab()->sourceRow()) {
+        EXPECT_FALSE(sources->isVisible());
+    }
+    EXPECT_FALSE(popup->introText()->isVisible());
+    EXPECT_FALSE(popup->introLine()->isVisible());
+    EXPECT_FALSE(popup->bbRecom()->isVisible());
+    EXPECT_FALSE(popup->bbRecom()->isEnabled());
+    EXPECT_FALSE(popup->busyStrip()->isVisible());
+    EXPECT_EQ(popup->bbRecom()->objectName(), "btnRecommendationAction");
+    EXPECT_EQ(popup->itemList()->objectName(), "rList");
+
+    settle();
+    EXPECT_EQ(headings(*popup), (QStringList { "May 2025 / 1", "April 2025 / 1" }));
+    EXPECT_EQ(titles(*popup), (QStringList { "Title apple1", "Title apple2" }));
+    EXPECT_TRUE(toasts().isEmpty());
+}
+
+TEST_F(ListenInSearchPopupTest, ByNameItTakesTheWordsAndTheScreen)
+{
+    ListenInSearchPopup::registerWithUi();
+    Popup *made = UiRegistry::createPopup("ListenInSearchPopup",
+        QVariantMap { { "resultArr", clueWords({ "tea", "cake" }) }, { "screenName", "Notes" } });
+    auto *popup = qobject_cast<ListenInSearchPopup *>(made);
+    ASSERT_NE(popup, nullptr);
+    EXPECT_EQ(popup->resultArr, clueWords({ "tea", "cake" }));
+    EXPECT_EQ(popup->screenName, "Notes");
+    delete popup;
+}
+
+TEST_F(ListenInSearchPopupTest, MarchOfTwoYearsMakesTwoGroupsNewerFirst)
+{
+    addNotes("plum",
+        { "2024-03-01 08:00:00.000", "2025-03-25 08:00:00.000", "2023-11-10 08:00:00.000",
+            "2024-03-15 08:00:00.000", "2025-03-05 08:00:00.000" });
+    QPointer<ListenInSearchPopup> popup = openWith({ "plum" });
+    settle();
+    EXPECT_EQ(headings(*popup),
+        (QStringList { "March 2025 / 2", "March 2024 / 2", "November 2023 / 1" }));
+    EXPECT_EQ(titles(*popup),
+        (QStringList {
+            "Title plum2", "Title plum5", "Title plum4", "Title plum1", "Title plum3" }));
+}
+
+TEST_F(ListenInSearchPopupTest, AnEmptyAnswerEmptiesTheListWithoutAMessage)
+{
+    addNotes("apple", { "2025-05-10 09:00:00.000" });
+    QPointer<ListenInSearchPopup> popup = openWith({ "apple", "kiwi" });
+    settle();
+    ASSERT_EQ(popup->rowWidgets().size(), 1);
+    tapChip(*popup, "kiwi");
+    settle();
+    EXPECT_TRUE(popup->rowWidgets().isEmpty());
+    EXPECT_TRUE(popup->items().isEmpty());
+    EXPECT_EQ(selection(*popup), (QVariantList { false, true }));
+    EXPECT_TRUE(toasts().isEmpty());
+}
+
+// The Search tab keeps the first selected word only and searches it; with
+// none selected the list stays empty and nothing is searched. Tapping the
+// selected tab again repeats the search.
+TEST_F(ListenInSearchPopupTest, SelectingSearchSearchesTheFirstSelectedWord)
+{
+    addNotes("apple", { "2025-05-10 09:00:00.000" });
+    addNotes("pear", { "2025-04-10 09:00:00.000", "2025-03-10 09:00:00.000" });
+    struct Case
+    {
+        const char *name;
+        QVariantList before;
+        QVariantList after;
+        int answers;
+        QStringList shown;
+    };
+    const Case cases[] {
+        { "again", { true, false, false }, { true, false, false }, 1, { "May 2025 / 1" } },
+        { "first of two", { false, true, true }, { false, true, false }, 1,
+            { "April 2025 / 1", "March 2025 / 1" } },
+        { "none", { false, false, false }, { false, false, false }, 0, {} },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QPointer<ListenInSearchPopup> popup = openWith({ "apple", "pear", "plum" });
+        settle();
+        // The earlier answer is still on show until the tap.
+        ASSERT_EQ(popup->rowWidgets().size(), 1);
+        QVariantList &rows = popup->clueWords()->rows();
+        for (int i = 0; i < rows.size(); ++i) {
+            QVariantMap r = rows[i].toMap();
+            r["Status"] = c.before[i];
+            rows[i] = r;
+        }
+        countAnswers();
+        QTest::mouseClick(popup->searchTabButton(), Qt::LeftButton);
+        EXPECT_TRUE(popup->rowWidgets().isEmpty());
+        EXPECT_EQ(selection(*popup), c.after);
+        for (int i = 0; i < rows.size(); ++i)
+            EXPECT_EQ(popup->clueWords()->chips()[i]->isSelected(), c.after[i].toBool());
+        settle();
+        EXPECT_EQ(searchAnswers, c.answers);
+        EXPECT_EQ(headings(*popup), c.shown);
+        EXPECT_TRUE(model.boolSearchSelected);
+        EXPECT_EQ(popup->selectedTab(), Tab::Search);
+        popup->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        model.removeEventListeners(&listener);
+        searchAnswers = 0;
+    }
+}
+
+// Chips act in search mode until a tab changes, whatever tab the pop-up
+// before was left in.
+TEST_F(ListenInSearchPopupTest, ChipsSearchBeforeAnyTabChangeAfterAnEarlierPopup)
+{
+    addNotes("pear", { "2025-04-10 09:00:00.000" });
+    struct Case
+    {
+        const char *name;
+        Tab leftIn;
+    };
+    for (const Case &c : { Case { "clue", Tab::Clue }, Case { "actions", Tab::Actions } }) {
+        SCOPED_TRACE(c.name);
+        {
+            QPointer<ListenInSearchPopup> earlier = openWith({ "apple", "pear" });
+            announce({ "show me the map of paris" });
+            if (c.leftIn == Tab::Clue)
+                QTest::mouseClick(earlier->clueTabButton(), Qt::LeftButton);
+            else
+                QTest::mouseClick(earlier->actionsTabButton(), Qt::LeftButton);
+            ASSERT_EQ(earlier->selectedTab(), c.leftIn);
+            EXPECT_FALSE(model.boolSearchSelected);
+            QTest::mouseClick(earlier->closeButton(), Qt::LeftButton);
+            settle();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            EXPECT_TRUE(earlier.isNull());
+        }
+        QPointer<ListenInSearchPopup> popup = openWith({ "apple", "pear" });
+        settle();
+        EXPECT_TRUE(model.boolSearchSelected);
+        tapChip(*popup, "pear");
+        EXPECT_EQ(selection(*popup), (QVariantList { false, true }));
+        settle();
+        EXPECT_EQ(headings(*popup), QStringList { "April 2025 / 1" });
+        popup->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+TEST_F(ListenInSearchPopupTest, CommandsAddOneActionsTabCountedOnce)
+{
+    QPointer<ListenInSearchPopup> popup = openWith({ "paris" });
+    settle();
+    announce({ "show me the map of paris", "weather in paris", "call mara" });
+    QPushButton *actions = popup->actionsTabButton();
+    ASSERT_NE(actions, nullptr);
+    const QString intro = "Tovra extracted 3 voice commands from the ListenIn voice "
+                          "conversation. You can execute the commands below or edit & execute "
+                          "as per your requirement ";
+    EXPECT_EQ(actions->text(), "Actions (3)");
+    EXPECT_EQ(popup->introText()->text(), intro);
+    EXPECT_FALSE(model.hasEventListener(QString("showVoiceCommand")));
+    // The selected tab stays; the new one comes unselected, all three a third wide.
+    EXPECT_EQ(popup->selectedTab(), Tab::Search);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(backgroundOf(actions), QColor(0xD6D0D0));
+    EXPECT_EQ(backgroundOf(popup->searchTabButton()), QColor(0x0094A7));
+    for (QPushButton *tab : { popup->searchTabButton(), popup->clueTabButton(), actions })
+        EXPECT_NEAR(tab->width(), popup->width() / 3, 1);
+    EXPECT_FALSE(popup->introText()->isVisible());
+
+    // A second announcement with more commands changes nothing of the tab.
+    model.notePics.append(commands({ "text mara saying hello" }));
+    model.dispatchEvent(QString("showVoiceCommand"));
+    EXPECT_EQ(popup->findChildren<QPushButton *>("tabActions").size(), 1);
+    EXPECT_EQ(actions->text(), "Actions (3)");
+    EXPECT_EQ(popup->introText()->text(), intro);
+
+    QTest::mouseClick(actions, Qt::LeftButton);
+    EXPECT_EQ(popup->selectedTab(), Tab::Actions);
+    EXPECT_FALSE(model.boolSearchSelected);
+    EXPECT_TRUE(popup->introText()->isVisible());
+    EXPECT_TRUE(popup->introLine()->isVisible());
+    EXPECT_FALSE(popup->clueWords()->isVisible());
+    EXPECT_FALSE(popup->bbRecom()->isVisible());
+    if (QWidget *sources = popup->clueTab()->sourceRow()) {
+        EXPECT_FALSE(sources->isVisible());
+    }
+    EXPECT_EQ(backgroundOf(actions), QColor(0x0094A7));
+    EXPECT_EQ(textColourOf(actions), QColor(0xFEFEFE));
+    EXPECT_EQ(backgroundOf(popup->searchTabButton()), QColor(0xD6D0D0));
+    EXPECT_EQ(backgroundOf(popup->clueTabButton()), QColor(0xD6D0D0));
+    // Every entry of the list as it is now, one command row each.
+    QStringList shown;
+    for (VoiceCommandRenderer *row : commandRows(*popup))
+        shown << row->commandText();
+    EXPECT_EQ(shown,
+        (QStringList { "show me the map of paris", "weather in paris", "call mara",
+            "text mara saying hello" }));
+    EXPECT_EQ(popup->rowWidgets().size(), 4);
+
+    // Back to Search: the chip row returns, the commands go.
+    QTest::mouseClick(popup->searchTabButton(), Qt::LeftButton);
+    EXPECT_TRUE(popup->clueWords()->isVisible());
+    EXPECT_FALSE(popup->introText()->isVisible());
+    EXPECT_TRUE(commandRows(*popup).isEmpty());
+}
+
+TEST_F(ListenInSearchPopupTest, TappingTheSelectedActionsTabAgainDoesNothing)
+{
+    QPointer<ListenInSearchPopup> popup = openWith({ "paris" });
+    announce({ "show me the map of paris", "weather in paris" });
+    QTest::mouseClick(popup->actionsTabButton(), Qt::LeftButton);
+    QList<VoiceCommandRenderer *> rows = commandRows(*popup);
+    ASSERT_EQ(rows.size(), 2);
+    rows[1]->textField()->setPlainText("weather in rome");
+    QTest::mouseClick(popup->actionsTabButton(), Qt::LeftButton);
+    EXPECT_EQ(commandRows(*popup), rows);
+    EXPECT_EQ(rows[1]->commandText(), "weather in rome");
+}
+
+TEST_F(ListenInSearchPopupTest, ConfirmHandsTheEditedCommandToTheController)
+{
+    QPointer<ListenInSearchPopup> popup = openWith({ "paris" });
+    announce({ "show me the map of paris", "weather in paris" });
+    QTest::mouseClick(popup->actionsTabButton(), Qt::LeftButton);
+    QStringList executed;
+    model.addEventListener("executeVoiceCommand", &listener,
+        [&](const AppModelEvent &) { executed << model.strVoiceInput; });
+    QList<VoiceCommandRenderer *> rows = commandRows(*popup);
+    ASSERT_EQ(rows.size(), 2);
+    rows[0]->textField()->setPlainText("show me the map of rome");
+    QCoreApplication::processEvents();
+    ASSERT_EQ(rows[0]->buttonBar()->buttons().size(), 1);
+    QTest::mouseClick(rows[0]->buttonBar()->buttons().first(), Qt::LeftButton);
+    EXPECT_EQ(executed, QStringList { "show me the map of rome" });
+}
+
+TEST_F(ListenInSearchPopupTest, ClueTabShowsItsRowsAndRowsTickTheAttachButton)
+{
+    QPointer<ListenInSearchPopup> popup = openWith({ "apple", "pie" });
+    settle();
+    QTest::mouseClick(popup->clueTabButton(), Qt::LeftButton);
+    EXPECT_EQ(popup->selectedTab(), Tab::Clue);
+    EXPECT_FALSE(model.boolSearchSelected);
+    EXPECT_TRUE(popup->bbRecom()->isVisible());
+    EXPECT_FALSE(popup->bbRecom()->isEnabled());
+    EXPECT_EQ(popup->bbRecom()->text(), "Attach to Note");
+    EXPECT_TRUE(popup->clueWords()->isVisible());
+    EXPECT_FALSE(popup->introText()->isVisible());
+    if (QWidget *sources = popup->clueTab()->sourceRow()) {
+        EXPECT_TRUE(sources->isVisible());
+    }
+    EXPECT_EQ(backgroundOf(popup->clueTabButton()), QColor(0x0094A7));
+    EXPECT_EQ(backgroundOf(popup->searchTabButton()), QColor(0xD6D0D0));
+    EXPECT_TRUE(popup->rowWidgets().isEmpty());
+
+    // In clue mode a chip chooses words and searches nothing.
+    countAnswers();
+    tapChip(*popup, "pie");
+    settle();
+    EXPECT_EQ(model.strRecommendationTag, "apple + pie");
+    EXPECT_EQ(searchAnswers, 0);
+
+    QVariantList rows;
+    for (const char *title : { "Apple pie", "Pie crust", "Baking apples" })
+        rows << QVariantMap { { "Title", title }, { "Url", "https://example.org/" },
+            { "RecommendationType", "Web" }, { "AttachmentType", "RECOMMENDATION" },
+            { "Selected", false } };
+    popup->showClueRows(rows);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(popup->items().size(), 3);
+    auto *second = qobject_cast<RecommendationItemRenderer *>(popup->itemList()->rendererAt(1));
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->titleText(), "Pie crust");
+    second->toggleSelected();
+    EXPECT_TRUE(popup->bbRecom()->isEnabled());
+    EXPECT_TRUE(popup->items().at(1).toMap().value("Selected").toBool());
+    second->toggleSelected();
+    EXPECT_FALSE(popup->bbRecom()->isEnabled());
+
+    popup->clearItems();
+    EXPECT_TRUE(popup->items().isEmpty());
+    EXPECT_EQ(popup->itemList()->rendererAt(0), nullptr);
+}
+
+// Closing by the button or by "unloadListenInResult", from any tab: the
+// commands go and nothing of the pop-up listens on.
+TEST_F(ListenInSearchPopupTest, ClosingFromAnyTabEmptiesTheCommands)
+{
+    struct Case
+    {
+        const char *name;
+        Tab tab;
+        bool byButton;
+    };
+    const Case cases[] {
+        { "search, button", Tab::Search, true },
+        { "clue, button", Tab::Clue, true },
+        { "actions, button", Tab::Actions, true },
+        { "search, event", Tab::Search, false },
+        { "clue, event", Tab::Clue, false },
+        { "actions, event", Tab::Actions, false },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QPointer<ListenInSearchPopup> popup = openWith({ "apple" });
+        announce({ "call mara", "weather in paris" });
+        if (c.tab == Tab::Clue)
+            QTest::mouseClick(popup->clueTabButton(), Qt::LeftButton);
+        if (c.tab == Tab::Actions)
+            QTest::mouseClick(popup->actionsTabButton(), Qt::LeftButton);
+        ASSERT_EQ(popup->selectedTab(), c.tab);
+        if (c.byButton)
+            QTest::mouseClick(popup->closeButton(), Qt::LeftButton);
+        else
+            model.dispatchEvent(QString("unloadListenInResult"));
+        EXPECT_TRUE(popup.isNull() || !popup->isOpen());
+        EXPECT_TRUE(model.notePics.isEmpty());
+        EXPECT_FALSE(model.bListenInOn);
+        EXPECT_FALSE(model.hasPopups());
+        for (const QString &event : kFiveEvents)
+            EXPECT_FALSE(model.hasEventListener(event)) << event.toStdString();
+        EXPECT_FALSE(TovraEvent::getInstance().hasEventListener("Clue_Option_Selected"));
+        settle();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(popup.isNull());
+    }
+}
+
+TEST_F(ListenInSearchPopupTest, TheCloseButtonActsOnlyOnTop)
+{
+    QPointer<ListenInSearchPopup> popup = openWith({ "apple" });
+    auto *above = new PlaceholderPopup("SelectNotePopup", {});
+    above->open(popup, true);
+    ASSERT_EQ(model.topPopupName(), "SelectNotePopup");
+    popup->closeButton()->click();
+    ASSERT_FALSE(popup.isNull());
+    EXPECT_TRUE(popup->isOpen());
+    EXPECT_TRUE(model.bListenInOn);
+    above->close();
+    popup->closeButton()->click();
+    EXPECT_TRUE(popup.isNull() || !popup->isOpen());
+    EXPECT_FALSE(model.bListenInOn);
+}
+
+// The rule of one listener per event: an event somebody else hears already
+// stays theirs.
+TEST_F(ListenInSearchPopupTest, ListensOnlyWhereNobodyListensYet)
+{
+    int heard = 0;
+    model.addEventListener(
+        "unloadListenInResult", &listener, [&](const AppModelEvent &) { ++heard; });
+    QPointer<ListenInSearchPopup> popup = openWith({ "apple" });
+    model.dispatchEvent(QString("unloadListenInResult"));
+    EXPECT_EQ(heard, 1);
+    ASSERT_FALSE(popup.isNull());
+    EXPECT_TRUE(popup->isOpen());
+    popup->close();
+    // Its own listeners went; the other stays.
+    EXPECT_TRUE(model.hasEventListener(QString("unloadListenInResult")));
+    EXPECT_FALSE(model.hasEventListener(QString("voiceTagSearch")));
+}
+
+TEST_F(ListenInSearchPopupTest, TurningTheDeviceKeepsItOverTheWholeStage)
+{
+    QPointer<ListenInSearchPopup> popup = openWith({ "apple" });
+    EXPECT_EQ(popup->geometry(), stage->rect());
+    for (Qt::Orientation o : { Qt::Horizontal, Qt::Vertical, Qt::Horizontal }) {
+        stage->setOrientation(o);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(popup->geometry(), stage->rect());
+        EXPECT_EQ(stage->width() > stage->height(), o == Qt::Horizontal);
+    }
+    // Its own layout pass keeps it there too.
+    popup->resize(100, 100);
+    popup->move(20, 20);
+    popup->updateLayout(stage->size());
+    EXPECT_EQ(popup->geometry(), stage->rect());
+}
+
+} // namespace
