@@ -1,11 +1,18 @@
 #include "native/DesktopVoiceService.h"
 
+#include "audio/Microphone.h"
 #include "native/DesktopNativeBridge.h"
+#include "speech/SpeechSink.h"
 #include "support/QtPrinters.h"
+#include "support/SpeechClips.h"
+#include "support/TempAppDir.h"
 
+#include <QSettings>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 namespace {
@@ -197,6 +204,203 @@ TEST(DesktopNativeBridge, RoutesVoiceInputToTheServiceAndPostsOnTheCurrentContex
     ASSERT_TRUE(QTest::qWaitFor([&] { return onCurrent.count() >= 2; }, 20000));
     EXPECT_EQ(onCurrent.at(1).at(0).toString(), Conversation);
     EXPECT_EQ(onCurrent.at(1).at(1).toString(), TtsCompleted);
+}
+
+// Clips go through a microphone the test feeds; speech into a recording sink.
+class ClipFixture : public ::testing::Test
+{
+protected:
+    // A feeder that tells when the recogniser let go of it.
+    class Feeder : public FeederMicrophone
+    {
+    public:
+        explicit Feeder(Feeder **slot)
+            : m_slot(slot)
+        {
+            *m_slot = this;
+        }
+        ~Feeder() override
+        {
+            if (*m_slot == this)
+                *m_slot = nullptr;
+        }
+
+    private:
+        Feeder **m_slot;
+    };
+
+    static void SetUpTestSuite()
+    {
+        grammar = new SpeechGrammarFolder({ QStringLiteral("show me the map of paris"),
+            QStringLiteral("call john"), QStringLiteral("yes"), QStringLiteral("no") });
+    }
+    static void TearDownTestSuite()
+    {
+        delete grammar;
+        grammar = nullptr;
+    }
+
+    ClipFixture()
+    {
+        service.recognizer().setModel(grammar->model());
+        service.recognizer().setCaptureRate(22050);
+        service.recognizer().setMicrophoneFactory(
+            [this]() -> std::unique_ptr<Microphone> { return std::make_unique<Feeder>(&mic); });
+        service.synthesizer().setSinkFactory([this]() -> std::unique_ptr<SpeechSink> {
+            auto made = std::make_unique<RecordingSink>();
+            sink = made.get();
+            return made;
+        });
+    }
+
+    void SetUp() override { ASSERT_TRUE(grammar->isValid()); }
+
+    // Said into the microphone, with room for the end-pointing after it.
+    void say(const QString &phrase)
+    {
+        if (mic)
+            SpeechClips::speak(phrase).padded(0.3, 1.0).feed(*mic);
+    }
+
+    bool startListening()
+    {
+        const int before = ready();
+        service.listen(QStringLiteral("restartListening"));
+        return QTest::qWaitFor([&] { return ready() > before; }, 30000);
+    }
+
+    int ready() const
+    {
+        return int(std::count(notices.heard.begin(), notices.heard.end(),
+            Notice { QStringLiteral("VOICE_READY"), {} }));
+    }
+
+    QStringList recognized() const
+    {
+        QStringList words;
+        for (const Notice &n : notices.heard) {
+            if (n.first == QLatin1String("VOICE_RECOGNIZED"))
+                words.append(n.second);
+        }
+        return words;
+    }
+
+    static SpeechGrammarFolder *grammar;
+    DesktopVoiceService service;
+    Notices notices { service };
+    Feeder *mic = nullptr;
+    RecordingSink *sink = nullptr;
+};
+
+SpeechGrammarFolder *ClipFixture::grammar = nullptr;
+
+TEST_F(ClipFixture, ReportsAPhraseFromReadyToItsWordsAndReadyAgain)
+{
+    ASSERT_TRUE(startListening());
+    say(QStringLiteral("show me the map of paris"));
+    ASSERT_TRUE(notices.waitFor(QStringLiteral("VOICE_READY"), {}, 2));
+    EXPECT_EQ(notices.heard,
+        (QList<Notice> { { QStringLiteral("VOICE_READY"), {} },
+            { QStringLiteral("VOICE_PROCESSING"), {} },
+            { QStringLiteral("VOICE_RECOGNIZED"), QStringLiteral("show me the map of paris") },
+            { QStringLiteral("VOICE_READY"), {} } }));
+}
+
+TEST_F(ClipFixture, HearsNothingWhenStoppedOrMutedUntilListeningRestarts)
+{
+    ASSERT_TRUE(startListening());
+    service.listen(QStringLiteral("false"));
+    say(QStringLiteral("show me the map of paris"));
+    ASSERT_TRUE(startListening());
+    service.listen(QStringLiteral("audioMuteTrue"));
+    say(QStringLiteral("show me the map of paris"));
+    // Only the phrase said after the restart is heard.
+    ASSERT_TRUE(startListening());
+    say(QStringLiteral("call john"));
+    ASSERT_TRUE(notices.waitFor(QStringLiteral("VOICE_RECOGNIZED"), QStringLiteral("call john")));
+    EXPECT_EQ(recognized(), QStringList { QStringLiteral("call john") });
+}
+
+TEST_F(ClipFixture, DropsThePhraseInProgressOnAMute)
+{
+    ASSERT_TRUE(startListening());
+    // Half a phrase, then the mute: its end must not come out later.
+    const SpeechClip phrase = SpeechClips::speak(QStringLiteral("show me the map of paris"));
+    SpeechClip half = phrase;
+    half.samples.resize(phrase.samples.size() / 2);
+    half.padded(0.3, 0).feed(*mic);
+    ASSERT_TRUE(notices.waitFor(QStringLiteral("VOICE_PROCESSING"), {}));
+    service.listen(QStringLiteral("audioMuteTrue"));
+    ASSERT_TRUE(startListening());
+    say(QStringLiteral("yes"));
+    ASSERT_TRUE(notices.waitFor(QStringLiteral("VOICE_RECOGNIZED"), QStringLiteral("yes")));
+    EXPECT_EQ(recognized(), QStringList { QStringLiteral("yes") });
+}
+
+TEST_F(ClipFixture, SpeaksEachTextIntoTheSinkBeforeItsCompletion)
+{
+    // How many utterances had ended, with sound, at each completion.
+    QList<int> heardAtCompletion;
+    QObject::connect(&service, &DesktopVoiceService::notice, &service,
+        [&](const QString &, const QString &text) {
+            if (text != TtsCompleted)
+                return;
+            int loud = 0;
+            for (const RecordingSink::Utterance &u : sink->utterances()) {
+                const auto peak = std::max_element(u.samples.begin(), u.samples.end(),
+                    [](qint16 a, qint16 b) { return std::abs(a) < std::abs(b); });
+                if (peak != u.samples.end() && std::abs(*peak) > 2000)
+                    ++loud;
+            }
+            heardAtCompletion.append(loud);
+        });
+    service.readMessage(QStringLiteral("Would you like me to read again?^Notify"));
+    service.response(QStringLiteral("Showing map of paris^"));
+    ASSERT_TRUE(notices.waitFor(Conversation, TtsCompleted, 2));
+    EXPECT_EQ(heardAtCompletion, (QList<int> { 1, 2 }));
+    ASSERT_NE(sink, nullptr);
+    EXPECT_EQ(sink->utterances().size(), 2u);
+}
+
+TEST_F(ClipFixture, IgnoresTheMicrophoneWhileSpeaking)
+{
+    ASSERT_TRUE(startListening());
+    // Said while the reply is on its way: the app would hear itself.
+    service.readMessage(QStringLiteral("I do not find any contact named john"));
+    say(QStringLiteral("show me the map of paris"));
+    ASSERT_TRUE(notices.waitFor(Conversation, TtsCompleted));
+    say(QStringLiteral("call john"));
+    ASSERT_TRUE(notices.waitFor(QStringLiteral("VOICE_RECOGNIZED"), QStringLiteral("call john")));
+    EXPECT_EQ(recognized(), QStringList { QStringLiteral("call john") });
+}
+
+TEST_F(ClipFixture, ReportsAnErrorWithoutAModelOrAMicrophone)
+{
+    QTemporaryDir empty;
+    service.recognizer().setModel(SpeechModel::fromFolder(empty.path()));
+    service.listen(QStringLiteral("restartListening"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !notices.heard.isEmpty(); }, 30000));
+    EXPECT_EQ(notices.heard.first().first, QStringLiteral("VOICE_ERROR"));
+
+    DesktopVoiceService noDevice;
+    Notices heard(noDevice);
+    noDevice.recognizer().setModel(grammar->model());
+    noDevice.recognizer().setMicrophoneFactory(
+        [] { return std::make_unique<FeederMicrophone>(false); });
+    noDevice.listen(QStringLiteral("restartListening"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !heard.heard.isEmpty(); }, 30000));
+    EXPECT_EQ(heard.heard.first().first, QStringLiteral("VOICE_ERROR"));
+}
+
+TEST(DesktopVoiceService, IsSupportedWithTheEngineAndACompleteModel)
+{
+    TempAppDir home;
+    QSettings settings;
+    EXPECT_TRUE(DesktopVoiceService().isSupported());
+    QTemporaryDir empty;
+    settings.setValue(QString::fromLatin1(SpeechModel::SETTING), empty.path());
+    EXPECT_FALSE(DesktopVoiceService().isSupported());
+    settings.remove(QString::fromLatin1(SpeechModel::SETTING));
 }
 
 } // namespace
