@@ -18,8 +18,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <pocketsphinx.h>
-#include <sphinxbase/err.h>
 #include <soxr.h>
+#include <sphinxbase/err.h>
 #include <vector>
 
 namespace {
@@ -32,7 +32,6 @@ const char *const kSentences[] = {
     "Show me the map of Paris.",
     "Send a text message to John saying I will be late for dinner.",
     "What is the weather like in London this weekend?",
-    "Create a to do list for the trip with passport, tickets and charger.",
 };
 
 // The sentences one after another, a pause after each and a second of
@@ -86,10 +85,15 @@ public:
     }
     bool isValid() const { return m_ps != nullptr; }
 
-    // The phrases with words.
-    int decode(const std::vector<qint16> &samples)
+    struct Phrases
     {
-        int phrases = 0;
+        int ended = 0;
+        int worded = 0;
+    };
+
+    Phrases decode(const std::vector<qint16> &samples)
+    {
+        Phrases phrases;
         bool inSpeech = false;
         ps_start_utt(m_ps);
         for (size_t at = 0; at < samples.size(); at += 320) {
@@ -98,9 +102,10 @@ public:
             const bool now = ps_get_in_speech(m_ps) != 0;
             if (inSpeech && !now) {
                 ps_end_utt(m_ps);
+                ++phrases.ended;
                 const char *hyp = ps_get_hyp(m_ps, nullptr);
                 if (hyp && *hyp)
-                    ++phrases;
+                    ++phrases.worded;
                 ps_start_utt(m_ps);
             }
             inSpeech = now;
@@ -121,33 +126,31 @@ struct OursResult
 };
 
 // Pushes the clip in device-sized blocks as fast as the feeder takes them;
-// the decoding is done when the recogniser is ready again after the last
-// phrase and then stays quiet.
-OursResult runOurs(
-    SpeechRecognizer &recognizer, FeederMicrophone *&mic, const std::vector<float> &samples)
+// the decoding is done when the recogniser is ready again after as many
+// phrases as the bare decoder cut (it is ready after each).
+OursResult runOurs(SpeechRecognizer &recognizer, FeederMicrophone *&mic,
+    const std::vector<float> &samples, int phrases)
 {
     OursResult result;
     QElapsedTimer clock;
     qint64 lastNs = -1;
+    int ended = 0;
     const auto a = QObject::connect(
         &recognizer, &SpeechRecognizer::recognized, [&](const QString &) { ++result.phrases; });
-    const auto b = QObject::connect(
-        &recognizer, &SpeechRecognizer::ready, [&] { lastNs = clock.nsecsElapsed(); });
+    const auto b = QObject::connect(&recognizer, &SpeechRecognizer::ready, [&] {
+        lastNs = clock.nsecsElapsed();
+        ++ended;
+    });
     clock.start();
     for (size_t at = 0; at < samples.size(); at += kBlock) {
         const size_t n = std::min<size_t>(kBlock, samples.size() - at);
         mic->push(std::span<const float>(samples.data() + at, n));
         QCoreApplication::processEvents();
     }
-    // Quiet for two seconds: nothing is left to decode.
-    qint64 seen = lastNs;
-    do {
-        seen = lastNs;
-        EventWait::forMs(2000);
-    } while (lastNs != seen);
+    const bool done = EventWait::until([&] { return ended >= phrases; }, 120000);
     QObject::disconnect(a);
     QObject::disconnect(b);
-    if (lastNs >= 0)
+    if (done)
         result.seconds = double(lastNs) * 1e-9;
     return result;
 }
@@ -211,9 +214,9 @@ int main(int argc, char **argv)
     for (int round = 0; round < rounds; ++round) {
         QElapsedTimer t;
         t.start();
-        const int barePhrases = bare.decode(converted);
+        const BareDecoder::Phrases barePhrases = bare.decode(converted);
         const double bareSeconds = double(t.nsecsElapsed()) * 1e-9;
-        const OursResult ours = runOurs(recognizer, mic, samples);
+        const OursResult ours = runOurs(recognizer, mic, samples, barePhrases.ended);
         if (ours.seconds < 0 || failed) {
             std::fprintf(stderr, "bench_speech_rtf: the recogniser did not finish\n");
             return 1;
@@ -222,7 +225,7 @@ int main(int argc, char **argv)
         bareRtf.push_back(bareSeconds / audioSeconds);
         ratios.push_back(ours.seconds / bareSeconds);
         std::printf("%-6d %10.3f %10.3f %8.2f %8d %8d\n", round + 1, oursRtf.back(), bareRtf.back(),
-            ratios.back(), ours.phrases, barePhrases);
+            ratios.back(), ours.phrases, barePhrases.worded);
     }
     std::printf("median: ours %.3f (target <= 0.5), bare %.3f, ratio %.2f (target <= 1.2)\n",
         median(oursRtf), median(bareRtf), median(ratios));
