@@ -93,8 +93,9 @@ SpeechClip SpeechClip::readWav(const QString &path)
             const char *p = data.constData() + body;
             for (qsizetype f = 0; f < frames; ++f) {
                 float sum = 0;
+                // The writer's scale, so a clip comes back as it went out.
                 for (int c = 0; c < channels; ++c, p += 2)
-                    sum += float(qFromLittleEndian<qint16>(p)) / 32768.0f;
+                    sum += std::max(-1.0f, float(qFromLittleEndian<qint16>(p)) / 32767.0f);
                 clip.samples.push_back(sum / float(channels));
             }
             return clip;

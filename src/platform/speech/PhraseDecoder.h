@@ -40,8 +40,6 @@ public:
     // the next begin().
     void drop();
 
-    bool isLoaded() const { return m_ps != nullptr; }
-
     // A pocketsphinx decoder of the model, configured as begin() loads it
     // (log off), for whoever drives one directly; null with a reason when it
     // does not load. Freed with ps_free().

@@ -13,6 +13,7 @@ struct SpeechRecognizer::Private
 {
     SpeechRecognizer *q;
     SpeechModel model = SpeechModel::fromSettings();
+    bool modelSet = false; // else the setting is read again at each start
     int captureRate = 0;
     Microphone::Factory factory;
     std::unique_ptr<Microphone> microphone;
@@ -181,6 +182,7 @@ SpeechRecognizer::~SpeechRecognizer()
 void SpeechRecognizer::setModel(const SpeechModel &model)
 {
     d->model = model;
+    d->modelSet = true;
 }
 
 const SpeechModel &SpeechRecognizer::model() const
@@ -200,6 +202,8 @@ void SpeechRecognizer::setMicrophoneFactory(Microphone::Factory factory)
 
 void SpeechRecognizer::start()
 {
+    if (!d->modelSet)
+        d->model = SpeechModel::fromSettings();
     const int rate = d->askedRate();
     if (!d->microphone || d->microphoneRate != rate) {
         d->closeMicrophone();

@@ -3,7 +3,7 @@
 #include "support/SpeechClips.h"
 
 #include <QFile>
-#include <QSignalSpy>
+#include <QSettings>
 #include <QTemporaryFile>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -219,23 +219,24 @@ TEST_F(SpeechRecognizerTest, PauseStopAndDeafnessDropThePhraseInProgress)
 
 TEST_F(SpeechRecognizerTest, FailsWithoutMicrophoneOrModel)
 {
+    const SpeechGrammarFolder unknownWord({ QStringLiteral("call qzxv") });
     const struct
     {
         const char *name;
         bool microphone;
-        bool model;
+        SpeechModel model;
     } cases[] = {
-        { "no input device", false, true },
-        { "model folder missing", true, false },
+        { "no input device", false, s_grammar->model() },
+        { "model folder missing", true,
+            SpeechModel::fromFolder(QStringLiteral("/nonexistent/model")) },
+        { "a grammar word the dictionary lacks", true, unknownWord.model() },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         notices.log.clear();
         notices.reasons.clear();
         microphoneAvailable = c.microphone;
-        recognizer.setModel(c.model
-                ? s_grammar->model()
-                : SpeechModel::fromFolder(QStringLiteral("/nonexistent/model")));
+        recognizer.setModel(c.model);
         recognizer.start();
         ASSERT_TRUE(QTest::qWaitFor([&] { return !notices.reasons.isEmpty(); }, WAIT_MS));
         EXPECT_EQ(notices.log, QStringList { QStringLiteral("failed") });
@@ -249,6 +250,29 @@ TEST_F(SpeechRecognizerTest, FailsWithoutMicrophoneOrModel)
     recognizer.start();
     EXPECT_EQ(notices.reasons.size(), 1);
     EXPECT_FALSE(recognizer.isListening());
+}
+
+// Unless a model is set, the setting names it, read at each start: a
+// change after the recogniser was made applies.
+TEST_F(SpeechRecognizerTest, TheSettingChoosesTheModelAtStart)
+{
+    SpeechRecognizer fromSetting;
+    Notices heard(fromSetting);
+    fromSetting.setCaptureRate(22050);
+    fromSetting.setMicrophoneFactory([this] {
+        auto microphone = std::make_unique<FeederMicrophone>();
+        feeder = microphone.get();
+        return microphone;
+    });
+    QSettings().setValue(QString::fromLatin1(SpeechModel::SETTING), s_grammar->path());
+    fromSetting.start();
+    QSettings().remove(QString::fromLatin1(SpeechModel::SETTING));
+    EXPECT_EQ(fromSetting.model().grammar, s_grammar->model().grammar);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return heard.count(QStringLiteral("ready")) > 0; }, WAIT_MS))
+        << heard.log.join(u',').toStdString();
+    phrase(QStringLiteral("call john")).feed(*feeder);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !heard.phrases.isEmpty(); }, WAIT_MS));
+    EXPECT_EQ(heard.phrases, QStringList { QStringLiteral("call john") });
 }
 
 // Everything the decoder would print on the standard error goes to a file
