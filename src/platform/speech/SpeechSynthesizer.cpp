@@ -28,6 +28,7 @@ struct SpeechSynthesizer::Private
     SpeechSynthesizer *q;
     SpeechSink::Factory factory;
     std::unique_ptr<SpeechSink> sink;
+    bool sinkStale = false;
     QQueue<QString> queue;
     std::optional<QString> current; // handed to the worker, not yet heard
 
@@ -51,10 +52,13 @@ struct SpeechSynthesizer::Private
         QMetaObject::invokeMethod(q, std::forward<F>(call), Qt::QueuedConnection);
     }
 
-    SpeechSink &theSink()
+    // Made, or made anew after setSinkFactory(), only as an utterance
+    // begins: never in the middle of one, nor inside a sink's own callback.
+    SpeechSink &sinkForBegin()
     {
-        if (!sink)
+        if (!sink || sinkStale)
             sink = factory ? factory() : SpeechSink::desktop();
+        sinkStale = false;
         return *sink;
     }
 
@@ -124,21 +128,21 @@ struct SpeechSynthesizer::Private
                     held.push_back(std::move(copy));
                     begun = true;
                     post([this, rate, held = std::move(held)] {
-                        SpeechSink &s = theSink();
+                        SpeechSink &s = sinkForBegin();
                         s.begin(rate);
                         for (const auto &b : held)
                             s.write(b);
                     });
                     return true;
                 }
-                post([this, copy = std::move(copy)] { theSink().write(copy); });
+                post([this, copy = std::move(copy)] { sink->write(copy); });
                 return true;
             });
         }
         if (begun)
             post([this] {
                 // A sink that calls back late finds no one.
-                theSink().end([this, alive = QPointer<SpeechSynthesizer>(q)] {
+                sink->end([this, alive = QPointer<SpeechSynthesizer>(q)] {
                     if (alive)
                         heard();
                 });
@@ -173,7 +177,9 @@ void SpeechSynthesizer::setSinkFactory(SpeechSink::Factory factory)
 {
     d->factory = std::move(factory);
     // A sink in the middle of an utterance still owes its `played`.
-    if (!d->current)
+    if (d->current)
+        d->sinkStale = true;
+    else
         d->sink.reset();
 }
 

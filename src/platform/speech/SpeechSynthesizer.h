@@ -18,8 +18,8 @@ public:
     explicit SpeechSynthesizer(QObject *parent = nullptr);
     ~SpeechSynthesizer() override;
 
-    // Made at first use; empty: SpeechSink::desktop(). Set it before
-    // speaking: a sink in use is kept until the synthesiser is quiet.
+    // Made at first use; empty: SpeechSink::desktop(). Set while speaking,
+    // the new kind of sink takes over from the next text.
     void setSinkFactory(SpeechSink::Factory factory);
     // Whether the engine starts (blocking on first call).
     static bool isAvailable();

@@ -132,6 +132,30 @@ TEST(SpeechSynthesizerTest, FinishedWaitsForTheSinkToHavePlayed)
     EXPECT_EQ(s.log->utterances.size(), 2u);
 }
 
+// A sink swapped in while a text is being heard takes over from the next
+// text; the one in use keeps its utterance whole and still ends it.
+TEST(SpeechSynthesizerTest, ANewSinkTakesOverFromTheNextText)
+{
+    Speaker s;
+    s.log->holdPlayed = true;
+    s.synth->say(QStringLiteral("one"));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return s.log->events.contains(QStringLiteral("begin")); }, 10000));
+    auto second = std::make_shared<SinkLog>();
+    s.synth->setSinkFactory([second] { return std::make_unique<LoggingSink>(second); });
+    s.synth->say(QStringLiteral("two"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !s.log->held.empty(); }, 10000));
+    s.log->held.front()();
+    ASSERT_TRUE(s.waitFinished(2));
+
+    EXPECT_EQ(s.finished, QStringList({ "one", "two" }));
+    ASSERT_EQ(s.log->utterances.size(), 1u);
+    EXPECT_GT(peak(s.log->utterances[0].samples), 3000);
+    EXPECT_TRUE(s.log->events.contains(QStringLiteral("gone")));
+    ASSERT_EQ(second->utterances.size(), 1u);
+    EXPECT_GT(peak(second->utterances[0].samples), 3000);
+}
+
 // Nothing to say: finished in its turn, through the event loop, and the sink
 // gets nothing (not even a begin).
 TEST(SpeechSynthesizerTest, TextsWithNothingToSayFinishInTheirTurnWithoutSamples)

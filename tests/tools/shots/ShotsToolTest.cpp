@@ -10,33 +10,56 @@ namespace {
 
 const QString Tool = QStringLiteral(TOVRA_BINARY_DIR "/tools/tovra_shots");
 
-TEST(ShotsToolTest, RendersEveryFormAtEveryProfilesSize)
+// One run per profile, so the profiles' tours run side by side.
+class ShotsToolProfiles : public testing::TestWithParam<QString>
 {
+};
+
+TEST_P(ShotsToolProfiles, RendersEveryFormAtTheProfilesSize)
+{
+    const DeviceProfile *profile = nullptr;
+    for (const DeviceProfile &p : DeviceProfile::profiles())
+        if (p.name == GetParam())
+            profile = &p;
+    ASSERT_NE(profile, nullptr);
     QTemporaryDir out;
     ASSERT_TRUE(out.isValid());
     QProcess tool;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     tool.setProcessEnvironment(env);
-    tool.start(Tool, { out.path() });
+    tool.start(Tool, { out.path(), profile->name });
     // Only a guard against a hang: the tour grows with every screen and runs
     // beside the other tests, so it stays under ctest's own limit instead.
-    ASSERT_TRUE(tool.waitForFinished(240000)) << tool.errorString().toStdString();
+    ASSERT_TRUE(tool.waitForFinished(280000)) << tool.errorString().toStdString();
     ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
 
     const QStringList forms { "homescreen", "error-ok", "error-play-services", "error-long-heading",
         "error-ok-landscape", "error-play-services-landscape", "list-renderer" };
-    for (const DeviceProfile &profile : DeviceProfile::profiles()) {
-        for (const QString &form : forms) {
-            const QString file = QDir(out.path()).filePath(profile.name + "_" + form + ".png");
-            const QImage image(file);
-            ASSERT_FALSE(image.isNull()) << file.toStdString();
-            const QSize expected
-                = form.endsWith("landscape") ? profile.landscapeSize() : profile.size;
-            EXPECT_EQ(image.size(), expected) << file.toStdString();
-        }
+    for (const QString &form : forms) {
+        const QString file = QDir(out.path()).filePath(profile->name + "_" + form + ".png");
+        const QImage image(file);
+        ASSERT_FALSE(image.isNull()) << file.toStdString();
+        const QSize expected
+            = form.endsWith("landscape") ? profile->landscapeSize() : profile->size;
+        EXPECT_EQ(image.size(), expected) << file.toStdString();
     }
 }
+
+QStringList profileNames()
+{
+    QStringList names;
+    for (const DeviceProfile &p : DeviceProfile::profiles())
+        names << p.name;
+    return names;
+}
+
+INSTANTIATE_TEST_SUITE_P(Profiles, ShotsToolProfiles, testing::ValuesIn(profileNames()),
+    [](const testing::TestParamInfo<QString> &info) {
+        QString name = info.param;
+        name.replace(QLatin1Char('-'), QLatin1Char('_'));
+        return name.toStdString();
+    });
 
 TEST(ShotsToolTest, RefusesAnUnknownProfile)
 {

@@ -102,7 +102,7 @@ QString NoteAttachmentDAO::safeFileName(const QString &name)
     return base;
 }
 
-void NoteAttachmentDAO::insertNoteRecommendation(const QString &noteId)
+void NoteAttachmentDAO::insertNoteRecommendation(const QString &noteId, Then done)
 {
     // Read now: the caller moves the field on to the next clue at once.
     const QVariantMap clue = AppModel::getInstance().oRecommendationData;
@@ -121,7 +121,7 @@ void NoteAttachmentDAO::insertNoteRecommendation(const QString &noteId)
                 isSynced, isDeleted)
             VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, 0)
         )",
-        params);
+        params, std::move(done));
 }
 
 void NoteAttachmentDAO::insertQuickNote(const QString &noteId, const QString &type)

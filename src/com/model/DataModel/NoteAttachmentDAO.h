@@ -45,8 +45,9 @@ public:
     };
 
     // One clue row from AppModel.oRecommendationData as it is now; callers
-    // may change the field right after the call. No answer.
-    void insertNoteRecommendation(const QString &noteId);
+    // may change the field right after the call. No answer on the bus; done
+    // follows once the row is stored, never after a failure.
+    void insertNoteRecommendation(const QString &noteId, DataAccess::Then done = {});
     // A row of the type titled "Add Quick Text"; then the note's items are
     // read again.
     void insertQuickNote(const QString &noteId, const QString &type);

@@ -63,6 +63,7 @@ public:
     ScopedClock clock { kNow, "Europe/Berlin" };
     std::unique_ptr<Stage> stage;
     int noteReads = 0;
+    int completions = 0; // of operations told to report their success
 
     void SetUp() override
     {
@@ -239,12 +240,21 @@ TEST_F(NoteAttachmentDAOTest, CluesTakeTheFieldsOfTheResultSelectedWhenEachWasAt
     AppModel &model = AppModel::getInstance();
     NoteAttachmentDAO dao;
     // The callers move the field on at once, before any insert has run.
+    // Each completion comes in issue order, once its own row is stored.
+    QStringList completed;
     for (const char *tag : { "one", "two", "three" }) {
         model.oRecommendationData = clue(tag);
-        dao.insertNoteRecommendation("N1");
+        dao.insertNoteRecommendation("N1", [&, tag] {
+            if (scalar("SELECT COUNT(*) FROM NoteRecommendation WHERE Title = ?",
+                    { QString("Title ") + tag })
+                    .toInt()
+                == 1)
+                completed << tag;
+        });
     }
     model.oRecommendationData = clue("later");
     settle();
+    EXPECT_EQ(completed, QStringList({ "one", "two", "three" }));
 
     const auto rows = query("SELECT * FROM NoteRecommendation ORDER BY rowid");
     ASSERT_EQ(rows.size(), 3);
@@ -797,11 +807,15 @@ INSTANTIATE_TEST_SUITE_P(Operations, AttachmentFailures,
         FailCase { "InsertClue",
             "CREATE TRIGGER f BEFORE INSERT ON NoteRecommendation "
             "BEGIN SELECT RAISE(ABORT, 'refused'); END",
-            [](NoteAttachmentDAOTest &) {
+            [](NoteAttachmentDAOTest &t) {
                 AppModel::getInstance().oRecommendationData = clue("x");
-                NoteAttachmentDAO().insertNoteRecommendation("N1");
+                NoteAttachmentDAO().insertNoteRecommendation("N1", [&t] { ++t.completions; });
             },
-            "refused", keepsTheClue },
+            "refused",
+            [](NoteAttachmentDAOTest &t) {
+                keepsTheClue(t);
+                EXPECT_EQ(t.completions, 0) << "a failed insert is no attached clue";
+            } },
         FailCase { "DeleteClue",
             "CREATE TRIGGER f BEFORE UPDATE ON NoteRecommendation "
             "BEGIN SELECT RAISE(ABORT, 'refused'); END",
