@@ -9,6 +9,7 @@
 #include "com/model/AppModel.h"
 #include "com/model/Class/NoteNavigationDataClass.h"
 #include "com/model/ResolutionManager.h"
+#include "native/ScriptedNativeBridge.h"
 #include "support/HomeStandIn.h"
 #include "ui/ScreenStack.h"
 #include "ui/Stage.h"
@@ -49,6 +50,8 @@ protected:
     void start(const char *profileName)
     {
         model.clearPopups();
+        // The voice control starts listening at once.
+        model.bShowListenInPrompt = false;
         const DeviceProfile profile = DeviceProfile::byName(profileName);
         stage = std::make_unique<Stage>(profile);
         PopupStackBinding::bind(*stage);
@@ -70,6 +73,17 @@ protected:
     {
         stage.reset();
         model.clearPopups();
+        model.bShowListenInPrompt = true;
+    }
+
+    // The options the recogniser was given, in order.
+    QStringList listens() const
+    {
+        QStringList out;
+        for (const auto &c : native.callsTo(QStringLiteral("VoiceInput")))
+            if (c.function == QLatin1String("voiceInputListen"))
+                out << c.text();
+        return out;
     }
 
     bool normalLook() const
@@ -78,6 +92,7 @@ protected:
     }
 
     AppModel &model = AppModel::getInstance();
+    ScriptedNativeBridge native;
     std::unique_ptr<Stage> stage;
     RecordingHome *home = nullptr;
     HomeScreenHeader *header = nullptr;
@@ -209,12 +224,14 @@ TEST_F(HomeHeaderFixture, ListenInReusesItsOneVoiceControl)
     EXPECT_TRUE(normalLook());
     EXPECT_TRUE(voice->isHidden());
 
+    EXPECT_FALSE(voice->isListening());
+    EXPECT_FALSE(voice->isVoiceActive()) << "the header let go of the recogniser";
+
     QTest::mouseClick(header->btnListenIn(), Qt::LeftButton);
     EXPECT_EQ(header->ctrlListenIn(), voice);
     EXPECT_TRUE(header->isListening());
-    EXPECT_EQ(voice->calls(),
-        QStringList({ "OnVoiceActivate", "startListening", "stopListening", "removeListenIn",
-            "OnVoiceDeactivate", "OnVoiceActivate", "startListening" }));
+    EXPECT_TRUE(voice->isVoiceActive());
+    EXPECT_EQ(listens(), QStringList({ "restartListening", "false", "restartListening" }));
 }
 
 TEST_F(HomeHeaderFixture, KeyboardClosingHidesTheBarAndKeepsItsText)

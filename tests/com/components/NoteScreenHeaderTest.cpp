@@ -38,6 +38,8 @@ protected:
     {
         TovraEvent::destroyInstance();
         model.clearPopups();
+        // The voice control starts listening at once.
+        model.bShowListenInPrompt = false;
         stage = std::make_unique<Stage>(DeviceProfile::byName("phone-low"));
         PopupStackBinding::bind(*stage);
         stage->screens()->pushScreen(HomeStandIn::make);
@@ -53,6 +55,7 @@ protected:
         stage.reset();
         model.clearPopups();
         model.noteID = savedNoteID;
+        model.bShowListenInPrompt = true;
         TovraEvent::destroyInstance();
     }
 
@@ -202,11 +205,12 @@ TEST_F(NoteScreenHeaderTest, ListenInIsForNotesAndReused)
     EXPECT_TRUE(header->btnCancel()->isVisible()) << "the state's buttons come back";
     EXPECT_FALSE(header->btnSearch()->isVisible());
 
+    EXPECT_FALSE(voice->isVoiceActive());
+
     tap(header->btnListenIn());
     EXPECT_EQ(header->ctrlListenIn(), voice);
-    EXPECT_EQ(voice->calls(),
-        QStringList({ "OnVoiceActivate", "startListening", "OnVoiceDeactivate", "OnVoiceActivate",
-            "startListening" }));
+    EXPECT_TRUE(voice->isListening());
+    EXPECT_TRUE(voice->isVoiceActive());
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "com/events/TovraEvent.h"
 #include "com/model/AppModel.h"
 #include "com/model/Class/OptionDataClass.h"
+#include "native/ScriptedNativeBridge.h"
 #include "support/HomeStandIn.h"
 #include "ui/ScreenStack.h"
 #include "ui/Stage.h"
@@ -31,6 +32,8 @@ protected:
     {
         TovraEvent::destroyInstance();
         model.clearPopups();
+        // The voice control starts listening at once.
+        model.bShowListenInPrompt = false;
         stage = std::make_unique<Stage>(DeviceProfile::byName("phone-low"));
         PopupStackBinding::bind(*stage);
         stage->screens()->pushScreen(HomeStandIn::make);
@@ -49,6 +52,7 @@ protected:
         stage.reset();
         model.clearPopups();
         model.deviceRes = savedRes;
+        model.bShowListenInPrompt = true;
         TovraEvent::destroyInstance();
     }
 
@@ -86,6 +90,8 @@ protected:
 
     AppModel &model = AppModel::getInstance();
     const QString savedRes = model.deviceRes;
+    // Recogniser calls stay in the test.
+    ScriptedNativeBridge native;
     std::unique_ptr<Stage> stage;
     QObject listener;
     QStringList heard;
@@ -341,7 +347,8 @@ TEST_F(ScreenHeaderTest, ListenInTakesTheHeaderAndIsReused)
     EXPECT_TRUE(h->leftPart()->isAncestorOf(voice));
     EXPECT_EQ(voice->screenName, "Tags");
     EXPECT_EQ(QSize(voice->ctrlWidth, voice->ctrlHeight), h->size());
-    EXPECT_EQ(voice->calls(), QStringList({ "OnVoiceActivate", "startListening" }));
+    EXPECT_TRUE(voice->isListening());
+    EXPECT_TRUE(voice->isVoiceActive());
     EXPECT_FALSE(h->lblNav()->isVisible());
     EXPECT_FALSE(h->hg()->isVisible());
     EXPECT_TRUE(model.ctrlSearch->isHidden());
@@ -357,13 +364,14 @@ TEST_F(ScreenHeaderTest, ListenInTakesTheHeaderAndIsReused)
     EXPECT_TRUE(voice->isHidden());
     EXPECT_TRUE(h->lblNav()->isVisible());
     EXPECT_TRUE(h->hg()->isVisible());
-    EXPECT_TRUE(voice->calls().contains("OnVoiceDeactivate"));
+    EXPECT_FALSE(voice->isListening());
+    EXPECT_FALSE(voice->isVoiceActive());
 
-    const qsizetype before = voice->calls().size();
     h->setFixedSize(400, 50);
     tap(h->btnListenIn());
     EXPECT_EQ(h->ctrlListenIn(), voice) << "one control per header";
-    EXPECT_EQ(voice->calls().mid(before), QStringList({ "OnVoiceActivate", "startListening" }));
+    EXPECT_TRUE(voice->isListening());
+    EXPECT_TRUE(voice->isVoiceActive());
     EXPECT_EQ(QSize(voice->ctrlWidth, voice->ctrlHeight), QSize(400, 50));
 
     tap(voice);

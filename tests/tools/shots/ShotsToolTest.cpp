@@ -5,6 +5,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace {
 
@@ -17,11 +18,11 @@ class ShotsToolProfiles : public testing::TestWithParam<QString>
 
 TEST_P(ShotsToolProfiles, RendersEveryFormAtTheProfilesSize)
 {
-    const DeviceProfile *profile = nullptr;
+    std::optional<DeviceProfile> profile;
     for (const DeviceProfile &p : DeviceProfile::profiles())
         if (p.name == GetParam())
-            profile = &p;
-    ASSERT_NE(profile, nullptr);
+            profile = p;
+    ASSERT_TRUE(profile.has_value());
     QTemporaryDir out;
     ASSERT_TRUE(out.isValid());
     QProcess tool;
