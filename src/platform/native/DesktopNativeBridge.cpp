@@ -38,6 +38,12 @@ DesktopNativeBridge::DesktopNativeBridge()
     });
     connect(&m_channel, &DesktopServerChannel::noticeArrived, this,
         &DesktopNativeBridge::noticeArrived);
+    // Every VoiceInput wrapper shares the current context, as on the phone.
+    connect(&m_voice, &DesktopVoiceService::notice, this,
+        [this](const QString &code, const QString &text) {
+            if (NativeContext *voice = currentContext(QStringLiteral("VoiceInput")))
+                postStatus(voice, code, text);
+        });
     // The socket closes while the event loop still runs.
     if (QCoreApplication *app = QCoreApplication::instance())
         connect(app, &QCoreApplication::aboutToQuit, this,
@@ -98,15 +104,23 @@ QVariant DesktopNativeBridge::invoke(
             m_channel.fetchBuddyPictures();
         return {};
     }
-    // Support queries: a desktop has neither speech services nor a camera.
-    if (is(function, "isSupported") || is(function, "isCameraSupported"))
+    // A desktop has no camera.
+    if (is(function, "isCameraSupported"))
         return false;
+    if (is(function, "isSupported"))
+        return is(type, "VoiceInput") && m_voice.isSupported();
 
     if (is(type, "GCM")) {
         serverCall(context, function, text);
     } else if (is(type, "VoiceInput")) {
         if (is(function, "getDeviceInfo"))
             postStatus(&context, QStringLiteral("DEVICE_INFO"), deviceDescription());
+        else if (is(function, "voiceInputListen"))
+            m_voice.listen(text);
+        else if (is(function, "voiceResponse"))
+            m_voice.response(text);
+        else if (is(function, "readMessage"))
+            m_voice.readMessage(text);
     } else if (is(type, "Camera")) {
         if (is(function, "captureFromCamera"))
             postStatus(&context, QStringLiteral("ITEM_CAPTURED"), QStringLiteral("NOT_CAPTURED"));

@@ -2,6 +2,7 @@
 
 #include "native/DesktopAlarmService.h"
 #include "native/DesktopServerChannel.h"
+#include "native/DesktopVoiceService.h"
 #include "native/NativeBridge.h"
 
 #include <QPointer>
@@ -21,9 +22,11 @@
 //   arrive as "RETRIEVE_NOTE" on the current push context and their notices
 //   go to the window (noticeArrived); file transfers, the address book and
 //   the buddies' pictures are served on the desktop too.
-// - There is no camera, speech, place look-up or web look-up: camera
-//   captures are answered "NOT_CAPTURED", look-ups with no results and no
-//   place, and the support queries say no.
+// - "VoiceInput" listens and speaks through DesktopVoiceService; its notices
+//   arrive on the type's current "VoiceInput" context.
+// - There is no camera, place look-up or web look-up: camera captures are
+//   answered "NOT_CAPTURED", look-ups with no results and no place, and the
+//   camera's support query says no.
 // - The note editor's picks open a file chooser; the chosen file is copied
 //   into the media folder (see DesktopAttachmentPick). Answers are posted, as the phone's extension
 //   sends them from its own threads, never inside the call.
@@ -67,6 +70,8 @@ public:
     void setFileChooser(FileChooser chooser) { m_chooser = std::move(chooser); }
 
     DesktopAlarmService &alarmService() { return m_alarms; }
+    // Tests give its recogniser a microphone and its synthesiser a sink.
+    DesktopVoiceService &voiceService() { return m_voice; }
 
     // What "getDeviceInfo" answers.
     static QString deviceDescription();
@@ -104,6 +109,7 @@ private:
     DesktopAlarmService m_alarms;
     QString m_addressBook; // empty: the configuration folder's
     DesktopServerChannel m_channel;
+    DesktopVoiceService m_voice;
     // The push context that asked for the latest transfer: its answers go there.
     QPointer<NativeContext> m_transferContext;
 };

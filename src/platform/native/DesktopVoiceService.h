@@ -17,14 +17,16 @@
 //   dropping the phrase in progress; "VOICE_ERROR" for a missing or failing
 //   microphone or model.
 // - readMessage, and response texts that are no command: spoken in order
-//   (a trailing "^Notify" is not said), each followed by
-//   "VOICE_CONVERSATION" "TTS_COMPLETED"; the microphone is ignored while
-//   speaking.
+//   (a trailing "^Notify" is not said, any other "^" is read as a blank),
+//   each followed by "VOICE_CONVERSATION" "TTS_COMPLETED"; the microphone
+//   is ignored while speaking.
 // - "PhoneBookResponse^ANECall" and "SendEmailResponse^ANECall" answer
 //   "PhoneBookResponse" and "SendEmailResponse". A desktop has no address
 //   book to call or text from: a contact command ("name^ItemType") answers
 //   the ten fields of a contact not found; "SendSMS" and "SendEmail" do
 //   nothing.
+//
+// What is heard and said stays in memory: nothing of it is logged or written.
 class DesktopVoiceService : public QObject
 {
     Q_OBJECT
@@ -45,13 +47,22 @@ public:
     // The "VOICE_CONVERSATION" answer to a contact command when nobody of
     // that name is known; empty when the command names nobody or is none.
     static QString contactNotFound(const QString &command);
+    // Whether the word is the item type of a contact command (call, text
+    // message, e-mail or phone-book look-up).
+    static bool isContactItemType(const QString &word);
+    // What is said of a text given to readMessage or response.
+    static QString textToSay(const QString &text);
 
 Q_SIGNALS:
     // A notice for the "VoiceInput" context: its code and text.
     void notice(const QString &code, const QString &text);
 
 private:
+    void speak(const QString &text);
+    void spoken();
+
     SpeechRecognizer m_recognizer;
     SpeechSynthesizer m_synthesizer;
     bool m_listening = false; // recognition wanted (until "false" or a mute)
+    int m_unspoken = 0; // texts given to the synthesiser and not heard yet
 };
