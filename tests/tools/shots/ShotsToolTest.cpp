@@ -17,11 +17,10 @@ class ShotsToolProfiles : public testing::TestWithParam<QString>
 
 TEST_P(ShotsToolProfiles, RendersEveryFormAtTheProfilesSize)
 {
-    const DeviceProfile *profile = nullptr;
-    for (const DeviceProfile &p : DeviceProfile::profiles())
-        if (p.name == GetParam())
-            profile = &p;
-    ASSERT_NE(profile, nullptr);
+    // A copy: the list of profiles is a temporary.
+    const DeviceProfile found = DeviceProfile::byName(GetParam());
+    ASSERT_TRUE(found.isValid());
+    const DeviceProfile *profile = &found;
     QTemporaryDir out;
     ASSERT_TRUE(out.isValid());
     QProcess tool;
