@@ -29,6 +29,7 @@
 #include "com/components/popups/search/SearchColorPopup.h"
 #include "com/components/popups/search/SearchOptionsPopup.h"
 #include "com/components/popups/voice/ListenInSearchPopup.h"
+#include "com/components/popups/voice/SelectNotePopup.h"
 #include "com/components/renderers/MultimediaItemRenderer.h"
 #include "com/components/renderers/NotebookRenderer.h"
 #include "com/components/renderers/TagScrollRenderer.h"
@@ -173,6 +174,7 @@ TOVRA::TOVRA(Stage &stage, Parts parts, QObject *parent)
     TakeMorePopup::registerWithUi();
     VoiceCommandRenderer::registerWithUi();
     ListenInSearchPopup::registerWithUi();
+    SelectNotePopup::registerWithUi();
 }
 
 TOVRA::~TOVRA() = default;

@@ -5,6 +5,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace {
 
@@ -17,10 +18,11 @@ class ShotsToolProfiles : public testing::TestWithParam<QString>
 
 TEST_P(ShotsToolProfiles, RendersEveryFormAtTheProfilesSize)
 {
-    // A copy: the list of profiles is a temporary.
-    const DeviceProfile found = DeviceProfile::byName(GetParam());
-    ASSERT_TRUE(found.isValid());
-    const DeviceProfile *profile = &found;
+    std::optional<DeviceProfile> profile;
+    for (const DeviceProfile &p : DeviceProfile::profiles())
+        if (p.name == GetParam())
+            profile = p;
+    ASSERT_TRUE(profile.has_value());
     QTemporaryDir out;
     ASSERT_TRUE(out.isValid());
     QProcess tool;

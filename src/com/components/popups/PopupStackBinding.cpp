@@ -5,11 +5,28 @@
 #include "ui/PopupManager.h"
 #include "ui/Stage.h"
 
+namespace {
+const char *const OFF_STACK = "tovraOffPopupStack";
+} // namespace
+
+void PopupStackBinding::keepOffStack(QWidget *popup)
+{
+    if (popup)
+        popup->setProperty(OFF_STACK, true);
+}
+
+bool PopupStackBinding::isKeptOffStack(const QWidget *popup)
+{
+    return popup && popup->property(OFF_STACK).toBool();
+}
+
 void PopupStackBinding::bind(Stage &stage)
 {
     PopupManager *popups = stage.popups();
-    QObject::connect(popups, &PopupManager::popupOpened, popups,
-        [](Popup *popup) { AppModel::getInstance().pushPopup(popup); });
+    QObject::connect(popups, &PopupManager::popupOpened, popups, [](Popup *popup) {
+        if (!isKeptOffStack(popup))
+            AppModel::getInstance().pushPopup(popup);
+    });
     // The pop-up is still whole here, so its entry is found by identity.
     QObject::connect(popups, &PopupManager::popupClosed, popups,
         [](Popup *popup) { AppModel::getInstance().removePopup(popup); });

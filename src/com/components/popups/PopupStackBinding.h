@@ -1,5 +1,6 @@
 #pragma once
 
+class QWidget;
 class Stage;
 
 // Keeps AppModel.popupArray in step with the pop-ups of a stage: a pop-up is
@@ -10,4 +11,9 @@ class PopupStackBinding
 {
 public:
     static void bind(Stage &stage);
+
+    // A pop-up marked so before it opens never goes on the stack: the back
+    // key, which closes the top entry, leaves it alone.
+    static void keepOffStack(QWidget *popup);
+    static bool isKeptOffStack(const QWidget *popup);
 };

@@ -243,12 +243,18 @@ void EventReminderDAO::deleteEventReminder(const QString &itemId, int isSynced, 
     TagDAO().deleteTagReference(itemId, REMINDER);
 }
 
-void EventReminderDAO::attachVoiceNote(const QString &itemId, const QString &noteId)
+void EventReminderDAO::attachVoiceNote(const QString &itemId, const QString &noteId, Then done)
 {
-    kDao.writeThenRefresh(R"(
+    kDao.write(R"(
             UPDATE EventReminder SET UNoteID = ?, isSynced = 0 WHERE UEventReminderID = ?
         )",
-        { noteId, itemId }, kDao.report());
+        { noteId, itemId },
+        [done = std::move(done)] {
+            answerChanged();
+            if (done)
+                done();
+        },
+        kDao.report());
 }
 
 void EventReminderDAO::InsertAlerts(const QString &itemId, const EventReminderObject &item)

@@ -67,8 +67,9 @@ public:
     void getMonths(const QString &kind);
     void getAllEventReminders(const QString &kind, const QString &month, int offset);
     // Moves the item into the note; its alarm row stays as it is.
-    // "REFRESH_DATA" / "ITEM_DELETED_UPDATED".
-    void attachVoiceNote(const QString &itemId, const QString &noteId);
+    // "REFRESH_DATA" / "ITEM_DELETED_UPDATED", then done, once the move is
+    // stored.
+    void attachVoiceNote(const QString &itemId, const QString &noteId, DataAccess::Then done = {});
     // The alarm row of a timed item (item.EventReminderType as stored):
     // earlier rows retired, then one "Active" row at firstAlarm(item); then
     // the refresh unless a note is being edited.

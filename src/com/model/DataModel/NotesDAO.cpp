@@ -380,7 +380,7 @@ bool NotesDAO::isEditing()
 
 // --- Writes ---
 
-void NotesDAO::createNote(const QString &kind, const QString &title)
+void NotesDAO::createNote(const QString &kind, const QString &title, Then done)
 {
     AppModel &model = AppModel::getInstance();
     const bool voice = kind == VOICE;
@@ -401,7 +401,7 @@ void NotesDAO::createNote(const QString &kind, const QString &title)
     // went) takes the rest of the create with it.
     const auto ended = [began] { return began && !EditTransaction::instance().isCurrent(began); };
 
-    const Then linked = [kind, noteID, failed, ended] {
+    const Then linked = [kind, noteID, failed, ended, done] {
         if (ended())
             return;
         if (kind == CREATE_NOTE) {
@@ -414,16 +414,23 @@ void NotesDAO::createNote(const QString &kind, const QString &title)
                 )",
                 { newRecordId(), noteID, QString(QUICK_NOTE), QString(QUICK_TEXT_PLACEHOLDER), now,
                     now },
-                [] { NotesDAO().getNoteItems(); }, failed);
+                [done] {
+                    NotesDAO().getNoteItems();
+                    if (done)
+                        done();
+                },
+                failed);
         } else if (kind == VOICE) {
             AppModel &m = AppModel::getInstance();
             if (m.voiceItemType == TodoListDAO::ITEM_TYPE)
-                TodoListDAO().attachVoiceNote(m.voiceItemID, noteID);
+                TodoListDAO().attachVoiceNote(m.voiceItemID, noteID, done);
             else
-                EventReminderDAO().attachVoiceNote(m.voiceItemID, noteID);
+                EventReminderDAO().attachVoiceNote(m.voiceItemID, noteID, done);
             m.voiceItemType.clear();
             m.noteID.clear();
             m.voiceItemID.clear();
+        } else if (done) {
+            done();
         }
     };
 

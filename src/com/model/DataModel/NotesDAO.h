@@ -82,8 +82,10 @@ public:
     // kind, or "VOICE" (joins an open transaction, begins none, and moves the
     // voice item AppModel.voiceItemID into the new note). The note's id goes
     // to AppModel.noteID before the insert runs. A create that fails rolls
-    // back the transaction it began.
-    void createNote(const QString &kind, const QString &title = QString());
+    // back the transaction it began. done follows once everything the kind
+    // writes is stored (for "VOICE": the note and the item's move).
+    void createNote(
+        const QString &kind, const QString &title = QString(), DataAccess::Then done = {});
     // Title and colour; then commits an open transaction, "POP_VIEW" /
     // "ON_NOTE_SAVE" and the toast "Note Saved...".
     void updateNote(const QString &noteID, const NoteEventClass &values);

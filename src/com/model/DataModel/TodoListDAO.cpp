@@ -226,13 +226,17 @@ void TodoListDAO::updateToDoItemStatus(const QString &todoItemId, bool ticked)
         { ticked, stampNow(), todoItemId });
 }
 
-void TodoListDAO::attachVoiceNote(const QString &todoId, const QString &noteId)
+void TodoListDAO::attachVoiceNote(const QString &todoId, const QString &noteId, Then done)
 {
     // A move is no edit of the list: its modification stamp stays.
-    kDao.writeThenRefresh(R"(
+    kDao.write(R"(
             UPDATE Todo SET UNoteID = ?, isSynced = 0 WHERE UTodoID = ?
         )",
-        { noteId, todoId });
+        { noteId, todoId }, [done = std::move(done)] {
+            answerChanged();
+            if (done)
+                done();
+        });
 }
 
 MonthPaging::Listing TodoListDAO::listing()

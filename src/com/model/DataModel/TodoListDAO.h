@@ -57,8 +57,9 @@ public:
     // Writes an entry's Status; no answer.
     void updateToDoItemStatus(const QString &todoItemId, bool ticked);
     // Moves a list into another note (the voice assistant's list into the
-    // note it is attached to).
-    void attachVoiceNote(const QString &todoId, const QString &noteId);
+    // note it is attached to). "REFRESH_DATA" / "ITEM_DELETED_UPDATED", then
+    // done, once the move is stored.
+    void attachVoiceNote(const QString &todoId, const QString &noteId, DataAccess::Then done = {});
 
     // "GET_ALL_TODO": months newest first, each with its first page of lists,
     // newest first, every list with Count, ItemType "Todo", TodoCount and its

@@ -63,6 +63,19 @@ TEST_F(PopupStackBindingTest, OpeningPushesAndClosingTakesTheOwnEntryOff)
     EXPECT_EQ(model.topPopupName(), "RatingPopup");
 }
 
+TEST_F(PopupStackBindingTest, APopupKeptOffTheStackNeverGoesOnIt)
+{
+    open("Lower");
+    auto *off = new Popup("SelectNotePopup");
+    off->setFixedSize(100, 50);
+    PopupStackBinding::keepOffStack(off);
+    off->open(stage.screens()->activeScreen());
+    open("Upper");
+    EXPECT_EQ(names(), QStringList({ "Lower", "Upper" }));
+    off->close();
+    EXPECT_EQ(names(), QStringList({ "Lower", "Upper" }));
+}
+
 TEST_F(PopupStackBindingTest, AnOutsideTapClosesOnlyTheTopOneWhereItAllows)
 {
     open("Lower", true);

@@ -694,6 +694,40 @@ TEST_F(EventReminderDAOTest, AttachMovesTheItemAndLeavesItsAlarm)
     EXPECT_EQ(alarms[0]["Status"].toString(), "Active");
 }
 
+TEST_F(EventReminderDAOTest, AttachTellsItsCallerOnlyOnceTheMoveIsStored)
+{
+    const struct
+    {
+        const char *name;
+        bool refused;
+    } cases[] { { "stored", false }, { "refused", true } };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        exec("DELETE FROM EventReminder");
+        exec("DROP TRIGGER IF EXISTS f");
+        answers.clear();
+        bridge.clearCalls();
+        addItem("E", "Reminder");
+        if (c.refused)
+            exec("CREATE TRIGGER f BEFORE UPDATE ON EventReminder BEGIN SELECT RAISE(ABORT, "
+                 "'refused'); END");
+        QStringList seen; // the note id stored and the refreshes heard when done ran
+        EventReminderDAO().attachVoiceNote("E", "N2", [&] {
+            seen << itemRow("E")["UNoteID"].toString()
+                 << QString::number(answersFor("ITEM_DELETED_UPDATED", "REFRESH_DATA").size());
+        });
+        settle();
+        if (c.refused) {
+            EXPECT_TRUE(seen.isEmpty());
+            EXPECT_EQ(itemRow("E")["UNoteID"].toString(), "N0");
+            EXPECT_EQ(toasts(), QStringList({ "Event Reminder DAO Error..." }));
+        } else {
+            EXPECT_EQ(seen, QStringList({ "N2", "1" }));
+            EXPECT_TRUE(toasts().isEmpty());
+        }
+    }
+}
+
 TEST_F(EventReminderDAOTest, CreateOutsideANoteReadsNoItems)
 {
     AppModel::getInstance().noteID = "";

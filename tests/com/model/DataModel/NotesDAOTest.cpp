@@ -275,6 +275,60 @@ TEST_F(NotesDAOTest, VoiceNoteTakesTheVoiceItemWithoutATransactionOfItsOwn)
     EXPECT_EQ(answersFor("ITEM_DELETED_UPDATED", "REFRESH_DATA").size(), 1);
 }
 
+TEST_F(NotesDAOTest, CreateTellsItsCallerOnlyOnceEverythingIsStored)
+{
+    struct Case
+    {
+        const char *name;
+        const char *kind;
+        const char *trigger; // none: every write is stored
+        const char *toast; // what the failure shows
+        QStringList seen; // what done found stored; empty: it never ran
+    };
+    const Case cases[] {
+        { "voice note and move", "VOICE", nullptr, nullptr, { "New Todo note", "moved" } },
+        // Still inside the edit transaction it began: this connection sees
+        // nothing of it yet.
+        { "plain note", "CREATE_NOTE", nullptr, nullptr, { "", "not moved" } },
+        { "voice note refused", "VOICE",
+            "CREATE TRIGGER f BEFORE INSERT ON Notes BEGIN SELECT RAISE(ABORT, 'refused'); END",
+            "A - Notes DAO Err - refused", {} },
+        { "voice move refused", "VOICE",
+            "CREATE TRIGGER f BEFORE UPDATE ON Todo BEGIN SELECT RAISE(ABORT, 'refused'); END",
+            "Todo List DAO Error...refused", {} },
+    };
+    exec("INSERT INTO Todo (UTodoID, UNoteID, TodoTitle, CreatedDateTime, LastModifiedDateTime, "
+         "isSynced, isDeleted) VALUES ('T1', '', 'Milk', ?, ?, 0, 0)",
+        { kOld, kOld });
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        exec("UPDATE Todo SET UNoteID = '' WHERE UTodoID = 'T1'");
+        exec("DROP TRIGGER IF EXISTS f");
+        if (c.trigger)
+            exec(c.trigger);
+        bridge.clearCalls();
+        AppModel &model = AppModel::getInstance();
+        model.voiceItemID = "T1";
+        model.voiceItemType = "Todo";
+        // What is stored when done runs: the note's title and the list's note.
+        QStringList seen;
+        QString id;
+        NotesDAO().createNote(c.kind, "New Todo note", [&] {
+            seen << scalar("SELECT NoteTitle FROM Notes WHERE UNoteID = ?", { id }).toString()
+                 << (scalar("SELECT UNoteID FROM Todo WHERE UTodoID = 'T1'").toString() == id
+                            ? "moved"
+                            : "not moved");
+        });
+        id = model.noteID;
+        settleAll();
+        if (QString(c.kind) == "CREATE_NOTE")
+            NotesDAO().commitConnection();
+        settleAll();
+        EXPECT_EQ(seen, c.seen);
+        EXPECT_EQ(toasts(), c.toast ? QStringList({ c.toast }) : QStringList());
+    }
+}
+
 struct FailedCreateCase
 {
     const char *name;

@@ -414,6 +414,41 @@ TEST_F(TodoListDAOTest, AttachMovesTheListToTheNoteKeepingItsStamp)
     EXPECT_EQ(refreshes(), 1);
 }
 
+TEST_F(TodoListDAOTest, AttachTellsItsCallerOnlyOnceTheMoveIsStored)
+{
+    const struct
+    {
+        const char *name;
+        const char *trigger; // none: the move is stored
+    } cases[] {
+        { "stored", nullptr },
+        { "refused",
+            "CREATE TRIGGER f BEFORE UPDATE ON Todo BEGIN SELECT RAISE(ABORT, "
+            "'refused'); END" },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        exec("DELETE FROM Todo");
+        exec("DROP TRIGGER IF EXISTS f");
+        answers.clear();
+        bridge.clearCalls();
+        addList("L", "Voice list", 0);
+        if (c.trigger)
+            exec(c.trigger);
+        QStringList seen; // the note id stored and the refreshes heard when done ran
+        TodoListDAO().attachVoiceNote("L", "Note2",
+            [&] { seen << listRow("L")["UNoteID"].toString() << QString::number(refreshes()); });
+        settle();
+        if (c.trigger) {
+            EXPECT_TRUE(seen.isEmpty());
+            EXPECT_EQ(toasts(), QStringList({ "Todo List DAO Error...refused" }));
+        } else {
+            EXPECT_EQ(seen, QStringList({ "Note2", "1" }));
+            EXPECT_TRUE(toasts().isEmpty());
+        }
+    }
+}
+
 // --- The chains' order -------------------------------------------------------
 
 struct ChainCase

@@ -14,6 +14,8 @@
 #include "com/model/ResolutionManager.h"
 #include "com/model/icon/HeaderIconModel.h"
 #include "ui/ListRenderer.h"
+#include "ui/Screen.h"
+#include "ui/ScreenStack.h"
 #include "ui/Stage.h"
 #include "ui/UiRegistry.h"
 
@@ -97,6 +99,16 @@ void setPixelFont(QWidget *w, int pixels, bool bold = false)
     w->setFont(font);
 }
 
+// Over the home screen the month groups draw their headings light: the list
+// takes a mid tone there, on which those and the cards' dark texts both read.
+QString listBackground()
+{
+    const Stage *stage = Stage::current();
+    const Screen *active = stage && stage->screens() ? stage->screens()->activeScreen() : nullptr;
+    const bool home = active && active->screenName() == QLatin1String("Homescreen");
+    return home ? QStringLiteral("#5D7A88") : QStringLiteral("#FFFFFF");
+}
+
 // An entry with a command is a command row; anything else is a month group.
 ListItemRenderer *rowFor(const QVariant &entry, QWidget *parent)
 {
@@ -149,12 +161,13 @@ ListenInSearchPopup::ListenInSearchPopup(QWidget *parent)
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(QStringLiteral(
         "ListenInSearchPopup { background: #FFFFFF; }"
-        "QWidget#header { background: #005F6B; }"
-        "QLabel#title { color: #FEFEFE; }"
-        "QToolButton#btnClose { border: none; background: transparent; }"
-        "QToolButton#btnClose:pressed { background: #0094A7; }"
-        "QLabel#introText { color: #333333; }"
-        "QFrame#introLine { background: #C8C8C8; border: none; }"
+        "QWidget#listenInHeader { background: #263545; }"
+        "QLabel#listenInTitle { color: #FEFEFE; }"
+        "QToolButton#listenInClose { border: none; background: transparent; }"
+        "QToolButton#listenInClose:pressed { background: #0094A7; }"
+        "QScrollArea#listenInWordRow, QWidget#listenInWords { background: #FFFFFF; }"
+        "QLabel#listenInIntro { color: #333333; }"
+        "QFrame#listenInLine { background: #C8C8C8; border: none; }"
         "QPushButton#btnRecommendationAction { background: #0094A7; color: #FEFEFE;"
         " border: none; }"
         "QPushButton#btnRecommendationAction:disabled { background: #B8C9CC; color: #EEF3F4; }"
@@ -162,15 +175,15 @@ ListenInSearchPopup::ListenInSearchPopup(QWidget *parent)
 
     // Header: the title and, at its right end, the close button.
     d->header = new QWidget(this);
-    d->header->setObjectName(QStringLiteral("header"));
+    d->header->setObjectName(QStringLiteral("listenInHeader"));
     d->header->setAttribute(Qt::WA_StyledBackground);
     d->header->setFixedHeight(s.header);
     d->title = new QLabel(QString(TITLE), d->header);
-    d->title->setObjectName(QStringLiteral("title"));
+    d->title->setObjectName(QStringLiteral("listenInTitle"));
     d->title->setTextFormat(Qt::PlainText);
     setPixelFont(d->title, s.headerFont, true);
     m_close = new QToolButton(d->header);
-    m_close->setObjectName(QStringLiteral("btnClose"));
+    m_close->setObjectName(QStringLiteral("listenInClose"));
     m_close->setFocusPolicy(Qt::NoFocus);
     m_close->setFixedSize(s.close, s.close);
     const QImage &cancel = HeaderIconModel::getInstance().getIcon(L("Cancel"));
@@ -205,10 +218,11 @@ ListenInSearchPopup::ListenInSearchPopup(QWidget *parent)
 
     // The clue words on one line, scrolled sideways when they do not fit.
     m_clueWords = new TagChipList;
-    m_clueWords->setObjectName(QStringLiteral("clueWords"));
+    m_clueWords->setObjectName(QStringLiteral("listenInWords"));
+    m_clueWords->setAttribute(Qt::WA_StyledBackground);
     m_clueWords->setColumns(0);
     d->wordScroll = new QScrollArea(this);
-    d->wordScroll->setObjectName(QStringLiteral("clueWordRow"));
+    d->wordScroll->setObjectName(QStringLiteral("listenInWordRow"));
     d->wordScroll->setFrameShape(QFrame::NoFrame);
     d->wordScroll->setWidgetResizable(true);
     d->wordScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -216,25 +230,28 @@ ListenInSearchPopup::ListenInSearchPopup(QWidget *parent)
     d->wordScroll->setWidget(m_clueWords);
 
     m_intro = new QLabel(this);
-    m_intro->setObjectName(QStringLiteral("introText"));
+    m_intro->setObjectName(QStringLiteral("listenInIntro"));
     m_intro->setTextFormat(Qt::PlainText);
     m_intro->setWordWrap(true);
     m_intro->setContentsMargins(s.margin, s.margin, s.margin, s.margin);
     setPixelFont(m_intro, s.introFont);
     m_line = new QFrame(this);
-    m_line->setObjectName(QStringLiteral("introLine"));
+    m_line->setObjectName(QStringLiteral("listenInLine"));
     m_line->setFixedHeight(1);
 
     // Month groups and command rows differ in height: they go in a scrolling
     // column. The clue rows, which the result row finds by name, go in rList.
     d->lists = new QStackedWidget(this);
     d->column = new QScrollArea(d->lists);
-    d->column->setObjectName(QStringLiteral("rowColumn"));
+    d->column->setObjectName(QStringLiteral("listenInColumn"));
     d->column->setFrameShape(QFrame::NoFrame);
     d->column->setWidgetResizable(true);
     d->column->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     d->columnContent = new QWidget;
-    d->columnContent->setObjectName(QStringLiteral("rowColumnContent"));
+    d->columnContent->setObjectName(QStringLiteral("listenInRows"));
+    d->columnContent->setAttribute(Qt::WA_StyledBackground);
+    d->column->setStyleSheet(
+        QStringLiteral("QWidget#listenInRows { background: %1; }").arg(listBackground()));
     d->columnLayout = new QVBoxLayout(d->columnContent);
     d->columnLayout->setContentsMargins(0, s.margin, 0, s.margin);
     d->columnLayout->setSpacing(s.margin);

@@ -10,6 +10,7 @@
 #include "com/components/renderers/recommendation/RecommendationItemRenderer.h"
 #include "com/components/renderers/voice/VoiceCommandRenderer.h"
 #include "com/events/AppModelEvent.h"
+#include "com/model/DataModel/Search/NewSearchDAO.h"
 #include "com/model/ResolutionManager.h"
 #include "support/MainDbFixture.h"
 #include "ui/ListRenderer.h"
@@ -193,8 +194,8 @@ TEST_F(ListenInSearchPopupTest, OpensOnSearchWithTheFirstWordSearchedAtOnce)
     for (const QString &event : kFiveEvents)
         EXPECT_TRUE(model.hasEventListener(event)) << event.toStdString();
 
-    EXPECT_TRUE(popup->findChild<QLabel *>("title")->isVisible());
-    EXPECT_EQ(popup->findChild<QLabel *>("title")->text(), "Listen In - Search");
+    EXPECT_TRUE(popup->findChild<QLabel *>("listenInTitle")->isVisible());
+    EXPECT_EQ(popup->findChild<QLabel *>("listenInTitle")->text(), "Listen In - Search");
     EXPECT_TRUE(popup->closeButton()->isVisible());
     EXPECT_FALSE(popup->closeButton()->icon().isNull());
     EXPECT_EQ(popup->searchTabButton()->text(), "Search in Tovra");
@@ -358,6 +359,38 @@ TEST_F(ListenInSearchPopupTest, ChipsSearchBeforeAnyTabChangeAfterAnEarlierPopup
         popup->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+}
+
+// Whoever starts a search while the pop-up is open, its answer comes here
+// and replaces the list, whatever the tab.
+TEST_F(ListenInSearchPopupTest, AnyAnswerReplacesTheListInAnyTab)
+{
+    addNotes("apple", { "2025-05-10 09:00:00.000" });
+    QPointer<ListenInSearchPopup> popup = openWith({ "pear" });
+    announce({ "call mara" });
+    QTest::mouseClick(popup->actionsTabButton(), Qt::LeftButton);
+    ASSERT_EQ(commandRows(*popup).size(), 1);
+    NewSearchDAO().getSearchResult("apple");
+    settle();
+    EXPECT_EQ(popup->selectedTab(), Tab::Actions);
+    EXPECT_TRUE(commandRows(*popup).isEmpty());
+    EXPECT_EQ(headings(*popup), QStringList { "May 2025 / 1" });
+    EXPECT_TRUE(answersFor("apple", "SHOW_SEARCH_RESULTS").isEmpty());
+}
+
+// A failed search answers nothing: the list keeps what it showed.
+TEST_F(ListenInSearchPopupTest, AFailedSearchLeavesTheListAsItWas)
+{
+    addNotes("apple", { "2025-05-10 09:00:00.000" });
+    QPointer<ListenInSearchPopup> popup = openWith({ "apple", "pear" });
+    settle();
+    ASSERT_EQ(headings(*popup), QStringList { "May 2025 / 1" });
+    breakTable("Notes");
+    tapChip(*popup, "pear");
+    settle();
+    EXPECT_EQ(headings(*popup), QStringList { "May 2025 / 1" });
+    ASSERT_FALSE(toasts().isEmpty());
+    EXPECT_TRUE(toasts().first().startsWith("New Search DAO Error..."));
 }
 
 TEST_F(ListenInSearchPopupTest, CommandsAddOneActionsTabCountedOnce)
