@@ -1,6 +1,7 @@
 #include "com/components/popups/LocationPopup.h"
 
 #include "caret/CaretCodec.h"
+#include "com/components/popups/DialogLook.h"
 #include "com/components/renderers/LocationOptionsRenderer.h"
 #include "com/events/TovraEvent.h"
 #include "com/model/AppModel.h"
@@ -63,13 +64,7 @@ Chrome chromeFor(const QString &density)
     return { 64, 26, 52, 24 };
 }
 
-void setPixelFont(QWidget *w, int px, bool bold = false)
-{
-    QFont f = w->font();
-    f.setPixelSize(px);
-    f.setBold(bold);
-    w->setFont(f);
-}
+using DialogLook::setPixelFont;
 
 void answer(const QString &action, const QString &mode = QString(), const QString &id = QString())
 {

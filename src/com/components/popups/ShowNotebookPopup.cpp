@@ -1,5 +1,6 @@
 #include "com/components/popups/ShowNotebookPopup.h"
 
+#include "com/components/popups/DialogLook.h"
 #include "com/components/renderers/NoteListRenderer.h"
 #include "com/components/renderers/NotebookOptiontRenderer.h"
 #include "com/events/TovraEvent.h"
@@ -63,13 +64,7 @@ std::pair<int, int> headingFor(const QString &density)
     return { 64, 26 };
 }
 
-void setPixelFont(QWidget *w, int px, bool bold = false)
-{
-    QFont f = w->font();
-    f.setPixelSize(px);
-    f.setBold(bold);
-    w->setFont(f);
-}
+using DialogLook::setPixelFont;
 
 } // namespace
 

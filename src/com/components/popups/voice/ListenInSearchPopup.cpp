@@ -1,6 +1,7 @@
 #include "com/components/popups/voice/ListenInSearchPopup.h"
 
 #include "com/components/controls/WorkingLabel.h"
+#include "com/components/popups/DialogLook.h"
 #include "com/components/popups/voice/ListenInClueTab.h"
 #include "com/components/renderers/TagScrollRenderer.h"
 #include "com/components/renderers/contextScreen/ClueTagListRenderer.h"
@@ -91,13 +92,7 @@ void styleTab(QPushButton *tab, bool selected)
                            .arg(hex(background), hex(text)));
 }
 
-void setPixelFont(QWidget *w, int pixels, bool bold = false)
-{
-    QFont font = w->font();
-    font.setPixelSize(pixels);
-    font.setBold(bold);
-    w->setFont(font);
-}
+using DialogLook::setPixelFont;
 
 // Over the home screen the month groups draw their headings light: the list
 // takes a mid tone there, on which those and the cards' dark texts both read.

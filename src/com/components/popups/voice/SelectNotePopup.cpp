@@ -1,5 +1,6 @@
 #include "com/components/popups/voice/SelectNotePopup.h"
 
+#include "com/components/popups/DialogLook.h"
 #include "com/components/popups/PopupStackBinding.h"
 #include "com/components/renderers/voice/SelectNoteOptionsRenderer.h"
 #include "com/events/TovraEvent.h"
@@ -42,13 +43,7 @@ Sizes sizesFor(const QString &deviceRes)
     return { 29, 140, 84, 30 };
 }
 
-void setPixelFont(QWidget *w, int px, bool bold = false)
-{
-    QFont f = w->font();
-    f.setPixelSize(px);
-    f.setBold(bold);
-    w->setFont(f);
-}
+using DialogLook::setPixelFont;
 
 } // namespace
 
