@@ -155,7 +155,9 @@ int EventReminderItemRenderer::heightForWidth(int width) const
 
 QSize EventReminderItemRenderer::sizeHint() const
 {
-    const int w = width() > 0 ? width() : 400;
+    // A card not laid out yet (a month group's strip asks first) still has
+    // Qt's made-up default width.
+    const int w = testAttribute(Qt::WA_Resized) && width() > 0 ? width() : 400;
     return { w, heightForWidth(w) };
 }
 
