@@ -952,6 +952,7 @@ void NoteView::AttachRecommendation()
     }
     m_attachRow = 0;
     m_attached = 0;
+    m_attachOutcome.emplace(QStringLiteral("\nCool.. Tovra attached the clue to your note\n"));
     m_attachTimer->start();
 }
 
@@ -968,7 +969,9 @@ void NoteView::attachStep()
             rows[m_attachRow] = row;
             model.acRecommendations = rows;
             model.oRecommendationData = row;
-            NoteAttachmentDAO().insertNoteRecommendation(model.noteID);
+            // A failed insert shows the store's own toast and no success.
+            NoteAttachmentDAO().insertNoteRecommendation(
+                model.noteID, m_attachOutcome ? m_attachOutcome->onStored() : DataAccess::Then {});
         }
         ++m_attachRow;
         return;
@@ -985,8 +988,8 @@ void NoteView::attachStep()
         if (m_clueComp->metaObject()->indexOfMethod("showRecommendations()") >= 0)
             QMetaObject::invokeMethod(m_clueComp, "showRecommendations");
     }
-    ToastNotification::ShowToastMessage(
-        QStringLiteral("\nCool.. Tovra attached the clue to your note\n"));
+    if (m_attachOutcome)
+        m_attachOutcome->end();
     m_dao->getNoteItems();
 }
 

@@ -2,6 +2,7 @@
 
 #include "com/components/NoteScreenHeader.h"
 #include "com/model/Class/NoteNavigationDataClass.h"
+#include "com/model/DataModel/NoteAttachmentDAO.h"
 #include "com/views/NoteFileList.h"
 #include "ui/Screen.h"
 
@@ -11,6 +12,7 @@
 #include <QVariantList>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class AttachDropdownMenu;
 class CameraActivity;
@@ -258,6 +260,8 @@ private:
     QTimer *m_attachTimer = nullptr;
     int m_attachRow = 0;
     int m_attached = 0;
+    // The running attach walk's success toast.
+    std::optional<ClueAttachOutcome> m_attachOutcome;
 
     QPointer<GCM> m_gcm;
     CameraActivity *m_cam = nullptr;

@@ -4,6 +4,7 @@
 #include "com/model/Class/TagClass.h"
 #include "com/model/DataModel/NotesDAO.h"
 #include "com/model/DataModel/TagDAO.h"
+#include "com/vemtik/nativeExtension/Android/ToastNotification.h"
 
 #include <utility>
 
@@ -317,4 +318,32 @@ void NoteAttachmentDAO::getRecommendationMonths()
 void NoteAttachmentDAO::getAllRecommendation(const QString &month, int offset)
 {
     MonthPaging::requestPage(recommendationListing(), month, offset);
+}
+
+ClueAttachOutcome::ClueAttachOutcome(const QString &toast)
+    : m_state(std::make_shared<State>())
+{
+    m_state->toast = toast;
+}
+
+DataAccess::Then ClueAttachOutcome::onStored() const
+{
+    return [state = m_state] {
+        state->stored = true;
+        state->toastWhenDue();
+    };
+}
+
+void ClueAttachOutcome::end() const
+{
+    m_state->ended = true;
+    m_state->toastWhenDue();
+}
+
+void ClueAttachOutcome::State::toastWhenDue()
+{
+    if (ended && stored && !toasted) {
+        toasted = true;
+        ToastNotification::ShowToastMessage(toast);
+    }
 }

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QVariantList>
 #include <functional>
+#include <memory>
 
 // The items of a note kept in NoteAttachment (quick texts, pictures, videos,
 // voice recordings, files and web links) and the clues saved into a note
@@ -100,4 +101,28 @@ public:
     // How the open note's items are read again for the note editor after a
     // write; none set: NotesDAO::getNoteItems. Tests count the reads here.
     static void setNoteItemsReader(std::function<void()> reader);
+};
+
+// The success toast of one walk of clue inserts: shown once, when the walk
+// has ended and at least one of its inserts was stored, whichever comes
+// last. A walk whose inserts all failed says no more than the store did.
+class ClueAttachOutcome
+{
+public:
+    explicit ClueAttachOutcome(const QString &toast);
+    // The completion for one insert of the walk.
+    DataAccess::Then onStored() const;
+    // The walk has handed in its last insert.
+    void end() const;
+
+private:
+    struct State
+    {
+        QString toast;
+        bool ended = false;
+        bool stored = false;
+        bool toasted = false;
+        void toastWhenDue();
+    };
+    std::shared_ptr<State> m_state;
 };

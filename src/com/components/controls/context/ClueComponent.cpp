@@ -485,6 +485,8 @@ void ClueComponent::attachTapped()
 
 void ClueComponent::AddRecommendations()
 {
+    if (m_attachCursor == 0)
+        m_outcome.emplace(QString(ATTACHED));
     attachStep();
 }
 
@@ -499,7 +501,9 @@ void ClueComponent::attachStep()
             row.insert(kSelected, false);
             rows.replace(m_attachCursor, row);
             model.oRecommendationData = row;
-            NoteAttachmentDAO().insertNoteRecommendation(model.noteID);
+            // A failed insert shows the store's own toast and no success.
+            NoteAttachmentDAO().insertNoteRecommendation(
+                model.noteID, m_outcome ? m_outcome->onStored() : DataAccess::Then {});
         }
         ++m_attachCursor;
         QTimer::singleShot(ATTACH_STEP_MS, m_stepGuard, [this] { attachStep(); });
@@ -509,7 +513,8 @@ void ClueComponent::attachStep()
         return;
     m_attachCursor = 0;
     m_attachCount = 0;
-    ToastNotification::ShowToastMessage(ATTACHED);
+    if (m_outcome)
+        m_outcome->end();
     rList->setList(nullptr);
     showRecommendations();
 }

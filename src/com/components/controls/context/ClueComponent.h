@@ -1,5 +1,6 @@
 #pragma once
 
+#include "com/model/DataModel/NoteAttachmentDAO.h"
 #include "com/model/DataModel/RecommendationDAO.h"
 #include "model/ObservableList.h"
 
@@ -7,6 +8,7 @@
 #include <QPointer>
 #include <QWidget>
 #include <memory>
+#include <optional>
 
 class BusyIndicator;
 class GetRecommendation;
@@ -148,5 +150,7 @@ private:
     std::unique_ptr<GetRecommendation> m_lookUp;
     int m_attachCursor = 0;
     int m_attachCount = 0;
+    // The running walk's success toast.
+    std::optional<ClueAttachOutcome> m_outcome;
     QPointer<QObject> m_stepGuard;
 };

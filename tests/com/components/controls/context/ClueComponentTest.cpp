@@ -407,6 +407,35 @@ TEST_F(ClueComponentTest, AttachingStoresTheTickedRowsOneStepAtATime)
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM NoteRecommendation WHERE UNoteID = 'N1'").toInt(), 2);
 }
 
+TEST_F(ClueComponentTest, TheSuccessToastFollowsOnlyAStoredClue)
+{
+    addNote("N1", "2026-01-01 10:00:00");
+    AppModel::getInstance().noteID = "N1";
+    exec("CREATE TRIGGER refuse BEFORE INSERT ON NoteRecommendation WHEN NEW.Title = 'Result 2' "
+         "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    open(QVariantList());
+    answered(5);
+    const QString attached = "\nCool.. Tovra attached the clue to your note\n";
+
+    // The only ticked clue is refused: the store's toast alone.
+    rows()[1]->toggleSelected();
+    panel->AddRecommendations();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->attachCursor() == 0; }, kWaitMs));
+    ASSERT_TRUE(drain());
+    QTest::qWait(50);
+    EXPECT_EQ(toasts().count(attached), 0);
+    EXPECT_EQ(toasts().count("NoteAttachmentDAO Error...refused"), 1);
+
+    // One refused, one stored: one success toast.
+    rows()[1]->toggleSelected();
+    rows()[3]->toggleSelected();
+    panel->AddRecommendations();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return toasts().contains(attached); }, kWaitMs));
+    ASSERT_TRUE(drain());
+    EXPECT_EQ(toasts().count(attached), 1);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM NoteRecommendation WHERE UNoteID = 'N1'").toInt(), 1);
+}
+
 TEST_F(ClueComponentTest, OnTheTagScreenAttachOpensTheNoteChooserOnlyWithResults)
 {
     open(QVariantList());
