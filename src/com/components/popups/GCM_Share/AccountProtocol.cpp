@@ -70,8 +70,8 @@ QString firstVerification(const QString &name, const QString &email, const QStri
     return verb("FIRST_VERIFICATION", { userField(name), userField(email), userField(password) });
 }
 
-QString registerAccount(const QString &name, const QString &email, const QString &password,
-    const QString &pendingEmail)
+QString registerAccount(
+    const QString &name, const QString &email, const QString &password, const QString &pendingEmail)
 {
     return verb(email == pendingEmail ? "REGISTER_OLD" : "REGISTER_NEW",
         { userField(name), userField(email), userField(password) });
@@ -100,7 +100,8 @@ QString userSignIn(const QString &email, const QString &password, const QString 
 
 QString sendResetCode(const QString &email)
 {
-    return GCMRequestText::verbFirstSingleValue(QStringLiteral("SEND_RESET_CODE"), userField(email));
+    return GCMRequestText::verbFirstSingleValue(
+        QStringLiteral("SEND_RESET_CODE"), userField(email));
 }
 
 QString verifyResetCode(const QString &code, const QString &email)
@@ -145,8 +146,8 @@ QString profileRequest(
     const QString &userId, const QString &email, const QString &name, const QString &registrationId)
 {
     const QString e = userField(email);
-    return GCMRequestText::message({ QStringLiteral("0"), e, userField(name), e, userId, e, e,
-                                       registrationId },
+    return GCMRequestText::message(
+        { QStringLiteral("0"), e, userField(name), e, userId, e, e, registrationId },
         QStringLiteral("GET_USER_PROFILE_DATA"));
 }
 

@@ -30,13 +30,13 @@ QString saveNewPassword(const QString &password, const QString &email, const QSt
 QString downloadUserData(const QString &userId, const QString &email);
 QString downloadRequestData(const QString &userId, const QString &email);
 // Through GroupMessage.
-QString getGroupChatData(
-    const QString &userId, const QString &email, const QString &name, const QString &registrationId);
-QString getGroupChatUsersData(
-    const QString &userId, const QString &email, const QString &name, const QString &registrationId);
+QString getGroupChatData(const QString &userId, const QString &email, const QString &name,
+    const QString &registrationId);
+QString getGroupChatUsersData(const QString &userId, const QString &email, const QString &name,
+    const QString &registrationId);
 // Through SendMessage: the person-to-person layout, addressed to oneself.
-QString profileRequest(
-    const QString &userId, const QString &email, const QString &name, const QString &registrationId);
+QString profileRequest(const QString &userId, const QString &email, const QString &name,
+    const QString &registrationId);
 
 // --- Replies to the account handler, in the order they are tested ---
 enum class AccountReply {
@@ -44,7 +44,8 @@ enum class AccountReply {
     ServiceNotAvailable, // contains "SERVICE_NOT_AVAILABLE"
     NoPlayServices, // equals "NO_GOOGLE_PLAY_SERVICES"
     UserAlreadyExists, // contains "USER_ALREADY_EXISTS"
-    CodeOrPasswordRefused, // equals "CODE_NOT_CONFIRMED", "RESET_CODE_INCORRECT", "PASSWORD_RESET_ERROR"
+    CodeOrPasswordRefused, // equals "CODE_NOT_CONFIRMED", "RESET_CODE_INCORRECT",
+                           // "PASSWORD_RESET_ERROR"
     PasswordResetSuccessful, // contains
     ValidUserConfirmedHavingCode, // contains
     ValidUserConfirmed, // equals
@@ -69,7 +70,8 @@ enum class PullReply {
     ProfileRecord, // exactly eight "^@" fields: read before the "ERROR" test
     Error, // contains "ERROR"
     GroupChatInfoInserted, // contains "INSERTED_TOVRA_GROUP_CHAT_INFO"
-    ProfileNext, // contains "NO_GROUP_DATA_FOUND", "INSERTED_TOVRA_GROUP_USER" or "NO_GROUP_CHAT_INFO_FOUND"
+    ProfileNext, // contains "NO_GROUP_DATA_FOUND", "INSERTED_TOVRA_GROUP_USER" or
+                 // "NO_GROUP_CHAT_INFO_FOUND"
     Unknown, // none of them: ends the pull as a failure
 };
 PullReply classifyPullReply(const QString &text);

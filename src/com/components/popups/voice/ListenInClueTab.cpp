@@ -98,7 +98,7 @@ public:
         , m_popup(&popup)
         , m_screenName(popup.screenName)
         , m_position(position)
-        , m_outcome(std::make_shared<Outcome>())
+        , m_outcome(QString(ATTACHED))
     {
         m_timer.setSingleShot(true);
         m_timer.setInterval(ATTACH_STEP_MS);
@@ -128,35 +128,13 @@ public:
                 popup->items().replace(m_position, row);
             untickInModel(m_position, row);
             model.oRecommendationData = row;
-            NoteAttachmentDAO().insertNoteRecommendation(
-                model.noteID, [outcome = m_outcome] { outcome->stored(); });
+            NoteAttachmentDAO().insertNoteRecommendation(model.noteID, m_outcome.onStored());
         }
         ++m_position;
         m_timer.start();
     }
 
 private:
-    // The inserts answer after the walk has gone on: the success toast waits
-    // for the first insert that stored its row, and comes once.
-    struct Outcome
-    {
-        bool walked = false;
-        bool anyStored = false;
-        bool told = false;
-        void stored()
-        {
-            anyStored = true;
-            tell();
-        }
-        void tell()
-        {
-            if (!walked || !anyStored || told)
-                return;
-            told = true;
-            ToastNotification::ShowToastMessage(ATTACHED);
-        }
-    };
-
     // The pop-up while it is still open; a closed one is gone for the walk,
     // also before it is deleted.
     ListenInSearchPopup *shown() const
@@ -171,8 +149,7 @@ private:
         if (m_tab)
             m_tab->m_attachPosition = attached ? 0 : m_position;
         if (attached) {
-            m_outcome->walked = true;
-            m_outcome->tell();
+            m_outcome.end();
             if (m_screenName == NOTE_EDITOR_HOST)
                 NotesDAO().getNoteItems();
             if (ListenInSearchPopup *popup = shown())
@@ -188,7 +165,8 @@ private:
     int m_position;
     int m_count = 0;
     bool m_ended = false;
-    std::shared_ptr<Outcome> m_outcome;
+    // The inserts answer after the walk has gone on.
+    ClueAttachOutcome m_outcome;
     QTimer m_timer;
 };
 

@@ -4,10 +4,10 @@
 #include "com/model/ResolutionManager.h"
 #include "com/model/icon/ShelveIconModel.h"
 #include "com/utils/DateUtils.h"
+#include "ui/TapFilter.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QVBoxLayout>
 #include <mutex>
 
@@ -105,6 +105,7 @@ SelectNoteOptionsRenderer::SelectNoteOptionsRenderer(QWidget *parent)
     m_label->setWordWrap(false);
     m_detail->setWordWrap(true);
     m_icon->setAlignment(Qt::AlignCenter);
+    TapFilter::install(this, [this] { Q_EMIT tapped(); });
 
     QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
@@ -211,17 +212,4 @@ void SelectNoteOptionsRenderer::resizeEvent(QResizeEvent *event)
         if (measured != height())
             updateGeometry();
     }
-}
-
-void SelectNoteOptionsRenderer::mousePressEvent(QMouseEvent *event)
-{
-    m_down = event->button() == Qt::LeftButton;
-}
-
-void SelectNoteOptionsRenderer::mouseReleaseEvent(QMouseEvent *event)
-{
-    const bool tap = m_down && rect().contains(event->position().toPoint());
-    m_down = false;
-    if (tap)
-        Q_EMIT tapped();
 }

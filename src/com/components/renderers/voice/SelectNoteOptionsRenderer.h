@@ -58,8 +58,6 @@ Q_SIGNALS:
     void tapped();
 
 protected:
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
@@ -73,5 +71,4 @@ private:
     QString m_title;
     QString m_verticalAlign;
     int m_measuredHeight = -1;
-    bool m_down = false;
 };

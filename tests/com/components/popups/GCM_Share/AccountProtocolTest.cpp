@@ -137,7 +137,8 @@ TEST(AccountProtocolTest, AnIdentityIsWholeOrNone)
 TEST(AccountProtocolTest, TheTwoConfirmationsCarryTheirIdsInOppositeOrders)
 {
     // {user id, registration id}
-    EXPECT_EQ(verificationIds("VERIFICATION_CODE_SENT^R1^U1"), std::pair(QString("U1"), QString("R1")));
+    EXPECT_EQ(
+        verificationIds("VERIFICATION_CODE_SENT^R1^U1"), std::pair(QString("U1"), QString("R1")));
     EXPECT_EQ(confirmedIds("VALID_USER_CONFIRMED_HAVING_CODE^U1^R1"),
         std::pair(QString("U1"), QString("R1")));
     EXPECT_FALSE(verificationIds("VERIFICATION_CODE_SENT^R1"));
