@@ -9,8 +9,9 @@
 
 // The payload of "Tovra_Event" and its kin, and the usual data of a pushed
 // screen. Texts and dates without a value are null/invalid; a list without
-// rows is empty (readers never tell an absent list from an empty one); a record
-// that was not set is the record with its defaults.
+// rows is empty (only the social answers also say when there is no list at
+// all, see resultArrUnset); a record that was not set is the record with its
+// defaults.
 class OptionDataClass
 {
 public:
@@ -21,6 +22,9 @@ public:
     QString Status;
     int isSynced = 0;
     QVariantList resultArr; // result rows (QVariantMap each) or the items chosen
+    // The social answers tell "no row matched" (no list at all) from an empty
+    // list: set together with an empty resultArr.
+    bool resultArrUnset = false;
     QVariantList resultArrAll; // all items of a note, when a note is read back
     double totalNoteSize = 0;
     double totalScrollSize = 0;

@@ -19,6 +19,56 @@ QString GroupDAO::messageTable(const QString &groupId)
     return ok ? QStringLiteral("GRP_") + QString::number(id) : QString();
 }
 
+QString GroupDAO::messageTable(qint64 serverGroupID)
+{
+    return serverGroupID < 0 ? QString() : messageTable(QString::number(serverGroupID));
+}
+
+QString GroupDAO::addedLine(const QString &name, const QString &email)
+{
+    return name + QStringLiteral(" ( ") + email + QStringLiteral(" )  added");
+}
+
+struct GroupDAO::Creation
+{
+    int userCount = -1;
+};
+
+GroupDAO::GroupDAO() = default;
+GroupDAO::~GroupDAO() = default;
+
+int GroupDAO::userCount() const
+{
+    return m_creation ? m_creation->userCount : -1;
+}
+
+// Stand-ins until the group tables land.
+void GroupDAO::createNewGroup(qint64, const QString &, const QString &, const QString &,
+    const QString &, const QString &, const QString &, const QString &, const QString &,
+    const QString &, const QString &, const QString &)
+{
+}
+QString GroupDAO::insertGroupMessage(qint64, const QString &, const QString &, const QString &,
+    const QString &, const QString &, const QString &, const QString &, const QString &, qint64)
+{
+    return {};
+}
+void GroupDAO::updateGroupLastMessage(
+    const QString &, const QString &, const QString &, const QString &)
+{
+}
+void GroupDAO::clearGroupConversation(const QString &) { }
+void GroupDAO::deleteSelectedChatData(const QStringList &, const QString &) { }
+void GroupDAO::addGroupNewUsers(qint64, const QString &, const QString &, const QString &, bool) { }
+void GroupDAO::updateGroupOnUserExit(const QString &, const QString &) { }
+void GroupDAO::updateGroupName(const QString &, const QString &) { }
+void GroupDAO::updateGroupPicName(const QString &, const QString &) { }
+void GroupDAO::deleteFromGroupUser(const QString &) { }
+void GroupDAO::deleteFromBroadcastGroup(const QString &) { }
+void GroupDAO::dropGroupTable(const QString &) { }
+void GroupDAO::updateMsgStatus(qint64, const QString &, int) { }
+void GroupDAO::getLastMsgID(qint64) { }
+
 void GroupDAO::getMsgCount(const QString &groupId)
 {
     const QString table = messageTable(groupId);

@@ -3,6 +3,7 @@
 #include "caret/CaretCodec.h"
 #include "com/vemtik/nativeExtension/Android/GCMRequestText.h"
 
+#include <QSettings>
 #include <array>
 
 namespace AccountProtocol {
@@ -64,6 +65,14 @@ bool matchesRow(const AccountRow &row, const QString &text)
 }
 
 } // namespace
+
+int replyTimeLimitMs()
+{
+    bool ok = false;
+    const int seconds = QSettings().value(QString(ReplyTimeLimitSetting), 60).toInt(&ok);
+    // A broken setting must not turn the limit off or make it instant.
+    return ok && seconds > 0 ? seconds * 1000 : 60 * 1000;
+}
 
 QString firstVerification(const QString &name, const QString &email, const QString &password)
 {

@@ -14,6 +14,11 @@
 // CaretCodec::userField(), so a "^" the user typed never splits a field.
 namespace AccountProtocol {
 
+// How long a request waits for its reply before the exchange gives the form
+// back: the setting "server/replyTimeLimitSeconds", 60 by default.
+inline constexpr QLatin1StringView ReplyTimeLimitSetting { "server/replyTimeLimitSeconds" };
+int replyTimeLimitMs();
+
 // --- Requests (through RegisterGCM unless said otherwise) ---
 QString firstVerification(const QString &name, const QString &email, const QString &password);
 // "REGISTER_OLD" when the address is the pending sign-up's, else "REGISTER_NEW".

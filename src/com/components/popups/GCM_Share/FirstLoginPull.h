@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QObject>
+#include <QTimer>
+
+class GCMEvent;
+
+// After a sign-in or a password reset: the user's groups, their members and
+// the user's own profile, one request at a time on AppModel.gcmLib. Only the
+// profile is written here (AppModel.gcmRegisteredUsername and the profile
+// keys of the configuration); the groups and members are stored by the
+// native side.
+//
+// A reply that does not come within the reply time limit ends the pull as a
+// failure; a late reply is dropped.
+class FirstLoginPull : public QObject
+{
+    Q_OBJECT
+public:
+    explicit FirstLoginPull(QObject *parent = nullptr);
+    ~FirstLoginPull() override;
+
+    // Registers the handler and sends "GET_GROUP_CHAT_DATA".
+    void start();
+    bool isRunning() const;
+    // Takes the handler off without a word (the pop-up closed).
+    void cancel();
+
+    // One step of the pull per reply.
+    void onGcmMessageHandler(const GCMEvent &event);
+
+Q_SIGNALS:
+    // The profile is stored: the pop-up finishes the login.
+    void finished();
+    // The pull ended with its notice shown: the pop-up gives back its close
+    // control.
+    void failed();
+
+private:
+    QTimer m_limit;
+    bool m_running = false;
+};

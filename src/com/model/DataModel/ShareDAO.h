@@ -1,0 +1,174 @@
+#pragma once
+
+#include <QDateTime>
+#include <QLatin1StringView>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantList>
+#include <QVariantMap>
+#include <memory>
+#include <optional>
+
+class SqliteConnection;
+
+// Data access for the social tables of the alert database: the device phone
+// book, the buddies, buddy requests and invitations, the one-to-one
+// conversation history and the group look-ups.
+//
+// Every statement runs on the blocking alert connection: it has finished,
+// and its answer has been broadcast, before the call returns, so a listener
+// may call the same object again from inside the broadcast. An answer is
+// always an operation's last step. Operations noted "reopening" take the
+// connection through openSyncAlertDatabaseConnection(), which opens it again
+// after a close; the others use the held one as it is.
+//
+// Answers are OptionDataClass broadcasts. No row matched: resultArr is left
+// unset (resultArrUnset), never an empty list, except for the merged recent
+// chats, which always carry a list.
+//
+// A failing statement shows "ShareDAO Error... " followed by the database's
+// text, and the operation stops there with no answer (clearPhoneBookTable
+// reports nothing). The object stays usable.
+class ShareDAO
+{
+public:
+    static constexpr QLatin1StringView TOAST_PREFIX { "ShareDAO Error... " };
+    static constexpr QLatin1StringView GCM_SHARE_POPUP { "GCMSharePopup" };
+
+    // Actions and modes of the answers.
+    static constexpr QLatin1StringView PHONEBOOK { "PHONEBOOK" };
+    static constexpr QLatin1StringView CONTACTS { "CONTACTS" };
+    static constexpr QLatin1StringView GET_CONTACTS { "GET_CONTACTS" };
+    static constexpr QLatin1StringView GET_ALL_CONTACTS { "GET_ALL_CONTACTS" };
+    static constexpr QLatin1StringView GET_PHONEBOOK_CONTACTS { "GET_PHONEBOOK_CONTACTS" };
+    static constexpr QLatin1StringView GET_TOVRA_CONTACTS { "GET_TOVRA_CONTACTS" };
+    static constexpr QLatin1StringView GET_TOVRA_REQUESTS { "GET_TOVRA_REQUESTS" };
+    static constexpr QLatin1StringView FRIEND_PROFILE_DETAILS { "FRIEND_PROFILE_DETAILS" };
+    static constexpr QLatin1StringView REFRESH_INVITATION { "REFRESH_INVITATION" };
+    static constexpr QLatin1StringView REFRESH_DATA { "REFRESH_DATA" };
+    static constexpr QLatin1StringView ITEM_DELETED_UPDATED { "ITEM_DELETED_UPDATED" };
+    static constexpr QLatin1StringView GET_CHAT_HISTORY { "GET_CHAT_HISTORY" };
+    static constexpr QLatin1StringView REFRESH_CHAT_HISTORY { "REFRESH_CHAT_HISTORY" };
+    static constexpr QLatin1StringView GET_GROUP_TITLE { "GET_GROUP_TITLE" };
+    static constexpr QLatin1StringView CONVERSATION_CLEARED { "CONVERSATION_CLEARED" };
+    static constexpr QLatin1StringView NAVIGATE_BACK { "NAVIGATE_BACK" };
+    static constexpr QLatin1StringView CONTACT_REMOVED { "CONTACT_REMOVED" };
+    static constexpr QLatin1StringView USER_IS_FRIEND { "USER_IS_FRIEND" };
+    static constexpr QLatin1StringView USER_IS_NOT_FRIEND { "USER_IS_NOT_FRIEND" };
+    static constexpr QLatin1StringView GROUP_DETAILS { "GROUP_DETAILS" };
+
+    // Plain AppModel events of the address test.
+    static constexpr QLatin1StringView IS_IN_CONTACT { "isInContact" };
+    static constexpr QLatin1StringView IS_INVITED_OR_REQUESTED { "isInvitedOrRequested" };
+    static constexpr QLatin1StringView IS_NOT_IN_CONTACT { "isNotInContact" };
+
+    // Rows per conversation page.
+    static constexpr int PAGE_SIZE = 25;
+
+    ShareDAO() = default;
+
+    // --- Phone book ---
+    void clearPhoneBookTable(); // reopening; reports no failure
+    void getAllContacts(bool plain); // reopening
+    void getSearchContacts(const QString &text); // reopening
+    void updatePhonebookTable(const QString &email, const QString &registeredName);
+
+    // --- Requests and invitations ---
+    void insertContactRequestSentInfo(const QString &fromEmail, const QString &fromName,
+        const QString &message, const QString &toEmail, const QString &toName,
+        const QString &serverRequestID); // reopening
+    void insertTovraInvitationData(int serverRequestID, const QString &message,
+        const QString &toEmail, const QString &toName); // reopening
+    void getTovraRequests(); // reopening
+    void deleteTovraRequest(const QString &fromEmail, const QString &toEmail); // reopening
+    void updateTovraRequest(int serverRequestID); // reopening
+
+    // --- Buddies ---
+    // The old row and the new one change in one savepoint: a failed insert
+    // keeps the old row.
+    void insertTovraContact(const QString &friendUserID, const QString &email,
+        const QString &name, const QString &phone, const QString &profileMessage,
+        const QString &dateOfBirth, const QString &location,
+        const QString &picName); // reopening
+    void updateChatHistoryOnFriendAccept(const QString &friendEmail);
+    void getTovraContacts(); // reopening
+    void getFriendProfileDetails(const QString &email); // reopening
+
+    // --- Address test: exactly one of the three AppModel events ---
+    void checkUserIsFriend(const QString &email); // reopening
+    void checkUserIsInvitedOrRequested(const QString &email); // reopening
+
+    // --- Conversation history ---
+    void getUserChatHistory(const QString &myEmail, const QString &friendEmail, int offset);
+    void refreshUserChatHistory(
+        const QString &myEmail, const QString &friendEmail, qint64 lastRowId);
+    void getGroupChatHistory(const QString &groupID, int offset);
+    void refreshGrpChatHistory(const QString &groupID, qint64 lastRowId);
+    void getGroupTitle(const QString &serverGroupID);
+    void updateChatViewedStatus(const QString &friendEmail);
+    void deleteSelectedChatData(const QStringList &shareHistoryIDs);
+    void clearConversation(const QString &myEmail, const QString &friendEmail, bool all = false);
+    void deleteUserChatHistory(const QString &myEmail, const QString &friendEmail);
+
+    // --- Chat partners and group look-ups ---
+    void getRecentContactsChat(bool picker = false);
+    void getGroups();
+    void searchContacts(const QString &text);
+    void getGroupOutsideUsers(const QString &memberEmails);
+    void searchGroupOutsideUsers(const QString &text, const QString &memberEmails);
+    void getusersFriendStatus(const QString &email); // reopening
+    void getUsersGroupActiveStatus(const QString &userID, const QString &serverGroupID); // reopening
+    void getGroupDetails(const QString &serverGroupID); // reopening
+
+    // The failure report of every statement: the toast, nothing else.
+    static void shareDAOQuery_Error(const QString &errorText);
+
+    // --- Shared by ShareDAO and GroupDAO ---
+
+    // The top-pop-up rule: "PhoneBook_Event" while the share dialog
+    // ("GCMSharePopup") is the top pop-up, "Tovra_Event" otherwise (also with
+    // no pop-up open).
+    static QString listChannel();
+
+    // Broadcasts an OptionDataClass {action, mode, resultArr} on channel;
+    // rows empty leaves resultArr unset.
+    static void answer(const QString &channel, const QString &action, const QString &mode,
+        const QList<QVariantMap> &rows);
+
+    // The partner rows of the recent chats: one per FriendsEmailID, from the
+    // partner's last stored row (highest rowid) among the rows that pass,
+    // newest SharedOn first, SharedOnTime a local date. picker leaves out
+    // "CONTACT_UNFRIEND" rows and unfriended rows; without it the rows also
+    // carry isGroup false and isContactUnfriended. withFriendsUserId adds the
+    // partner's FriendsUserID from TOVRAContacts. Runs on the held alert
+    // connection; none with the error's text on failure.
+    static std::optional<QList<QVariantMap>> recentPartnerRows(
+        bool picker, bool withFriendsUserId, QString *errorText);
+
+    // A stored UTC time text as the local date-time the rows carry; an
+    // empty or unreadable text gives an invalid date.
+    static QDateTime localDate(const QVariant &storedUtc);
+
+    // The search pattern: the text upper-cased inside "%" on both sides; an
+    // empty text stays empty (it then matches only empty values).
+    static QString likePattern(const QString &text);
+
+protected:
+    // The held alert connection, and the one reopened when it was closed.
+    static std::shared_ptr<SqliteConnection> heldConnection();
+    static std::shared_ptr<SqliteConnection> reopenedConnection();
+
+    // Runs one statement; on failure reports it through shareDAOQuery_Error
+    // (unless report is false) and returns none.
+    static std::optional<QList<QVariantMap>> run(const std::shared_ptr<SqliteConnection> &db,
+        const QString &sql, const QVariantList &params = {}, bool report = true);
+
+private:
+    // What the running operation remembers until its answer.
+    bool m_plain = false;
+    QString m_emailUnderTest;
+    QList<QVariantMap> m_partnerRows;
+    QString m_buddyEmail;
+};

@@ -1,0 +1,82 @@
+#include "com/model/DataModel/ShareDAO.h"
+
+#include "com/events/TovraEvent.h"
+#include "com/model/AppModel.h"
+#include "com/model/Class/OptionDataClass.h"
+#include "com/model/DataModel/DataAccess.h"
+#include "com/model/DataModel/Manager/DatabaseConnectionManager.h"
+#include "com/vemtik/nativeExtension/Android/ToastNotification.h"
+#include "sqlite/SqliteConnection.h"
+
+namespace {
+
+constexpr QLatin1StringView kNotOpen { "the alert database is not open" };
+
+} // namespace
+
+void ShareDAO::shareDAOQuery_Error(const QString &errorText)
+{
+    ToastNotification::ShowToastMessage(QString(TOAST_PREFIX) + errorText);
+}
+
+QString ShareDAO::listChannel()
+{
+    return AppModel::getInstance().topPopupName() == GCM_SHARE_POPUP
+        ? QString(TovraEvent::PHONEBOOK_EVENT)
+        : QString(TovraEvent::TOVRA_EVENT);
+}
+
+void ShareDAO::answer(const QString &channel, const QString &action, const QString &mode,
+    const QList<QVariantMap> &rows)
+{
+    OptionDataClass data;
+    data.Action = action;
+    data.Mode = mode;
+    data.resultArr = DataAccess::toVariantList(rows);
+    data.resultArrUnset = rows.isEmpty();
+    TovraEvent::getInstance().broadcast(channel, data);
+}
+
+QDateTime ShareDAO::localDate(const QVariant &storedUtc)
+{
+    return DataAccess::localFromUtcText(storedUtc);
+}
+
+QString ShareDAO::likePattern(const QString &text)
+{
+    return text.isEmpty() ? QString() : QLatin1Char('%') + text.toUpper() + QLatin1Char('%');
+}
+
+std::shared_ptr<SqliteConnection> ShareDAO::heldConnection()
+{
+    auto *manager = DatabaseConnectionManager::getInstance();
+    if (!manager)
+        return nullptr;
+    if (manager->sqlSyncAlertConnecton)
+        return manager->sqlSyncAlertConnecton;
+    // Nothing opened it yet this run: the first use opens it.
+    return manager->openSyncAlertDatabaseConnection();
+}
+
+std::shared_ptr<SqliteConnection> ShareDAO::reopenedConnection()
+{
+    auto *manager = DatabaseConnectionManager::getInstance();
+    return manager ? manager->openSyncAlertDatabaseConnection() : nullptr;
+}
+
+std::optional<QList<QVariantMap>> ShareDAO::run(const std::shared_ptr<SqliteConnection> &db,
+    const QString &sql, const QVariantList &params, bool report)
+{
+    if (!db || !db->isOpen()) {
+        if (report)
+            shareDAOQuery_Error(kNotOpen);
+        return std::nullopt;
+    }
+    SqliteResult result;
+    if (!db->run(sql, params, &result)) {
+        if (report)
+            shareDAOQuery_Error(db->errorText());
+        return std::nullopt;
+    }
+    return result.rows;
+}
