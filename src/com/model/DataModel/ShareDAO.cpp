@@ -9,9 +9,7 @@ void ShareDAO::insertContactRequestSentInfo(const QString &, const QString &, co
     const QString &, const QString &, const QString &)
 {
 }
-void ShareDAO::insertTovraInvitationData(int, const QString &, const QString &, const QString &)
-{
-}
+void ShareDAO::insertTovraInvitationData(int, const QString &, const QString &, const QString &) { }
 void ShareDAO::getTovraRequests() { }
 void ShareDAO::deleteTovraRequest(const QString &, const QString &) { }
 void ShareDAO::updateTovraRequest(int) { }

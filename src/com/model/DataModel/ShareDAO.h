@@ -88,9 +88,9 @@ public:
     // --- Buddies ---
     // The old row and the new one change in one savepoint: a failed insert
     // keeps the old row.
-    void insertTovraContact(const QString &friendUserID, const QString &email,
-        const QString &name, const QString &phone, const QString &profileMessage,
-        const QString &dateOfBirth, const QString &location,
+    void insertTovraContact(const QString &friendUserID, const QString &email, const QString &name,
+        const QString &phone, const QString &profileMessage, const QString &dateOfBirth,
+        const QString &location,
         const QString &picName); // reopening
     void updateChatHistoryOnFriendAccept(const QString &friendEmail);
     void getTovraContacts(); // reopening
@@ -119,7 +119,8 @@ public:
     void getGroupOutsideUsers(const QString &memberEmails);
     void searchGroupOutsideUsers(const QString &text, const QString &memberEmails);
     void getusersFriendStatus(const QString &email); // reopening
-    void getUsersGroupActiveStatus(const QString &userID, const QString &serverGroupID); // reopening
+    void getUsersGroupActiveStatus(
+        const QString &userID, const QString &serverGroupID); // reopening
     void getGroupDetails(const QString &serverGroupID); // reopening
 
     // The failure report of every statement: the toast, nothing else.

@@ -1,10 +1,9 @@
-#include "com/model/DataModel/ShareDAO.h"
-
 #include "com/events/TovraEvent.h"
 #include "com/model/AppModel.h"
 #include "com/model/Class/OptionDataClass.h"
 #include "com/model/DataModel/DataAccess.h"
 #include "com/model/DataModel/Manager/DatabaseConnectionManager.h"
+#include "com/model/DataModel/ShareDAO.h"
 #include "com/vemtik/nativeExtension/Android/ToastNotification.h"
 #include "sqlite/SqliteConnection.h"
 

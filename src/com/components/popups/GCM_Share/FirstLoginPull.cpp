@@ -10,6 +10,12 @@ FirstLoginPull::FirstLoginPull(QObject *parent)
 FirstLoginPull::~FirstLoginPull() = default;
 
 void FirstLoginPull::start() { }
-bool FirstLoginPull::isRunning() const { return m_running; }
-void FirstLoginPull::cancel() { m_running = false; }
+bool FirstLoginPull::isRunning() const
+{
+    return m_running;
+}
+void FirstLoginPull::cancel()
+{
+    m_running = false;
+}
 void FirstLoginPull::onGcmMessageHandler(const GCMEvent &) { }
