@@ -140,22 +140,21 @@ std::optional<QList<QVariantMap>> ShareDAO::recentPartnerRows(
     const Filter filter = Filter::partners(picker);
     // One pass over the table yields both each partner's last passing row and
     // the partner's unread received rows of every kind, deleted or not.
-    QString sql
-        = QStringLiteral(
-            "SELECT %1, h.isContactUnfriended, p.NewMsgCount%2 "
-            "FROM (SELECT MAX(CASE WHEN %3 THEN rowid END) AS lastRow, "
-            "COUNT(CASE WHEN ShareType = ? AND isViewed = 0 THEN 1 END) AS NewMsgCount "
-            "FROM ShareHistory GROUP BY FriendsEmailID) p "
-            "JOIN ShareHistory h ON h.rowid = p.lastRow%4 "
-            "ORDER BY h.SharedOn DESC, h.rowid DESC")
-              .arg(kPickerColumns,
-                  withFriendsUserId ? QStringLiteral(", t.FriendsUserID") : QString(), filter.where,
-                  withFriendsUserId
-                      ? QStringLiteral(" LEFT JOIN (SELECT EmailID, MAX(RowID) AS lastContact "
-                                       "FROM TOVRAContacts GROUP BY EmailID) c "
-                                       "ON c.EmailID = h.FriendsEmailID "
-                                       "LEFT JOIN TOVRAContacts t ON t.RowID = c.lastContact")
-                      : QString());
+    // The buddy id comes from the address's last stored TOVRAContacts row.
+    const QString buddyId = withFriendsUserId ? QStringLiteral(", t.FriendsUserID") : QString();
+    const QString buddyJoin = withFriendsUserId
+        ? QStringLiteral(" LEFT JOIN (SELECT EmailID, MAX(RowID) AS lastContact "
+                         "FROM TOVRAContacts GROUP BY EmailID) c ON c.EmailID = h.FriendsEmailID "
+                         "LEFT JOIN TOVRAContacts t ON t.RowID = c.lastContact")
+        : QString();
+    const QString sql = QStringLiteral(
+        "SELECT %1, h.isContactUnfriended, p.NewMsgCount%2 "
+        "FROM (SELECT MAX(CASE WHEN %3 THEN rowid END) AS lastRow, "
+        "COUNT(CASE WHEN ShareType = ? AND isViewed = 0 THEN 1 END) AS NewMsgCount "
+        "FROM ShareHistory GROUP BY FriendsEmailID) p "
+        "JOIN ShareHistory h ON h.rowid = p.lastRow%4 "
+        "ORDER BY h.SharedOn DESC, h.rowid DESC")
+                            .arg(kPickerColumns, buddyId, filter.where, buddyJoin);
     QVariantList params = filter.params;
     params << QString(kReceived);
 
