@@ -37,16 +37,16 @@ protected:
         model.gcmRegisteredEmailID = "cat@x.org";
     }
 
-    QList<QVariantMap> rows(const QString &table, const QString &where = "1",
-        const QVariantList &params = {})
+    QList<QVariantMap> rows(
+        const QString &table, const QString &where = "1", const QVariantList &params = {})
     {
         return alertQuery("SELECT * FROM " + table + " WHERE " + where + " ORDER BY rowid", params);
     }
 
     bool tableExists(const QString &name)
     {
-        return alertScalar("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = ?",
-                   { name })
+        return alertScalar(
+                   "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = ?", { name })
                    .toInt()
             == 1;
     }
@@ -56,10 +56,9 @@ protected:
     {
         addRow("BroadcastGroup",
             { { "GroupID", "G" + QString::number(serverId) }, { "ServerGroupID", serverId },
-                { "GroupTitle", title }, { "ProfilePic", "old.jpg" },
-                { "LastMessage", "earlier" }, { "LastMessageType", "MESSAGE" },
-                { "LastMessageOn", "2026-02-01 10:00:00" }, { "LastMessageBy", "Ann" },
-                { "ShareType", "RECEIVED" }, { "NewMsgCount", 5 } });
+                { "GroupTitle", title }, { "ProfilePic", "old.jpg" }, { "LastMessage", "earlier" },
+                { "LastMessageType", "MESSAGE" }, { "LastMessageOn", "2026-02-01 10:00:00" },
+                { "LastMessageBy", "Ann" }, { "ShareType", "RECEIVED" }, { "NewMsgCount", 5 } });
     }
 
     void addMember(qint64 serverId, const QString &rowId, qint64 userId, const QString &name)
@@ -82,9 +81,8 @@ protected:
     // The three membership lists of a creation with Ann and Bob.
     void createWithAnnAndBob(GroupDAO &dao, qint64 serverId = 12)
     {
-        dao.createNewGroup(serverId, "Trip", "GROUP", "trip.jpg", "501", "Cat",
-            "New group created", "INFO", kReplyTime, "601;602", "ann@x.org;bob@x.org",
-            "Ann;Bob");
+        dao.createNewGroup(serverId, "Trip", "GROUP", "trip.jpg", "501", "Cat", "New group created",
+            "INFO", kReplyTime, "601;602", "ann@x.org;bob@x.org", "Ann;Bob");
     }
 
     bool waitForMembers(int count)
@@ -195,8 +193,8 @@ TEST_F(GroupDAOTest, CreationWritesTheCreatorAtOnceAndEachMemberAfterItsTimer)
 TEST_F(GroupDAOTest, AGroupWithoutMembersHoldsOnlyTheCreator)
 {
     GroupDAO dao;
-    dao.createNewGroup(7, "Solo", "GROUP", "", "501", "Cat", "New group created", "INFO",
-        kReplyTime, "", "", "");
+    dao.createNewGroup(
+        7, "Solo", "GROUP", "", "501", "Cat", "New group created", "INFO", kReplyTime, "", "", "");
     QTest::qWait(3 * GroupDAO::MEMBER_DELAY_MS);
 
     EXPECT_EQ(texts(rows("GroupUser"), "Name"), QStringList({ "Cat" }));
@@ -222,10 +220,10 @@ TEST_F(GroupDAOTest, TheMessageTableHasTheColumnsInOrderWithTheirDeclaredTypes)
     EXPECT_EQ(columns,
         QStringList({ "GMID  pk notnull", "ServerGroupID INTEGER", "SentByName VARCHAR(100)",
             "SentByEmail VARCHAR(100)", "Message TEXT", "MessageType VARCHAR(10)",
-            "ShareType VARCHAR(10)", "NoteID VARCHAR(100)", "NoteTitle TEXT",
-            "DbName VARCHAR(255)", "isViewed BOOLEAN", "isSynced INTEGER", "isDeleted BOOLEAN",
-            "isNoteDeleted BOOLEAN", "MsgStatus INTEGER", "FileName VARCHAR(100)",
-            "FilePath VARCHAR(100)", "FileSize NUMBER", "SharedOn VARCHAR(36)" }));
+            "ShareType VARCHAR(10)", "NoteID VARCHAR(100)", "NoteTitle TEXT", "DbName VARCHAR(255)",
+            "isViewed BOOLEAN", "isSynced INTEGER", "isDeleted BOOLEAN", "isNoteDeleted BOOLEAN",
+            "MsgStatus INTEGER", "FileName VARCHAR(100)", "FilePath VARCHAR(100)",
+            "FileSize NUMBER", "SharedOn VARCHAR(36)" }));
 }
 
 TEST_F(GroupDAOTest, AnExistingMessageTableKeepsItsRowsAndGetsTheNewLines)
@@ -270,8 +268,8 @@ TEST_F(GroupDAOTest, AFailedGroupRowLeavesNoTableMembersOrSummary)
 TEST_F(GroupDAOTest, AMemberIdThatIsNoNumberIsStoredAsZero)
 {
     GroupDAO dao;
-    dao.createNewGroup(12, "Trip", "GROUP", "", "501", "Cat", "", "INFO", kReplyTime, "x601",
-        "ann@x.org", "Ann");
+    dao.createNewGroup(
+        12, "Trip", "GROUP", "", "501", "Cat", "", "INFO", kReplyTime, "x601", "ann@x.org", "Ann");
     ASSERT_TRUE(waitForMembers(2));
     EXPECT_EQ(texts(rows("GroupUser"), "UserID"), QStringList({ "501", "0" }));
 }
@@ -317,7 +315,8 @@ TEST_P(RefusedGroupId, RunsNoStatementAndReportsNothing)
 INSTANTIATE_TEST_SUITE_P(Texts, RefusedGroupId,
     testing::Values(GroupIdCase { "Empty", "" }, GroupIdCase { "Letter", "7a" },
         GroupIdCase { "Statement", "12; DROP TABLE x" }, GroupIdCase { "Negative", "-1" },
-        GroupIdCase { "LeadingSpace", " 12" }, GroupIdCase { "NineteenDigits", "1234567890123456789" },
+        GroupIdCase { "LeadingSpace", " 12" },
+        GroupIdCase { "NineteenDigits", "1234567890123456789" },
         GroupIdCase { "OtherDigits", QString::fromUtf8("\xef\xbc\x91\xef\xbc\x92") },
         GroupIdCase { "Quote", "12\"" }),
     [](const auto &row) { return std::string(row.param.name); });
@@ -501,8 +500,8 @@ TEST_F(GroupDAOTest, TheSummaryGoesToTheNamedGroupOrTheOneThisObjectCreated)
     EXPECT_EQ(g["NewMsgCount"].toInt(), 5) << "the unread count is not this class's";
 
     GroupDAO creator;
-    creator.createNewGroup(12, "Trip", "GROUP", "", "501", "Cat", "New group created", "INFO",
-        kReplyTime, "", "", "");
+    creator.createNewGroup(
+        12, "Trip", "GROUP", "", "501", "Cat", "New group created", "INFO", kReplyTime, "", "", "");
     creator.updateGroupLastMessage("pic.jpg", "FILE", "Cat");
     EXPECT_EQ(texts(rows("BroadcastGroup"), "LastMessage"), QStringList({ "hi", "pic.jpg" }));
     expectNothingReported();
