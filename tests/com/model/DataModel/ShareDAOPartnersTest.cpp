@@ -458,6 +458,7 @@ TEST_F(ShareDAOPartnersTest, SearchFindsPartnersByNameOrAddressWithWildcards)
         { { "FriendsName", "Dan" }, { "NotificationType", "CONTACT_REQUEST_MESSAGE" } });
     chat("eve@x.org", "13:00", { { "FriendsName", "Eve" }, { "isDeleted", 1 } });
     chat("", "07:00", { { "FriendsName", "" } });
+    chat("jo@q.net", "06:00", { { "FriendsName", "Jürgen" } });
 
     struct Case
     {
@@ -466,9 +467,10 @@ TEST_F(ShareDAOPartnersTest, SearchFindsPartnersByNameOrAddressWithWildcards)
     };
     const Case cases[] = {
         { "ann", { "ann@x.org" } }, // either case, inside the name
+        { "jür", { "jo@q.net" } }, // a letter beyond A to Z as typed
         { "BOB@X", { "bob@x.org" } }, // the address; unfriended is still found
-        { "%", { "cat@y.org", "bob@x.org", "ann@x.org", "" } },
-        { "_", { "cat@y.org", "bob@x.org", "ann@x.org" } },
+        { "%", { "cat@y.org", "bob@x.org", "ann@x.org", "", "jo@q.net" } },
+        { "_", { "cat@y.org", "bob@x.org", "ann@x.org", "jo@q.net" } },
         { "c_t", { "cat@y.org" } },
         { "@_.org", { "cat@y.org", "bob@x.org", "ann@x.org" } },
         { "dan", {} },
