@@ -150,7 +150,10 @@ public:
         m_line->setFrame(false);
         m_line->setMaxLength(maxChar());
         m_line->setAttribute(Qt::WA_MacShowFocusRect, false);
-        m_line->setStyleSheet(QStringLiteral("background: transparent; border: none;"));
+        // The field's own look, which the hidden field would have shown.
+        m_line->setStyleSheet(QStringLiteral(
+            "QLineEdit { background: #FFFFFF; color: #333333; border: 1px solid #BDBDBD;"
+            " border-bottom-color: #9E9E9E; }"));
         field()->hide();
         setFocusProxy(m_line);
         connect(m_line, &QLineEdit::textEdited, this, [this](const QString &t) { setText(t); });
@@ -168,7 +171,8 @@ protected:
         NativeTextInput::resizeEvent(event);
         m_line->setFont(field()->font());
         const QMargins pad = field()->padding();
-        m_line->setGeometry(field()->geometry().marginsRemoved(pad + QMargins(4, 0, 4, 0)));
+        m_line->setTextMargins(pad.left() + 2, 0, pad.right() + 2, 0);
+        m_line->setGeometry(field()->geometry());
     }
 
 private:
@@ -261,7 +265,7 @@ GCM_Register_SharePopup::GCM_Register_SharePopup(QWidget *parent)
         "QPushButton#btnSignIn { background: #33475B; }"
         "QPushButton#btnSignUp:pressed, QPushButton#btnSignIn:pressed,"
         " QPushButton#btnBar:pressed { background: #14528A; }"
-        "QPushButton#btnBar:disabled { background: #9DB5CC; }"
+        "QPushButton#btnBar:disabled { background: #9DB5CC; color: #EEF3F8; }"
         "QPushButton[link=\"true\"] { border: none; background: transparent; color: #1C6FB8;"
         " text-decoration: underline; padding: 4px; }"
         "QPushButton[link=\"true\"]:pressed { color: #14528A; }"));
@@ -520,9 +524,10 @@ void GCM_Register_SharePopup::updateLayout(const QSize &stageSize)
     // The form keeps to a readable width on wide screens.
     const int width = qMin(stageSize.width() * 85 / 100, 900);
     for (const Ui::Shown &s : std::as_const(u.shown)) {
-        if (auto *in = qobject_cast<NativeInput *>(s.widget))
+        if (auto *in = qobject_cast<NativeInput *>(s.widget)) {
+            in->setFixedWidth(width);
             in->setWidth(width);
-        else if (qobject_cast<QLabel *>(s.widget) && s.widget != u.imgLogo)
+        } else if (qobject_cast<QLabel *>(s.widget) && s.widget != u.imgLogo)
             s.widget->setFixedWidth(width);
     }
     u.btnBar->setFixedWidth(width);
@@ -569,8 +574,10 @@ void GCM_Register_SharePopup::applyDensity()
         if (!in)
             continue;
         in->setFontSize(f.inputFont);
-        if (f.inputHeight > 0)
+        if (f.inputHeight > 0) {
+            in->setFixedHeight(f.inputHeight);
             in->setHeight(f.inputHeight);
+        }
     }
     for (QWidget *w : { static_cast<QWidget *>(u.labVerifyMsg), static_cast<QWidget *>(u.labForgot),
              static_cast<QWidget *>(u.labForgot2) })
