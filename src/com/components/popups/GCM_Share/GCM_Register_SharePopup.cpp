@@ -21,8 +21,10 @@
 
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
@@ -133,6 +135,21 @@ template <typename Row, size_t N> const Row &rowFor(const Row (&rows)[N], const 
 int own(int size, int fallback)
 {
     return size > 0 ? size : fallback;
+}
+
+// The close control is disabled while a request is out: its cross fades.
+QIcon closeIcon(const QImage &cross)
+{
+    const QPixmap normal = QPixmap::fromImage(cross);
+    QPixmap faded(normal.size());
+    faded.fill(Qt::transparent);
+    QPainter painter(&faded);
+    painter.setOpacity(0.35);
+    painter.drawPixmap(0, 0, normal);
+    painter.end();
+    QIcon icon(normal);
+    icon.addPixmap(faded, QIcon::Disabled);
+    return icon;
 }
 
 // A password input: the same look as the text inputs, but what is typed is
@@ -565,7 +582,7 @@ void GCM_Register_SharePopup::applyDensity()
             ? icon.scaledToHeight(headerHeight * 4 / 5, Qt::SmoothTransformation)
             : icon));
     u.btnClose->setFixedSize(f.closeWidth, headerHeight);
-    u.btnClose->setIcon(QPixmap::fromImage(icons.getIcon("Cancel")));
+    u.btnClose->setIcon(closeIcon(icons.getIcon("Cancel")));
     const int side = headerHeight * 3 / 5;
     u.btnClose->setIconSize(QSize(side, side));
 
