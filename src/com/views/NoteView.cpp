@@ -886,8 +886,7 @@ void NoteView::moveToNotebook()
 void NoteView::shareNote()
 {
     const bool signedIn = !AppModel::getInstance().gcmRegisteredEmailID.isEmpty();
-    openPopup(
-        signedIn ? QStringLiteral("GCMSharePopup") : QStringLiteral("GCMRegisterPopup"),
+    openPopup(signedIn ? QStringLiteral("GCMSharePopup") : QStringLiteral("GCMRegisterPopup"),
         { { QStringLiteral("noteTitle"), m_nav.noteTitle.trimmed() } });
 }
 

@@ -21,8 +21,10 @@
 
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
@@ -135,6 +137,21 @@ int own(int size, int fallback)
     return size > 0 ? size : fallback;
 }
 
+// The close control is disabled while a request is out: its cross fades.
+QIcon closeIcon(const QImage &cross)
+{
+    const QPixmap normal = QPixmap::fromImage(cross);
+    QPixmap faded(normal.size());
+    faded.fill(Qt::transparent);
+    QPainter painter(&faded);
+    painter.setOpacity(0.35);
+    painter.drawPixmap(0, 0, normal);
+    painter.end();
+    QIcon icon(normal);
+    icon.addPixmap(faded, QIcon::Disabled);
+    return icon;
+}
+
 // A password input: the same look as the text inputs, but what is typed is
 // shown as dots. The typing goes to a masked line over the input's own field,
 // which keeps the text, so the input reads and writes as every other one.
@@ -150,7 +167,10 @@ public:
         m_line->setFrame(false);
         m_line->setMaxLength(maxChar());
         m_line->setAttribute(Qt::WA_MacShowFocusRect, false);
-        m_line->setStyleSheet(QStringLiteral("background: transparent; border: none;"));
+        // The field's own look, which the hidden field would have shown.
+        m_line->setStyleSheet(QStringLiteral(
+            "QLineEdit { background: #FFFFFF; color: #333333; border: 1px solid #BDBDBD;"
+            " border-bottom-color: #9E9E9E; }"));
         field()->hide();
         setFocusProxy(m_line);
         connect(m_line, &QLineEdit::textEdited, this, [this](const QString &t) { setText(t); });
@@ -168,7 +188,8 @@ protected:
         NativeTextInput::resizeEvent(event);
         m_line->setFont(field()->font());
         const QMargins pad = field()->padding();
-        m_line->setGeometry(field()->geometry().marginsRemoved(pad + QMargins(4, 0, 4, 0)));
+        m_line->setTextMargins(pad.left() + 2, 0, pad.right() + 2, 0);
+        m_line->setGeometry(field()->geometry());
     }
 
 private:
@@ -261,7 +282,7 @@ GCM_Register_SharePopup::GCM_Register_SharePopup(QWidget *parent)
         "QPushButton#btnSignIn { background: #33475B; }"
         "QPushButton#btnSignUp:pressed, QPushButton#btnSignIn:pressed,"
         " QPushButton#btnBar:pressed { background: #14528A; }"
-        "QPushButton#btnBar:disabled { background: #9DB5CC; }"
+        "QPushButton#btnBar:disabled { background: #9DB5CC; color: #EEF3F8; }"
         "QPushButton[link=\"true\"] { border: none; background: transparent; color: #1C6FB8;"
         " text-decoration: underline; padding: 4px; }"
         "QPushButton[link=\"true\"]:pressed { color: #14528A; }"));
@@ -520,9 +541,10 @@ void GCM_Register_SharePopup::updateLayout(const QSize &stageSize)
     // The form keeps to a readable width on wide screens.
     const int width = qMin(stageSize.width() * 85 / 100, 900);
     for (const Ui::Shown &s : std::as_const(u.shown)) {
-        if (auto *in = qobject_cast<NativeInput *>(s.widget))
+        if (auto *in = qobject_cast<NativeInput *>(s.widget)) {
+            in->setFixedWidth(width);
             in->setWidth(width);
-        else if (qobject_cast<QLabel *>(s.widget) && s.widget != u.imgLogo)
+        } else if (qobject_cast<QLabel *>(s.widget) && s.widget != u.imgLogo)
             s.widget->setFixedWidth(width);
     }
     u.btnBar->setFixedWidth(width);
@@ -560,7 +582,7 @@ void GCM_Register_SharePopup::applyDensity()
             ? icon.scaledToHeight(headerHeight * 4 / 5, Qt::SmoothTransformation)
             : icon));
     u.btnClose->setFixedSize(f.closeWidth, headerHeight);
-    u.btnClose->setIcon(QPixmap::fromImage(icons.getIcon("Cancel")));
+    u.btnClose->setIcon(closeIcon(icons.getIcon("Cancel")));
     const int side = headerHeight * 3 / 5;
     u.btnClose->setIconSize(QSize(side, side));
 
@@ -569,8 +591,10 @@ void GCM_Register_SharePopup::applyDensity()
         if (!in)
             continue;
         in->setFontSize(f.inputFont);
-        if (f.inputHeight > 0)
+        if (f.inputHeight > 0) {
+            in->setFixedHeight(f.inputHeight);
             in->setHeight(f.inputHeight);
+        }
     }
     for (QWidget *w : { static_cast<QWidget *>(u.labVerifyMsg), static_cast<QWidget *>(u.labForgot),
              static_cast<QWidget *>(u.labForgot2) })

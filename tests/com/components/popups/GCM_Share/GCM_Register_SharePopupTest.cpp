@@ -912,6 +912,89 @@ TEST_F(AccountPopupTest, ASignInStoresTheIdentityAndHandsOverToThePull)
     EXPECT_TRUE(busy());
 }
 
+TEST_F(AccountPopupTest, AfterASignInThePullFetchesGroupsMembersAndProfileThenFinishes)
+{
+    const QString groups = "GroupMessage:GET_GROUP_CHAT_DATA^U1^ann@example.org^Ann^R1";
+    const QString members = "GroupMessage:GET_GROUP_CHAT_USERS_DATA^U1^ann@example.org^Ann^R1";
+    const QString profile = "SendMessage:0^ann@example.org^Ann^ann@example.org^U1^ann@example.org"
+                            "^ann@example.org^R1^GET_USER_PROFILE_DATA";
+    const QString record = "P^@Ann Lee^@x^@Busy^@1990-01-01^@555^@Pune^@ann.jpg";
+    struct Case
+    {
+        const char *name;
+        QStringList replies; // after "SET_UP_SHARE_INFO"
+        QStringList requests; // from "SET_UP_SHARE_INFO" on
+        bool finished;
+    };
+    const Case cases[] {
+        { "without groups", { "NO_GROUP_DATA_FOUND", record }, { groups, profile }, true },
+        { "with groups", { "INSERTED_TOVRA_GROUP_CHAT_INFO", "INSERTED_TOVRA_GROUP_USER", record },
+            { groups, members, profile }, true },
+        { "a failure on the way", { "INSERTED_TOVRA_GROUP_CHAT_INFO", "SERVER_ERROR" },
+            { groups, members }, false },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        resetModel();
+        open("TOVRA_DROPBOX_LOGIN");
+        toSignIn("ann@example.org", "pw");
+        submit();
+        reply("SIGN_IN_OK^Ann^ann@example.org^U1^R1^,,,");
+        bridge.clearCalls();
+        reply("SET_UP_SHARE_INFO");
+        for (const QString &r : c.replies)
+            reply(r);
+        EXPECT_EQ(sent(), c.requests);
+        EXPECT_EQ(model.gcmRegisteredEmailID, "ann@example.org");
+        if (c.finished) {
+            EXPECT_EQ(model.gcmRegisteredUsername, "Ann Lee");
+            EXPECT_EQ(toasts().last(), "Login Successful...");
+            EXPECT_EQ(stackNames(), QStringList { "SyncPopup" });
+            EXPECT_TRUE(gone());
+            stage->popups()->topPopup()->close();
+        } else {
+            // The pull tells its own failure; the user closes the pop-up.
+            EXPECT_EQ(toasts().last(), "\nAn error occurred... Please try again...\n");
+            EXPECT_FALSE(toasts().contains("Login Successful..."));
+            EXPECT_EQ(stackNames(), QStringList { "GCMRegisterPopup" });
+            EXPECT_TRUE(busy());
+            EXPECT_FALSE(mainEnabled());
+            EXPECT_TRUE(closeEnabled());
+            tap("btnClose");
+            EXPECT_TRUE(gone());
+            EXPECT_EQ(model.gcmRegisteredUserID, "U1") << "signed in all the same";
+        }
+        settle();
+    }
+}
+
+TEST_F(AccountPopupTest, ClosingDuringThePullStopsIt)
+{
+    open();
+    tap("btnSignIn");
+    tap("labForgotPassword");
+    type("txtForgotEmailID", "ann@example.org");
+    submit();
+    reply("RESET_CODE_SENT");
+    type("txtForgotCode", "K3Y");
+    submit();
+    reply("RESET_CODE_VERIFIED");
+    type("txtForgotPassword", "n3w");
+    type("txtForgotPasswordRetype", "n3w");
+    submit();
+    reply("PASSWORD_RESET_SUCCESSFUL^Ann^ann@example.org^U1^R1^,,,");
+    reply("SET_UP_SHARE_INFO");
+    EXPECT_EQ(lastSent(), "GroupMessage:GET_GROUP_CHAT_DATA^U1^ann@example.org^Ann^R1");
+    popup->close();
+    EXPECT_TRUE(gone());
+    EXPECT_FALSE(model.gcmLib->hasEventListener(GCMEvent::REGISTER));
+    bridge.clearCalls();
+    reply("NO_GROUP_DATA_FOUND");
+    EXPECT_EQ(sent(), QStringList {});
+    EXPECT_FALSE(toasts().contains("Login Successful..."));
+    settle();
+}
+
 // --- what is opened after the login ---------------------------------------------------
 
 TEST_F(AccountPopupTest, TheFinishedLoginOpensWhatTheCallerAskedFor)
