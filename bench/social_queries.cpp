@@ -188,7 +188,7 @@ void fillContacts(sqlite3 *db)
     for (int i = 0; i < kRequestRows; ++i) {
         static const char *const types[] = { "SENT", "RECEIVED", "INVITATION" };
         const char *type = types[i % 3];
-        const int who = kPhoneBookPartners + (i * 7) % 3700;
+        const int who = kPhoneBookPartners + (i * 7) % 1500; // most parties twice
         const QByteArray other = contact(who);
         const QByteArray otherName = "Contact " + QByteArray::number(who);
         const bool received = i % 3 == 1;

@@ -234,9 +234,10 @@ QStringList AlertSchema::indexStatements()
         QStringLiteral("CREATE INDEX IF NOT EXISTS idxShareHistoryFriend ON ShareHistory "
                        "(FriendsEmailID, ShareType, isViewed, isDeleted, NotificationType, "
                        "isContactUnfriended)"),
-        // A conversation's pages and refreshes, and the read mark.
+        // A conversation's pages and refreshes, and the read mark. With
+        // isDeleted too, a page's row ids come from the index alone.
         QStringLiteral("CREATE INDEX IF NOT EXISTS idxShareHistoryPair ON ShareHistory "
-                       "(ByEmailID, ToEmailID)"),
+                       "(ByEmailID, ToEmailID, isDeleted)"),
         // The request status and message of every phone-book row.
         QStringLiteral("CREATE INDEX IF NOT EXISTS idxInvitesRequestsTo ON TOVRAInvitesRequests "
                        "(ToEmailID)"),

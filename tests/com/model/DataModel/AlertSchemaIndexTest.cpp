@@ -126,7 +126,14 @@ INSTANTIATE_TEST_SUITE_P(Shapes, AlertQueryPlans,
         PlanCase { "PairRefresh",
             "SELECT *, rowid FROM ShareHistory WHERE ByEmailID IN (?, ?) AND ToEmailID IN (?, ?) "
             "AND ToEmailID <> ByEmailID AND isDeleted = 0 AND rowid > 40000 ORDER BY rowid",
-            "idxShareHistoryPair (ByEmailID=? AND ToEmailID=? AND rowid>?)" },
+            "idxShareHistoryPair (ByEmailID=? AND ToEmailID=? AND isDeleted=? AND rowid>?)" },
+        // A deep page of a long conversation: the row ids sorted from the
+        // index alone, then only the page's rows read.
+        PlanCase { "PairPageByRowIds",
+            "SELECT *, rowid FROM ShareHistory WHERE rowid IN (SELECT rowid FROM ShareHistory "
+            "WHERE ByEmailID IN (?, ?) AND ToEmailID IN (?, ?) AND ToEmailID <> ByEmailID AND "
+            "isDeleted = 0 ORDER BY rowid DESC LIMIT 25 OFFSET 1000) ORDER BY rowid DESC",
+            "SEARCH ShareHistory USING COVERING INDEX idxShareHistoryPair" },
         PlanCase { "ReadMark", "UPDATE ShareHistory SET isViewed = 1 WHERE ByEmailID = ?",
             "SEARCH ShareHistory USING INDEX idxShareHistoryPair (ByEmailID=?)" },
         // Each partner's last passing row and unread count in one pass, from
