@@ -33,7 +33,7 @@ class HomeDrawer : public QFrame
 {
     Q_OBJECT
 public:
-    static constexpr QLatin1StringView SIGN_IN_POPUP { "GCM_Register_SharePopup" };
+    static constexpr QLatin1StringView SIGN_IN_POPUP { "GCMRegisterPopup" };
     static constexpr QLatin1StringView DROPBOX_LOGIN { "TOVRA_DROPBOX_LOGIN" };
     static constexpr QLatin1StringView SIGN_IN { "Sign In" };
     static constexpr QLatin1StringView NOT_SYNCED { "not synced to dropbox yet" };

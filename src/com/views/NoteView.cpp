@@ -887,7 +887,7 @@ void NoteView::shareNote()
 {
     const bool signedIn = !AppModel::getInstance().gcmRegisteredEmailID.isEmpty();
     openPopup(
-        signedIn ? QStringLiteral("ShareNotePopup") : QStringLiteral("GCM_Register_SharePopup"),
+        signedIn ? QStringLiteral("GCMSharePopup") : QStringLiteral("GCMRegisterPopup"),
         { { QStringLiteral("noteTitle"), m_nav.noteTitle.trimmed() } });
 }
 

@@ -237,7 +237,7 @@ TEST_F(HomeDrawerTest, SignedOutChatTargetsCloseTheDrawerAndAskToSignIn)
     ASSERT_TRUE(openFully(drawer));
     drawer->rowTapped(u"hChat");
     EXPECT_FALSE(AppModel::getInstance().isHomeMenuOpen);
-    EXPECT_EQ(topPopupName(), "GCM_Register_SharePopup");
+    EXPECT_EQ(topPopupName(), "GCMRegisterPopup");
     auto *popup = stage->findChild<PlaceholderPopup *>();
     ASSERT_TRUE(popup);
     EXPECT_FALSE(popup->data().isValid()) << "no mode text";
@@ -264,7 +264,7 @@ TEST_F(HomeDrawerTest, TheTabsOpenTheirScreensOrSignIn)
     screen = home();
     screen->btnChat()->click();
     EXPECT_EQ(top(), screen);
-    EXPECT_EQ(topPopupName(), "GCM_Register_SharePopup");
+    EXPECT_EQ(topPopupName(), "GCMRegisterPopup");
     stage->findChild<Popup *>()->close();
 
     signIn();
@@ -300,7 +300,7 @@ TEST_F(HomeDrawerTest, TheUserCardAndSyncRowActByTheSignIn)
     drawer->syncTapped();
     auto *signInPopup = stage->findChild<PlaceholderPopup *>();
     ASSERT_TRUE(signInPopup);
-    EXPECT_EQ(signInPopup->popupName(), "GCM_Register_SharePopup");
+    EXPECT_EQ(signInPopup->popupName(), "GCMRegisterPopup");
     EXPECT_EQ(signInPopup->data().toString(), "TOVRA_DROPBOX_LOGIN");
     signInPopup->close();
     QTest::qWait(0);

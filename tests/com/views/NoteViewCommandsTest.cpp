@@ -182,8 +182,8 @@ TEST_F(NoteViewCommandsTest, ToolWordsOpenTheirPopupsWithTheNotesData)
     const QList<Case> cases {
         { "PDF", "", "PdfExportPopup", "txtNoteTitle", "  Trip notes " },
         { "PDF", "", "PdfExportPopup", "noteSelColor", 0x336699 },
-        { "Share_Note", "", "GCM_Register_SharePopup", "noteTitle", "Trip notes" },
-        { "Share_Note", "a@b.c", "ShareNotePopup", "noteTitle", "Trip notes" },
+        { "Share_Note", "", "GCMRegisterPopup", "noteTitle", "Trip notes" },
+        { "Share_Note", "a@b.c", "GCMSharePopup", "noteTitle", "Trip notes" },
         { "WebLink", "", "AddWebLinkPopup", "", {} },
         { "MoveToNotebook", "", "ShowNotebookPopup", "strHeading", "Select Notebook" },
     };

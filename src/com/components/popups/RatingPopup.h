@@ -46,8 +46,8 @@ public:
     // The prompt comes back this many starts after "Later".
     static constexpr int LATER_STARTS = 5;
 
-    static constexpr QLatin1StringView SIGN_IN_POPUP { "GCM_Register_SharePopup" };
-    static constexpr QLatin1StringView SHARE_POPUP { "ShareNotePopup" };
+    static constexpr QLatin1StringView SIGN_IN_POPUP { "GCMRegisterPopup" };
+    static constexpr QLatin1StringView SHARE_POPUP { "GCMSharePopup" };
     static constexpr QLatin1StringView PDF_VIA_CHAT { "PDF_VIA_CHAT" };
     // "Send via chat" when the exported file cannot be read.
     static constexpr QLatin1StringView PDF_MISSING {

@@ -359,7 +359,7 @@ TEST_F(RatingPopupTest, SendViaChatSignsInFirstThenSharesTheFileWithItsSize)
 {
     RatingPopup *popup = openDialog("EXPORT_PDF", "Trip_27-12-2026");
     QTest::mouseClick(popup->btnNever(), Qt::LeftButton);
-    ASSERT_EQ(stackNames(), QStringList({ "PDFPopup", "GCM_Register_SharePopup" }));
+    ASSERT_EQ(stackNames(), QStringList({ "PDFPopup", "GCMRegisterPopup" }));
     auto *signIn = qobject_cast<PlaceholderPopup *>(model.topPopup());
     ASSERT_TRUE(signIn);
     EXPECT_EQ(signIn->data().toMap().value("noteTitle"), "PDF_VIA_CHAT");
@@ -385,7 +385,7 @@ TEST_F(RatingPopupTest, SendViaChatSignsInFirstThenSharesTheFileWithItsSize)
         writePdf(StorageLocations::mediaFolder(), "Trip_27-12-2026", c.bytes);
 
         QTest::mouseClick(popup->btnNever(), Qt::LeftButton);
-        ASSERT_EQ(stackNames(), QStringList({ "PDFPopup", "ShareNotePopup" }));
+        ASSERT_EQ(stackNames(), QStringList({ "PDFPopup", "GCMSharePopup" }));
         auto *share = qobject_cast<PlaceholderPopup *>(model.topPopup());
         ASSERT_TRUE(share);
         const QVariantMap data = share->data().toMap();

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QTimer>
 
+class GCM;
 class GCMEvent;
 
 // After a sign-in or a password reset: the user's groups, their members and
@@ -37,6 +39,14 @@ Q_SIGNALS:
     void failed();
 
 private:
+    // Registers the handler on the current wrapper (unless one waits there
+    // already) and starts the reply time limit.
+    GCM *listen();
+    void stopListening();
+    void fail(const QString &notice);
+    void onTimeLimit();
+
     QTimer m_limit;
+    QPointer<GCM> m_gcm; // the wrapper the handler is registered on
     bool m_running = false;
 };

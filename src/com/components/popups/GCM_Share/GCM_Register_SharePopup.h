@@ -70,11 +70,41 @@ public:
     // then two to four letters; letters in any case.
     static bool isEmailValid(const QString &text);
 
+    void updateLayout(const QSize &stageSize) override;
+
 protected:
     void onOpened() override;
     void onClosed() override;
 
 private:
+    // The request out now: an identity is taken only from the answer to it.
+    enum class Request {
+        None,
+        FirstVerification,
+        Register,
+        VerifyCode,
+        VerifyHavingCode,
+        SignIn,
+        SendResetCode,
+        VerifyResetCode,
+        SaveNewPassword,
+        DownloadData,
+    };
+    void setState(QLatin1StringView state);
+    void showLink(QLatin1StringView link);
+    void lock(bool keepClose = false);
+    void unlock();
+    void send(Request request, const QString &text, const QString &submittedEmail);
+    void takeHandlerOff();
+    void replyTimedOut();
+    void refuse(const QString &notice);
+    void storeIdentity(const QString &name, const QString &email, const QString &userId,
+        const QString &registrationId);
+    void confirmSignUp();
+    void finishLogin();
+    void openAfterLogin(bool dropboxOnly);
+    void applyDensity();
+
     struct Ui;
     Ui *m_ui = nullptr;
 };
