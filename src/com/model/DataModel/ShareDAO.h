@@ -152,8 +152,9 @@ public:
     // empty or unreadable text gives an invalid date.
     static QDateTime localDate(const QVariant &storedUtc);
 
-    // The search pattern: the text upper-cased inside "%" on both sides; an
-    // empty text stays empty (it then matches only empty values).
+    // The search pattern: the text upper-cased as SQLite's UPPER() does
+    // (A to Z only) inside "%" on both sides; an empty text stays empty (it
+    // then matches only empty values).
     static QString likePattern(const QString &text);
 
 protected:

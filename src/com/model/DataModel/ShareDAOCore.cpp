@@ -43,7 +43,15 @@ QDateTime ShareDAO::localDate(const QVariant &storedUtc)
 
 QString ShareDAO::likePattern(const QString &text)
 {
-    return text.isEmpty() ? QString() : QLatin1Char('%') + text.toUpper() + QLatin1Char('%');
+    if (text.isEmpty())
+        return {};
+    // The columns are upper-cased by SQLite's UPPER(), which knows only
+    // A to Z: upper-casing more here would make "jür" miss "Jürgen".
+    QString upper = text;
+    for (QChar &c : upper)
+        if (c >= u'a' && c <= u'z')
+            c = QChar(c.unicode() - 'a' + 'A');
+    return QLatin1Char('%') + upper + QLatin1Char('%');
 }
 
 std::shared_ptr<SqliteConnection> ShareDAO::heldConnection()

@@ -1,4 +1,5 @@
 #include "clock/Clock.h"
+#include "com/model/DataModel/GroupDAO.h"
 #include "com/model/DataModel/ShareDAO.h"
 #include "support/SocialDbFixture.h"
 
@@ -360,6 +361,40 @@ TEST_F(ShareDAOHistoryTest, groupPagesNameTheChatAndKeepTheKindInNotificationTyp
     dao.refreshGrpChatHistory("12", alertScalar("SELECT max(rowid) FROM GRP_12").toLongLong());
     EXPECT_TRUE(onlyAnswer(ShareDAO::REFRESH_CHAT_HISTORY).data.resultArrUnset);
     EXPECT_TRUE(toasts().isEmpty());
+}
+
+TEST_F(ShareDAOHistoryTest, theRowsGroupDaoWritesReadBackAsAGroupChat)
+{
+    const QDateTime now(QDate(2026, 3, 1), QTime(20, 15, 7), Qt::UTC);
+    const ScopedClock clock(now, "Asia/Kolkata");
+    AppModel::getInstance().gcmRegisteredUsername = "Me";
+    GroupDAO groups;
+    groups.createNewGroup(12, kTitleOf12, "GROUP", "walk.jpg", "3", "Me",
+        QString(GroupDAO::NEW_GROUP_CREATED), QString(GroupDAO::INFO), "2026-03-01 20:15:00", {},
+        {}, {});
+    const QString text = groups.insertGroupMessage(12, "hello", "TEXT", {}, {}, {}, "TEXT");
+    const QString picture
+        = groups.insertGroupMessage(12, "view", {}, {}, {}, {}, "PICTURE", "top.jpg", "/p", 2048);
+    ASSERT_FALSE(picture.isEmpty());
+    answers.clear();
+
+    dao.getGroupChatHistory("12", 0);
+
+    const auto rows = rowsOf(onlyAnswer(ShareDAO::GET_CHAT_HISTORY));
+    ASSERT_EQ(rows.size(), 3); // the picture, the text, the creator's line
+    EXPECT_EQ(rows[0].value("GMID").toString(), picture);
+    EXPECT_EQ(rows[1].value("GMID").toString(), text);
+    EXPECT_EQ(rows[0].value("NotificationType").toString(), "PICTURE");
+    EXPECT_EQ(rows[1].value("NotificationType").toString(), "TEXT");
+    EXPECT_EQ(rows[2].value("MessageType").toString(), "INFO");
+    for (const QVariantMap &row : rows) {
+        EXPECT_EQ(row.value("ShareType").toString(), "GROUP_MESSAGE");
+        EXPECT_EQ(row.value("GroupTitle").toString(), kTitleOf12);
+        const QDateTime shared = row.value("SharedDateTime").toDateTime();
+        EXPECT_EQ(shared.toSecsSinceEpoch(), now.toSecsSinceEpoch());
+        EXPECT_EQ(shared.date(), QDate(2026, 3, 2));
+        EXPECT_EQ(shared.time(), QTime(1, 45, 7));
+    }
 }
 
 TEST_F(ShareDAOHistoryTest, aGroupWithoutItsRowHasANullTitle)

@@ -1,7 +1,6 @@
+#include "clock/Clock.h"
 #include "com/model/DataModel/GroupDAO.h"
 #include "com/model/DataModel/ShareDAO.h"
-
-#include "clock/Clock.h"
 #include "support/SocialDbFixture.h"
 
 #include <QTimeZone>
@@ -20,8 +19,7 @@ const QString kContacts = "GET_TOVRA_CONTACTS";
 // The local date-time a stored UTC text of 1 March 2026 stands for.
 QDateTime localAt(int hour, int minute)
 {
-    return QDateTime(QDate(2026, 3, 1), QTime(hour, minute), Qt::UTC)
-        .toTimeZone(QTimeZone(kZone));
+    return QDateTime(QDate(2026, 3, 1), QTime(hour, minute), Qt::UTC).toTimeZone(QTimeZone(kZone));
 }
 
 QStringList sorted(QStringList list)
@@ -93,18 +91,14 @@ protected:
     void group(qint64 serverGroupID, const QString &lastMessageOn, int isActive = 1)
     {
         addRow("BroadcastGroup",
-            { { "GroupID", QString("G-%1").arg(serverGroupID) },
-                { "ServerGroupID", serverGroupID },
-                { "GroupTitle", QString("Group %1").arg(serverGroupID) },
-                { "GroupType", "GROUP" },
+            { { "GroupID", QString("G-%1").arg(serverGroupID) }, { "ServerGroupID", serverGroupID },
+                { "GroupTitle", QString("Group %1").arg(serverGroupID) }, { "GroupType", "GROUP" },
                 { "ProfilePic", QString("g%1.jpg").arg(serverGroupID) },
                 { "LastMessage", QString("last of %1").arg(serverGroupID) },
                 { "LastMessageType", "INFO" },
                 { "LastMessageOn",
                     lastMessageOn.isEmpty() ? QString() : "2026-03-01 " + lastMessageOn + ":00" },
-                { "LastMessageBy", "Carl" },
-                { "NewMsgCount", 4 },
-                { "ShareType", "SENT" },
+                { "LastMessageBy", "Carl" }, { "NewMsgCount", 4 }, { "ShareType", "SENT" },
                 { "IsActive", isActive } });
     }
 
@@ -162,8 +156,8 @@ protected:
 
 const QStringList kPickerFields = { "ByName", "MyFriendsEmailID", "MyFriendsName", "NewMsgCount",
     "NoteTitle", "NotificationType", "Selected", "ShareID", "ShareType", "SharedOnTime" };
-const QStringList kScreenFields = sorted(kPickerFields + QStringList { "isContactUnfriended",
-                                                             "isGroup" });
+const QStringList kScreenFields
+    = sorted(kPickerFields + QStringList { "isContactUnfriended", "isGroup" });
 const QStringList kGroupFields = sorted({ "GroupTitle", "GroupType", "MyFriendsEmailID",
     "MyFriendsName", "NewMsgCount", "NoteTitle", "NotificationType", "ProfilePic", "Selected",
     "ShareID", "ShareType", "SharedOnTime", "isContactUnfriended", "isGroup" });
@@ -187,8 +181,8 @@ TEST_F(ShareDAOPartnersTest, NothingStoredIsAnEmptyListOnTheScreenAndNoListInThe
         { false, "GCMSharePopup", kPhoneBook, true },
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(testing::Message() << "picker " << c.picker << " on top '"
-                                        << c.onTop.toStdString() << "'");
+        SCOPED_TRACE(testing::Message()
+            << "picker " << c.picker << " on top '" << c.onTop.toStdString() << "'");
         answers.clear();
         std::unique_ptr<OpenPopup> popup;
         if (!c.onTop.isEmpty())
@@ -250,8 +244,8 @@ TEST_F(ShareDAOPartnersTest, GroupsAreSortedInAmongThePartnersByTime)
                                         : m["MyFriendsEmailID"].toString());
     }
     // Unreadable times go last, in the same partner-then-group order.
-    EXPECT_EQ(order,
-        QStringList({ "G32", "ann@x.org", "G31", "bob@x.org", "G33", "dan@x.org", "G34" }));
+    EXPECT_EQ(
+        order, QStringList({ "G32", "ann@x.org", "G31", "bob@x.org", "G33", "dan@x.org", "G34" }));
 
     const QVariantMap g = rows.at(2).toMap();
     EXPECT_EQ(sorted(g.keys()), kGroupFields);
@@ -464,6 +458,7 @@ TEST_F(ShareDAOPartnersTest, SearchFindsPartnersByNameOrAddressWithWildcards)
         { { "FriendsName", "Dan" }, { "NotificationType", "CONTACT_REQUEST_MESSAGE" } });
     chat("eve@x.org", "13:00", { { "FriendsName", "Eve" }, { "isDeleted", 1 } });
     chat("", "07:00", { { "FriendsName", "" } });
+    chat("jo@q.net", "06:00", { { "FriendsName", "Jürgen" } });
 
     struct Case
     {
@@ -472,9 +467,10 @@ TEST_F(ShareDAOPartnersTest, SearchFindsPartnersByNameOrAddressWithWildcards)
     };
     const Case cases[] = {
         { "ann", { "ann@x.org" } }, // either case, inside the name
+        { "jür", { "jo@q.net" } }, // a letter beyond A to Z as typed
         { "BOB@X", { "bob@x.org" } }, // the address; unfriended is still found
-        { "%", { "cat@y.org", "bob@x.org", "ann@x.org", "" } },
-        { "_", { "cat@y.org", "bob@x.org", "ann@x.org" } },
+        { "%", { "cat@y.org", "bob@x.org", "ann@x.org", "", "jo@q.net" } },
+        { "_", { "cat@y.org", "bob@x.org", "ann@x.org", "jo@q.net" } },
         { "c_t", { "cat@y.org" } },
         { "@_.org", { "cat@y.org", "bob@x.org", "ann@x.org" } },
         { "dan", {} },
@@ -489,7 +485,8 @@ TEST_F(ShareDAOPartnersTest, SearchFindsPartnersByNameOrAddressWithWildcards)
         const QVariantList rows = contactRows(kPhoneBook, c.found.isEmpty());
         EXPECT_EQ(addresses(rows), c.found);
         for (const QVariant &r : rows)
-            EXPECT_EQ(sorted(r.toMap().keys()), QStringList({ "MyFriendsEmailID", "MyFriendsName" }));
+            EXPECT_EQ(
+                sorted(r.toMap().keys()), QStringList({ "MyFriendsEmailID", "MyFriendsName" }));
     }
 
     // Cat's unfriend event is not hers to stand for: her last message is.
@@ -682,7 +679,8 @@ TEST_F(ShareDAOPartnersTest, GroupDAOListsPartnersWithTheirBuddyUserIds)
     groups.getRecentContactsChat(true);
     QVariantList rows = contactRows(kTovra, false);
     EXPECT_EQ(addresses(rows), QStringList({ "bob@x.org", "ann@x.org" }));
-    EXPECT_EQ(sorted(rows.last().toMap().keys()), sorted(kPickerFields + QStringList { "FriendsUserID" }));
+    EXPECT_EQ(sorted(rows.last().toMap().keys()),
+        sorted(kPickerFields + QStringList { "FriendsUserID" }));
     EXPECT_EQ(rowOf(rows, "ann@x.org")["FriendsUserID"].toInt(), 42);
     EXPECT_FALSE(rowOf(rows, "bob@x.org")["FriendsUserID"].isValid());
 
