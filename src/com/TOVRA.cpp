@@ -271,6 +271,8 @@ void TOVRA::setUpDatabases()
     m_databaseReady = true;
     if (!m_alertDatabaseExisted)
         DatabaseManager().setUpAlertDatabase();
+    else
+        DatabaseDAO().indexTovraAlertDB(); // a file of an earlier build
 
     connections->openAsyncMainDatabaseConnection();
     connections->openSyncMainDatabaseConnection();

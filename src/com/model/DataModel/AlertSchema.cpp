@@ -226,6 +226,29 @@ QStringList AlertSchema::createStatements()
     };
 }
 
+QStringList AlertSchema::indexStatements()
+{
+    return {
+        // The recent chats: one row per partner taken from this index alone,
+        // and each partner's unread count as one range of it.
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idxShareHistoryFriend ON ShareHistory "
+                       "(FriendsEmailID, ShareType, isViewed, isDeleted, NotificationType, "
+                       "isContactUnfriended)"),
+        // A conversation's pages and refreshes, and the read mark. With
+        // isDeleted too, a page's row ids come from the index alone.
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idxShareHistoryPair ON ShareHistory "
+                       "(ByEmailID, ToEmailID, isDeleted)"),
+        // The request status and message of every phone-book row.
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idxInvitesRequestsTo ON TOVRAInvitesRequests "
+                       "(ToEmailID)"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idxInvitesRequestsFrom ON "
+                       "TOVRAInvitesRequests (FromEmailID)"),
+        // A partner's buddy row.
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idxTovraContactsEmail ON TOVRAContacts "
+                       "(EmailID)"),
+    };
+}
+
 QString AlertSchema::phoneBook()
 {
     return createTable("PhoneBook", kPhoneBook);

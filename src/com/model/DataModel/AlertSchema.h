@@ -20,6 +20,12 @@ public:
     // ShareHistory, BroadcastGroup, GroupUser, BroadcastMessage.
     static QStringList createStatements();
 
+    // The indexes the social lists and conversation pages need so that they
+    // do not scan ShareHistory and the request and buddy tables once per row:
+    // "CREATE INDEX IF NOT EXISTS <name> ON <table> (<columns>)", one per
+    // index. They name only columns that every form of their table has.
+    static QStringList indexStatements();
+
     static QString phoneBook();
     static QString tovraInvitesRequests();
 

@@ -5,7 +5,10 @@
 #include "com/model/DataModel/DataAccess.h"
 #include "com/model/DataModel/Manager/DatabaseConnectionManager.h"
 
+#include <QRegularExpression>
+#include <QSet>
 #include <iterator>
+#include <optional>
 
 namespace {
 
@@ -46,6 +49,41 @@ void insertFirstLaunchRow(int step)
         [step] { insertFirstLaunchRow(step + 1); });
 }
 
+// The alert indexes the file lacks, on tables it has; none when its schema
+// cannot be read.
+std::optional<QStringList> missingAlertIndexes(SqliteConnection &db)
+{
+    SqliteResult present;
+    if (!db.run(QStringLiteral("SELECT type, lower(name) AS name FROM sqlite_master "
+                               "WHERE type IN ('table', 'index')"),
+            {}, &present))
+        return std::nullopt;
+    QSet<QString> tables;
+    QSet<QString> indexes;
+    for (const QVariantMap &row : std::as_const(present.rows)) {
+        const QString name = row.value(QStringLiteral("name")).toString();
+        (row.value(QStringLiteral("type")).toString() == QLatin1String("table") ? tables : indexes)
+            .insert(name);
+    }
+    static const QRegularExpression named(
+        QStringLiteral(R"(^CREATE INDEX IF NOT EXISTS (\w+) ON (\w+))"));
+    QStringList missing;
+    for (const QString &statement : AlertSchema::indexStatements()) {
+        const auto match = named.match(statement);
+        if (match.hasMatch() && !indexes.contains(match.captured(1).toLower())
+            && tables.contains(match.captured(2).toLower()))
+            missing << statement;
+    }
+    return missing;
+}
+
+// A failed index is rolled back alone and the others go on.
+void createIndexes(SqliteConnection &db, const QStringList &statements)
+{
+    for (const QString &statement : statements)
+        db.exec(statement);
+}
+
 } // namespace
 
 bool DatabaseDAO::createTovraAlertDB()
@@ -63,6 +101,10 @@ bool DatabaseDAO::createTovraAlertDB()
                 break;
             }
         }
+        if (created) {
+            if (const auto missing = missingAlertIndexes(*db))
+                createIndexes(*db, *missing);
+        }
         if (batched && !db->exec(QStringLiteral("COMMIT"))) {
             db->exec(QStringLiteral("ROLLBACK"));
             created = false;
@@ -70,6 +112,21 @@ bool DatabaseDAO::createTovraAlertDB()
     }
     manager->closeAlertDatabaseConnection();
     return created;
+}
+
+void DatabaseDAO::indexTovraAlertDB()
+{
+    const auto db = DatabaseConnectionManager::getInstance()->openSyncAlertDatabaseConnection();
+    if (!db || !db->isOpen())
+        return;
+    // A read first: a current file is not write-locked on every start.
+    const auto missing = missingAlertIndexes(*db);
+    if (!missing || missing->isEmpty())
+        return;
+    const bool batched = db->exec(QStringLiteral("BEGIN"));
+    createIndexes(*db, *missing);
+    if (batched && !db->exec(QStringLiteral("COMMIT")))
+        db->exec(QStringLiteral("ROLLBACK"));
 }
 
 void DatabaseDAO::ManageConfig()

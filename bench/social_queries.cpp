@@ -1,0 +1,565 @@
+// The social lists and conversation pages, through ShareDAO and GroupDAO
+// from the call to their answer (the blocking alert connection: the UI
+// thread waits for all of it), each against the same statements on a bare
+// sqlite3 handle in the same run. The DAO's statements are traced on an
+// untimed call, prepared once on a read-only handle of the benchmark's own
+// and replayed: "ratio" is what the wrapper, the row conversion (stamps into
+// dates) and the broadcast add to SQLite's own work.
+//
+// The alert database: 50,000 ShareHistory rows over 1,000 partners (one of
+// them, the heavy one, in every tenth row; sent and received, every kind,
+// one row in 20 deleted, one received row in ten unread, the partners of
+// unfriended buddies flagged), 5,000 phone-book rows (500 addresses twice),
+// 1,000 buddies (one in 20 unfriended), 3,000 requests and invitations
+// (sent, received, invited; one in eleven declined), 200 groups of five
+// members, and one group table of 20,000 rows.
+//
+//   --without_indexes  the same file without AlertSchema::indexStatements()
+//                      (the schema of earlier builds), once per benchmark
+//   --plans            print each statement the DAOs run with SQLite's plan
+//                      for it, then stop
+
+#include "BenchDatabase.h"
+#include "PairedTiming.h"
+#include "StatementTrace.h"
+#include "com/events/TovraEvent.h"
+#include "com/model/AppModel.h"
+#include "com/model/Class/OptionDataClass.h"
+#include "com/model/DataModel/AlertSchema.h"
+#include "com/model/DataModel/GroupDAO.h"
+#include "com/model/DataModel/Manager/DatabaseConnectionManager.h"
+#include "com/model/DataModel/ShareDAO.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QFile>
+#include <QObject>
+#include <QTimeZone>
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <iterator>
+#include <sqlite3.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+using BenchDatabase::Inserter;
+using BenchDatabase::run;
+
+constexpr int kHistoryRows = 50000;
+constexpr int kPartners = 1000;
+constexpr int kPhoneBookRows = 5000;
+constexpr int kPhoneBookPartners = 800; // the first rows are partners' addresses
+constexpr int kPhoneBookTwice = 500; // the last rows repeat addresses
+constexpr int kRequestRows = 3000;
+constexpr int kGroups = 200;
+constexpr int kMembersPerGroup = 5;
+constexpr int kGroupRows = 20000;
+constexpr qint64 kFirstGroup = 5001;
+constexpr int kDeepOffset = 1000;
+constexpr int kRefreshedRows = 10;
+constexpr qint64 kFirstStamp = 1700000000; // seconds since the epoch, UTC
+
+const QString kMe = QStringLiteral("me@tovra.test");
+const QString kGroupId = QString::number(kFirstGroup);
+
+QByteArray partner(int i)
+{
+    return QByteArray("partner") + QByteArray::number(i).rightJustified(4, '0')
+        + QByteArray("@mail.test");
+}
+
+QByteArray contact(int i)
+{
+    return QByteArray("contact") + QByteArray::number(i).rightJustified(4, '0')
+        + QByteArray("@mail.test");
+}
+
+// The stored form of a UTC time: "YYYY-MM-DD HH:MM:SS".
+QByteArray stamp(qint64 step)
+{
+    return QDateTime::fromSecsSinceEpoch(kFirstStamp + 37 * step, QTimeZone::utc())
+        .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+        .toLatin1();
+}
+
+// One deterministic stream of numbers for the whole fixture.
+struct Dice
+{
+    quint32 x = 12345;
+    quint32 next()
+    {
+        x = x * 1103515245u + 12345u;
+        return (x >> 8) & 0x7fffff;
+    }
+};
+
+// The heavy partner and a light one (about 45 rows).
+const QString kHeavy = QString::fromLatin1(partner(0));
+const QString kLight = QString::fromLatin1(partner(500));
+
+// The group table as GroupDAO creates it.
+const char *const kGroupTable = R"(CREATE TABLE IF NOT EXISTS GRP_5001 (GMID NOT NULL PRIMARY KEY,
+    ServerGroupID INTEGER, SentByName VARCHAR(100), SentByEmail VARCHAR(100), Message TEXT,
+    MessageType VARCHAR(10), ShareType VARCHAR(10), NoteID VARCHAR(100), NoteTitle TEXT,
+    DbName VARCHAR(255), isViewed BOOLEAN, isSynced INTEGER, isDeleted BOOLEAN,
+    isNoteDeleted BOOLEAN, MsgStatus INTEGER, FileName VARCHAR(100), FilePath VARCHAR(100),
+    FileSize NUMBER, SharedOn VARCHAR(36)))";
+
+void fillHistory(sqlite3 *db, Dice &dice)
+{
+    static const char *const kinds[] = { "MESSAGE", "MESSAGE", "MESSAGE", "MESSAGE", "MESSAGE",
+        "MESSAGE", "MESSAGE", "MESSAGE", "NOTE", "NOTE", "PICTURE", "VIDEO", "VOICE", "FILE",
+        "CONTACT_REQUEST_MESSAGE", "CONTACT_ACCEPT_MESSAGE" };
+    Inserter row(db, R"(INSERT INTO ShareHistory (ShareHistoryID, ShareID, ByEmailID, ByName,
+        ToEmailID, FriendsEmailID, FriendsName, ShareType, NotificationType, isViewed,
+        isNoteViewed, NoteID, NoteTitle, DbName, isSynced, isDeleted, isNoteDeleted,
+        isContactUnfriended, FileName, FileSize, SharedOn)
+        VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, 0, '', ?11, '', ?12, ?13, 0, ?14, '', 0,
+        ?15))");
+    const QByteArray me = kMe.toLatin1();
+    for (int i = 0; i < kHistoryRows; ++i) {
+        const quint32 d = dice.next();
+        const int p = i % 10 == 0 ? 0 : 1 + int(d % (kPartners - 1));
+        const char *kind = kinds[(d >> 4) % std::size(kinds)];
+        if (p % 50 == 7 && i % 7 == 0)
+            kind = "CONTACT_UNFRIEND";
+        const bool sent = (d >> 9) & 1;
+        const QByteArray other = partner(p);
+        const QByteArray otherName = "Partner " + QByteArray::number(p);
+        row.text(1, QByteArray("SH-") + QByteArray::number(i).rightJustified(33, '0'));
+        row.integer(2, 100000 + i);
+        row.text(3, sent ? me : other);
+        row.text(4, sent ? QByteArray("Me") : otherName);
+        row.text(5, sent ? other : me);
+        row.text(6, other);
+        row.text(7, otherName);
+        row.text(8, sent ? "SHARED" : "RECEIVED");
+        row.text(9, kind);
+        row.integer(10, sent || (d >> 12) % 10 != 0 ? 1 : 0);
+        row.text(11, "A message of about forty characters, #" + QByteArray::number(i));
+        row.integer(12, sent ? 0 : 1);
+        row.integer(13, (d >> 16) % 20 == 0 ? 1 : 0);
+        row.integer(14, p % 20 == 3 ? 1 : 0);
+        row.text(15, stamp(i));
+        row.step();
+    }
+}
+
+void fillContacts(sqlite3 *db)
+{
+    Inserter phone(db, R"(INSERT INTO PhoneBook (ID, Name, Email, EmailType, AddedOn, isuser)
+        VALUES (?1, ?2, ?3, 'HOME', ?4, ?5))");
+    for (int i = 0; i < kPhoneBookRows; ++i) {
+        const bool twice = i >= kPhoneBookRows - kPhoneBookTwice;
+        const int who = twice ? i - kPhoneBookTwice : i;
+        phone.text(1, QByteArray::number(i));
+        phone.text(
+            2, (who < kPhoneBookPartners ? "Partner " : "Contact ") + QByteArray::number(who));
+        phone.text(3, who < kPhoneBookPartners ? partner(who) : contact(who));
+        phone.text(4, stamp(i));
+        if (i < 1500)
+            phone.text(5, "true");
+        else
+            sqlite3_bind_null(phone.st, 5);
+        phone.step();
+    }
+    Inserter buddy(db, R"(INSERT INTO TOVRAContacts (FriendsUserID, EmailID, Name, Status,
+        PhoneNo, ProfileMessage, DateOfBirth, Location, ProfilePicName, AddedOn, LastActivityOn,
+        isActive) VALUES (?1, ?2, ?3, ?4, '555 0100', 'Out and about', '1990-01-01', 'Pune',
+        ?5, ?6, ?7, 1))");
+    for (int i = 0; i < kPartners; ++i) {
+        buddy.integer(1, 1000 + i);
+        buddy.text(2, partner(i));
+        buddy.text(3, "Partner " + QByteArray::number(i));
+        buddy.integer(4, i % 20 == 3 ? 2 : 1);
+        buddy.text(5, "pic" + QByteArray::number(i) + ".jpg");
+        buddy.text(6, stamp(50 * i));
+        buddy.text(7, stamp(50 * i + 1));
+        buddy.step();
+    }
+    Inserter request(db, R"(INSERT INTO TOVRAInvitesRequests (ServerRequestID, FromEmailID,
+        FromUserName, ToEmailID, ToUserName, RequestType, InviteRequestType, Message, Status,
+        OnDateTime) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, 'Let us keep in touch', ?8, ?9))");
+    const QByteArray me = kMe.toLatin1();
+    for (int i = 0; i < kRequestRows; ++i) {
+        static const char *const types[] = { "SENT", "RECEIVED", "INVITATION" };
+        const char *type = types[i % 3];
+        const int who = kPhoneBookPartners + (i * 7) % 1500; // most parties twice
+        const QByteArray other = contact(who);
+        const QByteArray otherName = "Contact " + QByteArray::number(who);
+        const bool received = i % 3 == 1;
+        request.integer(1, 9000 + i);
+        request.text(2, received ? other : me);
+        request.text(3, received ? otherName : QByteArray("Me"));
+        request.text(4, received ? me : other);
+        request.text(5, received ? QByteArray("Me") : otherName);
+        request.text(6, type);
+        request.text(7, i % 3 == 2 ? "INVITATION" : "REQUEST");
+        request.integer(8, i % 11 == 0 ? 2 : 0);
+        request.text(9, stamp(13 * i));
+        request.step();
+    }
+}
+
+void fillGroups(sqlite3 *db, Dice &dice)
+{
+    Inserter group(db, R"(INSERT INTO BroadcastGroup (GroupID, ServerGroupID, GroupTitle,
+        GroupType, ProfilePic, CreatedByID, CreatedByName, LastMessage, LastMessageType,
+        LastMessageOn, LastMessageBy, NewMsgCount, ShareType, CreatedOn, IsActive, isSynced)
+        VALUES (?1, ?2, ?3, 'GROUP', '', 1, 'Me', 'See you there', 'MESSAGE', ?4, 'Me', ?5,
+        'SENT', ?6, ?7, 0))");
+    Inserter member(db, R"(INSERT INTO GroupUser (GroupUserID, ServerGroupID, UserID, Name,
+        EmailID, IsAdmin, IsActive, AddedOn) VALUES (?1, ?2, ?3, ?4, ?5, ?6, 1, ?7))");
+    for (int g = 0; g < kGroups; ++g) {
+        const qint64 id = kFirstGroup + g;
+        group.text(1, "G-" + QByteArray::number(g).rightJustified(34, '0'));
+        sqlite3_bind_int64(group.st, 2, id);
+        group.text(3, "Group " + QByteArray::number(g));
+        group.text(4, stamp(250 * g));
+        group.integer(5, g % 3);
+        group.text(6, stamp(g));
+        group.integer(7, g % 10 == 9 ? 0 : 1);
+        group.step();
+        for (int m = 0; m < kMembersPerGroup; ++m) {
+            const int p = (g * 7 + m * 13) % kPartners;
+            member.text(
+                1, "GU-" + QByteArray::number(g * kMembersPerGroup + m).rightJustified(33, '0'));
+            sqlite3_bind_int64(member.st, 2, id);
+            member.integer(3, 1000 + p);
+            member.text(4, "Partner " + QByteArray::number(p));
+            member.text(5, partner(p));
+            member.integer(6, m == 0 ? 1 : 0);
+            member.text(7, stamp(g));
+            member.step();
+        }
+    }
+    run(db, kGroupTable);
+    Inserter message(db, R"(INSERT INTO GRP_5001 (GMID, SentByName, SentByEmail, Message,
+        MessageType, ShareType, NoteID, NoteTitle, DbName, isViewed, isSynced, isDeleted,
+        isNoteDeleted, FileName, FilePath, FileSize, SharedOn)
+        VALUES (?1, ?2, ?3, ?4, ?5, ?6, '', '', '', ?7, 1, ?8, 0, '', '', 0, ?9))");
+    for (int i = 0; i < kGroupRows; ++i) {
+        const quint32 d = dice.next();
+        const int p = int(d % 30);
+        message.text(1, "GM-" + QByteArray::number(i).rightJustified(33, '0'));
+        message.text(2, "Partner " + QByteArray::number(p));
+        message.text(3, partner(p));
+        message.text(4, "A group message of some length, #" + QByteArray::number(i));
+        message.text(5, i % 50 == 0 ? "INFO" : "TEXT");
+        message.text(6, i % 9 == 0 ? "PICTURE" : "TEXT");
+        message.integer(7, (d >> 10) % 20 == 0 ? 0 : 1);
+        message.integer(8, (d >> 14) % 33 == 0 ? 1 : 0);
+        message.text(9, stamp(2 * i));
+        message.step();
+    }
+}
+
+bool g_withIndexes = true;
+
+// The seeded file where the app looks for the alert database, built once.
+bool placeFixture()
+{
+    static int placed = -1;
+    if (placed >= 0)
+        return placed == 1;
+    placed = 0;
+    DatabaseConnectionManager::destroyInstance();
+    const QString path = DatabaseConnectionManager::alertDatabasePath();
+    QFile::remove(path);
+    sqlite3 *db = nullptr;
+    if (sqlite3_open(path.toUtf8().constData(), &db) != SQLITE_OK)
+        return false;
+    bool ok = run(db, "PRAGMA page_size = 2048") && run(db, "BEGIN");
+    for (const QString &create : AlertSchema::createStatements())
+        ok = ok && run(db, create.toUtf8().constData());
+    Dice dice;
+    if (ok) {
+        fillHistory(db, dice);
+        fillContacts(db);
+        fillGroups(db, dice);
+    }
+    if (g_withIndexes) {
+        for (const QString &index : AlertSchema::indexStatements())
+            ok = ok && run(db, index.toUtf8().constData());
+    }
+    ok = run(db, "COMMIT") && ok;
+    sqlite3_close(db);
+    placed = ok ? 1 : 0;
+    return ok;
+}
+
+// A single integer from the fixture, on a handle of its own.
+qint64 scalar(const char *sql, const QString &bound = {})
+{
+    sqlite3 *db = nullptr;
+    sqlite3_open_v2(DatabaseConnectionManager::alertDatabasePath().toUtf8().constData(), &db,
+        SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt *st = nullptr;
+    sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
+    const QByteArray value = bound.toUtf8();
+    if (!bound.isNull())
+        sqlite3_bind_text(st, 1, value.constData(), int(value.size()), SQLITE_TRANSIENT);
+    const qint64 n = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int64(st, 0) : -1;
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return n;
+}
+
+// The rowid after which a refresh finds the last kRefreshedRows rows.
+qint64 heavyRefreshFrom()
+{
+    static const qint64 id = scalar("SELECT rowid FROM ShareHistory WHERE FriendsEmailID = ? "
+                                    "AND isDeleted = 0 ORDER BY rowid DESC LIMIT 1 OFFSET 10",
+        kHeavy);
+    return id;
+}
+
+qint64 groupRefreshFrom()
+{
+    static const qint64 id = scalar(
+        "SELECT rowid FROM GRP_5001 WHERE isDeleted = 0 ORDER BY rowid DESC LIMIT 1 OFFSET 10");
+    return id;
+}
+
+// What the last answer said, on either channel.
+struct Heard
+{
+    int answers = 0;
+    QString action;
+    QString mode;
+    int rows = 0;
+};
+
+struct Scenario
+{
+    const char *name;
+    std::function<void()> call;
+    QLatin1StringView action;
+    int rows; // the rows the answer must carry; 0: any number but none
+};
+
+// The figures the benchmarks' row counts come from.
+constexpr int kPage = ShareDAO::PAGE_SIZE;
+
+std::vector<Scenario> scenarios()
+{
+    return {
+        { "RecentChats/screen", [] { ShareDAO().getRecentContactsChat(false); },
+            ShareDAO::GET_TOVRA_CONTACTS, 0 },
+        { "RecentChats/picker", [] { ShareDAO().getRecentContactsChat(true); },
+            ShareDAO::GET_TOVRA_CONTACTS, 0 },
+        { "GroupPicker", [] { GroupDAO().getRecentContactsChat(true); },
+            ShareDAO::GET_TOVRA_CONTACTS, 0 },
+        { "PhoneBook", [] { ShareDAO().getAllContacts(false); }, ShareDAO::GET_ALL_CONTACTS, 0 },
+        { "PhoneBookSearch", [] { ShareDAO().getSearchContacts(QStringLiteral("contact 12")); },
+            ShareDAO::GET_PHONEBOOK_CONTACTS, 0 },
+        { "Buddies", [] { ShareDAO().getTovraContacts(); }, ShareDAO::GET_TOVRA_CONTACTS,
+            kPartners },
+        { "Requests", [] { ShareDAO().getTovraRequests(); }, ShareDAO::GET_TOVRA_REQUESTS, 0 },
+        { "ChatPage/heavy/first", [] { ShareDAO().getUserChatHistory(kMe, kHeavy, 0); },
+            ShareDAO::GET_CHAT_HISTORY, kPage },
+        { "ChatPage/heavy/deep", [] { ShareDAO().getUserChatHistory(kMe, kHeavy, kDeepOffset); },
+            ShareDAO::GET_CHAT_HISTORY, kPage },
+        { "ChatPage/light/first", [] { ShareDAO().getUserChatHistory(kMe, kLight, 0); },
+            ShareDAO::GET_CHAT_HISTORY, kPage },
+        { "ChatRefresh", [] { ShareDAO().refreshUserChatHistory(kMe, kHeavy, heavyRefreshFrom()); },
+            ShareDAO::REFRESH_CHAT_HISTORY, kRefreshedRows },
+        { "GroupPage/first", [] { ShareDAO().getGroupChatHistory(kGroupId, 0); },
+            ShareDAO::GET_CHAT_HISTORY, kPage },
+        { "GroupPage/deep", [] { ShareDAO().getGroupChatHistory(kGroupId, kDeepOffset); },
+            ShareDAO::GET_CHAT_HISTORY, kPage },
+        { "GroupRefresh", [] { ShareDAO().refreshGrpChatHistory(kGroupId, groupRefreshFrom()); },
+            ShareDAO::REFRESH_CHAT_HISTORY, kRefreshedRows },
+        { "GroupUnread", [] { GroupDAO().getMsgCount(kGroupId); }, GroupDAO::GRP_CHAT_MSG_COUNT,
+            1 },
+    };
+}
+
+void listen(QObject *owner, Heard &heard)
+{
+    auto onAnswer = [&heard](const TovraAbstractEvent &e) {
+        const auto *data = e.dataAs<OptionDataClass>();
+        if (!data)
+            return;
+        ++heard.answers;
+        heard.action = data->Action;
+        heard.mode = data->Mode;
+        heard.rows = int(data->resultArr.size());
+    };
+    TovraEvent &bus = TovraEvent::getInstance();
+    bus.addEventListener(TovraEvent::TOVRA_EVENT, owner, onAnswer);
+    bus.addEventListener(TovraEvent::PHONEBOOK_EVENT, owner, onAnswer);
+}
+
+void signIn()
+{
+    AppModel &model = AppModel::getInstance();
+    model.gcmRegisteredEmailID = kMe;
+    model.gcmRegisteredUsername = QStringLiteral("Me");
+    model.gcmRegisteredUserID = QStringLiteral("1");
+}
+
+// One call; the rows of its one answer, or -1 when it did not answer so.
+int once(Heard &heard, const Scenario &s)
+{
+    heard = Heard {};
+    s.call();
+    // The count's name is its Mode; every other answer names itself in
+    // Action.
+    const bool named = heard.action == s.action || heard.mode == s.action;
+    if (heard.answers != 1 || !named)
+        return -1;
+    if (s.rows ? heard.rows != s.rows : heard.rows == 0)
+        return -1;
+    return heard.rows;
+}
+
+std::vector<StatementTrace::Traced> traceOnce(Heard &heard, const Scenario &s, int *rows)
+{
+    once(heard, s); // opens the connection
+    StatementTrace::startRecording();
+    *rows = once(heard, s);
+    return StatementTrace::onFile(StatementTrace::stopRecording(),
+        DatabaseConnectionManager::alertDatabasePath().toStdString());
+}
+
+void runPair(benchmark::State &state, const Scenario &s)
+{
+    if (!placeFixture()) {
+        state.SkipWithError("fixture");
+        return;
+    }
+    signIn();
+    QObject listener;
+    Heard heard;
+    listen(&listener, heard);
+    int rows = 0;
+    const auto traced = traceOnce(heard, s, &rows);
+    if (rows < 0) {
+        state.SkipWithError("the DAO did not answer with the rows seeded");
+        return;
+    }
+    if (traced.empty()) {
+        state.SkipWithError("the DAO ran no statement");
+        return;
+    }
+    sqlite3 *bare = nullptr;
+    sqlite3_open_v2(DatabaseConnectionManager::alertDatabasePath().toUtf8().constData(), &bare,
+        SQLITE_OPEN_READONLY, nullptr);
+    {
+        // Every statement's rows are read; none is counted.
+        StatementTrace::Replay replay(bare, traced, "");
+        if (!replay.isValid() || replay.run() < 0) {
+            state.SkipWithError("the bare replay does not run the DAO's statements");
+        } else {
+            bool oursOk = true;
+            bool bareOk = true;
+            PairedTiming::compare(
+                state, [&] { oursOk = once(heard, s) == rows && oursOk; },
+                [&] { bareOk = replay.run() >= 0 && bareOk; });
+            state.counters["rows"] = rows;
+            state.counters["statements"] = double(traced.size());
+            if (!oursOk || !bareOk)
+                state.SkipWithError("a side lost its answer");
+        }
+    }
+    sqlite3_close(bare);
+}
+
+// Each traced statement with the plan SQLite makes for it on this file.
+int printPlans()
+{
+    if (!placeFixture()) {
+        std::fprintf(stderr, "fixture\n");
+        return 1;
+    }
+    signIn();
+    QObject listener;
+    Heard heard;
+    listen(&listener, heard);
+    sqlite3 *bare = nullptr;
+    sqlite3_open_v2(DatabaseConnectionManager::alertDatabasePath().toUtf8().constData(), &bare,
+        SQLITE_OPEN_READONLY, nullptr);
+    for (const Scenario &s : scenarios()) {
+        int rows = 0;
+        const auto traced = traceOnce(heard, s, &rows);
+        std::printf("== %s (%d rows%s)\n", s.name, rows, traced.empty() ? ", no statement" : "");
+        for (const auto &t : traced) {
+            std::printf("%s\n", t.sql.c_str());
+            const std::string explain = "EXPLAIN QUERY PLAN " + t.sql;
+            sqlite3_stmt *st = nullptr;
+            if (sqlite3_prepare_v2(bare, explain.c_str(), -1, &st, nullptr) != SQLITE_OK) {
+                std::printf("  (%s)\n", sqlite3_errmsg(bare));
+                continue;
+            }
+            // Rows are (id, parent, notused, detail); depth follows the parents.
+            std::vector<std::pair<int, int>> depthOf;
+            while (sqlite3_step(st) == SQLITE_ROW) {
+                const int id = sqlite3_column_int(st, 0);
+                const int parent = sqlite3_column_int(st, 1);
+                int depth = 0;
+                for (const auto &[known, d] : depthOf)
+                    if (known == parent)
+                        depth = d + 1;
+                depthOf.emplace_back(id, depth);
+                std::printf("  %*s%s\n", 2 * depth, "",
+                    reinterpret_cast<const char *>(sqlite3_column_text(st, 3)));
+            }
+            sqlite3_finalize(st);
+        }
+    }
+    sqlite3_close(bare);
+    return 0;
+}
+
+// Takes our own flag out of the arguments.
+bool takeFlag(int &argc, char **argv, const char *flag)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], flag) == 0) {
+            for (int j = i; j + 1 < argc; ++j)
+                argv[j] = argv[j + 1];
+            --argc;
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    const bool plans = takeFlag(argc, argv, "--plans");
+    g_withIndexes = !takeFlag(argc, argv, "--without_indexes");
+    BenchDatabase::useWorkDirAsHome();
+    StatementTrace::install();
+    QCoreApplication app(argc, argv);
+    if (plans) {
+        const int rc = printPlans();
+        DatabaseConnectionManager::destroyInstance();
+        return rc;
+    }
+    static const std::vector<Scenario> all = scenarios();
+    for (const Scenario &s : all) {
+        auto *b = PairedTiming::paired(benchmark::RegisterBenchmark(
+            s.name, [&s](benchmark::State &state) { runPair(state, s); }));
+        b->Unit(benchmark::kMillisecond)->MinTime(0.2);
+    }
+    // Without the indexes a list takes seconds: one repetition unless asked.
+    std::vector<char *> args(argv, argv + argc);
+    char once[] = "--benchmark_repetitions=1";
+    if (!g_withIndexes)
+        args.insert(args.begin() + 1, once);
+    const int rc = PairedTiming::runBenchmarks(int(args.size()), args.data(),
+        std::string(g_withIndexes ? "with" : "WITHOUT")
+            + " the alert indexes; ours = ShareDAO / GroupDAO from the call to its answer "
+              "(blocking, on the calling thread); reference = the statements they ran, replayed "
+              "on a bare sqlite3 handle, prepared once");
+    DatabaseConnectionManager::destroyInstance();
+    return rc;
+}

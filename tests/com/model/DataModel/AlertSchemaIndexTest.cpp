@@ -1,0 +1,163 @@
+#include "com/model/DataModel/AlertSchema.h"
+#include "com/model/DataModel/DatabaseDAO.h"
+#include "support/AppDatabaseFixture.h"
+
+#include <QFile>
+
+namespace {
+
+const QStringList kIndexes = { "idxInvitesRequestsFrom", "idxInvitesRequestsTo",
+    "idxShareHistoryFriend", "idxShareHistoryPair", "idxTovraContactsEmail" };
+
+class AlertSchemaIndexTest : public AppDatabaseFixture
+{
+protected:
+    static QStringList indexes()
+    {
+        QStringList names;
+        for (const QVariantMap &row : sql(alertPath(),
+                 "SELECT name FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL "
+                 "ORDER BY name")
+                                          .rows)
+            names << row.value("name").toString();
+        return names;
+    }
+
+    // The alert file as a build without the indexes left it.
+    static void earlierFile(const QStringList &statements)
+    {
+        SqliteConnection db;
+        ASSERT_TRUE(db.open(alertPath()));
+        for (const QString &statement : statements)
+            ASSERT_TRUE(db.run(statement)) << db.errorText().toStdString();
+    }
+
+    static QByteArray bytes(const QString &path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    // The plan's steps, one text each.
+    static QStringList plan(const QString &statement)
+    {
+        QStringList steps;
+        for (const QVariantMap &row : sql(alertPath(), "EXPLAIN QUERY PLAN " + statement,
+                 QVariantList(statement.count(u'?'), QVariant(QStringLiteral("a@b.test"))))
+                                          .rows)
+            steps << row.value("detail").toString();
+        return steps;
+    }
+};
+
+TEST_F(AlertSchemaIndexTest, NewAndEarlierFilesEndUpWithTheIndexes)
+{
+    DatabaseDAO().createTovraAlertDB();
+    EXPECT_EQ(indexes(), kIndexes) << "a new file";
+
+    DatabaseConnectionManager::destroyInstance();
+    QFile::remove(alertPath());
+    QStringList tables = AlertSchema::createStatements();
+    tables.replace(3, AlertSchema::tovraContactsWithShortPhoneNo()); // an upgraded file's form
+    earlierFile(
+        tables + QStringList { "INSERT INTO ShareHistory (ShareHistoryID) VALUES ('kept')" });
+    ASSERT_TRUE(indexes().isEmpty());
+    DatabaseDAO().indexTovraAlertDB();
+    EXPECT_EQ(indexes(), kIndexes) << "a file of an earlier build";
+    EXPECT_EQ(sql(alertPath(), "SELECT ShareHistoryID FROM ShareHistory").rows.size(), 1);
+
+    // The next start finds them all: the file is not written to.
+    DatabaseConnectionManager::destroyInstance();
+    const QByteArray before = bytes(alertPath());
+    DatabaseDAO().indexTovraAlertDB();
+    DatabaseConnectionManager::destroyInstance();
+    EXPECT_EQ(bytes(alertPath()), before);
+}
+
+// A table of another form or none at all costs only its own indexes.
+TEST_F(AlertSchemaIndexTest, IndexThatCannotBeMadeLeavesTheOthers)
+{
+    earlierFile({ AlertSchema::createStatements().at(5), // ShareHistory
+        "CREATE TABLE TOVRAInvitesRequests (RowID INTEGER PRIMARY KEY, FromEmailID TEXT)" });
+    DatabaseDAO().indexTovraAlertDB();
+    EXPECT_EQ(indexes(),
+        (QStringList { "idxInvitesRequestsFrom", "idxShareHistoryFriend", "idxShareHistoryPair" }));
+}
+
+struct PlanCase
+{
+    const char *name;
+    const char *sql;
+    const char *uses; // a step of the plan
+};
+
+void PrintTo(const PlanCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class AlertQueryPlans : public AlertSchemaIndexTest, public testing::WithParamInterface<PlanCase>
+{
+};
+
+// The shapes of the lists that run on the UI thread search an index, never
+// the whole of ShareHistory or the request and buddy tables per row.
+TEST_P(AlertQueryPlans, SearchAnIndex)
+{
+    ASSERT_TRUE(DatabaseDAO().createTovraAlertDB());
+    const QStringList steps = plan(QLatin1String(GetParam().sql));
+    const std::string shown = steps.join(" | ").toStdString();
+    EXPECT_FALSE(steps.filter(QLatin1String(GetParam().uses)).isEmpty()) << shown;
+    for (const char *table : { "ShareHistory", "TOVRAInvitesRequests", "TOVRAContacts" })
+        EXPECT_FALSE(steps.contains(QLatin1String("SCAN ") + QLatin1String(table))) << shown;
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, AlertQueryPlans,
+    testing::Values(
+        PlanCase { "PairPage",
+            "SELECT *, rowid FROM ShareHistory WHERE ByEmailID IN (?, ?) AND ToEmailID IN (?, ?) "
+            "AND ToEmailID <> ByEmailID AND isDeleted = 0 ORDER BY rowid DESC LIMIT 25 OFFSET 1000",
+            "SEARCH ShareHistory USING INDEX idxShareHistoryPair" },
+        PlanCase { "PairPageWrittenWithOr",
+            "SELECT * FROM ShareHistory WHERE (ByEmailID = ? OR ByEmailID = ?) AND (ToEmailID = ? "
+            "OR ToEmailID = ?) AND ToEmailID <> ByEmailID AND isDeleted = 0 ORDER BY rowid DESC "
+            "LIMIT 25 OFFSET 0",
+            "SEARCH ShareHistory USING INDEX idxShareHistoryPair" },
+        PlanCase { "PairRefresh",
+            "SELECT *, rowid FROM ShareHistory WHERE ByEmailID IN (?, ?) AND ToEmailID IN (?, ?) "
+            "AND ToEmailID <> ByEmailID AND isDeleted = 0 AND rowid > 40000 ORDER BY rowid",
+            "idxShareHistoryPair (ByEmailID=? AND ToEmailID=? AND isDeleted=? AND rowid>?)" },
+        // A deep page of a long conversation: the row ids sorted from the
+        // index alone, then only the page's rows read.
+        PlanCase { "PairPageByRowIds",
+            "SELECT *, rowid FROM ShareHistory WHERE rowid IN (SELECT rowid FROM ShareHistory "
+            "WHERE ByEmailID IN (?, ?) AND ToEmailID IN (?, ?) AND ToEmailID <> ByEmailID AND "
+            "isDeleted = 0 ORDER BY rowid DESC LIMIT 25 OFFSET 1000) ORDER BY rowid DESC",
+            "SEARCH ShareHistory USING COVERING INDEX idxShareHistoryPair" },
+        PlanCase { "ReadMark", "UPDATE ShareHistory SET isViewed = 1 WHERE ByEmailID = ?",
+            "SEARCH ShareHistory USING INDEX idxShareHistoryPair (ByEmailID=?)" },
+        // Each partner's last passing row and unread count in one pass, from
+        // the index alone and in its order: no sort of the whole table.
+        PlanCase { "LastRowAndUnreadOfEachPartner",
+            "SELECT MAX(CASE WHEN NotificationType IS NOT ? AND isDeleted = 0 AND NotificationType "
+            "IS NOT ? AND IFNULL(isContactUnfriended, 0) = 0 THEN rowid END), COUNT(CASE WHEN "
+            "ShareType = ? AND isViewed = 0 THEN 1 END) FROM ShareHistory GROUP BY FriendsEmailID",
+            "SCAN ShareHistory USING COVERING INDEX idxShareHistoryFriend" },
+        PlanCase { "UnreadOfAPartner",
+            "SELECT COUNT(*) FROM ShareHistory WHERE FriendsEmailID = ? AND ShareType = 'RECEIVED' "
+            "AND isViewed = 0",
+            "SEARCH ShareHistory USING COVERING INDEX idxShareHistoryFriend (FriendsEmailID=? AND "
+            "ShareType=? AND isViewed=?)" },
+        PlanCase { "RequestSentTo",
+            "SELECT 1 FROM TOVRAInvitesRequests WHERE ToEmailID = ? AND InviteRequestType = "
+            "'REQUEST'",
+            "SEARCH TOVRAInvitesRequests USING INDEX idxInvitesRequestsTo (ToEmailID=?)" },
+        PlanCase { "RequestMessageEitherWay",
+            "SELECT Message FROM TOVRAInvitesRequests WHERE ToEmailID = ? OR FromEmailID = ? "
+            "ORDER BY rowid LIMIT 1",
+            "SEARCH TOVRAInvitesRequests USING INDEX idxInvitesRequestsFrom (FromEmailID=?)" },
+        PlanCase { "BuddyOfAPartner", "SELECT FriendsUserID FROM TOVRAContacts WHERE EmailID = ?",
+            "SEARCH TOVRAContacts USING INDEX idxTovraContactsEmail (EmailID=?)" }),
+    [](const auto &row) { return std::string(row.param.name); });
+
+} // namespace
