@@ -79,9 +79,12 @@ void ShareDAO::getUserChatHistory(const QString &myEmail, const QString &friendE
 {
     QVariantList params = pairParams(myEmail, friendEmail);
     params << PAGE_SIZE << offset;
+    // The page's row ids come from the pair index alone; only its 25 rows
+    // are then read, so a deep page does not sort the whole conversation.
     auto rows = run(heldConnection(),
-        QStringLiteral("SELECT *, rowid AS rowid FROM ShareHistory WHERE %1 AND isDeleted = 0 "
-                       "ORDER BY rowid DESC LIMIT ? OFFSET ?")
+        QStringLiteral("SELECT *, rowid AS rowid FROM ShareHistory WHERE rowid IN "
+                       "(SELECT rowid FROM ShareHistory WHERE %1 AND isDeleted = 0 "
+                       "ORDER BY rowid DESC LIMIT ? OFFSET ?) ORDER BY rowid DESC")
             .arg(kPair),
         params);
     if (!rows)
