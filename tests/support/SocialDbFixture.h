@@ -36,9 +36,8 @@ protected:
 
     void alertExec(const QString &sql, const QVariantList &params = {})
     {
-        ASSERT_TRUE(alertDb.run(sql, params))
-            << alertDb.errorText().toStdString() << "\n"
-            << sql.toStdString();
+        ASSERT_TRUE(alertDb.run(sql, params)) << alertDb.errorText().toStdString() << "\n"
+                                              << sql.toStdString();
     }
 
     QList<QVariantMap> alertQuery(const QString &sql, const QVariantList &params = {})

@@ -1,0 +1,645 @@
+#include "clock/Clock.h"
+#include "com/model/DataModel/ShareDAO.h"
+#include "support/SocialDbFixture.h"
+
+#include <QTimeZone>
+#include <limits>
+
+namespace {
+
+const QString kMe = "me@example.org";
+const QString kAnn = "ann@example.org";
+const QString kBob = "bob@example.org";
+const QString kTitleOf12 = "Hill walkers";
+
+class ShareDAOHistoryTest : public SocialDbFixture
+{
+protected:
+    ShareDAO dao;
+
+    void SetUp() override
+    {
+        SocialDbFixture::SetUp();
+        AppModel::getInstance().gcmRegisteredEmailID = kMe;
+    }
+
+    struct Chat
+    {
+        QString id;
+        QString by;
+        QString to;
+        QString kind = "MESSAGE";
+        int isSynced = 0;
+        int isDeleted = 0;
+        QVariant sharedOn = QString("2026-03-01 08:00:00");
+        int isViewed = 0;
+    };
+
+    // A one-to-one row as the two sides store it; returns its rowid.
+    qint64 addChat(const Chat &c)
+    {
+        addShareHistory({ { "ShareHistoryID", c.id }, { "ShareID", 7 }, { "ByEmailID", c.by },
+            { "ToEmailID", c.to }, { "FriendsEmailID", c.by == kMe ? c.to : c.by },
+            { "ShareType", c.by == kMe ? "SHARED" : "RECEIVED" }, { "NotificationType", c.kind },
+            { "NoteTitle", "text of " + c.id }, { "isViewed", c.isViewed },
+            { "isSynced", c.isSynced }, { "isDeleted", c.isDeleted }, { "SharedOn", c.sharedOn } });
+        return alertScalar("SELECT rowid FROM ShareHistory WHERE ShareHistoryID = ?", { c.id })
+            .toLongLong();
+    }
+
+    // A group's message table with the columns GroupDAO gives it.
+    void createGroupTable(const QString &serverGroupID)
+    {
+        alertExec(QString(R"(CREATE TABLE "GRP_%1" (GMID PRIMARY KEY NOT NULL,
+            ServerGroupID INTEGER, SentByName VARCHAR(100), SentByEmail VARCHAR(100),
+            Message TEXT, MessageType VARCHAR(10), ShareType VARCHAR(10), NoteID VARCHAR(100),
+            NoteTitle TEXT, DbName VARCHAR(255), isViewed BOOLEAN, isSynced INTEGER,
+            isDeleted BOOLEAN, isNoteDeleted BOOLEAN, MsgStatus INTEGER, FileName VARCHAR(100),
+            FilePath VARCHAR(100), FileSize NUMBER, SharedOn VARCHAR(36)))")
+                      .arg(serverGroupID));
+    }
+
+    qint64 addGroupRow(const QString &serverGroupID, const QString &gmid,
+        const QString &kind = "TEXT", int isDeleted = 0,
+        const QVariant &sharedOn = QString("2026-03-01 08:00:00"))
+    {
+        const QString table = "GRP_" + serverGroupID;
+        addRow(table,
+            { { "GMID", gmid }, { "SentByName", "Ann" }, { "SentByEmail", kAnn },
+                { "Message", "says " + gmid }, { "MessageType", kind == "INFO" ? "INFO" : "TEXT" },
+                { "ShareType", kind }, { "isViewed", 1 }, { "isSynced", 0 },
+                { "isDeleted", isDeleted }, { "isNoteDeleted", 0 }, { "FileSize", 0 },
+                { "SharedOn", sharedOn } });
+        return alertScalar(QString("SELECT rowid FROM %1 WHERE GMID = ?").arg(table), { gmid })
+            .toLongLong();
+    }
+
+    void addGroup(qint64 serverGroupID, const QString &title, const QString &pic)
+    {
+        addRow("BroadcastGroup",
+            { { "GroupID", QString("G%1-%2").arg(serverGroupID).arg(title) },
+                { "ServerGroupID", serverGroupID }, { "GroupTitle", title },
+                { "ProfilePic", pic } });
+    }
+
+    void addBuddy(const QString &email)
+    {
+        addRow("TOVRAContacts",
+            { { "FriendsUserID", 4 }, { "EmailID", email }, { "Name", "Buddy" }, { "Status", 1 },
+                { "isActive", 1 } });
+    }
+
+    QStringList storedIds(
+        const QString &table = "ShareHistory", const QString &key = "ShareHistoryID")
+    {
+        QStringList ids;
+        for (const auto &row :
+            alertQuery(QString("SELECT %1 FROM %2 ORDER BY rowid").arg(key, table)))
+            ids << row.value(key).toString();
+        return ids;
+    }
+
+    QStringList buddies()
+    {
+        QStringList out;
+        for (const auto &row : alertQuery("SELECT EmailID FROM TOVRAContacts ORDER BY RowID"))
+            out << row.value("EmailID").toString();
+        return out;
+    }
+
+    static QList<QVariantMap> rowsOf(const Answer &a)
+    {
+        QList<QVariantMap> out;
+        for (const QVariant &v : a.data.resultArr)
+            out << v.toMap();
+        return out;
+    }
+
+    static QStringList idsOf(const Answer &a, const QString &key = "ShareHistoryID")
+    {
+        return column(a.data.resultArr, key);
+    }
+
+    void blockDeletesOf(const QString &table, const QString &why)
+    {
+        alertExec(QString("CREATE TRIGGER keep_%1 BEFORE DELETE ON %1 BEGIN "
+                          "SELECT RAISE(ABORT, '%2'); END")
+                      .arg(table, why));
+    }
+
+    void expectNothingHeard()
+    {
+        EXPECT_TRUE(answers.isEmpty());
+        EXPECT_TRUE(toasts().isEmpty());
+        EXPECT_TRUE(errors.isEmpty());
+    }
+};
+
+} // namespace
+
+TEST_F(ShareDAOHistoryTest, pagesOfAConversationAreNewestFirstAndSkipWhatIsNotInIt)
+{
+    alertDb.exec("BEGIN");
+    QStringList newestFirst;
+    for (int i = 0; i < 60; ++i) {
+        const QString id = QString("c%1").arg(i, 2, 10, QChar('0'));
+        addChat({ id, i % 2 ? kAnn : kMe, i % 2 ? kMe : kAnn });
+        newestFirst.prepend(id);
+        if (i % 9 == 0) {
+            // Near every page edge: a deleted row of the pair, and rows that
+            // are not part of the conversation.
+            addChat({ id + "-deleted", kAnn, kMe, "MESSAGE", 0, 1 });
+            addChat({ id + "-bob", kBob, kMe });
+            addChat({ id + "-ann-to-bob", kAnn, kBob });
+            addChat({ id + "-self", kMe, kMe });
+            addChat({ id + "-ann-self", kAnn, kAnn });
+        }
+    }
+    alertDb.exec("COMMIT");
+
+    const struct
+    {
+        int offset;
+        QStringList ids;
+    } pages[] = {
+        { 0, newestFirst.mid(0, 25) },
+        { 25, newestFirst.mid(25, 25) },
+        { 50, newestFirst.mid(50, 10) },
+        { 75, {} },
+    };
+    for (const auto &page : pages) {
+        SCOPED_TRACE(page.offset);
+        answers.clear();
+        dao.getUserChatHistory(kMe, kAnn, page.offset);
+        const Answer a = onlyAnswer(ShareDAO::GET_CHAT_HISTORY);
+        EXPECT_EQ(a.type, TovraEvent::TOVRA_EVENT);
+        EXPECT_EQ(a.data.Mode, ShareDAO::CONTACTS);
+        EXPECT_EQ(idsOf(a), page.ids);
+        EXPECT_EQ(a.data.resultArrUnset, page.ids.isEmpty());
+        qint64 previous = std::numeric_limits<qint64>::max();
+        for (const QVariantMap &row : rowsOf(a)) {
+            EXPECT_LT(row.value("rowid").toLongLong(), previous);
+            previous = row.value("rowid").toLongLong();
+            EXPECT_EQ(row.value("isSelected"), QVariant(false));
+            EXPECT_EQ(row.value("TYPE").toString(), "MY_CONTACTS");
+            EXPECT_EQ(row.value("NoteTitle").toString(),
+                "text of " + row.value("ShareHistoryID").toString());
+        }
+    }
+    // The partner's side of the same conversation.
+    answers.clear();
+    dao.getUserChatHistory(kAnn, kMe, 0);
+    EXPECT_EQ(idsOf(onlyAnswer(ShareDAO::GET_CHAT_HISTORY)), newestFirst.mid(0, 25));
+    EXPECT_TRUE(toasts().isEmpty());
+}
+
+TEST_F(ShareDAOHistoryTest, aRowToOneselfBelongsToNoConversation)
+{
+    addChat({ "self", kMe, kMe });
+    addChat({ "ann-self", kAnn, kAnn });
+    addChat({ "to-ann", kMe, kAnn });
+
+    dao.getUserChatHistory(kMe, kMe, 0);
+    EXPECT_TRUE(onlyAnswer(ShareDAO::GET_CHAT_HISTORY).data.resultArrUnset);
+    answers.clear();
+    dao.refreshUserChatHistory(kMe, kMe, 0);
+    EXPECT_TRUE(onlyAnswer(ShareDAO::REFRESH_CHAT_HISTORY).data.resultArrUnset);
+    answers.clear();
+    dao.getUserChatHistory(kMe, kAnn, 0);
+    EXPECT_EQ(idsOf(onlyAnswer(ShareDAO::GET_CHAT_HISTORY)), QStringList { "to-ann" });
+}
+
+TEST_F(ShareDAOHistoryTest, refreshGivesTheRowsAfterTheLastShownOldestFirst)
+{
+    addChat({ "a", kMe, kAnn });
+    const qint64 shown = addChat({ "b", kAnn, kMe });
+    addChat({ "c", kAnn, kBob });
+    addChat({ "d", kAnn, kMe, "NOTE" });
+    addChat({ "e", kMe, kAnn, "MESSAGE", 0, 1 });
+    const qint64 newest = addChat({ "f", kMe, kAnn, "PICTURE" });
+
+    dao.refreshUserChatHistory(kMe, kAnn, shown);
+    const Answer a = onlyAnswer(ShareDAO::REFRESH_CHAT_HISTORY);
+    EXPECT_EQ(a.type, TovraEvent::TOVRA_EVENT);
+    EXPECT_EQ(a.data.Mode, ShareDAO::CONTACTS);
+    EXPECT_EQ(idsOf(a), (QStringList { "d", "f" }));
+    for (const QVariantMap &row : rowsOf(a)) {
+        EXPECT_FALSE(row.contains("isSelected"));
+        EXPECT_EQ(row.value("TYPE").toString(), "MY_CONTACTS");
+        EXPECT_TRUE(row.value("SharedDateTime").toDateTime().isValid());
+    }
+    EXPECT_EQ(rowsOf(a).last().value("rowid").toLongLong(), newest);
+
+    answers.clear();
+    dao.refreshUserChatHistory(kMe, kAnn, newest);
+    const Answer none = onlyAnswer(ShareDAO::REFRESH_CHAT_HISTORY);
+    EXPECT_TRUE(none.data.resultArrUnset);
+    EXPECT_TRUE(none.data.resultArr.isEmpty());
+}
+
+TEST_F(ShareDAOHistoryTest, sharedDateTimeIsTheStoredUtcTimeInTheLocalZone)
+{
+    const ScopedClock clock(QDateTime(QDate(2026, 3, 1), QTime(12, 0), Qt::UTC), "Asia/Kolkata");
+    const QTimeZone kolkata("Asia/Kolkata");
+    const struct
+    {
+        const char *id;
+        QVariant stored;
+        QDateTime local; // invalid: no date
+    } cases[] = {
+        { "morning", QString("2026-03-01 08:00:00"),
+            QDateTime(QDate(2026, 3, 1), QTime(13, 30), kolkata) },
+        { "late", QString("2026-03-01 20:15:07"),
+            QDateTime(QDate(2026, 3, 2), QTime(1, 45, 7), kolkata) },
+        { "millis", QString("2025-12-31 23:00:00.250"),
+            QDateTime(QDate(2026, 1, 1), QTime(4, 30), kolkata) },
+        { "empty", QString(""), QDateTime() },
+        { "none", QVariant(), QDateTime() },
+    };
+    createGroupTable("12");
+    for (const auto &c : cases) {
+        addChat({ c.id, kAnn, kMe, "MESSAGE", 0, 0, c.stored });
+        addGroupRow("12", c.id, "TEXT", 0, c.stored);
+    }
+
+    dao.getUserChatHistory(kMe, kAnn, 0);
+    dao.refreshUserChatHistory(kMe, kAnn, 0);
+    dao.getGroupChatHistory("12", 0);
+    dao.refreshGrpChatHistory("12", 0);
+    ASSERT_EQ(answers.size(), 4);
+    for (const Answer &a : answers) {
+        const QString key
+            = a.data.resultArr.first().toMap().contains("GMID") ? "GMID" : "ShareHistoryID";
+        SCOPED_TRACE((a.data.Action + " " + key).toStdString());
+        QMap<QString, QDateTime> byId;
+        for (const QVariantMap &row : rowsOf(a))
+            byId.insert(row.value(key).toString(), row.value("SharedDateTime").toDateTime());
+        for (const auto &c : cases) {
+            SCOPED_TRACE(c.id);
+            const QDateTime got = byId.value(c.id);
+            EXPECT_EQ(got.isValid(), c.local.isValid());
+            if (c.local.isValid()) {
+                // The same instant, and local fields as the screen shows them.
+                EXPECT_EQ(got.toSecsSinceEpoch(), c.local.toSecsSinceEpoch());
+                EXPECT_EQ(got.date(), c.local.date());
+                EXPECT_EQ(got.time(), c.local.time());
+            }
+        }
+    }
+}
+
+TEST_F(ShareDAOHistoryTest, groupPagesNameTheChatAndKeepTheKindInNotificationType)
+{
+    createGroupTable("12");
+    addGroup(12, kTitleOf12, "walk.jpg");
+    addGroup(13, "Another group", "other.jpg");
+    const QStringList kinds = { "TEXT", "INFO", "PICTURE", "VIDEO", "VOICE", "FILE" };
+    QStringList newestFirst;
+    QMap<QString, QString> kindOf;
+    alertDb.exec("BEGIN");
+    for (int i = 0; i < 30; ++i) {
+        const QString gmid = QString("m%1").arg(i, 2, 10, QChar('0'));
+        kindOf.insert(gmid, kinds[i % kinds.size()]);
+        addGroupRow("12", gmid, kindOf[gmid]);
+        newestFirst.prepend(gmid);
+        if (i % 7 == 3)
+            addGroupRow("12", gmid + "-deleted", "TEXT", 1);
+    }
+    alertDb.exec("COMMIT");
+
+    const struct
+    {
+        int offset;
+        QStringList gmids;
+    } pages[] = {
+        { 0, newestFirst.mid(0, 25) },
+        { 25, newestFirst.mid(25) },
+        { 50, {} },
+    };
+    for (const auto &page : pages) {
+        SCOPED_TRACE(page.offset);
+        answers.clear();
+        dao.getGroupChatHistory("12", page.offset);
+        const Answer a = onlyAnswer(ShareDAO::GET_CHAT_HISTORY);
+        EXPECT_EQ(a.type, TovraEvent::TOVRA_EVENT);
+        EXPECT_EQ(a.data.Mode, ShareDAO::CONTACTS);
+        EXPECT_EQ(idsOf(a, "GMID"), page.gmids);
+        EXPECT_EQ(a.data.resultArrUnset, page.gmids.isEmpty());
+        for (const QVariantMap &row : rowsOf(a)) {
+            const QString gmid = row.value("GMID").toString();
+            EXPECT_EQ(row.value("ShareType").toString(), "GROUP_MESSAGE");
+            EXPECT_EQ(row.value("NotificationType").toString(), kindOf[gmid]);
+            EXPECT_EQ(row.value("GroupTitle").toString(), kTitleOf12);
+            EXPECT_EQ(row.value("isSelected"), QVariant(false));
+            EXPECT_EQ(row.value("TYPE").toString(), "MY_CONTACTS");
+            EXPECT_EQ(row.value("Message").toString(), "says " + gmid);
+            EXPECT_EQ(row.value("SentByEmail").toString(), kAnn);
+            EXPECT_TRUE(row.contains("MsgStatus"));
+            EXPECT_TRUE(row.value("rowid").toLongLong() > 0);
+        }
+    }
+
+    // Refreshed rows carry the same fields, oldest first.
+    answers.clear();
+    const QString shown = newestFirst[3];
+    dao.refreshGrpChatHistory(
+        "12", alertScalar("SELECT rowid FROM GRP_12 WHERE GMID = ?", { shown }).toLongLong());
+    const Answer refreshed = onlyAnswer(ShareDAO::REFRESH_CHAT_HISTORY);
+    EXPECT_EQ(refreshed.data.Mode, ShareDAO::CONTACTS);
+    EXPECT_EQ(
+        idsOf(refreshed, "GMID"), (QStringList { newestFirst[2], newestFirst[1], newestFirst[0] }));
+    for (const QVariantMap &row : rowsOf(refreshed)) {
+        EXPECT_EQ(row.value("ShareType").toString(), "GROUP_MESSAGE");
+        EXPECT_EQ(row.value("NotificationType").toString(), kindOf[row.value("GMID").toString()]);
+        EXPECT_EQ(row.value("GroupTitle").toString(), kTitleOf12);
+        EXPECT_EQ(row.value("isSelected"), QVariant(false));
+        EXPECT_EQ(row.value("TYPE").toString(), "MY_CONTACTS");
+    }
+
+    answers.clear();
+    dao.refreshGrpChatHistory("12", alertScalar("SELECT max(rowid) FROM GRP_12").toLongLong());
+    EXPECT_TRUE(onlyAnswer(ShareDAO::REFRESH_CHAT_HISTORY).data.resultArrUnset);
+    EXPECT_TRUE(toasts().isEmpty());
+}
+
+TEST_F(ShareDAOHistoryTest, aGroupWithoutItsRowHasANullTitle)
+{
+    createGroupTable("14");
+    addGroup(12, kTitleOf12, "walk.jpg");
+    addGroupRow("14", "only");
+
+    dao.getGroupChatHistory("14", 0);
+    const auto rows = rowsOf(onlyAnswer(ShareDAO::GET_CHAT_HISTORY));
+    ASSERT_EQ(rows.size(), 1);
+    ASSERT_TRUE(rows.first().contains("GroupTitle"));
+    EXPECT_TRUE(rows.first().value("GroupTitle").isNull());
+}
+
+TEST_F(ShareDAOHistoryTest, groupIdsThatAreNotPlainDigitsRunNothing)
+{
+    createGroupTable("12");
+    addGroup(12, kTitleOf12, "walk.jpg");
+    addGroupRow("12", "m1");
+
+    const QString notIds[] = {
+        "", " 12", "12 ", "+12", "-12", "12.0", "1e1", "0x0C", "12a",
+        QStringLiteral("\u0661\u0662"), // Arabic-Indic digits
+        QStringLiteral("\uFF11\uFF12"), // full-width digits
+        "12\"; DROP TABLE ShareHistory; --",
+        "1234567890123456789", // 19 digits
+    };
+    for (const QString &id : notIds) {
+        SCOPED_TRACE(id.toStdString());
+        dao.getGroupChatHistory(id, 0);
+        dao.refreshGrpChatHistory(id, 0);
+        dao.getGroupTitle(id);
+        expectNothingHeard();
+    }
+    EXPECT_EQ(
+        alertScalar("SELECT count(*) FROM sqlite_master WHERE name = 'ShareHistory'").toInt(), 1);
+    EXPECT_EQ(storedIds("GRP_12", "GMID"), QStringList { "m1" });
+
+    // Leading zeros are digits: the same group.
+    dao.getGroupChatHistory("012", 0);
+    EXPECT_EQ(idsOf(onlyAnswer(ShareDAO::GET_CHAT_HISTORY), "GMID"), QStringList { "m1" });
+    dao.getGroupTitle("012");
+    EXPECT_EQ(onlyAnswer(ShareDAO::GET_GROUP_TITLE).data.Mode, kTitleOf12);
+}
+
+TEST_F(ShareDAOHistoryTest, aGroupWhoseTableIsGoneFailsWithTheToast)
+{
+    addGroup(99, "Gone", "gone.jpg");
+
+    dao.getGroupChatHistory("99", 0);
+    dao.refreshGrpChatHistory("99", 0);
+    EXPECT_TRUE(answers.isEmpty());
+    EXPECT_EQ(toasts(), QStringList(2, "ShareDAO Error... no such table: GRP_99"));
+    EXPECT_TRUE(errors.isEmpty());
+
+    // The object stays usable.
+    createGroupTable("99");
+    addGroupRow("99", "back");
+    dao.getGroupChatHistory("99", 0);
+    EXPECT_EQ(idsOf(onlyAnswer(ShareDAO::GET_CHAT_HISTORY), "GMID"), QStringList { "back" });
+}
+
+TEST_F(ShareDAOHistoryTest, groupTitleIsTheFirstStoredRowOfThatServerId)
+{
+    addGroup(12, kTitleOf12, "walk.jpg");
+    addGroup(12, "Renamed later", "later.jpg");
+    addGroup(13, "Another group", "other.jpg");
+
+    const struct
+    {
+        QString id;
+        QString mode;
+        QString option;
+    } cases[] = {
+        { "12", kTitleOf12, "walk.jpg" },
+        { "13", "Another group", "other.jpg" },
+        { "14", QString(), QString() },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.id.toStdString());
+        answers.clear();
+        dao.getGroupTitle(c.id);
+        const Answer a = onlyAnswer(ShareDAO::GET_GROUP_TITLE);
+        EXPECT_EQ(a.type, TovraEvent::TOVRA_EVENT);
+        EXPECT_EQ(a.data.Mode, c.mode);
+        EXPECT_EQ(a.data.Mode.isNull(), c.mode.isNull());
+        EXPECT_EQ(a.data.Option, c.option);
+        EXPECT_EQ(a.data.Option.isNull(), c.option.isNull());
+    }
+
+    // The rows of the chat name the group as its header does.
+    createGroupTable("12");
+    addGroupRow("12", "m1");
+    answers.clear();
+    dao.getGroupChatHistory("12", 0);
+    const auto rows = rowsOf(onlyAnswer(ShareDAO::GET_CHAT_HISTORY));
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows.first().value("GroupTitle").toString(), kTitleOf12);
+}
+
+TEST_F(ShareDAOHistoryTest, viewedStatusMarksEveryKindFromThatSenderOnly)
+{
+    const QString kinds[] = { "MESSAGE", "NOTE", "CONTACT_REQUEST_MESSAGE",
+        "CONTACT_ACCEPT_MESSAGE", "CONTACT_UNFRIEND", "PICTURE" };
+    QStringList fromAnn;
+    for (const QString &kind : kinds) {
+        addChat({ "ann-" + kind, kAnn, kMe, kind });
+        fromAnn << "ann-" + kind;
+    }
+    addChat({ "ann-to-bob", kAnn, kBob });
+    fromAnn << "ann-to-bob";
+    addChat({ "me-to-ann", kMe, kAnn });
+    addChat({ "bob", kBob, kMe });
+    addChat({ "ann-capitals", "Ann@Example.org", kMe });
+
+    dao.updateChatViewedStatus(kAnn);
+
+    QStringList viewed;
+    for (const auto &row :
+        alertQuery("SELECT ShareHistoryID FROM ShareHistory WHERE isViewed = 1 ORDER BY rowid"))
+        viewed << row.value("ShareHistoryID").toString();
+    EXPECT_EQ(viewed, fromAnn);
+    expectNothingHeard();
+}
+
+TEST_F(ShareDAOHistoryTest, deletingSelectedRowsTakesOnlyListedUnsyncedOnes)
+{
+    addChat({ "keep", kMe, kAnn });
+    addChat({ "pick", kMe, kAnn });
+    addChat({ "pick-synced", kAnn, kMe, "MESSAGE", 1 });
+    addChat({ "x', 'keep", kMe, kAnn });
+    addChat({ "pick-too", kAnn, kMe, "NOTE" });
+
+    dao.deleteSelectedChatData({});
+    EXPECT_EQ(storedIds().size(), 5);
+
+    dao.deleteSelectedChatData({ "pick", "pick-synced", "x', 'keep", "unknown", "pick-too" });
+    EXPECT_EQ(storedIds(), (QStringList { "keep", "pick-synced" }));
+    expectNothingHeard();
+}
+
+TEST_F(ShareDAOHistoryTest, clearingAConversationKeepsSyncedRowsAndContactEventsUnlessAll)
+{
+    const struct
+    {
+        bool all;
+        QStringList left;
+    } cases[] = {
+        { false, { "request", "accept", "synced", "bob", "self" } },
+        { true, { "synced", "bob", "self" } },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.all);
+        alertExec("DELETE FROM ShareHistory");
+        answers.clear();
+        addChat({ "message", kMe, kAnn });
+        addChat({ "request", kAnn, kMe, "CONTACT_REQUEST_MESSAGE" });
+        addChat({ "note", kAnn, kMe, "NOTE" });
+        addChat({ "accept", kMe, kAnn, "CONTACT_ACCEPT_MESSAGE" });
+        addChat({ "unfriend", kAnn, kMe, "CONTACT_UNFRIEND" });
+        addChat({ "no-kind", kAnn, kMe, QString() });
+        addChat({ "synced", kMe, kAnn, "MESSAGE", 1 });
+        addChat({ "deleted", kMe, kAnn, "MESSAGE", 0, 1 });
+        addChat({ "bob", kMe, kBob });
+        addChat({ "self", kMe, kMe });
+
+        dao.clearConversation(kMe, kAnn, c.all);
+
+        EXPECT_EQ(storedIds(), c.left);
+        const Answer a = onlyAnswer(ShareDAO::REFRESH_DATA);
+        EXPECT_EQ(a.type, TovraEvent::TOVRA_EVENT);
+        EXPECT_EQ(a.data.Mode, ShareDAO::CONVERSATION_CLEARED);
+        EXPECT_TRUE(a.data.resultArrUnset);
+    }
+    EXPECT_TRUE(toasts().isEmpty());
+}
+
+TEST_F(ShareDAOHistoryTest, theScreenReloadsFromInsideTheClearedAnswer)
+{
+    addChat({ "message", kMe, kAnn });
+    addChat({ "request", kAnn, kMe, "CONTACT_REQUEST_MESSAGE" });
+    QStringList reloaded;
+    QObject screen;
+    TovraEvent::getInstance().addEventListener(
+        TovraEvent::TOVRA_EVENT, &screen, [&](const TovraAbstractEvent &e) {
+            const auto *data = e.dataAs<OptionDataClass>();
+            if (!data)
+                return;
+            if (data->Mode == ShareDAO::CONVERSATION_CLEARED)
+                dao.getUserChatHistory(kMe, kAnn, 0);
+            else if (data->Action == ShareDAO::GET_CHAT_HISTORY)
+                reloaded = column(data->resultArr, "ShareHistoryID");
+        });
+
+    dao.clearConversation(kMe, kAnn);
+
+    EXPECT_EQ(reloaded, QStringList { "request" });
+}
+
+TEST_F(ShareDAOHistoryTest, removingABuddyDeletesTheUnsyncedHistoryThenTheBuddyRow)
+{
+    addChat({ "message", kMe, kAnn });
+    addChat({ "request", kAnn, kMe, "CONTACT_REQUEST_MESSAGE" });
+    addChat({ "unfriend", kAnn, kMe, "CONTACT_UNFRIEND" });
+    addChat({ "synced", kAnn, kMe, "NOTE", 1 });
+    addChat({ "bob", kBob, kMe });
+    addBuddy(kAnn);
+    addBuddy("Ann@Example.org");
+    addBuddy(kBob);
+    QStringList historyAtAnswer;
+    QStringList buddiesAtAnswer;
+    QObject screen;
+    TovraEvent::getInstance().addEventListener(
+        TovraEvent::TOVRA_EVENT, &screen, [&](const TovraAbstractEvent &) {
+            historyAtAnswer = storedIds();
+            buddiesAtAnswer = buddies();
+        });
+
+    dao.deleteUserChatHistory(kMe, kAnn);
+
+    const Answer a = onlyAnswer(ShareDAO::NAVIGATE_BACK);
+    EXPECT_EQ(a.type, TovraEvent::TOVRA_EVENT);
+    EXPECT_EQ(a.data.Mode, ShareDAO::CONTACT_REMOVED);
+    EXPECT_EQ(answers.size(), 1);
+    EXPECT_EQ(historyAtAnswer, (QStringList { "synced", "bob" }));
+    EXPECT_EQ(buddiesAtAnswer, (QStringList { "Ann@Example.org", kBob }));
+    EXPECT_TRUE(toasts().isEmpty());
+}
+
+TEST_F(ShareDAOHistoryTest, removingABuddyStopsAtTheFirstFailedDelete)
+{
+    const struct
+    {
+        const char *blocked;
+        QStringList history;
+        QStringList buddies;
+    } cases[] = {
+        // The history stays, and so does the buddy row.
+        { "ShareHistory", { "message", "synced" }, { kAnn } },
+        // The history is gone already; nothing is undone.
+        { "TOVRAContacts", { "synced" }, { kAnn } },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.blocked);
+        alertExec("DROP TRIGGER IF EXISTS keep_ShareHistory");
+        alertExec("DROP TRIGGER IF EXISTS keep_TOVRAContacts");
+        alertExec("DELETE FROM ShareHistory");
+        alertExec("DELETE FROM TOVRAContacts");
+        answers.clear();
+        bridge.clearCalls();
+        addChat({ "message", kMe, kAnn });
+        addChat({ "synced", kAnn, kMe, "NOTE", 1 });
+        addBuddy(kAnn);
+        blockDeletesOf(c.blocked, "kept for the test");
+
+        dao.deleteUserChatHistory(kMe, kAnn);
+
+        EXPECT_TRUE(answers.isEmpty());
+        EXPECT_EQ(toasts(), QStringList { "ShareDAO Error... kept for the test" });
+        EXPECT_EQ(storedIds(), c.history);
+        EXPECT_EQ(buddies(), c.buddies);
+    }
+}
+
+TEST_F(ShareDAOHistoryTest, historyUsesTheHeldConnectionWithoutReopeningIt)
+{
+    addChat({ "message", kMe, kAnn });
+    addBuddy(kAnn);
+    auto *manager = DatabaseConnectionManager::getInstance();
+    ASSERT_TRUE(manager->openSyncAlertDatabaseConnection());
+    manager->closeAlertDatabaseConnection();
+
+    dao.getUserChatHistory(kMe, kAnn, 0);
+    dao.deleteUserChatHistory(kMe, kAnn);
+
+    EXPECT_TRUE(answers.isEmpty());
+    EXPECT_EQ(toasts().size(), 2);
+    for (const QString &toast : toasts())
+        EXPECT_TRUE(toast.startsWith("ShareDAO Error... ")) << toast.toStdString();
+    EXPECT_EQ(storedIds(), QStringList { "message" });
+    EXPECT_EQ(buddies(), QStringList { kAnn });
+}
