@@ -301,11 +301,21 @@ protected:
         EXPECT_FALSE(model.gcmRegisteredUserID.isEmpty());
         EXPECT_FALSE(model.gcmRegistrationID.isEmpty());
         ASSERT_TRUE(settleMainConnection(kWaitMs));
-        EXPECT_EQ(phone.config("GCMRegisteredEmailID"), email);
-        EXPECT_EQ(phone.config("GCMRegisteredUsername"), name);
-        EXPECT_EQ(phone.config("GCMRegisteredUserID"), model.gcmRegisteredUserID);
-        EXPECT_EQ(phone.config("GCMRegistrationID"), model.gcmRegistrationID);
+        EXPECT_TRUE(configHolds(phone, "GCMRegisteredEmailID", email));
+        EXPECT_TRUE(configHolds(phone, "GCMRegisteredUsername", name));
+        EXPECT_TRUE(configHolds(phone, "GCMRegisteredUserID", model.gcmRegisteredUserID));
+        EXPECT_TRUE(configHolds(phone, "GCMRegistrationID", model.gcmRegistrationID));
         EXPECT_FALSE(model.hasPopups());
+    }
+
+    // The configuration comes to hold the value (its writes are queued).
+    static testing::AssertionResult configHolds(
+        const AppOnInstall &phone, const QString &key, const QString &value)
+    {
+        if (QTest::qWaitFor([&] { return phone.config(key) == value; }, kWaitMs))
+            return testing::AssertionSuccess();
+        return testing::AssertionFailure()
+            << key.toStdString() << " is \"" << phone.config(key).toStdString() << "\"";
     }
 
     // Nobody signed in: callers would offer the pop-up again.
@@ -333,8 +343,8 @@ TEST_F(AccountEndToEndTest, SignUpWithTheMailedCodeAfterAWrongOne)
     EXPECT_EQ(model.registerName, "Ann Lee");
     EXPECT_EQ(model.registerPassword, "Tr0ub4dor&3");
     ASSERT_TRUE(settleMainConnection(kWaitMs));
-    EXPECT_EQ(phoneA->config("RegisterEmailId"), "ann@example.org");
-    EXPECT_EQ(phoneA->config("RegisterName"), "Ann Lee");
+    EXPECT_TRUE(configHolds(*phoneA, "RegisterEmailId", "ann@example.org"));
+    EXPECT_TRUE(configHolds(*phoneA, "RegisterName", "Ann Lee"));
     EXPECT_EQ(phoneA->config("RegisterPassword"), "") << "the password is kept protected";
     expectSignedOut();
 
@@ -354,8 +364,11 @@ TEST_F(AccountEndToEndTest, SignUpWithTheMailedCodeAfterAWrongOne)
     ASSERT_TRUE(waitForToast(*phoneA, kLoginSuccessful));
     expectSignedIn(*phoneA, "Ann Lee", "ann@example.org");
     // The pending password goes once the sign-up is an account.
+    const auto keptPassword
+        = [] { return ProtectedStorage::instance().read("RegisterPassword").value_or(QString()); };
+    (void)QTest::qWaitFor([&] { return keptPassword().isEmpty(); }, kWaitMs);
+    EXPECT_EQ(keptPassword(), "");
     EXPECT_EQ(model.registerPassword, "");
-    EXPECT_EQ(ProtectedStorage::instance().read("RegisterPassword").value_or(QString()), "");
     for (const QString &toast : phoneA->toasts())
         EXPECT_FALSE(toast.contains("Tr0ub4dor") || toast.contains(code)) << toast.toStdString();
 }
@@ -564,11 +577,15 @@ TEST_F(AccountEndToEndTest, FirstLoginPullStoresTheServersGroupsMembersAndProfil
     ASSERT_TRUE(settleMainConnection(kWaitMs));
     const QStringList keys { "GCMRegisteredUsername", "UserStatus", "UserDOB", "UserPhoneNo",
         "UserLocation", "UserPicName" };
-    QStringList stored;
-    for (const QString &key : keys)
-        stored << key + u'=' + phoneB->config(key);
-    EXPECT_EQ(stored,
-        (QStringList { "GCMRegisteredUsername=Dee P.", "UserStatus=Out in the garden",
-            "UserDOB=1990-02-03", "UserPhoneNo=555 12", "UserLocation=Oslo", "UserPicName=" }));
+    const QStringList expected { "GCMRegisteredUsername=Dee P.", "UserStatus=Out in the garden",
+        "UserDOB=1990-02-03", "UserPhoneNo=555 12", "UserLocation=Oslo", "UserPicName=" };
+    const auto stored = [&] {
+        QStringList out;
+        for (const QString &key : keys)
+            out << key + u'=' + phoneB->config(key);
+        return out;
+    };
+    (void)QTest::qWaitFor([&] { return stored() == expected; }, kWaitMs);
+    EXPECT_EQ(stored(), expected);
     EXPECT_TRUE(phoneB->toasts().isEmpty()) << phoneB->toasts().join('|').toStdString();
 }
