@@ -203,9 +203,16 @@ TEST_F(TOVRATest, ExistingInstallIsUpgradedAndKeepsItsAlertDatabase)
         mainSql("INSERT INTO Config (UserID, Key, Value) VALUES (1, ?, ?)", { key, value });
     ASSERT_TRUE(DatabaseDAO().createTovraAlertDB());
     sql(alertPath(), "INSERT INTO SearchResults (Title) VALUES ('kept')");
+    // A file of a build before the social indexes.
+    sql(alertPath(), "DROP INDEX idxShareHistoryPair");
     interfaces = kOffline;
 
     runAll();
+    EXPECT_EQ(
+        sql(alertPath(),
+            "SELECT name FROM sqlite_master WHERE type = 'index' AND name = 'idxShareHistoryPair'")
+            .rows.size(),
+        1);
     EXPECT_TRUE(app->mainDatabaseExisted());
     EXPECT_TRUE(app->alertDatabaseExisted());
     EXPECT_FALSE(model.isNewBuild);

@@ -20,6 +20,10 @@ protected:
         createAlertDatabase();
         ASSERT_TRUE(alertDb.open(DatabaseConnectionManager::alertDatabasePath()));
         alertDb.setBusyTimeout(DatabaseConnectionManager::kBusyTimeoutMs);
+        // The indexes the app adds at start, so the statements run on the
+        // schema users have.
+        for (const QString &index : AlertSchema::indexStatements())
+            ASSERT_TRUE(alertDb.run(index)) << alertDb.errorText().toStdString();
         listen(TovraEvent::PHONEBOOK_EVENT);
         TovraEvent::getInstance().addEventListener(
             TovraEvent::ON_ERROR, &listener, [this](const TovraAbstractEvent &e) {
