@@ -220,8 +220,8 @@ TEST(ProfileSaveText, MessageSendsPlaceholdersEmptyAndTypedCaretsAsLookAlikes)
                        "+47 - 5\u02C655^Add location here^a.jpg^reg-9^"
                        "PROFILE_INFO_CHANGED_PIC_TRUE_NAME_TRUE"));
 
-    EXPECT_EQ(ProfileSave::uploadText("a.jpg", kEmail),
-        "a.jpg^a.jpg^ann@example.org^UPLOAD_PROFILE_PIC");
+    EXPECT_EQ(
+        ProfileSave::uploadText("a.jpg", kEmail), "a.jpg^a.jpg^ann@example.org^UPLOAD_PROFILE_PIC");
 }
 
 TEST(ProfileSaveText, OnlyOneSafeBaseNameWithoutCaretIsSendable)
@@ -276,11 +276,11 @@ TEST_F(ProfileSaveTest, StatusOnlyEditSendsTheMessageAndRewritesEveryShownValue)
     EXPECT_EQ(toasts(), QStringList { kSaved });
     // The never-set phone number is not written; the rest in the table's order.
     EXPECT_EQ(writtenKeys(),
-        (QStringList { "GCMRegisteredUsername", "UserStatus", "UserDOB", "UserLocation",
-            "UserPicName" }));
+        (QStringList {
+            "GCMRegisteredUsername", "UserStatus", "UserDOB", "UserLocation", "UserPicName" }));
     EXPECT_EQ(profileRows(),
-        (QStringList { "GCMRegisteredUsername=Ann", "UserStatus=Travelling",
-            "UserDOB=02/03/1990", "UserPhoneNo=", "UserLocation=Oslo", "UserPicName=old.jpg" }));
+        (QStringList { "GCMRegisteredUsername=Ann", "UserStatus=Travelling", "UserDOB=02/03/1990",
+            "UserPhoneNo=", "UserLocation=Oslo", "UserPicName=old.jpg" }));
     EXPECT_EQ(readFile(MediaFolder::find("temp_ann_1.jpg")), "picked") << "no picture was picked";
     EXPECT_EQ(requests(), QStringList { kStatusOnlyMessage });
 }
@@ -315,11 +315,10 @@ TEST_F(ProfileSaveTest, PickedPictureIsUploadedFirstThenMovedIntoTheCacheOnSucce
     EXPECT_TRUE(MediaFolder::find("temp_ann_1.jpg").isEmpty());
     EXPECT_EQ(profileRows(),
         (QStringList { "GCMRegisteredUsername=Ann Lee", "UserStatus=Travelling",
-            "UserDOB=02/03/1990", "UserPhoneNo=", "UserLocation=Oslo",
-            "UserPicName=ann_1.jpg" }));
+            "UserDOB=02/03/1990", "UserPhoneNo=", "UserLocation=Oslo", "UserPicName=ann_1.jpg" }));
     EXPECT_EQ(writtenKeys(),
-        (QStringList { "GCMRegisteredUsername", "UserStatus", "UserDOB", "UserLocation",
-            "UserPicName" }));
+        (QStringList {
+            "GCMRegisteredUsername", "UserStatus", "UserDOB", "UserLocation", "UserPicName" }));
 }
 
 TEST_F(ProfileSaveTest, EmptyValuesAreNeverWritten)
@@ -479,6 +478,25 @@ TEST_F(ProfileSaveTest, AnotherHandlerWaitingKeepsItsReplyAndTheSaveEndsAtTheLim
     settle();
     EXPECT_EQ(toasts(), QStringList { kError });
     EXPECT_TRUE(writtenKeys().isEmpty());
+}
+
+TEST_F(ProfileSaveTest, CancelEndsTheSaveWithoutANoticeAndDropsItsReply)
+{
+    setTimeLimitSeconds(1);
+    ASSERT_TRUE(save->start(pickedAndRenamed()));
+    reply("UPLOADED");
+    save->cancel();
+    EXPECT_FALSE(save->isRunning());
+    EXPECT_FALSE(listening());
+
+    reply("OK");
+    QTest::qWait(1300);
+    settle();
+    EXPECT_TRUE(failed->isEmpty());
+    EXPECT_TRUE(succeeded->isEmpty());
+    EXPECT_TRUE(toasts().isEmpty());
+    EXPECT_TRUE(writtenKeys().isEmpty());
+    EXPECT_EQ(readFile(MediaFolder::find("temp_ann_1.jpg")), "picked");
 }
 
 // --- Picture names that may not travel ----------------------------------------------
