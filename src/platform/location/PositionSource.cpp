@@ -5,7 +5,6 @@
 #include <QGeoPositionInfoSource>
 #include <QPointer>
 #include <QTimer>
-
 #include <cmath>
 
 namespace {

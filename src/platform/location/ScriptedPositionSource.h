@@ -3,7 +3,6 @@
 #include "location/PositionSource.h"
 
 #include <QList>
-
 #include <optional>
 
 // A position source for tests: each request takes the next scripted answer

@@ -1,13 +1,12 @@
 #include "location/PositionSource.h"
+
 #include "location/ScriptedPositionSource.h"
 
 #include <QGeoPositionInfoSource>
 #include <QSignalSpy>
 #include <QTest>
-
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 #include <limits>
 
 namespace {

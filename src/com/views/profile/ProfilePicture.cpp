@@ -150,7 +150,10 @@ private:
         finish({ ProfilePicture::Origin::Fetched, image, store(m_name, image) });
     }
 
-    void fail() { finish({ ProfilePicture::Origin::Default, ProfilePicture::defaultPicture(), {} }); }
+    void fail()
+    {
+        finish({ ProfilePicture::Origin::Default, ProfilePicture::defaultPicture(), {} });
+    }
 
     void finish(const ProfilePicture::Shown &shown)
     {
@@ -235,8 +238,8 @@ QUrl ProfilePicture::serverUrl(const QString &name)
 QString ProfilePicture::pickRequest(const QString &emailId)
 {
     const QString local = emailId.section(u'@', 0, 0);
-    return CaretCodec::join(
-        { QString(PICK_ACTION), QString(PICK_ACTION), CaretCodec::userField(local), QStringLiteral("0") });
+    return CaretCodec::join({ QString(PICK_ACTION), QString(PICK_ACTION),
+        CaretCodec::userField(local), QStringLiteral("0") });
 }
 
 QString ProfilePicture::pickedName(const QString &answer)
@@ -244,10 +247,41 @@ QString ProfilePicture::pickedName(const QString &answer)
     if (!answer.contains(u'@'))
         return {};
     const QString name = answer.section(u'@', 1, 1);
-    if (safeName(name, Use::Sent).isEmpty()
-        || safeName(PICK_PREFIX + name, Use::Sent).isEmpty())
+    if (safeName(name, Use::Sent).isEmpty() || safeName(PICK_PREFIX + name, Use::Sent).isEmpty())
         return {};
     return name;
+}
+
+bool ProfilePicture::adoptPicked(const QString &name)
+{
+    const QString source = pickedFile(name);
+    const QString target = cachePath(name);
+    if (source.isEmpty() || target.isEmpty() || !QDir().mkpath(MediaFolder::thumbnailFolder()))
+        return false;
+    // The picker's file is its own: a name of it already cached (or a stray
+    // link of that name) gives way.
+    const QFileInfo existing(target);
+    if ((existing.exists() || existing.isSymLink()) && !QFile::remove(target))
+        return false;
+    if (QFile::rename(source, target))
+        return true;
+    // The external media folder may be another file system.
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = in.readAll();
+    in.close();
+    QSaveFile out(target);
+    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
+        return false;
+    QFile::remove(source);
+    return true;
+}
+
+bool ProfilePicture::discardPicked(const QString &name)
+{
+    const QString path = pickedFile(name);
+    return !path.isEmpty() && QFile::remove(path);
 }
 
 bool ProfilePicture::isOffline()

@@ -4,7 +4,6 @@
 #include <QObject>
 #include <QString>
 #include <QUrl>
-
 #include <functional>
 
 // A user's profile picture, known by its file name: the file of that name in
@@ -61,6 +60,14 @@ public:
     // answer holding "@", when it is a safe name that can be sent; else
     // empty ("NOT_CAPTURED" and every other answer).
     static QString pickedName(const QString &answer);
+
+    // After a save: the picked "temp_" file becomes the cached picture of
+    // the name, replacing the one there. False, and nothing moved, for a bad
+    // name or no picked file.
+    static bool adoptPicked(const QString &name);
+    // After Cancel: the picked "temp_" file is deleted. False when there was
+    // none (or a bad name).
+    static bool discardPicked(const QString &name);
 
     // Both connection flags of AppModel false.
     static bool isOffline();

@@ -15,9 +15,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
-
 #include <gtest/gtest.h>
-
 #include <memory>
 
 namespace {
@@ -142,8 +140,12 @@ TEST_F(ProfilePictureTest, OnlyOneBaseNameCountsAsAPictureName)
         { QString::fromUtf8("a\0b", 3), false, false },
         { "a\nb.jpg", false, false },
         { "a\tb.jpg", false, false },
-        { QString::fromUtf8("a\x7f" "b"), false, false },
-        { QString::fromUtf8("a\xc2\x85" "b"), false, false },
+        { QString::fromUtf8("a\x7f"
+                            "b"),
+            false, false },
+        { QString::fromUtf8("a\xc2\x85"
+                            "b"),
+            false, false },
     };
     for (const auto &c : cases) {
         const QString label = QString(c.name).replace(QChar(0), "\\0");
@@ -222,8 +224,8 @@ TEST_F(ProfilePictureTest, ACachedFileIsShownOfflineTheDefaultElseOneDownloadIsC
     EXPECT_EQ(fetched.shown.file, file);
     QFile written(file);
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
-    EXPECT_EQ(written.readAll(),
-        JPEGEncoder(100).encode(BitmapData::fromImage(fetched.shown.image)));
+    EXPECT_EQ(
+        written.readAll(), JPEGEncoder(100).encode(BitmapData::fromImage(fetched.shown.image)));
     EXPECT_EQ(m_server.requested(), QStringList { QString(kPath) + "new%20one.jpg" });
     EXPECT_EQ(thumbnailFiles(), (QStringList { "cached.jpg", "new one.jpg" }))
         << "no temporary file left beside it";
@@ -264,7 +266,8 @@ TEST_F(ProfilePictureTest, AFailedDownloadShowsTheDefaultAndLeavesNoFile)
         EXPECT_EQ(seen.shown.origin, ProfilePicture::Origin::Default) << c.name;
         EXPECT_EQ(seen.shown.image, ProfilePicture::defaultPicture()) << c.name;
         EXPECT_TRUE(seen.shown.file.isEmpty()) << c.name;
-        EXPECT_TRUE(thumbnailFiles().isEmpty()) << c.name << ": " << thumbnailFiles().join(", ").toStdString();
+        EXPECT_TRUE(thumbnailFiles().isEmpty())
+            << c.name << ": " << thumbnailFiles().join(", ").toStdString();
     }
     QTest::qWait(50);
     EXPECT_EQ(m_server.requested().size(), qsizetype(std::size(cases))) << "each tried once";
@@ -277,7 +280,8 @@ TEST_F(ProfilePictureTest, ANameIsDownloadedAtMostOnceAtATime)
     auto gone = std::make_unique<QObject>();
     int goneCalls = 0;
     ProfilePicture::show("bob.jpg", &m_receiver, first.callback());
-    ProfilePicture::show("bob.jpg", gone.get(), [&](const ProfilePicture::Shown &) { ++goneCalls; });
+    ProfilePicture::show(
+        "bob.jpg", gone.get(), [&](const ProfilePicture::Shown &) { ++goneCalls; });
     ProfilePicture::show("bob.jpg", &m_receiver, second.callback());
     EXPECT_EQ(ProfilePicture::fetchesInFlight(), 1);
     gone.reset();
@@ -330,6 +334,34 @@ TEST_F(ProfilePictureTest, ThePickAsksForTheLocalPartAndTakesASafeSecondPiece)
     file.close();
     EXPECT_EQ(ProfilePicture::pickedFile("me.jpg"), QFileInfo(path).absoluteFilePath());
     EXPECT_TRUE(ProfilePicture::pickedFile("../tovra/temp_me.jpg").isEmpty());
+}
+
+TEST_F(ProfilePictureTest, APickedPictureIsAdoptedIntoTheCacheOrDiscarded)
+{
+    const auto pick = [](const QString &name, const QByteArray &bytes) {
+        const QString path = MediaFolder::pathForNew("temp_" + name);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+    };
+    cache("me.jpg", Qt::green);
+    ASSERT_TRUE(pick("me.jpg", png(Qt::red)));
+    ASSERT_TRUE(pick("other.jpg", png(Qt::blue)));
+
+    EXPECT_TRUE(ProfilePicture::adoptPicked("me.jpg"));
+    EXPECT_TRUE(ProfilePicture::pickedFile("me.jpg").isEmpty()) << "moved, not copied";
+    QFile cached(ProfilePicture::cachedFile("me.jpg"));
+    ASSERT_TRUE(cached.open(QIODevice::ReadOnly));
+    EXPECT_EQ(cached.readAll(), png(Qt::red)) << "the picked picture replaces the cached one";
+    EXPECT_FALSE(ProfilePicture::adoptPicked("me.jpg")) << "nothing left to adopt";
+
+    EXPECT_FALSE(ProfilePicture::adoptPicked("../other.jpg"));
+    EXPECT_FALSE(ProfilePicture::discardPicked("../other.jpg"));
+    EXPECT_FALSE(ProfilePicture::pickedFile("other.jpg").isEmpty());
+    EXPECT_TRUE(ProfilePicture::discardPicked("other.jpg"));
+    EXPECT_TRUE(ProfilePicture::pickedFile("other.jpg").isEmpty());
+    EXPECT_FALSE(ProfilePicture::discardPicked("other.jpg"));
+    EXPECT_EQ(thumbnailFiles(), QStringList { "me.jpg" }) << "a discarded pick is never cached";
 }
 
 TEST_F(ProfilePictureTest, ALinkOutOfTheCacheIsNoCachedFile)
