@@ -24,8 +24,8 @@ const ShotRegistration registration { [] {
             [](Stage &s) { openEditor(s, "NAME", QStringLiteral("Mira Holt")); } },
         { "profile-edit-status", Qt::Vertical,
             [](Stage &s) {
-                openEditor(s, "STATUS",
-                    QStringLiteral("Planning the garden this week.\nCall after six."));
+                openEditor(
+                    s, "STATUS", QStringLiteral("Planning the garden this week.\nCall after six."));
             } },
         { "profile-edit-phone", Qt::Vertical,
             [](Stage &s) { openEditor(s, "PHONE_NO", QStringLiteral("+47 - 41234567")); } },

@@ -1,5 +1,6 @@
 #include "com/components/popups/profile/EditProfileInfoPopup.h"
 
+#include "clock/Clock.h"
 #include "com/components/controls/NativeTextField.h"
 #include "com/components/controls/NativeTextInput.h"
 #include "com/components/popups/KeyboardLift.h"
@@ -9,7 +10,6 @@
 #include "com/model/Class/OptionDataClass.h"
 #include "com/model/ResolutionManager.h"
 #include "com/vemtik/nativeExtension/Android/ToastNotification.h"
-#include "clock/Clock.h"
 #include "ui/UiRegistry.h"
 
 #include <QFrame>
@@ -197,9 +197,8 @@ void EditProfileInfoPopup::build()
             [this] { showDate(Rules::monthEdited(dateParts())); });
         connect(m_txtDOBDay, &QLineEdit::textEdited, this,
             [this] { showDate(Rules::dayEdited(dateParts())); });
-        connect(m_txtDOBYear, &QLineEdit::textEdited, this, [this] {
-            showDate(Rules::yearEdited(dateParts(), m_currDate.date().year()));
-        });
+        connect(m_txtDOBYear, &QLineEdit::textEdited, this,
+            [this] { showDate(Rules::yearEdited(dateParts(), m_currDate.date().year())); });
     }
     m_column->addWidget(inputs);
 
@@ -258,8 +257,8 @@ void EditProfileInfoPopup::applyDensity(const QString &density)
     m_btnBar->setFixedHeight(s.buttonBarHeight);
     for (QPushButton *b : { m_btnOk, m_btnCancel })
         setPixelFont(b, s.buttonFont);
-    for (QWidget *w : std::initializer_list<QWidget *> { m_txtStatus, m_txtISD, m_txtNumber,
-             m_txtDOBMonth, m_txtDOBDay, m_txtDOBYear }) {
+    for (QWidget *w : std::initializer_list<QWidget *> {
+             m_txtStatus, m_txtISD, m_txtNumber, m_txtDOBMonth, m_txtDOBDay, m_txtDOBYear }) {
         if (w)
             setPixelFont(w, s.inputFont);
     }
@@ -271,7 +270,7 @@ void EditProfileInfoPopup::updateLayout(const QSize &stageSize)
 {
     build();
     applyDensity(AppModel::getInstance().deviceRes);
-    const int width = qMin(stageSize.width() * 80 / 100, stageSize.width() * 95 / 100);
+    const int width = stageSize.width() * 80 / 100;
     setFixedWidth(width);
     const int height = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(width)
                                                      : layout()->totalSizeHint().height();
@@ -293,9 +292,8 @@ void EditProfileInfoPopup::onOpened()
         m_txtDOBMonth->setFocus(Qt::OtherFocusReason);
     } else if (m_txtStatus) {
         // One frame later: the area is laid out only after the opening pass.
-        QTimer::singleShot(0, m_txtStatus, [status = m_txtStatus] {
-            status->setFocus(Qt::OtherFocusReason);
-        });
+        QTimer::singleShot(
+            0, m_txtStatus, [status = m_txtStatus] { status->setFocus(Qt::OtherFocusReason); });
     }
 }
 

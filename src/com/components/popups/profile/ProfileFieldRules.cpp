@@ -63,7 +63,9 @@ int wholeNumber(const QString &text)
 QString dayCapNotice(int cap, int month)
 {
     const QString name = month >= 1 && month <= 12 ? QString(MONTH_NAMES[month - 1]) : QString();
-    return QStringLiteral("Date cannot be greater than %1 in the month of %2...").arg(cap).arg(name);
+    return QStringLiteral("Date cannot be greater than %1 in the month of %2...")
+        .arg(cap)
+        .arg(name);
 }
 
 std::optional<int> dayCap(int month, int year)

@@ -31,7 +31,9 @@ inline constexpr QLatin1StringView MONTH_TOO_HIGH { "Month cannot be greater tha
 inline constexpr QLatin1StringView YEAR_AFTER_NOW {
     "Year of birth cannot be after the current year ..."
 };
-inline constexpr QLatin1StringView YEAR_BEFORE_1920 { "Year of birth before 1920 is not allowed..." };
+inline constexpr QLatin1StringView YEAR_BEFORE_1920 {
+    "Year of birth before 1920 is not allowed..."
+};
 inline constexpr QLatin1StringView FEBRUARY_28 { "February has only 28 days in this year..." };
 
 inline constexpr int FIRST_YEAR = 1920;

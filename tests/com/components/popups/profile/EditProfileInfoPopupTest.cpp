@@ -1,8 +1,8 @@
 #include "com/components/popups/profile/EditProfileInfoPopup.h"
 
 #include "clock/Clock.h"
-#include "com/components/controls/NativeTextInput.h"
 #include "com/components/controls/NativeTextField.h"
+#include "com/components/controls/NativeTextInput.h"
 #include "com/components/popups/PopupStackBinding.h"
 #include "com/events/TovraEvent.h"
 #include "com/model/AppModel.h"
@@ -14,6 +14,7 @@
 #include "support/TempAppDir.h"
 #include "ui/PopupManager.h"
 #include "ui/ScreenStack.h"
+#include "ui/SoftKeyboardEvent.h"
 #include "ui/Stage.h"
 #include "ui/UiRegistry.h"
 
@@ -24,8 +25,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
-#include <gtest/gtest.h>
 #include <functional>
+#include <gtest/gtest.h>
 #include <memory>
 
 namespace {
@@ -83,15 +84,9 @@ protected:
     bool isOpen() const { return stage->popups()->hasPopups(); }
     QStringList toasts() const { return bridge.toasts(); }
     static QString framed(const QString &s) { return R::framed(s); }
-    void confirm(EditProfileInfoPopup *popup)
-    {
-        QTest::mouseClick(popup->btnOk(), Qt::LeftButton);
-    }
+    void confirm(EditProfileInfoPopup *popup) { QTest::mouseClick(popup->btnOk(), Qt::LeftButton); }
     // Types into a date input as the user does, one key at a time.
-    static void type(QLineEdit *input, const QString &keys)
-    {
-        QTest::keyClicks(input, keys);
-    }
+    static void type(QLineEdit *input, const QString &keys) { QTest::keyClicks(input, keys); }
     static QStringList dateShown(EditProfileInfoPopup *p)
     {
         return { p->txtDOBMonth()->text(), p->txtDOBDay()->text(), p->txtDOBYear()->text() };
@@ -223,8 +218,7 @@ TEST_F(EditProfileInfoPopupTest, AValidValueIsAnsweredOnTheBusAndClosesOnce)
     };
     const Case cases[] = {
         { "NAME", [](auto *p) { p->txtInput()->setText("  Ann;a ;Lee; "); }, "Anna Lee" },
-        { "LOCATION", [](auto *p) { p->txtInput()->setText(" Oslo; Norway  "); },
-            "Oslo; Norway" },
+        { "LOCATION", [](auto *p) { p->txtInput()->setText(" Oslo; Norway  "); }, "Oslo; Norway" },
         { "STATUS", [](auto *p) { p->txtStatus()->setPlainText("\n Busy\n\nat work \n"); },
             "Busy\n\nat work" },
         { "PHONE_NO",
@@ -307,7 +301,9 @@ TEST_F(EditProfileInfoPopupTest, ARefusedValueShowsItsFramedToastAndKeepsThePopu
                 p->txtDOBYear()->setText("19");
             },
             R::EARLY_YEAR,
-            [](auto *p) { EXPECT_EQ(dateShown(p), (QStringList { "5", "5", "19" })); } },
+            [](auto *p) {
+                EXPECT_EQ(dateShown(p), (QStringList { "5", "5", "19" }));
+            } },
         { "date: tomorrow", "DOB",
             [](auto *p) {
                 p->txtDOBMonth()->setText("3");
@@ -421,6 +417,29 @@ TEST_F(EditProfileInfoPopupTest, CancelAndOutsideTapCloseWithoutAnAnswer)
     stage->popups()->removePopup(below);
     EXPECT_TRUE(model.popupArray.isEmpty());
     EXPECT_TRUE(answers.isEmpty());
+}
+
+TEST_F(EditProfileInfoPopupTest, TheKeyboardKeepsItAboveAndItsClosingTakesTheFocus)
+{
+    const QRect keyboard(0, 450, 480, 350);
+    stage->setSoftKeyboardGeometryForTesting(keyboard);
+    QApplication::setActiveWindow(stage.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(stage.get()));
+
+    EditProfileInfoPopup *p = openEditor("PHONE_NO", "+47 - 123456");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stage->isSoftKeyboardOpen(); }));
+    EXPECT_LE(p->geometry().bottom(), keyboard.top());
+
+    // The keyboard going down from the number input: no input keeps the
+    // focus and the pop-up is centred again.
+    p->txtNumber()->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p->txtNumber()->hasFocus(); }));
+    stage->softKeyboardNotice().dispatchEvent(
+        SoftKeyboardEvent(SoftKeyboardEvent::CLOSED, p->txtNumber(), QRect()));
+    EXPECT_FALSE(p->txtNumber()->hasFocus());
+    EXPECT_FALSE(p->txtISD()->hasFocus());
+    EXPECT_EQ(p->y(), (stage->height() - p->height()) / 2);
+    EXPECT_EQ(p->x(), (stage->width() - p->width()) / 2);
 }
 
 TEST_F(EditProfileInfoPopupTest, OpenedByNameWithModeAndText)

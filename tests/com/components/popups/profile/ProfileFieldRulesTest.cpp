@@ -251,8 +251,8 @@ TEST(ProfileFieldRulesTest, EditingTheYearKeepsItWithin1920AndNow)
         { "29 February in 1990 becomes the 28th", { "2", "29", "1990" }, { "2", "28", "1990" },
             R::FEBRUARY_28 },
         { "29 February in 1992 stays", { "2", "29", "1992" }, { "2", "29", "1992" }, "" },
-        { "29 February with 1919: 1920 is divisible", { "2", "29", "1919" },
-            { "2", "29", "1920" }, R::YEAR_BEFORE_1920 },
+        { "29 February with 1919: 1920 is divisible", { "2", "29", "1919" }, { "2", "29", "1920" },
+            R::YEAR_BEFORE_1920 },
         { "29 February while the year is short", { "2", "29", "199" }, { "2", "29", "199" }, "" },
     };
     for (const Case &c : cases) {
