@@ -26,6 +26,7 @@
 #include "com/components/popups/edit/TodoPopup.h"
 #include "com/components/popups/note/ColorPopup.h"
 #include "com/components/popups/note/PdfExportPopup.h"
+#include "com/components/popups/profile/EditProfileInfoPopup.h"
 #include "com/components/popups/recurrence/RecurrencePopups.h"
 #include "com/components/popups/search/SearchColorPopup.h"
 #include "com/components/popups/search/SearchOptionsPopup.h"
@@ -177,6 +178,7 @@ TOVRA::TOVRA(Stage &stage, Parts parts, QObject *parent)
     VoiceCommandRenderer::registerWithUi();
     ListenInSearchPopup::registerWithUi();
     SelectNotePopup::registerWithUi();
+    EditProfileInfoPopup::registerWithUi();
 }
 
 TOVRA::~TOVRA() = default;
