@@ -4,15 +4,11 @@
 #include "com/components/popups/GCM_Share/AccountProtocol.h"
 #include "com/model/AppModel.h"
 #include "com/model/DataModel/ConfigDAO.h"
-#include "com/utils/MediaFolder.h"
 #include "com/vemtik/nativeExtension/Android/GCM.h"
 #include "com/vemtik/nativeExtension/Android/GCMAnswer.h"
 #include "com/vemtik/nativeExtension/Android/GCMRequestText.h"
 #include "com/vemtik/nativeExtension/Android/ToastNotification.h"
-
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
+#include "com/views/profile/ProfilePicture.h"
 
 namespace {
 
@@ -28,35 +24,12 @@ QString unlessPlaceholder(const QString &text, QLatin1StringView placeholder)
     return text == placeholder ? QString() : text;
 }
 
-// The picked picture's "temp_" file in the media folder, when the name is
-// sendable and the file is there.
+// The picked picture's "temp_" file in the media folder, when the name may
+// travel and the file is there.
 QString pickedFile(const QString &pictureName)
 {
     const QString name = ProfileSave::sendablePictureName(pictureName);
-    return name.isEmpty() ? QString() : MediaFolder::find(ProfileSave::TEMP_PREFIX + name);
-}
-
-// Into the picture cache under its name, replacing an older file. The file
-// is written beside its final name first, so a failed copy leaves no picture
-// behind under that name.
-void moveIntoThumbnails(const QString &source, const QString &name)
-{
-    const QString folder = MediaFolder::thumbnailFolder();
-    if (source.isEmpty() || folder.isEmpty() || !QDir().mkpath(folder))
-        return;
-    const QString target = QDir(folder).filePath(name);
-    if (QFileInfo(target).isDir())
-        return;
-    QFile::remove(target);
-    if (QFile::rename(source, target))
-        return;
-    // Another volume (the external media folder): copy, then drop the source.
-    const QString partial = target + QStringLiteral(".part");
-    QFile::remove(partial);
-    if (QFile::copy(source, partial) && QFile::rename(partial, target))
-        QFile::remove(source);
-    else
-        QFile::remove(partial);
+    return name.isEmpty() ? QString() : ProfilePicture::pickedFile(name);
 }
 
 } // namespace
@@ -97,9 +70,7 @@ QString ProfileSave::sendablePictureName(const QString &name)
 {
     // The server and the native side use the name as a file name, and the
     // message reads its fields by position.
-    if (!MediaFolder::isSafeName(name) || name.contains(CaretCodec::FieldSeparator))
-        return {};
-    return name;
+    return ProfilePicture::safeName(name, ProfilePicture::Use::Sent);
 }
 
 ProfileSave::ProfileSave(QObject *parent)
@@ -257,7 +228,7 @@ void ProfileSave::succeed()
     m_running = false;
     const QString picture = sendablePictureName(m_values.pictureName);
     if (m_pictureUploaded)
-        moveIntoThumbnails(pickedFile(picture), picture);
+        ProfilePicture::adoptPicked(picture);
 
     AppModel &model = AppModel::getInstance();
     if (!m_values.name.isEmpty())
