@@ -1,7 +1,6 @@
 #include "com/views/profile/ProfileSave.h"
 
 #include "caret/CaretCodec.h"
-#include "com/components/popups/GCM_Share/AccountProtocol.h"
 #include "com/model/AppModel.h"
 #include "com/model/DataModel/ConfigDAO.h"
 #include "com/vemtik/nativeExtension/Android/GCM.h"
@@ -75,15 +74,11 @@ QString ProfileSave::sendablePictureName(const QString &name)
 
 ProfileSave::ProfileSave(QObject *parent)
     : QObject(parent)
+    , m_wait(this, [this] { onTimeLimit(); })
 {
-    m_limit.setSingleShot(true);
-    connect(&m_limit, &QTimer::timeout, this, &ProfileSave::onTimeLimit);
 }
 
-ProfileSave::~ProfileSave()
-{
-    stopListening();
-}
+ProfileSave::~ProfileSave() = default;
 
 bool ProfileSave::start(const ProfileSaveValues &values)
 {
@@ -108,7 +103,7 @@ bool ProfileSave::start(const ProfileSaveValues &values)
     if (values.pictureChanged && !upload)
         m_values.pictureName.clear();
     if (upload) {
-        GCM *gcm = listen(&ProfileSave::onGcmUploadDBHandler);
+        GCM *gcm = m_wait.listen(&ProfileSave::onGcmUploadDBHandler);
         gcm->FileTransfer(uploadText(m_values.pictureName, model.gcmRegisteredEmailID));
     } else {
         sendMessage(false);
@@ -123,14 +118,14 @@ bool ProfileSave::isRunning() const
 
 void ProfileSave::cancel()
 {
-    stopListening();
+    m_wait.stop();
     m_running = false;
 }
 
 void ProfileSave::sendMessage(bool pictureUploaded)
 {
     m_pictureUploaded = pictureUploaded;
-    GCM *gcm = listen(&ProfileSave::onGcmMessageHandler);
+    GCM *gcm = m_wait.listen(&ProfileSave::onGcmMessageHandler);
     if (!gcm) {
         // The wrapper went away with the upload's answer.
         fail(kError);
@@ -141,34 +136,9 @@ void ProfileSave::sendMessage(bool pictureUploaded)
         m_values, model.gcmRegisteredEmailID, model.gcmRegistrationID, pictureUploaded));
 }
 
-GCM *ProfileSave::listen(void (ProfileSave::*handler)(const GCMEvent &))
-{
-    stopListening();
-    GCM *gcm = AppModel::getInstance().gcmLib;
-    if (!gcm)
-        return nullptr;
-    // A handler still waiting keeps the wrapper and its answer; the time
-    // limit then ends this save instead of leaving the screen locked.
-    if (gcm->listenForAnswer(this, handler)) {
-        m_gcm = gcm;
-        m_handler = handler;
-    }
-    m_limit.start(AccountProtocol::replyTimeLimitMs());
-    return gcm;
-}
-
-void ProfileSave::stopListening()
-{
-    m_limit.stop();
-    if (m_gcm && m_handler)
-        m_gcm->removeEventListener(GCMEvent::REGISTER, this, m_handler);
-    m_gcm = nullptr;
-    m_handler = nullptr;
-}
-
 void ProfileSave::fail(const QString &notice)
 {
-    stopListening();
+    m_wait.stop();
     m_running = false;
     ToastNotification::ShowToastMessage(notice);
     // Last: a listener may delete this object.
@@ -183,15 +153,15 @@ void ProfileSave::onTimeLimit()
 
 void ProfileSave::onGcmUploadDBHandler(const GCMEvent &event)
 {
-    if (!m_running || m_handler != &ProfileSave::onGcmUploadDBHandler)
+    if (!m_running || m_wait.handler() != &ProfileSave::onGcmUploadDBHandler)
         return;
     const GCMAnswer answer(event.data);
     if (answer.isProgress()) {
         // The transfer is alive: it gets a whole time limit again.
-        m_limit.start(AccountProtocol::replyTimeLimitMs());
+        m_wait.restartLimit();
         return;
     }
-    stopListening();
+    m_wait.stop();
     if (answer.kind() == GCMAnswer::Kind::NoInternetConnection) {
         fail(kUploadNoConnection);
         return;
@@ -205,13 +175,13 @@ void ProfileSave::onGcmUploadDBHandler(const GCMEvent &event)
 
 void ProfileSave::onGcmMessageHandler(const GCMEvent &event)
 {
-    if (!m_running || m_handler != &ProfileSave::onGcmMessageHandler)
+    if (!m_running || m_wait.handler() != &ProfileSave::onGcmMessageHandler)
         return;
     const GCMAnswer answer(event.data);
     // A progress report is no answer to a message either.
     if (answer.isProgress())
         return;
-    stopListening();
+    m_wait.stop();
     if (answer.kind() == GCMAnswer::Kind::NoInternetConnection) {
         fail(kMessageNoConnection);
         return;

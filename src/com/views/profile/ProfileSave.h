@@ -1,13 +1,10 @@
 #pragma once
 
+#include "com/components/popups/GCM_Share/ReplyWait.h"
+
 #include <QLatin1StringView>
 #include <QObject>
-#include <QPointer>
 #include <QString>
-#include <QTimer>
-
-class GCM;
-class GCMEvent;
 
 // What the own profile screen holds when Edit/Save is pressed in "Edit": the
 // texts of its five value labels (placeholders included, as shown), the
@@ -95,8 +92,6 @@ Q_SIGNALS:
 
 private:
     void sendMessage(bool pictureUploaded);
-    GCM *listen(void (ProfileSave::*handler)(const GCMEvent &));
-    void stopListening();
     void fail(const QString &notice);
     void succeed();
     void onTimeLimit();
@@ -104,7 +99,5 @@ private:
     ProfileSaveValues m_values;
     bool m_pictureUploaded = false;
     bool m_running = false;
-    QTimer m_limit;
-    QPointer<GCM> m_gcm; // the wrapper a handler is registered on
-    void (ProfileSave::*m_handler)(const GCMEvent &) = nullptr;
+    ReplyWait<ProfileSave> m_wait;
 };

@@ -15,21 +15,17 @@ const QString kError = QStringLiteral("\nAn error occurred... Please try again..
 
 FirstLoginPull::FirstLoginPull(QObject *parent)
     : QObject(parent)
+    , m_wait(this, [this] { onTimeLimit(); })
 {
-    m_limit.setSingleShot(true);
-    connect(&m_limit, &QTimer::timeout, this, &FirstLoginPull::onTimeLimit);
 }
 
-FirstLoginPull::~FirstLoginPull()
-{
-    stopListening();
-}
+FirstLoginPull::~FirstLoginPull() = default;
 
 void FirstLoginPull::start()
 {
-    stopListening();
+    m_wait.stop();
     const AppModel &model = AppModel::getInstance();
-    GCM *gcm = listen();
+    GCM *gcm = m_wait.listen(&FirstLoginPull::onGcmMessageHandler);
     if (!gcm) {
         fail(kError);
         return;
@@ -46,34 +42,13 @@ bool FirstLoginPull::isRunning() const
 
 void FirstLoginPull::cancel()
 {
-    stopListening();
+    m_wait.stop();
     m_running = false;
-}
-
-GCM *FirstLoginPull::listen()
-{
-    GCM *gcm = AppModel::getInstance().gcmLib;
-    if (!gcm)
-        return nullptr;
-    // Another handler still waiting keeps the wrapper; the time limit then
-    // ends this pull rather than leaving the user locked in.
-    if (gcm->listenForAnswer(this, &FirstLoginPull::onGcmMessageHandler))
-        m_gcm = gcm;
-    m_limit.start(AccountProtocol::replyTimeLimitMs());
-    return gcm;
-}
-
-void FirstLoginPull::stopListening()
-{
-    m_limit.stop();
-    if (m_gcm)
-        m_gcm->removeEventListener(GCMEvent::REGISTER, this, &FirstLoginPull::onGcmMessageHandler);
-    m_gcm = nullptr;
 }
 
 void FirstLoginPull::fail(const QString &notice)
 {
-    stopListening();
+    m_wait.stop();
     m_running = false;
     ToastNotification::ShowToastMessage(notice);
     // Last: a listener may delete this pull.
@@ -88,7 +63,7 @@ void FirstLoginPull::onTimeLimit()
 
 void FirstLoginPull::onGcmMessageHandler(const GCMEvent &event)
 {
-    stopListening();
+    m_wait.stop();
     if (!m_running)
         return;
 
@@ -104,14 +79,14 @@ void FirstLoginPull::onGcmMessageHandler(const GCMEvent &event)
         fail(kError);
         return;
     case PullReply::GroupChatInfoInserted:
-        if (GCM *gcm = listen())
+        if (GCM *gcm = m_wait.listen(&FirstLoginPull::onGcmMessageHandler))
             gcm->GroupMessage(AccountProtocol::getGroupChatUsersData(model.gcmRegisteredUserID,
                 model.gcmRegisteredEmailID, model.gcmRegisteredUsername, model.gcmRegistrationID));
         else
             fail(kError);
         return;
     case PullReply::ProfileNext:
-        if (GCM *gcm = listen())
+        if (GCM *gcm = m_wait.listen(&FirstLoginPull::onGcmMessageHandler))
             gcm->SendMessage(AccountProtocol::profileRequest(model.gcmRegisteredUserID,
                 model.gcmRegisteredEmailID, model.gcmRegisteredUsername, model.gcmRegistrationID));
         else

@@ -1,11 +1,8 @@
 #pragma once
 
-#include <QObject>
-#include <QPointer>
-#include <QTimer>
+#include "com/components/popups/GCM_Share/ReplyWait.h"
 
-class GCM;
-class GCMEvent;
+#include <QObject>
 
 // After a sign-in or a password reset: the user's groups, their members and
 // the user's own profile, one request at a time on AppModel.gcmLib. Only the
@@ -39,14 +36,9 @@ Q_SIGNALS:
     void failed();
 
 private:
-    // Registers the handler on the current wrapper (unless one waits there
-    // already) and starts the reply time limit.
-    GCM *listen();
-    void stopListening();
     void fail(const QString &notice);
     void onTimeLimit();
 
-    QTimer m_limit;
-    QPointer<GCM> m_gcm; // the wrapper the handler is registered on
+    ReplyWait<FirstLoginPull> m_wait;
     bool m_running = false;
 };

@@ -7,6 +7,7 @@
 #include "com/components/popups/DialogLook.h"
 #include "com/components/popups/GCM_Share/AccountProtocol.h"
 #include "com/components/popups/GCM_Share/FirstLoginPull.h"
+#include "com/components/popups/GCM_Share/ReplyWait.h"
 #include "com/components/popups/SyncPopupName.h"
 #include "com/model/AppModel.h"
 #include "com/model/DataModel/ConfigDAO.h"
@@ -26,7 +27,6 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPixmap>
-#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollArea>
@@ -240,11 +240,15 @@ struct GCM_Register_SharePopup::Ui
     WorkingLabel *hgLoading = nullptr;
     FirstLoginPull *pull = nullptr;
 
+    explicit Ui(GCM_Register_SharePopup *owner)
+        : wait(owner, [owner] { owner->replyTimedOut(); })
+    {
+    }
+
     QString state = QString(LOGIN_OPTION);
     Request pending = Request::None;
     QString submittedEmail;
-    QPointer<GCM> gcm;
-    QTimer limit;
+    ReplyWait<GCM_Register_SharePopup> wait;
     bool closing = false;
     QString appliedDensity;
 
@@ -259,7 +263,7 @@ struct GCM_Register_SharePopup::Ui
 
 GCM_Register_SharePopup::GCM_Register_SharePopup(QWidget *parent)
     : Popup(QString(NAME), parent)
-    , m_ui(new Ui)
+    , m_ui(new Ui(this))
 {
     Ui &u = *m_ui;
     setClosesOnOutsideTap(false);
@@ -444,9 +448,6 @@ GCM_Register_SharePopup::GCM_Register_SharePopup(QWidget *parent)
     u.pull = new FirstLoginPull(this);
     connect(u.pull, &FirstLoginPull::finished, this, [this] { finishLogin(); });
     connect(u.pull, &FirstLoginPull::failed, this, [this] { m_ui->btnClose->setEnabled(true); });
-
-    u.limit.setSingleShot(true);
-    connect(&u.limit, &QTimer::timeout, this, [this] { replyTimedOut(); });
 
     connect(u.btnSignUp, &QPushButton::clicked, this, [this] { showLink(L("btnSignUp")); });
     connect(u.btnSignIn, &QPushButton::clicked, this, [this] { showLink(L("btnSignIn")); });
@@ -798,27 +799,20 @@ void GCM_Register_SharePopup::send(
     Request request, const QString &text, const QString &submittedEmail)
 {
     Ui &u = *m_ui;
-    GCM *gcm = AppModel::getInstance().gcmLib;
+    GCM *gcm = u.wait.listen(&GCM_Register_SharePopup::onGcmRegisterHandler);
     if (!gcm) {
         unlock();
         refuse(framed(REGISTRATION_FAILED));
         return;
     }
-    u.gcm = gcm;
     u.pending = request;
     u.submittedEmail = submittedEmail;
-    gcm->listenForAnswer(this, &GCM_Register_SharePopup::onGcmRegisterHandler);
-    u.limit.start(AccountProtocol::replyTimeLimitMs());
     gcm->RegisterGCM(text);
 }
 
 void GCM_Register_SharePopup::takeHandlerOff()
 {
-    Ui &u = *m_ui;
-    u.limit.stop();
-    if (u.gcm)
-        u.gcm->removeEventListener(
-            GCMEvent::REGISTER, this, &GCM_Register_SharePopup::onGcmRegisterHandler);
+    m_ui->wait.stop();
 }
 
 void GCM_Register_SharePopup::replyTimedOut()
