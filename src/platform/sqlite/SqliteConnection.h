@@ -56,6 +56,9 @@ public:
     // SQLite's own text of the last failure on this connection.
     QString errorText() const;
     const SqliteError &error() const { return m_error; }
+    // The raw handle, for what the wrapper does not cover (the backup API,
+    // sqlite3_db_config); null when closed. The connection keeps owning it.
+    sqlite3 *handle() const { return m_db; }
 
 private:
     template <typename Params>

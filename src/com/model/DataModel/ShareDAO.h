@@ -12,6 +12,7 @@
 #include <optional>
 
 class SqliteConnection;
+class SharePackageWork;
 
 // Data access for the social tables of the alert database: the device phone
 // book, the buddies, buddy requests and invitations, the one-to-one
@@ -67,7 +68,10 @@ public:
     // Rows per conversation page.
     static constexpr int PAGE_SIZE = 25;
 
-    ShareDAO() = default;
+    ShareDAO();
+    ~ShareDAO();
+    ShareDAO(ShareDAO &&) noexcept;
+    ShareDAO &operator=(ShareDAO &&) noexcept;
 
     // --- Phone book ---
     void clearPhoneBookTable(); // reopening; reports no failure
@@ -123,6 +127,37 @@ public:
         const QString &userID, const QString &serverGroupID); // reopening
     void getGroupDetails(const QString &serverGroupID); // reopening
 
+    // --- Share package: build and upload (one note at a time) ---
+    // The package half runs on connections of its own and answers only
+    // through plain AppModel events ("showProgressStatus",
+    // "shareUploadStatus", "shareDBnUpload", "shareCancelled", and
+    // "shareFailed" when a statement, an open, a copy or the compaction
+    // failed: after its toast the package files are gone and the share dialog
+    // ends sharing). Its handlers and timers belong to this object: dropping
+    // it stops a running share silently.
+    static constexpr QLatin1StringView SHARE_PACKAGE_FILE { "tovraShareDB.sqlite" };
+    static constexpr QLatin1StringView SHARE_FAILED { "shareFailed" };
+    static constexpr QLatin1StringView SHARE_CANCELLED { "shareCancelled" };
+    static constexpr QLatin1StringView SHARING_CANCELLED_TOAST { "Note Sharing cancelled..." };
+    static constexpr QLatin1StringView SHARED_NOTES { "SHARED_NOTES" };
+    static constexpr QLatin1StringView GET_ALL_SHARED_NOTES { "GET_ALL_SHARED_NOTES" };
+    static constexpr QLatin1StringView OPEN_DOWNLOAD_POPUP { "OPEN_DOWNLOAD_POPUP" };
+    static constexpr QLatin1StringView START_SHARE_DOWNLOAD { "START_SHARE_DOWNLOAD" };
+
+    // tovraShareDB.sqlite in the application storage directory.
+    static QString sharePackagePath();
+
+    // Prunes the fresh copy (SharePackageCopy) to the note, then uploads.
+    void extractShareDB(const QString &noteID);
+    // Ends the share as cancelled; step names where it was noticed.
+    void sharingCancelledHandler(const QString &step);
+    void deleteDefaultQuickNote();
+    void getItemsForUpload();
+    void abortFileUpload();
+    static void updateNoteAttachmentServerFileID(const QString &attachmentID, int serverFileID);
+    void getAllSharedNotes(const QString &shareType);
+    void isSharedNoteViewed(const QString &shareID, const QString &noteID);
+
     // The failure report of every statement: the toast, nothing else.
     static void shareDAOQuery_Error(const QString &errorText);
 
@@ -173,4 +208,7 @@ private:
     QString m_emailUnderTest;
     QList<QVariantMap> m_partnerRows;
     QString m_buddyEmail;
+    // The package half's state, made on first use.
+    SharePackageWork &work();
+    std::unique_ptr<SharePackageWork> m_work;
 };

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "com/model/DataModel/ShareDAO.h"
+#include "sqlite/AsyncSqliteConnection.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+#include <QVariantMap>
+#include <memory>
+
+class GCM;
+class GCMEvent;
+
+// The state and steps of one ShareDAO's package half: the build of the
+// package (the pruning chain on the package's own connection) and its
+// upload (the note's files, then the package under a unique name). One
+// object per ShareDAO, used again for every note of a multiple-note share:
+// every counter and name starts afresh at build() and at the upload's
+// select. It owns every handler and timer of the share, so dropping it (with
+// its ShareDAO) stops a running share without a word.
+class SharePackageWork : public QObject
+{
+    Q_OBJECT
+public:
+    explicit SharePackageWork(ShareDAO &dao);
+    ~SharePackageWork() override;
+
+    // --- Ends of a share (ShareDAOPackageCore.cpp) ---
+    // The cancel handler: isSharingCancelled set, the package in application
+    // storage deleted, "Note Sharing cancelled...", "shareCancelled".
+    void cancelled(const QString &step);
+    // A share stopped by a failure: the toast (text as given), every handler
+    // detached, the package file and its media-folder copy deleted,
+    // "shareFailed" raised. Nothing is raised twice for one share.
+    void failed(const QString &toast);
+    // "ShareDAO Error... " + the error's text through failed().
+    void failedStatement(const SqliteError &error);
+    // Tests AppModel.isSharingCancelled; when set, cancelled(step) and true.
+    bool cancelTest(const QString &step);
+
+    // --- Build (ShareDAOPackage.cpp) ---
+    void build(const QString &noteID);
+    void deleteDefaultQuickNote();
+
+    // --- Upload (ShareDAOUpload.cpp) ---
+    void selectUploads();
+    void abortUpload();
+
+    // The package connection of the running build and upload.
+    AsyncSqliteConnection &package() { return *m_package; }
+    // Opens a fresh package connection on ShareDAO::sharePackagePath().
+    void reopenPackage();
+
+    // The media-folder copy made for the package upload (empty: none yet).
+    QString m_packageCopyPath;
+    QString m_noteID;
+
+private:
+    ShareDAO &m_dao;
+    std::unique_ptr<AsyncSqliteConnection> m_package;
+    bool m_ended = false;
+
+    // --- Build state (ShareDAOPackage.cpp) ---
+    QList<QVariantMap> m_toConvert;
+    int m_convertIndex = 0;
+
+    // --- Upload state (ShareDAOUpload.cpp) ---
+    QList<QVariantMap> m_uploads;
+    int m_index = 0;
+    bool m_thumbUp = false;
+    QString m_lastRequest;
+    int m_repeats = 0;
+    QString m_packageName;
+    QTimer m_repeatTimer;
+    QPointer<GCM> m_gcm;
+    void onAttachmentReply(const GCMEvent &event);
+    void onPackageReply(const GCMEvent &event);
+
+    friend class ShareDAO;
+};

@@ -1,0 +1,2 @@
+// Being written.
+#include "com/utils/share/FileTransferProtocol.h"

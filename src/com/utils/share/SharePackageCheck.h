@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QHash>
+#include <QLatin1StringView>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+#include <QVariantMap>
+#include <optional>
+
+class SqliteConnection;
+
+// A received share package is outside input. Before the merge writes a row
+// it must be an SQLite file of sane size holding one note and nothing that
+// reaches past it: this class holds every such test. A refusal is a short
+// reason text (never a value of the package) that the merge reports after
+// "Shared DB error," and a line break; nothing is written then.
+class SharePackageCheck
+{
+public:
+    static constexpr qint64 MAX_BYTES = 64LL * 1024 * 1024;
+    static constexpr QLatin1StringView PACKAGE_SUFFIX { "tovraShareDB.sqlite" };
+
+    // 36 upper-case UUID characters (8-4-4-4-12 hex) + PACKAGE_SUFFIX.
+    static bool isPackageName(const QString &name);
+
+    // The tables the merge reads, and the columns of each it needs.
+    static const QStringList &mergedTables();
+    static QStringList requiredColumns(const QString &table);
+
+    // The setup of the package's read-only connection, run on its worker
+    // right after the open (AsyncSqliteConnection::Setup): defensive mode,
+    // trusted_schema off, triggers and views off, cell_size_check on, no
+    // memory map; then the file must pass quick_check ("ok"), hold tables and
+    // indexes only (no view, no trigger), and every merged table with its
+    // required columns ("Config" may be missing: the merge takes "NEW").
+    // False with reason set refuses the package.
+    static bool prepare(SqliteConnection &db, QString *reason);
+
+    // The package's rows by table, as read by the merge.
+    using Content = QHash<QString, QList<QVariantMap>>;
+
+    // Rules inside the package: one Notes row whose UNoteID is noteID; every
+    // row hangs off it (by UNoteID, or through its event, attachment or to-do
+    // list left in the package; Tag and Location rows used by them); keys
+    // non-empty and unique per table; NoteAttachment FileName a plain base
+    // name ([A-Za-z0-9._-]+, not "." or ".."); no "^" in a field that goes
+    // into a transfer request. None when the package passes.
+    static std::optional<QString> checkContent(const Content &content, const QString &noteID);
+
+    // The local rows a package key must not belong to: statements for the
+    // main database, each returning a row only when a key of the package is
+    // the key of a local row of another note (Tag and Location are shared
+    // between notes and never refused this way). Values are bound; a long
+    // key list is split so no statement binds more than SQLite allows.
+    struct Query
+    {
+        QString sql;
+        QVariantList params;
+    };
+    static QList<Query> ownershipQueries(const Content &content, const QString &noteID);
+    static QLatin1StringView ownershipRefusal();
+};
