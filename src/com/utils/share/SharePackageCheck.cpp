@@ -1,2 +1,432 @@
-// Being written.
 #include "com/utils/share/SharePackageCheck.h"
+
+#include "sqlite/SqliteConnection.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+#include <algorithm>
+#include <sqlite3.h>
+
+namespace {
+
+using Content = SharePackageCheck::Content;
+
+const QString kConfig = QStringLiteral("Config");
+
+// Keeps every statement well below SQLite's limit on bound values.
+constexpr qsizetype kKeysPerQuery = 500;
+
+// Each keyed table's key column, the column naming the row it hangs off and
+// the table of that row ("Notes" for a note id).
+struct Link
+{
+    const char *table;
+    const char *key;
+    const char *parentColumn;
+    const char *parentTable;
+};
+
+// In the order the checks run, parents before their children.
+constexpr Link kLinks[] = {
+    { "Notes", "UNoteID", nullptr, nullptr },
+    { "EventReminder", "UEventReminderID", "UNoteID", "Notes" },
+    { "NoteTags", "UNoteTagsID", "UNoteID", "Notes" },
+    { "NoteAttachment", "UNoteAttachmentID", "UNoteID", "Notes" },
+    { "NoteRecommendation", "URecommendationID", "UNoteID", "Notes" },
+    { "Todo", "UTodoID", "UNoteID", "Notes" },
+    { "Alerts", "UAlertID", "UEventReminderID", "EventReminder" },
+    { "EventReminderTags", "UEventReminderTagsID", "UEventReminderID", "EventReminder" },
+    { "NoteAttachmentTags", "UNoteAttachmentTagsID", "UNoteAttachmentID", "NoteAttachment" },
+    { "ToDoItems", "UTodoItemID", "UTodoID", "Todo" },
+    // The link of a to-do list's tag holds the list's id in UTodoItemID.
+    { "TodoItemTags", "UTodoItemTagsID", "UTodoItemID", "Todo" },
+    // Shared between notes: kept only when something of the note names them.
+    { "Tag", "UTagID", nullptr, nullptr },
+    { "Location", "ULocationID", nullptr, nullptr },
+};
+
+const Link *linkOf(const QString &table)
+{
+    for (const Link &link : kLinks)
+        if (table == QLatin1String(link.table))
+            return &link;
+    return nullptr;
+}
+
+QString refusal(const char *table, const char *rule)
+{
+    return QLatin1String(table) + QLatin1String(": ") + QLatin1String(rule);
+}
+
+// A merger may spell the to-do items table either way; the rows are the same.
+const QList<QVariantMap> &rowsOf(const Content &content, const QString &table)
+{
+    static const QList<QVariantMap> none;
+    const auto found = content.constFind(table);
+    if (found != content.cend())
+        return *found;
+    for (auto it = content.cbegin(); it != content.cend(); ++it)
+        if (it.key().compare(table, Qt::CaseInsensitive) == 0)
+            return *it;
+    return none;
+}
+
+// A field's text only when SQLite stored text: a number or a blob standing
+// in for an id would compare unlike the text ids of the main database.
+std::optional<QString> textOf(const QVariantMap &row, const char *column)
+{
+    const QVariant v = row.value(QLatin1String(column));
+    if (v.typeId() != QMetaType::QString)
+        return std::nullopt;
+    return v.toString();
+}
+
+bool isPlainFileName(const QString &name)
+{
+    if (name.isEmpty() || name.size() > 255 || name == QLatin1String(".")
+        || name == QLatin1String(".."))
+        return false;
+    for (const QChar c : name) {
+        const char16_t u = c.unicode();
+        const bool ok = (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9')
+            || u == '.' || u == '_' || u == '-';
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+// Quick texts carry no file and a web link's FileName is its display name;
+// every other attachment names a file in the media folder.
+bool namesAFile(const QVariantMap &row)
+{
+    const QString type = row.value(QStringLiteral("AttachmentType")).toString();
+    return type != QLatin1String("QuickNote") && type != QLatin1String("Weblink");
+}
+
+bool hasCaret(const QVariantMap &row, const char *column)
+{
+    const QVariant v = row.value(QLatin1String(column));
+    return (v.typeId() == QMetaType::QString || v.typeId() == QMetaType::QByteArray)
+        && v.toString().contains(QLatin1Char('^'));
+}
+
+// The file's 100-byte header, empty when it has none.
+QByteArray sqliteHeader(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray header = file.read(100);
+    if (header.size() != 100 || !header.startsWith(QByteArray("SQLite format 3\0", 16)))
+        return {};
+    return header;
+}
+
+} // namespace
+
+bool SharePackageCheck::isPackageName(const QString &name)
+{
+    static const int dashes[] = { 8, 13, 18, 23 };
+    if (name.size() != 36 + PACKAGE_SUFFIX.size() || !name.endsWith(PACKAGE_SUFFIX))
+        return false;
+    for (int i = 0; i < 36; ++i) {
+        const char16_t u = name.at(i).unicode();
+        const bool dash = std::find(std::begin(dashes), std::end(dashes), i) != std::end(dashes);
+        const bool ok = dash ? u == '-' : (u >= '0' && u <= '9') || (u >= 'A' && u <= 'F');
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+const QStringList &SharePackageCheck::mergedTables()
+{
+    static const QStringList tables { QStringLiteral("Config"), QStringLiteral("EventReminder"),
+        QStringLiteral("Alerts"), QStringLiteral("EventReminderTags"),
+        QStringLiteral("NoteAttachment"), QStringLiteral("NoteAttachmentTags"),
+        QStringLiteral("NoteRecommendation"), QStringLiteral("NoteTags"), QStringLiteral("Notes"),
+        QStringLiteral("Tag"), QStringLiteral("Todo"), QStringLiteral("TodoItemTags"),
+        QStringLiteral("Location"), QStringLiteral("ToDoItems") };
+    return tables;
+}
+
+QStringList SharePackageCheck::requiredColumns(const QString &table)
+{
+    // What the merge reads: the key, what its UPDATE and INSERT copy, and the
+    // stamps and flags every write takes from the package row.
+    static const QHash<QString, QStringList> columns {
+        { QStringLiteral("Config"), { "Key", "Value" } },
+        { QStringLiteral("EventReminder"),
+            { "UEventReminderID", "UNoteID", "UContextID", "EventReminderType",
+                "EventReminderTitle", "StartDate", "EndDate", "UntilDate", "StartTime", "EndTime",
+                "AlertBeforeType", "FrequencyID", "FrequencyValue", "WeekDay", "WeekNo",
+                "MonthWeekDay", "SelectedWeekDays", "Alert", "isSynced", "isDeleted",
+                "CreatedDateTime", "LastModifiedDateTime" } },
+        { QStringLiteral("Alerts"),
+            { "UAlertID", "UEventReminderID", "EventReminderType", "OnDate", "RemindAt",
+                "FrequencyID", "FrequencyValue", "Status", "isSynced", "isDeleted",
+                "LastModifiedDateTime" } },
+        { QStringLiteral("EventReminderTags"),
+            { "UEventReminderTagsID", "UEventReminderID", "UTagID", "isSynced", "isDeleted",
+                "LastModifiedDateTime" } },
+        { QStringLiteral("NoteAttachment"),
+            { "UNoteAttachmentID", "UNoteID", "AttachmentType", "AttachmentTitle",
+                "OriginalFileName", "FileName", "ItemSize", "ServerFileID", "isSynced", "isDeleted",
+                "CreatedDateTime", "LastModifiedDateTime" } },
+        { QStringLiteral("NoteAttachmentTags"),
+            { "UNoteAttachmentTagsID", "UNoteAttachmentID", "UTagID", "isSynced", "isDeleted",
+                "LastModifiedDateTime" } },
+        { QStringLiteral("NoteRecommendation"),
+            { "URecommendationID", "UNoteID", "RecommendationType", "Title", "Description",
+                "BingUrl", "DisplayUrl", "Url", "MediaUrl", "SourceUrl", "Source", "PostedOnDate",
+                "Width", "Height", "ThumbMediaUrl", "ThumbWidth", "ThumbHeight", "isSynced",
+                "isDeleted", "LastModifiedDateTime" } },
+        { QStringLiteral("NoteTags"),
+            { "UNoteTagsID", "UNoteID", "UTagID", "isSynced", "isDeleted",
+                "LastModifiedDateTime" } },
+        { QStringLiteral("Notes"),
+            { "UNoteID", "NoteTitle", "PDFName", "ColorCode", "isSynced", "isDeleted",
+                "CreatedDateTime", "LastModifiedDateTime" } },
+        { QStringLiteral("Tag"),
+            { "UTagID", "TagName", "FourWID", "ContextualTrait", "isContextTag", "ShowInDashboard",
+                "isSynced", "isDeleted", "CreatedDateTime", "LastModifiedDateTime" } },
+        { QStringLiteral("Todo"),
+            { "UTodoID", "UNoteID", "TodoTitle", "StartDate", "StartTime", "UContextID", "isSynced",
+                "isDeleted", "CreatedDateTime", "LastModifiedDateTime" } },
+        { QStringLiteral("TodoItemTags"),
+            { "UTodoItemTagsID", "UTodoItemID", "UTagID", "isSynced", "isDeleted",
+                "LastModifiedDateTime" } },
+        { QStringLiteral("Location"),
+            { "ULocationID", "UserID", "LocationName", "DegLat", "DegLng", "RadLat", "RadLng",
+                "SinRadLat", "SinRadLng", "CosRadLat", "CosRadLng", "isSynced", "isDeleted",
+                "CreatedDateTime", "LastModifiedDateTime" } },
+        { QStringLiteral("ToDoItems"),
+            { "UTodoItemID", "UTodoID", "ItemTitle", "TodoItemTypeID", "Status", "isSynced",
+                "isDeleted", "CreatedDateTime", "LastModifiedDateTime" } },
+    };
+    return columns.value(table);
+}
+
+QString SharePackageCheck::keyColumn(const QString &table)
+{
+    const Link *link = linkOf(table);
+    return link ? QLatin1String(link->key) : QString();
+}
+
+bool SharePackageCheck::sizeAllowed(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.isFile() && info.size() <= MAX_BYTES;
+}
+
+bool SharePackageCheck::prepare(SqliteConnection &db, QString *reason)
+{
+    const auto refuse = [reason](const QString &why) {
+        if (reason)
+            *reason = why;
+        return false;
+    };
+    sqlite3 *handle = db.handle();
+    if (!handle)
+        return refuse(QStringLiteral("package not open"));
+    if (sqlite3_db_readonly(handle, "main") != 1)
+        return refuse(QStringLiteral("package not opened read-only"));
+
+    // Before the schema is first read, so nothing in it ever runs: no
+    // trigger or view, no function a schema may not call, no write at all.
+    const struct
+    {
+        int op;
+        int value;
+    } configs[] = {
+        { SQLITE_DBCONFIG_DEFENSIVE, 1 },
+        { SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0 },
+        { SQLITE_DBCONFIG_ENABLE_TRIGGER, 0 },
+        { SQLITE_DBCONFIG_ENABLE_VIEW, 0 },
+    };
+    for (const auto &config : configs) {
+        int now = -1;
+        if (sqlite3_db_config(handle, config.op, config.value, &now) != SQLITE_OK
+            || now != config.value)
+            return refuse(QStringLiteral("package connection not made safe"));
+    }
+
+    if (!sizeAllowed(db.path()))
+        return refuse(QStringLiteral("package too large"));
+    const QByteArray header = sqliteHeader(db.path());
+    if (header.isEmpty())
+        return refuse(QStringLiteral("not an SQLite file"));
+    // Bytes 18 and 19 are 1 for the rollback journal, 2 for WAL: a WAL file
+    // would let a "-wal" file beside it change what is read.
+    if (header[18] != 1 || header[19] != 1)
+        return refuse(QStringLiteral("package not in rollback journal mode"));
+    if (!db.exec(QStringLiteral("PRAGMA cell_size_check = ON"))
+        || !db.exec(QStringLiteral("PRAGMA mmap_size = 0")))
+        return refuse(QStringLiteral("package not readable"));
+
+    SqliteResult check;
+    if (!db.run(QStringLiteral("PRAGMA quick_check"), {}, &check))
+        return refuse(QStringLiteral("package damaged"));
+    if (check.rows.size() != 1 || check.rows.first().value(QStringLiteral("quick_check")) != "ok")
+        return refuse(QStringLiteral("package damaged"));
+
+    SqliteResult schema;
+    if (!db.run(QStringLiteral("SELECT type, name, sql FROM sqlite_schema"), {}, &schema))
+        return refuse(QStringLiteral("package not readable"));
+    QSet<QString> tables;
+    for (const QVariantMap &entry : schema.rows) {
+        const QString type = entry.value(QStringLiteral("type")).toString();
+        if (type == QLatin1String("index"))
+            continue;
+        if (type != QLatin1String("table"))
+            return refuse(QStringLiteral("schema holds more than tables and indexes"));
+        if (entry.value(QStringLiteral("sql"))
+                .toString()
+                .simplified()
+                .startsWith(QLatin1String("CREATE VIRTUAL"), Qt::CaseInsensitive))
+            return refuse(QStringLiteral("schema holds a virtual table"));
+        tables.insert(entry.value(QStringLiteral("name")).toString());
+    }
+
+    for (const QString &table : mergedTables()) {
+        // The names as the main database spells them: a merger's row fields
+        // are named by the package's own spelling.
+        if (!tables.contains(table)) {
+            if (table == kConfig)
+                continue; // the merge takes "NEW"
+            return refuse(table + QStringLiteral(": table missing"));
+        }
+        SqliteResult info;
+        if (!db.run(
+                QStringLiteral("SELECT name, hidden FROM pragma_table_xinfo(?)"), { table }, &info))
+            return refuse(table + QStringLiteral(": table not readable"));
+        QSet<QString> stored;
+        for (const QVariantMap &column : info.rows)
+            if (column.value(QStringLiteral("hidden")).toInt() == 0)
+                stored.insert(column.value(QStringLiteral("name")).toString());
+        for (const QString &column : requiredColumns(table))
+            if (!stored.contains(column))
+                return refuse(
+                    table + QStringLiteral(": column ") + column + QStringLiteral(" missing"));
+    }
+    return true;
+}
+
+std::optional<QString> SharePackageCheck::checkContent(
+    const Content &content, const QString &noteID)
+{
+    // Keys first: every later rule looks rows up by them.
+    QHash<QString, QSet<QString>> keys;
+    for (const Link &link : kLinks) {
+        QSet<QString> &seen = keys[QLatin1String(link.table)];
+        for (const QVariantMap &row : rowsOf(content, QLatin1String(link.table))) {
+            const std::optional<QString> key = textOf(row, link.key);
+            if (!key)
+                return refusal(link.table, "key not text");
+            if (key->trimmed().isEmpty())
+                return refusal(link.table, "empty key");
+            if (seen.contains(*key))
+                return refusal(link.table, "key repeated");
+            seen.insert(*key);
+        }
+    }
+
+    const QSet<QString> &notes = keys[QStringLiteral("Notes")];
+    if (noteID.isEmpty() || notes.size() != 1 || !notes.contains(noteID))
+        return refusal("Notes", "not the one shared note");
+
+    QSet<QString> tagsNamed;
+    QSet<QString> placesNamed;
+    for (const Link &link : kLinks) {
+        if (!link.parentColumn)
+            continue;
+        const QString parentTable = QLatin1String(link.parentTable);
+        const QSet<QString> &parents = keys[parentTable];
+        // The merge trims an event's note and place ids when it writes them.
+        const bool trimmed = link.table == QLatin1String("EventReminder");
+        for (const QVariantMap &row : rowsOf(content, QLatin1String(link.table))) {
+            std::optional<QString> parent = textOf(row, link.parentColumn);
+            if (parent && trimmed)
+                parent = parent->trimmed();
+            if (!parent || !parents.contains(*parent))
+                return refusal(link.table,
+                    parentTable == QLatin1String("Notes")
+                        ? "row of another note"
+                        : "row without its parent in the package");
+            if (const auto tag = textOf(row, "UTagID"))
+                tagsNamed.insert(*tag);
+            if (trimmed)
+                if (const auto place = textOf(row, "UContextID")) {
+                    placesNamed.insert(*place);
+                    placesNamed.insert(place->trimmed());
+                }
+        }
+    }
+    for (const QVariantMap &row : rowsOf(content, QStringLiteral("Tag")))
+        if (!tagsNamed.contains(*textOf(row, "UTagID")))
+            return refusal("Tag", "tag no link of the note names");
+    for (const QVariantMap &row : rowsOf(content, QStringLiteral("Location")))
+        if (!placesNamed.contains(*textOf(row, "ULocationID")))
+            return refusal("Location", "place no event of the note names");
+
+    for (const QVariantMap &row : rowsOf(content, QStringLiteral("NoteAttachment"))) {
+        // Both travel in file-transfer requests, whose fields "^" separates.
+        if (hasCaret(row, "FileName") || hasCaret(row, "ServerFileID"))
+            return refusal("NoteAttachment", "\"^\" in a transfer field");
+        if (namesAFile(row)) {
+            const std::optional<QString> name = textOf(row, "FileName");
+            if (!name || !isPlainFileName(*name))
+                return refusal("NoteAttachment", "file name not a plain base name");
+        }
+    }
+    return std::nullopt;
+}
+
+QList<SharePackageCheck::Query> SharePackageCheck::ownershipQueries(
+    const Content &content, const QString &noteID)
+{
+    QList<Query> out;
+    for (const Link &link : kLinks) {
+        if (!link.parentColumn && link.table != QLatin1String("Notes"))
+            continue; // Tag and Location belong to no note
+        QStringList packageKeys;
+        for (const QVariantMap &row : rowsOf(content, QLatin1String(link.table)))
+            if (const auto key = textOf(row, link.key))
+                packageKeys << *key;
+
+        // The local row's note: its own UNoteID, or its parent's. A local row
+        // of no note (NULL or empty id) is no other note's.
+        const bool direct = !link.parentColumn || link.parentTable == QLatin1String("Notes");
+        const QString table = QLatin1String(link.table);
+        const QString key = QLatin1String(link.key);
+        const QString from = direct
+            ? table + QStringLiteral(" AS c")
+            : QStringLiteral("%1 AS c JOIN %2 AS p ON p.%3 = c.%4")
+                  .arg(table, QLatin1String(link.parentTable),
+                      keyColumn(QLatin1String(link.parentTable)), QLatin1String(link.parentColumn));
+        const QString owner = direct ? QStringLiteral("c.UNoteID") : QStringLiteral("p.UNoteID");
+
+        for (qsizetype at = 0; at < packageKeys.size(); at += kKeysPerQuery) {
+            const QStringList chunk = packageKeys.mid(at, kKeysPerQuery);
+            QStringList marks;
+            Query q;
+            for (const QString &k : chunk) {
+                marks << QStringLiteral("?");
+                q.params << k;
+            }
+            q.params << noteID;
+            q.sql = QStringLiteral("SELECT 1 FROM %1 WHERE c.%2 IN (%3) AND TRIM(%4) <> '' AND "
+                                   "TRIM(%4) <> TRIM(?) LIMIT 1")
+                        .arg(from, key, marks.join(QStringLiteral(", ")), owner);
+            out << q;
+        }
+    }
+    return out;
+}
+
+QLatin1StringView SharePackageCheck::ownershipRefusal()
+{
+    return QLatin1StringView("a row of another local note");
+}

@@ -28,6 +28,12 @@ public:
     // The tables the merge reads, and the columns of each it needs.
     static const QStringList &mergedTables();
     static QStringList requiredColumns(const QString &table);
+    // The key column of a merged table; empty for Config.
+    static QString keyColumn(const QString &table);
+
+    // An existing file of at most MAX_BYTES. prepare() tests it too; callers
+    // test it before the open so an oversized file is never opened at all.
+    static bool sizeAllowed(const QString &path);
 
     // The setup of the package's read-only connection, run on its worker
     // right after the open (AsyncSqliteConnection::Setup): defensive mode,
