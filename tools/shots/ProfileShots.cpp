@@ -141,7 +141,7 @@ void capturing(Stage &s)
 
 void buddy(Stage &s, bool withRows)
 {
-    const ShotDatabase database([](SqliteConnection &) { });
+    const ShotDatabase database([](SqliteConnection &) {});
     if (!database.isReady())
         return;
     AppModel &model = AppModel::getInstance();

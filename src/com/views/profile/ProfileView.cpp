@@ -43,7 +43,7 @@ namespace {
 constexpr QLatin1StringView kEditIcon { "Edit" };
 constexpr QLatin1StringView kDoneIcon { "Done" };
 constexpr QLatin1StringView kCancelIcon { "Cancel" };
-constexpr QLatin1StringView kRowEditIcon { "EditItem" };
+constexpr QLatin1StringView EDIT_TEXT { "Edit" };
 constexpr QLatin1StringView kPicDisplayPopup { "PicDisplayPopup" };
 
 int &lookUpLimitMs()
@@ -176,7 +176,8 @@ ProfileView::ProfileView(QWidget *parent)
         "QFrame[profileBox=\"true\"] QLabel { border: none; }"
         "QLabel[profileCaption=\"true\"] { color: #33475B; }"
         "QFrame[profileUnderline=\"true\"] { background: #C9D1D9; }"
-        "QPushButton[profileRowButton=\"true\"] { border: none; background: transparent; }"
+        "QPushButton[profileRowButton=\"true\"] { border: none; background: transparent; "
+        "color: #2A7AB8; padding: 2px 6px; }"
         "QPushButton[profileRowButton=\"true\"]:pressed { background: #DCE3EA; }"));
 
     // Header: back area with the logo, title, and the edit controls.
@@ -271,12 +272,10 @@ ProfileView::ProfileView(QWidget *parent)
         r.value->setTextFormat(Qt::PlainText);
         r.value->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
         h->addWidget(r.value, 1);
-        r.edit = new QPushButton;
+        r.edit = new QPushButton(QString(EDIT_TEXT));
         r.edit->setObjectName(QLatin1String(buttonName));
         r.edit->setProperty("name", QLatin1String(name));
         r.edit->setProperty("profileRowButton", true);
-        r.edit->setIcon(
-            QPixmap::fromImage(HeaderIconModel::getInstance().getIcon(kRowEditIcon)));
         h->addWidget(r.edit);
         const QString word = QLatin1String(name);
         connect(r.edit, &QPushButton::clicked, this, [this, word] { btn_clickHandler(word); });
@@ -295,8 +294,8 @@ ProfileView::ProfileView(QWidget *parent)
         QString(ProfileSave::ADD_DATE_OF_BIRTH));
     const Row phone = makeRow("vgPhone", "Phone number", "lblNumber", "btnNumber", "Phone_No",
         QString(ProfileSave::ADD_CONTACT_NO));
-    const Row location = makeRow("vgLocation", "Location", "lblLocation", "btnLocEdit",
-        "Location", QString(ProfileSave::ADD_LOCATION));
+    const Row location = makeRow("vgLocation", "Location", "lblLocation", "btnLocEdit", "Location",
+        QString(ProfileSave::ADD_LOCATION));
     m_vgName = name.group;
     m_vgStatus = status.group;
     m_vgDOB = dob.group;
@@ -374,8 +373,7 @@ void ProfileView::onDataChanged()
     if (m_gcm) {
         m_gcm->removeEventListener(GCMEvent::RETRIEVE, this, &ProfileView::onGcmRetrieveHandler);
         if (!m_gcm->hasEventListener(GCMEvent::RETRIEVE))
-            m_gcm->addEventListener(
-                GCMEvent::RETRIEVE, this, &ProfileView::onGcmRetrieveHandler);
+            m_gcm->addEventListener(GCMEvent::RETRIEVE, this, &ProfileView::onGcmRetrieveHandler);
     }
     m_push = std::make_unique<ProfilePushHandling>(stack());
 
@@ -401,12 +399,11 @@ void ProfileView::onDataChanged()
 void ProfileView::applySizes()
 {
     const Sizes s = sizesFor(AppModel::getInstance().deviceRes);
-    const QImage &logo = HeaderIconModel::getInstance().getIcon(s.logo);
-    m_logo->setPixmap(QPixmap::fromImage(logo));
     for (QToolButton *b : { m_btnCancel, m_btnEditSave }) {
         if (s.headButtonWidth > 0)
             b->setFixedWidth(s.headButtonWidth);
-        b->setIconSize(logo.isNull() ? QSize(32, 32) : logo.size());
+        const int side = s.headButtonWidth > 0 ? s.headButtonWidth * 2 / 5 : 32;
+        b->setIconSize(QSize(side, side));
     }
     setPixelFont(m_title, s.titleFont, true);
     setPixelFont(m_label1, s.nameFont, true);
@@ -428,13 +425,15 @@ void ProfileView::applySizes()
             else
                 setPixelFont(label, 33);
         }
+        for (QPushButton *button : group->findChildren<QPushButton *>())
+            setPixelFont(button, 33);
         for (QFrame *frame : group->findChildren<QFrame *>()) {
             if (frame->property("profileUnderline").toBool())
                 frame->setFixedHeight(2);
             if (frame->property("profileBox").toBool())
-                frame->setStyleSheet(QStringLiteral(
-                    "QFrame { border: 3px solid #C9D1D9; border-radius: 10px; }"
-                    "QLabel { border: none; }"));
+                frame->setStyleSheet(
+                    QStringLiteral("QFrame { border: 3px solid #C9D1D9; border-radius: 10px; }"
+                                   "QLabel { border: none; }"));
         }
     }
 }
@@ -445,8 +444,19 @@ void ProfileView::resizeEvent(QResizeEvent *event)
     const Stage *stage = Stage::current();
     const QSize stageSize = stage ? stage->size() : size();
     const AppModel &model = AppModel::getInstance();
-    m_rect->setFixedHeight(qMax(1,
-        HeaderHeight::of(stageSize, model.deviceType, model.deviceRes, stage ? stage->dpi() : 0)));
+    const int headerHeight = qMax(1,
+        HeaderHeight::of(stageSize, model.deviceType, model.deviceRes, stage ? stage->dpi() : 0));
+    m_rect->setFixedHeight(headerHeight);
+    // The logo keeps its proportions inside the header.
+    const QImage &logo = HeaderIconModel::getInstance().getIcon(sizesFor(model.deviceRes).logo);
+    if (!logo.isNull()) {
+        const QPixmap scaled = QPixmap::fromImage(
+            logo.scaledToHeight(qMax(1, headerHeight * 3 / 5), Qt::SmoothTransformation));
+        m_logo->setPixmap(scaled);
+        m_group1->setFixedWidth(scaled.width() + 16);
+    }
+    const int valueHeight = QFontMetrics(m_lblLocation->font()).height();
+    m_btnLoc->setIconSize(QSize(valueHeight, valueHeight));
     const int side = qMax(1, pictureSide(stageSize));
     m_grpPic->setFixedSize(side, side);
     placePicture();
@@ -509,7 +519,8 @@ void ProfileView::showOwnValues(const OptionDataClass &data)
         if (!value.isEmpty())
             label->setText(value);
     const QString picture = recordValue(r, 4, "UserPicName");
-    if (!picture.isEmpty()) {
+    // A picked picture waiting for its save stays what the save uploads.
+    if (!picture.isEmpty() && !m_isProfilePicChanged) {
         m_profilePicFileName = ProfilePicture::safeName(picture);
         showPicture(m_profilePicFileName);
     }
@@ -723,7 +734,7 @@ void ProfileView::onSaveSucceeded()
     if (m_profilePicFileName.isEmpty()) {
         setPicture(ProfilePicture::defaultPicture(), QVariant());
     } else if (const QString file = ProfilePicture::cachedFile(m_profilePicFileName);
-        !file.isEmpty()) {
+               !file.isEmpty()) {
         ++m_pictureRequest;
         setPicture(QImage(file), file);
     }
@@ -827,8 +838,8 @@ void ProfileView::btnLoc_clickHandler()
         m_position = PositionSource::create(this);
         if (m_position) {
             connect(m_position, &PositionSource::positionFound, this, &ProfileView::onPosition);
-            connect(
-                m_position, &PositionSource::unavailable, this, &ProfileView::onPositionUnavailable);
+            connect(m_position, &PositionSource::unavailable, this,
+                &ProfileView::onPositionUnavailable);
         }
     }
     if (!m_position || !m_position->requestPosition())

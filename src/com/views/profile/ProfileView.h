@@ -58,7 +58,7 @@ public:
     static constexpr QLatin1StringView NOT_ATTACHED { "Picture not attached ..." };
     static constexpr QLatin1StringView SAVE_FIRST { "Please save the changes ... " };
     static constexpr QLatin1StringView DISCARDED { "Profile changes discarded..." };
-    static constexpr QLatin1StringView PICTURE_HINT { "Tap to change" };
+    static constexpr QLatin1StringView PICTURE_HINT { "Change" };
 
     // The address look-up's own limit, as long as the position's.
     static constexpr int LookUpTimeLimitMs = 30000;

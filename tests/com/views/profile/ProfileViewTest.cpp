@@ -298,18 +298,17 @@ TEST_F(ProfileViewTest, BuddyRowsShowOnlyRealValues)
     };
     const QList<Case> cases {
         { "every value",
-            { { "Name", "Bob Lind" }, { "ProfileMessage", "At sea" },
-                { "DateOfBirth", "3/9/1979" }, { "PhoneNo", "+46 - 7012345" },
-                { "Location", "Malmo" } },
+            { { "Name", "Bob Lind" }, { "ProfileMessage", "At sea" }, { "DateOfBirth", "3/9/1979" },
+                { "PhoneNo", "+46 - 7012345" }, { "Location", "Malmo" } },
             "Bob Lind", "At sea", "3/9/1979", "+46 - 7012345", "Malmo" },
         { "placeholders",
             { { "Name", "Bob" }, { "DateOfBirth", "Add Date of Birth" },
                 { "PhoneNo", "Add contact no." }, { "Location", "Add location" } },
             "Bob", "", "", "", "" },
-        { "\"Add\" anywhere in the date", { { "DateOfBirth", "please Add one" } }, "Bobby", "",
+        { "\"Add\" anywhere in the date", { { "DateOfBirth", "please Add one" } }, "Bobby", "", "",
+            "", "" },
+        { "empty values keep the pushed name", { { "Name", "" }, { "PhoneNo", "" } }, "Bobby", "",
             "", "", "" },
-        { "empty values keep the pushed name", { { "Name", "" }, { "PhoneNo", "" } }, "Bobby",
-            "", "", "", "" },
         { "no row", {}, "Bobby", "", "", "", "" },
     };
     for (const Case &c : cases) {
@@ -552,6 +551,16 @@ TEST_F(ProfileViewTest, PickAnswersInEdit)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !view->shownPicture().isNull(); }, 1000));
     EXPECT_EQ(centre(view->shownPicture()), QColor(Qt::green).rgb());
     EXPECT_EQ(bridge.toasts().size(), 1);
+
+    // A re-read of the stored profile keeps the pick that waits for its save.
+    OptionDataClass stored;
+    stored.Action = stored.Mode = "PROFILE_DATA";
+    stored.resultArr = { QVariantMap { { "UserStatus", "" } },
+        QVariantMap { { "UserPhoneNo", "" } }, QVariantMap { { "UserDOB", "" } },
+        QVariantMap { { "UserLocation", "" } }, QVariantMap { { "UserPicName", "old.jpg" } } };
+    send(stored);
+    EXPECT_EQ(view->profilePicFileName(), "ann_1.jpg");
+    EXPECT_EQ(centre(view->shownPicture()), QColor(Qt::green).rgb());
 }
 
 // --- Location capture -------------------------------------------------------------
@@ -687,9 +696,9 @@ TEST_F(ProfileViewTest, FailedOrUnansweredSaveStaysInEditWithEveryChange)
         const char *label;
         const char *reply; // null: no reply within the time limit
     };
-    for (const Case &c : { Case { "error", "ERROR" }, Case { "no push service",
-                               "SERVICE_NOT_AVAILABLE" },
-             Case { "no connection", "NO_INTERNET_CONNECTION" }, Case { "silence", nullptr } }) {
+    for (const Case &c :
+        { Case { "error", "ERROR" }, Case { "no push service", "SERVICE_NOT_AVAILABLE" },
+            Case { "no connection", "NO_INTERNET_CONNECTION" }, Case { "silence", nullptr } }) {
         SCOPED_TRACE(c.label);
         QSettings().setValue(QString(AccountProtocol::ReplyTimeLimitSetting), 1);
         model.renewGcmLib();
@@ -776,7 +785,7 @@ TEST_F(ProfileViewTest, ChatNoticeLeavesForTheChatAndTakesTheHandlersOff)
 TEST_F(ProfileViewTest, ScreenKeepsAPushListenerThatIsAlreadyThere)
 {
     QObject other;
-    model.gcmLib->addEventListener(GCMEvent::RETRIEVE, &other, [](const GCMEvent &) { });
+    model.gcmLib->addEventListener(GCMEvent::RETRIEVE, &other, [](const GCMEvent &) {});
     ProfileView *view = openOwn();
     ASSERT_TRUE(view);
     push("MESSAGE^carl@example.org^Carl");
@@ -826,7 +835,8 @@ TEST_F(ProfileViewTest, CancelDeletesThePickedFileAndLeavesWithoutSaving)
     EXPECT_EQ(stage->screens()->activeScreenName(), "Homescreen");
     EXPECT_TRUE(gcmRequests().isEmpty());
     settle();
-    EXPECT_EQ(scalar("SELECT Value FROM Config WHERE Key = 'UserStatus' ORDER BY rowid DESC").toString(),
+    EXPECT_EQ(
+        scalar("SELECT Value FROM Config WHERE Key = 'UserStatus' ORDER BY rowid DESC").toString(),
         "Gardening");
 }
 
