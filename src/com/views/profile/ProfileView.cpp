@@ -178,7 +178,8 @@ ProfileView::ProfileView(QWidget *parent)
         "QFrame[profileUnderline=\"true\"] { background: #C9D1D9; }"
         "QPushButton[profileRowButton=\"true\"] { border: none; background: transparent; "
         "color: #2A7AB8; padding: 2px 6px; }"
-        "QPushButton[profileRowButton=\"true\"]:pressed { background: #DCE3EA; }"));
+        "QPushButton[profileRowButton=\"true\"]:pressed { background: #DCE3EA; }"
+        "QPushButton[profileRowButton=\"true\"]:disabled { color: #A0AEBB; }"));
 
     // Header: back area with the logo, title, and the edit controls.
     m_rect->setObjectName(QStringLiteral("rect"));
@@ -321,7 +322,7 @@ ProfileView::ProfileView(QWidget *parent)
     screen->setContentsMargins(0, 0, 0, 0);
     screen->setSpacing(0);
     screen->addWidget(m_rect);
-    screen->addWidget(m_hgLoading);
+    screen->addWidget(m_hgLoading, 0, Qt::AlignHCenter);
     screen->addWidget(m_scroller, 1);
 
     connect(m_group1, &QPushButton::clicked, this, &ProfileView::group1_clickHandler);
