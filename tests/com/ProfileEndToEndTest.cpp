@@ -14,6 +14,7 @@
 #include "com/pdf/encoding/JPEGEncoder.h"
 #include "com/utils/MediaFolder.h"
 #include "com/vemtik/nativeExtension/Android/GCM.h"
+#include "com/vemtik/nativeExtension/Android/GCMRequestText.h"
 #include "com/views/HomeDrawer.h"
 #include "com/views/profile/ProfilePicture.h"
 #include "com/views/profile/ProfileSave.h"
@@ -56,7 +57,10 @@ public:
     }
 
     bool isListening() const { return m_server.isListening(); }
-    QString base() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_server.serverPort()); }
+    QString base() const
+    {
+        return QStringLiteral("http://127.0.0.1:%1").arg(m_server.serverPort());
+    }
     // "GET /path" of each request, in order; the path as it was sent.
     QStringList requests() const { return m_requests; }
     qsizetype count(const QString &method, const QString &path) const
@@ -71,11 +75,12 @@ private:
             auto *upstream = new QTcpSocket(client);
             auto *seen = new QByteArray;
             QObject::connect(client, &QObject::destroyed, [seen] { delete seen; });
-            QObject::connect(client, &QTcpSocket::readyRead, client, [this, client, upstream, seen] {
-                const QByteArray bytes = client->readAll();
-                note(*seen, bytes);
-                upstream->write(bytes);
-            });
+            QObject::connect(
+                client, &QTcpSocket::readyRead, client, [this, client, upstream, seen] {
+                    const QByteArray bytes = client->readAll();
+                    note(*seen, bytes);
+                    upstream->write(bytes);
+                });
             QObject::connect(upstream, &QTcpSocket::readyRead, client,
                 [client, upstream] { client->write(upstream->readAll()); });
             QObject::connect(upstream, &QTcpSocket::disconnected, client, [client] {
@@ -118,9 +123,7 @@ struct Account
     QString registration;
 };
 
-// The picture's name as the picker gives it; the second one needs its
-// percent-encoding on every address it travels in.
-class ProfileEndToEndTest : public ::testing::TestWithParam<const char *>
+class ProfileRun : public ::testing::Test
 {
 protected:
     TempAppDir env; // puts HOME and XDG back once the installs are gone
@@ -204,8 +207,8 @@ protected:
                 .join(u'^'));
         ASSERT_TRUE(sent.startsWith("CONTACT_REQUEST_SENT^")) << sent.toStdString();
         const QString accepted = raw(*to.install, "SendMessage",
-            QStringList { "0", to.email, to.name, from.email, to.userId,
-                sent.section(u'^', 1, 1), from.name, to.registration, "ACCEPT_REQUEST" }
+            QStringList { "0", to.email, to.name, from.email, to.userId, sent.section(u'^', 1, 1),
+                from.name, to.registration, "ACCEPT_REQUEST" }
                 .join(u'^'));
         ASSERT_TRUE(accepted.startsWith("REQUEST_ACCEPT_RESPONSE_SENT^")) << accepted.toStdString();
     }
@@ -304,6 +307,78 @@ protected:
         return worst;
     }
 
+    // --- The run's steps ------------------------------------------------------
+
+    // Ann and Bob, buddies, both signed in on their phones; Bob's phone knows
+    // Ann by her first name. Ann's app runs afterwards.
+    void annAndBobBuddies()
+    {
+        ann = rawSignUp("Ann Lee", "ann@example.org", "Ann-Pass-1");
+        bob = rawSignUp("Bob Stone", "bob@example.org", "Bob-Pass-2");
+        ASSERT_NO_FATAL_FAILURE(befriend(ann, bob));
+        ASSERT_NO_FATAL_FAILURE(signIn(*phoneB, bob));
+        ASSERT_EQ(buddyRow(*phoneB, ann.email).value("Name").toString(), "Ann Lee");
+        // The channel's own record: once an app ran on the install, pushed
+        // texts go to that app's wrapper, not to the harness's context.
+        QObject::connect(&phoneB->install().channel(), &DesktopServerChannel::pushed, &listener,
+            [this](const QString &text) { pushedToB << text; });
+        ASSERT_NO_FATAL_FAILURE(signIn(*phoneA, ann));
+    }
+
+    static QByteArray photoJpeg(int width, int height)
+    {
+        const QImage photo = SyntheticPicture::photo(width, height).toImage();
+        return JPEGEncoder(90).encode(BitmapData::fromImage(photo));
+    }
+
+    // The file a pick leaves in the media folder of the running app, or of
+    // another install.
+    static void placeFile(const QString &path, const QByteArray &bytes)
+    {
+        ASSERT_FALSE(path.isEmpty());
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(bytes), bytes.size());
+    }
+
+    static ProfileSaveValues newValues(const QString &pictureName)
+    {
+        ProfileSaveValues values;
+        values.name = "Ann Lee-Moss";
+        values.status = "Back at 5 ^ maybe";
+        values.dateOfBirth = "03/02/1990";
+        values.phone = "555-0101";
+        values.location = "Oslo";
+        values.pictureName = pictureName;
+        values.pictureChanged = true;
+        values.nameChanged = true;
+        return values;
+    }
+
+    // Runs one save to its end: true when it succeeded.
+    static testing::AssertionResult saveProfile(
+        const ProfileSaveValues &values, AppOnInstall &phone)
+    {
+        ProfileSave save;
+        QSignalSpy succeeded(&save, &ProfileSave::succeeded);
+        QSignalSpy failed(&save, &ProfileSave::failed);
+        if (!save.start(values))
+            return testing::AssertionFailure() << "the save did not start";
+        if (!QTest::qWaitFor([&] { return !succeeded.isEmpty() || !failed.isEmpty(); }, kWaitMs))
+            return testing::AssertionFailure() << "the save did not end";
+        QTest::qWait(50); // nothing else may come
+        if (succeeded.size() + failed.size() != 1)
+            return testing::AssertionFailure() << "the save ended more than once";
+        if (failed.size() == 1)
+            return testing::AssertionFailure() << phone.toasts().join('|').toStdString();
+        return testing::AssertionSuccess();
+    }
+
+    Account ann;
+    Account bob;
+    QStringList pushedToB;
+
     QList<OptionDataClass> answersFor(const QString &action) const
     {
         QList<OptionDataClass> out;
@@ -314,55 +389,27 @@ protected:
     }
 };
 
+// The picture's name as the picker gives it; the second one needs its
+// percent-encoding on every address it travels in.
+class ProfileEndToEndTest : public ProfileRun, public ::testing::WithParamInterface<const char *>
+{
+};
+
 } // namespace
 
 TEST_P(ProfileEndToEndTest, SavedProfileReachesTheBuddyWithItsPictureFetchedOnce)
 {
     const QString pictureName = QString::fromUtf8(GetParam());
-    const Account ann = rawSignUp("Ann Lee", "ann@example.org", "Ann-Pass-1");
-    const Account bob = rawSignUp("Bob Stone", "bob@example.org", "Bob-Pass-2");
-    ASSERT_NO_FATAL_FAILURE(befriend(ann, bob));
-
-    // Bob's phone knows Ann by her first name.
-    ASSERT_NO_FATAL_FAILURE(signIn(*phoneB, bob));
-    ASSERT_EQ(buddyRow(*phoneB, ann.email).value("Name").toString(), "Ann Lee");
-    // The channel's own record: once an app ran on the install, pushed
-    // texts go to that app's wrapper, not to the harness's context.
-    QStringList pushedToB;
-    QObject::connect(&phoneB->install().channel(), &DesktopServerChannel::pushed, &listener,
-        [&](const QString &text) { pushedToB << text; });
+    ASSERT_NO_FATAL_FAILURE(annAndBobBuddies());
 
     // Ann's phone: the picked picture waits in the media folder.
-    ASSERT_NO_FATAL_FAILURE(signIn(*phoneA, ann));
-    const QImage photo = SyntheticPicture::photo(240, 180).toImage();
-    const QByteArray jpeg = JPEGEncoder(90).encode(BitmapData::fromImage(photo));
+    const QByteArray jpeg = photoJpeg(240, 180);
     ASSERT_FALSE(jpeg.isEmpty());
     const QString pickedPath = MediaFolder::pathForNew(ProfilePicture::PICK_PREFIX + pictureName);
-    ASSERT_FALSE(pickedPath.isEmpty());
-    ASSERT_TRUE(QDir().mkpath(QFileInfo(pickedPath).absolutePath()));
-    {
-        QFile file(pickedPath);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        ASSERT_EQ(file.write(jpeg), jpeg.size());
-    }
+    ASSERT_NO_FATAL_FAILURE(placeFile(pickedPath, jpeg));
     ASSERT_EQ(ProfilePicture::pickedFile(pictureName), pickedPath);
 
-    ProfileSaveValues values;
-    values.name = "Ann Lee-Moss";
-    values.status = "Back at 5 ^ maybe";
-    values.dateOfBirth = "03/02/1990";
-    values.phone = "555-0101";
-    values.location = "Oslo";
-    values.pictureName = pictureName;
-    values.pictureChanged = true;
-    values.nameChanged = true;
-    ProfileSave save;
-    QSignalSpy succeeded(&save, &ProfileSave::succeeded);
-    QSignalSpy failed(&save, &ProfileSave::failed);
-    ASSERT_TRUE(save.start(values));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !succeeded.isEmpty() || !failed.isEmpty(); }, kWaitMs));
-    ASSERT_EQ(succeeded.size(), 1) << phoneA->toasts().join('|').toStdString();
-    EXPECT_TRUE(failed.isEmpty());
+    ASSERT_TRUE(saveProfile(newValues(pictureName), *phoneA));
     EXPECT_TRUE(phoneA->toasts().contains(kSaved));
 
     // On Ann's phone: the picture moved into the cache, the config rows.
@@ -405,8 +452,8 @@ TEST_P(ProfileEndToEndTest, SavedProfileReachesTheBuddyWithItsPictureFetchedOnce
     // Bob's app reads the row as the profile screen does.
     ASSERT_NO_FATAL_FAILURE(startApp(*phoneB));
     ShareDAO().getFriendProfileDetails(ann.email);
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return !answersFor("FRIEND_PROFILE_DETAILS").isEmpty(); }, kWaitMs));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !answersFor("FRIEND_PROFILE_DETAILS").isEmpty(); }, kWaitMs));
     const QVariantList details = answersFor("FRIEND_PROFILE_DETAILS").first().resultArr;
     ASSERT_EQ(details.size(), 1);
     EXPECT_EQ(details.first().toMap().value("Name").toString(), "Ann Lee-Moss");
@@ -444,3 +491,91 @@ INSTANTIATE_TEST_SUITE_P(PictureNames, ProfileEndToEndTest,
     [](const testing::TestParamInfo<const char *> &info) {
         return info.index == 0 ? std::string("PlainName") : std::string("NameNeedingEncoding");
     });
+
+namespace {
+
+struct RefusedSave
+{
+    const char *label;
+    const char *pictureName;
+    qsizetype nameLength; // 0: the usual new name
+    bool pictureIsBobs; // Bob's profile already uses the name
+};
+
+// A save the server refuses, at the upload or at the message after it.
+class ProfileSaveRefusedTest : public ProfileRun, public ::testing::WithParamInterface<RefusedSave>
+{
+};
+
+} // namespace
+
+TEST_P(ProfileSaveRefusedTest, StoresNothingAndTellsNobodyUntilAPressThatWorks)
+{
+    const RefusedSave c = GetParam();
+    const QString pictureName = QString::fromUtf8(c.pictureName);
+    ASSERT_NO_FATAL_FAILURE(annAndBobBuddies());
+    TovraServer &server = net.tovraServer();
+    const QByteArray bobsJpeg = photoJpeg(64, 48);
+    if (c.pictureIsBobs) {
+        ASSERT_NO_FATAL_FAILURE(
+            placeFile(QDir(bob.install->mediaFolder()).filePath("temp_" + pictureName), bobsJpeg));
+        ASSERT_EQ(raw(*bob.install, "FileTransfer",
+                      GCMRequestText::fileTransfer(
+                          pictureName, pictureName, bob.email, GCMRequestText::UPLOAD_PROFILE_PIC)),
+            "PROFILE_PIC_UPLOADED");
+    }
+
+    const QByteArray jpeg = photoJpeg(240, 180);
+    const QString pickedPath = MediaFolder::pathForNew(ProfilePicture::PICK_PREFIX + pictureName);
+    ASSERT_NO_FATAL_FAILURE(placeFile(pickedPath, jpeg));
+    ProfileSaveValues values = newValues(pictureName);
+    if (c.nameLength > 0)
+        values.name = QString(c.nameLength, u'A');
+    EXPECT_FALSE(saveProfile(values, *phoneA));
+    EXPECT_EQ(phoneA->toasts().count("\nAn error occurred... Please try again...\n"), 1)
+        << phoneA->toasts().join('|').toStdString();
+    EXPECT_FALSE(phoneA->toasts().contains(kSaved));
+
+    // Ann's phone keeps the pick for the next press and stores nothing.
+    EXPECT_TRUE(QFileInfo::exists(pickedPath));
+    EXPECT_FALSE(QFileInfo::exists(ProfilePicture::cachePath(pictureName)));
+    EXPECT_EQ(AppModel::getInstance().gcmRegisteredUsername, "Ann Lee");
+    ASSERT_TRUE(settleMainConnection(kWaitMs));
+    for (const char *key :
+        { "UserStatus", "UserDOB", "UserPhoneNo", "UserLocation", "UserPicName" })
+        EXPECT_EQ(phoneA->config(key), "") << key;
+    EXPECT_EQ(phoneA->config("GCMRegisteredUsername"), "Ann Lee");
+
+    // The server's profile is as it was; Bob hears nothing.
+    const std::optional<ServerUser> stored = server.core().directory().userByEmail(ann.email);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->name, "Ann Lee");
+    EXPECT_EQ(stored->picture, "");
+    EXPECT_EQ(stored->status, "");
+    if (c.pictureIsBobs) {
+        EXPECT_EQ(fileBytes(server.core().files().userPicturePath(pictureName)), bobsJpeg);
+    }
+    QTest::qWait(300);
+    EXPECT_TRUE(pushedToB.isEmpty()) << pushedToB.join('|').toStdString();
+    EXPECT_EQ(buddyRow(*phoneB, ann.email).value("Name").toString(), "Ann Lee");
+
+    // The next press sends the whole save again, with what the user fixed.
+    QString retryPicture = pictureName;
+    if (c.pictureIsBobs) {
+        retryPicture = "ann_2.jpg";
+        ASSERT_NO_FATAL_FAILURE(
+            placeFile(MediaFolder::pathForNew(ProfilePicture::PICK_PREFIX + retryPicture), jpeg));
+    }
+    ASSERT_TRUE(saveProfile(newValues(retryPicture), *phoneA));
+    EXPECT_EQ(fileBytes(ProfilePicture::cachePath(retryPicture)), jpeg);
+    EXPECT_EQ(fileBytes(server.core().files().userPicturePath(retryPicture)), jpeg);
+    EXPECT_EQ(server.core().directory().userByEmail(ann.email)->name, "Ann Lee-Moss");
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return buddyRow(*phoneB, ann.email).value("ProfilePicName") == retryPicture; },
+        kWaitMs));
+}
+
+INSTANTIATE_TEST_SUITE_P(Refusals, ProfileSaveRefusedTest,
+    testing::Values(RefusedSave { "PictureNameOfAnotherUser", "shared.jpg", 0, true },
+        RefusedSave { "NameTooLongAfterTheUpload", "ann_1.jpg", 101, false }),
+    [](const testing::TestParamInfo<RefusedSave> &info) { return std::string(info.param.label); });
