@@ -6,11 +6,13 @@
 #include "bitmap/BitmapData.h"
 #include "caret/CaretCodec.h"
 #include "com/components/popups/GCM_Share/AccountProtocol.h"
+#include "com/components/popups/PopupStackBinding.h"
 #include "com/events/TovraEvent.h"
 #include "com/model/AppModel.h"
 #include "com/model/Class/OptionDataClass.h"
 #include "com/model/DataModel/ConfigDAO.h"
 #include "com/model/DataModel/ShareDAO.h"
+#include "com/model/ResolutionManager.h"
 #include "com/pdf/encoding/JPEGEncoder.h"
 #include "com/utils/MediaFolder.h"
 #include "com/vemtik/nativeExtension/Android/GCM.h"
@@ -18,16 +20,23 @@
 #include "com/views/HomeDrawer.h"
 #include "com/views/profile/ProfilePicture.h"
 #include "com/views/profile/ProfileSave.h"
+#include "com/views/profile/ProfileView.h"
 #include "support/AppOnInstall.h"
 #include "support/ServerInstallHarness.h"
 #include "support/SyntheticPicture.h"
 #include "support/TempAppDir.h"
+#include "ui/ScreenStack.h"
+#include "ui/Stage.h"
+#include "ui/UiRegistry.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QImage>
+#include <QLabel>
+#include <QPixmap>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QSignalSpy>
@@ -375,6 +384,17 @@ protected:
         return testing::AssertionSuccess();
     }
 
+    // Ann's phone: the picked picture waits in the media folder; then the
+    // save with the new name and picture.
+    void annSavesANewProfile(const QString &pictureName, const QByteArray &jpeg)
+    {
+        ASSERT_FALSE(jpeg.isEmpty());
+        const QString picked = MediaFolder::pathForNew(ProfilePicture::PICK_PREFIX + pictureName);
+        ASSERT_NO_FATAL_FAILURE(placeFile(picked, jpeg));
+        ASSERT_EQ(ProfilePicture::pickedFile(pictureName), picked);
+        ASSERT_TRUE(saveProfile(newValues(pictureName), *phoneA));
+    }
+
     Account ann;
     Account bob;
     QStringList pushedToB;
@@ -402,14 +422,9 @@ TEST_P(ProfileEndToEndTest, SavedProfileReachesTheBuddyWithItsPictureFetchedOnce
     const QString pictureName = QString::fromUtf8(GetParam());
     ASSERT_NO_FATAL_FAILURE(annAndBobBuddies());
 
-    // Ann's phone: the picked picture waits in the media folder.
     const QByteArray jpeg = photoJpeg(240, 180);
-    ASSERT_FALSE(jpeg.isEmpty());
     const QString pickedPath = MediaFolder::pathForNew(ProfilePicture::PICK_PREFIX + pictureName);
-    ASSERT_NO_FATAL_FAILURE(placeFile(pickedPath, jpeg));
-    ASSERT_EQ(ProfilePicture::pickedFile(pictureName), pickedPath);
-
-    ASSERT_TRUE(saveProfile(newValues(pictureName), *phoneA));
+    ASSERT_NO_FATAL_FAILURE(annSavesANewProfile(pictureName, jpeg));
     EXPECT_TRUE(phoneA->toasts().contains(kSaved));
 
     // On Ann's phone: the picture moved into the cache, the config rows.
@@ -579,3 +594,105 @@ INSTANTIATE_TEST_SUITE_P(Refusals, ProfileSaveRefusedTest,
     testing::Values(RefusedSave { "PictureNameOfAnotherUser", "shared.jpg", 0, true },
         RefusedSave { "NameTooLongAfterTheUpload", "ann_1.jpg", 101, false }),
     [](const testing::TestParamInfo<RefusedSave> &info) { return std::string(info.param.label); });
+
+namespace {
+
+// Bob's app opens Ann's profile screen by name, as a chat opens it.
+class ProfileScreenEndToEndTest : public ProfileRun
+{
+protected:
+    std::unique_ptr<Stage> stage;
+
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(ProfileRun::SetUp());
+        ProfileView::registerWithUi();
+        const DeviceProfile profile = DeviceProfile::byName(QStringLiteral("phone-high"));
+        stage = std::make_unique<Stage>(profile);
+        PopupStackBinding::bind(*stage);
+        ResolutionManager resolution(profile);
+        stage->screens()->pushScreen([] { return new PlaceholderScreen("Homescreen"); });
+        stage->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(stage.get()));
+    }
+
+    void TearDown() override
+    {
+        stage.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        (void)QTest::qWaitFor([] { return ProfilePicture::fetchesInFlight() == 0; }, kWaitMs);
+        ProfileRun::TearDown();
+    }
+
+    ProfileView *openProfile(const QString &email, const QString &name)
+    {
+        stage->screens()->pushScreen(UiRegistry::screen(QString(ProfileView::NAME)),
+            QVariantMap { { "profileEmailID", email }, { "profileName", name } });
+        return qobject_cast<ProfileView *>(stage->screens()->activeScreen());
+    }
+
+    // What imgProfilePic shows, as plain pixels.
+    static QImage shownPixels(const ProfileView &view)
+    {
+        const QPixmap pixmap = view.imgProfilePic()->pixmap();
+        return pixmap.toImage().convertToFormat(QImage::Format_RGB32);
+    }
+
+    // The picture box's crop of an image, as the screen makes it.
+    static QImage boxOf(const QImage &image, const QSize &box)
+    {
+        return image.scaled(box, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation)
+            .copy(QRect(QPoint(0, 0), box))
+            .convertToFormat(QImage::Format_RGB32);
+    }
+};
+
+} // namespace
+
+TEST_F(ProfileScreenEndToEndTest, BuddysScreenShowsTheNewNameAndPictureFetchedOnceOverTwoOpenings)
+{
+    ASSERT_NO_FATAL_FAILURE(annAndBobBuddies());
+    const QString pictureName = "ann_profile_1.jpg";
+    ASSERT_NO_FATAL_FAILURE(annSavesANewProfile(pictureName, photoJpeg(240, 180)));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return buddyRow(*phoneB, ann.email).value("ProfilePicName") == pictureName; },
+        kWaitMs));
+
+    ASSERT_NO_FATAL_FAILURE(startApp(*phoneB));
+    PictureServer::setBase(relay->base());
+    const QString picturePath = ProfilePicture::serverUrl(pictureName).path(QUrl::FullyEncoded);
+    const QString cached = QDir(phoneB->install().thumbnailFolder()).filePath(pictureName);
+    for (int opening = 1; opening <= 2; ++opening) {
+        SCOPED_TRACE(opening);
+        ProfileView *view = openProfile(ann.email, "Ann Lee");
+        ASSERT_TRUE(view);
+        EXPECT_FALSE(view->isOwn());
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return view->label1()->text() == "Ann Lee-Moss"; }, kWaitMs))
+            << view->label1()->text().toStdString();
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return view->shownPicture() != ProfilePicture::defaultPicture()
+                    && !view->shownPicture().isNull();
+            },
+            kWaitMs));
+        ASSERT_TRUE(QFileInfo::exists(cached));
+        const QImage file(cached);
+        const QSize box = view->grpPic()->size();
+        if (opening == 1) {
+            // Shown as downloaded; the cache holds its JPEG copy.
+            EXPECT_LE(largestDifference(view->shownPicture(), file), 16);
+            EXPECT_LE(largestDifference(shownPixels(*view), boxOf(file, box)), 16);
+        } else {
+            EXPECT_EQ(view->shownPicture(), file);
+            EXPECT_EQ(shownPixels(*view), boxOf(file, box));
+            EXPECT_EQ(QFileInfo(view->pictureSource().toString()).canonicalFilePath(),
+                QFileInfo(cached).canonicalFilePath());
+        }
+        EXPECT_EQ(relay->count("GET", picturePath), 1) << relay->requests().join('|').toStdString();
+        stage->screens()->popScreen();
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return stage->screens()->activeScreenName() == "Homescreen"; }, kWaitMs));
+    }
+    EXPECT_EQ(relay->requests().size(), 1) << relay->requests().join('|').toStdString();
+}
