@@ -19,6 +19,7 @@
 #include "com/vemtik/nativeExtension/Android/GCMRequestText.h"
 #include "com/views/HomeDrawer.h"
 #include "com/views/profile/ProfilePicture.h"
+#include "com/views/profile/ProfilePushHandling.h"
 #include "com/views/profile/ProfileSave.h"
 #include "com/views/profile/ProfileView.h"
 #include "support/AppOnInstall.h"
@@ -695,4 +696,45 @@ TEST_F(ProfileScreenEndToEndTest, BuddysScreenShowsTheNewNameAndPictureFetchedOn
             [&] { return stage->screens()->activeScreenName() == "Homescreen"; }, kWaitMs));
     }
     EXPECT_EQ(relay->requests().size(), 1) << relay->requests().join('|').toStdString();
+}
+
+// Ann saves on another phone of hers while Bob looks at her profile: the
+// pushed notice reaches the open screen, which reads her row again.
+TEST_F(ProfileScreenEndToEndTest, OpenBuddyScreenTakesTheSaveMadeMeanwhile)
+{
+    ASSERT_NO_FATAL_FAILURE(annAndBobBuddies());
+    ASSERT_NO_FATAL_FAILURE(startApp(*phoneB));
+    PictureServer::setBase(relay->base());
+    ProfileView *view = openProfile(ann.email, "Ann Lee");
+    ASSERT_TRUE(view);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->shownPicture().isNull(); }, kWaitMs));
+    EXPECT_EQ(view->shownPicture(), ProfilePicture::defaultPicture());
+    EXPECT_EQ(view->label1()->text(), "Ann Lee");
+
+    const QString pictureName = "ann_elsewhere.jpg";
+    const QByteArray jpeg = photoJpeg(200, 200);
+    ASSERT_NO_FATAL_FAILURE(
+        placeFile(QDir(ann.install->mediaFolder()).filePath("temp_" + pictureName), jpeg));
+    ASSERT_EQ(raw(*ann.install, "FileTransfer", ProfileSave::uploadText(pictureName, ann.email)),
+        "PROFILE_PIC_UPLOADED");
+    const QString saved = raw(*ann.install, "SendMessage",
+        ProfileSave::messageText(newValues(pictureName), ann.email, ann.registration, true));
+    ASSERT_FALSE(saved.contains("ERROR")) << saved.toStdString();
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->label1()->text() == "Ann Lee-Moss"; }, kWaitMs))
+        << view->label1()->text().toStdString();
+    EXPECT_EQ(view->lblStatus()->text(), CaretCodec::userField("Back at 5 ^ maybe"));
+    EXPECT_EQ(view->lblLocation()->text(), "Oslo");
+    EXPECT_TRUE(phoneB->toasts().contains(QString(ProfilePushHandling::PROFILE_CHANGED_TOAST)))
+        << phoneB->toasts().join('|').toStdString();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return view->shownPicture() != ProfilePicture::defaultPicture()
+                && !view->shownPicture().isNull();
+        },
+        kWaitMs));
+    EXPECT_EQ(view->shownPicture(), QImage::fromData(jpeg));
+    EXPECT_EQ(stage->screens()->activeScreen(), view) << "the notice opens nothing";
+    const QString picturePath = ProfilePicture::serverUrl(pictureName).path(QUrl::FullyEncoded);
+    EXPECT_EQ(relay->count("GET", picturePath), 1) << relay->requests().join('|').toStdString();
 }
