@@ -449,9 +449,9 @@ TEST_P(ShareUploadCancel, EndsTheShareThereAndLeavesNoPackage)
     addItem("A-voice", "VOICE", "rec.m4a", 10);
     if (c.at == CancelAt::Select)
         model.isSharingCancelled = true;
+    int shown = 0;
     if (c.at == CancelAt::CopyDone) {
         // Raised right before the copy is made: the flag lands while it runs.
-        int shown = 0;
         onEvent = [&](const QString &name) {
             if (name == "showProgressStatus" && ++shown == 2)
                 QMetaObject::invokeMethod(
