@@ -58,7 +58,8 @@ public:
             if (table != QLatin1String("Config"))
                 run(db, "DELETE FROM " + table);
         run(db, "DELETE FROM Config WHERE Key <> 'DBVersion'");
-        run(db, "UPDATE Config SET Value = ? WHERE Key = 'DBVersion'", { QString::number(dbVersion) });
+        run(db, "UPDATE Config SET Value = ? WHERE Key = 'DBVersion'",
+            { QString::number(dbVersion) });
         run(db, "VACUUM");
     }
 
@@ -72,16 +73,16 @@ public:
         QStringList marks;
         for (qsizetype i = 0; i < row.size(); ++i)
             marks << "?";
-        exec("INSERT INTO " + table + " (" + row.keys().join(", ") + ") VALUES ("
-                + marks.join(", ") + ")",
+        exec("INSERT INTO " + table + " (" + row.keys().join(", ") + ") VALUES (" + marks.join(", ")
+                + ")",
             row.values());
     }
 
     // The ids of what addNote() writes.
     struct NoteIds
     {
-        QString note, tag, noteTag, picture, video, quickText, weblink, attachmentTag, clue,
-            event, alert, eventTag, placeReminder, location, todo, todoItem, todoTag;
+        QString note, tag, noteTag, picture, video, quickText, weblink, attachmentTag, clue, event,
+            alert, eventTag, placeReminder, location, todo, todoItem, todoTag;
     };
 
     // Ids derived from a note id, so tests can name rows without keeping them.
@@ -115,7 +116,8 @@ public:
         add("Notes", stamps({ { "UNoteID", ids.note }, { "NoteTitle", title } }));
         add("Tag", stamps({ { "UTagID", ids.tag }, { "TagName", "Trip" } }));
         add("NoteTags",
-            stamps({ { "UNoteTagsID", ids.noteTag }, { "UNoteID", ids.note }, { "UTagID", ids.tag } },
+            stamps(
+                { { "UNoteTagsID", ids.noteTag }, { "UNoteID", ids.note }, { "UTagID", ids.tag } },
                 false));
         const auto attachment = [&](const QString &id, const char *type, const QString &title,
                                     const QString &original, const QString &fileName) {
@@ -128,8 +130,8 @@ public:
         attachment(ids.picture, "PICTURE", "Beach.jpg", "Beach.jpg", noteId + "_pic.jpg");
         attachment(ids.video, "VIDEO", "Waves.mp4", "Waves.mp4", noteId + "_clip.mp4");
         attachment(ids.quickText, "QuickNote", "Bring sun cream", "", "");
-        attachment(ids.weblink, "Weblink", "Trip plan", "https://example.org/trip?day=1",
-            "Trip plan");
+        attachment(
+            ids.weblink, "Weblink", "Trip plan", "https://example.org/trip?day=1", "Trip plan");
         add("NoteAttachmentTags",
             stamps({ { "UNoteAttachmentTagsID", ids.attachmentTag },
                        { "UNoteAttachmentID", ids.picture }, { "UTagID", ids.tag } },
@@ -152,8 +154,8 @@ public:
                        { "Status", "Active" } },
                 false));
         add("EventReminderTags",
-            stamps({ { "UEventReminderTagsID", ids.eventTag },
-                       { "UEventReminderID", ids.event }, { "UTagID", ids.tag } },
+            stamps({ { "UEventReminderTagsID", ids.eventTag }, { "UEventReminderID", ids.event },
+                       { "UTagID", ids.tag } },
                 false));
         add("Location",
             stamps({ { "ULocationID", ids.location }, { "UserID", 1 },
@@ -274,6 +276,8 @@ private:
     {
         SqliteConnection db;
         EXPECT_TRUE(db.open(m_path, SqliteConnection::ReadWrite)) << db.errorText().toStdString();
+        // A test file needs no durability; without syncs a package is quick to write.
+        db.exec(QStringLiteral("PRAGMA synchronous = OFF"));
         return db;
     }
 
