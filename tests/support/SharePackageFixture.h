@@ -11,8 +11,10 @@
 // Header-only: TOVRA_SEED_DB is a compile definition of the test runner.
 
 #include "com/utils/share/SharePackageCheck.h"
+#include "com/utils/share/SharePackageFile.h"
 #include "sqlite/SqliteConnection.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
@@ -39,6 +41,19 @@ public:
     static QString packageName(const QString &uuid = "0F8FAD5B-D9CB-469F-A165-70867728950E")
     {
         return uuid + QString(SharePackageCheck::PACKAGE_SUFFIX);
+    }
+
+    // Where the native transfer leaves a fetched package of that name: the
+    // first package folder (made when missing), as a merger looks it up.
+    static QString downloadedPath(const QString &name = packageName())
+    {
+        const QStringList folders = SharePackageFile::packageFolders();
+        if (folders.isEmpty()) {
+            ADD_FAILURE() << "no package folder";
+            return {};
+        }
+        QDir().mkpath(folders.first());
+        return QDir(folders.first()).filePath(name);
     }
 
     // Writes the empty package at path (an existing file is replaced).

@@ -363,7 +363,7 @@ TEST_F(SharePackageCheckTest, SqlTextInValuesPassesAndStaysText)
 class SharePackageOwnershipTest : public MainDbFixture
 {
 protected:
-    SharePackageFixture package { home.filePath(SharePackageFixture::packageName()) };
+    SharePackageFixture package { SharePackageFixture::downloadedPath() };
     Ids ids = package.addNote(kNote);
 
     // True when a query finds a package key on another local note's row.
