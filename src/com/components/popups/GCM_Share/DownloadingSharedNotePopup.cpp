@@ -208,8 +208,8 @@ void DownloadingSharedNotePopup::applyDensity(const QString &density)
     m_hgLoading->setFixedSize(s.frame);
     m_backLbl->setGeometry(QRect(QPoint(0, 0), s.frame));
     const int inner = s.frame.height() - 2 * BORDER_WEIGHT;
-    m_gLoading->layout()->setContentsMargins(
-        BORDER_WEIGHT + s.rowGap / 2, BORDER_WEIGHT, BORDER_WEIGHT + s.rowGap / 2, BORDER_WEIGHT);
+    const int side = BORDER_WEIGHT + s.rowGap;
+    m_gLoading->layout()->setContentsMargins(side, BORDER_WEIGHT, side, BORDER_WEIGHT);
     m_hg->setFixedHeight(inner);
     m_hgProgress->setFixedHeight(inner);
     m_hg->layout()->setSpacing(s.rowGap);
@@ -222,9 +222,9 @@ void DownloadingSharedNotePopup::applyDensity(const QString &density)
     DialogLook::setPixelFont(m_labProgress, s.progressFont);
     m_progressBar->setFixedSize(s.bar);
 
-    const int side = qMin(inner, qRound(qMax(s.bi, s.bi2) * CANCEL_SIDE));
-    m_btnCancel1->setFixedSize(side, side);
-    m_btnCancel2->setFixedSize(side, side);
+    const int cancel = qMin(inner, qRound(qMax(s.bi, s.bi2) * CANCEL_SIDE));
+    m_btnCancel1->setFixedSize(cancel, cancel);
+    m_btnCancel2->setFixedSize(cancel, cancel);
 }
 
 void DownloadingSharedNotePopup::updateLayout(const QSize &stageSize)

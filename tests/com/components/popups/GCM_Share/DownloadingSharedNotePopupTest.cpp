@@ -578,10 +578,12 @@ TEST_F(DownloadingSharedNotePopupTest, GoingWithItsOpenerRollsBack)
 
 TEST_F(DownloadingSharedNotePopupTest, NeitherTheBackKeyNorATapOutsideClosesIt)
 {
+    // The application's own registration replaces whatever held the name.
+    UiRegistry::registerPopup(
+        kName, [](const QVariant &data) { return new PlaceholderPopup(kName, data); });
     app = std::make_unique<TOVRA>(
         *stage, TOVRA::Parts { [] { return QList<NetworkManager::Interface> {}; }, &notice });
     app->addedToStage();
-    Popup_::registerWithUi(); // as the application registers it
     stage->screens()->pushScreen([] { return new PlaceholderScreen("UserChatView"); });
     QPointer<Popup_> popup = openMerging();
     ASSERT_TRUE(popup);
