@@ -116,8 +116,8 @@ protected:
         return out;
     }
 
-    static QVariant value(SqliteConnection &package, const QString &sql,
-        const QVariantList &params = {})
+    static QVariant value(
+        SqliteConnection &package, const QString &sql, const QVariantList &params = {})
     {
         SqliteResult r;
         EXPECT_TRUE(package.run(sql, params, &r)) << package.errorText().toStdString();
@@ -233,9 +233,9 @@ protected:
                 { id, list, title });
 
         // Clues.
-        for (const auto &[id, note, title] : QList<std::tuple<QString, QVariant, QString>> {
-                 { "R-A", kShared, "Beaches nearby" }, { "R-B", kOther, kMark + " clue" },
-                 { "R-null", QVariant(), kMark + " clue" } })
+        for (const auto &[id, note, title] :
+            QList<std::tuple<QString, QVariant, QString>> { { "R-A", kShared, "Beaches nearby" },
+                { "R-B", kOther, kMark + " clue" }, { "R-null", QVariant(), kMark + " clue" } })
             exec("INSERT INTO NoteRecommendation (URecommendationID, UNoteID, Title) "
                  "VALUES (?, ?, ?)",
                 { id, note, title });
@@ -291,11 +291,11 @@ TEST_F(ShareDAOPackageTest, PackageHoldsExactlyTheNoteAndWhatHangsOffIt)
         EXPECT_EQ(value(package, "SELECT count(*) FROM " + table).toInt(),
             scalar("SELECT count(*) FROM " + table).toInt())
             << table.toStdString();
-    for (const QString table : { "DropboxInfo", "Notebook", "NotebookXReference",
-             "RecommendationType", "SearchConfig", "SearchResults", "Stopwords", "TodoTags",
-             "UserInfo" })
-        EXPECT_EQ(value(package, "SELECT count(*) FROM sqlite_master WHERE name = ?", { table })
-                      .toInt(),
+    for (const QString table :
+        { "DropboxInfo", "Notebook", "NotebookXReference", "RecommendationType", "SearchConfig",
+            "SearchResults", "Stopwords", "TodoTags", "UserInfo" })
+        EXPECT_EQ(
+            value(package, "SELECT count(*) FROM sqlite_master WHERE name = ?", { table }).toInt(),
             0)
             << table.toStdString() << " should be dropped";
 
@@ -316,8 +316,8 @@ TEST_F(ShareDAOPackageTest, PackageHoldsExactlyTheNoteAndWhatHangsOffIt)
     EXPECT_EQ(testPoints, kTestPoints);
     EXPECT_TRUE(toasts().isEmpty()) << toasts().join(" | ").toStdString();
     // The main database is never touched.
-    EXPECT_EQ(scalar("SELECT count(*) FROM Notes WHERE UNoteID IN (?, ?)", { kShared, kOther })
-                  .toInt(),
+    EXPECT_EQ(
+        scalar("SELECT count(*) FROM Notes WHERE UNoteID IN (?, ?)", { kShared, kOther }).toInt(),
         2);
 }
 
@@ -371,9 +371,11 @@ TEST_F(ShareDAOPackageTest, DatesMoveToUtcWallClockInTheClocksZone)
     for (int i = 0; i < cases.size(); ++i) {
         const QString id = QString::number(i);
         exec("INSERT INTO EventReminder (UEventReminderID, UNoteID, UContextID, StartDate, "
-             "EndDate, UntilDate, StartTime, CreatedDateTime) VALUES (?, ?, '', ?, ?, ?, '10:00', ?)",
+             "EndDate, UntilDate, StartTime, CreatedDateTime) VALUES (?, ?, '', ?, ?, ?, '10:00', "
+             "?)",
             { "EV" + id, kShared, cases[i].local, cases[i].local, cases[i].local, cases[i].local });
-        exec("INSERT INTO Alerts (UAlertID, UEventReminderID, OnDate, RemindAt) VALUES (?, ?, ?, ?)",
+        exec(
+            "INSERT INTO Alerts (UAlertID, UEventReminderID, OnDate, RemindAt) VALUES (?, ?, ?, ?)",
             { "AL" + id, "EV" + id, cases[i].local, cases[i].local });
     }
     // Kept as stored: a place's reminder and empty dates; its alert moves.
@@ -429,9 +431,10 @@ TEST_F(ShareDAOPackageTest, DatesMoveToUtcWallClockInTheClocksZone)
         EXPECT_EQ(placeAlert,
             zone == "Europe/Berlin" ? "2026-07-01 08:00:00.000" : "2026-07-01 14:00:00.000");
         EXPECT_EQ(
-            value(package, "SELECT RemindAt FROM Alerts WHERE UAlertID = 'AL-place'").toString(), "");
-        EXPECT_TRUE(value(package, "SELECT OnDate FROM Alerts WHERE UAlertID = 'AL-empty'")
-                        .isNull());
+            value(package, "SELECT RemindAt FROM Alerts WHERE UAlertID = 'AL-place'").toString(),
+            "");
+        EXPECT_TRUE(
+            value(package, "SELECT OnDate FROM Alerts WHERE UAlertID = 'AL-empty'").isNull());
     }
 }
 
@@ -461,8 +464,8 @@ TEST_F(ShareDAOPackageTest, CancelAtEachTestPointEndsTheShareThere)
         EXPECT_FALSE(QFile::exists(packagePath()));
         EXPECT_EQ(toasts(), QStringList { QString(ShareDAO::SHARING_CANCELLED_TOAST) });
         // Cancelled before the start: the name of the last upload stays.
-        EXPECT_EQ(AppModel::getInstance().sharedDbName,
-            point == "OpenShareDB" ? "earlier.sqlite" : "");
+        EXPECT_EQ(
+            AppModel::getInstance().sharedDbName, point == "OpenShareDB" ? "earlier.sqlite" : "");
     }
 }
 
@@ -487,14 +490,11 @@ TEST_F(ShareDAOPackageTest, FailedOpenOrStatementEndsTheShareWithShareFailed)
                 f.write(QByteArray(4096, 'x'));
             },
             "ShareDAO Error... file is not a database", "" },
-        { "a copy without a dropped table",
-            [this] { dropInPackage("TodoTags"); },
+        { "a copy without a dropped table", [this] { dropInPackage("TodoTags"); },
             "ShareDAO Error... no such table: TodoTags", "Stopwords" },
-        { "a copy without a pruned table",
-            [this] { dropInPackage("Alerts"); },
+        { "a copy without a pruned table", [this] { dropInPackage("Alerts"); },
             "ShareDAO Error... no such table: Alerts", "EventReminder" },
-        { "a copy without the attachments",
-            [this] { dropInPackage("NoteAttachment"); },
+        { "a copy without the attachments", [this] { dropInPackage("NoteAttachment"); },
             "ShareDAO Error... no such table: NoteAttachment", "TodoItemTags" },
     };
     addTwoNotes();

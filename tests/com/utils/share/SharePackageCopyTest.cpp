@@ -62,7 +62,8 @@ TEST_F(SharePackageCopyTest, CopyHoldsOnlyCommittedRows)
     const QString package = ShareDAO::sharePackagePath();
     EXPECT_EQ(
         valueIn(package, "SELECT count(*) FROM Notes WHERE UNoteID = 'N-committed'").toInt(), 1);
-    EXPECT_EQ(valueIn(package, "SELECT count(*) FROM Notes WHERE UNoteID = 'N-pending'").toInt(), 0);
+    EXPECT_EQ(
+        valueIn(package, "SELECT count(*) FROM Notes WHERE UNoteID = 'N-pending'").toInt(), 0);
     EXPECT_EQ(valueIn(package, "PRAGMA integrity_check").toString(), "ok");
     EXPECT_EQ(valueIn(package, "PRAGMA page_size").toInt(), DatabaseConnectionManager::kPageSize);
 
@@ -100,10 +101,9 @@ TEST_F(SharePackageCopyTest, FailedCopyLeavesNoPackage)
         }
         ASSERT_TRUE(QFile::copy(DatabaseConnectionManager::mainDatabasePath(), target));
 
-        const Outcome outcome
-            = copy([&](QObject *owner, SharePackageCopy::Done done) {
-                  SharePackageCopy::copy(source, target, owner, std::move(done));
-              });
+        const Outcome outcome = copy([&](QObject *owner, SharePackageCopy::Done done) {
+            SharePackageCopy::copy(source, target, owner, std::move(done));
+        });
         ASSERT_TRUE(outcome.answered);
         EXPECT_FALSE(outcome.ok);
         EXPECT_EQ(outcome.errorText, c.error);
