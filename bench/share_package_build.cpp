@@ -60,22 +60,29 @@ void fill(sqlite3 *db)
 {
     run(db, "BEGIN");
     run(db, "INSERT INTO Tag (UTagID, TagName) VALUES ('T1', 'one'), ('T2', 'two')");
-    Inserter note(db, "INSERT INTO Notes (UNoteID, NoteTitle, CreatedDateTime, "
-                      "LastModifiedDateTime) VALUES (?1, ?2, '2026-05-01 08:00:00.000', "
-                      "'2026-05-01 08:00:00.000')");
-    Inserter attachment(db, "INSERT INTO NoteAttachment (UNoteAttachmentID, UNoteID, "
-                            "AttachmentType, AttachmentTitle, FileName) VALUES (?1, ?2, ?3, ?4, ?5)");
-    Inserter clue(db, "INSERT INTO NoteRecommendation (URecommendationID, UNoteID, Title, "
-                      "Description, Url) VALUES (?1, ?2, ?3, ?4, 'https://example.org/a/long/url')");
-    Inserter event(db, "INSERT INTO EventReminder (UEventReminderID, UNoteID, UContextID, "
-                       "EventReminderTitle, StartDate, EndDate) VALUES (?1, ?2, '', ?3, "
-                       "'2026-07-01 10:00:00.000', '2026-07-01 11:00:00.000')");
-    Inserter alert(db, "INSERT INTO Alerts (UAlertID, UEventReminderID, OnDate, RemindAt) VALUES "
-                       "(?1, ?2, '2026-07-01 00:00:00.000', '2026-07-01 09:45:00.000')");
-    Inserter eventTag(db, "INSERT INTO EventReminderTags (UEventReminderTagsID, UEventReminderID, "
-                          "UTagID) VALUES (?1, ?2, 'T1')");
+    Inserter note(db,
+        "INSERT INTO Notes (UNoteID, NoteTitle, CreatedDateTime, "
+        "LastModifiedDateTime) VALUES (?1, ?2, '2026-05-01 08:00:00.000', "
+        "'2026-05-01 08:00:00.000')");
+    Inserter attachment(db,
+        "INSERT INTO NoteAttachment (UNoteAttachmentID, UNoteID, "
+        "AttachmentType, AttachmentTitle, FileName) VALUES (?1, ?2, ?3, ?4, ?5)");
+    Inserter clue(db,
+        "INSERT INTO NoteRecommendation (URecommendationID, UNoteID, Title, "
+        "Description, Url) VALUES (?1, ?2, ?3, ?4, 'https://example.org/a/long/url')");
+    Inserter event(db,
+        "INSERT INTO EventReminder (UEventReminderID, UNoteID, UContextID, "
+        "EventReminderTitle, StartDate, EndDate) VALUES (?1, ?2, '', ?3, "
+        "'2026-07-01 10:00:00.000', '2026-07-01 11:00:00.000')");
+    Inserter alert(db,
+        "INSERT INTO Alerts (UAlertID, UEventReminderID, OnDate, RemindAt) VALUES "
+        "(?1, ?2, '2026-07-01 00:00:00.000', '2026-07-01 09:45:00.000')");
+    Inserter eventTag(db,
+        "INSERT INTO EventReminderTags (UEventReminderTagsID, UEventReminderID, "
+        "UTagID) VALUES (?1, ?2, 'T1')");
     Inserter todo(db, "INSERT INTO Todo (UTodoID, UNoteID, TodoTitle) VALUES (?1, ?2, ?3)");
-    Inserter item(db, "INSERT INTO ToDoItems (UTodoItemID, UTodoID, ItemTitle) VALUES (?1, ?2, ?3)");
+    Inserter item(
+        db, "INSERT INTO ToDoItems (UTodoItemID, UTodoID, ItemTitle) VALUES (?1, ?2, ?3)");
     for (int i = 0; i < kNotes; ++i) {
         const QByteArray n = id("N", i);
         note.text(1, n);
@@ -170,8 +177,8 @@ std::vector<std::string> tracedBuild()
     ShareDAO dao;
     StatementTrace::startRecording();
     const bool ok = buildThroughApp(dao);
-    const auto traced = StatementTrace::onFile(StatementTrace::stopRecording(),
-        ShareDAO::sharePackagePath().toStdString());
+    const auto traced = StatementTrace::onFile(
+        StatementTrace::stopRecording(), ShareDAO::sharePackagePath().toStdString());
     std::vector<std::string> out;
     for (const auto &t : traced)
         out.push_back(t.expanded);
@@ -246,8 +253,7 @@ void runPair(benchmark::State &state, void (*copyBare)())
             copyBare();
             replay(statements);
         });
-    state.counters["package_kb"]
-        = double(QFileInfo(ShareDAO::sharePackagePath()).size()) / 1024;
+    state.counters["package_kb"] = double(QFileInfo(ShareDAO::sharePackagePath()).size()) / 1024;
 }
 
 } // namespace
@@ -257,9 +263,8 @@ int main(int argc, char **argv)
     BenchDatabase::useWorkDirAsHome();
     StatementTrace::install();
     QCoreApplication app(argc, argv);
-    for (const auto &[name, copyBare] :
-        { std::pair { "package_build/backup", &bareBackup },
-            std::pair { "package_build/vacuum_into", &bareVacuumInto } }) {
+    for (const auto &[name, copyBare] : { std::pair { "package_build/backup", &bareBackup },
+             std::pair { "package_build/vacuum_into", &bareVacuumInto } }) {
         auto *b = PairedTiming::paired(benchmark::RegisterBenchmark(
             name, [copyBare = copyBare](benchmark::State &state) { runPair(state, copyBare); }));
         b->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -496,6 +496,19 @@ TEST_F(ShareDAOPackageTest, FailedOpenOrStatementEndsTheShareWithShareFailed)
             "ShareDAO Error... no such table: Alerts", "EventReminder" },
         { "a copy without the attachments", [this] { dropInPackage("NoteAttachment"); },
             "ShareDAO Error... no such table: NoteAttachment", "TodoItemTags" },
+        // Only the first statement of the quick texts fails: the share stops
+        // there rather than sending a package whose pruning went wrong.
+        { "the unsynced quick text cannot go",
+            [this] {
+                SqliteConnection package;
+                ASSERT_TRUE(package.open(packagePath(), SqliteConnection::ReadWrite));
+                ASSERT_TRUE(
+                    package.exec("CREATE TRIGGER keepQuickText BEFORE DELETE ON NoteAttachment "
+                                 "WHEN OLD.UNoteID = 'NA' AND OLD.AttachmentType = 'QuickNote' "
+                                 "BEGIN SELECT RAISE(ABORT, 'quick text kept'); END"))
+                    << package.errorText().toStdString();
+            },
+            "ShareDAO Error... quick text kept", "NoteAttachment" },
     };
     addTwoNotes();
     for (const Case &c : cases) {
