@@ -25,7 +25,7 @@ struct Statement
     bool cancelTest;
 };
 
-// Steps 2 to 15 in order. A row whose note id, event, list or attachment id
+// The pruning, in order. A row whose note id, event, list or attachment id
 // is NULL hangs off nothing, so it goes too: "<> ?" and "NOT IN" alone keep
 // NULLs. The tag union leaves NULLs out, since one NULL there would make
 // "NOT IN" keep every tag.
@@ -87,7 +87,7 @@ constexpr std::array kPrunes {
         Bind::Nothing, true },
 };
 
-// Where step 11 (the default quick texts) begins in kPrunes.
+// Where the pair of statements of the default quick texts begins.
 constexpr int kQuickTextIndex = 9;
 
 // One date conversion: its selection, its single-row update (dates first,
@@ -250,7 +250,7 @@ void SharePackageWork::prune(int index)
         if (index != kQuickTextIndex)
             prune(index + 1);
     });
-    // Step 11 queues both statements back to back.
+    // The quick texts queue both statements back to back.
     if (index == kQuickTextIndex)
         prune(index + 1);
 }
