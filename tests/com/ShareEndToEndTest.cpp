@@ -6,6 +6,7 @@
 #include "bitmap/BitmapData.h"
 #include "clock/Clock.h"
 #include "com/components/popups/GCM_Share/AccountProtocol.h"
+#include "com/components/popups/GCM_Share/DownloadingSharedNotePopup.h"
 #include "com/components/popups/PopupStackBinding.h"
 #include "com/model/AppModel.h"
 #include "com/model/DataModel/ConfigDAO.h"
@@ -45,7 +46,7 @@ namespace {
 
 constexpr int kWaitMs = 20000;
 
-const QString kPopupName = QStringLiteral("DownloadingSharedNotePopup");
+const QString kPopupName = QString(DownloadingSharedNotePopup::NAME);
 
 // An account made beside the app, by the raw requests of another install.
 struct Account
@@ -62,7 +63,7 @@ struct Account
 struct SharedNote
 {
     QString note, pictureOne, pictureTwo, event, alert, todo, itemOne, itemTwo;
-    QString title = QStringLiteral("Garden ^ plans; 'spring'");
+    QString title = QStringLiteral("Garden plans; 'spring' \"2026\"");
 };
 
 // Plain AppModel events heard, each with the status text at that moment.
@@ -125,6 +126,7 @@ protected:
         phoneB = std::make_unique<AppOnInstall>(net.add(), QStringLiteral("02:00:00:00:00:0b"));
         mergeBefore = SharedNoteMerge::setStart({});
         MergeSharedDatabase::install();
+        DownloadingSharedNotePopup::registerWithUi();
 
         const DeviceProfile profile = DeviceProfile::byName(QStringLiteral("phone-high"));
         stage = std::make_unique<Stage>(profile);
@@ -389,7 +391,8 @@ protected:
                 { "Status", 1 } }));
 
         // A note that is not shared.
-        write(db, "Notes", stamps({ { "UNoteID", "02:00:00:00:00:0aOTHER" }, { "NoteTitle", "Diary" } }));
+        write(db, "Notes",
+            stamps({ { "UNoteID", "02:00:00:00:00:0aOTHER" }, { "NoteTitle", "Diary" } }));
         write(db, "EventReminder",
             stamps({ { "UEventReminderID", "02:00:00:00:00:0aOTHER-EVENT" },
                 { "UNoteID", "02:00:00:00:00:0aOTHER" }, { "UContextID", "" },
@@ -417,8 +420,9 @@ protected:
             { "EventReminder", "UNoteID = ?",
                 "UEventReminderID, UNoteID, UContextID, EventReminderType, EventReminderTitle, "
                 "StartTime, EndTime, FrequencyID, Alert, isDeleted" },
-            { "Alerts", "UEventReminderID IN (SELECT UEventReminderID FROM EventReminder WHERE "
-                        "UNoteID = ?)",
+            { "Alerts",
+                "UEventReminderID IN (SELECT UEventReminderID FROM EventReminder WHERE "
+                "UNoteID = ?)",
                 "UAlertID, UEventReminderID, EventReminderType, FrequencyID, Status, isDeleted" },
             { "Todo", "UNoteID = ?", "UTodoID, UNoteID, TodoTitle, isDeleted" },
             { "ToDoItems", "UTodoID IN (SELECT UTodoID FROM Todo WHERE UNoteID = ?)",
@@ -441,7 +445,8 @@ protected:
             { noteId });
         for (QVariantMap &row : rows)
             for (QVariant &value : row)
-                value = value.isNull() ? QVariant(QStringLiteral("<null>")) : QVariant(value.toString());
+                value = value.isNull() ? QVariant(QStringLiteral("<null>"))
+                                       : QVariant(value.toString());
         return rows;
     }
 
@@ -486,9 +491,8 @@ protected:
         EXPECT_TRUE(ended) << "the share did not end: " << events.heard.join('|').toStdString()
                            << " / " << model.SyncStatus.toStdString();
         QTest::qWait(100); // nothing else may come
-        EXPECT_EQ(events.count("shareDBnUpload"), 1)
-            << events.heard.join('|').toStdString() << "\n"
-            << phoneA->toasts().join('|').toStdString();
+        EXPECT_EQ(events.count("shareDBnUpload"), 1) << events.heard.join('|').toStdString() << "\n"
+                                                     << phoneA->toasts().join('|').toStdString();
         EXPECT_EQ(events.count("shareCancelled") + events.count("shareFailed"), 0);
         events.stop();
         if (events.count("shareDBnUpload") != 1)
@@ -505,8 +509,9 @@ protected:
         EXPECT_FALSE(reply.contains("ERROR")) << reply.toStdString();
         const QString shareId = reply.section(u'^', 1, 1).section(u',', 0, 0);
         EXPECT_TRUE(NoteShareHistory::serverShareId(shareId)) << reply.toStdString();
-        EXPECT_FALSE(NoteShareHistory().insertShareIntoHistory(shareId.toInt(), n.title, bob.email,
-            bob.name, model.sharedDbName, "NOTE")
+        EXPECT_FALSE(NoteShareHistory()
+                         .insertShareIntoHistory(shareId.toInt(), n.title, bob.email, bob.name,
+                             model.sharedDbName, "NOTE")
                          .isEmpty());
         model.isSharingNote = false;
         return shareId;
@@ -569,7 +574,8 @@ TEST_F(ShareEndToEndTest, NoteSharedInBerlinArrivesWholeInNewYork)
         if (texts.isEmpty() || texts.last() != s)
             texts << s;
     EXPECT_EQ(texts,
-        (QStringList { "Uploading file... ", "Uploading file 1 of 2, " + sizePart(pictureOne.size()),
+        (QStringList { "Uploading file... ",
+            "Uploading file 1 of 2, " + sizePart(pictureOne.size()),
             "Uploading file 2 of 2, " + sizePart(pictureTwo.size()), "Sending note..." }))
         << statuses.join('|').toStdString();
     static const QRegularExpression uniqueName(
@@ -598,8 +604,8 @@ TEST_F(ShareEndToEndTest, NoteSharedInBerlinArrivesWholeInNewYork)
         const auto stored = server.core().files().byId(id);
         ASSERT_TRUE(stored);
         EXPECT_EQ(stored->name, MediaFolder::mediaNameOf(row.value("FileName").toString()));
-        EXPECT_EQ(fileBytes(server.core().files().pathOf(stored->owner, stored->name)),
-            originals[i]);
+        EXPECT_EQ(
+            fileBytes(server.core().files().pathOf(stored->owner, stored->name)), originals[i]);
         const QString thumb = row.value("FileName").toString();
         EXPECT_EQ(fileBytes(server.core().files().pathOf("FN", thumb)),
             fileBytes(QDir(annThumbnails).filePath(thumb)));
@@ -611,8 +617,7 @@ TEST_F(ShareEndToEndTest, NoteSharedInBerlinArrivesWholeInNewYork)
         // event in UTC wall-clock time, nothing of the other note.
         EXPECT_EQ(rowsOf(uploaded, "SELECT UNoteID FROM Notes"),
             (QList<QVariantMap> { { { "UNoteID", n.note } } }));
-        const auto ids = rowsOf(uploaded,
-            "SELECT ServerFileID FROM NoteAttachment ORDER BY rowid");
+        const auto ids = rowsOf(uploaded, "SELECT ServerFileID FROM NoteAttachment ORDER BY rowid");
         ASSERT_EQ(ids.size(), 2);
         EXPECT_EQ(ids.at(0).value("ServerFileID"), annPictures.at(0).value("ServerFileID"));
         EXPECT_EQ(ids.at(1).value("ServerFileID"), annPictures.at(1).value("ServerFileID"));
@@ -646,8 +651,8 @@ TEST_F(ShareEndToEndTest, NoteSharedInBerlinArrivesWholeInNewYork)
     const QString bobMainDb = DatabaseConnectionManager::mainDatabasePath();
     const QString bobThumbnails = MediaFolder::thumbnailFolder();
     ASSERT_NE(canonical(bobMainDb), canonical(annMainDb));
-    if (!UiRegistry::hasPopup(kPopupName))
-        GTEST_SKIP() << "the download pop-up is not registered yet";
+    if (!SharedNoteMerge::isInstalled())
+        GTEST_SKIP() << "no merge of shared notes is installed yet";
     phoneB->clearToasts();
     ASSERT_TRUE(bobRetrieves(shareId, n.note)) << phoneB->toasts().join('|').toStdString();
 
@@ -667,9 +672,9 @@ TEST_F(ShareEndToEndTest, NoteSharedInBerlinArrivesWholeInNewYork)
         EXPECT_FALSE(annRows.isEmpty());
         EXPECT_EQ(noteRows(bobMainDb, c, n.note), annRows);
     }
-    EXPECT_TRUE(rowsOf(bobMainDb, "SELECT 1 FROM Notes WHERE UNoteID = ?",
-        { "02:00:00:00:00:0aOTHER" })
-                    .isEmpty());
+    EXPECT_TRUE(
+        rowsOf(bobMainDb, "SELECT 1 FROM Notes WHERE UNoteID = ?", { "02:00:00:00:00:0aOTHER" })
+            .isEmpty());
 
     // The event and its alert at New York's wall-clock time of the instant.
     const auto event = rowsOf(bobMainDb,
