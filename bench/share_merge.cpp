@@ -16,7 +16,9 @@
 #include "BenchDatabase.h"
 #include "PairedTiming.h"
 #include "com/events/AppModelEvent.h"
+#include "com/events/TovraEvent.h"
 #include "com/model/AppModel.h"
+#include "com/model/Class/ErrorDataClass.h"
 #include "com/model/DataModel/DataAccess.h"
 #include "com/model/DataModel/Manager/DatabaseConnectionManager.h"
 #include "com/model/DataModel/NotesDAO.h"
@@ -31,13 +33,13 @@
 #include <QPointer>
 #include <QTimer>
 #include <benchmark/benchmark.h>
+#include <cstdio>
 #include <sqlite3.h>
 #include <string>
 #include <vector>
 
 namespace {
 
-using BenchDatabase::Inserter;
 using BenchDatabase::run;
 
 constexpr int kLocalRows = 10000;
@@ -109,16 +111,26 @@ void insertRow(
         marks += ", ?";
     }
     sql += ", LastModifiedDateTime, isSynced, isDeleted) VALUES (" + marks + ", ?, ?, 0)";
-    Inserter ins(db, sql.c_str());
-    int i = 1;
-    ins.text(i++, key);
+    sqlite3_stmt *st = nullptr;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) {
+        std::fprintf(stderr, "%s\n", sqlite3_errmsg(db));
+        return;
+    }
+    std::vector<QByteArray> values { key };
     if (t.parentColumn)
-        ins.text(i++, parent);
+        values.push_back(parent);
     for (const char *c : t.columns)
-        ins.text(i++, value(c, key));
-    ins.text(i++, "2026-02-20 10:00:00.000");
-    ins.integer(i++, isSynced);
-    ins.step();
+        values.push_back(value(c, key));
+    values.push_back("2026-02-20 10:00:00.000");
+    int i = 1;
+    for (const QByteArray &v : values) {
+        sqlite3_bind_text(st, i, v.constData(), int(v.size()), SQLITE_TRANSIENT);
+        ++i;
+    }
+    sqlite3_bind_int(st, i, isSynced);
+    if (sqlite3_step(st) != SQLITE_DONE)
+        std::fprintf(stderr, "%s\n", sqlite3_errmsg(db));
+    sqlite3_finalize(st);
 }
 
 // The rows every package and the shared note on the device start from.
@@ -241,6 +253,12 @@ bool mergeOurs()
             failed = true;
             loop.quit();
         });
+    // A refusal or a failure names its reason: say it.
+    TovraEvent::getInstance().addEventListener(
+        TovraEvent::ON_ERROR, &listener, [](const TovraAbstractEvent &e) {
+            if (const auto *error = e.dataAs<ErrorDataClass>())
+                std::fprintf(stderr, "%s\n", qPrintable(error->strErrorMsg));
+        });
     NotesDAO().beginConnection();
     QPointer<MergeSharedDatabase> merger
         = new MergeSharedDatabase(kPackageName, QStringLiteral("b@example.org"), true);
@@ -291,7 +309,9 @@ bool mergeReference(const QString &mainPath)
 void runPair(benchmark::State &state, int packageRows)
 {
     const QString main = BenchDatabase::cachedFixture(packageRows, mainFixture);
-    const QString package = BenchDatabase::cachedFixture(-packageRows, packageFixture);
+    // Negative keys: the same cache holds both fixtures.
+    const QString package
+        = BenchDatabase::cachedFixture(-packageRows, [](int key) { return packageFixture(-key); });
     if (main.isEmpty() || package.isEmpty() || !placeShareRow()) {
         state.SkipWithError("fixture");
         return;
