@@ -626,7 +626,6 @@ void MergeSharedDatabase::startStep(int step)
 {
     if (m_ended)
         return;
-    m_step = step;
     m_localByKey.clear();
     const Rule &rule = rules().at(step);
     if (step > 0 && rule.hasCancelTests() && cancelTest(kCancelPoint))

@@ -106,7 +106,6 @@ private:
     QString m_refusal; // found before the package is read: refused at the start
     std::shared_ptr<QString> m_openRefusal; // prepare's reason, set on the package's worker
     QString m_expectedNoteId;
-    int m_step = 0;
     QHash<QString, QVariantMap> m_localByKey;
     int m_pendingReads = 0;
     int m_readRound = 0;
