@@ -17,6 +17,7 @@
 #include "sqlite/AsyncSqliteConnection.h"
 #include "sqlite/SqliteConnection.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QSet>
 #include <sqlite3.h>
@@ -77,6 +78,16 @@ QString fullText(const SqliteError &error)
 QString refusalMessage(const QString &reason)
 {
     return kSharedDbError + QLatin1Char('\n') + reason;
+}
+
+// Only a file under a package's own name, found in a package folder.
+void deletePackageFile(const QString &name)
+{
+    if (!SharePackageCheck::isPackageName(name))
+        return;
+    const QString path = SharePackageFile::locate(name);
+    if (!path.isEmpty())
+        QFile::remove(path);
 }
 
 // The package's UTC wall clock as the local wall clock of Clock::zone(),
@@ -386,7 +397,7 @@ void MergeSharedDatabase::Sync_EventReminder()
         return;
     setStep(u"Preparing to merge.."_s);
     if (!m_refusal.isEmpty()) {
-        stopWithError(refusalMessage(m_refusal));
+        stopWithRefusal(m_refusal);
         return;
     }
     const QString sql = u"SELECT Value FROM Config WHERE Key = ?"_s;
@@ -424,7 +435,7 @@ void MergeSharedDatabase::readPackage()
     if (m_ended)
         return;
     if (!m_refusal.isEmpty()) {
-        stopWithError(refusalMessage(m_refusal));
+        stopWithRefusal(m_refusal);
         return;
     }
     if (!m_package || !m_package->isOpen()) {
@@ -452,7 +463,7 @@ void MergeSharedDatabase::readPackage()
         for (const QString &c : columns)
             plain = plain && DataAccess::isPlainIdentifier(c);
         if (!plain) {
-            stopWithError(refusalMessage(u"a table or column name that is not plain"_s));
+            stopWithRefusal(u"a table or column name that is not plain"_s);
             return;
         }
         const QString sql = u"SELECT %1 FROM %2"_s.arg(columns.join(u", "_s), table);
@@ -490,7 +501,7 @@ void MergeSharedDatabase::packageUnreadable()
         ? *m_openRefusal
         : u"the package could not be opened"_s;
     if (m_refetched) {
-        stopWithError(refusalMessage(reason));
+        stopWithRefusal(reason);
         return;
     }
     m_refetched = true;
@@ -498,7 +509,7 @@ void MergeSharedDatabase::packageUnreadable()
     m_gcm = gcm;
     // Another request waits for its answer: this one's would go there.
     if (!gcm->listenForAnswer(this, &MergeSharedDatabase::onRefetchReply)) {
-        stopWithError(refusalMessage(reason));
+        stopWithRefusal(reason);
         return;
     }
     setPackageFetchRunning(true);
@@ -516,16 +527,16 @@ void MergeSharedDatabase::onRefetchReply(const GCMEvent &event)
     setPackageFetchRunning(false);
     if (m_ended)
         return;
-    const QString notFetched = refusalMessage(u"the package could not be fetched again"_s);
+    const QString notFetched = u"the package could not be fetched again"_s;
     if (answer.kind() == GCMAnswer::Kind::NoInternetConnection) {
         ToastNotification::ShowToastMessage(
             framed("Oops.. Tovra finds no data connection. Please try again..."_L1));
-        stopWithError(notFetched);
+        stopWithRefusal(notFetched);
         return;
     }
     if (answer.isCommonFailure()) {
         ToastNotification::ShowToastMessage(framed("An error occured... Please try again..."_L1));
-        stopWithError(notFetched);
+        stopWithRefusal(notFetched);
         return;
     }
     if (AppModel::getInstance().isMergingCancelled) {
@@ -541,12 +552,12 @@ void MergeSharedDatabase::checkPackage()
 {
     m_expectedNoteId = noteOfPackage(m_sharedDatabaseName);
     if (m_expectedNoteId.isEmpty()) {
-        stopWithError(refusalMessage(u"no received note is shared under this package's name"_s));
+        stopWithRefusal(u"no received note is shared under this package's name"_s);
         return;
     }
     if (const std::optional<QString> refusal
         = SharePackageCheck::checkContent(m_content, m_expectedNoteId)) {
-        stopWithError(refusalMessage(*refusal));
+        stopWithRefusal(*refusal);
         return;
     }
     checkOwnership(SharePackageCheck::ownershipQueries(m_content, m_expectedNoteId));
@@ -562,7 +573,7 @@ void MergeSharedDatabase::checkOwnership(QList<SharePackageCheck::Query> queries
     for (const SharePackageCheck::Query &query : queries) {
         runMain(query.sql, query.params, [this, remaining](QList<QVariantMap> &rows) {
             if (!rows.isEmpty()) {
-                stopWithError(refusalMessage(SharePackageCheck::ownershipRefusal()));
+                stopWithRefusal(SharePackageCheck::ownershipRefusal());
                 return;
             }
             if (--*remaining == 0)
@@ -802,6 +813,16 @@ void MergeSharedDatabase::stopWithError(const QString &message)
     finish();
 }
 
+// A package that failed its checks, or could not be read, is not kept: the
+// next retrieval of the share fetches it anew instead of meeting it again.
+void MergeSharedDatabase::stopWithRefusal(const QString &reason)
+{
+    if (m_ended)
+        return;
+    deletePackageFile(m_sharedDatabaseName);
+    stopWithError(refusalMessage(reason));
+}
+
 void MergeSharedDatabase::mainStatementFailed(const SqliteError &error, const QString &sql)
 {
     if (m_ended)
@@ -814,6 +835,7 @@ void MergeSharedDatabase::packageStatementFailed(const SqliteError &error, const
 {
     if (m_ended)
         return;
+    deletePackageFile(m_sharedDatabaseName);
     setStep(u"Merging Error .. "_s + fullText(error));
     stopWithError(kSharedDbError + errorParts(error, sql));
 }

@@ -120,6 +120,8 @@ private:
     void nextStep(int step);
     void clearSharedTodoItems();
     void setStep(const QString &text);
+    // "Shared DB error," with the reason; the package file is deleted.
+    void stopWithRefusal(const QString &reason);
     QList<QVariantMap> packageRows(const QString &table) const;
     void runMain(const QString &sql, QVariantList params,
         std::function<void(QList<QVariantMap> &)> onRows = {});

@@ -1004,6 +1004,8 @@ TEST_F(MergeSharedDatabaseTest, AHostilePackageIsRefusedWithNothingWritten)
         EXPECT_TRUE(errors.first().startsWith(u"Shared DB error,\n"_s))
             << errors.first().toStdString();
         EXPECT_FALSE(steps.contains(u"Merging Event 1.."_s));
+        // Not kept: the next retrieval fetches it anew.
+        EXPECT_FALSE(QFile::exists(packagePath()));
         // Nothing was written, even inside the transaction.
         commit();
         EXPECT_EQ(digest(), before);
@@ -1069,8 +1071,28 @@ TEST_F(MergeSharedDatabaseTest, AFailedFetchOfTheUnreadablePackageEndsTheRetriev
         ASSERT_EQ(errors.size(), 1);
         EXPECT_TRUE(errors.first().startsWith(u"Shared DB error,\n"_s));
         EXPECT_EQ(transferRequests().size(), 1);
+        EXPECT_FALSE(QFile::exists(packagePath()));
         rollback();
     }
+}
+
+TEST_F(MergeSharedDatabaseTest, AnAbortedFetchOfTheUnreadablePackageEndsAsCancelled)
+{
+    package.reset();
+    QFile f(packagePath());
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write("not a database at all");
+    f.close();
+    startMerge();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !transferRequests().isEmpty(); }, kWaitMs));
+    // The second cancel button: the abort, then the flag.
+    AppModel::getInstance().isMergingCancelled = true;
+    bridge.notify(u"GCM"_s, u"FILE_TRANSFER"_s, u"ABORT_SUCCESSFUL"_s);
+    EXPECT_EQ(cancelled, 1);
+    EXPECT_EQ(failed, 0);
+    EXPECT_TRUE(toasts().contains(u"MergingDB - Note download cancelled..."_s));
+    EXPECT_EQ(MergeSharedDatabase::running(), nullptr);
+    rollback();
 }
 
 TEST_F(MergeSharedDatabaseTest, InstalledMergeStartsFromTheNoteStoresHandOver)
