@@ -393,7 +393,7 @@ void MergeSharedDatabase::openPackage()
 
 void MergeSharedDatabase::Sync_EventReminder()
 {
-    if (m_ended || !running())
+    if (m_ended || running() != this)
         return;
     setStep(u"Preparing to merge.."_s);
     if (!m_refusal.isEmpty()) {

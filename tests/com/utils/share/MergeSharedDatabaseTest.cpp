@@ -890,6 +890,16 @@ TEST_F(MergeSharedDatabaseTest, AMergerDestroyedMidRunLeavesNoneOfItsRowsAfterTh
 TEST_F(MergeSharedDatabaseTest, OnlyTheRunningMergerAnnouncesACancel)
 {
     fillPackage();
+    {
+        // A merger built after it takes over: the first one does not start.
+        package->close();
+        MergeSharedDatabase first(kPackage, kSender, true);
+        MergeSharedDatabase second(kPackage, kSender, true);
+        EXPECT_EQ(MergeSharedDatabase::running(), &second);
+        first.Sync_EventReminder();
+        EXPECT_TRUE(steps.isEmpty());
+    }
+    EXPECT_EQ(MergeSharedDatabase::running(), nullptr);
     MergeSharedDatabase aborter(QString(), QString(), false);
     aborter.mergingCancelledHandler(u"Download cancelled"_s);
     EXPECT_EQ(cancelled, 0);
