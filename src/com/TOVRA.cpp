@@ -52,6 +52,7 @@
 #include "com/model/DataModel/Search/NewSearchDAO.h"
 #include "com/model/ResolutionManager.h"
 #include "com/utils/DateUtils.h"
+#include "com/utils/share/MergeSharedDatabase.h"
 #include "com/vemtik/nativeExtension/Android/GCM.h"
 #include "com/vemtik/nativeExtension/Android/ToastNotification.h"
 #include "com/vemtik/nativeExtension/Android/VoiceInput.h"
@@ -162,6 +163,7 @@ TOVRA::TOVRA(Stage &stage, Parts parts, QObject *parent)
     LocationPopup::registerWithUi();
     AddWebLinkPopup::registerWithUi();
     WebLinkEditReceiver::install();
+    MergeSharedDatabase::install();
     TodoSuggestions::registerWithUi();
     AddTodoList::registerWithUi();
     AddEventReminder::registerWithUi();
