@@ -24,6 +24,7 @@
 #include "com/vemtik/nativeExtension/Android/GCM.h"
 #include "sqlite/SqliteConnection.h"
 #include "support/AppOnInstall.h"
+#include "support/QtPrinters.h"
 #include "support/ServerInstallHarness.h"
 #include "support/SyntheticPicture.h"
 #include "support/TempAppDir.h"
@@ -41,6 +42,13 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <optional>
+#include <ostream>
+
+// Rows in failure messages as their values, not their bytes.
+static void PrintTo(const QVariant &value, std::ostream *os)
+{
+    *os << (value.isNull() ? std::string("NULL") : '"' + value.toString().toStdString() + '"');
+}
 
 namespace {
 
