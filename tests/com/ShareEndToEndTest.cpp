@@ -636,6 +636,17 @@ TEST_F(ShareEndToEndTest, NoteSharedInBerlinArrivesWholeInNewYork)
         EXPECT_EQ(toSecond(packed.first().value("StartDate")), "2026-03-20 18:30:00");
     }
 
+    // Ann's own database lost nothing to the build: the other note, the
+    // dates as she entered them.
+    EXPECT_EQ(rowsOf(annMainDb, "SELECT UNoteID FROM Notes WHERE UNoteID = ?",
+                  { "02:00:00:00:00:0aOTHER" })
+                  .size(),
+        1);
+    const auto annEvent = rowsOf(
+        annMainDb, "SELECT StartDate FROM EventReminder WHERE UEventReminderID = ?", { n.event });
+    ASSERT_EQ(annEvent.size(), 1);
+    EXPECT_EQ(toSecond(annEvent.first().value("StartDate")), "2026-03-20 19:30:00");
+
     // Ann's sent row; Bob's install took the pushed share into its history.
     const auto sent = phoneA->install().rows("ShareHistory", "NoteID = ?", { n.note });
     ASSERT_EQ(sent.size(), 1);
