@@ -62,6 +62,7 @@
 #include "com/views/NotebookContextView.h"
 #include "com/views/SearchResultsView.h"
 #include "com/views/ShowAllView.h"
+#include "com/views/profile/ProfileView.h"
 #include "network/NetworkChangeNotice.h"
 #include "storage/StorageLocations.h"
 #include "ui/KeyDownEvent.h"
@@ -172,6 +173,7 @@ TOVRA::TOVRA(Stage &stage, Parts parts, QObject *parent)
     ItemOptionPopup::registerWithUi();
     TagScrollRenderer::registerWithUi();
     ContextClueView::registerWithUi();
+    ProfileView::registerWithUi();
     TagsDeletePopup::registerWithUi();
     TakeMorePopup::registerWithUi();
     GCM_Register_SharePopup::registerWithUi();

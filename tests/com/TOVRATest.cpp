@@ -699,10 +699,10 @@ TEST_F(TOVRAKeyTest, BackFollowsTheRulesInOrder)
              "DownloadingSharedNotePopup" })
         cases.append({ QStringLiteral("%1 on top closes nothing").arg(name), home,
             { "TagsPopup", name }, none, home, { "TagsPopup", name }, {}, {}, false, 0 });
-    // The tag screen drops the bus it finds and answers back itself; only the
-    // application's side of the key is looked at here.
-    UiRegistry::registerScreen(
-        "ContextClueView", [] { return new PlaceholderScreen("ContextClueView"); });
+    // The tag and profile screens drop the bus they find and answer back
+    // themselves; only the application's side of the key is looked at here.
+    for (const char *name : { "ContextClueView", "ProfileView" })
+        UiRegistry::registerScreen(name, [name] { return new PlaceholderScreen(name); });
     for (const char *name : { "ContextClueView", "CreateNoteView", "UserChatView", "ProfileView" })
         cases.append({ QStringLiteral("%1 decides for itself").arg(name), { "Homescreen", name },
             {}, none, { "Homescreen", name }, {}, {}, { back }, true, 0 });

@@ -11,8 +11,10 @@
 // Header-only: TOVRA_SEED_DB is a compile definition of the test runner.
 
 #include "com/utils/share/SharePackageCheck.h"
+#include "com/utils/share/SharePackageFile.h"
 #include "sqlite/SqliteConnection.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
@@ -41,6 +43,19 @@ public:
         return uuid + QString(SharePackageCheck::PACKAGE_SUFFIX);
     }
 
+    // Where the native transfer leaves a fetched package of that name: the
+    // first package folder (made when missing), as a merger looks it up.
+    static QString downloadedPath(const QString &name = packageName())
+    {
+        const QStringList folders = SharePackageFile::packageFolders();
+        if (folders.isEmpty()) {
+            ADD_FAILURE() << "no package folder";
+            return {};
+        }
+        QDir().mkpath(folders.first());
+        return QDir(folders.first()).filePath(name);
+    }
+
     // Writes the empty package at path (an existing file is replaced).
     explicit SharePackageFixture(const QString &path, int dbVersion = 5)
         : m_path(path)
@@ -58,7 +73,8 @@ public:
             if (table != QLatin1String("Config"))
                 run(db, "DELETE FROM " + table);
         run(db, "DELETE FROM Config WHERE Key <> 'DBVersion'");
-        run(db, "UPDATE Config SET Value = ? WHERE Key = 'DBVersion'", { QString::number(dbVersion) });
+        run(db, "UPDATE Config SET Value = ? WHERE Key = 'DBVersion'",
+            { QString::number(dbVersion) });
         run(db, "VACUUM");
     }
 
@@ -72,16 +88,16 @@ public:
         QStringList marks;
         for (qsizetype i = 0; i < row.size(); ++i)
             marks << "?";
-        exec("INSERT INTO " + table + " (" + row.keys().join(", ") + ") VALUES ("
-                + marks.join(", ") + ")",
+        exec("INSERT INTO " + table + " (" + row.keys().join(", ") + ") VALUES (" + marks.join(", ")
+                + ")",
             row.values());
     }
 
     // The ids of what addNote() writes.
     struct NoteIds
     {
-        QString note, tag, noteTag, picture, video, quickText, weblink, attachmentTag, clue,
-            event, alert, eventTag, placeReminder, location, todo, todoItem, todoTag;
+        QString note, tag, noteTag, picture, video, quickText, weblink, attachmentTag, clue, event,
+            alert, eventTag, placeReminder, location, todo, todoItem, todoTag;
     };
 
     // Ids derived from a note id, so tests can name rows without keeping them.
@@ -115,7 +131,8 @@ public:
         add("Notes", stamps({ { "UNoteID", ids.note }, { "NoteTitle", title } }));
         add("Tag", stamps({ { "UTagID", ids.tag }, { "TagName", "Trip" } }));
         add("NoteTags",
-            stamps({ { "UNoteTagsID", ids.noteTag }, { "UNoteID", ids.note }, { "UTagID", ids.tag } },
+            stamps(
+                { { "UNoteTagsID", ids.noteTag }, { "UNoteID", ids.note }, { "UTagID", ids.tag } },
                 false));
         const auto attachment = [&](const QString &id, const char *type, const QString &title,
                                     const QString &original, const QString &fileName) {
@@ -128,8 +145,8 @@ public:
         attachment(ids.picture, "PICTURE", "Beach.jpg", "Beach.jpg", noteId + "_pic.jpg");
         attachment(ids.video, "VIDEO", "Waves.mp4", "Waves.mp4", noteId + "_clip.mp4");
         attachment(ids.quickText, "QuickNote", "Bring sun cream", "", "");
-        attachment(ids.weblink, "Weblink", "Trip plan", "https://example.org/trip?day=1",
-            "Trip plan");
+        attachment(
+            ids.weblink, "Weblink", "Trip plan", "https://example.org/trip?day=1", "Trip plan");
         add("NoteAttachmentTags",
             stamps({ { "UNoteAttachmentTagsID", ids.attachmentTag },
                        { "UNoteAttachmentID", ids.picture }, { "UTagID", ids.tag } },
@@ -152,8 +169,8 @@ public:
                        { "Status", "Active" } },
                 false));
         add("EventReminderTags",
-            stamps({ { "UEventReminderTagsID", ids.eventTag },
-                       { "UEventReminderID", ids.event }, { "UTagID", ids.tag } },
+            stamps({ { "UEventReminderTagsID", ids.eventTag }, { "UEventReminderID", ids.event },
+                       { "UTagID", ids.tag } },
                 false));
         add("Location",
             stamps({ { "ULocationID", ids.location }, { "UserID", 1 },
@@ -274,6 +291,8 @@ private:
     {
         SqliteConnection db;
         EXPECT_TRUE(db.open(m_path, SqliteConnection::ReadWrite)) << db.errorText().toStdString();
+        // A test file needs no durability; without syncs a package is quick to write.
+        db.exec(QStringLiteral("PRAGMA synchronous = OFF"));
         return db;
     }
 

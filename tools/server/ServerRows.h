@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QJsonArray>
+#include <QLatin1StringView>
+#include <QString>
 
 class ServerContext;
 
@@ -8,6 +10,11 @@ class ServerContext;
 // by the pushes and the pulls so both write the same rows (keyed by server
 // ids, so a row pulled after it was pushed is the same row).
 namespace ServerRows {
+
+// The path of a fetch op for a picture of that folder (ServerWire's picture
+// paths): the installs read fetch paths as percent-encoded, so a name
+// holding "%", "#" or a space is encoded here like the file store's paths.
+QString picturePath(QLatin1StringView folder, const QString &name);
 
 // TOVRAContacts: the buddy as the viewer sees them (profile, status) and
 // the fetch of the buddy's picture into thumbnails.

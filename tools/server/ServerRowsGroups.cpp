@@ -313,7 +313,7 @@ QJsonArray wholeGroup(ServerContext &context, qint64 groupId, qint64 viewer, qsi
     for (const QJsonValue &row : memberRows(context, groupId))
         rows.append(row);
     if (!g->picture.isEmpty())
-        rows.append(AlertRowOps::fetch(QString(ServerWire::GroupPicturePath) + g->picture,
+        rows.append(AlertRowOps::fetch(picturePath(ServerWire::GroupPicturePath, g->picture),
             AlertRowOps::IntoMedia, QStringLiteral("temp_") + g->picture));
     for (const QJsonValue &row : std::as_const(rows))
         budget -= sizeOf(row.toObject());

@@ -6,6 +6,8 @@
 #include "network/ServerWire.h"
 #include "sqlite/SqliteConnection.h"
 
+#include <QUrl>
+
 namespace ServerRows {
 
 namespace {
@@ -66,6 +68,11 @@ void append(QJsonArray &to, const QJsonArray &rows)
 
 } // namespace
 
+QString picturePath(QLatin1StringView folder, const QString &name)
+{
+    return folder + QString::fromLatin1(QUrl::toPercentEncoding(name));
+}
+
 QJsonArray contact(ServerContext &context, qint64 viewer, qint64 buddy)
 {
     SqliteResult result;
@@ -96,8 +103,8 @@ QJsonArray contact(ServerContext &context, qint64 viewer, qint64 buddy)
     // The rows show a buddy's picture from thumbnails/<local part>.jpg.
     const QString localName = user->email.section(u'@', 0, 0) + QStringLiteral(".jpg");
     if (ServerFiles::isPlainName(user->picture) && ServerFiles::isPlainName(localName))
-        rows.append(AlertRowOps::fetch(
-            ServerWire::UserPicturePath + user->picture, AlertRowOps::IntoThumbnails, localName));
+        rows.append(AlertRowOps::fetch(picturePath(ServerWire::UserPicturePath, user->picture),
+            AlertRowOps::IntoThumbnails, localName));
     return rows;
 }
 

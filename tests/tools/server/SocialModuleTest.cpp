@@ -5,6 +5,7 @@
 #include "caret/CaretCodec.h"
 
 #include <QJsonObject>
+#include <QUrl>
 
 namespace {
 
@@ -321,6 +322,26 @@ TEST_F(SocialModuleTest, RequestAndAcceptanceMakeBuddiesOnBothSides)
     EXPECT_TRUE(ServerRows::contacts(*this, cal.user.id).isEmpty());
     EXPECT_TRUE(ServerRows::contact(*this, cal.user.id, ann.user.id).isEmpty());
     EXPECT_TRUE(ServerRows::request(*this, 1, cal.user.id).isEmpty());
+}
+
+// Installs read a fetch path as percent-encoded; a plain "%" would name
+// another file there, or none.
+TEST_F(SocialModuleTest, ABuddysPictureFetchNamesThePictureAsStored)
+{
+    ASSERT_NO_FATAL_FAILURE(befriend(ann, bob));
+    for (const QString &name : { QStringLiteral("ann-1.jpg"), QStringLiteral("Ann pic #2 50%.jpg"),
+             QStringLiteral("a%41.jpg"), QStringLiteral("Ånn+1.jpg") }) {
+        ServerUser profile = ann.user;
+        profile.picture = name;
+        ASSERT_TRUE(directory().updateUser(profile));
+        const auto fetches
+            = ops(ServerRows::contact(*this, bob.user.id, ann.user.id), QStringLiteral("fetch"));
+        ASSERT_EQ(fetches.size(), 1) << name.toStdString();
+        const QString path = fetches.first().value(QStringLiteral("path")).toString();
+        EXPECT_EQ(QUrl::fromPercentEncoding(path.toUtf8()),
+            QStringLiteral("/gcm_server_php/TovraUserProfilePic/") + name)
+            << path.toStdString();
+    }
 }
 
 TEST_F(SocialModuleTest, DeclineMarksTheSendersRequest)

@@ -641,7 +641,7 @@ ServerOutcome Handler::changePicture()
             { AlertRowOps::update(QStringLiteral("BroadcastGroup"),
                   { { QStringLiteral("ServerGroupID"), g->id } },
                   { { QStringLiteral("ProfilePic"), picture } }),
-                AlertRowOps::fetch(QString(ServerWire::GroupPicturePath) + picture,
+                AlertRowOps::fetch(ServerRows::picturePath(ServerWire::GroupPicturePath, picture),
                     AlertRowOps::IntoMedia, QStringLiteral("temp_") + picture) }));
     pushLine(out, g->id, line, members);
     return out;

@@ -153,6 +153,9 @@ public:
     void sharingCancelledHandler(const QString &step);
     void deleteDefaultQuickNote();
     void getItemsForUpload();
+    // Opens the package at sharePackagePath() as a finished build leaves it
+    // and uploads it, as the build's last step does on its own connection.
+    void uploadSharePackage();
     void abortFileUpload();
     static void updateNoteAttachmentServerFileID(const QString &attachmentID, int serverFileID);
     void getAllSharedNotes(const QString &shareType);

@@ -77,6 +77,28 @@ private:
     QPointer<GCM> m_gcm;
     void onAttachmentReply(const GCMEvent &event);
     void onPackageReply(const GCMEvent &event);
+    // Which replies the upload waits for; a reply in another stage is stray.
+    enum class UploadStage { Idle, Attachments, Copy, Package };
+    UploadStage m_stage = UploadStage::Idle;
+    bool m_sentThumb = false; // the last attachment request was a thumbnail
+    void nextAttachmentRequest();
+    void recordServerFileId(int serverFileID);
+    void afterAttachment();
+    void copyPackage();
+    void sendPackage();
+    bool send(const QString &request, void (SharePackageWork::*handler)(const GCMEvent &));
+    void repeatOrGiveUp(void (SharePackageWork::*handler)(const GCMEvent &));
+    void detach(void (SharePackageWork::*handler)(const GCMEvent &));
+    void removePackageCopy();
+
+public:
+    // Waits before the first, second and third repeat of a request answered
+    // with an error; the fourth error gives the share up.
+    static constexpr int REPEAT_DELAYS_MS[] = { 1000, 2000, 4000 };
+    // The toast of a share given up on the transfer service's answers.
+    static constexpr QLatin1StringView UPLOAD_FAILED_TOAST {
+        "Note Sharing failed... The note could not be uploaded, please try again later."
+    };
 
     friend class ShareDAO;
 };
