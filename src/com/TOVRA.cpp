@@ -8,6 +8,7 @@
 #include "com/components/popups/AlertPopup.h"
 #include "com/components/popups/AttachCommentPopup.h"
 #include "com/components/popups/ErrorPopup.h"
+#include "com/components/popups/GCM_Share/DownloadingSharedNotePopup.h"
 #include "com/components/popups/GCM_Share/GCM_Register_SharePopup.h"
 #include "com/components/popups/GCM_Share/TakeMorePopup.h"
 #include "com/components/popups/InputPopup.h"
@@ -51,6 +52,7 @@
 #include "com/model/DataModel/Search/NewSearchDAO.h"
 #include "com/model/ResolutionManager.h"
 #include "com/utils/DateUtils.h"
+#include "com/utils/share/MergeSharedDatabase.h"
 #include "com/vemtik/nativeExtension/Android/GCM.h"
 #include "com/vemtik/nativeExtension/Android/ToastNotification.h"
 #include "com/vemtik/nativeExtension/Android/VoiceInput.h"
@@ -161,6 +163,7 @@ TOVRA::TOVRA(Stage &stage, Parts parts, QObject *parent)
     LocationPopup::registerWithUi();
     AddWebLinkPopup::registerWithUi();
     WebLinkEditReceiver::install();
+    MergeSharedDatabase::install();
     TodoSuggestions::registerWithUi();
     AddTodoList::registerWithUi();
     AddEventReminder::registerWithUi();
@@ -177,6 +180,7 @@ TOVRA::TOVRA(Stage &stage, Parts parts, QObject *parent)
     TagsDeletePopup::registerWithUi();
     TakeMorePopup::registerWithUi();
     GCM_Register_SharePopup::registerWithUi();
+    DownloadingSharedNotePopup::registerWithUi();
     VoiceCommandRenderer::registerWithUi();
     ListenInSearchPopup::registerWithUi();
     SelectNotePopup::registerWithUi();

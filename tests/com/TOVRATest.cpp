@@ -630,6 +630,12 @@ protected:
         QObject::connect(&stage, &Stage::leaveRequested, &recorder, [this] { ++leaves; });
         // Keys need no databases.
         app->addedToStage();
+        // Opened for real, the download pop-up starts a retrieval; the keys
+        // only look at its name.
+        UiRegistry::registerPopup(
+            QStringLiteral("DownloadingSharedNotePopup"), [](const QVariant &data) {
+                return new PlaceholderPopup(QStringLiteral("DownloadingSharedNotePopup"), data);
+            });
     }
 
     void pushScreens(const QStringList &names)

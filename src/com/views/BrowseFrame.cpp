@@ -8,6 +8,7 @@
 #include "com/events/TovraEvent.h"
 #include "com/model/AppModel.h"
 #include "com/model/Class/ErrorDataClass.h"
+#include "com/utils/share/SharedNoteDownload.h"
 #include "com/vemtik/nativeExtension/Android/GCM.h"
 #include "com/vemtik/nativeExtension/Android/GCMEvent.h"
 #include "ui/ScreenStack.h"
@@ -282,6 +283,9 @@ void BrowseScreen::Tovra_Event_Handler(const TovraAbstractEvent &event)
             runListQuery();
         } else if (action == NavigationDropdownMenu::NAVIGATOR_CLICKED) {
             navigateByMode(mode);
+        } else if (SharedNoteDownload::isRequest(action, mode)) {
+            if (ScreenStack *stack = screenStack(); stack && stack->activeScreen() == this)
+                SharedNoteDownload::open(this, data->selContextID, data->Type);
         } else if (m_settings.opensNotebookContent
             && mode == QLatin1StringView("SHOW_NOTEBOOKS_CONTENT")) {
             AppModel::getInstance().isScreenLoading = true;

@@ -34,6 +34,7 @@
 #include "com/utils/MediaFolder.h"
 #include "com/utils/TringsClass.h"
 #include "com/utils/WebAddress.h"
+#include "com/utils/share/SharedNoteDownload.h"
 #include "com/vemtik/nativeExtension/Android/CameraActivity.h"
 #include "com/vemtik/nativeExtension/Android/Contacts.h"
 #include "com/vemtik/nativeExtension/Android/GCM.h"
@@ -343,6 +344,8 @@ void NoteView::onTovraEvent(const TovraAbstractEvent &event)
             QMetaObject::invokeMethod(m_clueComp, "showRecommendations");
     } else if (is("FETCH_RECOMMENDATIONS") && modeIs("RECOMMENDATIONS")) {
         openCluePanel();
+    } else if (SharedNoteDownload::isRequest(action, mode)) {
+        SharedNoteDownload::open(this, data->selContextID, data->Type);
     } else if (is("SHOW_PHONEBOOK") && modeIs("CONTACTS")) {
         OptionDataClass target;
         target.Mode = QStringLiteral("SHOW_CONTACTS");

@@ -502,3 +502,33 @@ TEST_F(BrowseFrameTest, ErrorsOpenTheErrorDialogOnEveryScreen)
 }
 
 } // namespace
+
+TEST_F(BrowseFrameTest, DownloadRequestOpensTheDownloadPopupUnlessARetrievalRuns)
+{
+    AppModel &model = AppModel::getInstance();
+    for (const char *name : kScreens) {
+        SCOPED_TRACE(name);
+        ProbeScreen *screen = open(name);
+        OptionDataClass request = message("OPEN_DOWNLOAD_POPUP", "START_SHARE_DOWNLOAD");
+        request.selContextID = QStringLiteral("41");
+        request.Type = QStringLiteral("NOTE-7");
+
+        model.isMergingShareDB = true;
+        TovraEvent::getInstance().broadcast(TovraEvent::TOVRA_EVENT, request);
+        EXPECT_EQ(stage->popups()->topPopup(), nullptr);
+        EXPECT_EQ(toasts().count("Another shared note retrieval in process.. "), 1);
+        bridge.clearCalls();
+
+        model.isMergingShareDB = false;
+        TovraEvent::getInstance().broadcast(TovraEvent::TOVRA_EVENT, request);
+        auto *download = qobject_cast<PlaceholderPopup *>(stage->popups()->topPopup());
+        ASSERT_NE(download, nullptr);
+        EXPECT_EQ(download->popupName(), "DownloadingSharedNotePopup");
+        const QVariantMap data = download->data().toMap();
+        EXPECT_EQ(data.value("sharedID"), "41");
+        EXPECT_EQ(data.value("sharedNoteID"), "NOTE-7");
+        download->close();
+        stack()->popScreen();
+        (void)screen;
+    }
+}

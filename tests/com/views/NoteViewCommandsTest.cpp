@@ -858,3 +858,25 @@ TEST_F(NoteViewCommandsTest, CluePanelOpensOnceTagsAreKnownAndAttachesSelectedRo
 }
 
 } // namespace
+
+TEST_F(NoteViewCommandsTest, DownloadRequestOpensTheDownloadPopupOverTheNote)
+{
+    addNote("N1", "2025-05-01 08:00:00.000");
+    NoteView *v = open("OPEN_NOTE", "N1", "Trip notes");
+    ASSERT_NE(v, nullptr);
+    const auto fill = [](OptionDataClass &d) {
+        d.selContextID = "41";
+        d.Type = "NOTE-7";
+    };
+    AppModel::getInstance().isMergingShareDB = true;
+    send("OPEN_DOWNLOAD_POPUP", "START_SHARE_DOWNLOAD", fill);
+    EXPECT_EQ(top(), nullptr);
+    EXPECT_TRUE(toasts().contains("Another shared note retrieval in process.. "));
+
+    AppModel::getInstance().isMergingShareDB = false;
+    send("OPEN_DOWNLOAD_POPUP", "START_SHARE_DOWNLOAD", fill);
+    EXPECT_EQ(topName(), "DownloadingSharedNotePopup");
+    EXPECT_EQ(topData().value("sharedID"), "41");
+    EXPECT_EQ(topData().value("sharedNoteID"), "NOTE-7");
+    closePopups();
+}

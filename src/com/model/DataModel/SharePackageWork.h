@@ -8,6 +8,7 @@
 #include <QString>
 #include <QTimer>
 #include <QVariantMap>
+#include <functional>
 #include <memory>
 
 class GCM;
@@ -44,6 +45,17 @@ public:
     void build(const QString &noteID);
     void deleteDefaultQuickNote();
 
+    static constexpr QLatin1StringView COMPACT_ERROR_TOAST { "SQL Connection DB Compact Error" };
+
+    // Test seams of the build, each returning the one it replaces. The probe
+    // sees every cancel test by its step name just before the flag is read;
+    // the end runs in place of the upload (getItemsForUpload) once the
+    // package is built and compacted.
+    using CancelProbe = std::function<void(const QString &step)>;
+    using BuildEnd = std::function<void(ShareDAO &dao)>;
+    static CancelProbe setCancelProbe(CancelProbe probe);
+    static BuildEnd setBuildEnd(BuildEnd end);
+
     // --- Upload (ShareDAOUpload.cpp) ---
     void selectUploads();
     void abortUpload();
@@ -65,6 +77,16 @@ private:
     // --- Build state (ShareDAOPackage.cpp) ---
     QList<QVariantMap> m_toConvert;
     int m_convertIndex = 0;
+    quint64 m_buildRun = 0; // the build a pending answer or timer belongs to
+    void prune(int index);
+    void convertDates(int index);
+    void convertNext(int index);
+    void finishConversions();
+    void dropTable(int index);
+    void compact();
+    bool buildCancelled(const QString &step);
+    void runStep(
+        const QString &sql, const QVariantList &params, std::function<void(SqliteResult &)> next);
 
     // --- Upload state (ShareDAOUpload.cpp) ---
     QList<QVariantMap> m_uploads;

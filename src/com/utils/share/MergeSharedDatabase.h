@@ -2,13 +2,16 @@
 
 #include "com/utils/share/SharePackageCheck.h"
 
+#include <QHash>
 #include <QLatin1StringView>
 #include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 #include <QVariantMap>
+#include <functional>
 #include <memory>
 
 class AsyncSqliteConnection;
@@ -91,6 +94,37 @@ private:
     QString m_shareTodoIds;
     bool m_refetched = false;
     void onRefetchReply(const GCMEvent &event);
+
+public:
+    // Test seam: hears every step text as it is written to AppModel.SyncStatus.
+    using StepObserver = std::function<void(const QString &)>;
+    static StepObserver setStepObserver(StepObserver observer);
+    // One table of the chain (defined where the chain is).
+    struct TableRule;
+
+private:
+    QString m_refusal; // found before the package is read: refused at the start
+    std::shared_ptr<QString> m_openRefusal; // prepare's reason, set on the package's worker
+    QString m_expectedNoteId;
+    QHash<QString, QVariantMap> m_localByKey;
+    int m_pendingReads = 0;
+    int m_readRound = 0;
+    QStringList m_shareTodoIdList; // m_shareTodoIds split as collected: ids may hold ","
+    void openPackage();
+    void readPackage();
+    void packageUnreadable();
+    void checkPackage();
+    void checkOwnership(QList<SharePackageCheck::Query> queries);
+    void startStep(int step);
+    void mergeStep(int step, QList<QVariantMap> localRows);
+    void nextStep(int step);
+    void clearSharedTodoItems();
+    void setStep(const QString &text);
+    // "Shared DB error," with the reason; the package file is deleted.
+    void stopWithRefusal(const QString &reason);
+    QList<QVariantMap> packageRows(const QString &table) const;
+    void runMain(const QString &sql, QVariantList params,
+        std::function<void(QList<QVariantMap> &)> onRows = {});
 
     // --- Filing and thumbnails (MergeSharedDatabaseDownload.cpp) ---
     // Called by the chain when the to-do items are merged.

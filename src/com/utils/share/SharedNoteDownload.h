@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QLatin1StringView>
+#include <QString>
+
+class QWidget;
+
+// How a screen starts the retrieval of a received note: the download pop-up
+// opened by name, modal, over the screen; refused with a toast while another
+// retrieval runs, so two merges never share one transaction.
+class SharedNoteDownload
+{
+public:
+    static constexpr QLatin1StringView POPUP { "DownloadingSharedNotePopup" };
+    static constexpr QLatin1StringView OPEN_DOWNLOAD_POPUP { "OPEN_DOWNLOAD_POPUP" };
+    static constexpr QLatin1StringView START_SHARE_DOWNLOAD { "START_SHARE_DOWNLOAD" };
+    static constexpr QLatin1StringView MERGE_RUNNING {
+        "Another shared note retrieval in process.. "
+    };
+
+    // The bus message that asks for it: Action "OPEN_DOWNLOAD_POPUP", Mode
+    // "START_SHARE_DOWNLOAD".
+    static bool isRequest(const QString &action, const QString &mode);
+
+    // False when refused.
+    static bool open(QWidget *owner, const QString &sharedID, const QString &sharedNoteID);
+};
