@@ -114,7 +114,7 @@ void MergeSharedDatabase::getItemsForDownload()
         requestThumbnail();
     });
 
-    AppModel::getInstance().SyncStatus = kPreparingForDownload;
+    setStep(kPreparingForDownload);
     if (!m_package) {
         downloadStatementFailed(
             SqliteError { 0, QStringLiteral("the package is not open") }, kItemsForDownload, true);
@@ -126,9 +126,8 @@ void MergeSharedDatabase::getItemsForDownload()
             if (m_ended || cancelTest(kDownloadingFile))
                 return;
             m_downloadArr = std::move(result.rows);
-            AppModel &model = AppModel::getInstance();
             if (m_downloadArr.isEmpty()) {
-                model.SyncStatus = kOpeningNote;
+                setStep(kOpeningNote);
                 const QPointer<Self> self(this);
                 dispatch(DOWNLOADING_SHARED_NOTE);
                 if (self)
@@ -158,8 +157,8 @@ void MergeSharedDatabase::requestThumbnail()
         GCM *gcm = pushWrapper();
         if (gcm->listenForAnswer(this, &Self::onThumbnailReply))
             m_gcm = gcm;
-        model.SyncStatus
-            = QStringLiteral("Downloading file %1 of %2").arg(m_noOfItemsDone + 1).arg(m_noOfItems);
+        setStep(
+            QStringLiteral("Downloading file %1 of %2").arg(m_noOfItemsDone + 1).arg(m_noOfItems));
         model.progressStatus = 0;
         const QPointer<Self> self(this);
         dispatch(DOWNLOAD_PROGRESS_STATUS);
@@ -253,7 +252,7 @@ void MergeSharedDatabase::afterThumbnail(bool again)
 void MergeSharedDatabase::endThumbnails()
 {
     stopListening();
-    AppModel::getInstance().SyncStatus = kOpeningNote;
+    setStep(kOpeningNote);
     const QPointer<Self> self(this);
     dispatch(SHOW_PROGRESS_STATUS);
     if (!self || m_ended)
