@@ -5,6 +5,7 @@
 #include "com/model/DataModel/DataAccess.h"
 #include "com/model/DataModel/Manager/DatabaseConnectionManager.h"
 #include "com/model/DataModel/NotesDAO.h"
+#include "com/utils/share/MergeSharedDatabase.h"
 #include "com/utils/share/SharePackageFile.h"
 #include "com/utils/share/SharedNoteMerge.h"
 #include "com/vemtik/nativeExtension/Android/GCM.h"
@@ -150,7 +151,17 @@ public:
     {
     }
 
-    bool listen() { return m_gcm->listenForAnswer(this, &PackageDownload::onAnswer); }
+    // The wrapper takes the fetch down with it: nothing is transferred then.
+    ~PackageDownload() override { fetched(); }
+
+    // While it listens, an abort of the retrieval may stop the transfer.
+    bool listen()
+    {
+        m_fetching = m_gcm->listenForAnswer(this, &PackageDownload::onAnswer);
+        if (m_fetching)
+            MergeSharedDatabase::setPackageFetchRunning(true);
+        return m_fetching;
+    }
 
     void onAnswer(const GCMEvent &event)
     {
@@ -158,6 +169,7 @@ public:
         // A progress report is not the package: the download goes on.
         if (answer.isProgress())
             return;
+        fetched();
         deleteLater();
         AppModel &model = AppModel::getInstance();
         if (answer.kind() == GCMAnswer::Kind::NoInternetConnection) {
@@ -179,9 +191,17 @@ public:
     }
 
 private:
+    void fetched()
+    {
+        if (m_fetching)
+            MergeSharedDatabase::setPackageFetchRunning(false);
+        m_fetching = false;
+    }
+
     QString m_packageName;
     QString m_sender;
     GCM *m_gcm;
+    bool m_fetching = false;
 };
 
 // The sender's address goes into a field of the transfer request.

@@ -137,4 +137,10 @@ private:
     bool m_thumbTransfer = false;
     void requestThumbnail();
     void onThumbnailReply(const GCMEvent &event);
+    void afterThumbnail(bool again);
+    void endThumbnails();
+    void stopListening();
+    void downloadStatementFailed(const SqliteError &error, const QString &sql, bool onPackage);
+    // Drives the filing and thumbnail phase of a merger in tests.
+    friend class MergeSharedDatabaseDownloadProbe;
 };
