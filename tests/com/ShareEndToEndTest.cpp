@@ -732,3 +732,87 @@ TEST_F(ShareEndToEndTest, NoteSharedInBerlinArrivesWholeInNewYork)
     EXPECT_EQ(rowsOf(bobMainDb, "PRAGMA integrity_check"),
         (QList<QVariantMap> { { { "integrity_check", "ok" } } }));
 }
+
+// Ann shares the note again after changing it: its pictures are on the
+// server already, so only the package goes up; Bob's copy is updated in
+// place, keeps its one filing, and the item Ann removed is gone.
+TEST_F(ShareEndToEndTest, NoteSharedAgainUpdatesTheBuddysCopyInPlace)
+{
+    ASSERT_NO_FATAL_FAILURE(annAndBobBuddies());
+    const SharedNote n = annWritesANote(photoJpeg(320, 240), photoJpeg(200, 150));
+    ASSERT_FALSE(HasFailure());
+    QString firstPackage;
+    AppModelEvents first;
+    const QString firstShare = annSharesTheNote(n, first, &firstPackage);
+    ASSERT_FALSE(firstShare.isEmpty());
+    ASSERT_NO_FATAL_FAILURE(startApp(*phoneB));
+    Clock::setZone("America/New_York");
+    if (!SharedNoteMerge::isInstalled())
+        GTEST_SKIP() << "no merge of shared notes is installed yet";
+    const QString bobMainDb = DatabaseConnectionManager::mainDatabasePath();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return !phoneB->install().rows("ShareHistory", "ShareID = ?", { firstShare }).isEmpty();
+        },
+        kWaitMs));
+    ASSERT_TRUE(bobRetrieves(firstShare, n.note)) << phoneB->toasts().join('|').toStdString();
+    ASSERT_EQ(
+        rowsOf(bobMainDb, "SELECT ItemTitle FROM ToDoItems WHERE UTodoID = ?", { n.todo }).size(),
+        2);
+
+    // Ann, back in Berlin, renames the note and drops an item.
+    ASSERT_NO_FATAL_FAILURE(startApp(*phoneA));
+    Clock::setZone("Europe/Berlin");
+    {
+        SqliteConnection db;
+        ASSERT_TRUE(db.open(annMainDb, SqliteConnection::ReadWrite));
+        db.setBusyTimeout(DatabaseConnectionManager::kBusyTimeoutMs);
+        ASSERT_TRUE(db.run("UPDATE Notes SET NoteTitle = ?, LastModifiedDateTime = ? WHERE "
+                           "UNoteID = ?",
+            { "Garden plans, take two", "2026-02-28 10:00:00.000", n.note }));
+        ASSERT_TRUE(db.run("DELETE FROM ToDoItems WHERE UTodoItemID = ?", { n.itemTwo }));
+    }
+    SharedNote again = n;
+    again.title = "Garden plans, take two";
+    AppModelEvents second;
+    QString secondPackage;
+    const QString secondShare = annSharesTheNote(again, second, &secondPackage);
+    ASSERT_FALSE(secondShare.isEmpty());
+    EXPECT_NE(secondShare, firstShare);
+    EXPECT_NE(secondPackage, firstPackage);
+    // Nothing but the package went up this time.
+    EXPECT_EQ(second.count("showProgressStatus"), 0);
+    EXPECT_EQ(second.statusesAt("shareUploadStatus"), QStringList { "Sending note..." });
+
+    ASSERT_NO_FATAL_FAILURE(startApp(*phoneB));
+    Clock::setZone("America/New_York");
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return !phoneB->install()
+                        .rows("ShareHistory", "ShareID = ?", { secondShare })
+                        .isEmpty();
+        },
+        kWaitMs));
+    phoneB->clearToasts();
+    ASSERT_TRUE(bobRetrieves(secondShare, n.note)) << phoneB->toasts().join('|').toStdString();
+
+    EXPECT_EQ(rowsOf(bobMainDb, "SELECT NoteTitle FROM Notes WHERE UNoteID = ?", { n.note }),
+        (QList<QVariantMap> { { { "NoteTitle", "Garden plans, take two" } } }));
+    EXPECT_EQ(
+        rowsOf(bobMainDb,
+            "SELECT UTodoItemID, ItemTitle FROM ToDoItems WHERE UTodoID = ? AND isDeleted = 0",
+            { n.todo }),
+        (QList<QVariantMap> { { { "UTodoItemID", n.itemOne }, { "ItemTitle", "Tomato seeds" } } }));
+    EXPECT_EQ(
+        rowsOf(bobMainDb, "SELECT UBookID FROM NotebookXReference WHERE UNoteID = ?", { n.note }),
+        (QList<QVariantMap> { { { "UBookID", "2" } } }));
+    const auto event = rowsOf(
+        bobMainDb, "SELECT StartDate FROM EventReminder WHERE UEventReminderID = ?", { n.event });
+    ASSERT_EQ(event.size(), 1);
+    EXPECT_EQ(toSecond(event.first().value("StartDate")), "2026-03-20 14:30:00");
+    for (const QVariantMap &row : phoneB->install().rows("ShareHistory", "NoteID = ?", { n.note }))
+        EXPECT_TRUE(row.value("isNoteViewed").toBool())
+            << row.value("ShareID").toString().toStdString();
+    EXPECT_TRUE(SharePackageFile::locate(secondPackage).isEmpty());
+    EXPECT_FALSE(AppModel::getInstance().isMergingShareDB);
+}
