@@ -15,6 +15,7 @@
 #include "com/vemtik/nativeExtension/Android/GCM.h"
 #include "storage/ProtectedStorage.h"
 #include "support/AppOnInstall.h"
+#include "support/ServerAccounts.h"
 #include "support/ServerInstallHarness.h"
 #include "support/TempAppDir.h"
 #include "ui/ScreenStack.h"
@@ -40,22 +41,14 @@ const QString kSignInRefused
     = QStringLiteral("\nLogin Failed.. Email ID or password is incorrect..\n");
 const QString kNotRegistered = QStringLiteral("\nThis email address is not registered...\n ");
 
-// An account made beside the app, by the raw requests of another install.
-struct Account
-{
-    AppInstall *install = nullptr;
-    QString name;
-    QString email;
-    QString password;
-    QString userId;
-    QString registration;
-};
+using Account = ServerAccount;
 
 class AccountEndToEndTest : public ::testing::Test
 {
 protected:
     TempAppDir env; // puts HOME and XDG back once the installs are gone
     LoopbackServerHarness net;
+    ServerAccounts accounts { net };
     std::unique_ptr<AppOnInstall> phoneA;
     std::unique_ptr<AppOnInstall> phoneB;
     std::unique_ptr<Stage> stage;
@@ -179,68 +172,21 @@ protected:
 
     // --- Mail and accounts beside the app -----------------------------------
 
-    // The code of the newest mail of that kind to the address.
     QString mailedCode(const QString &email, const QString &kind = QStringLiteral("sign-up"))
     {
-        const QRegularExpression line(
-            QStringLiteral("^mail to %1: Your Tovra %2 code: .*\\b([0-9]{5})\\b")
-                .arg(QRegularExpression::escape(email), kind));
-        const QStringList mails = net.mails();
-        for (auto it = mails.crbegin(); it != mails.crend(); ++it)
-            if (const auto m = line.match(*it); m.hasMatch())
-                return m.captured(1);
-        return {};
+        return accounts.mailedCode(email, kind);
     }
-
     static QString raw(AppInstall &install, const char *call, const QString &text)
     {
-        const std::optional<QString> got = install.send(QString::fromLatin1(call), text, kWaitMs);
-        EXPECT_TRUE(got.has_value()) << call << " " << text.toStdString();
-        return got.value_or(QString());
+        return ServerAccounts::raw(install, call, text);
     }
-
     Account rawSignUp(const QString &name, const QString &email, const QString &password)
     {
-        Account a { &net.add(), name, email, password, {}, {} };
-        EXPECT_TRUE(a.install->connect(kWaitMs));
-        const QString form = name + u'^' + email + u'^' + password;
-        EXPECT_EQ(raw(*a.install, "Register", "FIRST_VERIFICATION^" + form),
-            "EMAIL_ID_AVAILABLE^NOT_FOUND");
-        const QStringList sent = raw(*a.install, "Register", "REGISTER_NEW^" + form).split(u'^');
-        EXPECT_EQ(sent.value(0), "VERIFICATION_CODE_SENT");
-        a.registration = sent.value(1);
-        a.userId = sent.value(2);
-        EXPECT_EQ(raw(*a.install, "Register",
-                      QStringList { "VERIFY_CODE", mailedCode(email), email, password,
-                          a.registration, a.userId, "02:00:00:00:00:99" }
-                          .join(u'^')),
-            "VALID_USER_CONFIRMED");
-        EXPECT_EQ(raw(*a.install, "Register",
-                      "DOWNLOAD_REQUEST_DATA^" + a.userId + u'^' + email + u'^' + email),
-            "SET_UP_SHARE_INFO");
-        return a;
+        return accounts.signUp(name, email, password, true);
     }
-
-    // The nine-field person-to-person form.
-    static QString message(const Account &from, const QString &to, const QString &f5,
-        const QString &f6, const char *type)
+    static void befriend(const Account &from, const Account &to)
     {
-        return QStringList { "0", from.email, from.name, to, from.userId, f5, f6, from.registration,
-            QString::fromLatin1(type) }
-            .join(u'^');
-    }
-
-    void befriend(const Account &from, const Account &to)
-    {
-        const QString sent = raw(*from.install, "SendMessage",
-            message(from, to.email, "Hi", to.name, "CONTACT_REQUEST"));
-        ASSERT_TRUE(sent.startsWith("CONTACT_REQUEST_SENT^")) << sent.toStdString();
-        const QString requestId = sent.section(u'^', 1, 1);
-        const QString accepted = raw(*to.install, "SendMessage",
-            QStringList { "0", to.email, to.name, from.email, to.userId, requestId, from.name,
-                to.registration, "ACCEPT_REQUEST" }
-                .join(u'^'));
-        ASSERT_TRUE(accepted.startsWith("REQUEST_ACCEPT_RESPONSE_SENT^")) << accepted.toStdString();
+        ServerAccounts::befriend(from, to);
     }
 
     QString createGroup(const Account &by, const QString &title, const Account &member)

@@ -1,6 +1,5 @@
-#include "com/model/DataModel/SharePackageWork.h"
-
 #include "com/model/AppModel.h"
+#include "com/model/DataModel/SharePackageWork.h"
 #include "com/vemtik/nativeExtension/Android/GCM.h"
 #include "com/vemtik/nativeExtension/Android/ToastNotification.h"
 #include "storage/StorageLocations.h"

@@ -75,8 +75,10 @@ public:
         Repeat, // send the same request again (an "ERROR"; the package's "THUMB_UPLOADED")
         NoConnection, // "NO_INTERNET_CONNECTION"
         Aborted, // "ABORT_SUCCESSFUL"
-        Failed, // the transfer failed for good ("SERVICE_NOT_AVAILABLE", "NO_GOOGLE_PLAY_SERVICES"; a download's "ERROR")
-        Done, // an attachment request done ("THUMB_UPLOADED", "FILE_UPLOADED^id", other); a thumbnail done or skipped
+        Failed, // the transfer failed for good ("SERVICE_NOT_AVAILABLE", "NO_GOOGLE_PLAY_SERVICES";
+                // a download's "ERROR")
+        Done, // an attachment request done ("THUMB_UPLOADED", "FILE_UPLOADED^id", other); a
+              // thumbnail done or skipped
         Completed, // UPLOAD / DOWNLOAD_SHARED_DB completed
         Again, // a thumbnail reply no case names: ask for the same one again
     };

@@ -585,8 +585,9 @@ TEST_F(DownloadingSharedNotePopupTest, NeitherTheBackKeyNorATapOutsideClosesIt)
         *stage, TOVRA::Parts { [] { return QList<NetworkManager::Interface> {}; }, &notice });
     app->addedToStage();
     // The application installs the real merge; this test only needs the hand-over.
-    SharedNoteMerge::setStart(
-        [this](const QString &name, const QString &sender) { merges.append({ name, sender }); });
+    SharedNoteMerge::setStart([this](const QString &name, const QString &sender) {
+        merges.append({ name, sender });
+    });
     stage->screens()->pushScreen([] { return new PlaceholderScreen("UserChatView"); });
     QPointer<Popup_> popup = openMerging();
     ASSERT_TRUE(popup);
