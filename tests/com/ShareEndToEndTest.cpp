@@ -25,6 +25,7 @@
 #include "sqlite/SqliteConnection.h"
 #include "support/AppOnInstall.h"
 #include "support/QtPrinters.h"
+#include "support/ServerAccounts.h"
 #include "support/ServerInstallHarness.h"
 #include "support/SyntheticPicture.h"
 #include "support/TempAppDir.h"
@@ -56,16 +57,7 @@ constexpr int kWaitMs = 20000;
 
 const QString kPopupName = QString(DownloadingSharedNotePopup::NAME);
 
-// An account made beside the app, by the raw requests of another install.
-struct Account
-{
-    AppInstall *install = nullptr;
-    QString name;
-    QString email;
-    QString password;
-    QString userId;
-    QString registration;
-};
+using Account = ServerAccount;
 
 // What Ann's note holds, by id.
 struct SharedNote
@@ -164,58 +156,6 @@ protected:
 
     // --- Accounts ------------------------------------------------------------
 
-    QString mailedCode(const QString &email)
-    {
-        const QRegularExpression line(
-            QStringLiteral("^mail to %1: Your Tovra sign-up code: .*\\b([0-9]{5})\\b")
-                .arg(QRegularExpression::escape(email)));
-        const QStringList mails = net.mails();
-        for (auto it = mails.crbegin(); it != mails.crend(); ++it)
-            if (const auto m = line.match(*it); m.hasMatch())
-                return m.captured(1);
-        return {};
-    }
-
-    static QString raw(AppInstall &install, const char *call, const QString &text)
-    {
-        const std::optional<QString> got = install.send(QString::fromLatin1(call), text, kWaitMs);
-        EXPECT_TRUE(got.has_value()) << call << " " << text.toStdString();
-        return got.value_or(QString());
-    }
-
-    Account rawSignUp(const QString &name, const QString &email, const QString &password)
-    {
-        Account a { &net.add(), name, email, password, {}, {} };
-        EXPECT_TRUE(a.install->connect(kWaitMs));
-        const QString form = name + u'^' + email + u'^' + password;
-        EXPECT_EQ(raw(*a.install, "Register", "FIRST_VERIFICATION^" + form),
-            "EMAIL_ID_AVAILABLE^NOT_FOUND");
-        const QStringList sent = raw(*a.install, "Register", "REGISTER_NEW^" + form).split(u'^');
-        EXPECT_EQ(sent.value(0), "VERIFICATION_CODE_SENT");
-        a.registration = sent.value(1);
-        a.userId = sent.value(2);
-        EXPECT_EQ(raw(*a.install, "Register",
-                      QStringList { "VERIFY_CODE", mailedCode(email), email, password,
-                          a.registration, a.userId, "02:00:00:00:00:99" }
-                          .join(u'^')),
-            "VALID_USER_CONFIRMED");
-        return a;
-    }
-
-    void befriend(const Account &from, const Account &to)
-    {
-        const QString sent = raw(*from.install, "SendMessage",
-            QStringList { "0", from.email, from.name, to.email, from.userId, "Hi", to.name,
-                from.registration, "CONTACT_REQUEST" }
-                .join(u'^'));
-        ASSERT_TRUE(sent.startsWith("CONTACT_REQUEST_SENT^")) << sent.toStdString();
-        const QString accepted = raw(*to.install, "SendMessage",
-            QStringList { "0", to.email, to.name, from.email, to.userId, sent.section(u'^', 1, 1),
-                from.name, to.registration, "ACCEPT_REQUEST" }
-                .join(u'^'));
-        ASSERT_TRUE(accepted.startsWith("REQUEST_ACCEPT_RESPONSE_SENT^")) << accepted.toStdString();
-    }
-
     // One request of the running app through its push wrapper, and the reply.
     static QString appRequest(void (GCM::*call)(const QString &), const QString &text)
     {
@@ -261,9 +201,10 @@ protected:
     // afterwards.
     void annAndBobBuddies()
     {
-        ann = rawSignUp("Ann Lee", "ann@example.org", "Ann-Pass-1");
-        bob = rawSignUp("Bob Stone", "bob@example.org", "Bob-Pass-2");
-        ASSERT_NO_FATAL_FAILURE(befriend(ann, bob));
+        ServerAccounts accounts(net);
+        ann = accounts.signUp("Ann Lee", "ann@example.org", "Ann-Pass-1");
+        bob = accounts.signUp("Bob Stone", "bob@example.org", "Bob-Pass-2");
+        ASSERT_NO_FATAL_FAILURE(ServerAccounts::befriend(ann, bob));
         ASSERT_NO_FATAL_FAILURE(signIn(*phoneB, bob));
         ASSERT_NO_FATAL_FAILURE(signIn(*phoneA, ann));
     }
