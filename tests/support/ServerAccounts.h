@@ -72,10 +72,11 @@ public:
                           a.registration, a.userId, "02:00:00:00:00:99" }
                           .join(u'^')),
             "VALID_USER_CONFIRMED");
-        if (pullShareInfo)
+        if (pullShareInfo) {
             EXPECT_EQ(raw(*a.install, "Register",
                           "DOWNLOAD_REQUEST_DATA^" + a.userId + u'^' + email + u'^' + email),
                 "SET_UP_SHARE_INFO");
+        }
         return a;
     }
 
