@@ -15,6 +15,7 @@
 #include "com/vemtik/nativeExtension/Android/GCM.h"
 #include "storage/ProtectedStorage.h"
 #include "support/AppOnInstall.h"
+#include "support/AppSignIn.h"
 #include "support/ServerAccounts.h"
 #include "support/ServerInstallHarness.h"
 #include "support/TempAppDir.h"
@@ -202,16 +203,7 @@ protected:
     // One request of the running app through its push wrapper, and the reply.
     static QString appRequest(void (GCM::*send)(const QString &), const QString &text)
     {
-        GCM *gcm = AppModel::getInstance().gcmLib;
-        QObject receiver;
-        QStringList replies;
-        gcm->addEventListener(
-            GCMEvent::REGISTER, &receiver, [&](const GCMEvent &e) { replies << e.data; });
-        (gcm->*send)(text);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !replies.isEmpty(); }, kWaitMs))
-            << text.toStdString();
-        gcm->removeEventListeners(&receiver);
-        return replies.value(0);
+        return AppSignIn::request(send, text);
     }
 
     // --- Flows through the pop-up ---------------------------------------------
@@ -486,21 +478,8 @@ TEST_F(AccountEndToEndTest, FirstLoginPullStoresTheServersGroupsMembersAndProfil
     ASSERT_FALSE(saved.contains("ERROR")) << saved.toStdString();
 
     // Dee signs in on another phone; the identity is stored as a sign-in stores it.
-    ASSERT_NO_FATAL_FAILURE(startApp(*phoneB));
+    ASSERT_NO_FATAL_FAILURE(AppSignIn::signIn(*phoneB, dee));
     AppModel &model = AppModel::getInstance();
-    const QString signedIn = appRequest(&GCM::RegisterGCM,
-        AccountProtocol::userSignIn(dee.email, dee.password, model.deviceMACAddress));
-    const auto identity = AccountProtocol::identityOf(signedIn, dee.email);
-    ASSERT_TRUE(identity) << signedIn.toStdString();
-    model.gcmRegisteredUsername = identity->name;
-    model.gcmRegisteredEmailID = identity->email;
-    model.gcmRegisteredUserID = identity->userId;
-    model.gcmRegistrationID = identity->registrationId;
-    ConfigDAO().AddGCMRegistrationData();
-    ASSERT_TRUE(settleMainConnection(kWaitMs));
-    ASSERT_EQ(appRequest(&GCM::RegisterGCM,
-                  AccountProtocol::downloadUserData(identity->userId, identity->email)),
-        "SET_UP_SHARE_INFO");
 
     FirstLoginPull pull;
     QSignalSpy finished(&pull, &FirstLoginPull::finished);

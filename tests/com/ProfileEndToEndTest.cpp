@@ -23,6 +23,7 @@
 #include "com/views/profile/ProfileSave.h"
 #include "com/views/profile/ProfileView.h"
 #include "support/AppOnInstall.h"
+#include "support/AppSignIn.h"
 #include "support/ServerAccounts.h"
 #include "support/ServerInstallHarness.h"
 #include "support/SyntheticPicture.h"
@@ -173,41 +174,12 @@ protected:
     // One request of the running app through its push wrapper, and the reply.
     static QString appRequest(const QString &text)
     {
-        GCM *gcm = AppModel::getInstance().gcmLib;
-        QObject receiver;
-        QStringList replies;
-        gcm->addEventListener(
-            GCMEvent::REGISTER, &receiver, [&](const GCMEvent &e) { replies << e.data; });
-        gcm->RegisterGCM(text);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !replies.isEmpty(); }, kWaitMs))
-            << text.toStdString();
-        gcm->removeEventListeners(&receiver);
-        return replies.value(0);
+        return AppSignIn::request(&GCM::RegisterGCM, text);
     }
-
-    static void startApp(AppOnInstall &phone)
-    {
-        ASSERT_TRUE(phone.start()) << phone.errorText().toStdString();
-        AppModel::getInstance().bWIFIConnected = true;
-    }
-
-    // The app signs in as the sign-in pop-up does and pulls its buddies.
+    static void startApp(AppOnInstall &phone) { AppSignIn::start(phone); }
     static void signIn(AppOnInstall &phone, const Account &account)
     {
-        ASSERT_NO_FATAL_FAILURE(startApp(phone));
-        AppModel &model = AppModel::getInstance();
-        const QString reply = appRequest(
-            AccountProtocol::userSignIn(account.email, account.password, model.deviceMACAddress));
-        const auto identity = AccountProtocol::identityOf(reply, account.email);
-        ASSERT_TRUE(identity) << reply.toStdString();
-        model.gcmRegisteredUsername = identity->name;
-        model.gcmRegisteredEmailID = identity->email;
-        model.gcmRegisteredUserID = identity->userId;
-        model.gcmRegistrationID = identity->registrationId;
-        ConfigDAO().AddGCMRegistrationData();
-        ASSERT_TRUE(settleMainConnection(kWaitMs));
-        ASSERT_EQ(appRequest(AccountProtocol::downloadUserData(identity->userId, identity->email)),
-            "SET_UP_SHARE_INFO");
+        AppSignIn::signIn(phone, account);
     }
 
     static testing::AssertionResult configHolds(

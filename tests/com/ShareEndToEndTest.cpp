@@ -24,6 +24,7 @@
 #include "com/vemtik/nativeExtension/Android/GCM.h"
 #include "sqlite/SqliteConnection.h"
 #include "support/AppOnInstall.h"
+#include "support/AppSignIn.h"
 #include "support/QtPrinters.h"
 #include "support/ServerAccounts.h"
 #include "support/ServerInstallHarness.h"
@@ -159,42 +160,12 @@ protected:
     // One request of the running app through its push wrapper, and the reply.
     static QString appRequest(void (GCM::*call)(const QString &), const QString &text)
     {
-        GCM *gcm = AppModel::getInstance().gcmLib;
-        QObject receiver;
-        QStringList replies;
-        gcm->addEventListener(
-            GCMEvent::REGISTER, &receiver, [&](const GCMEvent &e) { replies << e.data; });
-        (gcm->*call)(text);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !replies.isEmpty(); }, kWaitMs))
-            << text.toStdString();
-        gcm->removeEventListeners(&receiver);
-        return replies.value(0);
+        return AppSignIn::request(call, text);
     }
-
-    static void startApp(AppOnInstall &phone)
-    {
-        ASSERT_TRUE(phone.start()) << phone.errorText().toStdString();
-        AppModel::getInstance().bWIFIConnected = true;
-    }
-
-    // The app signs in as the sign-in pop-up does and pulls its buddies.
+    static void startApp(AppOnInstall &phone) { AppSignIn::start(phone); }
     static void signIn(AppOnInstall &phone, const Account &account)
     {
-        ASSERT_NO_FATAL_FAILURE(startApp(phone));
-        AppModel &model = AppModel::getInstance();
-        const QString reply = appRequest(&GCM::RegisterGCM,
-            AccountProtocol::userSignIn(account.email, account.password, model.deviceMACAddress));
-        const auto identity = AccountProtocol::identityOf(reply, account.email);
-        ASSERT_TRUE(identity) << reply.toStdString();
-        model.gcmRegisteredUsername = identity->name;
-        model.gcmRegisteredEmailID = identity->email;
-        model.gcmRegisteredUserID = identity->userId;
-        model.gcmRegistrationID = identity->registrationId;
-        ConfigDAO().AddGCMRegistrationData();
-        ASSERT_TRUE(settleMainConnection(kWaitMs));
-        ASSERT_EQ(appRequest(&GCM::RegisterGCM,
-                      AccountProtocol::downloadUserData(identity->userId, identity->email)),
-            "SET_UP_SHARE_INFO");
+        AppSignIn::signIn(phone, account);
     }
 
     // Ann and Bob, buddies, both signed in on their phones; Ann's app runs
