@@ -24,6 +24,7 @@
 #include "com/views/profile/ProfileView.h"
 #include "support/AppOnInstall.h"
 #include "support/AppSignIn.h"
+#include "support/EndToEndFiles.h"
 #include "support/ServerAccounts.h"
 #include "support/ServerInstallHarness.h"
 #include "support/SyntheticPicture.h"
@@ -50,6 +51,10 @@
 #include <memory>
 
 namespace {
+
+using EndToEndFiles::fileBytes;
+using EndToEndFiles::photoJpeg;
+using EndToEndFiles::placeFile;
 
 constexpr int kWaitMs = 15000;
 
@@ -207,12 +212,6 @@ protected:
         return got;
     }
 
-    static QByteArray fileBytes(const QString &path)
-    {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
-
     // The largest difference of one colour channel over two same-sized
     // pictures; -1 when the sizes differ.
     static int largestDifference(const QImage &a, const QImage &b)
@@ -251,23 +250,6 @@ protected:
         QObject::connect(&phoneB->install().channel(), &DesktopServerChannel::pushed, &listener,
             [this](const QString &text) { pushedToB << text; });
         ASSERT_NO_FATAL_FAILURE(signIn(*phoneA, ann));
-    }
-
-    static QByteArray photoJpeg(int width, int height)
-    {
-        const QImage photo = SyntheticPicture::photo(width, height).toImage();
-        return JPEGEncoder(90).encode(BitmapData::fromImage(photo));
-    }
-
-    // The file a pick leaves in the media folder of the running app, or of
-    // another install.
-    static void placeFile(const QString &path, const QByteArray &bytes)
-    {
-        ASSERT_FALSE(path.isEmpty());
-        ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        ASSERT_EQ(file.write(bytes), bytes.size());
     }
 
     static ProfileSaveValues newValues(const QString &pictureName)

@@ -25,6 +25,7 @@
 #include "sqlite/SqliteConnection.h"
 #include "support/AppOnInstall.h"
 #include "support/AppSignIn.h"
+#include "support/EndToEndFiles.h"
 #include "support/QtPrinters.h"
 #include "support/ServerAccounts.h"
 #include "support/ServerInstallHarness.h"
@@ -53,6 +54,10 @@ static void PrintTo(const QVariant &value, std::ostream *os)
 }
 
 namespace {
+
+using EndToEndFiles::fileBytes;
+using EndToEndFiles::photoJpeg;
+using EndToEndFiles::placeFile;
 
 constexpr int kWaitMs = 20000;
 
@@ -181,27 +186,6 @@ protected:
     }
 
     // --- Files and rows ----------------------------------------------------------
-
-    static QByteArray photoJpeg(int width, int height)
-    {
-        const QImage photo = SyntheticPicture::photo(width, height).toImage();
-        return JPEGEncoder(90).encode(BitmapData::fromImage(photo));
-    }
-
-    static void placeFile(const QString &path, const QByteArray &bytes)
-    {
-        ASSERT_FALSE(path.isEmpty());
-        ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        ASSERT_EQ(file.write(bytes), bytes.size());
-    }
-
-    static QByteArray fileBytes(const QString &path)
-    {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
 
     static QString canonical(const QString &path) { return QFileInfo(path).canonicalFilePath(); }
 

@@ -8,7 +8,6 @@
 #include "com/model/DataModel/EventReminderDAO.h"
 #include "com/model/DataModel/LocationDAO.h"
 #include "com/model/DataModel/NoteAttachmentDAO.h"
-#include "com/model/DataModel/NoteShareHistory.h"
 #include "com/model/DataModel/NotebookDAO.h"
 #include "com/model/DataModel/NotesDAO.h"
 #include "com/model/DataModel/TodoListDAO.h"
@@ -321,10 +320,7 @@ void AlertPopup::confirm()
         if (model.topPopup() == this)
             model.removePopup(this);
         NotesDAO().updateIsNoteDeletedStatus(model.sharedNoteID);
-        Popup *download = UiRegistry::createPopup(NoteShareHistory::DOWNLOADING_SHARED_NOTE_POPUP,
-            QVariantMap { { QStringLiteral("sharedNoteID"), model.sharedNoteID },
-                { QStringLiteral("sharedID"), model.sharedID } });
-        download->open(owner(), true);
+        SharedNoteDownload::open(owner(), model.sharedID, model.sharedNoteID);
     } else if (kind == PLAY_SERVICE) {
         SystemBrowser::openStorePage(PLAY_SERVICES_PACKAGE);
     } else {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "com/components/popups/DialogLook.h"
+#include "com/utils/share/SharedNoteDownload.h"
 #include "ui/Popup.h"
 
 #include <QString>
@@ -59,9 +60,7 @@ public:
     static constexpr QLatin1StringView ON_DISCARD { "ON_DISCARD" };
     static constexpr QLatin1StringView NOTE_EDIT { "NOTE_EDIT" };
 
-    static constexpr QLatin1StringView MERGE_RUNNING {
-        "Another shared note retrieval in process.. "
-    };
+    static constexpr QLatin1StringView MERGE_RUNNING = SharedNoteDownload::MERGE_RUNNING;
     static constexpr QLatin1StringView PLAY_SERVICES_PACKAGE { "com.google.android.gms" };
 
     explicit AlertPopup(QWidget *parent = nullptr);

@@ -7,6 +7,7 @@
 #include "com/model/DataModel/NotesDAO.h"
 #include "com/model/DataModel/SharePackageWork.h"
 #include "com/utils/share/FileTransferProtocol.h"
+#include "com/utils/share/SharedNoteDownload.h"
 #include "com/vemtik/nativeExtension/Android/GCM.h"
 #include "com/vemtik/nativeExtension/Android/GCMEvent.h"
 #include "com/vemtik/nativeExtension/Android/ToastNotification.h"
@@ -30,7 +31,6 @@ constexpr QLatin1StringView kShareDBnUpload { "shareDBnUpload" };
 constexpr QLatin1StringView kUploadingFiles { "Uploading file... " };
 constexpr QLatin1StringView kSendingNote { "Sending note..." };
 constexpr QLatin1StringView kNoConnectionToast { "\nOops.. Tovra finds no data connection\n" };
-constexpr QLatin1StringView kRetrievalRunning { "Another shared note retrieval in process.. " };
 constexpr int kRepeats = int(std::size(SharePackageWork::REPEAT_DELAYS_MS));
 
 QString text(const QVariantMap &row, const char *column)
@@ -423,7 +423,7 @@ void ShareDAO::isSharedNoteViewed(const QString &shareID, const QString &noteID)
         return;
     }
     if (AppModel::getInstance().isMergingShareDB) {
-        ToastNotification::ShowToastMessage(kRetrievalRunning);
+        ToastNotification::ShowToastMessage(SharedNoteDownload::MERGE_RUNNING);
         return;
     }
     OptionDataClass data;

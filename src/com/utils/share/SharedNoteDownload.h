@@ -11,9 +11,6 @@ class QWidget;
 class SharedNoteDownload
 {
 public:
-    static constexpr QLatin1StringView POPUP { "DownloadingSharedNotePopup" };
-    static constexpr QLatin1StringView OPEN_DOWNLOAD_POPUP { "OPEN_DOWNLOAD_POPUP" };
-    static constexpr QLatin1StringView START_SHARE_DOWNLOAD { "START_SHARE_DOWNLOAD" };
     static constexpr QLatin1StringView MERGE_RUNNING {
         "Another shared note retrieval in process.. "
     };
