@@ -10,6 +10,7 @@
 #include "com/components/popups/ErrorPopup.h"
 #include "com/components/popups/GCM_Share/DownloadingSharedNotePopup.h"
 #include "com/components/popups/GCM_Share/GCM_Register_SharePopup.h"
+#include "com/components/popups/GCM_Share/NoteShareSend.h"
 #include "com/components/popups/GCM_Share/TakeMorePopup.h"
 #include "com/components/popups/InputPopup.h"
 #include "com/components/popups/ItemOptionPopup.h"
@@ -181,6 +182,7 @@ TOVRA::TOVRA(Stage &stage, Parts parts, QObject *parent)
     TakeMorePopup::registerWithUi();
     GCM_Register_SharePopup::registerWithUi();
     DownloadingSharedNotePopup::registerWithUi();
+    NoteShareSend::installAbortHook();
     VoiceCommandRenderer::registerWithUi();
     ListenInSearchPopup::registerWithUi();
     SelectNotePopup::registerWithUi();
