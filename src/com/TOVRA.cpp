@@ -10,6 +10,7 @@
 #include "com/components/popups/ErrorPopup.h"
 #include "com/components/popups/GCM_Share/DownloadingSharedNotePopup.h"
 #include "com/components/popups/GCM_Share/GCM_Register_SharePopup.h"
+#include "com/components/popups/GCM_Share/NoteShareSend.h"
 #include "com/components/popups/GCM_Share/ShareNotePopup.h"
 #include "com/components/popups/GCM_Share/TakeMorePopup.h"
 #include "com/components/popups/InputPopup.h"
@@ -183,6 +184,7 @@ TOVRA::TOVRA(Stage &stage, Parts parts, QObject *parent)
     GCM_Register_SharePopup::registerWithUi();
     DownloadingSharedNotePopup::registerWithUi();
     ShareNotePopup::registerWithUi();
+    NoteShareSend::installAbortHook();
     VoiceCommandRenderer::registerWithUi();
     ListenInSearchPopup::registerWithUi();
     SelectNotePopup::registerWithUi();
