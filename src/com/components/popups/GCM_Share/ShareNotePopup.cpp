@@ -318,6 +318,7 @@ void ShareNotePopup::placeShareButton()
     const int barWidth = width() - 2 * BAR_MARGIN;
     m_btnBarShare->setFixedWidth(
         qMax(1, m_noBuddies ? barWidth * ADD_BUDDY_PERCENT / 100 : barWidth));
+    m_shareHg->layout()->activate();
 }
 
 // --- List answers ---
@@ -542,16 +543,12 @@ void ShareNotePopup::onClosed()
     m_searchOpen = false;
     if (Stage *s = stage())
         s->softKeyboardNotice().removeEventListeners(this);
-    // The flows listen to the share events for the dialog; a PDF on its way
-    // goes on without it.
+    // The flows listen to the share events for the dialog and go with it; a
+    // PDF on its way goes on without it.
     if (m_chat && m_chat->release()) {
         m_chat->setParent(nullptr);
         m_chat = nullptr;
     }
-    if (m_notes)
-        model.removeEventListeners(m_notes);
-    if (m_chat)
-        model.removeEventListeners(m_chat);
 
     model.isSharingNote = false;
     if (Stage *s = stage())

@@ -493,7 +493,7 @@ TEST_F(ShareNotePopupTest, AMultipleShareStartsOnItsFirstNoteAndForgetsItOnClosi
 
 TEST_F(ShareNotePopupTest, ClosingForgetsTheDeviceIdentityOnlyWhenNobodyIsSignedIn)
 {
-    for (const QString signedIn : { QString(), QString("me@example.org") }) {
+    for (const QString &signedIn : { QString(), QString("me@example.org") }) {
         SCOPED_TRACE(signedIn.toStdString());
         makeStage(kNoteEditor);
         model.gcmRegisteredEmailID = signedIn;
