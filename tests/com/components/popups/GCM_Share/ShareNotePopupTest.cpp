@@ -2,6 +2,7 @@
 
 #include "com/TOVRA.h"
 #include "com/components/controls/WorkingLabel.h"
+#include "com/components/popups/GCM_Share/NoteShareSend.h"
 #include "com/components/popups/PopupStackBinding.h"
 #include "com/components/renderers/sharedNotes/ContactsRenderer.h"
 #include "com/model/ResolutionManager.h"
@@ -560,6 +561,101 @@ TEST_F(ShareNotePopupTest, TheFlowsDriveTheStripTheControlsAndTheClosing)
     host->closeShare();
     EXPECT_FALSE(popup->isOpen());
     EXPECT_TRUE(model.popupArray.isEmpty());
+}
+
+// Share through the real note path: the copy, the builder's package upload
+// (answered by the native double), the NOTE message and one row per buddy.
+TEST_F(ShareNotePopupTest, ShareSendsEachNoteToThePickedBuddiesAndRecordsThem)
+{
+    struct Note
+    {
+        QString id;
+        QString title;
+        QString reply;
+    };
+    struct Case
+    {
+        const char *what;
+        QString screen;
+        QVariantMap fields;
+        QList<Note> notes;
+        QString notice;
+        QString noteIDAfter;
+    };
+    const Case cases[] {
+        { "the open note", kNoteEditor, { { "noteTitle", "Trip notes" } },
+            { { "N1", "Trip notes", "NOTE_SHARED^501,502" } },
+            QString(NoteShareSend::NOTE_SHARED), "N1" },
+        { "two ticked notes", kShareCentral,
+            { { "isMultipleNoteShare", true }, { "selectedNoteIDs", "N2^N3" },
+                { "selectedNoteTitles", "Second^Third" } },
+            { { "N2", "Second", "NOTE_SHARED^601,602" }, { "N3", "Third", "NOTE_SHARED^603,604" } },
+            QString(NoteShareSend::NOTES_SHARED), "" },
+    };
+    partner("ann@example.org", "Ann Lee", "11:00");
+    partner("bob@example.org", "Bob Stone", "10:00");
+    for (const char *id : { "N1", "N2", "N3" })
+        addNote(id, "2026-03-01 08:00:00.000");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        model.noteID = "N1";
+        makeStage(c.screen);
+        QPointer<ShareNotePopup> popup = open(c.fields);
+        ASSERT_TRUE(popup);
+        // As the rows hand over the two ticked buddies.
+        popup->setPicked({ { "ann@example.org", "Ann Lee", {} }, { "bob@example.org", "Bob Stone", {} } });
+        QTest::mouseClick(popup->btnBarShare(), Qt::LeftButton);
+        EXPECT_TRUE(model.isSharingNote);
+        EXPECT_TRUE(popup->hgLoading()->isVisible());
+        EXPECT_EQ(popup->hgLoading()->loadingLbl()->text(), "Sharing Note ...");
+        EXPECT_FALSE(popup->rList()->isEnabled());
+        EXPECT_FALSE(popup->btnSearch()->isEnabled());
+        EXPECT_FALSE(popup->btnBarShare()->isEnabled());
+
+        for (const Note &n : c.notes) {
+            SCOPED_TRACE(n.id.toStdString());
+            const auto sent = [this](const QString &function, const QString &ending) {
+                QStringList out;
+                for (const auto &call : bridge.callsTo("GCM"))
+                    if (call.function == function && call.text().endsWith(ending))
+                        out << call.text();
+                return out;
+            };
+            const qsizetype uploads = sent("FileTransfer", "^UPLOAD").size();
+            const qsizetype messages = sent("SendMessage", "^NOTE").size();
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] { return sent("FileTransfer", "^UPLOAD").size() > uploads; }, kWaitMs))
+                << "the package of " << n.id.toStdString() << " never went up";
+            bridge.notify("GCM", "FILE_TRANSFER", "FILE_UPLOADED^77");
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] { return sent("SendMessage", "^NOTE").size() > messages; }, kWaitMs));
+            const QStringList fields = sent("SendMessage", "^NOTE").last().split('^');
+            ASSERT_EQ(fields.size(), 9);
+            EXPECT_EQ(fields[0], "Ann Lee;Bob Stone");
+            EXPECT_EQ(fields[3], "ann@example.org;bob@example.org");
+            EXPECT_EQ(fields[4], n.id);
+            EXPECT_EQ(fields[5], n.title);
+            EXPECT_EQ(fields[6], model.sharedDbName);
+            bridge.notify("GCM", "SEND_MESSAGE", n.reply);
+            const QList<QVariantMap> rows = alertQuery(
+                "SELECT ShareID, FriendsEmailID, NoteTitle FROM ShareHistory "
+                "WHERE NoteID = ? AND NotificationType = 'NOTE' ORDER BY ShareID",
+                { n.id });
+            ASSERT_EQ(rows.size(), 2);
+            const QStringList ids = n.reply.section('^', 1).split(',');
+            EXPECT_EQ(rows[0].value("ShareID").toString(), ids[0]);
+            EXPECT_EQ(rows[0].value("FriendsEmailID"), "ann@example.org");
+            EXPECT_EQ(rows[1].value("ShareID").toString(), ids[1]);
+            EXPECT_EQ(rows[1].value("FriendsEmailID"), "bob@example.org");
+            EXPECT_EQ(rows[1].value("NoteTitle"), n.title);
+        }
+        deferredDeletes();
+        EXPECT_TRUE(popup.isNull());
+        EXPECT_TRUE(model.popupArray.isEmpty());
+        EXPECT_FALSE(model.isSharingNote);
+        EXPECT_TRUE(toasts().contains(c.notice));
+        EXPECT_EQ(model.noteID, c.noteIDAfter);
+    }
 }
 
 // The application's back key, as TOVRA registers it.
