@@ -11,6 +11,7 @@
 #include "com/components/popups/GCM_Share/DownloadingSharedNotePopup.h"
 #include "com/components/popups/GCM_Share/GCM_Register_SharePopup.h"
 #include "com/components/popups/GCM_Share/NoteShareSend.h"
+#include "com/components/popups/GCM_Share/ShareNotePopup.h"
 #include "com/components/popups/GCM_Share/TakeMorePopup.h"
 #include "com/components/popups/InputPopup.h"
 #include "com/components/popups/ItemOptionPopup.h"
@@ -182,6 +183,7 @@ TOVRA::TOVRA(Stage &stage, Parts parts, QObject *parent)
     TakeMorePopup::registerWithUi();
     GCM_Register_SharePopup::registerWithUi();
     DownloadingSharedNotePopup::registerWithUi();
+    ShareNotePopup::registerWithUi();
     NoteShareSend::installAbortHook();
     VoiceCommandRenderer::registerWithUi();
     ListenInSearchPopup::registerWithUi();
