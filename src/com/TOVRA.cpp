@@ -8,6 +8,7 @@
 #include "com/components/popups/AlertPopup.h"
 #include "com/components/popups/AttachCommentPopup.h"
 #include "com/components/popups/ErrorPopup.h"
+#include "com/components/popups/GCM_Share/AddContactsPopUp.h"
 #include "com/components/popups/GCM_Share/DownloadingSharedNotePopup.h"
 #include "com/components/popups/GCM_Share/GCM_Register_SharePopup.h"
 #include "com/components/popups/GCM_Share/NoteShareSend.h"
@@ -184,6 +185,7 @@ TOVRA::TOVRA(Stage &stage, Parts parts, QObject *parent)
     GCM_Register_SharePopup::registerWithUi();
     DownloadingSharedNotePopup::registerWithUi();
     ShareNotePopup::registerWithUi();
+    AddContactsPopUp::registerWithUi();
     NoteShareSend::installAbortHook();
     VoiceCommandRenderer::registerWithUi();
     ListenInSearchPopup::registerWithUi();
