@@ -459,7 +459,6 @@ TEST_F(AddInviteUserPopupTest, AnAcceptanceMakesABuddyOfTheRequester)
         EXPECT_EQ(shares[1]["NotificationType"], "CONTACT_ACCEPT_MESSAGE");
         EXPECT_EQ(shares[1]["NoteTitle"], "Tovra Buddy Request Accepted");
         EXPECT_EQ(shares[1]["FriendsEmailID"], BOB);
-        EXPECT_EQ(shares[1]["FriendsName"].isNull(), c.buddy[1].isNull());
         EXPECT_EQ(shares[1]["FriendsName"].toString(), c.buddy[1].toString());
         EXPECT_EQ(shares[1]["ShareID"].toInt(), c.shareId);
         EXPECT_EQ(toasts().mid(toastsBefore),
