@@ -9,6 +9,7 @@
 #include "com/components/popups/AttachCommentPopup.h"
 #include "com/components/popups/ErrorPopup.h"
 #include "com/components/popups/GCM_Share/AddContactsPopUp.h"
+#include "com/components/popups/GCM_Share/AddInviteUserPopup.h"
 #include "com/components/popups/GCM_Share/DownloadingSharedNotePopup.h"
 #include "com/components/popups/GCM_Share/GCM_Register_SharePopup.h"
 #include "com/components/popups/GCM_Share/NoteShareSend.h"
@@ -187,6 +188,7 @@ TOVRA::TOVRA(Stage &stage, Parts parts, QObject *parent)
     ShareNotePopup::registerWithUi();
     AddContactsPopUp::registerWithUi();
     NoteShareSend::installAbortHook();
+    AddInviteUserPopup::registerWithUi();
     VoiceCommandRenderer::registerWithUi();
     ListenInSearchPopup::registerWithUi();
     SelectNotePopup::registerWithUi();
