@@ -181,7 +181,7 @@ void runFind(benchmark::State &state, int rows, const QString &text)
     sqlite3_open_v2(DatabaseConnectionManager::alertDatabasePath().toUtf8().constData(), &bare,
         SQLITE_OPEN_READONLY, nullptr);
     {
-        StatementTrace::Replay replay(bare, traced, "");
+        StatementTrace::Replay replay(bare, traced, "TYPE");
         const int matched = replay.isValid() ? replay.run() : -1;
         if (matched <= 0) {
             state.SkipWithError("the bare replay does not run the Find's statement");

@@ -360,6 +360,11 @@ void FindUserPopup::onGetPhonebookHandler(const GCMEvent &event)
     if (m_gcm)
         m_gcm->takeAnswer(event, this, &FindUserPopup::onGetPhonebookHandler);
     AppModel::getInstance().isPhonebookLoaded = true;
+    // Switched to the server meanwhile: phone-book rows have no place there.
+    if (!m_phonebookSelected) {
+        hideBusy();
+        return;
+    }
     queryPhoneBook(m_txtSearchField->text().trimmed());
 }
 

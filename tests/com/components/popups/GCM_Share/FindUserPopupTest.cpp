@@ -232,6 +232,21 @@ TEST_F(FindUserPopupTest, PhoneBookIsFilledOncePerRunThenQueriedDirectly)
     EXPECT_EQ(gcmCalls("GetAllContactEmails").size(), 1) << "the device is read once per run";
 }
 
+TEST_F(FindUserPopupTest, AFillAnsweredAfterASwitchToTheServerShowsNoPhoneBookRows)
+{
+    const QPointer<P> popup = openPopup();
+    ASSERT_TRUE(popup);
+    find(popup, "ann");
+    addContact("Ann Lee", "ann@mail.test");
+    popup->hgGlobal_clickHandler();
+
+    reply("CONTACTS_DONE");
+    EXPECT_TRUE(model.isPhonebookLoaded) << "the table is filled all the same";
+    EXPECT_TRUE(popup->rows().isEmpty());
+    EXPECT_FALSE(busyShown(popup));
+    EXPECT_FALSE(model.gcmLib->hasEventListener(GCMEvent::REGISTER));
+}
+
 TEST_F(FindUserPopupTest, PhoneBookRowsComeInNameOrderWithTheirStatusAndWithoutTheUser)
 {
     model.isPhonebookLoaded = true;
