@@ -11,6 +11,7 @@
 #include "com/components/popups/GCM_Share/AddContactsPopUp.h"
 #include "com/components/popups/GCM_Share/AddInviteUserPopup.h"
 #include "com/components/popups/GCM_Share/DownloadingSharedNotePopup.h"
+#include "com/components/popups/GCM_Share/FindUserPopup.h"
 #include "com/components/popups/GCM_Share/GCM_Register_SharePopup.h"
 #include "com/components/popups/GCM_Share/NoteShareSend.h"
 #include "com/components/popups/GCM_Share/ShareNotePopup.h"
@@ -187,6 +188,7 @@ TOVRA::TOVRA(Stage &stage, Parts parts, QObject *parent)
     DownloadingSharedNotePopup::registerWithUi();
     ShareNotePopup::registerWithUi();
     AddContactsPopUp::registerWithUi();
+    FindUserPopup::registerWithUi();
     NoteShareSend::installAbortHook();
     AddInviteUserPopup::registerWithUi();
     VoiceCommandRenderer::registerWithUi();
