@@ -8,6 +8,7 @@
 #include "com/components/popups/AlertPopup.h"
 #include "com/components/popups/AttachCommentPopup.h"
 #include "com/components/popups/ErrorPopup.h"
+#include "com/components/popups/GCM_Share/DownloadingServerFilesPopup.h"
 #include "com/components/popups/GCM_Share/DownloadingSharedNotePopup.h"
 #include "com/components/popups/GCM_Share/GCM_Register_SharePopup.h"
 #include "com/components/popups/GCM_Share/TakeMorePopup.h"
@@ -181,6 +182,7 @@ TOVRA::TOVRA(Stage &stage, Parts parts, QObject *parent)
     TakeMorePopup::registerWithUi();
     GCM_Register_SharePopup::registerWithUi();
     DownloadingSharedNotePopup::registerWithUi();
+    DownloadingServerFilesPopup::registerWithUi();
     VoiceCommandRenderer::registerWithUi();
     ListenInSearchPopup::registerWithUi();
     SelectNotePopup::registerWithUi();
