@@ -11,6 +11,7 @@
 #include "com/components/popups/GCM_Share/DownloadingServerFilesPopup.h"
 #include "com/components/popups/GCM_Share/DownloadingSharedNotePopup.h"
 #include "com/components/popups/GCM_Share/GCM_Register_SharePopup.h"
+#include "com/components/popups/GCM_Share/NoteShareSend.h"
 #include "com/components/popups/GCM_Share/TakeMorePopup.h"
 #include "com/components/popups/InputPopup.h"
 #include "com/components/popups/ItemOptionPopup.h"
@@ -183,6 +184,7 @@ TOVRA::TOVRA(Stage &stage, Parts parts, QObject *parent)
     GCM_Register_SharePopup::registerWithUi();
     DownloadingSharedNotePopup::registerWithUi();
     DownloadingServerFilesPopup::registerWithUi();
+    NoteShareSend::installAbortHook();
     VoiceCommandRenderer::registerWithUi();
     ListenInSearchPopup::registerWithUi();
     SelectNotePopup::registerWithUi();

@@ -33,10 +33,18 @@ class NoteShareSend : public QObject
 public:
     static constexpr QLatin1StringView SHARING_NOTE { "Sharing Note ..." };
     static constexpr QLatin1StringView NOTE_SHARED { "\nNote Shared Successfully...\n" };
-    static constexpr QLatin1StringView NOTES_SHARED { "\nSelected Note(s) Shared Successfully...\n" };
-    static constexpr QLatin1StringView ITEMS_SHARED { "\nSelected item(s) shared Successfully...\n" };
-    static constexpr QLatin1StringView OFFLINE { "\nNo internet connection..Please connect & try again...\n" };
-    static constexpr QLatin1StringView NO_CONNECTION { "\nOops.. Tovra finds no data connection. Please try again...\n" };
+    static constexpr QLatin1StringView NOTES_SHARED {
+        "\nSelected Note(s) Shared Successfully...\n"
+    };
+    static constexpr QLatin1StringView ITEMS_SHARED {
+        "\nSelected item(s) shared Successfully...\n"
+    };
+    static constexpr QLatin1StringView OFFLINE {
+        "\nNo internet connection..Please connect & try again...\n"
+    };
+    static constexpr QLatin1StringView NO_CONNECTION {
+        "\nOops.. Tovra finds no data connection. Please try again...\n"
+    };
     static constexpr QLatin1StringView FAILED { "\nAn error occured... Please try again...\n" };
     static constexpr QLatin1StringView CANCELLED_IN_POPUP { "Note Sharing cancelled in popup..." };
 
@@ -52,10 +60,15 @@ public:
     // A note item of a forward, from the copy step: AppModel.noteID = noteID,
     // SyncStatus and the busy text "Sharing Note ...". Its recorded reply
     // emits itemRecorded(); a failure ends as the note path's failures do.
-    void sendNoteItem(const QList<ShareRecipient> &recipients, const QString &noteID,
-        const QString &noteTitle);
+    void sendNoteItem(
+        const QList<ShareRecipient> &recipients, const QString &noteID, const QString &noteTitle);
 
     bool isRunning() const;
+
+    // The progress line's cancel (WorkingLabel::abortShareFileUpload): a new
+    // share connection asks the transfer service to stop the upload, whose
+    // answer reaches the upload handler that waits. Installed once at start.
+    static void installAbortHook();
 
 Q_SIGNALS:
     // A forwarded note item's rows are written: the forward goes on.
