@@ -10,6 +10,7 @@
 #include "com/components/popups/ErrorPopup.h"
 #include "com/components/popups/GCM_Share/AddContactsPopUp.h"
 #include "com/components/popups/GCM_Share/AddInviteUserPopup.h"
+#include "com/components/popups/GCM_Share/DownloadingServerFilesPopup.h"
 #include "com/components/popups/GCM_Share/DownloadingSharedNotePopup.h"
 #include "com/components/popups/GCM_Share/FindUserPopup.h"
 #include "com/components/popups/GCM_Share/GCM_Register_SharePopup.h"
@@ -189,6 +190,7 @@ TOVRA::TOVRA(Stage &stage, Parts parts, QObject *parent)
     ShareNotePopup::registerWithUi();
     AddContactsPopUp::registerWithUi();
     FindUserPopup::registerWithUi();
+    DownloadingServerFilesPopup::registerWithUi();
     NoteShareSend::installAbortHook();
     AddInviteUserPopup::registerWithUi();
     VoiceCommandRenderer::registerWithUi();
