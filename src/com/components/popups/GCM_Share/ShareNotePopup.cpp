@@ -28,6 +28,7 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -36,11 +37,11 @@ using Sizes = ShareNotePopup::Sizes;
 
 // Where the density table says "layout", these are the layout's own.
 constexpr Sizes kSizes[] {
-    { 24, 18, 50, 60, 58, 44, 48, L("TovraIcon"), 79 }, // LOW
-    { 24, 18, 60, 70, 70, 50, 54, L("TovraIconMed"), 93 }, // MEDIUM
-    { 26, 20, 70, 80, 75, 60, 63, L("TovraIcon"), 109 }, // HIGH
-    { 30, 22, 80, 90, 80, 70, 74, L("TovraIcon"), 129 }, // VERY_HIGH
-    { 40, 28, 95, 110, 110, 95, 100, L("TovraIcon"), 164 }, // VERY_VERY_HIGH
+    { 24, 18, 50, 60, 58, 44, 48, L("TovraIcon") }, // LOW
+    { 24, 18, 60, 70, 70, 50, 54, L("TovraIconMed") }, // MEDIUM
+    { 26, 20, 70, 80, 75, 60, 63, L("TovraIcon") }, // HIGH
+    { 30, 22, 80, 90, 80, 70, 74, L("TovraIcon") }, // VERY_HIGH
+    { 40, 28, 95, 110, 110, 95, 100, L("TovraIcon") }, // VERY_VERY_HIGH
 };
 constexpr L kDensities[] { ResolutionManager::LOW, ResolutionManager::MEDIUM,
     ResolutionManager::HIGH, ResolutionManager::VERY_HIGH, ResolutionManager::VERY_VERY_HIGH };
@@ -303,7 +304,9 @@ void ShareNotePopup::applyDensity()
 
     DialogLook::setPixelFont(m_btnBarShare, s.shareFont, true);
     m_btnBarShare->setFixedHeight(s.shareHeight);
-    m_rList->setItemExtent(s.rowHeight);
+    // A pick row is as tall as its picture (or a button) and its margins.
+    const ContactsRenderer::Metrics row = ContactsRenderer::metricsFor(density);
+    m_rList->setItemExtent(row.top + row.bottom + std::max(row.picture, row.buttonHeight));
 }
 
 void ShareNotePopup::updateLayout(const QSize &stageSize)
@@ -494,8 +497,11 @@ void ShareNotePopup::registerNow()
 
 void ShareNotePopup::shareSelectedChats()
 {
-    if (m_chat)
-        m_chat->forward(selectedChatArr, m_recipients.value(0));
+    if (!m_chat)
+        return;
+    m_chat->forward(selectedChatArr, m_recipients.value(0));
+    if (!m_chat->noteTitle().isEmpty())
+        noteTitle = m_chat->noteTitle();
 }
 
 // The look-up opens over the dialog's own opener: the dialog is going.

@@ -68,7 +68,6 @@ public:
         int searchHeight;
         int searchBoxMaxHeight;
         QLatin1StringView logo;
-        int rowHeight; // a contact row: picture and its margins
     };
     static Sizes sizesFor(const QString &density);
 
