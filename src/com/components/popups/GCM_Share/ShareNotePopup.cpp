@@ -21,8 +21,8 @@
 #include "ui/Stage.h"
 #include "ui/UiRegistry.h"
 
-#include <QHBoxLayout>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
@@ -78,9 +78,8 @@ QWidget *pressedHighlight(QPushButton *button, const char *name)
 
 QPixmap fitted(const QImage &image, int height)
 {
-    return QPixmap::fromImage(image.height() > height
-            ? image.scaledToHeight(height, Qt::SmoothTransformation)
-            : image);
+    return QPixmap::fromImage(
+        image.height() > height ? image.scaledToHeight(height, Qt::SmoothTransformation) : image);
 }
 
 QString activeScreenName()
@@ -237,9 +236,15 @@ QString ShareNotePopup::strShareFriendNames() const
     return ShareMessageCodec::nameList(m_recipients);
 }
 
-ObservableList<QVariant> &ShareNotePopup::pickRecords() { return m_records; }
+ObservableList<QVariant> &ShareNotePopup::pickRecords()
+{
+    return m_records;
+}
 
-void ShareNotePopup::setPicked(const QList<ShareRecipient> &picked) { m_recipients = picked; }
+void ShareNotePopup::setPicked(const QList<ShareRecipient> &picked)
+{
+    m_recipients = picked;
+}
 
 // --- Opening ---
 
@@ -296,17 +301,24 @@ void ShareNotePopup::applyDensity()
     m_imgLogo->setPixmap(fitted(HeaderIconModel::getInstance().getIcon(s.logo), pictureHeight));
     m_bckImg->setPixmap(fitted(DDIconModel::getInstance().getIcon(L("Back")), pictureHeight));
     m_btnSearch->setFixedSize(s.headerButtonWidth, s.headerHeight);
-    const QImage &headerIcon = HeaderIconModel::getInstance().getIcon(
-        m_overChat ? L("Search") : L("AddContact"));
+    const QImage &headerIcon
+        = HeaderIconModel::getInstance().getIcon(m_overChat ? L("Search") : L("AddContact"));
     m_btnSearch->setIcon(QIcon(fitted(headerIcon, pictureHeight)));
     m_btnSearch->setIconSize(QSize(pictureHeight, pictureHeight));
     m_backArea->setFixedHeight(s.headerHeight);
+    fitBackArea();
 
     DialogLook::setPixelFont(m_btnBarShare, s.shareFont, true);
     m_btnBarShare->setFixedHeight(s.shareHeight);
     // A pick row is as tall as its picture (or a button) and its margins.
     const ContactsRenderer::Metrics row = ContactsRenderer::metricsFor(density);
     m_rList->setItemExtent(row.top + row.bottom + std::max(row.picture, row.buttonHeight));
+}
+
+// A button sizes itself by its own text, not by the pictures laid out in it.
+void ShareNotePopup::fitBackArea()
+{
+    m_backArea->setFixedWidth(m_backArea->layout()->sizeHint().width());
 }
 
 void ShareNotePopup::updateLayout(const QSize &stageSize)
@@ -390,6 +402,7 @@ void ShareNotePopup::openSearch()
     m_btnSearch->hide();
     m_searchBox->show();
     m_bckImg->show();
+    fitBackArea();
     m_txtSearch->setFocus(Qt::OtherFocusReason);
 }
 
@@ -406,6 +419,7 @@ void ShareNotePopup::closeSearch()
     m_btnSearch->show();
     m_searchBox->hide();
     m_bckImg->hide();
+    fitBackArea();
     m_txtSearch->clearFocus();
     // No longer followed: clearing asks nothing by itself.
     m_txtSearch->clear();
@@ -515,13 +529,25 @@ void ShareNotePopup::openLookUp()
 
 // --- What the send flows drive ---
 
-void ShareNotePopup::setStripShown(bool shown) { m_hgLoading->setVisible(shown); }
+void ShareNotePopup::setStripShown(bool shown)
+{
+    m_hgLoading->setVisible(shown);
+}
 
-void ShareNotePopup::setListEnabled(bool enabled) { m_rList->setEnabled(enabled); }
+void ShareNotePopup::setListEnabled(bool enabled)
+{
+    m_rList->setEnabled(enabled);
+}
 
-void ShareNotePopup::setHeaderButtonEnabled(bool enabled) { m_btnSearch->setEnabled(enabled); }
+void ShareNotePopup::setHeaderButtonEnabled(bool enabled)
+{
+    m_btnSearch->setEnabled(enabled);
+}
 
-void ShareNotePopup::setShareEnabled(bool enabled) { m_btnBarShare->setEnabled(enabled); }
+void ShareNotePopup::setShareEnabled(bool enabled)
+{
+    m_btnBarShare->setEnabled(enabled);
+}
 
 void ShareNotePopup::closeShare()
 {

@@ -148,7 +148,10 @@ protected:
 
     int toastCount(const QString &text) const { return int(toasts().count(text)); }
 
-    static void deferredDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+    static void deferredDeletes()
+    {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 };
 
 TEST_F(ShareNotePopupTest, EachModeShowsItsOwnControls)
@@ -196,8 +199,8 @@ TEST_F(ShareNotePopupTest, EachModeShowsItsOwnControls)
         EXPECT_TRUE(popup->btnSearch()->isVisible());
         EXPECT_FALSE(popup->txtSearch()->isVisible());
         EXPECT_FALSE(popup->hgLoading()->isVisible());
-        EXPECT_EQ(toastCount(QString(ShareNotePopup::PDF_NOTICE)) - noticesBefore,
-            c.pdfNotice ? 1 : 0);
+        EXPECT_EQ(
+            toastCount(QString(ShareNotePopup::PDF_NOTICE)) - noticesBefore, c.pdfNotice ? 1 : 0);
         // Its answer came on the picker channel, with the dialog on top.
         EXPECT_EQ(column(popup, "MyFriendsEmailID"), QStringList { "ann@example.org" });
         EXPECT_EQ(popup->geometry(), QRect(QPoint(0, 0), stage->size()));
@@ -297,8 +300,8 @@ TEST_F(ShareNotePopupTest, WithNoBuddiesOffersTheLookUp)
             EXPECT_TRUE(popup->isOpen());
             model.bWIFIConnected = true;
         }
-        QTest::mouseClick(c.throughShare ? static_cast<QWidget *>(popup->btnBarShare())
-                                         : popup->btnSearch(),
+        QTest::mouseClick(
+            c.throughShare ? static_cast<QWidget *>(popup->btnBarShare()) : popup->btnSearch(),
             Qt::LeftButton);
         deferredDeletes();
         EXPECT_TRUE(popup.isNull());
@@ -393,8 +396,8 @@ TEST_F(ShareNotePopupTest, TheHeaderButtonAndBackAreaShowAPressedHighlight)
         QTest::mousePress(p.button, Qt::LeftButton, {}, inside);
         EXPECT_TRUE(p.highlight->isVisible());
         // Sliding off takes it down; lifting elsewhere taps nothing.
-        QMouseEvent leave(QEvent::MouseMove, QPointF(-50, -50), p.button->mapToGlobal(QPointF(-50, -50)),
-            Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent leave(QEvent::MouseMove, QPointF(-50, -50),
+            p.button->mapToGlobal(QPointF(-50, -50)), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(p.button, &leave);
         EXPECT_FALSE(p.highlight->isVisible());
         QTest::mouseRelease(p.button, Qt::LeftButton, {}, QPoint(-50, -50));
@@ -589,8 +592,8 @@ TEST_F(ShareNotePopupTest, ShareSendsEachNoteToThePickedBuddiesAndRecordsThem)
     };
     const Case cases[] {
         { "the open note", kNoteEditor, { { "noteTitle", "Trip notes" } },
-            { { "N1", "Trip notes", "NOTE_SHARED^501,502" } },
-            QString(NoteShareSend::NOTE_SHARED), "N1" },
+            { { "N1", "Trip notes", "NOTE_SHARED^501,502" } }, QString(NoteShareSend::NOTE_SHARED),
+            "N1" },
         { "two ticked notes", kShareCentral,
             { { "isMultipleNoteShare", true }, { "selectedNoteIDs", "N2^N3" },
                 { "selectedNoteTitles", "Second^Third" } },
@@ -608,7 +611,8 @@ TEST_F(ShareNotePopupTest, ShareSendsEachNoteToThePickedBuddiesAndRecordsThem)
         QPointer<ShareNotePopup> popup = open(c.fields);
         ASSERT_TRUE(popup);
         // As the rows hand over the two ticked buddies.
-        popup->setPicked({ { "ann@example.org", "Ann Lee", {} }, { "bob@example.org", "Bob Stone", {} } });
+        popup->setPicked(
+            { { "ann@example.org", "Ann Lee", {} }, { "bob@example.org", "Bob Stone", {} } });
         QTest::mouseClick(popup->btnBarShare(), Qt::LeftButton);
         EXPECT_TRUE(model.isSharingNote);
         EXPECT_TRUE(popup->hgLoading()->isVisible());
@@ -642,10 +646,10 @@ TEST_F(ShareNotePopupTest, ShareSendsEachNoteToThePickedBuddiesAndRecordsThem)
             EXPECT_EQ(fields[5], n.title);
             EXPECT_EQ(fields[6], model.sharedDbName);
             bridge.notify("GCM", "SEND_MESSAGE", n.reply);
-            const QList<QVariantMap> rows = alertQuery(
-                "SELECT ShareID, FriendsEmailID, NoteTitle FROM ShareHistory "
-                "WHERE NoteID = ? AND NotificationType = 'NOTE' ORDER BY ShareID",
-                { n.id });
+            const QList<QVariantMap> rows
+                = alertQuery("SELECT ShareID, FriendsEmailID, NoteTitle FROM ShareHistory "
+                             "WHERE NoteID = ? AND NotificationType = 'NOTE' ORDER BY ShareID",
+                    { n.id });
             ASSERT_EQ(rows.size(), 2);
             const QStringList ids = n.reply.section('^', 1).split(',');
             EXPECT_EQ(rows[0].value("ShareID").toString(), ids[0]);
@@ -700,8 +704,8 @@ TEST_F(ShareNotePopupTest, TappedRowsPickTheRecipientsOrForwardAtOnce)
         SCOPED_TRACE("over the chat: one tap forwards");
         QObject chatScreen;
         int selectionCleared = 0;
-        model.addEventListener("deleteSelectedChats", &chatScreen,
-            [&](const AppModelEvent &) { ++selectionCleared; });
+        model.addEventListener(
+            "deleteSelectedChats", &chatScreen, [&](const AppModelEvent &) { ++selectionCleared; });
         makeStage(kChat);
         QPointer<ShareNotePopup> popup = open({ { "isChatSelectionShare", true },
             { "selectedChatArr",
@@ -717,8 +721,8 @@ TEST_F(ShareNotePopupTest, TappedRowsPickTheRecipientsOrForwardAtOnce)
             if (call.function == "SendMessage")
                 messages << call.text();
         ASSERT_EQ(messages.size(), 1);
-        EXPECT_EQ(messages[0],
-            "0^me@example.org^Me^ann@example.org^U1^See you^Ann Lee^REG1^MESSAGE");
+        EXPECT_EQ(
+            messages[0], "0^me@example.org^Me^ann@example.org^U1^See you^Ann Lee^REG1^MESSAGE");
         EXPECT_EQ(popup->noteTitle, "See you");
         bridge.notify("GCM", "SEND_MESSAGE", "MESSAGE_SENT^9");
         deferredDeletes();
@@ -745,13 +749,14 @@ TEST_F(ShareNotePopupTest, ClosingDuringAPdfUploadLetsThePdfFinish)
     pdf.close();
 
     makeStage(kNoteEditor);
-    QPointer<ShareNotePopup> popup = open({ { "isChatSelectionShare", true },
-        { "isPdfChatShare", true },
-        { "selectedChatArr",
-            QVariantList { QVariantMap { { "FileName", "Trip.pdf" }, { "FileSize", 18 },
-                { "ServerFileID", "0" }, { "Title", "Trip" }, { "Type", "FILE" } } } } });
+    QPointer<ShareNotePopup> popup
+        = open({ { "isChatSelectionShare", true }, { "isPdfChatShare", true },
+            { "selectedChatArr",
+                QVariantList { QVariantMap { { "FileName", "Trip.pdf" }, { "FileSize", 18 },
+                    { "ServerFileID", "0" }, { "Title", "Trip" }, { "Type", "FILE" } } } } });
     ASSERT_TRUE(popup);
-    popup->setPicked({ { "ann@example.org", "Ann Lee", {} }, { "bob@example.org", "Bob Stone", {} } });
+    popup->setPicked(
+        { { "ann@example.org", "Ann Lee", {} }, { "bob@example.org", "Bob Stone", {} } });
     bridge.clearCalls();
     QTest::mouseClick(popup->btnBarShare(), Qt::LeftButton);
     const auto sent = [this](const QString &function) {
@@ -761,7 +766,8 @@ TEST_F(ShareNotePopupTest, ClosingDuringAPdfUploadLetsThePdfFinish)
                 out << call.text();
         return out;
     };
-    ASSERT_EQ(sent("FileTransfer"), QStringList { "Trip.pdf^Trip.pdf^me@example.org^UPLOAD_ALL_FILES" });
+    ASSERT_EQ(
+        sent("FileTransfer"), QStringList { "Trip.pdf^Trip.pdf^me@example.org^UPLOAD_ALL_FILES" });
     EXPECT_TRUE(popup->hgLoading()->isVisible());
     EXPECT_FALSE(popup->hgLoading()->hgProgress()->isHidden());
 
@@ -770,7 +776,8 @@ TEST_F(ShareNotePopupTest, ClosingDuringAPdfUploadLetsThePdfFinish)
     ASSERT_TRUE(popup.isNull());
     bridge.notify("GCM", "FILE_TRANSFER", "FILE_UPLOADED^4455");
     ASSERT_EQ(sent("SendMessage").size(), 1);
-    EXPECT_TRUE(sent("SendMessage")[0].startsWith("4455^me@example.org^Me^ann@example.org;bob@example.org^"));
+    EXPECT_TRUE(sent("SendMessage")[0].startsWith(
+        "4455^me@example.org^Me^ann@example.org;bob@example.org^"));
     bridge.notify("GCM", "SEND_MESSAGE", "PDF_SENT^11,12");
     EXPECT_EQ(toasts().last(), QString(ChatShareSend::PDF_SENT));
     ASSERT_TRUE(QTest::qWaitFor(
