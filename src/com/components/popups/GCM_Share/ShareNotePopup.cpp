@@ -264,6 +264,8 @@ void ShareNotePopup::onOpened()
         m_label1->setText(QString(TITLE));
     }
     model.SyncStatus = QString();
+    // Opening laid the dialog out before its mode was known.
+    m_appliedDensity.clear();
     applyDensity();
 
     // Creation complete: on the stack before the first query, so the answer

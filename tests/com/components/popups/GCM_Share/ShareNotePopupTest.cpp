@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QSet>
 #include <QPushButton>
 #include <QTest>
 #include <memory>
@@ -184,6 +185,7 @@ TEST_F(ShareNotePopupTest, EachModeShowsItsOwnControls)
             true, QString(ShareNotePopup::TITLE), true },
     };
     partner("ann@example.org", "Ann Lee", "11:00");
+    QSet<qint64> headerPictures; // the search over the chat, the look-up elsewhere
     for (const Case &c : cases) {
         SCOPED_TRACE(c.mode);
         makeStage(c.screen);
@@ -204,8 +206,12 @@ TEST_F(ShareNotePopupTest, EachModeShowsItsOwnControls)
         // Its answer came on the picker channel, with the dialog on top.
         EXPECT_EQ(column(popup, "MyFriendsEmailID"), QStringList { "ann@example.org" });
         EXPECT_EQ(popup->geometry(), QRect(QPoint(0, 0), stage->size()));
+        const QImage picture
+            = popup->btnSearch()->icon().pixmap(popup->btnSearch()->iconSize()).toImage();
+        headerPictures.insert(qHashBits(picture.constBits(), picture.sizeInBytes()));
         popup->close();
     }
+    EXPECT_EQ(headerPictures.size(), 2);
 }
 
 TEST_F(ShareNotePopupTest, TakesItsSizesFromTheDensityClass)
