@@ -129,11 +129,12 @@ qint32 field32(const QVariant &value)
     return qint32(n);
 }
 
-// Where a downloaded file of this name lands, or empty when the name is no
-// plain base name or there is no media folder.
+// One plain base name that fits a request field and lands directly inside
+// the media folder.
 bool resolvesInMediaFolder(const QString &name)
 {
-    return MediaFolder::isSafeName(name) && !MediaFolder::pathForNew(name).isEmpty();
+    return MediaFolder::isSafeName(name) && !MediaFolder::pathForNew(name).isEmpty()
+        && !Codec::fileDownloadRequest(name).isEmpty();
 }
 
 } // namespace
@@ -453,7 +454,8 @@ void DownloadingServerFilesPopup::onDownloadServerFileHandler(const GCMEvent &ev
 
 bool DownloadingServerFilesPopup::fileIsStored() const
 {
-    const QString path = MediaFolder::find(FileName);
+    // Where the transfer writes it: the media folder now in use.
+    const QString path = MediaFolder::existingFileIn(MediaFolder::folder(), FileName);
     return !path.isEmpty() && QFileInfo(path).size() > 0;
 }
 

@@ -260,6 +260,7 @@ TEST_F(DownloadingServerFilesPopupTest, TheThumbnailStepSetsTheSharedStatusThenT
     EXPECT_EQ(model.SyncStatus, "Downloading thumbnail..");
     EXPECT_EQ(popup->labStatus()->text(), "Downloading thumbnail..");
     EXPECT_EQ(popup->labProgress()->text(), "0% completed...");
+    EXPECT_FALSE(popup->btnCancel()->picture()->pixmap().isNull());
 
     reply("TRANSFER_PROGRESS^60");
     EXPECT_EQ(popup->progressBar()->value(), 60);
@@ -428,7 +429,7 @@ TEST_F(DownloadingServerFilesPopupTest, NoConnectionOrACancelInTheThumbnailStepE
 TEST_F(DownloadingServerFilesPopupTest, ACallersNameThatIsNoPlainBaseNameIsNeverRequested)
 {
     for (const QString &name : { QString(), QString("../clip.mp4"), QString("a/clip.mp4"),
-             QString("a\\clip.mp4"), QString("..") }) {
+             QString("a\\clip.mp4"), QString(".."), QString("a^clip.mp4") }) {
         for (const QVariantMap &fields : { chatMedia("VIDEO", name, "DOWNLOAD_THUMB_ALSO"),
                  chatMedia("VIDEO", name), noteItem("VIDEO", name) }) {
             SCOPED_TRACE((name + " " + fields["Action"].toString()).toStdString());
@@ -502,7 +503,8 @@ TEST_F(DownloadingServerFilesPopupTest, DeletionLeavesAFolderOfTheFilesName)
     put(QDir(mediaPath(true, "doc.pdf")).filePath("inside.txt"));
     put(mediaPath(false, "doc.pdf"));
     reply("FILE_DOWNLOADED");
-    EXPECT_EQ(bridge.toasts(), QStringList { kFailed }) << "a folder is no stored file";
+    EXPECT_EQ(bridge.toasts(), QStringList { kFailed })
+        << "a folder is no stored file, nor is a file beside the media folder in use";
     EXPECT_TRUE(QFileInfo(mediaPath(true, "doc.pdf")).isDir());
     EXPECT_TRUE(QFile::exists(QDir(mediaPath(true, "doc.pdf")).filePath("inside.txt")));
     EXPECT_FALSE(QFile::exists(mediaPath(false, "doc.pdf")));
@@ -583,7 +585,6 @@ TEST_F(DownloadingServerFilesPopupTest, SizesFollowTheDensityClass)
         EXPECT_EQ(popup->labProgress()->font().pixelSize(), c.font);
         EXPECT_EQ(popup->frame()->size(), c.frame);
         EXPECT_EQ(popup->innerPanel()->geometry(), c.inner);
-        EXPECT_FALSE(popup->btnCancel()->picture()->pixmap().isNull());
         // Centred on the screen.
         const QRect onStage(popup->frame()->mapTo(stage.get(), QPoint(0, 0)), c.frame);
         EXPECT_LE(qAbs(onStage.center().x() - stage->rect().center().x()), 1);
