@@ -132,7 +132,9 @@ public:
     static QString serverFileNameRequest(qint32 serverFileID);
 
     // --- File transfers (GCM::FileTransfer) ---
-    // Each is empty when the file name is no safe base name.
+    // Each is empty when the file name is no safe base name
+    // (MediaFolder::isSafeName) or holds a "^"; so are the media and PDF
+    // messages.
 
     // The PDF upload: name, name, sender address, "UPLOAD_ALL_FILES".
     static QString pdfUploadRequest(const QString &fileName, const QString &senderEmail);
@@ -168,7 +170,8 @@ public:
     // NoConnection; exactly "ABORT_SUCCESSFUL" Aborted; contains
     // "TRANSFER_PROGRESS" Progress (percent only from 1 to 100, none for
     // "TRANSFER_PROGRESS^0"); contains "FILE_UPLOADED" Uploaded (serverFileID
-    // is the second field as received); anything else OtherFinal.
+    // is the second field as received; without one it is Repeat, since the
+    // message would point at no file); anything else OtherFinal.
     struct UploadReply
     {
         enum Kind { Repeat, NoConnection, Aborted, Progress, Uploaded, OtherFinal } kind = OtherFinal;
@@ -229,7 +232,8 @@ public:
     static ResponseReply readResponseReply(const QString &reply, ResponseTo sent);
 
     // The user search, in this order: exactly "NO_INTERNET_CONNECTION",
-    // contains "ERROR", exactly "NO_GOOGLE_PLAY_SERVICES", exactly
+    // contains "ERROR" or "SERVICE_NOT_AVAILABLE", exactly
+    // "NO_GOOGLE_PLAY_SERVICES", exactly
     // "NO_MATCHING_RESULTS_FOUND", else the result list: records joined by
     // "^$", fields by "^^" (address, name, location); empty records skipped,
     // missing fields empty, the record of ownEmail (exact) dropped.
