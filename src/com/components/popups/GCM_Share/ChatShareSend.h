@@ -6,8 +6,10 @@
 #include <QObject>
 #include <QVariantList>
 #include <QVariantMap>
+#include <functional>
 #include <memory>
 
+class GCMEvent;
 class NoteShareSend;
 class ShareSendHost;
 
@@ -42,6 +44,10 @@ public:
     static constexpr QLatin1StringView PDF_SENT { "\nPdf sent successfully...\n" };
     static constexpr QLatin1StringView UPLOAD_CANCELLED { "Upload cancelled..." };
     static constexpr QLatin1StringView DELETE_SELECTED_CHATS { "deleteSelectedChats" };
+    static constexpr QLatin1StringView FAILED { "\nAn error occured... Please try again...\n" };
+    static constexpr QLatin1StringView SENDING_FILE { "Sending file..." };
+    // Name of the timer that holds a PDF upload between its re-sends.
+    static constexpr QLatin1StringView RETRY_TIMER { "pdfUploadRetry" };
 
     ChatShareSend(ShareSendHost *host, NoteShareSend *notes, QObject *parent = nullptr);
     ~ChatShareSend() override;
@@ -58,7 +64,26 @@ public:
     // Returns whether it took itself over.
     bool release();
 
+    // The title of the item being sent (the dialog's noteTitle in chat-item
+    // mode): the first item's when a forward starts, then each note item's.
+    QString noteTitle() const;
+
+    // How a note item goes on: NoteShareSend::sendNoteItem of the notes object
+    // unless replaced (a stand-in that records it).
+    using NoteItemSend = std::function<void(
+        const QList<ShareRecipient> &to, const QString &noteID, const QString &noteTitle)>;
+    void setNoteItemSend(NoteItemSend send);
+    // A forwarded note item is recorded (NoteShareSend::itemRecorded, to
+    // which the constructor connects): the forward goes on.
+    void noteItemRecorded();
+
 private:
+    // Reply handlers on AppModel.gcmLib: MESSAGE and media, the PDF upload,
+    // EXPORTED_PDF.
+    void onGcmMessageHandler(const GCMEvent &event);
+    void onGcmUploadHandler(const GCMEvent &event);
+    void onPDfMessageHandler(const GCMEvent &event);
+
     class Private;
     std::unique_ptr<Private> d;
 };

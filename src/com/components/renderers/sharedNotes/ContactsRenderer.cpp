@@ -1,12 +1,250 @@
 #include "com/components/renderers/sharedNotes/ContactsRenderer.h"
 
+#include "com/components/popups/GCM_Share/ShareMessageCodec.h"
+#include "com/components/renderers/ThumbnailCache.h"
+#include "com/components/renderers/sharedNotes/ContactPickHost.h"
+#include "com/model/AppModel.h"
+#include "com/model/Class/OptionDataClass.h"
+#include "com/model/icon/CardIconModel.h"
+#include "com/utils/MediaFolder.h"
+#include "com/vemtik/nativeExtension/Android/ToastNotification.h"
+#include "com/views/HomeDrawer.h"
+#include "ui/Popup.h"
+#include "ui/Screen.h"
+#include "ui/ScreenStack.h"
+#include "ui/Stage.h"
+#include "ui/StageFollower.h"
+#include "ui/UiRegistry.h"
+
 #include <QCheckBox>
+#include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QImageReader>
 #include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPushButton>
+#include <QVBoxLayout>
+#include <algorithm>
 
-// Being written: the name and the address only.
+namespace {
 
-ContactsRenderer::Kind ContactsRenderer::kindOf(const QVariantMap &) { return Kind::Other; }
+using namespace Qt::StringLiterals;
+
+constexpr QLatin1StringView kType { "TYPE" };
+constexpr QLatin1StringView kFriendsName { "MyFriendsName" };
+constexpr QLatin1StringView kFriendsEmail { "MyFriendsEmailID" };
+constexpr QLatin1StringView kFriendsUserId { "FriendsUserID" };
+constexpr QLatin1StringView kSelected { "Selected" };
+constexpr QLatin1StringView kName { "Name" };
+constexpr QLatin1StringView kEmail { "Email" };
+constexpr QLatin1StringView kLocation { "Location" };
+constexpr QLatin1StringView kRequestStatus { "RequestStatus" };
+constexpr QLatin1StringView kRequestMessage { "RequestMessage" };
+
+constexpr QLatin1StringView kUserPic { "User_Pic" };
+constexpr QLatin1StringView kSrchEmail { "srchEmail" };
+constexpr QLatin1StringView kFrndName { "frndName" };
+constexpr QLatin1StringView kOpenType { "openType" };
+
+QString text(const QVariantMap &record, QLatin1StringView field)
+{
+    return record.value(field).toString();
+}
+
+bool isOffline()
+{
+    const AppModel &model = AppModel::getInstance();
+    return !model.bWIFIConnected && !model.bNetConnected;
+}
+
+QString activeScreenName()
+{
+    const Stage *stage = Stage::current();
+    return stage && stage->screens() ? stage->screens()->activeScreenName() : QString();
+}
+
+// A pop-up the row opens goes over the row's window: the top pop-up, else the
+// active screen.
+QWidget *hostWindow()
+{
+    if (QWidget *top = AppModel::getInstance().topPopup())
+        return top;
+    const Stage *stage = Stage::current();
+    return stage && stage->screens() ? stage->screens()->activeScreen() : nullptr;
+}
+
+void openPopup(QLatin1StringView name, const QVariantMap &fields)
+{
+    if (Popup *popup = UiRegistry::createPopup(QString(name), fields))
+        popup->open(hostWindow(), true);
+}
+
+ContactPickHost *shareHost()
+{
+    const AppModel &model = AppModel::getInstance();
+    if (model.topPopupName() != ContactsRenderer::SHARE_POPUP)
+        return nullptr;
+    return dynamic_cast<ContactPickHost *>(model.topPopup());
+}
+
+ShareRecipient recipientOf(const QVariantMap &record)
+{
+    return { text(record, kFriendsEmail), text(record, kFriendsName),
+        text(record, kFriendsUserId) };
+}
+
+QString location(const QVariantMap &record)
+{
+    const QString where = text(record, kLocation);
+    return where.trimmed().isEmpty() || where == ContactsRenderer::ADD_LOCATION
+        ? QString(ContactsRenderer::LOCATION_UNKNOWN)
+        : where;
+}
+
+void setFontPx(QWidget *widget, int px, bool bold = false)
+{
+    QFont f(QStringLiteral("calibri"));
+    f.setPixelSize(px);
+    f.setBold(bold);
+    widget->setFont(f);
+}
+
+QString elidedLines(const QString &text, const QFont &font, int width)
+{
+    const QFontMetrics metrics(font);
+    QStringList lines = text.split(u'\n');
+    for (QString &line : lines)
+        line = metrics.elidedText(line, Qt::ElideRight, width);
+    return lines.join(u'\n');
+}
+
+// The picture zoomed to fill the square, its corners rounded.
+QPixmap roundedSquare(const QImage &image, int side, int radius)
+{
+    QPixmap out(side, side);
+    out.fill(Qt::transparent);
+    if (image.isNull() || side <= 0)
+        return out;
+    QPainter p(&out);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    QPainterPath clip;
+    clip.addRoundedRect(QRectF(0, 0, side, side), radius, radius);
+    p.setClipPath(clip);
+    const QSizeF scaled
+        = QSizeF(image.size()).scaled(QSizeF(side, side), Qt::KeepAspectRatioByExpanding);
+    p.drawImage(QRectF((side - scaled.width()) / 2, (side - scaled.height()) / 2, scaled.width(),
+                    scaled.height()),
+        image);
+    return out;
+}
+
+constexpr struct
+{
+    const char *density;
+    ContactsRenderer::Metrics metrics;
+} kMetrics[] {
+    { "LOW", { 65, 10, 7, 7, 7, 4, 6, 20, 18, 50, 90, 52, 105 } },
+    { "MEDIUM", { 75, 10, 9, 9, 9, 7, 8, 26, 22, 55, 120, 64, 120 } },
+    { "HIGH", { 85, 10, 12, 12, 12, 9, 15, 26, 22, 60, 120, 64, 120 } },
+    { "VERY_HIGH", { 105, 15, 12, 12, 12, 9, 15, 28, 24, 65, 120, 64, 150 } },
+    { "VERY_VERY_HIGH", { 140, 20, 12, 12, 12, 9, 15, 39, 32, 80, 180, 0, 220 } },
+};
+
+} // namespace
+
+// --- What a record is and shows ----------------------------------------------
+
+ContactsRenderer::Kind ContactsRenderer::kindOf(const QVariantMap &record)
+{
+    const QString type = text(record, kType);
+    if (type == u"MY_REQUESTS")
+        return Kind::Request;
+    if (type.isEmpty() && record.contains(kFriendsName))
+        return Kind::Pick;
+    if (type == u"SUGGESTION")
+        return Kind::Suggestion;
+    if (type == u"MY_CONTACTS")
+        return Kind::Buddy;
+    if (type == u"SEARCH_PHONEBOOK")
+        return Kind::PhonebookSearch;
+    if (type == u"SEARCH_GLOBAL")
+        return Kind::ServerSearch;
+    if (type == u"ALL_CONTACTS")
+        return Kind::Phonebook;
+    return Kind::Other;
+}
+
+ContactsRenderer::Texts ContactsRenderer::textsFor(const QVariantMap &record)
+{
+    const QString name = text(record, kName).trimmed();
+    switch (kindOf(record)) {
+    case Kind::Pick:
+        return { text(record, kFriendsName).trimmed(), text(record, kFriendsEmail), {}, false };
+    case Kind::PhonebookSearch: {
+        const QString email = text(record, kEmail);
+        const QString status = text(record, kRequestStatus);
+        if (status == u"SENT")
+            return { name, email, u"Sent"_s, false };
+        if (status == u"RECEIVED")
+            return { name + u'\n' + email, text(record, kRequestMessage), u"Accept"_s, true };
+        if (status == u"INVITED")
+            return { name, email, u"Invited"_s, false };
+        if (status == u"NO")
+            return { name, email, u"Add"_s, true };
+        // "FRIEND", and a status the query never gives: nothing to offer.
+        return { name, email, {}, false };
+    }
+    case Kind::ServerSearch:
+        return { name, location(record), {}, false };
+    default:
+        return { name, {}, {}, false };
+    }
+}
+
+ContactsRenderer::Metrics ContactsRenderer::metricsFor(const QString &density)
+{
+    for (const auto &entry : kMetrics)
+        if (density == QLatin1String(entry.density))
+            return entry.metrics;
+    return kMetrics[2].metrics; // "HIGH", the model's default
+}
+
+int ContactsRenderer::textColumnWidth(int screenWidth, const Metrics &m)
+{
+    return qMax(1, screenWidth - m.widthConstant - m.picture - 4 * m.gap);
+}
+
+QString ContactsRenderer::localPart(const QString &address)
+{
+    const qsizetype at = address.indexOf(u'@');
+    const QString local = at < 0 ? address : address.left(at);
+    return MediaFolder::isSafeName(local) ? local : QString();
+}
+
+QString ContactsRenderer::localPicturePath(const QString &address)
+{
+    const QString local = localPart(address);
+    if (local.isEmpty())
+        return {};
+    const QString path
+        = MediaFolder::existingFileIn(MediaFolder::thumbnailFolder(), local + u".jpg"_s);
+    return !path.isEmpty() && QImageReader(path).canRead() ? path : QString();
+}
+
+QUrl ContactsRenderer::serverPictureUrl(const QString &address)
+{
+    const QString local = localPart(address);
+    if (local.isEmpty())
+        return {};
+    const QString encoded = QString::fromLatin1(QUrl::toPercentEncoding(local + u".jpg"_s));
+    const QUrl url(PictureServer::base() + PictureServer::PICTURE_PATH + encoded, QUrl::StrictMode);
+    return ThumbnailFetch::isFetchable(url) ? url : QUrl();
+}
+
+// --- The row -----------------------------------------------------------------
 
 ContactsRenderer::ContactsRenderer(QWidget *parent)
     : ListItemRenderer(parent)
@@ -15,16 +253,333 @@ ContactsRenderer::ContactsRenderer(QWidget *parent)
     , m_second(new QLabel(this))
     , m_button(new QPushButton(this))
     , m_checkBox(new QCheckBox(this))
+    , m_metrics(metricsFor(AppModel::getInstance().deviceRes))
 {
-    m_button->hide();
-    m_checkBox->hide();
+    setObjectName(QStringLiteral("ContactsRenderer"));
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Qt::white);
+    setPalette(pal);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    m_follower = new StageFollower(this, [this] { applyWidths(); });
+    build();
+    setData(QVariant());
 }
 
-ContactsRenderer::~ContactsRenderer() = default;
+ContactsRenderer::~ContactsRenderer()
+{
+    dropFetch();
+}
+
+void ContactsRenderer::build()
+{
+    const Metrics &m = m_metrics;
+    m_picture->setObjectName(QStringLiteral("picture"));
+    m_picture->setFixedSize(m.picture, m.picture);
+    m_divider = new QWidget(this);
+    m_divider->setObjectName(QStringLiteral("divider"));
+    m_divider->setFixedWidth(1);
+    m_column = new QWidget(this);
+    m_name->setParent(m_column);
+    m_second->setParent(m_column);
+    m_name->setObjectName(QStringLiteral("name"));
+    m_second->setObjectName(QStringLiteral("second"));
+    m_name->setTextFormat(Qt::PlainText);
+    m_second->setTextFormat(Qt::PlainText);
+    m_name->setStyleSheet(QStringLiteral("color: #333333; background: transparent;"));
+    m_second->setStyleSheet(QStringLiteral("color: #7D7B7B; background: transparent;"));
+    setFontPx(m_name, m.nameFont);
+    setFontPx(m_second, m.secondFont);
+    for (QWidget *w :
+        std::initializer_list<QWidget *> { m_picture, m_divider, m_column, m_name, m_second })
+        w->setAttribute(Qt::WA_TransparentForMouseEvents);
+
+    auto *column = new QVBoxLayout(m_column);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(2);
+    column->addStretch(1);
+    column->addWidget(m_name);
+    column->addWidget(m_second);
+    column->addStretch(1);
+
+    m_button->setObjectName(QStringLiteral("action"));
+    m_button->setFixedSize(m.buttonWidth, m.buttonHeight);
+    m_button->setCursor(Qt::PointingHandCursor);
+    setFontPx(m_button, m.secondFont, true);
+    m_button->setStyleSheet(QStringLiteral("QPushButton { color: white; background: #%1; "
+                                           "border: none; border-radius: 6px; }"
+                                           "QPushButton:disabled { background: #%2; }")
+                                .arg(BUTTON_COLOR, 6, 16, QLatin1Char('0'))
+                                .arg(BUTTON_DISABLED_COLOR, 6, 16, QLatin1Char('0')));
+    connect(m_button, &QPushButton::clicked, this, &ContactsRenderer::onButton_Click);
+
+    m_checkBox->setObjectName(QStringLiteral("pickCheck"));
+    if (m.checkBox == 0) {
+        m_checkBox->setProperty("styleName", QStringLiteral("tileOption_BIG"));
+    } else {
+        m_checkBox->setStyleSheet(
+            QStringLiteral("QCheckBox::indicator { width: %1px; height: %1px; "
+                           "background: white; border: 2px solid #9F9F9F; border-radius: 4px; }"
+                           "QCheckBox::indicator:checked { background: #0094A7; }")
+                .arg(m.checkBox - 8));
+    }
+    // A click on the box has flipped it already; the row then only follows.
+    connect(m_checkBox, &QCheckBox::clicked, this, [this] { onCheckBox_Click(true); });
+
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(m.left, m.top, m.right, m.bottom);
+    layout->setSpacing(m.gap);
+    layout->addWidget(m_picture, 0, Qt::AlignVCenter);
+    layout->addWidget(m_divider);
+    layout->addWidget(m_column, 1);
+    layout->addWidget(m_button, 0, Qt::AlignVCenter);
+    layout->addWidget(m_checkBox, 0, Qt::AlignVCenter);
+}
 
 void ContactsRenderer::setData(const QVariant &data)
 {
+    dropFetch();
     m_record = data.toMap();
-    m_name->setText(m_record.value(QStringLiteral("MyFriendsName")).toString());
-    m_second->setText(m_record.value(QStringLiteral("MyFriendsEmailID")).toString());
+    m_texts = textsFor(m_record);
+    m_button->setText(m_texts.button);
+    m_button->setVisible(!m_texts.button.isEmpty());
+    m_button->setEnabled(m_texts.buttonEnabled);
+    m_second->setVisible(!m_texts.second.isEmpty());
+    applyCheckBox();
+    applyPicture();
+    applyWidths();
+    updateGeometry();
+    update();
+}
+
+void ContactsRenderer::applyCheckBox()
+{
+    const QString active = activeScreenName();
+    bool shown = active != SHARE_CENTRAL && active != CHAT_SCREEN;
+    if (AppModel::getInstance().topPopupName() == SHARE_POPUP && active != CHAT_SCREEN)
+        shown = true;
+    m_checkBox->setVisible(shown && !m_record.isEmpty());
+    m_checkBox->setChecked(m_record.value(kSelected).toBool());
+}
+
+void ContactsRenderer::applyPicture()
+{
+    QString address;
+    bool fromServer = false;
+    switch (kindOf(m_record)) {
+    case Kind::Pick:
+        address = text(m_record, kFriendsEmail);
+        break;
+    case Kind::PhonebookSearch:
+        if (text(m_record, kRequestStatus) == u"FRIEND")
+            address = text(m_record, kEmail);
+        break;
+    case Kind::ServerSearch:
+        address = text(m_record, kEmail);
+        fromServer = true;
+        break;
+    default:
+        break;
+    }
+    if (const QString local = localPicturePath(address); !local.isEmpty()) {
+        const QImage image(local);
+        if (!image.isNull())
+            return showPicture(image, PictureOrigin::Local);
+    }
+    showPicture(CardIconModel::getInstance().getIcon(QString(kUserPic)), PictureOrigin::Default);
+    if (!fromServer || isOffline())
+        return;
+    const QUrl url = serverPictureUrl(address);
+    if (url.isEmpty())
+        return;
+    // Without a clue id the fetch only decodes: nothing is written. A failed
+    // fetch keeps the default picture.
+    m_fetch = new ThumbnailFetch(url.toString(), QString(), this);
+    connect(m_fetch, &ThumbnailFetch::imageReady, this, [this](const QImage &image) {
+        if (!image.isNull()) {
+            showPicture(image, PictureOrigin::Server);
+            emit pictureChanged();
+        }
+    });
+    connect(m_fetch, &ThumbnailFetch::finished, this, [this] {
+        if (m_fetch)
+            m_fetch->deleteLater();
+        m_fetch = nullptr;
+    });
+}
+
+void ContactsRenderer::showPicture(const QImage &image, PictureOrigin origin)
+{
+    m_image = image;
+    m_origin = origin;
+    m_picture->setPixmap(roundedSquare(image, m_metrics.picture, m_metrics.radius));
+}
+
+ThumbnailFetch *ContactsRenderer::pictureFetch() const
+{
+    return m_fetch;
+}
+
+void ContactsRenderer::dropFetch()
+{
+    if (m_fetch) {
+        m_fetch->disconnect(this);
+        delete m_fetch;
+    }
+    m_fetch = nullptr;
+}
+
+void ContactsRenderer::applyWidths()
+{
+    const Stage *stage = Stage::of(this);
+    const int screenWidth = stage && stage->width() > 0 ? stage->width() : width();
+    const int column = textColumnWidth(screenWidth, m_metrics);
+    m_column->setMaximumWidth(column);
+    m_name->setText(elidedLines(m_texts.name, m_name->font(), column));
+    m_second->setText(elidedLines(m_texts.second, m_second->font(), column));
+}
+
+int ContactsRenderer::heightForWidth(int) const
+{
+    const Metrics &m = m_metrics;
+    const int lines = QFontMetrics(m_name->font()).lineSpacing() * (m_texts.name.count(u'\n') + 1)
+        + (m_texts.second.isEmpty() ? 0 : QFontMetrics(m_second->font()).lineSpacing() + 2);
+    return m.top + m.bottom + std::max({ m.picture, lines, m.buttonHeight });
+}
+
+QSize ContactsRenderer::sizeHint() const
+{
+    const Stage *stage = Stage::of(this);
+    const int w = stage && stage->width() > 0 ? stage->width() : 480;
+    return { w, heightForWidth(w) };
+}
+
+void ContactsRenderer::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(rect(), Qt::white);
+    // The divider spans 80 % of the row's height, so it is drawn rather than laid out.
+    const QRect divider = m_divider->geometry();
+    p.fillRect(QRectF(divider.x(), height() * 0.1, divider.width(), height() * 0.8),
+        QColor::fromRgb(DIVIDER_COLOR));
+}
+
+void ContactsRenderer::showEvent(QShowEvent *event)
+{
+    ListItemRenderer::showEvent(event);
+    applyCheckBox();
+    applyWidths();
+}
+
+void ContactsRenderer::mousePressEvent(QMouseEvent *event)
+{
+    m_pressed = event->button() == Qt::LeftButton;
+    event->accept();
+}
+
+void ContactsRenderer::mouseReleaseEvent(QMouseEvent *event)
+{
+    const bool tap = m_pressed && rect().contains(event->position().toPoint());
+    m_pressed = false;
+    event->accept();
+    // The button and the check box take their own taps.
+    if (tap)
+        onCheckBox_Click(false);
+}
+
+// --- Taps ----------------------------------------------------------------------
+
+void ContactsRenderer::onButton_Click()
+{
+    if (m_record.isEmpty() || !m_button->isVisible() || !m_button->isEnabled())
+        return;
+    if (kindOf(m_record) == Kind::PhonebookSearch) {
+        // "Accept" and "Add" go through the address check first.
+        openPopup(LOOK_UP_POPUP, { { kSrchEmail, text(m_record, kEmail).toLower() } });
+    }
+}
+
+void ContactsRenderer::onCheckBox_Click(bool onCheckBox)
+{
+    if (m_record.isEmpty())
+        return;
+    const QVariantMap record = m_record;
+    const Kind kind = kindOf(record);
+    const QString active = activeScreenName();
+
+    if (kind == Kind::PhonebookSearch && text(record, kRequestStatus) == u"FRIEND") {
+        OptionDataClass chat;
+        chat.Type = text(record, kEmail).trimmed().toLower();
+        chat.Action = text(record, kName).trimmed();
+        AppModel &model = AppModel::getInstance();
+        if (model.topPopupName() == FIND_USER_POPUP)
+            if (auto *find = qobject_cast<Popup *>(model.topPopup()))
+                find->close(); // this row may go with it: nothing of it is used below
+        Stage *stage = Stage::current();
+        if (stage && stage->screens())
+            stage->screens()->pushScreen(
+                UiRegistry::screen(QString(CHAT_SCREEN)), QVariant::fromValue(chat));
+        return;
+    }
+    if (kind == Kind::ServerSearch) {
+        openPopup(LOOK_UP_POPUP,
+            { { kSrchEmail, text(record, kEmail).toLower() }, { kFrndName, text(record, kName) },
+                { kOpenType, QString(CHECK_IS_BUDDY) } });
+        return;
+    }
+    if (kind == Kind::Pick && active == CHAT_SCREEN && shareHost()) {
+        forwardTo(record);
+        return;
+    }
+    tick();
+    Q_UNUSED(onCheckBox)
+}
+
+void ContactsRenderer::forwardTo(const QVariantMap &record)
+{
+    if (isOffline()) {
+        ToastNotification::ShowToastMessage(QString(OFFLINE));
+        return;
+    }
+    ContactPickHost *host = shareHost();
+    ShareRecipient to = recipientOf(record);
+    to.email = to.email.toLower();
+    host->setPicked({ to });
+    host->shareSelectedChats();
+}
+
+void ContactsRenderer::tick()
+{
+    ContactPickHost *host = kindOf(m_record) == Kind::Pick ? shareHost() : nullptr;
+    if (!host) {
+        // No list to write to: the flag flips all the same, unseen.
+        const bool selected = !m_record.value(kSelected).toBool();
+        m_record.insert(kSelected, selected);
+        m_checkBox->setChecked(selected);
+        return;
+    }
+    ObservableList<QVariant> &records = host->pickRecords();
+    const QString email = text(m_record, kFriendsEmail);
+    bool selected = !m_record.value(kSelected).toBool();
+    for (qsizetype i = 0; i < records.size(); ++i) {
+        QVariantMap item = records.at(i).toMap();
+        if (text(item, kFriendsEmail) != email)
+            continue;
+        selected = !item.value(kSelected).toBool();
+        item.insert(kSelected, selected);
+        // Replaced, not changed in place, so the list draws it again.
+        records.replace(i, item);
+        break;
+    }
+    m_record.insert(kSelected, selected);
+    m_checkBox->setChecked(selected);
+
+    QList<ShareRecipient> picked;
+    for (const QVariant &item : std::as_const(records)) {
+        const QVariantMap map = item.toMap();
+        if (map.value(kSelected).toBool())
+            picked.append(recipientOf(map));
+    }
+    host->setPicked(picked);
 }
