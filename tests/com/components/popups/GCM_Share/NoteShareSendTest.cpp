@@ -557,6 +557,35 @@ TEST_F(NoteShareSendTest, ANoteItemIsRecordedAndTheForwardGoesOn)
     EXPECT_EQ(shutdowns(), 0);
 }
 
+TEST_F(NoteShareSendTest, BuilderEventsOutsideARunAreNotThisDialogs)
+{
+    // Another share's events, or a builder's after this share has ended:
+    // nothing is sent, shown or closed.
+    const auto raiseAll = [this] {
+        model.isSharingCancelled = true;
+        for (const char *type : { "showProgressStatus", "shareUploadStatus", "shareCancelled",
+                 "shareFailed", "shareDBnUpload" })
+            model.dispatchEvent(QString(type));
+        model.isSharingCancelled = false;
+        model.dispatchEvent(QString("shareDBnUpload"));
+    };
+    raiseAll();
+    EXPECT_TRUE(messages().isEmpty());
+    EXPECT_TRUE(toasts().isEmpty());
+    EXPECT_EQ(host->closes, 0);
+
+    startSingle();
+    shareOnce("NOTE_ERROR");
+    const QStringList shown = toasts();
+    const QString line = host->line();
+    raiseAll();
+    EXPECT_EQ(messages().size(), 1);
+    EXPECT_EQ(toasts(), shown);
+    EXPECT_EQ(host->line(), line);
+    EXPECT_EQ(host->closes, 0);
+    EXPECT_TRUE(host->shareEnabled);
+}
+
 TEST_F(NoteShareSendTest, ListensOnlyWhereNobodyDoesAndDropsItsListenersWhenDestroyed)
 {
     const QStringList types { "shareDBnUpload", "shareUploadStatus", "showProgressStatus",
