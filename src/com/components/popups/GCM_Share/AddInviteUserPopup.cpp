@@ -424,7 +424,9 @@ void AddInviteUserPopup::enterState(QLatin1StringView state)
     m_reqTxtInput->hide();
 }
 
-void AddInviteUserPopup::onOpened()
+// Once, on the first layout pass before the pop-up is first shown: the
+// texts are in place before the density's fonts are set.
+void AddInviteUserPopup::initialise()
 {
     if (m_created)
         return;
@@ -446,7 +448,11 @@ void AddInviteUserPopup::onOpened()
         m_inviteTxtInput->setText(mailToLine(emailId, userName));
         m_labMsg2->setText(notUserLine(emailId));
     }
-    m_hgLoading->btnCancel1()->hide();
+}
+
+void AddInviteUserPopup::onOpened()
+{
+    initialise();
     m_lift->start();
 }
 
@@ -474,6 +480,8 @@ void AddInviteUserPopup::applyDensity(const QString &density)
     DialogLook::setPixelFont(m_btnActionInvite, s.buttonFont);
     for (NativeTextField *area : { m_txtArea, m_reqTxtArea, m_inviteTxtArea }) {
         DialogLook::setPixelFont(area, s.areaFont);
+        // The prompt is drawn on the viewport, in its own font.
+        DialogLook::setPixelFont(area->viewport(), s.areaFont);
         area->setFixedHeight(s.areaHeight);
     }
     layout()->setSpacing(s.rowGap);
@@ -481,6 +489,7 @@ void AddInviteUserPopup::applyDensity(const QString &density)
 
 void AddInviteUserPopup::updateLayout(const QSize &stageSize)
 {
+    initialise();
     const QString &density = AppModel::getInstance().deviceRes;
     // Fonts are set on a change only: setting them asks for another pass.
     if (density != m_appliedDensity) {

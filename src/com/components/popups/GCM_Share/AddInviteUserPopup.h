@@ -131,6 +131,7 @@ protected:
     void moveEvent(QMoveEvent *event) override;
 
 private:
+    void initialise();
     void enterState(QLatin1StringView state);
     void applyDensity(const QString &density);
     void beginWaiting(QPushButton *button);

@@ -410,6 +410,9 @@ TEST_F(AddInviteUserPopupTest, AnAcceptanceMakesABuddyOfTheRequester)
         // Missing text fields are stored as NULL.
         { "REQUEST_ACCEPT_RESPONSE_SENT^88",
             { 88, QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant() }, 0 },
+        // Found anywhere in the reply.
+        { "OK REQUEST_ACCEPT_RESPONSE_SENT^89^5^Bobby",
+            { 89, "Bobby", QVariant(), QVariant(), QVariant(), QVariant(), QVariant() }, 5 },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.reply);
