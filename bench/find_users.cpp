@@ -1,0 +1,235 @@
+// The user search's phone-book Find, from the tap on the find button to the
+// first 20 rows in the list with the rows in view drawn: the pop-up open on
+// an offscreen stage, its list laid out. Against the same SELECT (traced
+// from an untimed Find, prepared once) stepped on a bare sqlite3 handle in
+// the same run: "ratio" is what the data-access wrapper, the row records,
+// the broadcast, the page of 20 and the drawing add to SQLite's own work.
+//
+// The alert database: 1,000 or 10,000 phone-book rows, one in ten of them a
+// buddy and one in ten with a request sent, received or an invitation; the
+// signed-in user's own address among them. Two searches: "mail" matches
+// every row (the whole book becomes the held answer), "contact 12" about
+// one row in a hundred.
+
+#include "BenchDatabase.h"
+#include "PairedTiming.h"
+#include "StatementTrace.h"
+#include "com/components/popups/GCM_Share/FindUserPopup.h"
+#include "com/components/popups/PopupStackBinding.h"
+#include "com/model/AppModel.h"
+#include "com/model/DataModel/AlertSchema.h"
+#include "com/model/DataModel/Manager/DatabaseConnectionManager.h"
+#include "com/model/ResolutionManager.h"
+#include "ui/DeviceProfile.h"
+#include "ui/ListRenderer.h"
+#include "ui/ScreenStack.h"
+#include "ui/Stage.h"
+#include "ui/UiRegistry.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <benchmark/benchmark.h>
+#include <memory>
+#include <sqlite3.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+using BenchDatabase::Inserter;
+using BenchDatabase::run;
+
+const QString kMe = QStringLiteral("me@tovra.test");
+
+QByteArray contact(int i)
+{
+    return QByteArray("contact") + QByteArray::number(i).rightJustified(5, '0')
+        + QByteArray("@mail.test");
+}
+
+// The alert database with `rows` phone-book rows, built at the app's path.
+bool placeFixture(int rows)
+{
+    static int placed = 0;
+    if (placed == rows)
+        return true;
+    placed = 0;
+    DatabaseConnectionManager::destroyInstance();
+    const QString path = DatabaseConnectionManager::alertDatabasePath();
+    QFile::remove(path);
+    sqlite3 *db = nullptr;
+    if (sqlite3_open(path.toUtf8().constData(), &db) != SQLITE_OK)
+        return false;
+    bool ok = run(db, "BEGIN");
+    for (const QString &create : AlertSchema::createStatements())
+        ok = ok && run(db, create.toUtf8().constData());
+    if (ok) {
+        Inserter phone(db, R"(INSERT INTO PhoneBook (ID, Name, Email, EmailType, AddedOn,
+            isuser) VALUES (?1, ?2, ?3, 'HOME', '2026-01-01 10:00:00', ?4))");
+        Inserter buddy(db, R"(INSERT INTO TOVRAContacts (FriendsUserID, EmailID, Name, Status,
+            AddedOn, LastActivityOn, isActive) VALUES (?1, ?2, ?3, 1, '2026-01-01 10:00:00',
+            '2026-01-02 10:00:00', 1))");
+        Inserter request(db, R"(INSERT INTO TOVRAInvitesRequests (ServerRequestID, FromEmailID,
+            FromUserName, ToEmailID, ToUserName, RequestType, InviteRequestType, Message, Status,
+            OnDateTime) VALUES (?1, ?2, 'Someone', ?3, 'Someone', ?4, ?5, 'Hello there', 0,
+            '2026-01-03 10:00:00'))");
+        const QByteArray me = kMe.toLatin1();
+        for (int i = 0; i < rows; ++i) {
+            // Names out of address order, so the sort has work to do.
+            const int who = (i * 7919) % rows;
+            const QByteArray email = i == rows / 2 ? me : contact(who);
+            phone.text(1, QByteArray::number(i));
+            phone.text(2, "Contact " + QByteArray::number(who));
+            phone.text(3, email);
+            phone.text(4, i % 3 == 0 ? "true" : "false");
+            phone.step();
+            if (i % 10 == 1) {
+                buddy.integer(1, 1000 + i);
+                buddy.text(2, email);
+                buddy.text(3, "Contact " + QByteArray::number(who));
+                buddy.step();
+            }
+            if (i % 10 == 2) {
+                static const char *const kinds[][2] = { { "SENT", "REQUEST" },
+                    { "RECEIVED", "REQUEST" }, { "INVITATION", "INVITATION" } };
+                const auto &kind = kinds[(i / 10) % 3];
+                const bool received = (i / 10) % 3 == 1;
+                request.integer(1, 9000 + i);
+                request.text(2, received ? email : me);
+                request.text(3, received ? me : email);
+                request.text(4, kind[0]);
+                request.text(5, kind[1]);
+                request.step();
+            }
+        }
+    }
+    for (const QString &index : AlertSchema::indexStatements())
+        ok = ok && run(db, index.toUtf8().constData());
+    ok = run(db, "COMMIT") && ok;
+    sqlite3_close(db);
+    if (ok)
+        placed = rows;
+    return ok;
+}
+
+// The pop-up over Share Central's stand-in, signed in, the phone book read.
+struct FindScreen
+{
+    std::unique_ptr<Stage> stage;
+    FindUserPopup *popup = nullptr;
+
+    FindScreen()
+    {
+        AppModel &model = AppModel::getInstance();
+        model.gcmRegisteredEmailID = kMe;
+        model.isPhonebookLoaded = true;
+        stage = std::make_unique<Stage>(DeviceProfile::byName(QStringLiteral("phone-high")));
+        ResolutionManager resolution(stage->profile());
+        PopupStackBinding::bind(*stage);
+        stage->screens()->pushScreen(
+            [] { return new PlaceholderScreen(QStringLiteral("SharedNoteView")); });
+        stage->show();
+        QCoreApplication::processEvents();
+        popup = new FindUserPopup;
+        popup->open(stage->screens()->activeScreen(), true);
+        QCoreApplication::processEvents();
+    }
+    ~FindScreen()
+    {
+        stage.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        AppModel::getInstance().clearPopups();
+    }
+
+    // One Find; the rows shown, or -1 when the list did not take them.
+    int find(const QString &text)
+    {
+        popup->txtSearchField()->setText(text);
+        popup->btnFind()->click();
+        ListRenderer *list = popup->rList();
+        list->viewport()->repaint();
+        const int shown = int(popup->rows().size());
+        if (!list->rendererAt(0) || shown > FindUserPopup::FIRST_PAGE)
+            return -1;
+        return shown;
+    }
+};
+
+void runFind(benchmark::State &state, int rows, const QString &text)
+{
+    if (!placeFixture(rows)) {
+        state.SkipWithError("fixture");
+        return;
+    }
+    FindScreen screen;
+    const int shown = screen.find(text); // opens the connection
+    StatementTrace::startRecording();
+    const int again = screen.find(text);
+    const auto traced = StatementTrace::onFile(StatementTrace::stopRecording(),
+        DatabaseConnectionManager::alertDatabasePath().toStdString());
+    if (shown <= 0 || again != shown) {
+        state.SkipWithError("the pop-up did not show the rows seeded");
+        return;
+    }
+    if (traced.empty()) {
+        state.SkipWithError("the Find ran no statement");
+        return;
+    }
+    sqlite3 *bare = nullptr;
+    sqlite3_open_v2(DatabaseConnectionManager::alertDatabasePath().toUtf8().constData(), &bare,
+        SQLITE_OPEN_READONLY, nullptr);
+    {
+        StatementTrace::Replay replay(bare, traced, "TYPE");
+        const int matched = replay.isValid() ? replay.run() : -1;
+        if (matched <= 0) {
+            state.SkipWithError("the bare replay does not run the Find's statement");
+        } else {
+            bool oursOk = true;
+            bool bareOk = true;
+            PairedTiming::compare(
+                state, [&] { oursOk = screen.find(text) == shown && oursOk; },
+                [&] { bareOk = replay.run() == matched && bareOk; });
+            state.counters["matched"] = matched;
+            state.counters["shown"] = shown;
+            state.counters["held"] = double(screen.popup->pbResArr().size());
+            if (!oursOk || !bareOk)
+                state.SkipWithError("a side lost its rows");
+        }
+    }
+    sqlite3_close(bare);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    BenchDatabase::useWorkDirAsHome();
+    StatementTrace::install();
+    QApplication app(argc, argv);
+    struct Case
+    {
+        const char *name;
+        int rows;
+        QString text;
+    };
+    static const std::vector<Case> cases {
+        { "Find/1000/all", 1000, QStringLiteral("mail") },
+        { "Find/1000/few", 1000, QStringLiteral("contact 12") },
+        { "Find/10000/all", 10000, QStringLiteral("mail") },
+        { "Find/10000/few", 10000, QStringLiteral("contact 12") },
+    };
+    for (const Case &c : cases) {
+        auto *b = PairedTiming::paired(benchmark::RegisterBenchmark(
+            c.name, [&c](benchmark::State &state) { runFind(state, c.rows, c.text); }));
+        b->Unit(benchmark::kMillisecond)->MinTime(0.2);
+    }
+    const int rc = PairedTiming::runBenchmarks(argc, argv,
+        "ours = FindUserPopup's phone-book Find to the first 20 rows drawn (offscreen); "
+        "reference = its SELECT, replayed on a bare sqlite3 handle, prepared once");
+    DatabaseConnectionManager::destroyInstance();
+    return rc;
+}
