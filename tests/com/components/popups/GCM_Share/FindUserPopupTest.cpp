@@ -474,6 +474,9 @@ TEST_F(FindUserPopupTest, ServerSearchSendsTheTextByAddressOrByName)
             "Example.COM",
             P::SEARCHING_BY_EMAIL },
         { "Ann Lee", "SEARCH_USER_BY_NAME^Ann Lee^Ann Lee^Ann Lee", P::SEARCHING },
+        // A typed caret cannot split the request's fields.
+        { "Ann^Lee", QString("SEARCH_USER_BY_NAME^Ann%1Lee^Ann%1Lee^Ann%1Lee").arg(QChar(0x02C6)),
+            P::SEARCHING },
         { "ann@example.music",
             "SEARCH_USER_BY_NAME^ann@example.music^ann@example.music^ann@"
             "example.music",
