@@ -8,10 +8,14 @@
 #include "com/components/popups/AlertPopup.h"
 #include "com/components/popups/AttachCommentPopup.h"
 #include "com/components/popups/ErrorPopup.h"
+#include "com/components/popups/GCM_Share/AddContactsPopUp.h"
+#include "com/components/popups/GCM_Share/AddInviteUserPopup.h"
+#include "com/components/popups/GCM_Share/DownloadingServerFilesPopup.h"
 #include "com/components/popups/GCM_Share/DownloadingSharedNotePopup.h"
 #include "com/components/popups/GCM_Share/FindUserPopup.h"
 #include "com/components/popups/GCM_Share/GCM_Register_SharePopup.h"
 #include "com/components/popups/GCM_Share/NoteShareSend.h"
+#include "com/components/popups/GCM_Share/ShareNotePopup.h"
 #include "com/components/popups/GCM_Share/TakeMorePopup.h"
 #include "com/components/popups/InputPopup.h"
 #include "com/components/popups/ItemOptionPopup.h"
@@ -183,8 +187,12 @@ TOVRA::TOVRA(Stage &stage, Parts parts, QObject *parent)
     TakeMorePopup::registerWithUi();
     GCM_Register_SharePopup::registerWithUi();
     DownloadingSharedNotePopup::registerWithUi();
+    ShareNotePopup::registerWithUi();
+    AddContactsPopUp::registerWithUi();
     FindUserPopup::registerWithUi();
+    DownloadingServerFilesPopup::registerWithUi();
     NoteShareSend::installAbortHook();
+    AddInviteUserPopup::registerWithUi();
     VoiceCommandRenderer::registerWithUi();
     ListenInSearchPopup::registerWithUi();
     SelectNotePopup::registerWithUi();

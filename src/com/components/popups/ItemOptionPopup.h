@@ -35,7 +35,7 @@ public:
     static constexpr QLatin1StringView ATTACH_RECOMMENDATION { "ATTACH_RECOMMENDATION" };
     static constexpr QLatin1StringView ATTACH_COMMENT_POPUP { "AttachCommentPopup" };
     static constexpr QLatin1StringView ADD_WEB_LINK_POPUP { "AddWebLinkPopup" };
-    static constexpr QLatin1StringView DOWNLOAD_POPUP { "DownloadingServerFilesPopup" };
+    static constexpr QLatin1StringView DOWNLOAD_POPUP { "DownloadingServerFilePopup" };
     static constexpr int HEAD_LIMIT = 55;
     static constexpr int QUICK_TEXT_LIMIT = 150;
 

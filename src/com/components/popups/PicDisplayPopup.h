@@ -62,13 +62,13 @@ private:
 // One picture over the whole screen on a dimmed background. Opened on a
 // picture of a note, it steps through AppModel.notePics, wrapping at both
 // ends; a picture that is not on the device is downloaded instead
-// ("DownloadingServerFilesPopup"), and the viewer goes.
+// ("DownloadingServerFilePopup"), and the viewer goes.
 class PicDisplayPopup : public Popup
 {
     Q_OBJECT
 public:
     static constexpr QLatin1StringView NAME { "PicDisplayPopup" };
-    static constexpr QLatin1StringView DOWNLOAD_POPUP { "DownloadingServerFilesPopup" };
+    static constexpr QLatin1StringView DOWNLOAD_POPUP { "DownloadingServerFilePopup" };
     static constexpr QLatin1StringView SAMPLE_FOLDER { "assets/Images/samples/" };
 
     using PictureControlFactory = std::function<PictureControl *(QWidget *parent)>;

@@ -26,6 +26,12 @@ qint64 wholeNumber(const QString &text)
     return static_cast<qint64>(std::trunc(value));
 }
 
+// A text the server left out is stored as NULL, not as an empty text.
+QVariant nullable(const QString &text)
+{
+    return text.isNull() ? QVariant() : QVariant(text);
+}
+
 // What a phone-book row knows of requests and buddies. p is the PhoneBook
 // row. RequestMessage (and ServerRequestID) come from the first request row
 // in stored order that names the address either way; the status is the
@@ -210,8 +216,9 @@ void ShareDAO::insertTovraContact(const QString &friendUserID, const QString &em
         INSERT INTO TOVRAContacts (FriendsUserID, EmailID, Name, Status, PhoneNo, ProfileMessage,
             DateOfBirth, Location, ProfilePicName, isActive, AddedOn, LastActivityOn)
         VALUES (?, ?, ?, 1, ?, ?, ?, ?, ?, 1, ?, ?))"),
-        { wholeNumber(friendUserID), email, name, phone, profileMessage, dateOfBirth, location,
-            picName, now, now });
+        { wholeNumber(friendUserID), email, nullable(name), nullable(phone),
+            nullable(profileMessage), nullable(dateOfBirth), nullable(location), nullable(picName),
+            now, now });
     if (!inserted) {
         undo();
         return;

@@ -278,7 +278,7 @@ TEST_F(ItemOptionPopupTest, ServerFileIsShownWhenHereElseDownloaded)
     EXPECT_TRUE(sent.isEmpty());
     PlaceholderPopup *download = topPlaceholder();
     ASSERT_NE(download, nullptr);
-    EXPECT_EQ(download->popupName(), "DownloadingServerFilesPopup");
+    EXPECT_EQ(download->popupName(), "DownloadingServerFilePopup");
     EXPECT_EQ(model.popupArray.size(), 1);
     const QVariantMap handed = download->data().toMap();
     EXPECT_EQ(handed.value("ServerFileID").toLongLong(), 88);

@@ -499,7 +499,7 @@ TEST_F(MultimediaItemRendererTest, AServerFileNotOnTheDeviceIsDownloadedFirst)
     click();
     EXPECT_TRUE(shown.isEmpty());
     ASSERT_NE(top(), nullptr);
-    EXPECT_EQ(top()->popupName(), "DownloadingServerFilesPopup");
+    EXPECT_EQ(top()->popupName(), "DownloadingServerFilePopup");
     const QVariantMap d = topData();
     EXPECT_EQ(d["ServerFileID"].toInt(), 12);
     EXPECT_EQ(d["ServerFileSize"].toInt(), 2048);

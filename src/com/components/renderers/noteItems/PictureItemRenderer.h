@@ -29,7 +29,7 @@ public:
     static constexpr int MARGIN = 5;
     static constexpr QLatin1StringView SHOW_ATTACHMENT_ITEM { "SHOW_ATTACHMENT_ITEM" };
     static constexpr QLatin1StringView OPTION_POPUP { "ItemOptionPopup" };
-    static constexpr QLatin1StringView DOWNLOAD_POPUP { "DownloadingServerFilesPopup" };
+    static constexpr QLatin1StringView DOWNLOAD_POPUP { "DownloadingServerFilePopup" };
     static constexpr QLatin1StringView NOTE_SCREEN { "CreateNoteView" };
     static constexpr QLatin1StringView SEARCH_SCREEN { "SearchView" };
 

@@ -468,7 +468,7 @@ TEST_F(PictureItemRendererTest, TapsRouteByScreenEditStateAndServerFile)
                 EXPECT_EQ(popup->popupName(), "ItemOptionPopup");
                 EXPECT_TRUE(ItemRow::of(data.value("dataObj")).sameRecord(ItemRow::of(row)));
             } else {
-                EXPECT_EQ(popup->popupName(), "DownloadingServerFilesPopup");
+                EXPECT_EQ(popup->popupName(), "DownloadingServerFilePopup");
                 const QVariantMap handed { { "ServerFileID", 12 }, { "ServerFileSize", 2048 },
                     { "Action", "SHOW_ATTACHMENT_ITEM" }, { "Mode", "PICTURE" },
                     { "FileName", "a.jpg" }, { "Type", "" } };
