@@ -122,7 +122,6 @@ void pdfNotice(Stage &s)
         { { QStringLiteral("isChatSelectionShare"), true },
             { QStringLiteral("isPdfChatShare"), true },
             { QStringLiteral("selectedChatArr"), QVariantList { pdf } } });
-    s.showToast(QString(ShareNotePopup::PDF_NOTICE).trimmed());
 }
 
 void search(Stage &s, const QString &text)

@@ -21,8 +21,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
-#include <QSet>
 #include <QPushButton>
+#include <QSet>
 #include <QTest>
 #include <memory>
 
