@@ -57,6 +57,9 @@ void seedPhoneBook(SqliteConnection &)
         return;
     for (const QString &create : AlertSchema::createStatements())
         alertDb.run(create);
+    // The shots share one alert file: each starts from the same rows.
+    for (const char *table : { "PhoneBook", "TOVRAContacts", "TOVRAInvitesRequests" })
+        alertDb.run(QStringLiteral("DELETE FROM %1").arg(QLatin1String(table)));
     const QList<QStringList> people {
         { QStringLiteral("Anita Rao"), QStringLiteral("anita.rao@example.org") },
         { QStringLiteral("Daniel Moss"), QStringLiteral("dan.moss@example.org") },
@@ -101,6 +104,9 @@ Opened openFind(Stage &s)
     bridge->setParent(&s);
     AppModel::getInstance().renewGcmLib();
     FindUserPopup::registerWithUi();
+    // Opened from Share Central, whose rows show no check boxes.
+    s.screens()->pushScreen([] { return new PlaceholderScreen(QStringLiteral("SharedNoteView")); });
+    QCoreApplication::processEvents();
     auto *popup
         = qobject_cast<FindUserPopup *>(UiRegistry::createPopup(QString(FindUserPopup::NAME)));
     if (!popup)

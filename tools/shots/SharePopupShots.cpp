@@ -42,6 +42,8 @@ void seedPartners(SqliteConnection &, bool withPartners)
         return;
     for (const QString &create : AlertSchema::createStatements())
         alertDb.run(create);
+    // The shots share one alert database: what other pictures left goes.
+    alertDb.run(QStringLiteral("DELETE FROM ShareHistory"));
     if (!withPartners)
         return;
     int n = 0;
@@ -57,8 +59,8 @@ void seedPartners(SqliteConnection &, bool withPartners)
     }
 }
 
-ShareNotePopup *openShare(Stage &s, const QString &screen, const QVariantMap &fields,
-    bool withPartners = true)
+ShareNotePopup *openShare(
+    Stage &s, const QString &screen, const QVariantMap &fields, bool withPartners = true)
 {
     const auto *holder = new ShotDatabaseHolder(
         &s, [withPartners](SqliteConnection &db) { seedPartners(db, withPartners); });
@@ -104,31 +106,42 @@ void picking(Stage &s)
         tick(popup, { 0, 2 });
 }
 
-void noBuddies(Stage &s) { openOverNote(s, false); }
+void noBuddies(Stage &s)
+{
+    openOverNote(s, false);
+}
 
 void pdfNotice(Stage &s)
 {
     const QVariantMap pdf { { QStringLiteral("FileName"), QStringLiteral("Trip.pdf") },
-        { QStringLiteral("FileSize"), 250000 }, { QStringLiteral("ServerFileID"), QStringLiteral("0") },
-        { QStringLiteral("Title"), QStringLiteral("Trip") }, { QStringLiteral("Type"), QStringLiteral("FILE") } };
+        { QStringLiteral("FileSize"), 250000 },
+        { QStringLiteral("ServerFileID"), QStringLiteral("0") },
+        { QStringLiteral("Title"), QStringLiteral("Trip") },
+        { QStringLiteral("Type"), QStringLiteral("FILE") } };
     openShare(s, QStringLiteral("CreateNoteView"),
-        { { QStringLiteral("isChatSelectionShare"), true }, { QStringLiteral("isPdfChatShare"), true },
+        { { QStringLiteral("isChatSelectionShare"), true },
+            { QStringLiteral("isPdfChatShare"), true },
             { QStringLiteral("selectedChatArr"), QVariantList { pdf } } });
-    s.showToast(QString(ShareNotePopup::PDF_NOTICE).trimmed());
 }
 
 void search(Stage &s, const QString &text)
 {
-    ShareNotePopup *popup = openShare(s, QStringLiteral("UserChatView"),
-        { { QStringLiteral("isChatSelectionShare"), true } });
+    ShareNotePopup *popup = openShare(
+        s, QStringLiteral("UserChatView"), { { QStringLiteral("isChatSelectionShare"), true } });
     if (!popup)
         return;
     popup->btnSearch()->click();
     popup->txtSearch()->setText(text);
 }
 
-void searchMatch(Stage &s) { search(s, QStringLiteral("an")); }
-void searchNone(Stage &s) { search(s, QStringLiteral("zoe")); }
+void searchMatch(Stage &s)
+{
+    search(s, QStringLiteral("an"));
+}
+void searchNone(Stage &s)
+{
+    search(s, QStringLiteral("zoe"));
+}
 
 // The strip as the note path shows it: busy while the package goes up,
 // progress while a file of the note does.
@@ -151,8 +164,14 @@ void strip(Stage &s, bool progress)
     hg->showTransferProgress(QStringLiteral("TRANSFER_PROGRESS^40"));
 }
 
-void busy(Stage &s) { strip(s, false); }
-void progress(Stage &s) { strip(s, true); }
+void busy(Stage &s)
+{
+    strip(s, false);
+}
+void progress(Stage &s)
+{
+    strip(s, true);
+}
 
 const ShotRegistration registration { [] {
     return QList<Shot> {

@@ -38,7 +38,7 @@ public:
     static constexpr QLatin1StringView SHOW_ATTACHMENT_ITEM { "SHOW_ATTACHMENT_ITEM" };
     static constexpr QLatin1StringView ITEM_OPTION_POPUP { "ItemOptionPopup" };
     static constexpr QLatin1StringView DOWNLOAD_POPUP { "DownloadingServerFilePopup" };
-    static constexpr QLatin1StringView ADD_CONTACTS_POPUP { "AddContactsPopUp" };
+    static constexpr QLatin1StringView ADD_CONTACTS_POPUP { "AddContactsPopup" };
     static constexpr QLatin1StringView USER_CHAT_VIEW { "UserChatView" };
     static constexpr QLatin1StringView SAMPLE_FOLDER { "assets/Images/samples/" };
     static constexpr QLatin1StringView ELLIPSIS { "..." };

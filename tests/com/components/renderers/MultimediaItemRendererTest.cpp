@@ -569,7 +569,7 @@ TEST_F(MultimediaItemRendererTest, APersonTapChatsWithABuddyOrOffersToAddThem)
             { "isFriend", "NO" } });
     click();
     ASSERT_NE(top(), nullptr);
-    EXPECT_EQ(top()->popupName(), "AddContactsPopUp");
+    EXPECT_EQ(top()->popupName(), "AddContactsPopup");
     EXPECT_EQ(topData()["srchEmail"], "bob@x.org");
 }
 

@@ -24,7 +24,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -218,7 +217,11 @@ AddContactsPopUp::AddContactsPopUp(QWidget *parent)
     m_rowLayout->addWidget(m_btnSearch, 0);
     m_rowLayout->addWidget(m_btnViewBuddy, 0);
 
-    auto *body = new QVBoxLayout;
+    // The strip places itself unless its host's own layout holds it.
+    auto *bodyWidget = new QWidget(this);
+    bodyWidget->setObjectName(QStringLiteral("body"));
+    m_hgLoading->setParent(bodyWidget);
+    auto *body = new QVBoxLayout(bodyWidget);
     body->setContentsMargins(16, 12, 16, 16);
     body->setSpacing(12);
     body->addWidget(m_labMsg);
@@ -230,7 +233,7 @@ AddContactsPopUp::AddContactsPopUp(QWidget *parent)
     column->setContentsMargins(1, 1, 1, 1);
     column->setSpacing(0);
     column->addWidget(m_labHead);
-    column->addLayout(body);
+    column->addWidget(bodyWidget);
 
     connect(m_btnSearch, &QAbstractButton::clicked, this, &AddContactsPopUp::searchClicked);
     connect(m_srch, &QLineEdit::returnPressed, this, &AddContactsPopUp::searchClicked);

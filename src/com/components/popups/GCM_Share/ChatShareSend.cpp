@@ -304,7 +304,8 @@ void ChatShareSend::Private::endPdf()
         q->deleteLater();
 }
 
-void ChatShareSend::Private::writePdfRows(const QList<std::pair<ShareRecipient, qint32>> &rows) const
+void ChatShareSend::Private::writePdfRows(
+    const QList<std::pair<ShareRecipient, qint32>> &rows) const
 {
     const QString title = pdfEntry.value(TITLE).toString();
     const QString fileName = pdfEntry.value(FILE_NAME).toString();
@@ -314,8 +315,8 @@ void ChatShareSend::Private::writePdfRows(const QList<std::pair<ShareRecipient, 
     for (const auto &[person, shareID] : rows) {
         QTimer::singleShot(PDF_ROW_DELAY_MS, QCoreApplication::instance(),
             [shareID, title, email = person.email, name = person.name, fileID, fileName, size] {
-                NotesDAO().insertShareIntoHistory(shareID, title, email, name, fileID,
-                    QString(Codec::FILE), fileName, size);
+                NotesDAO().insertShareIntoHistory(
+                    shareID, title, email, name, fileID, QString(Codec::FILE), fileName, size);
             });
     }
 }
@@ -353,8 +354,7 @@ void ChatShareSend::onGcmUploadHandler(const GCMEvent &event)
         if (reply.percent) {
             if (WorkingLabel *s = d->strip()) {
                 s->progressBar()->setValue(*reply.percent);
-                s->labProgress()->setText(
-                    QString::number(*reply.percent) + WorkingLabel::UPLOADED);
+                s->labProgress()->setText(QString::number(*reply.percent) + WorkingLabel::UPLOADED);
             }
         }
         return;
@@ -442,7 +442,8 @@ void ChatShareSend::forward(const QVariantList &items, const ShareRecipient &to)
     if (items.isEmpty())
         return;
     d->noteTitle = items.first().toMap().value(TITLE).toString();
-    ToastNotification::ShowToastMessage(QStringLiteral("Sharing item 1 of %1...").arg(items.size()));
+    ToastNotification::ShowToastMessage(
+        QStringLiteral("Sharing item 1 of %1...").arg(items.size()));
     ShareRecipient recipient = to;
     recipient.email = recipient.email.trimmed();
     if (recipient.email.isEmpty()) {
@@ -481,7 +482,8 @@ void ChatShareSend::sendPdf(const QVariantMap &pdfEntry, const QList<ShareRecipi
     // Only the exported file itself goes: one plain name found in the media
     // folder.
     const QString fileName = pdfEntry.value(FILE_NAME).toString();
-    const QString request = MediaFolder::isSafeName(fileName) && !MediaFolder::find(fileName).isEmpty()
+    const QString request
+        = MediaFolder::isSafeName(fileName) && !MediaFolder::find(fileName).isEmpty()
         ? Codec::pdfUploadRequest(fileName, ShareSender::fromModel().email)
         : QString();
     if (request.isEmpty()) {

@@ -39,7 +39,9 @@ public:
     static constexpr QLatin1StringView OFFLINE_FORWARD {
         "No internet connection ... \n\nPlease connect and try again ..."
     };
-    static constexpr QLatin1StringView NO_CONNECTION { "\nOops.. Tovra finds no data connection\n" };
+    static constexpr QLatin1StringView NO_CONNECTION {
+        "\nOops.. Tovra finds no data connection\n"
+    };
     static constexpr QLatin1StringView NETWORK_ERROR { "\nNetwork Error... Please try again...\n" };
     static constexpr QLatin1StringView PDF_SENT { "\nPdf sent successfully...\n" };
     static constexpr QLatin1StringView UPLOAD_CANCELLED { "Upload cancelled..." };

@@ -21,10 +21,9 @@
 #include <QApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <QHBoxLayout>
+#include <QGridLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QVBoxLayout>
 #include <limits>
 
 namespace {
@@ -129,11 +128,12 @@ qint32 field32(const QVariant &value)
     return qint32(n);
 }
 
-// Where a downloaded file of this name lands, or empty when the name is no
-// plain base name or there is no media folder.
+// One plain base name that fits a request field and lands directly inside
+// the media folder.
 bool resolvesInMediaFolder(const QString &name)
 {
-    return MediaFolder::isSafeName(name) && !MediaFolder::pathForNew(name).isEmpty();
+    return MediaFolder::isSafeName(name) && !MediaFolder::pathForNew(name).isEmpty()
+        && !Codec::fileDownloadRequest(name).isEmpty();
 }
 
 } // namespace
@@ -169,20 +169,23 @@ DownloadingServerFilesPopup::DownloadingServerFilesPopup(QWidget *parent)
     m_progressBar->setObjectName(QStringLiteral("progressBar"));
     m_btnCancel->picture()->setObjectName(QStringLiteral("imgCancel"));
     m_btnCancel->highlight()->setObjectName(QStringLiteral("rectCancel"));
+    // A size text that does not fit goes onto a second line, never cut.
+    m_labStatus->setWordWrap(true);
     m_progressBar->setMinimum(0);
     m_progressBar->setMaximum(100);
 
-    auto *row = new QHBoxLayout(m_inner);
-    auto *column = new QVBoxLayout;
-    column->setSpacing(2);
-    column->addStretch(1);
-    column->addWidget(m_labStatus);
-    column->addWidget(m_progressBar);
-    column->addWidget(m_labProgress);
-    column->addStretch(1);
-    row->addWidget(m_bi, 0, Qt::AlignVCenter);
-    row->addLayout(column, 1);
-    row->addWidget(m_btnCancel, 0, Qt::AlignVCenter);
+    // The status line runs over the cancel control's column, so the size
+    // text keeps to one line; the control sits beside the bar.
+    auto *grid = new QGridLayout(m_inner);
+    grid->setVerticalSpacing(2);
+    grid->setRowStretch(0, 1);
+    grid->setRowStretch(4, 1);
+    grid->addWidget(m_bi, 0, 0, 5, 1, Qt::AlignVCenter);
+    grid->addWidget(m_labStatus, 1, 1, 1, 2, Qt::AlignBottom);
+    grid->addWidget(m_progressBar, 2, 1, Qt::AlignLeft | Qt::AlignVCenter);
+    grid->addWidget(m_labProgress, 3, 1, Qt::AlignTop);
+    grid->addWidget(m_btnCancel, 2, 2, 2, 1, Qt::AlignRight | Qt::AlignVCenter);
+    grid->setColumnStretch(1, 1);
 
     connect(m_btnCancel, &QAbstractButton::clicked, this, &Self::btnCancel_clickHandler);
 
@@ -219,8 +222,10 @@ void DownloadingServerFilesPopup::applyDensity(const QString &density)
     m_frameSize = s.frame;
     m_frame->setFixedSize(s.frame);
     m_inner->setGeometry(s.inner);
-    m_inner->layout()->setContentsMargins(s.gap, 0, s.cancelRight, 0);
-    m_inner->layout()->setSpacing(s.gap);
+    // The busy indicator sits close to the frame: the room goes to the text.
+    auto *grid = static_cast<QGridLayout *>(m_inner->layout());
+    grid->setContentsMargins(s.gap / 2, 0, s.cancelRight, 0);
+    grid->setHorizontalSpacing(s.gap);
     m_bi->setSide(s.bi);
     DialogLook::setPixelFont(m_labStatus, s.font);
     DialogLook::setPixelFont(m_labProgress, s.font);
@@ -453,7 +458,8 @@ void DownloadingServerFilesPopup::onDownloadServerFileHandler(const GCMEvent &ev
 
 bool DownloadingServerFilesPopup::fileIsStored() const
 {
-    const QString path = MediaFolder::find(FileName);
+    // Where the transfer writes it: the media folder now in use.
+    const QString path = MediaFolder::existingFileIn(MediaFolder::folder(), FileName);
     return !path.isEmpty() && QFileInfo(path).size() > 0;
 }
 

@@ -45,21 +45,33 @@ constexpr int kLayoutFieldHeight = 56;
 constexpr int kLayoutListMin = 300;
 constexpr int kLayoutGap = 12;
 
+// The list's rows are of one height: that of the tallest form, a received
+// request (the address on a line of its own, the request's message below).
+int rowHeight()
+{
+    ContactsRenderer probe;
+    probe.setData(QVariantMap { { kType, QStringLiteral("SEARCH_PHONEBOOK") },
+        { kName, QStringLiteral("Name") }, { kEmail, QStringLiteral("name@example.org") },
+        { QStringLiteral("RequestStatus"), QStringLiteral("RECEIVED") },
+        { QStringLiteral("RequestMessage"), QStringLiteral("Message") } });
+    return probe.heightForWidth(probe.sizeHint().width());
+}
+
 } // namespace
 
 FindUserPopup::Sizes FindUserPopup::sizesFor(const QString &density)
 {
     const L logo("TovraIcon");
     if (density == ResolutionManager::VERY_VERY_HIGH)
-        return { logo, 40, 36, 140, 36, 95, 80, 36, 600, 30, 95, 30, 150 };
+        return { logo, 40, 36, 140, 36, 95, 80, 36, 600, 30, 95, 30 };
     if (density == ResolutionManager::VERY_HIGH)
-        return { logo, 30, 30, 110, 30, 75, 60, 28, 500, kLayoutGap, 75, 30, 112 };
+        return { logo, 30, 30, 110, 30, 75, 60, 28, 500, kLayoutGap, 75, 30 };
     if (density == ResolutionManager::HIGH)
-        return { logo, 26, 26, 90, 26, 65, 52, 24, 400, kLayoutGap, 65, 26, 92 };
+        return { logo, 26, 26, 90, 26, 65, 52, 24, 400, kLayoutGap, 65, 26 };
     if (density == ResolutionManager::MEDIUM)
         return { L("TovraIconMed"), 24, 24, kLayoutHeader, kLayoutFieldFont, kLayoutFieldHeight, 46,
-            23, 360, kLayoutGap, kLayoutFieldHeight, kLayoutFieldFont, 80 };
-    return { logo, 22, 22, 60, 20, 48, 42, 21, kLayoutListMin, 8, 48, 20, 64 };
+            23, 360, kLayoutGap, kLayoutFieldHeight, kLayoutFieldFont };
+    return { logo, 22, 22, 60, 20, 48, 42, 21, kLayoutListMin, 8, 48, 20 };
 }
 
 void FindUserPopup::registerWithUi()
@@ -226,7 +238,7 @@ void FindUserPopup::applySizes()
     for (QLabel *label : { m_labelPhonebook, m_labelGlobal })
         setPixelFont(label, s.choiceFont);
     m_rList->setMinimumHeight(s.listMinHeight);
-    m_rList->setItemExtent(s.rowHeight);
+    m_rList->setItemExtent(rowHeight());
     m_contentLayout->setContentsMargins(s.gap, s.gap, s.gap, s.gap);
     m_contentLayout->setSpacing(s.gap);
 }

@@ -93,7 +93,6 @@ public:
         int gap; // between the parts of the content column
         int findHeight;
         int findFont;
-        int rowHeight;
     };
     static Sizes sizesFor(const QString &density);
 

@@ -14,7 +14,6 @@
 
 #include <QFile>
 #include <QLabel>
-#include <QTimer>
 #include <memory>
 
 namespace {
@@ -37,6 +36,13 @@ void removeSharePackage()
     if (!path.isEmpty() && QFile::exists(path))
         QFile::remove(path);
 }
+
+// Holds a builder until the event loop drops it.
+class BuilderRelease : public QObject
+{
+public:
+    std::unique_ptr<ShareDAO> dao;
+};
 
 } // namespace
 
@@ -65,8 +71,11 @@ public:
             m_gcm->removeEventListeners(this);
         // A builder may be raising the very event whose handler is closing
         // the dialog: it goes once that call has returned.
-        if (m_dao)
-            QTimer::singleShot(0, [dao = std::shared_ptr<ShareDAO>(std::move(m_dao))] {});
+        if (m_dao) {
+            auto *later = new BuilderRelease;
+            later->dao = std::move(m_dao);
+            later->deleteLater();
+        }
     }
 
     NoteShareSend *q;

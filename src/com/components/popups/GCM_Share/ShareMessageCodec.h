@@ -103,8 +103,8 @@ public:
     // name, addresses, sender id, title, file name, registration id,
     // "EXPORTED_PDF", size. Empty for an unsafe file name.
     static QString exportedPdfMessage(const ShareSender &sender,
-        const QList<ShareRecipient> &recipients, const QString &serverFileID,
-        const QString &title, const QString &fileName, qint64 fileSize);
+        const QList<ShareRecipient> &recipients, const QString &serverFileID, const QString &title,
+        const QString &fileName, qint64 fileSize);
 
     // "CONTACT_REQUEST", "ACCEPT_REQUEST" (serverReqId in decimal in field
     // 5) and "SEND_INVITATION": "0", sender address, sender name, emailId,
@@ -174,7 +174,15 @@ public:
     // message would point at no file); anything else OtherFinal.
     struct UploadReply
     {
-        enum Kind { Repeat, NoConnection, Aborted, Progress, Uploaded, OtherFinal } kind = OtherFinal;
+        enum Kind {
+            Repeat,
+            NoConnection,
+            Aborted,
+            Progress,
+            Uploaded,
+            OtherFinal
+        } kind
+            = OtherFinal;
         std::optional<int> percent;
         QString serverFileID;
     };
@@ -186,7 +194,14 @@ public:
     // unless it is missing or "NOT_FOUND".
     struct AddressCheckReply
     {
-        enum Kind { NoConnection, NoPlayServices, NotRegistered, Registered, Ignored } kind = Ignored;
+        enum Kind {
+            NoConnection,
+            NoPlayServices,
+            NotRegistered,
+            Registered,
+            Ignored
+        } kind
+            = Ignored;
         QString name;
     };
     static AddressCheckReply readAddressCheckReply(const QString &reply);
@@ -220,7 +235,8 @@ public:
             InvitationSent,
             InvitationError,
             Unrecognised,
-        } kind = Unrecognised;
+        } kind
+            = Unrecognised;
         // Accepted: field 1 (the buddy's user id) as text; InvitationSent:
         // field 1 as a whole number in serverRequestID.
         QString friendUserID;
@@ -262,7 +278,17 @@ public:
     // Progress; anything else Stored.
     struct DownloadReply
     {
-        enum Kind { ThumbnailDone, Name, Stored, Progress, NoConnection, Error, Aborted, Ignored } kind = Ignored;
+        enum Kind {
+            ThumbnailDone,
+            Name,
+            Stored,
+            Progress,
+            NoConnection,
+            Error,
+            Aborted,
+            Ignored
+        } kind
+            = Ignored;
         std::optional<int> percent; // Progress: 1 to 100 only
         QString fileName; // Name
     };

@@ -21,13 +21,14 @@
 #include "ui/Stage.h"
 #include "ui/UiRegistry.h"
 
-#include <QHBoxLayout>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
@@ -36,11 +37,11 @@ using Sizes = ShareNotePopup::Sizes;
 
 // Where the density table says "layout", these are the layout's own.
 constexpr Sizes kSizes[] {
-    { 24, 18, 50, 60, 58, 44, 48, L("TovraIcon"), 79 }, // LOW
-    { 24, 18, 60, 70, 70, 50, 54, L("TovraIconMed"), 93 }, // MEDIUM
-    { 26, 20, 70, 80, 75, 60, 63, L("TovraIcon"), 109 }, // HIGH
-    { 30, 22, 80, 90, 80, 70, 74, L("TovraIcon"), 129 }, // VERY_HIGH
-    { 40, 28, 95, 110, 110, 95, 100, L("TovraIcon"), 164 }, // VERY_VERY_HIGH
+    { 24, 18, 50, 60, 58, 44, 48, L("TovraIcon") }, // LOW
+    { 24, 18, 60, 70, 70, 50, 54, L("TovraIconMed") }, // MEDIUM
+    { 26, 20, 70, 80, 75, 60, 63, L("TovraIcon") }, // HIGH
+    { 30, 22, 80, 90, 80, 70, 74, L("TovraIcon") }, // VERY_HIGH
+    { 40, 28, 95, 110, 110, 95, 100, L("TovraIcon") }, // VERY_VERY_HIGH
 };
 constexpr L kDensities[] { ResolutionManager::LOW, ResolutionManager::MEDIUM,
     ResolutionManager::HIGH, ResolutionManager::VERY_HIGH, ResolutionManager::VERY_VERY_HIGH };
@@ -77,9 +78,8 @@ QWidget *pressedHighlight(QPushButton *button, const char *name)
 
 QPixmap fitted(const QImage &image, int height)
 {
-    return QPixmap::fromImage(image.height() > height
-            ? image.scaledToHeight(height, Qt::SmoothTransformation)
-            : image);
+    return QPixmap::fromImage(
+        image.height() > height ? image.scaledToHeight(height, Qt::SmoothTransformation) : image);
 }
 
 QString activeScreenName()
@@ -236,9 +236,15 @@ QString ShareNotePopup::strShareFriendNames() const
     return ShareMessageCodec::nameList(m_recipients);
 }
 
-ObservableList<QVariant> &ShareNotePopup::pickRecords() { return m_records; }
+ObservableList<QVariant> &ShareNotePopup::pickRecords()
+{
+    return m_records;
+}
 
-void ShareNotePopup::setPicked(const QList<ShareRecipient> &picked) { m_recipients = picked; }
+void ShareNotePopup::setPicked(const QList<ShareRecipient> &picked)
+{
+    m_recipients = picked;
+}
 
 // --- Opening ---
 
@@ -258,6 +264,8 @@ void ShareNotePopup::onOpened()
         m_label1->setText(QString(TITLE));
     }
     model.SyncStatus = QString();
+    // Opening laid the dialog out before its mode was known.
+    m_appliedDensity.clear();
     applyDensity();
 
     // Creation complete: on the stack before the first query, so the answer
@@ -295,15 +303,24 @@ void ShareNotePopup::applyDensity()
     m_imgLogo->setPixmap(fitted(HeaderIconModel::getInstance().getIcon(s.logo), pictureHeight));
     m_bckImg->setPixmap(fitted(DDIconModel::getInstance().getIcon(L("Back")), pictureHeight));
     m_btnSearch->setFixedSize(s.headerButtonWidth, s.headerHeight);
-    const QImage &headerIcon = HeaderIconModel::getInstance().getIcon(
-        m_overChat ? L("Search") : L("AddContact"));
+    const QImage &headerIcon
+        = HeaderIconModel::getInstance().getIcon(m_overChat ? L("Search") : L("AddContact"));
     m_btnSearch->setIcon(QIcon(fitted(headerIcon, pictureHeight)));
     m_btnSearch->setIconSize(QSize(pictureHeight, pictureHeight));
     m_backArea->setFixedHeight(s.headerHeight);
+    fitBackArea();
 
     DialogLook::setPixelFont(m_btnBarShare, s.shareFont, true);
     m_btnBarShare->setFixedHeight(s.shareHeight);
-    m_rList->setItemExtent(s.rowHeight);
+    // A pick row is as tall as its picture (or a button) and its margins.
+    const ContactsRenderer::Metrics row = ContactsRenderer::metricsFor(density);
+    m_rList->setItemExtent(row.top + row.bottom + std::max(row.picture, row.buttonHeight));
+}
+
+// A button sizes itself by its own text, not by the pictures laid out in it.
+void ShareNotePopup::fitBackArea()
+{
+    m_backArea->setFixedWidth(m_backArea->layout()->sizeHint().width());
 }
 
 void ShareNotePopup::updateLayout(const QSize &stageSize)
@@ -387,6 +404,7 @@ void ShareNotePopup::openSearch()
     m_btnSearch->hide();
     m_searchBox->show();
     m_bckImg->show();
+    fitBackArea();
     m_txtSearch->setFocus(Qt::OtherFocusReason);
 }
 
@@ -403,6 +421,7 @@ void ShareNotePopup::closeSearch()
     m_btnSearch->show();
     m_searchBox->hide();
     m_bckImg->hide();
+    fitBackArea();
     m_txtSearch->clearFocus();
     // No longer followed: clearing asks nothing by itself.
     m_txtSearch->clear();
@@ -494,8 +513,11 @@ void ShareNotePopup::registerNow()
 
 void ShareNotePopup::shareSelectedChats()
 {
-    if (m_chat)
-        m_chat->forward(selectedChatArr, m_recipients.value(0));
+    if (!m_chat)
+        return;
+    m_chat->forward(selectedChatArr, m_recipients.value(0));
+    if (!m_chat->noteTitle().isEmpty())
+        noteTitle = m_chat->noteTitle();
 }
 
 // The look-up opens over the dialog's own opener: the dialog is going.
@@ -509,13 +531,25 @@ void ShareNotePopup::openLookUp()
 
 // --- What the send flows drive ---
 
-void ShareNotePopup::setStripShown(bool shown) { m_hgLoading->setVisible(shown); }
+void ShareNotePopup::setStripShown(bool shown)
+{
+    m_hgLoading->setVisible(shown);
+}
 
-void ShareNotePopup::setListEnabled(bool enabled) { m_rList->setEnabled(enabled); }
+void ShareNotePopup::setListEnabled(bool enabled)
+{
+    m_rList->setEnabled(enabled);
+}
 
-void ShareNotePopup::setHeaderButtonEnabled(bool enabled) { m_btnSearch->setEnabled(enabled); }
+void ShareNotePopup::setHeaderButtonEnabled(bool enabled)
+{
+    m_btnSearch->setEnabled(enabled);
+}
 
-void ShareNotePopup::setShareEnabled(bool enabled) { m_btnBarShare->setEnabled(enabled); }
+void ShareNotePopup::setShareEnabled(bool enabled)
+{
+    m_btnBarShare->setEnabled(enabled);
+}
 
 void ShareNotePopup::closeShare()
 {

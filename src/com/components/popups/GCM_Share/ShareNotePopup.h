@@ -51,7 +51,9 @@ public:
     static constexpr QLatin1StringView NO_BUDDY {
         "\n\nNo Tovra buddy found....\nPlease add a buddy to share note \n\n"
     };
-    static constexpr QLatin1StringView NO_RELATED_BUDDY { "\n\nNo related Tovra buddy found....\n\n" };
+    static constexpr QLatin1StringView NO_RELATED_BUDDY {
+        "\n\nNo related Tovra buddy found....\n\n"
+    };
     static constexpr QLatin1StringView SELECT_RECIPIENT { "\nPlease select a recipient..\n" };
     static constexpr QLatin1StringView OFFLINE {
         "\nNo internet connection..Please connect & try again...\n"
@@ -68,7 +70,6 @@ public:
         int searchHeight;
         int searchBoxMaxHeight;
         QLatin1StringView logo;
-        int rowHeight; // a contact row: picture and its margins
     };
     static Sizes sizesFor(const QString &density);
 
@@ -132,6 +133,7 @@ protected:
 
 private:
     void applyDensity();
+    void fitBackArea();
     void placeShareButton();
     void showNoBuddies(bool noBuddies);
     void listenPhoneBook();

@@ -65,6 +65,16 @@ QString activeScreenName()
     return stage && stage->screens() ? stage->screens()->activeScreenName() : QString();
 }
 
+// The screen a row sits on is its host; a row in a pop-up (on no screen)
+// goes by the active one.
+QString hostScreenName(const QWidget *row)
+{
+    for (const QWidget *w = row->parentWidget(); w; w = w->parentWidget())
+        if (const auto *screen = qobject_cast<const Screen *>(w))
+            return screen->screenName();
+    return activeScreenName();
+}
+
 // A pop-up the row opens goes over the row's window: the top pop-up, else the
 // active screen.
 QWidget *hostWindow()
@@ -333,6 +343,9 @@ void ContactsRenderer::build()
     layout->addWidget(m_picture, 0, Qt::AlignVCenter);
     layout->addWidget(m_divider);
     layout->addWidget(m_column, 1);
+    // What the capped text column leaves goes before the button, so the
+    // button and the check box keep to the right edge.
+    layout->addStretch(1);
     layout->addWidget(m_button, 0, Qt::AlignVCenter);
     layout->addWidget(m_checkBox, 0, Qt::AlignVCenter);
 }
@@ -355,7 +368,7 @@ void ContactsRenderer::setData(const QVariant &data)
 
 void ContactsRenderer::applyCheckBox()
 {
-    const QString active = activeScreenName();
+    const QString active = hostScreenName(this);
     bool shown = active != SHARE_CENTRAL && active != CHAT_SCREEN;
     if (AppModel::getInstance().topPopupName() == SHARE_POPUP && active != CHAT_SCREEN)
         shown = true;
@@ -506,7 +519,7 @@ void ContactsRenderer::onCheckBox_Click(bool onCheckBox)
         return;
     const QVariantMap record = m_record;
     const Kind kind = kindOf(record);
-    const QString active = activeScreenName();
+    const QString active = hostScreenName(this);
 
     if (kind == Kind::PhonebookSearch && text(record, kRequestStatus) == u"FRIEND") {
         OptionDataClass chat;

@@ -16,7 +16,8 @@ class ThumbnailFetch;
 
 // The one row of the lists of people: what it shows and what a tap does are
 // worked out from the record (its TYPE first) and from the host, known by the
-// names of the active screen and of the top pop-up. The row never queries a
+// names of the active screen (the row's own screen when it sits on one) and
+// of the top pop-up. The row never queries a
 // database; the selection lives in the record (Selected).
 //
 // Kinds drawn so far: the pick row of the share dialog (MyFriendsName,

@@ -390,6 +390,13 @@ TEST_F(AddContactsPopUpTest, FailedAndUnknownRepliesKeepThePopUp)
     // The user can search again; an unknown reply leaves the busy strip up.
     search(BOB);
     EXPECT_EQ(sent(), QStringList({ check(BOB), check(BOB) }));
+    // The strip takes its own place in the pop-up, over none of the form.
+    const auto inPopUp
+        = [&](const QWidget *w) { return QRect(w->mapTo(popup, QPoint()), w->size()); };
+    const QRect strip = inPopUp(popup->hgLoading());
+    EXPECT_FALSE(strip.intersects(inPopUp(popup->srch())));
+    EXPECT_FALSE(strip.intersects(inPopUp(popup->btnAction())));
+    EXPECT_TRUE(popup->rect().contains(strip));
     const int toasts = bridge.toasts().size();
     reply("SOMETHING_ELSE^x");
     EXPECT_TRUE(busy());

@@ -5,7 +5,6 @@
 #include "com/components/popups/GCM_Share/NoteShareSend.h"
 #include "com/components/popups/GCM_Share/ShareSendHost.h"
 #include "com/model/DataModel/NotesDAO.h"
-#include "com/model/DataModel/ShareDAO.h"
 #include "com/utils/MediaFolder.h"
 #include "support/SocialDbFixture.h"
 
@@ -13,6 +12,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <memory>
@@ -108,8 +108,8 @@ QString chatText(const ShareRecipient &to, const QString &text)
 QString mediaText(const ShareRecipient &to, const QString &kind, const QString &title,
     const QString &serverFileID, const QString &fileName, qint64 size)
 {
-    return QStringList { serverFileID, kMe, kMeName, to.email, kMeId, title, fileName, kRegId,
-        kind, QString::number(size) }
+    return QStringList { serverFileID, kMe, kMeName, to.email, kMeId, title, fileName, kRegId, kind,
+        QString::number(size) }
         .join('^');
 }
 
@@ -122,7 +122,7 @@ protected:
     QList<NoteItemCall> noteItems;
     QStringList appEvents;
     QObject appListener;
-    std::unique_ptr<ShareDAO> shareDao;
+    std::function<void()> abortBefore = WorkingLabel::abortShareFileUpload;
 
     void SetUp() override
     {
@@ -148,8 +148,7 @@ protected:
         delete chat.data();
         host.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        WorkingLabel::abortShareFileUpload = nullptr;
-        shareDao.reset();
+        WorkingLabel::abortShareFileUpload = abortBefore;
         model.removeEventListeners(&appListener);
         model.clearPopups();
         model.isSharingNote = model.isSharingCancelled = false;
@@ -166,8 +165,10 @@ protected:
         host = std::make_unique<TestHost>();
         host->show();
         chat = new ChatShareSend(host.get(), nullptr, host.get());
-        chat->setNoteItemSend([this](const QList<ShareRecipient> &to, const QString &id,
-                                  const QString &title) { noteItems.append({ to, id, title }); });
+        chat->setNoteItemSend(
+            [this](const QList<ShareRecipient> &to, const QString &id, const QString &title) {
+                noteItems.append({ to, id, title });
+            });
     }
 
     // Texts of the calls of one function of the push context, in order.
@@ -202,9 +203,9 @@ protected:
                  "SELECT ShareID, NoteTitle, ToEmailID, FriendsName, DbName, NotificationType, "
                  "FileName, FileSize FROM ShareHistory ORDER BY rowid"))
             out << QStringList { r["ShareID"].toString(), r["NoteTitle"].toString(),
-                       r["ToEmailID"].toString(), r["FriendsName"].toString(),
-                       r["DbName"].toString(), r["NotificationType"].toString(),
-                       r["FileName"].toString(), r["FileSize"].toString() }
+                r["ToEmailID"].toString(), r["FriendsName"].toString(), r["DbName"].toString(),
+                r["NotificationType"].toString(), r["FileName"].toString(),
+                r["FileSize"].toString() }
                        .join('|');
         return out;
     }
@@ -254,7 +255,8 @@ TEST_F(ChatShareSendTest, ForwardsTextPictureAndNoteOneAfterAnother)
     EXPECT_EQ(toasts().last(), "Sharing item 2 of 3 selected notes...");
     EXPECT_EQ(host->busyText(), "Sharing picture ...");
     ASSERT_EQ(messages().size(), 2);
-    EXPECT_EQ(messages()[1], mediaText(kBob, "PICTURE", "Beach at dusk", "9001", "beach.jpg", 2048));
+    EXPECT_EQ(
+        messages()[1], mediaText(kBob, "PICTURE", "Beach at dusk", "9001", "beach.jpg", 2048));
     EXPECT_EQ(rows(),
         (QStringList { "501|See you at noon|bob@example.org|Bob Stone||MESSAGE||0",
             "0|Beach at dusk|bob@example.org|Bob Stone|9001|PICTURE|beach.jpg|2048" }));
@@ -328,6 +330,49 @@ TEST_F(ChatShareSendTest, EachItemGoesWithItsOwnTitleAndStatus)
     }
 }
 
+TEST_F(ChatShareSendTest, ANoteItemGoesThroughTheNotePathAndTheForwardGoesOn)
+{
+    // The real note path: a copy, the package builder, the NOTE message.
+    addNote("N-9", "2026-05-01 08:00:00.000");
+    host = std::make_unique<TestHost>();
+    host->show();
+    auto *notes = new NoteShareSend(host.get(), host.get());
+    chat = new ChatShareSend(host.get(), notes, host.get());
+    chat->forward({ message("before"), note("N-9", "Packing list"),
+                      media("VOICE", "Memo 4", "41", "memo4.m4a", 300) },
+        kBob);
+    reply("MESSAGE_SENT^501");
+    EXPECT_EQ(toasts().last(), "Sharing item 2 of 3 selected notes...");
+    EXPECT_EQ(model.noteID, "N-9");
+
+    ASSERT_TRUE(until([&] {
+        return transfers().filter(QRegularExpression("\\^UPLOAD$")).size() == 1;
+    })) << "the package was never uploaded";
+    reply("FILE_UPLOADED^90");
+    ASSERT_EQ(messages().size(), 2);
+    EXPECT_TRUE(messages()[1].endsWith("^N-9^Packing list^" + model.sharedDbName + "^REG-77^NOTE"))
+        << messages()[1].toStdString();
+    reply("NOTE_SENT^502");
+
+    EXPECT_EQ(toasts().last(), "Sharing item 3 of 3 selected notes...");
+    EXPECT_EQ(host->busyText(), "Sharing audio file...");
+    ASSERT_EQ(messages().size(), 3);
+    EXPECT_EQ(messages()[2], mediaText(kBob, "VOICE", "Memo 4", "41", "memo4.m4a", 300));
+    reply("MEDIA_SENT^503");
+
+    const QStringList stored = rows();
+    ASSERT_EQ(stored.size(), 3);
+    EXPECT_EQ(stored[0], "501|before|bob@example.org|Bob Stone||MESSAGE||0");
+    EXPECT_TRUE(stored[1].startsWith("502|Packing list|bob@example.org|Bob Stone|"))
+        << stored[1].toStdString();
+    EXPECT_TRUE(stored[1].contains("|NOTE|"));
+    EXPECT_EQ(stored[2], "503|Memo 4|bob@example.org|Bob Stone|41|VOICE|memo4.m4a|300");
+    EXPECT_EQ(host->closes, 1);
+    EXPECT_EQ(appEvents, QStringList { "deleteSelectedChats" });
+    EXPECT_EQ(toasts().last(), "\nSelected item(s) shared Successfully...\n");
+    EXPECT_FALSE(model.isSharingNote);
+}
+
 TEST_F(ChatShareSendTest, TwoPicturesInARowEachCarryTheirOwnTitle)
 {
     chat->forward({ media("PICTURE", "Left shore", "11", "left.jpg", 100),
@@ -348,8 +393,8 @@ TEST_F(ChatShareSendTest, TwoPicturesInARowEachCarryTheirOwnTitle)
 
 TEST_F(ChatShareSendTest, AVoiceClipAfterANoteTakesTheLaterText)
 {
-    chat->forward({ note("N-1", "Shopping"), media("VOICE", "Memo 3", "31", "memo3.m4a", 4096) },
-        kBob);
+    chat->forward(
+        { note("N-1", "Shopping"), media("VOICE", "Memo 3", "31", "memo3.m4a", 4096) }, kBob);
     ASSERT_EQ(noteItems.size(), 1);
     EXPECT_EQ(host->busyText(), "Sharing Note ...");
     EXPECT_TRUE(messages().isEmpty());
@@ -357,12 +402,13 @@ TEST_F(ChatShareSendTest, AVoiceClipAfterANoteTakesTheLaterText)
     chat->noteItemRecorded();
     EXPECT_EQ(toasts().last(), "Sharing item 2 of 2 selected notes...");
     EXPECT_EQ(host->busyText(), "Sharing audio file...");
-    EXPECT_EQ(messages(),
-        QStringList { mediaText(kBob, "VOICE", "Memo 3", "31", "memo3.m4a", 4096) });
+    EXPECT_EQ(
+        messages(), QStringList { mediaText(kBob, "VOICE", "Memo 3", "31", "memo3.m4a", 4096) });
     EXPECT_EQ(rows(), QStringList { "0|Memo 3|bob@example.org|Bob Stone|31|VOICE|memo3.m4a|4096" });
 
     reply("MEDIA_SENT^88");
-    EXPECT_EQ(rows(), QStringList { "88|Memo 3|bob@example.org|Bob Stone|31|VOICE|memo3.m4a|4096" });
+    EXPECT_EQ(
+        rows(), QStringList { "88|Memo 3|bob@example.org|Bob Stone|31|VOICE|memo3.m4a|4096" });
     EXPECT_EQ(host->closes, 1);
     EXPECT_EQ(toasts().last(), "\nSelected item(s) shared Successfully...\n");
 }
@@ -388,9 +434,8 @@ TEST_F(ChatShareSendTest, AFailedItemClosesWithTheEarlierOnesRecorded)
         alertExec("DELETE FROM ShareHistory");
         appEvents.clear();
         makeHost();
-        chat->forward({ message("one"), media("FILE", "Plan", "5", "plan.doc", 9),
-                          message("three") },
-            kBob);
+        chat->forward(
+            { message("one"), media("FILE", "Plan", "5", "plan.doc", 9), message("three") }, kBob);
         reply("MESSAGE_SENT^301");
         reply(c.reply);
 
@@ -426,7 +471,8 @@ TEST_F(ChatShareSendTest, NothingGoesOfflineOrWithoutARecipient)
 {
     model.bWIFIConnected = false;
     chat->forward({ message("a"), message("b") }, kBob);
-    EXPECT_EQ(toasts(), QStringList { "No internet connection ... \n\nPlease connect and try again ..." });
+    EXPECT_EQ(toasts(),
+        QStringList { "No internet connection ... \n\nPlease connect and try again ..." });
 
     model.bNetConnected = true; // mobile data alone is online
     chat->forward({ message("a"), message("b") }, { "   ", "Nobody", {} });
@@ -656,8 +702,7 @@ TEST_F(ChatShareSendTest, NoConnectionOnTheUploadHidesTheStripAndStaysOpen)
 TEST_F(ChatShareSendTest, TheProgressCancelStopsTheUpload)
 {
     putPdf("Trip.pdf");
-    shareDao = std::make_unique<ShareDAO>();
-    WorkingLabel::abortShareFileUpload = [this] { shareDao->abortFileUpload(); };
+    NoteShareSend::installAbortHook();
     chat->sendPdf(pdfEntry("Trip", 64), { kBob });
     reply("TRANSFER_PROGRESS^10");
 

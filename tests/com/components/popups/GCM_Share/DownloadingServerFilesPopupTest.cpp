@@ -1,5 +1,6 @@
 #include "com/components/popups/GCM_Share/DownloadingServerFilesPopup.h"
 
+#include "com/TOVRA.h"
 #include "com/components/controls/BusyIndicator.h"
 #include "com/components/controls/ProgressBar.h"
 #include "com/components/controls/WorkingLabel.h"
@@ -12,7 +13,10 @@
 #include "com/utils/MediaFolder.h"
 #include "com/vemtik/nativeExtension/Android/GCM.h"
 #include "native/ScriptedNativeBridge.h"
+#include "network/NetworkChangeNotice.h"
 #include "storage/StorageLocations.h"
+#include "support/AppDatabaseFixture.h"
+#include "support/HomeStandIn.h"
 #include "support/TempAppDir.h"
 #include "ui/ScreenStack.h"
 #include "ui/Stage.h"
@@ -260,6 +264,7 @@ TEST_F(DownloadingServerFilesPopupTest, TheThumbnailStepSetsTheSharedStatusThenT
     EXPECT_EQ(model.SyncStatus, "Downloading thumbnail..");
     EXPECT_EQ(popup->labStatus()->text(), "Downloading thumbnail..");
     EXPECT_EQ(popup->labProgress()->text(), "0% completed...");
+    EXPECT_FALSE(popup->btnCancel()->picture()->pixmap().isNull());
 
     reply("TRANSFER_PROGRESS^60");
     EXPECT_EQ(popup->progressBar()->value(), 60);
@@ -428,7 +433,7 @@ TEST_F(DownloadingServerFilesPopupTest, NoConnectionOrACancelInTheThumbnailStepE
 TEST_F(DownloadingServerFilesPopupTest, ACallersNameThatIsNoPlainBaseNameIsNeverRequested)
 {
     for (const QString &name : { QString(), QString("../clip.mp4"), QString("a/clip.mp4"),
-             QString("a\\clip.mp4"), QString("..") }) {
+             QString("a\\clip.mp4"), QString(".."), QString("a^clip.mp4") }) {
         for (const QVariantMap &fields : { chatMedia("VIDEO", name, "DOWNLOAD_THUMB_ALSO"),
                  chatMedia("VIDEO", name), noteItem("VIDEO", name) }) {
             SCOPED_TRACE((name + " " + fields["Action"].toString()).toStdString());
@@ -502,7 +507,8 @@ TEST_F(DownloadingServerFilesPopupTest, DeletionLeavesAFolderOfTheFilesName)
     put(QDir(mediaPath(true, "doc.pdf")).filePath("inside.txt"));
     put(mediaPath(false, "doc.pdf"));
     reply("FILE_DOWNLOADED");
-    EXPECT_EQ(bridge.toasts(), QStringList { kFailed }) << "a folder is no stored file";
+    EXPECT_EQ(bridge.toasts(), QStringList { kFailed })
+        << "a folder is no stored file, nor is a file beside the media folder in use";
     EXPECT_TRUE(QFileInfo(mediaPath(true, "doc.pdf")).isDir());
     EXPECT_TRUE(QFile::exists(QDir(mediaPath(true, "doc.pdf")).filePath("inside.txt")));
     EXPECT_FALSE(QFile::exists(mediaPath(false, "doc.pdf")));
@@ -583,7 +589,6 @@ TEST_F(DownloadingServerFilesPopupTest, SizesFollowTheDensityClass)
         EXPECT_EQ(popup->labProgress()->font().pixelSize(), c.font);
         EXPECT_EQ(popup->frame()->size(), c.frame);
         EXPECT_EQ(popup->innerPanel()->geometry(), c.inner);
-        EXPECT_FALSE(popup->btnCancel()->picture()->pixmap().isNull());
         // Centred on the screen.
         const QRect onStage(popup->frame()->mapTo(stage.get(), QPoint(0, 0)), c.frame);
         EXPECT_LE(qAbs(onStage.center().x() - stage->rect().center().x()), 1);
@@ -595,6 +600,63 @@ TEST_F(DownloadingServerFilesPopupTest, SizesFollowTheDensityClass)
     EXPECT_EQ(veryHigh.inner, QRect(6, 6, 508, 98));
     EXPECT_EQ(Popup_::sizesFor("VERY_VERY_HIGH").cancelRight, 30);
     EXPECT_EQ(Popup_::sizesFor("MEDIUM").gap, 15);
+}
+
+// The application's back key over the pop-up, as TOVRA registers it.
+class DownloadingServerFilesBackKeyTest : public AppDatabaseFixture
+{
+protected:
+    void SetUp() override
+    {
+        AppDatabaseFixture::SetUp();
+        model.clearPopups();
+        PopupStackBinding::bind(stage);
+        app = std::make_unique<TOVRA>(
+            stage, TOVRA::Parts { [] { return QList<NetworkManager::Interface> {}; }, &notice });
+        HomeStandIn::registerWithUi();
+        app->addedToStage();
+        stage.screens()->pushScreen(UiRegistry::screen(QStringLiteral("Homescreen")));
+        model.renewGcmLib();
+        QDir().mkpath(StorageLocations::externalMediaFolder());
+    }
+
+    void TearDown() override
+    {
+        app.reset();
+        model.clearPopups();
+        AppDatabaseFixture::TearDown();
+    }
+
+    AppModel &model = AppModel::getInstance();
+    Stage stage { DeviceProfile::byName("phone-low") };
+    NetworkChangeNotice notice { NetworkChangeNotice::Source::Manual };
+    std::unique_ptr<TOVRA> app;
+};
+
+TEST_F(DownloadingServerFilesBackKeyTest, TheBackKeyMidFileCancelsAndDeletesThePartialFile)
+{
+    QPointer<Popup> popup = UiRegistry::createPopup(kName, chatMedia("VIDEO", "clip.mp4"));
+    ASSERT_NE(qobject_cast<Popup_ *>(popup.data()), nullptr)
+        << "the real pop-up answers to its name";
+    popup->open(stage.screens()->activeScreen(), true);
+    ASSERT_EQ(model.topPopupName(), kName);
+    bridge.notify("GCM", "FILE_TRANSFER", "TRANSFER_PROGRESS^40");
+    const QString partial = QDir(StorageLocations::externalMediaFolder()).filePath("clip.mp4");
+    QFile f(partial);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("half");
+    f.close();
+
+    stage.pressKey(Qt::Key_Back);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(popup.isNull() || !popup->isOpen());
+    EXPECT_NE(model.topPopupName(), kName);
+    QStringList transfers;
+    for (const auto &call : bridge.callsTo("GCM"))
+        if (call.function == "FileTransfer")
+            transfers << call.text();
+    EXPECT_EQ(transfers, (QStringList { fileRequest("clip.mp4"), cancelRequest("clip.mp4") }));
+    EXPECT_FALSE(QFile::exists(partial));
 }
 
 } // namespace

@@ -292,6 +292,73 @@ TEST_F(FindUserPopupTest, PhoneBookRowsComeInNameOrderWithTheirStatusAndWithoutT
     }
 }
 
+TEST_F(FindUserPopupTest, RowsOfBothSearchesAreDrawnAndTappedByTheContactRow)
+{
+    model.isPhonebookLoaded = true;
+    addContact("Amy", "Amy@Mail.test");
+    addContact("Bea", "bea@mail.test");
+    addRow("TOVRAInvitesRequests",
+        { { "FromEmailID", kMe }, { "ToEmailID", "bea@mail.test" },
+            { "InviteRequestType", "REQUEST" }, { "Message", "Hi Bea" } });
+    const QPointer<P> popup = openPopup();
+    ASSERT_TRUE(popup);
+    find(popup, "mail");
+    auto drawn = popup->rList()->visibleRenderers();
+    ASSERT_EQ(drawn.size(), 2);
+    auto *amy = qobject_cast<ContactsRenderer *>(drawn.at(0));
+    auto *bea = qobject_cast<ContactsRenderer *>(drawn.at(1));
+    ASSERT_TRUE(amy && bea);
+    EXPECT_EQ(amy->nameText(), "Amy");
+    EXPECT_EQ(amy->secondText(), "Amy@Mail.test");
+    EXPECT_EQ(amy->button()->text(), "Add");
+    EXPECT_TRUE(amy->button()->isEnabled());
+    EXPECT_EQ(bea->button()->text(), "Sent");
+    EXPECT_FALSE(bea->button()->isEnabled());
+
+    // "Add" checks the address first, over this pop-up.
+    amy->onButton_Click();
+    ASSERT_EQ(model.topPopupName(), "AddContactsPopup");
+    auto *lookUp = qobject_cast<PlaceholderPopup *>(model.topPopup());
+    ASSERT_TRUE(lookUp);
+    EXPECT_EQ(lookUp->data().toMap().value("srchEmail"), "amy@mail.test");
+    lookUp->close();
+    QCoreApplication::processEvents();
+
+    popup->hgGlobal_clickHandler();
+    find(popup, "lee");
+    reply("ann.lee@x.org^^Ann Lee^^Add location^$bo@x.org^^Bo Lee^^Pune");
+    drawn = popup->rList()->visibleRenderers();
+    ASSERT_EQ(drawn.size(), 2);
+    auto *ann = qobject_cast<ContactsRenderer *>(drawn.at(0));
+    auto *bo = qobject_cast<ContactsRenderer *>(drawn.at(1));
+    ASSERT_TRUE(ann && bo);
+    EXPECT_EQ(ann->nameText(), "Ann Lee");
+    EXPECT_EQ(ann->secondText(), "Location unknown");
+    EXPECT_EQ(bo->secondText(), "Pune");
+    EXPECT_TRUE(ann->button()->isHidden());
+}
+
+TEST_F(FindUserPopupTest, ATapOnABuddyClosesTheSearchAndOpensTheChat)
+{
+    model.isPhonebookLoaded = true;
+    addContact("Bea", "Bea@Mail.test");
+    addRow("TOVRAContacts", { { "EmailID", "Bea@Mail.test" }, { "Status", 1 } });
+    QPointer<P> popup = openPopup();
+    ASSERT_TRUE(popup);
+    find(popup, "bea");
+    const auto drawn = popup->rList()->visibleRenderers();
+    ASSERT_EQ(drawn.size(), 1);
+    auto *bea = qobject_cast<ContactsRenderer *>(drawn.first());
+    ASSERT_TRUE(bea);
+    ASSERT_EQ(bea->record().value("RequestStatus"), "FRIEND");
+
+    bea->onCheckBox_Click();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(popup && popup->isOpen());
+    EXPECT_FALSE(model.popupArray.contains(popup.data()));
+    EXPECT_EQ(stage->screens()->activeScreenName(), "UserChatView");
+}
+
 TEST_F(FindUserPopupTest, NoMatchingContactsEmptiesTheListWithANotice)
 {
     model.isPhonebookLoaded = true;
@@ -407,6 +474,9 @@ TEST_F(FindUserPopupTest, ServerSearchSendsTheTextByAddressOrByName)
             "Example.COM",
             P::SEARCHING_BY_EMAIL },
         { "Ann Lee", "SEARCH_USER_BY_NAME^Ann Lee^Ann Lee^Ann Lee", P::SEARCHING },
+        // A typed caret cannot split the request's fields.
+        { "Ann^Lee", QString("SEARCH_USER_BY_NAME^Ann%1Lee^Ann%1Lee^Ann%1Lee").arg(QChar(0x02C6)),
+            P::SEARCHING },
         { "ann@example.music",
             "SEARCH_USER_BY_NAME^ann@example.music^ann@example.music^ann@"
             "example.music",

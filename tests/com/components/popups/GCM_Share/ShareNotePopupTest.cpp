@@ -2,10 +2,12 @@
 
 #include "com/TOVRA.h"
 #include "com/components/controls/WorkingLabel.h"
+#include "com/components/popups/GCM_Share/ChatShareSend.h"
 #include "com/components/popups/GCM_Share/NoteShareSend.h"
 #include "com/components/popups/PopupStackBinding.h"
 #include "com/components/renderers/sharedNotes/ContactsRenderer.h"
 #include "com/model/ResolutionManager.h"
+#include "com/utils/MediaFolder.h"
 #include "network/NetworkChangeNotice.h"
 #include "support/SocialDbFixture.h"
 #include "ui/ListRenderer.h"
@@ -13,10 +15,14 @@
 #include "ui/Stage.h"
 #include "ui/UiRegistry.h"
 
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QSet>
 #include <QTest>
 #include <memory>
 
@@ -143,7 +149,10 @@ protected:
 
     int toastCount(const QString &text) const { return int(toasts().count(text)); }
 
-    static void deferredDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+    static void deferredDeletes()
+    {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 };
 
 TEST_F(ShareNotePopupTest, EachModeShowsItsOwnControls)
@@ -176,6 +185,7 @@ TEST_F(ShareNotePopupTest, EachModeShowsItsOwnControls)
             true, QString(ShareNotePopup::TITLE), true },
     };
     partner("ann@example.org", "Ann Lee", "11:00");
+    QSet<qint64> headerPictures; // the search over the chat, the look-up elsewhere
     for (const Case &c : cases) {
         SCOPED_TRACE(c.mode);
         makeStage(c.screen);
@@ -191,13 +201,17 @@ TEST_F(ShareNotePopupTest, EachModeShowsItsOwnControls)
         EXPECT_TRUE(popup->btnSearch()->isVisible());
         EXPECT_FALSE(popup->txtSearch()->isVisible());
         EXPECT_FALSE(popup->hgLoading()->isVisible());
-        EXPECT_EQ(toastCount(QString(ShareNotePopup::PDF_NOTICE)) - noticesBefore,
-            c.pdfNotice ? 1 : 0);
+        EXPECT_EQ(
+            toastCount(QString(ShareNotePopup::PDF_NOTICE)) - noticesBefore, c.pdfNotice ? 1 : 0);
         // Its answer came on the picker channel, with the dialog on top.
         EXPECT_EQ(column(popup, "MyFriendsEmailID"), QStringList { "ann@example.org" });
         EXPECT_EQ(popup->geometry(), QRect(QPoint(0, 0), stage->size()));
+        const QImage picture
+            = popup->btnSearch()->icon().pixmap(popup->btnSearch()->iconSize()).toImage();
+        headerPictures.insert(qHashBits(picture.constBits(), picture.sizeInBytes()));
         popup->close();
     }
+    EXPECT_EQ(headerPictures.size(), 2);
 }
 
 TEST_F(ShareNotePopupTest, TakesItsSizesFromTheDensityClass)
@@ -292,8 +306,8 @@ TEST_F(ShareNotePopupTest, WithNoBuddiesOffersTheLookUp)
             EXPECT_TRUE(popup->isOpen());
             model.bWIFIConnected = true;
         }
-        QTest::mouseClick(c.throughShare ? static_cast<QWidget *>(popup->btnBarShare())
-                                         : popup->btnSearch(),
+        QTest::mouseClick(
+            c.throughShare ? static_cast<QWidget *>(popup->btnBarShare()) : popup->btnSearch(),
             Qt::LeftButton);
         deferredDeletes();
         EXPECT_TRUE(popup.isNull());
@@ -388,8 +402,8 @@ TEST_F(ShareNotePopupTest, TheHeaderButtonAndBackAreaShowAPressedHighlight)
         QTest::mousePress(p.button, Qt::LeftButton, {}, inside);
         EXPECT_TRUE(p.highlight->isVisible());
         // Sliding off takes it down; lifting elsewhere taps nothing.
-        QMouseEvent leave(QEvent::MouseMove, QPointF(-50, -50), p.button->mapToGlobal(QPointF(-50, -50)),
-            Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent leave(QEvent::MouseMove, QPointF(-50, -50),
+            p.button->mapToGlobal(QPointF(-50, -50)), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(p.button, &leave);
         EXPECT_FALSE(p.highlight->isVisible());
         QTest::mouseRelease(p.button, Qt::LeftButton, {}, QPoint(-50, -50));
@@ -584,8 +598,8 @@ TEST_F(ShareNotePopupTest, ShareSendsEachNoteToThePickedBuddiesAndRecordsThem)
     };
     const Case cases[] {
         { "the open note", kNoteEditor, { { "noteTitle", "Trip notes" } },
-            { { "N1", "Trip notes", "NOTE_SHARED^501,502" } },
-            QString(NoteShareSend::NOTE_SHARED), "N1" },
+            { { "N1", "Trip notes", "NOTE_SHARED^501,502" } }, QString(NoteShareSend::NOTE_SHARED),
+            "N1" },
         { "two ticked notes", kShareCentral,
             { { "isMultipleNoteShare", true }, { "selectedNoteIDs", "N2^N3" },
                 { "selectedNoteTitles", "Second^Third" } },
@@ -603,7 +617,8 @@ TEST_F(ShareNotePopupTest, ShareSendsEachNoteToThePickedBuddiesAndRecordsThem)
         QPointer<ShareNotePopup> popup = open(c.fields);
         ASSERT_TRUE(popup);
         // As the rows hand over the two ticked buddies.
-        popup->setPicked({ { "ann@example.org", "Ann Lee", {} }, { "bob@example.org", "Bob Stone", {} } });
+        popup->setPicked(
+            { { "ann@example.org", "Ann Lee", {} }, { "bob@example.org", "Bob Stone", {} } });
         QTest::mouseClick(popup->btnBarShare(), Qt::LeftButton);
         EXPECT_TRUE(model.isSharingNote);
         EXPECT_TRUE(popup->hgLoading()->isVisible());
@@ -637,10 +652,10 @@ TEST_F(ShareNotePopupTest, ShareSendsEachNoteToThePickedBuddiesAndRecordsThem)
             EXPECT_EQ(fields[5], n.title);
             EXPECT_EQ(fields[6], model.sharedDbName);
             bridge.notify("GCM", "SEND_MESSAGE", n.reply);
-            const QList<QVariantMap> rows = alertQuery(
-                "SELECT ShareID, FriendsEmailID, NoteTitle FROM ShareHistory "
-                "WHERE NoteID = ? AND NotificationType = 'NOTE' ORDER BY ShareID",
-                { n.id });
+            const QList<QVariantMap> rows
+                = alertQuery("SELECT ShareID, FriendsEmailID, NoteTitle FROM ShareHistory "
+                             "WHERE NoteID = ? AND NotificationType = 'NOTE' ORDER BY ShareID",
+                    { n.id });
             ASSERT_EQ(rows.size(), 2);
             const QStringList ids = n.reply.section('^', 1).split(',');
             EXPECT_EQ(rows[0].value("ShareID").toString(), ids[0]);
@@ -656,6 +671,133 @@ TEST_F(ShareNotePopupTest, ShareSendsEachNoteToThePickedBuddiesAndRecordsThem)
         EXPECT_TRUE(toasts().contains(c.notice));
         EXPECT_EQ(model.noteID, c.noteIDAfter);
     }
+}
+
+// The contact rows of the list, tapped as a user taps them.
+TEST_F(ShareNotePopupTest, TappedRowsPickTheRecipientsOrForwardAtOnce)
+{
+    partner("Ann@Example.org", "Ann Lee", "11:00");
+    partner("bob@example.org", "Bob Stone", "10:00");
+    partner("cara@example.org", "Cara Moss", "09:00");
+    const auto tap = [](ShareNotePopup *popup, int index) {
+        auto *row = qobject_cast<ContactsRenderer *>(popup->rList()->rendererAt(index));
+        ASSERT_TRUE(row) << "no row " << index;
+        QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(3, 3));
+    };
+    {
+        SCOPED_TRACE("over the note editor: ticks");
+        makeStage(kNoteEditor);
+        QPointer<ShareNotePopup> popup = open({ { "noteTitle", "Trip notes" } });
+        ASSERT_TRUE(popup);
+        tap(popup, 0);
+        tap(popup, 2);
+        EXPECT_EQ(popup->txtShareEmailID(), "Ann@Example.org;cara@example.org")
+            << "the addresses as stored";
+        EXPECT_EQ(popup->strShareFriendNames(), "Ann Lee;Cara Moss");
+        tap(popup, 0);
+        EXPECT_EQ(popup->txtShareEmailID(), "cara@example.org");
+        EXPECT_EQ(popup->strShareFriendNames(), "Cara Moss");
+        auto *cara = qobject_cast<ContactsRenderer *>(popup->rList()->rendererAt(2));
+        ASSERT_TRUE(cara);
+        EXPECT_TRUE(cara->checkBox()->isVisible());
+        EXPECT_TRUE(cara->checkBox()->isChecked());
+        EXPECT_EQ(column(popup, "Selected"), QStringList({ "false", "false", "true" }));
+        EXPECT_FALSE(model.isSharingNote) << "a tick sends nothing";
+        popup->close();
+        deferredDeletes();
+    }
+    {
+        SCOPED_TRACE("over the chat: one tap forwards");
+        QObject chatScreen;
+        int selectionCleared = 0;
+        model.addEventListener(
+            "deleteSelectedChats", &chatScreen, [&](const AppModelEvent &) { ++selectionCleared; });
+        makeStage(kChat);
+        QPointer<ShareNotePopup> popup = open({ { "isChatSelectionShare", true },
+            { "selectedChatArr",
+                QVariantList { QVariantMap { { "Type", "MESSAGE" }, { "Title", "See you" } } } } });
+        ASSERT_TRUE(popup);
+        auto *ann = qobject_cast<ContactsRenderer *>(popup->rList()->rendererAt(0));
+        ASSERT_TRUE(ann);
+        EXPECT_FALSE(ann->checkBox()->isVisible());
+        bridge.clearCalls();
+        tap(popup, 0);
+        QStringList messages;
+        for (const auto &call : bridge.callsTo("GCM"))
+            if (call.function == "SendMessage")
+                messages << call.text();
+        ASSERT_EQ(messages.size(), 1);
+        EXPECT_EQ(
+            messages[0], "0^me@example.org^Me^ann@example.org^U1^See you^Ann Lee^REG1^MESSAGE");
+        EXPECT_EQ(popup->noteTitle, "See you");
+        bridge.notify("GCM", "SEND_MESSAGE", "MESSAGE_SENT^9");
+        deferredDeletes();
+        EXPECT_TRUE(popup.isNull());
+        EXPECT_EQ(selectionCleared, 1);
+        EXPECT_EQ(toasts().last(), QString(NoteShareSend::ITEMS_SHARED));
+        EXPECT_EQ(alertScalar("SELECT ShareID FROM ShareHistory WHERE NotificationType = "
+                              "'MESSAGE' AND FriendsEmailID = 'ann@example.org'")
+                      .toInt(),
+            9);
+    }
+}
+
+// A PDF on its way when the dialog goes: the upload, the send and the rows
+// go on without it.
+TEST_F(ShareNotePopupTest, ClosingDuringAPdfUploadLetsThePdfFinish)
+{
+    partner("ann@example.org", "Ann Lee", "11:00");
+    partner("bob@example.org", "Bob Stone", "10:00");
+    QDir().mkpath(MediaFolder::folder());
+    QFile pdf(QDir(MediaFolder::folder()).filePath("Trip.pdf"));
+    ASSERT_TRUE(pdf.open(QIODevice::WriteOnly));
+    pdf.write("%PDF-1.4 exported\n");
+    pdf.close();
+
+    makeStage(kNoteEditor);
+    QPointer<ShareNotePopup> popup
+        = open({ { "isChatSelectionShare", true }, { "isPdfChatShare", true },
+            { "selectedChatArr",
+                QVariantList { QVariantMap { { "FileName", "Trip.pdf" }, { "FileSize", 18 },
+                    { "ServerFileID", "0" }, { "Title", "Trip" }, { "Type", "FILE" } } } } });
+    ASSERT_TRUE(popup);
+    popup->setPicked(
+        { { "ann@example.org", "Ann Lee", {} }, { "bob@example.org", "Bob Stone", {} } });
+    bridge.clearCalls();
+    QTest::mouseClick(popup->btnBarShare(), Qt::LeftButton);
+    const auto sent = [this](const QString &function) {
+        QStringList out;
+        for (const auto &call : bridge.callsTo("GCM"))
+            if (call.function == function)
+                out << call.text();
+        return out;
+    };
+    ASSERT_EQ(
+        sent("FileTransfer"), QStringList { "Trip.pdf^Trip.pdf^me@example.org^UPLOAD_ALL_FILES" });
+    EXPECT_TRUE(popup->hgLoading()->isVisible());
+    EXPECT_FALSE(popup->hgLoading()->hgProgress()->isHidden());
+
+    popup->close();
+    deferredDeletes();
+    ASSERT_TRUE(popup.isNull());
+    bridge.notify("GCM", "FILE_TRANSFER", "FILE_UPLOADED^4455");
+    ASSERT_EQ(sent("SendMessage").size(), 1);
+    EXPECT_TRUE(sent("SendMessage")[0].startsWith(
+        "4455^me@example.org^Me^ann@example.org;bob@example.org^"));
+    bridge.notify("GCM", "SEND_MESSAGE", "PDF_SENT^11,12");
+    EXPECT_EQ(toasts().last(), QString(ChatShareSend::PDF_SENT));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return alertScalar("SELECT COUNT(*) FROM ShareHistory WHERE NotificationType = 'FILE'")
+                       .toInt()
+                == 2;
+        },
+        kWaitMs));
+    EXPECT_EQ(alertScalar("SELECT GROUP_CONCAT(ShareID || ':' || FriendsEmailID, ' ') FROM "
+                          "(SELECT * FROM ShareHistory WHERE NotificationType = 'FILE' "
+                          "ORDER BY ShareID)")
+                  .toString(),
+        "11:ann@example.org 12:bob@example.org");
 }
 
 // The application's back key, as TOVRA registers it.

@@ -583,4 +583,24 @@ TEST_F(ContactsRendererTest, AFailedServerPictureKeepsTheDefault)
     EXPECT_EQ(row->shownPicture(), CardIconModel::getInstance().getIcon("User_Pic"));
 }
 
+TEST_F(ContactsRendererTest, ARecycledRowNeverShowsTheLatePictureOfItsLastRecord)
+{
+    LoopbackHttpServer::Reply slow;
+    slow.hang = true;
+    server.route("/gcm_server_php/TovraUserProfilePic/kim.jpg", slow);
+    server.serveFile(
+        "/gcm_server_php/TovraUserProfilePic/lou.jpg", "image/jpeg", jpeg(Qt::blue, QSize(42, 32)));
+    openScreen("SharedNoteView");
+    openNamedPopup("FindUserPopup");
+    Row *row = rowFor(serverRow("Pune", "lou@y.org"));
+    ASSERT_NE(row->pictureFetch(), nullptr);
+    row->setData(serverRow("Goa", "kim@y.org"));
+    ASSERT_NE(row->pictureFetch(), nullptr);
+    row->setData(pick("Ann", "ann@x.org"));
+    EXPECT_EQ(row->pictureFetch(), nullptr) << "the running fetch is dropped";
+    QTest::qWait(300);
+    EXPECT_EQ(row->pictureOrigin(), Origin::Default);
+    EXPECT_EQ(row->shownPicture(), CardIconModel::getInstance().getIcon("User_Pic"));
+}
+
 } // namespace
