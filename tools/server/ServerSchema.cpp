@@ -2,11 +2,13 @@
 
 #include "sqlite/SqliteConnection.h"
 
+#include <QStringList>
+
 namespace ServerSchema {
 
 bool create(SqliteConnection &db)
 {
-    return db.exec(
+    const bool created = db.exec(
         QStringLiteral("CREATE TABLE IF NOT EXISTS Buddies ("
                        " UserID INTEGER NOT NULL,"
                        " FriendID INTEGER NOT NULL,"
@@ -22,7 +24,9 @@ bool create(SqliteConnection &db)
                        " Type TEXT NOT NULL,"
                        " Message TEXT NOT NULL DEFAULT '',"
                        " Status INTEGER NOT NULL DEFAULT 0,"
-                       " OnDateTime TEXT NOT NULL);"
+                       " OnDateTime TEXT NOT NULL,"
+                       " ShareID INTEGER NOT NULL DEFAULT 0,"
+                       " AnswerShareID INTEGER NOT NULL DEFAULT 0);"
                        "CREATE INDEX IF NOT EXISTS RequestsTo ON Requests (ToEmail, Status);"
                        "CREATE TABLE IF NOT EXISTS Messages ("
                        " MessageID INTEGER PRIMARY KEY AUTOINCREMENT,"
@@ -56,6 +60,23 @@ bool create(SqliteConnection &db)
                        " AddedOn TEXT NOT NULL,"
                        " RemovedOn TEXT NOT NULL DEFAULT '',"
                        " PRIMARY KEY (GroupID, UserID));"));
+    if (!created)
+        return false;
+    // A data folder made before requests kept their share ids.
+    SqliteResult columns;
+    if (!db.run(QStringLiteral("SELECT name FROM pragma_table_info('Requests')"), {}, &columns))
+        return false;
+    QStringList names;
+    for (const QVariantMap &row : columns.rows)
+        names << row.value(QStringLiteral("name")).toString();
+    for (const QString &column : { QStringLiteral("ShareID"), QStringLiteral("AnswerShareID") }) {
+        if (!names.contains(column)
+            && !db.exec(QStringLiteral("ALTER TABLE Requests ADD COLUMN %1 INTEGER NOT NULL "
+                                       "DEFAULT 0")
+                            .arg(column)))
+            return false;
+    }
+    return true;
 }
 
 } // namespace ServerSchema

@@ -168,6 +168,8 @@ TEST_F(SocialModuleTest, AnswersEachVerbWithItsReplyText)
             message(ann, QStringLiteral("Bob@example.org"), QStringLiteral(" Hi Bob, be my buddy "),
                 QStringLiteral("CONTACT_REQUEST"), QStringLiteral("Bob")),
             QStringLiteral("CONTACT_REQUEST_SENT^1^1") },
+        // Request ids, then share ids: one sequence for every share, the
+        // acceptance of request 1 is share 3.
         { &ann, message_,
             message(ann, QStringLiteral("new@example.org"), QStringLiteral("try TOVRA"),
                 QStringLiteral("SEND_INVITATION")),
@@ -175,21 +177,21 @@ TEST_F(SocialModuleTest, AnswersEachVerbWithItsReplyText)
         { &bob, message_,
             message(bob, ann.user.email, QStringLiteral("1"), QStringLiteral("ACCEPT_REQUEST"),
                 QStringLiteral("Ann")),
-            QStringLiteral("REQUEST_ACCEPT_RESPONSE_SENT^%1^1^Ann^555-0100^Hi there^1990-01-01^"
+            QStringLiteral("REQUEST_ACCEPT_RESPONSE_SENT^%1^3^Ann^555-0100^Hi there^1990-01-01^"
                            "Paris^ann-1.jpg")
                 .arg(annId) },
         { &cal, message_,
             message(cal, bob.user.email, QString(), QStringLiteral("CONTACT_REQUEST")),
-            QStringLiteral("CONTACT_REQUEST_SENT^3^3") },
+            QStringLiteral("CONTACT_REQUEST_SENT^3^4") },
         { &bob, message_,
             message(bob, cal.user.email, QStringLiteral("3"), QStringLiteral("DECLINE_REQUEST")),
             QStringLiteral("REQUEST_DECLINED_RESPONSE_SENT") },
         { &cal, message_,
             message(cal, ann.user.email, QString(), QStringLiteral("CONTACT_REQUEST")),
-            QStringLiteral("CONTACT_REQUEST_SENT^4^4") },
+            QStringLiteral("CONTACT_REQUEST_SENT^4^5") },
         { &ann, message_,
             message(ann, cal.user.email, QStringLiteral("4"), QStringLiteral("ACCEPT_REQUEST")),
-            QStringLiteral("REQUEST_ACCEPT_RESPONSE_SENT^%1^4^Cal^^^^^").arg(calId) },
+            QStringLiteral("REQUEST_ACCEPT_RESPONSE_SENT^%1^6^Cal^^^^^").arg(calId) },
         // Bob's only buddy Ann has Cal as well.
         { &bob, message_, suggestionText(bob),
             QStringLiteral("Cal^@cal@example.org^@%1^@").arg(calId) },
@@ -442,6 +444,36 @@ TEST_F(SocialModuleTest, UnfriendingTellsThePartnerAndTheOtherInstalls)
     const ServerOutcome anew = answer(ann, bob, lastRequest());
     EXPECT_TRUE(anew.reply.startsWith(QStringLiteral("REQUEST_ACCEPT_RESPONSE_SENT^")));
     EXPECT_EQ(buddyStatus(ann, bob).toInt(), 1);
+}
+
+// A phone finds a received share's history row by its share id alone: a
+// buddy event never takes the id of a message, before or after it.
+TEST_F(SocialModuleTest, BuddyEventsAndMessagesNeverShareAnId)
+{
+    ASSERT_TRUE(db().run(QStringLiteral("INSERT INTO Messages (FromUserID, ToUserID, Kind, SentOn) "
+                                        "VALUES (?, ?, 'NOTE', '2026-12-28 10:00:00.000')"),
+        { ann.user.id, bob.user.id }));
+    const qint64 note = db().lastInsertRowId();
+    const ServerOutcome asked = request(ann, bob, QStringLiteral("Hi"));
+    const QStringList reply = asked.reply.split(u'^');
+    ASSERT_EQ(reply.size(), 3) << asked.reply.toStdString();
+    const qint64 requestShare = reply.at(2).toLongLong();
+    const auto event
+        = ops(asked.pushes.value(0).rows, QStringLiteral("upsert"), QStringLiteral("ShareHistory"));
+    ASSERT_EQ(event.size(), 1);
+    EXPECT_EQ(valueOf(event.first(), "ShareID").toLongLong(), requestShare);
+    EXPECT_GT(requestShare, note);
+
+    const ServerOutcome accepted = answer(bob, ann, reply.at(1).toLongLong());
+    const qint64 acceptShare = accepted.reply.section(u'^', 2, 2).toLongLong();
+    EXPECT_GT(acceptShare, requestShare) << accepted.reply.toStdString();
+    // The repeat answers with the same ids.
+    EXPECT_EQ(answer(bob, ann, reply.at(1).toLongLong()).reply, accepted.reply);
+
+    ASSERT_TRUE(db().run(QStringLiteral("INSERT INTO Messages (FromUserID, ToUserID, Kind, SentOn) "
+                                        "VALUES (?, ?, 'NOTE', '2026-12-28 10:01:00.000')"),
+        { ann.user.id, bob.user.id }));
+    EXPECT_GT(db().lastInsertRowId(), acceptShare);
 }
 
 TEST_F(SocialModuleTest, RepeatsAddNothing)

@@ -211,22 +211,56 @@ qint64 pendingRequest(
     return result.rows.first().value(QStringLiteral("RequestID")).toLongLong();
 }
 
+// Every share has an id of its own, messages and buddy events alike (a
+// phone finds a received share's row by it): an event takes the next id of
+// the messages' sequence. 0 when none could be taken.
+qint64 newShareId(ServerContext &context)
+{
+    SqliteConnection &db = context.db();
+    SqliteResult result;
+    if (!db.run(QStringLiteral("INSERT INTO sqlite_sequence (name, seq) SELECT 'Messages', "
+                               "IFNULL((SELECT MAX(MessageID) FROM Messages), 0) WHERE NOT "
+                               "EXISTS (SELECT 1 FROM sqlite_sequence WHERE name = 'Messages')"))
+        || !db.run(QStringLiteral("UPDATE sqlite_sequence SET seq = seq + 1 WHERE name = "
+                                  "'Messages'"))
+        || !db.run(
+            QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name = 'Messages'"), {}, &result)
+        || result.rows.isEmpty())
+        return 0;
+    return result.rows.first().value(QStringLiteral("seq")).toLongLong();
+}
+
 qint64 addRequest(ServerContext &context, qint64 from, const QString &toEmail, qint64 toUser,
     const QString &type, const QString &message)
 {
-    if (!context.db().run(
+    const qint64 shareId = newShareId(context);
+    if (shareId == 0
+        || !context.db().run(
             QStringLiteral("INSERT INTO Requests (FromUserID, ToEmail, ToUserID, Type, Message, "
-                           "Status, OnDateTime) VALUES (?, ?, ?, ?, ?, 0, ?)"),
+                           "Status, OnDateTime, ShareID) VALUES (?, ?, ?, ?, ?, 0, ?, ?)"),
             { from, toEmail, toUser > 0 ? QVariant(toUser) : QVariant(), type, message,
-                stamp(context) }))
+                stamp(context), shareId }))
         return 0;
     return context.db().lastInsertRowId();
 }
 
-// The request id, then the share id of its conversation row: the same number.
-QString idPair(qint64 id)
+// A share id kept on the request row ("ShareID": its request or invitation,
+// "AnswerShareID": its acceptance), so a repeat answers the same; 0 when none.
+qint64 requestShareId(ServerContext &context, qint64 requestId, const QString &column)
 {
-    return QString::number(id) + u'^' + QString::number(id);
+    SqliteResult result;
+    if (!context.db().run(QStringLiteral("SELECT %1 FROM Requests WHERE RequestID = ?").arg(column),
+            { requestId }, &result)
+        || result.rows.isEmpty())
+        return 0;
+    return result.rows.first().value(column).toLongLong();
+}
+
+// The request id, then the share id of its conversation row.
+QString idPair(ServerContext &context, qint64 requestId)
+{
+    return QString::number(requestId) + u'^'
+        + QString::number(requestShareId(context, requestId, QStringLiteral("ShareID")));
 }
 
 // ---- look-ups ----
@@ -329,16 +363,17 @@ ServerOutcome sendRequest(const ServerRequest &request, ServerContext &context)
         return ServerOutcome::error(RequestError);
     // The same request again (its reply was lost): the one already made.
     if (const qint64 id = pendingRequest(context, me->id, target->email, Request))
-        return ServerOutcome::replyWith(RequestSent + u'^' + idPair(id));
+        return ServerOutcome::replyWith(RequestSent + u'^' + idPair(context, id));
     // Their pending request to this user is for accepting, not crossing.
     if (pendingRequest(context, target->id, me->email, Request))
         return ServerOutcome::error(RequestError);
     const qint64 id = addRequest(context, me->id, target->email, target->id, Request, message);
-    if (id == 0)
+    const qint64 shareId = requestShareId(context, id, QStringLiteral("ShareID"));
+    if (id == 0 || shareId == 0)
         return ServerOutcome::error(RequestError);
 
     QJsonArray rows = ServerRows::request(context, id, target->id);
-    rows.append(eventRow(QStringLiteral("srv-req-%1").arg(id), id, *me, *target,
+    rows.append(eventRow(QStringLiteral("srv-req-%1").arg(id), shareId, *me, *target,
         QStringLiteral("CONTACT_REQUEST_MESSAGE"), message, stamp(context)));
     ServerPush push
         = pushTo(target->id, QStringLiteral("REFRESH_CONTACTS_INVITATION^") + me->email, rows);
@@ -346,7 +381,7 @@ ServerOutcome sendRequest(const ServerRequest &request, ServerContext &context)
     push.noticeText = QStringLiteral("Buddy request from ") + me->name;
     push.noticeKind = ContactRequest;
 
-    ServerOutcome outcome = ServerOutcome::replyWith(RequestSent + u'^' + idPair(id));
+    ServerOutcome outcome = ServerOutcome::replyWith(RequestSent + u'^' + idPair(context, id));
     outcome.pushes.append(push);
     return outcome;
 }
@@ -399,17 +434,19 @@ ServerOutcome accept(const ServerRequest &request, ServerContext &context)
     const qint64 id = answer->request.id;
     if (answer->request.status == 1) {
         // Accepted before: the same answer again, unless they have parted since.
-        if (buddyStatus(context, me.id, requester.id) != 1)
+        const qint64 shareId = requestShareId(context, id, QStringLiteral("AnswerShareID"));
+        if (buddyStatus(context, me.id, requester.id) != 1 || shareId == 0)
             return ServerOutcome::error(AcceptError);
         return ServerOutcome::replyWith(
-            acceptReply(requester, id), ServerRows::contact(context, me.id, requester.id));
+            acceptReply(requester, shareId), ServerRows::contact(context, me.id, requester.id));
     }
-    if (!setBuddies(context, me.id, requester.id, 1)
+    const qint64 shareId = newShareId(context);
+    if (shareId == 0 || !setBuddies(context, me.id, requester.id, 1)
         || !context.db().run(
-            QStringLiteral("UPDATE Requests SET Status = 1 WHERE Type = 'REQUEST' AND Status <> 1 "
-                           "AND ((FromUserID = ? AND ToUserID = ?) OR (FromUserID = ? AND "
-                           "ToUserID = ?))"),
-            { requester.id, me.id, me.id, requester.id }))
+            QStringLiteral("UPDATE Requests SET Status = 1, AnswerShareID = ? WHERE Type = "
+                           "'REQUEST' AND Status <> 1 AND ((FromUserID = ? AND ToUserID = ?) OR "
+                           "(FromUserID = ? AND ToUserID = ?))"),
+            { shareId, requester.id, me.id, me.id, requester.id }))
         return ServerOutcome::error(AcceptError);
 
     QJsonArray rows = ServerRows::contact(context, requester.id, me.id);
@@ -422,7 +459,7 @@ ServerOutcome accept(const ServerRequest &request, ServerContext &context)
     rows.append(AlertRowOps::update(QStringLiteral("ShareHistory"),
         { { QStringLiteral("FriendsEmailID"), me.email } },
         { { QStringLiteral("isContactUnfriended"), 0 } }));
-    rows.append(eventRow(QStringLiteral("srv-acc-%1").arg(id), id, me, requester,
+    rows.append(eventRow(QStringLiteral("srv-acc-%1").arg(id), shareId, me, requester,
         QStringLiteral("CONTACT_ACCEPT_MESSAGE"), Accepted, stamp(context)));
     ServerPush push = pushTo(requester.id, QStringLiteral("REFRESH_CONTACTS^") + me.email, rows);
     push.notice = QStringLiteral("CONTACT_REQUEST_ACCEPTED^") + me.email + u'^'
@@ -431,7 +468,7 @@ ServerOutcome accept(const ServerRequest &request, ServerContext &context)
     push.noticeKind = QStringLiteral("CONTACT_REQUEST_ACCEPTED");
 
     ServerOutcome outcome = ServerOutcome::replyWith(
-        acceptReply(requester, id), ServerRows::contact(context, me.id, requester.id));
+        acceptReply(requester, shareId), ServerRows::contact(context, me.id, requester.id));
     outcome.pushes.append(push);
     return outcome;
 }
@@ -465,7 +502,7 @@ ServerOutcome invite(const ServerRequest &request, ServerContext &context)
     if (target && buddyStatus(context, me->id, target->id) == 1)
         return ServerOutcome::error(InvitationError);
     if (const qint64 id = pendingRequest(context, me->id, to, Invitation))
-        return ServerOutcome::replyWith(InvitationSent + u'^' + idPair(id));
+        return ServerOutcome::replyWith(InvitationSent + u'^' + idPair(context, id));
     SqliteResult today;
     const QString midnight = context.now().toUTC().date().toString(Qt::ISODate);
     if (!context.db().run(QStringLiteral("SELECT COUNT(*) AS Sent FROM Requests WHERE "
@@ -479,7 +516,7 @@ ServerOutcome invite(const ServerRequest &request, ServerContext &context)
     if (id == 0)
         return ServerOutcome::error(InvitationError);
     context.mail(to, me->name + QStringLiteral(" invites you to Tovra"), text);
-    return ServerOutcome::replyWith(InvitationSent + u'^' + idPair(id));
+    return ServerOutcome::replyWith(InvitationSent + u'^' + idPair(context, id));
 }
 
 // ---- unfriending ----
@@ -505,12 +542,15 @@ ServerOutcome unfriend(const ServerRequest &request, ServerContext &context)
             { me->id, partner->id, on }))
         return ServerOutcome::error(UnfriendError);
     const qint64 eventId = context.db().lastInsertRowId();
+    const qint64 shareId = newShareId(context);
+    if (shareId == 0)
+        return ServerOutcome::error(UnfriendError);
 
     QJsonArray rows = ServerRows::contact(context, partner->id, me->id);
     rows.append(AlertRowOps::update(QStringLiteral("ShareHistory"),
         { { QStringLiteral("FriendsEmailID"), me->email } },
         { { QStringLiteral("isContactUnfriended"), 1 } }));
-    rows.append(eventRow(QStringLiteral("srv-unf-%1").arg(eventId), eventId, *me, *partner,
+    rows.append(eventRow(QStringLiteral("srv-unf-%1").arg(eventId), shareId, *me, *partner,
         QStringLiteral("CONTACT_UNFRIEND"), Unfriended, on, true));
     ServerPush toPartner
         = pushTo(partner->id, QStringLiteral("REFRESH_CONTACT_UNFRIEND^") + me->email, rows);
