@@ -16,6 +16,7 @@
 #include "storage/ProtectedStorage.h"
 #include "support/AppOnInstall.h"
 #include "support/AppSignIn.h"
+#include "support/PhoneStage.h"
 #include "support/ServerAccounts.h"
 #include "support/ServerInstallHarness.h"
 #include "support/TempAppDir.h"
@@ -61,13 +62,8 @@ protected:
         phoneA = std::make_unique<AppOnInstall>(net.add(), QStringLiteral("02:00:00:00:00:0a"));
         phoneB = std::make_unique<AppOnInstall>(net.add(), QStringLiteral("02:00:00:00:00:0b"));
         GCM_Register_SharePopup::registerWithUi();
-        const DeviceProfile profile = DeviceProfile::byName(QStringLiteral("phone-high"));
-        stage = std::make_unique<Stage>(profile);
-        PopupStackBinding::bind(*stage);
-        ResolutionManager resolution(profile);
-        stage->screens()->pushScreen([] { return new PlaceholderScreen("Homescreen"); });
-        stage->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(stage.get()));
+        stage = shownPhoneStage();
+        ASSERT_TRUE(stage);
     }
 
     void TearDown() override

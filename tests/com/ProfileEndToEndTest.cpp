@@ -25,6 +25,7 @@
 #include "support/AppOnInstall.h"
 #include "support/AppSignIn.h"
 #include "support/EndToEndFiles.h"
+#include "support/PhoneStage.h"
 #include "support/ServerAccounts.h"
 #include "support/ServerInstallHarness.h"
 #include "support/SyntheticPicture.h"
@@ -508,13 +509,8 @@ protected:
     {
         ASSERT_NO_FATAL_FAILURE(ProfileRun::SetUp());
         ProfileView::registerWithUi();
-        const DeviceProfile profile = DeviceProfile::byName(QStringLiteral("phone-high"));
-        stage = std::make_unique<Stage>(profile);
-        PopupStackBinding::bind(*stage);
-        ResolutionManager resolution(profile);
-        stage->screens()->pushScreen([] { return new PlaceholderScreen("Homescreen"); });
-        stage->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(stage.get()));
+        stage = shownPhoneStage();
+        ASSERT_TRUE(stage);
     }
 
     void TearDown() override

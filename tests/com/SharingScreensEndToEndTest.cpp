@@ -41,6 +41,7 @@
 #include "support/AppSignIn.h"
 #include "support/AsyncDrain.h"
 #include "support/EndToEndFiles.h"
+#include "support/PhoneStage.h"
 #include "support/ServerAccounts.h"
 #include "support/ServerInstallHarness.h"
 #include "support/TempAppDir.h"
@@ -152,13 +153,8 @@ protected:
         DownloadingSharedNotePopup::registerWithUi();
         DownloadingServerFilesPopup::registerWithUi();
 
-        const DeviceProfile profile = DeviceProfile::byName(QStringLiteral("phone-high"));
-        stage = std::make_unique<Stage>(profile);
-        PopupStackBinding::bind(*stage);
-        ResolutionManager resolution(profile);
-        stage->screens()->pushScreen([] { return new PlaceholderScreen("Homescreen"); });
-        stage->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(stage.get()));
+        stage = shownPhoneStage();
+        ASSERT_TRUE(stage);
     }
 
     void TearDown() override
