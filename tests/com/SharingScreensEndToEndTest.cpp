@@ -35,6 +35,7 @@
 #include "com/utils/share/MergeSharedDatabase.h"
 #include "com/utils/share/SharedNoteMerge.h"
 #include "com/vemtik/nativeExtension/Android/GCM.h"
+#include "com/views/NoteCoachOverlay.h"
 #include "com/views/NoteView.h"
 #include "sqlite/SqliteConnection.h"
 #include "support/AppOnInstall.h"
@@ -45,7 +46,6 @@
 #include "support/ServerAccounts.h"
 #include "support/ServerInstallHarness.h"
 #include "support/TempAppDir.h"
-#include "ui/GestureArea.h"
 #include "ui/ListRenderer.h"
 #include "ui/ScreenStack.h"
 #include "ui/Stage.h"
@@ -647,11 +647,18 @@ TEST_F(SharingScreensEndToEndTest, NoteSharedFromTheEditorAndItsPictureFetchedBy
             return settled && card;
         },
         kWaitMs));
-    // The card's tap as its gesture area reports a finger's: a mouse click
-    // on a card inside the editor's list is not recognised as a tap here.
-    QPointer<GestureArea> gestures = card->findChild<GestureArea *>();
-    ASSERT_TRUE(gestures);
-    Q_EMIT gestures->tapped(QPointF(20, 20));
+    // A first opening shows the editor's hints over everything: Bob
+    // double-taps them away, then taps the card.
+    if (auto *coach = bobsEditor->findChild<NoteCoachOverlay *>(); coach && coach->isVisible()) {
+        QPointer<NoteCoachOverlay> hints = coach;
+        QTest::mouseDClick(coach, Qt::LeftButton, {}, coach->rect().center());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !hints || !hints->isVisible(); }, kWaitMs));
+    }
+    QWidget *window = card->window();
+    const QPoint centre = card->mapTo(window, card->rect().center());
+    QWidget *under = window->childAt(centre);
+    ASSERT_TRUE(under == card || card->isAncestorOf(under)) << "the card is what a finger meets";
+    QTest::mouseClick(under, Qt::LeftButton, {}, under->mapFrom(window, centre));
     auto *download = topAs<DownloadingServerFilesPopup>(QString(DownloadingServerFilesPopup::NAME));
     ASSERT_TRUE(download);
     EXPECT_EQ(download->ServerFileID, annPictures.at(1).value("ServerFileID").toInt());
