@@ -42,11 +42,27 @@ constexpr QLatin1StringView kEmail { "Email" };
 constexpr QLatin1StringView kLocation { "Location" };
 constexpr QLatin1StringView kRequestStatus { "RequestStatus" };
 constexpr QLatin1StringView kRequestMessage { "RequestMessage" };
+constexpr QLatin1StringView kEmailId { "EmailID" };
+constexpr QLatin1StringView kIsUser { "isuser" };
+constexpr QLatin1StringView kServerRequestId { "ServerRequestID" };
+constexpr QLatin1StringView kRequestType { "RequestType" };
+constexpr QLatin1StringView kInviteRequestType { "InviteRequestType" };
+constexpr QLatin1StringView kStatus { "Status" };
+constexpr QLatin1StringView kToEmail { "ToEmailID" };
+constexpr QLatin1StringView kToName { "ToUserName" };
+constexpr QLatin1StringView kFromEmail { "FromEmailID" };
+constexpr QLatin1StringView kFromName { "FromUserName" };
+constexpr QLatin1StringView kMessage { "Message" };
 
 constexpr QLatin1StringView kUserPic { "User_Pic" };
 constexpr QLatin1StringView kSrchEmail { "srchEmail" };
 constexpr QLatin1StringView kFrndName { "frndName" };
 constexpr QLatin1StringView kOpenType { "openType" };
+constexpr QLatin1StringView kReqType { "reqType" };
+constexpr QLatin1StringView kReqEmail { "emailId" };
+constexpr QLatin1StringView kReqName { "userName" };
+constexpr QLatin1StringView kReqMsg { "reqMsg" };
+constexpr QLatin1StringView kReqServerId { "serverReqId" };
 
 QString text(const QVariantMap &record, QLatin1StringView field)
 {
@@ -67,12 +83,32 @@ QString activeScreenName()
 
 // The screen a row sits on is its host; a row in a pop-up (on no screen)
 // goes by the active one.
+Screen *hostScreen(const QWidget *row)
+{
+    for (QWidget *w = row->parentWidget(); w; w = w->parentWidget())
+        if (auto *screen = qobject_cast<Screen *>(w))
+            return screen;
+    const Stage *stage = Stage::current();
+    return stage && stage->screens() ? stage->screens()->activeScreen() : nullptr;
+}
+
 QString hostScreenName(const QWidget *row)
 {
     for (const QWidget *w = row->parentWidget(); w; w = w->parentWidget())
         if (const auto *screen = qobject_cast<const Screen *>(w))
             return screen->screenName();
     return activeScreenName();
+}
+
+void pushChat(const QString &email, const QString &name)
+{
+    OptionDataClass chat;
+    chat.Type = email.trimmed().toLower();
+    chat.Action = name.trimmed();
+    Stage *stage = Stage::current();
+    if (stage && stage->screens())
+        stage->screens()->pushScreen(
+            UiRegistry::screen(QString(ContactsRenderer::CHAT_SCREEN)), QVariant::fromValue(chat));
 }
 
 // A pop-up the row opens goes over the row's window: the top pop-up, else the
@@ -191,6 +227,43 @@ ContactsRenderer::Texts ContactsRenderer::textsFor(const QVariantMap &record)
 {
     const QString name = text(record, kName).trimmed();
     switch (kindOf(record)) {
+    case Kind::Request: {
+        const QString requestType = text(record, kRequestType);
+        if (requestType == u"RECEIVED")
+            return { text(record, kFromName).trimmed(), text(record, kMessage), u"Accept"_s, true };
+        QString to = text(record, kToName).trimmed();
+        if (to.isEmpty())
+            to = text(record, kToEmail);
+        if (requestType == u"SENT") {
+            if (record.value(kStatus).toInt() == 2)
+                return { to, u"Request declined"_s, u"Resend"_s, true };
+            return { to, u"Request pending approval"_s, u"Sent"_s, false };
+        }
+        return { to, u"Invitation email sent"_s, u"Invited"_s, false };
+    }
+    case Kind::Suggestion:
+        return { name, location(record), {}, false };
+    case Kind::Buddy:
+        if (AppModel::getInstance().topPopupName() == SHARE_POPUP)
+            return { name, text(record, kEmailId), {}, false };
+        return { name, QString(BUDDY_HINT), {}, false };
+    case Kind::Phonebook: {
+        const QString email = text(record, kEmail);
+        const QString status = text(record, kRequestStatus);
+        if (record.value(kIsUser).toBool()) {
+            if (status == u"SENT")
+                return { name + u'\n' + email, text(record, kRequestMessage), u"Sent"_s, false };
+            if (status == u"RECEIVED")
+                return { name + u'\n' + email, text(record, kRequestMessage), u"Accept"_s, true };
+            if (status == u"FRIEND")
+                return { name, email, {}, false };
+            if (status == u"NO" || status == u"INVITED")
+                return { name, email, u"Add"_s, true };
+        }
+        if (status == u"INVITED")
+            return { name, email, u"Invited"_s, false };
+        return { name, email, u"Invite"_s, true };
+    }
     case Kind::Pick:
         return { text(record, kFriendsName).trimmed(), text(record, kFriendsEmail), {}, false };
     case Kind::PhonebookSearch: {
@@ -389,9 +462,22 @@ void ContactsRenderer::applyPicture()
             address = text(m_record, kEmail);
         break;
     case Kind::ServerSearch:
+    case Kind::Suggestion:
         address = text(m_record, kEmail);
         fromServer = true;
         break;
+    case Kind::Request: {
+        const QString requestType = text(m_record, kRequestType);
+        if (requestType == u"SENT") {
+            address = text(m_record, kToEmail);
+            // An invitation went to someone without an account: no picture there.
+            fromServer = text(m_record, kInviteRequestType) != u"INVITATION";
+        } else if (requestType == u"RECEIVED") {
+            address = text(m_record, kFromEmail);
+            fromServer = true;
+        }
+        break;
+    }
     default:
         break;
     }
@@ -510,7 +596,34 @@ void ContactsRenderer::onButton_Click()
     if (kindOf(m_record) == Kind::PhonebookSearch) {
         // "Accept" and "Add" go through the address check first.
         openPopup(LOOK_UP_POPUP, { { kSrchEmail, text(m_record, kEmail).toLower() } });
+        return;
     }
+    const QString label = m_button->text();
+    const Kind kind = kindOf(m_record);
+    QVariantMap fields { { kReqType, label } };
+    if (kind == Kind::Request && text(m_record, kRequestType) == u"RECEIVED") {
+        fields.insert(kReqEmail, text(m_record, kFromEmail).toLower());
+        fields.insert(kReqName, text(m_record, kFromName));
+        if (label == u"Accept") {
+            fields.insert(kReqMsg, text(m_record, kMessage));
+            fields.insert(kReqServerId, m_record.value(kServerRequestId).toInt());
+        }
+    } else if (kind == Kind::Request && label == u"Resend") {
+        // A declined request is sent again as a new one to the same person.
+        fields.insert(kReqType, u"Add"_s);
+        fields.insert(kReqEmail, text(m_record, kToEmail).toLower());
+        fields.insert(kReqName, text(m_record, kToName));
+    } else if (kind == Kind::Phonebook || label == u"Invite") {
+        fields.insert(kReqEmail, text(m_record, kEmail).toLower());
+        fields.insert(kReqName, text(m_record, kName));
+        if (kind == Kind::Phonebook && label == u"Accept") {
+            fields.insert(kReqMsg, text(m_record, kRequestMessage));
+            fields.insert(kReqServerId, m_record.value(kServerRequestId).toInt());
+        }
+    } else {
+        return;
+    }
+    openPopup(REQUEST_POPUP, fields);
 }
 
 void ContactsRenderer::onCheckBox_Click(bool onCheckBox)
@@ -521,31 +634,45 @@ void ContactsRenderer::onCheckBox_Click(bool onCheckBox)
     const Kind kind = kindOf(record);
     const QString active = hostScreenName(this);
 
+    if (kind == Kind::Buddy && active == SHARE_CENTRAL) {
+        pushChat(text(record, kEmailId), text(record, kName));
+        return;
+    }
     if (kind == Kind::PhonebookSearch && text(record, kRequestStatus) == u"FRIEND") {
-        OptionDataClass chat;
-        chat.Type = text(record, kEmail).trimmed().toLower();
-        chat.Action = text(record, kName).trimmed();
         AppModel &model = AppModel::getInstance();
         if (model.topPopupName() == FIND_USER_POPUP)
             if (auto *find = qobject_cast<Popup *>(model.topPopup()))
                 find->close(); // this row may go with it: nothing of it is used below
-        Stage *stage = Stage::current();
-        if (stage && stage->screens())
-            stage->screens()->pushScreen(
-                UiRegistry::screen(QString(CHAT_SCREEN)), QVariant::fromValue(chat));
+        pushChat(text(record, kEmail), text(record, kName));
         return;
     }
-    if (kind == Kind::ServerSearch) {
+    if (kind == Kind::ServerSearch || kind == Kind::Suggestion) {
         openPopup(LOOK_UP_POPUP,
             { { kSrchEmail, text(record, kEmail).toLower() }, { kFrndName, text(record, kName) },
                 { kOpenType, QString(CHECK_IS_BUDDY) } });
+        return;
+    }
+    if (active == NEW_GROUP_SCREEN) {
+        if (isOffline()) {
+            // The box may have flipped itself under the finger: put it back.
+            m_checkBox->setChecked(m_record.value(kSelected).toBool());
+            ToastNotification::ShowToastMessage(QString(OFFLINE));
+            return;
+        }
+        tick(dynamic_cast<ContactPickHost *>(hostScreen(this)), true);
         return;
     }
     if (kind == Kind::Pick && active == CHAT_SCREEN && shareHost()) {
         forwardTo(record);
         return;
     }
-    tick();
+    if (active == GROUP_INFO_SCREEN
+        && AppModel::getInstance().topPopupName() == ADD_PARTICIPANTS_POPUP) {
+        // The pop-up gathers the ticked rows itself when the user confirms.
+        tick(dynamic_cast<ContactPickHost *>(AppModel::getInstance().topPopup()), false);
+        return;
+    }
+    tick(kind == Kind::Pick ? shareHost() : nullptr, true);
     Q_UNUSED(onCheckBox)
 }
 
@@ -562,9 +689,8 @@ void ContactsRenderer::forwardTo(const QVariantMap &record)
     host->shareSelectedChats();
 }
 
-void ContactsRenderer::tick()
+void ContactsRenderer::tick(ContactPickHost *host, bool writePicks)
 {
-    ContactPickHost *host = kindOf(m_record) == Kind::Pick ? shareHost() : nullptr;
     if (!host) {
         // No list to write to: the flag flips all the same, unseen.
         const bool selected = !m_record.value(kSelected).toBool();
@@ -587,6 +713,8 @@ void ContactsRenderer::tick()
     }
     m_record.insert(kSelected, selected);
     m_checkBox->setChecked(selected);
+    if (!writePicks)
+        return;
 
     QList<ShareRecipient> picked;
     for (const QVariant &item : std::as_const(records)) {

@@ -11,6 +11,7 @@
 class QCheckBox;
 class QLabel;
 class QPushButton;
+class ContactPickHost;
 class StageFollower;
 class ThumbnailFetch;
 
@@ -20,10 +21,10 @@ class ThumbnailFetch;
 // of the top pop-up. The row never queries a
 // database; the selection lives in the record (Selected).
 //
-// Kinds drawn so far: the pick row of the share dialog (MyFriendsName,
-// MyFriendsEmailID, Selected) and the two rows of the user search
-// ("SEARCH_PHONEBOOK", "SEARCH_GLOBAL"). A record of another kind shows its
-// Name and nothing else.
+// Kinds: buddy requests ("MY_REQUESTS"), picks (MyFriendsName, no TYPE),
+// suggestions ("SUGGESTION"), buddies ("MY_CONTACTS"), the two rows of the
+// user search ("SEARCH_PHONEBOOK", "SEARCH_GLOBAL") and the phone book
+// ("ALL_CONTACTS"). A record of another kind shows its Name and nothing else.
 //
 // Pop-ups a row opens go over the row's window (the top pop-up, else the
 // active screen), never over the row: rows are recycled, and a pop-up closes
@@ -38,6 +39,10 @@ public:
     static constexpr QLatin1StringView REQUEST_POPUP { "AddInviteUserPopup" };
     static constexpr QLatin1StringView CHAT_SCREEN { "UserChatView" };
     static constexpr QLatin1StringView SHARE_CENTRAL { "SharedNoteView" };
+    static constexpr QLatin1StringView NEW_GROUP_SCREEN { "BroadcastListView" };
+    static constexpr QLatin1StringView GROUP_INFO_SCREEN { "GroupInfoView" };
+    static constexpr QLatin1StringView ADD_PARTICIPANTS_POPUP { "AddUserToGroupPopup" };
+    static constexpr QLatin1StringView BUDDY_HINT { "Tap to see all chat and share history " };
     static constexpr QLatin1StringView OFFLINE {
         "\nNo internet connection..Please connect & try again...\n"
     };
@@ -155,7 +160,9 @@ private:
     void applyWidths();
     void dropFetch();
     void forwardTo(const QVariantMap &record);
-    void tick();
+    // Flips Selected in the host's record (none: in the row's alone) and,
+    // with writePicks, hands the host the people ticked now.
+    void tick(ContactPickHost *host, bool writePicks);
 
     Metrics m_metrics;
     Texts m_texts;

@@ -48,6 +48,46 @@ QVariantMap phoneBookSearch(const QString &status, const QString &name = u" Ann 
         { "RequestStatus", status }, { "RequestMessage", "Hi there" }, { "isuser", "true" } };
 }
 
+QVariantMap request(const QString &type, int status, const QVariant &toName = u"Di Ray"_s,
+    const QString &invite = u"REQUEST"_s)
+{
+    QVariantMap row { { "TYPE", "MY_REQUESTS" }, { "RequestType", type },
+        { "InviteRequestType", invite }, { "Status", status }, { "ToEmailID", "Di@X.org" },
+        { "FromEmailID", "Fay@Y.org" }, { "FromUserName", " Fay " }, { "Message", "Be my buddy" },
+        { "ServerRequestID", 41 } };
+    if (toName.isValid())
+        row.insert("ToUserName", toName);
+    return row;
+}
+
+QVariantMap phoneBook(bool isUser, const QString &status, const QString &email = u"Gus@Z.org"_s)
+{
+    return { { "TYPE", "ALL_CONTACTS" }, { "Name", " Gus " }, { "Email", email },
+        { "isuser", isUser }, { "RequestStatus", status }, { "RequestMessage", "Add me" },
+        { "ServerRequestID", 77 } };
+}
+
+QVariantMap suggestion(const QVariant &location, const QString &email = u"Hal@Z.org"_s)
+{
+    QVariantMap row { { "TYPE", "SUGGESTION" }, { "Name", " Hal " }, { "Email", email } };
+    if (location.isValid())
+        row.insert("Location", location);
+    return row;
+}
+
+QVariantMap buddy(const QString &name = u" Ivy Oak "_s, const QString &email = u" Ivy@Z.org "_s)
+{
+    return { { "TYPE", "MY_CONTACTS" }, { "Name", name }, { "EmailID", email },
+        { "Selected", false } };
+}
+
+QVariantMap groupPick(const QString &name, const QString &email, const QString &userId)
+{
+    QVariantMap row = pick(name, email);
+    row.insert("FriendsUserID", userId);
+    return row;
+}
+
 QVariantMap serverRow(const QVariant &location, const QString &email = u"Bob@Y.org"_s)
 {
     QVariantMap row { { "TYPE", "SEARCH_GLOBAL" }, { "Name", "Bob" }, { "Email", email } };
@@ -73,6 +113,51 @@ public:
     ObservableList<QVariant> records;
     QList<QList<ShareRecipient>> picked;
     int forwards = 0;
+};
+
+// The new-group screen as a row sees it: the active screen by name, with its
+// list and the three selection strings it keeps.
+class FakeGroupScreen : public Screen, public ContactPickHost
+{
+public:
+    FakeGroupScreen()
+        : Screen(QString(Row::NEW_GROUP_SCREEN))
+    {
+    }
+    ObservableList<QVariant> &pickRecords() override { return records; }
+    void setPicked(const QList<ShareRecipient> &people) override
+    {
+        QStringList emails, names, ids;
+        for (const ShareRecipient &p : people) {
+            emails.append(p.email);
+            names.append(p.name);
+            ids.append(p.userId);
+        }
+        strShareEmailID = emails.join(u';');
+        strShareFriendNames = names.join(u';');
+        strFriendsUserID = ids.join(u';');
+        ++writes;
+    }
+
+    ObservableList<QVariant> records;
+    QString strShareEmailID, strShareFriendNames, strFriendsUserID;
+    int writes = 0;
+};
+
+// The add-participants pop-up over group info: it reads Selected itself.
+class FakeParticipantsHost : public Popup, public ContactPickHost
+{
+public:
+    FakeParticipantsHost()
+        : Popup(QString(Row::ADD_PARTICIPANTS_POPUP))
+    {
+    }
+    QSize sizeHint() const override { return { 480, 600 }; }
+    ObservableList<QVariant> &pickRecords() override { return records; }
+    void setPicked(const QList<ShareRecipient> &) override { ++writes; }
+
+    ObservableList<QVariant> records;
+    int writes = 0;
 };
 
 class ContactsRendererTest : public ::testing::Test
@@ -113,12 +198,26 @@ protected:
 
     void openScreen(const QString &name)
     {
+        openScreen([name] { return new Screen(name); });
+    }
+
+    void openScreen(const std::function<Screen *()> &make)
+    {
         if (!stage) {
             stage = std::make_unique<Stage>(DeviceProfile { "test-phone", QSize(480, 800), 240 });
             PopupStackBinding::bind(*stage);
             stage->show();
         }
-        stage->screens()->pushScreen([name] { return new Screen(name); });
+        stage->screens()->pushScreen(make);
+    }
+
+    FakeGroupScreen *openGroupScreen(const QList<QVariantMap> &records)
+    {
+        openScreen([] { return new FakeGroupScreen; });
+        auto *screen = dynamic_cast<FakeGroupScreen *>(stage->screens()->activeScreen());
+        for (const QVariantMap &r : records)
+            screen->records.append(r);
+        return screen;
     }
 
     FakeShareHost *openShareHost(const QList<QVariantMap> &records = {})
@@ -247,11 +346,69 @@ TEST(ContactsRendererKinds, TextsAndButtonByRecord)
         { "server row, empty location", serverRow(""), "Bob", "Location unknown", "", false },
         { "server row, blank location", serverRow("  "), "Bob", "Location unknown", "", false },
         { "server row, no location", serverRow({}), "Bob", "Location unknown", "", false },
-        { "a kind drawn later: its Name only",
-            { { "TYPE", "MY_CONTACTS" }, { "Name", " Cy " }, { "EmailID", "c@x.org" } }, "Cy", "",
+        { "an unknown kind: its Name only",
+            { { "TYPE", "GROUP" }, { "Name", " Cy " }, { "EmailID", "c@x.org" } }, "Cy", "", "",
+            false },
+        { "a request row reads no Name",
+            { { "TYPE", "MY_REQUESTS" }, { "Name", "Zed" }, { "ToUserName", "Di" } }, "Di",
+            "Invitation email sent", "Invited", false },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const Row::Texts t = Row::textsFor(c.record);
+        EXPECT_EQ(t.name, QString::fromUtf8(c.name));
+        EXPECT_EQ(t.second, QString::fromUtf8(c.second));
+        EXPECT_EQ(t.button, QString::fromUtf8(c.button));
+        EXPECT_EQ(t.buttonEnabled, c.enabled);
+    }
+}
+
+TEST(ContactsRendererKinds, RequestSuggestionBuddyAndPhoneBookRows)
+{
+    AppModel::getInstance().clearPopups();
+    struct Case
+    {
+        const char *what;
+        QVariantMap record;
+        const char *name;
+        const char *second;
+        const char *button;
+        bool enabled;
+    };
+    const Case cases[] {
+        { "1 sent, declined", request("SENT", 2), "Di Ray", "Request declined", "Resend", true },
+        { "1 declined, no name: the address", request("SENT", 2, QVariant()), "Di@X.org",
+            "Request declined", "Resend", true },
+        { "2 sent, pending", request("SENT", 0), "Di Ray", "Request pending approval", "Sent",
+            false },
+        { "2 sent, blank name", request("SENT", 0, u"  "_s), "Di@X.org", "Request pending approval",
+            "Sent", false },
+        { "2 another status", request("SENT", 1), "Di Ray", "Request pending approval", "Sent",
+            false },
+        { "3 received", request("RECEIVED", 0), "Fay", "Be my buddy", "Accept", true },
+        { "4 invitation", request("INVITATION", 0, QVariant(), u"INVITATION"_s), "Di@X.org",
+            "Invitation email sent", "Invited", false },
+        { "4 invitation with a name", request("INVITATION", 2), "Di Ray", "Invitation email sent",
+            "Invited", false },
+        { "6 suggestion", suggestion("Pune"), "Hal", "Pune", "", false },
+        { "6 suggestion, location never set", suggestion("Add location"), "Hal", "Location unknown",
             "", false },
-        { "a request row has no Name", { { "TYPE", "MY_REQUESTS" }, { "ToUserName", "Di" } }, "",
-            "", "", false },
+        { "6 suggestion, empty location", suggestion(""), "Hal", "Location unknown", "", false },
+        { "6 suggestion, no location", suggestion({}), "Hal", "Location unknown", "", false },
+        { "7 buddy", buddy(), "Ivy Oak", "Tap to see all chat and share history ", "", false },
+        { "14 user, sent", phoneBook(true, "SENT"), "Gus\nGus@Z.org", "Add me", "Sent", false },
+        { "15 user, received", phoneBook(true, "RECEIVED"), "Gus\nGus@Z.org", "Add me", "Accept",
+            true },
+        { "16 user, buddy", phoneBook(true, "FRIEND"), "Gus", "Gus@Z.org", "", false },
+        { "17 user, nobody", phoneBook(true, "NO"), "Gus", "Gus@Z.org", "Add", true },
+        { "17 user, invited", phoneBook(true, "INVITED"), "Gus", "Gus@Z.org", "Add", true },
+        { "18 no user, invited", phoneBook(false, "INVITED"), "Gus", "Gus@Z.org", "Invited",
+            false },
+        { "19 no user", phoneBook(false, "NO"), "Gus", "Gus@Z.org", "Invite", true },
+        { "19 no user, even a sent status", phoneBook(false, "SENT"), "Gus", "Gus@Z.org", "Invite",
+            true },
+        { "19 a user of a status the query never gives", phoneBook(true, "ODD"), "Gus", "Gus@Z.org",
+            "Invite", true },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -601,6 +758,250 @@ TEST_F(ContactsRendererTest, ARecycledRowNeverShowsTheLatePictureOfItsLastRecord
     QTest::qWait(300);
     EXPECT_EQ(row->pictureOrigin(), Origin::Default);
     EXPECT_EQ(row->shownPicture(), CardIconModel::getInstance().getIcon("User_Pic"));
+}
+
+// --- Share Central's own rows ---
+
+TEST_F(ContactsRendererTest, ShareCentralRowsShowNoCheckBoxAndTheirButtons)
+{
+    struct Case
+    {
+        const char *what;
+        QVariantMap record;
+        const char *button; // "" none
+        bool enabled;
+    };
+    const Case cases[] {
+        { "declined request", request("SENT", 2), "Resend", true },
+        { "pending request", request("SENT", 0), "Sent", false },
+        { "received request", request("RECEIVED", 0), "Accept", true },
+        { "invitation", request("INVITATION", 0), "Invited", false },
+        { "suggestion", suggestion("Pune"), "", false },
+        { "buddy", buddy(), "", false },
+        { "phone book, user", phoneBook(true, "NO"), "Add", true },
+        { "phone book, invited", phoneBook(false, "INVITED"), "Invited", false },
+        { "phone book, no user", phoneBook(false, "NO"), "Invite", true },
+    };
+    openScreen("SharedNoteView");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Row *row = rowFor(c.record);
+        EXPECT_FALSE(row->checkBox()->isVisible());
+        EXPECT_EQ(row->button()->isVisible(), *c.button != 0);
+        if (*c.button) {
+            EXPECT_EQ(row->button()->text(), QString::fromUtf8(c.button));
+            EXPECT_EQ(row->button()->isEnabled(), c.enabled);
+        }
+    }
+}
+
+TEST_F(ContactsRendererTest, ABuddyRowShowsItsAddressUnderTheSharePopup)
+{
+    openScreen("CreateNoteView");
+    openShareHost();
+    Row *row = rowFor(buddy());
+    EXPECT_EQ(row->secondLabel()->text(), u" Ivy@Z.org "_s);
+    EXPECT_TRUE(row->checkBox()->isVisible());
+}
+
+TEST_F(ContactsRendererTest, ButtonsOpenTheBuddyRequestPopupWithTheRowsFields)
+{
+    struct Case
+    {
+        const char *what;
+        QVariantMap record;
+        QVariantMap fields; // empty: nothing opens
+    };
+    const Case cases[] {
+        { "accept a received request", request("RECEIVED", 0),
+            { { "reqType", "Accept" }, { "emailId", "fay@y.org" }, { "userName", " Fay " },
+                { "reqMsg", "Be my buddy" }, { "serverReqId", 41 } } },
+        { "resend a declined request: a new request", request("SENT", 2),
+            { { "reqType", "Add" }, { "emailId", "di@x.org" }, { "userName", "Di Ray" } } },
+        { "accept from the phone book", phoneBook(true, "RECEIVED"),
+            { { "reqType", "Accept" }, { "emailId", "gus@z.org" }, { "userName", " Gus " },
+                { "reqMsg", "Add me" }, { "serverReqId", 77 } } },
+        { "add from the phone book", phoneBook(true, "NO"),
+            { { "reqType", "Add" }, { "emailId", "gus@z.org" }, { "userName", " Gus " } } },
+        { "add an invited user", phoneBook(true, "INVITED"),
+            { { "reqType", "Add" }, { "emailId", "gus@z.org" }, { "userName", " Gus " } } },
+        { "invite from the phone book", phoneBook(false, "NO"),
+            { { "reqType", "Invite" }, { "emailId", "gus@z.org" }, { "userName", " Gus " } } },
+        { "pending request: disabled", request("SENT", 0), {} },
+        { "invitation: disabled", request("INVITATION", 0), {} },
+        { "phone book, invited: disabled", phoneBook(false, "INVITED"), {} },
+        { "phone book, sent: disabled", phoneBook(true, "SENT"), {} },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        rows.clear();
+        stage.reset();
+        AppModel::getInstance().clearPopups();
+        openScreen("SharedNoteView");
+        Row *row = rowFor(c.record);
+        QWidget *button = row->button();
+        QTest::mouseClick(button->window()->windowHandle(), Qt::LeftButton, {},
+            button->mapTo(button->window(), button->rect().center()));
+        if (c.fields.isEmpty()) {
+            EXPECT_EQ(topName(), QString());
+            continue;
+        }
+        ASSERT_EQ(topName(), QString(Row::REQUEST_POPUP));
+        EXPECT_EQ(topData(), c.fields);
+        EXPECT_EQ(qobject_cast<Popup *>(AppModel::getInstance().topPopup())->owner(),
+            stage->screens()->activeScreen())
+            << "over the screen, not over the row";
+    }
+}
+
+TEST_F(ContactsRendererTest, ABuddyRowInShareCentralOpensTheChat)
+{
+    openScreen("SharedNoteView");
+    tap(rowFor(buddy()));
+    ASSERT_EQ(stage->screens()->activeScreenName(), u"UserChatView"_s);
+    const auto data = stage->screens()->activeScreen()->data().value<OptionDataClass>();
+    EXPECT_EQ(data.Type, u"ivy@z.org"_s);
+    EXPECT_EQ(data.Action, u"Ivy Oak"_s);
+    EXPECT_TRUE(data.Mode.isNull());
+}
+
+TEST_F(ContactsRendererTest, ASuggestionOpensTheLookUpOfBuddies)
+{
+    openScreen("SharedNoteView");
+    tap(rowFor(suggestion("Pune", u"Hal@Z.org"_s)));
+    ASSERT_EQ(topName(), QString(Row::LOOK_UP_POPUP));
+    EXPECT_EQ(topData(),
+        (QVariantMap { { "srchEmail", "hal@z.org" }, { "frndName", " Hal " },
+            { "openType", "CHECK_IS_BUDDY" } }));
+}
+
+TEST_F(ContactsRendererTest, ATapOnARequestRowOutsideItsButtonChangesNothingSeen)
+{
+    for (const QVariantMap &record : { request("SENT", 2), request("RECEIVED", 0) }) {
+        rows.clear();
+        stage.reset();
+        AppModel::getInstance().clearPopups();
+        openScreen("SharedNoteView");
+        Row *row = rowFor(record);
+        const QString name = row->nameLabel()->text();
+        const QString second = row->secondLabel()->text();
+        tap(row);
+        EXPECT_EQ(topName(), QString());
+        EXPECT_EQ(stage->screens()->activeScreenName(), u"SharedNoteView"_s);
+        EXPECT_FALSE(row->checkBox()->isVisible());
+        EXPECT_EQ(row->nameLabel()->text(), name);
+        EXPECT_EQ(row->secondLabel()->text(), second);
+        EXPECT_TRUE(row->button()->isVisible());
+        EXPECT_TRUE(bridge.toasts().isEmpty());
+    }
+}
+
+// --- The new group and its participants ---
+
+TEST_F(ContactsRendererTest, NewGroupTicksWriteTheThreeStringsInListOrder)
+{
+    FakeGroupScreen *screen = openGroupScreen({ groupPick("Ann", "Ann@X.org", "11"),
+        groupPick("Bob", "bob@x.org", "12"), groupPick("Cy", "cy@x.org", "13") });
+    Row *ann = rowFor(screen->records.at(0).toMap());
+    Row *bob = rowFor(screen->records.at(1).toMap());
+    Row *cy = rowFor(screen->records.at(2).toMap());
+    EXPECT_TRUE(ann->checkBox()->isVisible());
+
+    tap(ann);
+    QTest::mouseClick(cy->checkBox(), Qt::LeftButton);
+    EXPECT_EQ(screen->strShareEmailID, u"Ann@X.org;cy@x.org"_s) << "as stored, in list order";
+    EXPECT_EQ(screen->strShareFriendNames, u"Ann;Cy"_s);
+    EXPECT_EQ(screen->strFriendsUserID, u"11;13"_s);
+    EXPECT_TRUE(ann->checkBox()->isChecked());
+    EXPECT_FALSE(bob->checkBox()->isChecked());
+    EXPECT_TRUE(cy->checkBox()->isChecked());
+    EXPECT_TRUE(screen->records.at(2).toMap().value("Selected").toBool());
+
+    tap(cy);
+    tap(ann);
+    EXPECT_EQ(screen->strShareEmailID, QString());
+    EXPECT_EQ(screen->strShareFriendNames, QString());
+    EXPECT_EQ(screen->strFriendsUserID, QString());
+    EXPECT_FALSE(ann->checkBox()->isChecked());
+    EXPECT_FALSE(cy->checkBox()->isChecked());
+    EXPECT_TRUE(bridge.toasts().isEmpty());
+}
+
+TEST_F(ContactsRendererTest, AnOfflineNewGroupTapChangesNothingAndSaysSoOnce)
+{
+    FakeGroupScreen *screen = openGroupScreen({ groupPick("Ann", "ann@x.org", "11") });
+    Row *ann = rowFor(screen->records.at(0).toMap());
+    setOnline(false);
+    QTest::mouseClick(ann->checkBox(), Qt::LeftButton);
+    EXPECT_FALSE(ann->checkBox()->isChecked()) << "the box stays as it was";
+    EXPECT_EQ(bridge.toasts(), QStringList { QString(Row::OFFLINE) });
+    EXPECT_FALSE(screen->records.at(0).toMap().value("Selected").toBool());
+    EXPECT_EQ(screen->writes, 0);
+    EXPECT_EQ(screen->strShareEmailID, QString());
+
+    tap(ann);
+    EXPECT_FALSE(ann->checkBox()->isChecked());
+    EXPECT_EQ(bridge.toasts().size(), 2) << "one notice a tap";
+}
+
+TEST_F(ContactsRendererTest, AddingParticipantsFlipsTheRecordOnly)
+{
+    openScreen("GroupInfoView");
+    auto *host = new FakeParticipantsHost;
+    host->records.append(groupPick("Ann", "ann@x.org", "11"));
+    host->records.append(groupPick("Bob", "bob@x.org", "12"));
+    host->open(stage->screens()->activeScreen(), true);
+    Row *bob = rowFor(host->records.at(1).toMap());
+    EXPECT_TRUE(bob->checkBox()->isVisible());
+
+    tap(bob);
+    EXPECT_TRUE(bob->checkBox()->isChecked());
+    EXPECT_TRUE(host->records.at(1).toMap().value("Selected").toBool());
+    EXPECT_FALSE(host->records.at(0).toMap().value("Selected").toBool());
+    QTest::mouseClick(bob->checkBox(), Qt::LeftButton);
+    EXPECT_FALSE(bob->checkBox()->isChecked());
+    EXPECT_FALSE(host->records.at(1).toMap().value("Selected").toBool());
+    EXPECT_EQ(host->writes, 0) << "no strings written";
+    EXPECT_TRUE(bridge.toasts().isEmpty());
+}
+
+// --- Pictures of requests and suggestions ---
+
+TEST_F(ContactsRendererTest, RequestAndSuggestionPictures)
+{
+    writePicture("Di.jpg", Qt::red);
+    writePicture("di.jpg", Qt::green); // the buddy and phone-book rows still show the default
+    openScreen("SharedNoteView");
+    struct Case
+    {
+        const char *what;
+        QVariantMap record;
+        Origin origin;
+        bool fetches;
+    };
+    QVariantMap sentToNew = request("SENT", 0);
+    sentToNew.insert("ToEmailID", "new@x.org");
+    QVariantMap invitedNew = request("SENT", 0, u"Di"_s, u"INVITATION"_s);
+    invitedNew.insert("ToEmailID", "new@x.org");
+    const Case cases[] {
+        { "sent: local picture of the addressee", request("SENT", 0), Origin::Local, false },
+        { "sent, no local picture: the server's", sentToNew, Origin::Default, true },
+        { "sent invitation: never the server's", invitedNew, Origin::Default, false },
+        { "received: the sender's from the server", request("RECEIVED", 0), Origin::Default, true },
+        { "invitation row: default", request("INVITATION", 0), Origin::Default, false },
+        { "suggestion: the server's", suggestion("Pune"), Origin::Default, true },
+        { "buddy: default", buddy(u"Di"_s, u"di@x.org"_s), Origin::Default, false },
+        { "phone book: default", phoneBook(true, "NO", u"di@x.org"_s), Origin::Default, false },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Row *row = rowFor(c.record);
+        EXPECT_EQ(row->pictureOrigin(), c.origin);
+        EXPECT_EQ(row->pictureFetch() != nullptr, c.fetches);
+    }
+    setOnline(false);
+    for (const QVariantMap &record : { sentToNew, request("RECEIVED", 0), suggestion("Pune") })
+        EXPECT_EQ(rowFor(record)->pictureFetch(), nullptr) << "nothing fetched offline";
 }
 
 } // namespace
