@@ -1,5 +1,7 @@
 #include "com/views/ShareCentralTraffic.h"
 
+#include "com/vemtik/nativeExtension/Android/GCM.h"
+
 // Being written.
 
 ShareCentralTraffic::ShareCentralTraffic(ShareCentralHost &host, QObject *parent)
