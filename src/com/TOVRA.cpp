@@ -71,6 +71,7 @@
 #include "com/views/SearchResultsView.h"
 #include "com/views/ShowAllView.h"
 #include "com/views/profile/ProfileView.h"
+#include "com/views/SharedNoteView.h"
 #include "network/NetworkChangeNotice.h"
 #include "storage/StorageLocations.h"
 #include "ui/KeyDownEvent.h"
@@ -197,6 +198,7 @@ TOVRA::TOVRA(Stage &stage, Parts parts, QObject *parent)
     ListenInSearchPopup::registerWithUi();
     SelectNotePopup::registerWithUi();
     EditProfileInfoPopup::registerWithUi();
+    SharedNoteView::registerWithUi();
 }
 
 TOVRA::~TOVRA() = default;
