@@ -64,6 +64,7 @@
 #include "com/vemtik/nativeExtension/Android/VoiceInput.h"
 #include "com/views/ContextClueView.h"
 #include "com/views/DayWeekView.h"
+#include "com/views/GroupInfoView.h"
 #include "com/views/Homescreen.h"
 #include "com/views/LocationsView.h"
 #include "com/views/NoteView.h"
@@ -183,6 +184,7 @@ TOVRA::TOVRA(Stage &stage, Parts parts, QObject *parent)
     TagScrollRenderer::registerWithUi();
     ContextClueView::registerWithUi();
     ProfileView::registerWithUi();
+    GroupInfoView::registerWithUi();
     TagsDeletePopup::registerWithUi();
     TakeMorePopup::registerWithUi();
     GCM_Register_SharePopup::registerWithUi();
