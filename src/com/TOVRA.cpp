@@ -31,6 +31,7 @@
 #include "com/components/popups/context/TagsDeletePopup.h"
 #include "com/components/popups/edit/EventReminderPopup.h"
 #include "com/components/popups/edit/TodoPopup.h"
+#include "com/components/popups/group/AddUserToGroupPopup.h"
 #include "com/components/popups/note/ColorPopup.h"
 #include "com/components/popups/note/PdfExportPopup.h"
 #include "com/components/popups/profile/EditProfileInfoPopup.h"
@@ -199,6 +200,7 @@ TOVRA::TOVRA(Stage &stage, Parts parts, QObject *parent)
     ListenInSearchPopup::registerWithUi();
     SelectNotePopup::registerWithUi();
     EditProfileInfoPopup::registerWithUi();
+    AddUserToGroupPopup::registerWithUi();
 }
 
 TOVRA::~TOVRA() = default;
