@@ -73,6 +73,7 @@
 #include "com/views/SearchResultsView.h"
 #include "com/views/ShowAllView.h"
 #include "com/views/profile/ProfileView.h"
+#include "com/views/SharedNoteView.h"
 #include "network/NetworkChangeNotice.h"
 #include "storage/StorageLocations.h"
 #include "ui/KeyDownEvent.h"
@@ -201,6 +202,7 @@ TOVRA::TOVRA(Stage &stage, Parts parts, QObject *parent)
     SelectNotePopup::registerWithUi();
     EditProfileInfoPopup::registerWithUi();
     AddUserToGroupPopup::registerWithUi();
+    SharedNoteView::registerWithUi();
 }
 
 TOVRA::~TOVRA() = default;
