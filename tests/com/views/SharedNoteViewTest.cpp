@@ -318,7 +318,10 @@ TEST_F(SharedNoteViewTest, EntryTableChoosesTabListAndFirstLoad)
 
 TEST_F(SharedNoteViewTest, EntryEdgesOfSuggestionsPhoneBookAndTheShareDialog)
 {
+    // A screen pushed as a show-all target clears the flag on its first load.
+    model.isScreenLoading = true;
     openChats(u"Suggestions"_s);
+    EXPECT_FALSE(model.isScreenLoading);
     EXPECT_EQ(bridge.toasts(), QStringList { QString(View::OFFLINE_SUGGESTIONS) });
     EXPECT_FALSE(view->hgLoading()->isVisible());
 
@@ -449,6 +452,36 @@ TEST_F(SharedNoteViewTest, BuddiesAnswerAsksOnceForTheProfilePictures)
     bridge.clearCalls();
     openChats();
     EXPECT_TRUE(callsOf(u"downloadAllFriendsProfilePic"_s).isEmpty());
+}
+
+// The traffic's steps start from the answers the screen hands it.
+TEST_F(SharedNoteViewTest, PhoneBookAndSuggestionAnswersStartTheServerRequests)
+{
+    model.bWIFIConnected = true;
+    addPhoneBook(2);
+    const auto sent = [this](const char *function) {
+        QStringList out;
+        for (const auto &call : bridge.callsTo(u"GCM"_s))
+            if (call.function == QLatin1String(function))
+                out << call.text();
+        return out;
+    };
+    // Online with the phone book gathered: the stored addresses are checked.
+    openChats(u"Phonebook"_s);
+    EXPECT_EQ(sent("Register"),
+        QStringList {
+            u"CHECK_TOVRA_USER^c0@x.org;c1@x.org^c0@x.org;c1@x.org^c0@x.org;c1@x.org"_s });
+
+    // Suggestions: the request table's answer asks the server.
+    bridge.clearCalls();
+    QTest::mouseClick(tab(u"Suggestions"_s), Qt::LeftButton);
+    ASSERT_EQ(sent("SendMessage").size(), 1);
+    EXPECT_TRUE(sent("SendMessage").first().endsWith(u"^BUDDY_SUGGESTION"_s));
+    EXPECT_EQ(title(), u"Buddy Suggestions"_s);
+    send(message(u"REFRESH_INVITATION"_s, u"ITEM_DELETED_UPDATED"_s));
+    pump();
+    EXPECT_EQ(sent("SendMessage").size(), 2);
+    EXPECT_FALSE(view->hgLoading()->isVisible());
 }
 
 // --- Refresh ---
@@ -602,6 +635,12 @@ TEST_F(SharedNoteViewTest, HeaderOptionsOpenTheEditorAndTheLookUp)
     option(u"AddContact"_s);
     pump();
     EXPECT_EQ(model.topPopupName(), u"AddContactsPopup"_s);
+    topPlaceholder()->close();
+    pump();
+
+    send(message(u"BACK_CLICKED"_s, QString()));
+    pump();
+    EXPECT_EQ(activeName(), u"Homescreen"_s);
 }
 
 // --- Sharing several notes ---
