@@ -65,6 +65,7 @@
 #include "com/vemtik/nativeExtension/Android/VoiceInput.h"
 #include "com/views/ContextClueView.h"
 #include "com/views/DayWeekView.h"
+#include "com/views/GroupInfoView.h"
 #include "com/views/Homescreen.h"
 #include "com/views/LocationsView.h"
 #include "com/views/NoteView.h"
@@ -72,6 +73,7 @@
 #include "com/views/SearchResultsView.h"
 #include "com/views/ShowAllView.h"
 #include "com/views/profile/ProfileView.h"
+#include "com/views/SharedNoteView.h"
 #include "network/NetworkChangeNotice.h"
 #include "storage/StorageLocations.h"
 #include "ui/KeyDownEvent.h"
@@ -184,6 +186,7 @@ TOVRA::TOVRA(Stage &stage, Parts parts, QObject *parent)
     TagScrollRenderer::registerWithUi();
     ContextClueView::registerWithUi();
     ProfileView::registerWithUi();
+    GroupInfoView::registerWithUi();
     TagsDeletePopup::registerWithUi();
     TakeMorePopup::registerWithUi();
     GCM_Register_SharePopup::registerWithUi();
@@ -199,6 +202,7 @@ TOVRA::TOVRA(Stage &stage, Parts parts, QObject *parent)
     SelectNotePopup::registerWithUi();
     EditProfileInfoPopup::registerWithUi();
     AddUserToGroupPopup::registerWithUi();
+    SharedNoteView::registerWithUi();
 }
 
 TOVRA::~TOVRA() = default;
