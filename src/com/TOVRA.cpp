@@ -31,6 +31,7 @@
 #include "com/components/popups/context/TagsDeletePopup.h"
 #include "com/components/popups/edit/EventReminderPopup.h"
 #include "com/components/popups/edit/TodoPopup.h"
+#include "com/components/popups/group/AddUserToGroupPopup.h"
 #include "com/components/popups/note/ColorPopup.h"
 #include "com/components/popups/note/PdfExportPopup.h"
 #include "com/components/popups/profile/EditProfileInfoPopup.h"
@@ -72,6 +73,7 @@
 #include "com/views/SearchResultsView.h"
 #include "com/views/ShowAllView.h"
 #include "com/views/profile/ProfileView.h"
+#include "com/views/SharedNoteView.h"
 #include "network/NetworkChangeNotice.h"
 #include "storage/StorageLocations.h"
 #include "ui/KeyDownEvent.h"
@@ -199,6 +201,8 @@ TOVRA::TOVRA(Stage &stage, Parts parts, QObject *parent)
     ListenInSearchPopup::registerWithUi();
     SelectNotePopup::registerWithUi();
     EditProfileInfoPopup::registerWithUi();
+    AddUserToGroupPopup::registerWithUi();
+    SharedNoteView::registerWithUi();
 }
 
 TOVRA::~TOVRA() = default;
