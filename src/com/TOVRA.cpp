@@ -62,6 +62,7 @@
 #include "com/vemtik/nativeExtension/Android/GCM.h"
 #include "com/vemtik/nativeExtension/Android/ToastNotification.h"
 #include "com/vemtik/nativeExtension/Android/VoiceInput.h"
+#include "com/views/BroadcastListView.h"
 #include "com/views/ContextClueView.h"
 #include "com/views/DayWeekView.h"
 #include "com/views/Homescreen.h"
@@ -197,6 +198,7 @@ TOVRA::TOVRA(Stage &stage, Parts parts, QObject *parent)
     ListenInSearchPopup::registerWithUi();
     SelectNotePopup::registerWithUi();
     EditProfileInfoPopup::registerWithUi();
+    BroadcastListView::registerWithUi();
 }
 
 TOVRA::~TOVRA() = default;
