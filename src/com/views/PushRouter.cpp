@@ -143,7 +143,7 @@ bool matches(const PushRule &rule, const QString &text)
     case PushMatch::Word:
         return text.left(text.indexOf(QLatin1Char('^'))) == rule.word;
     case PushMatch::InWord:
-        return text.left(text.indexOf(QLatin1Char('^'))).contains(rule.word);
+        return QStringView(text).left(text.indexOf(QLatin1Char('^'))).contains(rule.word);
     }
     return false;
 }
