@@ -31,6 +31,7 @@
 #include "com/components/popups/context/TagsDeletePopup.h"
 #include "com/components/popups/edit/EventReminderPopup.h"
 #include "com/components/popups/edit/TodoPopup.h"
+#include "com/components/popups/group/AddUserToGroupPopup.h"
 #include "com/components/popups/note/ColorPopup.h"
 #include "com/components/popups/note/PdfExportPopup.h"
 #include "com/components/popups/profile/EditProfileInfoPopup.h"
@@ -64,6 +65,7 @@
 #include "com/vemtik/nativeExtension/Android/VoiceInput.h"
 #include "com/views/ContextClueView.h"
 #include "com/views/DayWeekView.h"
+#include "com/views/GroupInfoView.h"
 #include "com/views/Homescreen.h"
 #include "com/views/LocationsView.h"
 #include "com/views/NoteView.h"
@@ -71,6 +73,7 @@
 #include "com/views/SearchResultsView.h"
 #include "com/views/ShowAllView.h"
 #include "com/views/profile/ProfileView.h"
+#include "com/views/SharedNoteView.h"
 #include "network/NetworkChangeNotice.h"
 #include "storage/StorageLocations.h"
 #include "ui/KeyDownEvent.h"
@@ -183,6 +186,7 @@ TOVRA::TOVRA(Stage &stage, Parts parts, QObject *parent)
     TagScrollRenderer::registerWithUi();
     ContextClueView::registerWithUi();
     ProfileView::registerWithUi();
+    GroupInfoView::registerWithUi();
     TagsDeletePopup::registerWithUi();
     TakeMorePopup::registerWithUi();
     GCM_Register_SharePopup::registerWithUi();
@@ -197,6 +201,8 @@ TOVRA::TOVRA(Stage &stage, Parts parts, QObject *parent)
     ListenInSearchPopup::registerWithUi();
     SelectNotePopup::registerWithUi();
     EditProfileInfoPopup::registerWithUi();
+    AddUserToGroupPopup::registerWithUi();
+    SharedNoteView::registerWithUi();
 }
 
 TOVRA::~TOVRA() = default;

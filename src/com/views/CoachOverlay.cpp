@@ -44,6 +44,12 @@ QString CoachOverlay::pictureFor(const QString &pictureBase, bool landscape)
         + (landscape ? QStringLiteral("_Land.png") : QStringLiteral("_Port.png"));
 }
 
+void CoachOverlay::setHints(Hints hints)
+{
+    m_hints = std::move(hints);
+    matchOrientation();
+}
+
 bool CoachOverlay::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == parent() && event->type() == QEvent::Resize)

@@ -41,6 +41,9 @@ public:
     static QString pictureFor(const QString &pictureBase, bool landscape);
 
     const Hints &hints() const { return m_hints; }
+    // Other hints on the overlay already shown (a screen that changes its
+    // face): their picture now, their flag and key on dismissal.
+    void setHints(Hints hints);
     // The picture shown now.
     QString picture() const { return m_picture; }
 

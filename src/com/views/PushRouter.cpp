@@ -142,6 +142,8 @@ bool matches(const PushRule &rule, const QString &text)
         return text.contains(rule.word);
     case PushMatch::Word:
         return text.left(text.indexOf(QLatin1Char('^'))) == rule.word;
+    case PushMatch::InWord:
+        return QStringView(text).left(text.indexOf(QLatin1Char('^'))).contains(rule.word);
     }
     return false;
 }

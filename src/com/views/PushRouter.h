@@ -22,6 +22,7 @@ enum class PushMatch : quint8 {
     Equal, // the whole text is the word
     Contains, // the word occurs anywhere in the text
     Word, // field 0 (the text up to the first "^") is the word
+    InWord, // the word occurs inside field 0
 };
 
 enum class PushEffect : quint8 {

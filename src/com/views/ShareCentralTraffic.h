@@ -58,6 +58,31 @@ public:
     static constexpr QLatin1StringView USER_CHECK_DONE { "USER_CHECK_DONE" };
     static constexpr QLatin1StringView BUDDY_SUGGESTION { "BUDDY_SUGGESTION" };
 
+    // Notices of the check and the suggestions.
+    static constexpr QLatin1StringView VERIFYING {
+        "\nVerifying your contacts if they are Tovra users...This may take time\n"
+    };
+    static constexpr QLatin1StringView NO_CONTACT_EMAIL {
+        "\nAah Tovra did not find any contact having email in your phonebook...\n"
+    };
+    static constexpr QLatin1StringView CHECK_DONE { "Done, Loading on screen ..." };
+    static constexpr QLatin1StringView CHECK_FAILED { "Error!!!, Not able to share the Note..." };
+    static constexpr QLatin1StringView NO_DATA_CONNECTION {
+        "\nOops.. Tovra finds no data connection.\n"
+    };
+    static constexpr QLatin1StringView NO_SUGGESTION_FOUND {
+        "Tovra doesn't have any buddy suggestion for now.."
+    };
+    static constexpr QLatin1StringView SUGGESTION_ERROR {
+        "An error occurred ...Please try again.."
+    };
+    static constexpr QLatin1StringView ALL_SUGGESTIONS_DROPPED {
+        "Tovra doesn't have any buddy suggestion for now"
+    };
+    static constexpr QLatin1StringView NO_DATA_NOTICE {
+        "To chat and share \nClick to add (+) buddy"
+    };
+
     explicit ShareCentralTraffic(ShareCentralHost &host, QObject *parent = nullptr);
     ~ShareCentralTraffic() override;
 
@@ -82,13 +107,29 @@ public:
     // The check's address list: the rows' Email values ";"-joined, lower case.
     static QString contactAddressList(const QVariantList &rows);
     // The check reply's (address, name) pairs in reply order; a pair without
-    // ":" is skipped.
+    // ":" or whose address is no e-mail address is skipped.
     static QList<std::pair<QString, QString>> checkPairs(const QString &reply);
     // The suggestion reply's records as rows (TYPE "SUGGESTION"), those
     // named by a request row dropped; a record short of four fields skipped.
     static QVariantList suggestionRows(const QString &reply, const QVariantList &requestRows);
 
 private:
+    bool chatsView() const;
+    bool isCurrent(QLatin1StringView list) const;
+    bool buddiesCurrent() const;
+    void reloadBuddies();
+    void gather();
+    GCM *requestWrapper() const;
+
+    void onGcmMessageHandler(const GCMEvent &event);
+    void onGcmUserCheckHandler(const QString &reply);
+    void onBuddySuggestionHandler(const QString &reply);
+
     ShareCentralHost &m_host;
     QPointer<GCM> m_gcm;
+    // The wrapper the gathering handler waits on.
+    QPointer<GCM> m_gatherGcm;
+    bool m_listensForDownload = false;
+    bool m_detached = false;
+    QVariantList m_frndReqArr;
 };

@@ -1,5 +1,6 @@
 #include "com/components/renderers/NotesListRenderer.h"
 
+#include "caret/CaretCodec.h"
 #include "com/components/renderers/MultimediaItemRenderer.h"
 #include "com/model/AppModel.h"
 #include "com/model/Class/NoteNavigationDataClass.h"
@@ -385,7 +386,8 @@ void NotesListRenderer::shareTap(bool onCheckBox)
         if (!row.value(QStringLiteral("Selected")).toBool())
             continue;
         ids << text(row, "UNoteID");
-        titles << text(row, "NoteTitle");
+        // A title's own "^" must not split the list the share pop-up reads.
+        titles << CaretCodec::userField(text(row, "NoteTitle"));
     }
     screen->setProperty("selectedShareNoteIDs", ids.join(u'^'));
     screen->setProperty("selectedShareNoteTitles", titles.join(u'^'));

@@ -1,0 +1,483 @@
+#include "com/components/popups/group/AddUserToGroupPopup.h"
+
+#include "com/components/popups/DialogLook.h"
+#include "com/components/popups/GCM_Share/ShareMessageCodec.h"
+#include "com/components/renderers/sharedNotes/ContactsRenderer.h"
+#include "com/events/TovraEvent.h"
+#include "com/model/AppModel.h"
+#include "com/model/Class/OptionDataClass.h"
+#include "com/model/DataModel/ShareDAO.h"
+#include "com/model/ResolutionManager.h"
+#include "com/model/icon/DDIconModel.h"
+#include "com/model/icon/HeaderIconModel.h"
+#include "com/vemtik/nativeExtension/Android/ToastNotification.h"
+#include "ui/ListRenderer.h"
+#include "ui/PopupManager.h"
+#include "ui/SoftKeyboardEvent.h"
+#include "ui/Stage.h"
+#include "ui/UiRegistry.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace {
+
+using L = QLatin1StringView;
+using Sizes = AddUserToGroupPopup::Sizes;
+
+const QString kSelected = QStringLiteral("Selected");
+const QString kFriendsEmail = QStringLiteral("MyFriendsEmailID");
+const QString kFriendsName = QStringLiteral("MyFriendsName");
+
+// Where the density table leaves a size to the layout, these are its own.
+constexpr Sizes kSizes[] {
+    { 24, 18, 58, 44, 48, 60, 50, L("TovraIcon") }, // LOW
+    { 24, 18, 70, 50, 54, 70, 60, L("TovraIconMed") }, // MEDIUM
+    { 26, 20, 75, 60, 63, 80, 70, L("TovraIcon") }, // HIGH
+    { 30, 22, 80, 70, 74, 90, 80, L("TovraIcon") }, // VERY_HIGH
+    { 40, 28, 110, 95, 100, 110, 95, L("TovraIcon") }, // VERY_VERY_HIGH
+};
+constexpr L kDensities[] { ResolutionManager::LOW, ResolutionManager::MEDIUM,
+    ResolutionManager::HIGH, ResolutionManager::VERY_HIGH, ResolutionManager::VERY_VERY_HIGH };
+
+// "Add Tovra buddy" takes this share of the bar, centred.
+constexpr int ADD_BUDDY_PERCENT = 70;
+constexpr int BAR_MARGIN = 10;
+
+QLabel *plainLabel(const char *name, QWidget *parent)
+{
+    auto *label = new QLabel(parent);
+    label->setObjectName(QLatin1String(name));
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+// Under a button's picture while a finger is down on it.
+QWidget *pressedHighlight(QPushButton *button, const char *name)
+{
+    auto *rect = new QWidget(button);
+    rect->setObjectName(QLatin1String(name));
+    rect->setAttribute(Qt::WA_StyledBackground);
+    rect->setAttribute(Qt::WA_TransparentForMouseEvents);
+    rect->hide();
+    rect->lower();
+    QObject::connect(button, &QPushButton::pressed, rect, [rect, button] {
+        rect->setGeometry(button->rect());
+        rect->show();
+    });
+    QObject::connect(button, &QPushButton::released, rect, &QWidget::hide);
+    return rect;
+}
+
+QPixmap fitted(const QImage &image, int height)
+{
+    return QPixmap::fromImage(
+        image.height() > height ? image.scaledToHeight(height, Qt::SmoothTransformation) : image);
+}
+
+bool isOffline()
+{
+    const AppModel &model = AppModel::getInstance();
+    return !model.bWIFIConnected && !model.bNetConnected;
+}
+
+} // namespace
+
+AddUserToGroupPopup::Sizes AddUserToGroupPopup::sizesFor(const QString &density)
+{
+    for (size_t i = 0; i < std::size(kDensities); ++i)
+        if (density == kDensities[i])
+            return kSizes[i];
+    return kSizes[2]; // "HIGH", the default class
+}
+
+void AddUserToGroupPopup::registerWithUi()
+{
+    UiRegistry::registerPopup(QString(NAME), [](const QVariant &data) -> Popup * {
+        auto *popup = new AddUserToGroupPopup;
+        popup->setExcludedUserEmailIds(data.toMap().value(QString(EXCLUDED_KEY)).toString());
+        return popup;
+    });
+}
+
+AddUserToGroupPopup::AddUserToGroupPopup(QWidget *parent)
+    : Popup(QString(NAME), parent)
+    , m_dao(std::make_unique<ShareDAO>())
+{
+    setFrameShape(QFrame::NoFrame);
+    setAttribute(Qt::WA_StyledBackground);
+    setAutoFillBackground(true);
+    setStyleSheet(QStringLiteral(
+        "AddUserToGroupPopup { background: #FFFFFF; }"
+        "QWidget#header { background: #33475B; }"
+        "QLabel#label1 { color: #FFFFFF; }"
+        "QPushButton#btnSearch, QPushButton#backArea { border: none; background: transparent; }"
+        "QWidget#rectSearch, QWidget#rectBack { background: #4A6178; }"
+        "QLineEdit#txtSearch { background: #FFFFFF; color: #222222; border: none;"
+        " border-radius: 4px; padding: 0 8px; }"
+        "QWidget#addHg { background: #FFFFFF; }"
+        "QPushButton#btnBarAdd { border: none; border-radius: 6px; background: #1C6FB8;"
+        " color: #FFFFFF; }"
+        "QPushButton#btnBarAdd:pressed { background: #14528A; }"));
+
+    m_header = new QWidget(this);
+    m_header->setObjectName(QStringLiteral("header"));
+    m_header->setAttribute(Qt::WA_StyledBackground);
+
+    m_backArea = new QPushButton(m_header);
+    m_backArea->setObjectName(QStringLiteral("backArea"));
+    m_backArea->setFocusPolicy(Qt::NoFocus);
+    m_rectBack = pressedHighlight(m_backArea, "rectBack");
+    m_bckImg = plainLabel("bckImg", m_backArea);
+    m_bckImg->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_bckImg->hide();
+    m_imgLogo = plainLabel("imgLogo", m_backArea);
+    m_imgLogo->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto *backRow = new QHBoxLayout(m_backArea);
+    backRow->setContentsMargins(8, 0, 8, 0);
+    backRow->setSpacing(4);
+    backRow->addWidget(m_bckImg, 0, Qt::AlignVCenter);
+    backRow->addWidget(m_imgLogo, 0, Qt::AlignVCenter);
+
+    m_label1 = plainLabel("label1", m_header);
+    m_label1->setText(QString(TITLE));
+    m_label1->setMinimumWidth(1);
+    m_label1->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+
+    m_searchBox = new QWidget(m_header);
+    m_searchBox->setObjectName(QStringLiteral("searchBox"));
+    m_txtSearch = new QLineEdit(m_searchBox);
+    m_txtSearch->setObjectName(QStringLiteral("txtSearch"));
+    m_txtSearch->setPlaceholderText(QString(SEARCH_PROMPT));
+    auto *searchRow = new QHBoxLayout(m_searchBox);
+    searchRow->setContentsMargins(0, 0, 8, 0);
+    searchRow->addWidget(m_txtSearch, 1, Qt::AlignVCenter);
+    m_searchBox->hide();
+
+    m_btnSearch = new QPushButton(m_header);
+    m_btnSearch->setObjectName(QStringLiteral("btnSearch"));
+    m_btnSearch->setFocusPolicy(Qt::NoFocus);
+    m_rectSearch = pressedHighlight(m_btnSearch, "rectSearch");
+
+    auto *headerRow = new QHBoxLayout(m_header);
+    headerRow->setContentsMargins(0, 0, 0, 0);
+    headerRow->setSpacing(0);
+    headerRow->addWidget(m_backArea);
+    headerRow->addWidget(m_label1, 1);
+    headerRow->addWidget(m_searchBox, 1);
+    headerRow->addWidget(m_btnSearch);
+
+    m_rList = new ListRenderer(this);
+    m_rList->setObjectName(QStringLiteral("rList"));
+    m_rList->setFrameShape(QFrame::NoFrame);
+    m_rList->setItemRenderer([](QWidget *p) { return new ContactsRenderer(p); });
+    m_rList->setList(&m_records);
+
+    m_addHg = new QWidget(this);
+    m_addHg->setObjectName(QStringLiteral("addHg"));
+    m_addHg->setAttribute(Qt::WA_StyledBackground);
+    m_btnBarAdd = new QPushButton(m_addHg);
+    m_btnBarAdd->setObjectName(QStringLiteral("btnBarAdd"));
+    m_btnBarAdd->setFocusPolicy(Qt::NoFocus);
+    auto *bar = new QHBoxLayout(m_addHg);
+    bar->setContentsMargins(BAR_MARGIN, BAR_MARGIN, BAR_MARGIN, BAR_MARGIN);
+    bar->addWidget(m_btnBarAdd, 0, Qt::AlignCenter);
+
+    auto *root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+    root->addWidget(m_header);
+    root->addWidget(m_rList, 1);
+    // Takes the list's room while the list area is collapsed.
+    root->addStretch(0);
+    root->addWidget(m_addHg);
+
+    applyDensity();
+
+    connect(m_btnSearch, &QPushButton::clicked, this, &AddUserToGroupPopup::btnSearch_clickHandler);
+    connect(m_backArea, &QPushButton::clicked, this, &AddUserToGroupPopup::group2_clickHandler);
+    connect(m_btnBarAdd, &QPushButton::clicked, this,
+        &AddUserToGroupPopup::btnBarRegister_clickHandler);
+    // Followed only while the search is open (onSrchTextChange checks).
+    connect(m_txtSearch, &QLineEdit::textChanged, this, &AddUserToGroupPopup::onSrchTextChange);
+}
+
+AddUserToGroupPopup::~AddUserToGroupPopup()
+{
+    // Deleted without closing: stop hearing the bus all the same.
+    if (m_opened && !m_closed)
+        onClosed();
+    // The records live here; the list must not outlive them bound.
+    m_rList->setList(nullptr);
+}
+
+// --- Opening ---
+
+void AddUserToGroupPopup::onOpened()
+{
+    if (m_opened)
+        return;
+    m_opened = true;
+    applyDensity();
+    // On the stack before the first query: the rows read the top pop-up.
+    AppModel::getInstance().pushPopup(this);
+    m_btnBarAdd->setText(QString(ADD_LABEL));
+    refit();
+    if (Stage *s = stage())
+        s->softKeyboardNotice().addEventListener(
+            SoftKeyboardEvent::CLOSED, this, &AddUserToGroupPopup::onKeyboard);
+    TovraEvent::getInstance().addEventListener(
+        QString(TovraEvent::PHONEBOOK_EVENT), this, &AddUserToGroupPopup::onPhoneBookEvent);
+    m_dao->getGroupOutsideUsers(m_excluded);
+}
+
+void AddUserToGroupPopup::applyDensity()
+{
+    const QString density = AppModel::getInstance().deviceRes;
+    if (density == m_appliedDensity)
+        return;
+    m_appliedDensity = density;
+    const Sizes s = sizesFor(density);
+
+    m_header->setFixedHeight(s.headerHeight);
+    DialogLook::setPixelFont(m_label1, s.titleFont, true);
+    DialogLook::setPixelFont(m_txtSearch, s.titleFont);
+    m_txtSearch->setFixedHeight(s.searchHeight);
+    m_searchBox->setMaximumHeight(s.searchRowMaxHeight);
+
+    const int pictureHeight = s.headerHeight * 3 / 5;
+    m_imgLogo->setPixmap(fitted(HeaderIconModel::getInstance().getIcon(s.logo), pictureHeight));
+    m_bckImg->setPixmap(fitted(DDIconModel::getInstance().getIcon(L("Back")), pictureHeight));
+    m_btnSearch->setFixedSize(s.searchButtonWidth, s.headerHeight);
+    m_btnSearch->setIcon(
+        QIcon(fitted(HeaderIconModel::getInstance().getIcon(L("Search")), pictureHeight)));
+    m_btnSearch->setIconSize(QSize(pictureHeight, pictureHeight));
+    m_backArea->setFixedHeight(s.headerHeight);
+    fitBackArea();
+
+    DialogLook::setPixelFont(m_btnBarAdd, s.addFont, true);
+    m_btnBarAdd->setFixedHeight(s.addHeight);
+    // A pick row is as tall as its picture and its margins.
+    const ContactsRenderer::Metrics row = ContactsRenderer::metricsFor(density);
+    m_rList->setItemExtent(row.top + row.bottom + std::max(row.picture, row.buttonHeight));
+}
+
+// A button sizes itself by its own text, not by the pictures laid out in it.
+void AddUserToGroupPopup::fitBackArea()
+{
+    m_backArea->setFixedWidth(m_backArea->layout()->sizeHint().width());
+}
+
+void AddUserToGroupPopup::updateLayout(const QSize &stageSize)
+{
+    applyDensity();
+    setFixedSize(stageSize);
+    move(0, 0);
+    placeAddButton();
+}
+
+void AddUserToGroupPopup::refit()
+{
+    if (Stage *s = stage())
+        s->popups()->layoutPopup(this);
+}
+
+void AddUserToGroupPopup::placeAddButton()
+{
+    const int barWidth = width() - 2 * BAR_MARGIN;
+    m_btnBarAdd->setFixedWidth(
+        qMax(1, m_noBuddies ? barWidth * ADD_BUDDY_PERCENT / 100 : barWidth));
+    m_addHg->layout()->activate();
+}
+
+// --- Answers ---
+
+void AddUserToGroupPopup::onPhoneBookEvent(const TovraAbstractEvent &event)
+{
+    m_answered = true;
+    const auto *data = event.dataAs<OptionDataClass>();
+    const QVariantList rows = data ? data->resultArr : QVariantList();
+    if (rows.isEmpty()) {
+        m_records.clear();
+        if (m_isSrchDataFetched) {
+            ToastNotification::ShowToastMessage(QString(NO_BUDDY));
+            showNoBuddies(true);
+        } else {
+            ToastNotification::ShowToastMessage(QString(NO_MATCH));
+        }
+    } else {
+        // A new list: ticks made before it are gone.
+        QList<QVariant> fresh;
+        fresh.reserve(rows.size());
+        for (const QVariant &row : rows) {
+            QVariantMap record = row.toMap();
+            record.insert(kSelected, false);
+            fresh.append(record);
+        }
+        showNoBuddies(false);
+        m_records = fresh;
+    }
+    m_isSrchDataFetched = true;
+    refit();
+}
+
+void AddUserToGroupPopup::showNoBuddies(bool noBuddies)
+{
+    if (noBuddies == m_noBuddies)
+        return;
+    m_noBuddies = noBuddies;
+    m_rList->setVisible(!noBuddies);
+    m_btnBarAdd->setText(QString(noBuddies ? ADD_BUDDY_LABEL : ADD_LABEL));
+    placeAddButton();
+}
+
+void AddUserToGroupPopup::loadAll()
+{
+    m_answered = false;
+    m_dao->getGroupOutsideUsers(m_excluded);
+    // The query answers before it returns; none means it failed (the DAO
+    // showed why) and the list keeps its rows, ready for the next change.
+    if (!m_answered)
+        m_isSrchDataFetched = true;
+}
+
+void AddUserToGroupPopup::search(const QString &text)
+{
+    m_answered = false;
+    m_dao->searchGroupOutsideUsers(text, m_excluded);
+    if (!m_answered)
+        m_isSrchDataFetched = true;
+}
+
+// --- Search ---
+
+void AddUserToGroupPopup::btnSearch_clickHandler()
+{
+    if (m_searchOpen)
+        return;
+    m_searchOpen = true;
+    m_label1->hide();
+    m_btnSearch->hide();
+    m_searchBox->show();
+    m_bckImg->show();
+    fitBackArea();
+    m_txtSearch->setFocus(Qt::OtherFocusReason);
+}
+
+void AddUserToGroupPopup::onSrchTextChange(const QString &text)
+{
+    if (!m_searchOpen || !m_isSrchDataFetched)
+        return;
+    if (text.isEmpty()) {
+        m_isSrchDataFetched = false;
+        loadAll();
+        return;
+    }
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return; // blanks only: nothing to look for yet
+    m_isSrchDataFetched = false;
+    search(trimmed);
+}
+
+void AddUserToGroupPopup::group2_clickHandler()
+{
+    if (!m_searchOpen)
+        return;
+    m_searchOpen = false;
+    m_label1->show();
+    m_btnSearch->show();
+    m_searchBox->hide();
+    m_bckImg->hide();
+    fitBackArea();
+    if (Stage *s = stage())
+        s->clearKeyboardFocus();
+    m_txtSearch->clearFocus();
+    // No longer followed: clearing asks nothing by itself.
+    m_txtSearch->clear();
+    loadAll();
+}
+
+void AddUserToGroupPopup::onKeyboard(const SoftKeyboardEvent &event)
+{
+    if (event.isInside(this))
+        m_txtSearch->clearFocus();
+}
+
+// --- Add ---
+
+void AddUserToGroupPopup::btnBarRegister_clickHandler()
+{
+    if (isOffline()) {
+        ToastNotification::ShowToastMessage(QString(OFFLINE));
+        return;
+    }
+    registerNow();
+}
+
+void AddUserToGroupPopup::registerNow()
+{
+    if (m_records.isEmpty()) {
+        openLookUp();
+        return;
+    }
+    // Gathered from the list as it stands, in its order; names go through
+    // the list codec so a ";" in one cannot shift the pairing with addresses.
+    QList<ShareRecipient> picked;
+    for (const QVariant &row : std::as_const(m_records)) {
+        const QVariantMap record = row.toMap();
+        if (record.value(kSelected).toBool())
+            picked.append({ record.value(kFriendsEmail).toString(),
+                record.value(kFriendsName).toString(), {} });
+    }
+    m_newEmails = ShareMessageCodec::emailList(picked);
+    m_newNames = ShareMessageCodec::nameList(picked);
+    if (m_newEmails.trimmed().isEmpty()) {
+        ToastNotification::ShowToastMessage(QString(SELECT_BUDDY));
+        return;
+    }
+
+    OptionDataClass add;
+    add.Action = QString(ADD_USER_TO_GROUP);
+    add.Option = m_newEmails;
+    add.Mode = m_newNames;
+    // Delivered at once: the group info screen has sent its command before
+    // this pop-up goes.
+    TovraEvent::getInstance().broadcast(QString(TovraEvent::TOVRA_EVENT), add);
+    close();
+}
+
+// The look-up goes over this pop-up's own opener: this one is going.
+void AddUserToGroupPopup::openLookUp()
+{
+    const QPointer<QWidget> opener = owner();
+    close();
+    if (Popup *lookUp = UiRegistry::createPopup(QString(LOOK_UP_POPUP)))
+        lookUp->open(opener, true);
+}
+
+// --- Closing ---
+
+void AddUserToGroupPopup::onClosed()
+{
+    if (m_closed)
+        return;
+    m_closed = true;
+    AppModel &model = AppModel::getInstance();
+    if (model.topPopup() == this)
+        model.removePopup(this);
+    TovraEvent::getInstance().removeEventListeners(this);
+    m_searchOpen = false;
+    if (Stage *s = stage()) {
+        s->softKeyboardNotice().removeEventListeners(this);
+        s->clearKeyboardFocus();
+    }
+    if (QWidget *focused = QApplication::focusWidget(); focused && isAncestorOf(focused))
+        focused->clearFocus();
+}
