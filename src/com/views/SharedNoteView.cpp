@@ -639,6 +639,9 @@ QWidget *SharedNoteView::makeRow(const QVariant &record)
         break;
     }
     row->setData(record);
+    // The note row sizes by its width; the others by their own height.
+    if (!qobject_cast<NotesListRenderer *>(row))
+        row->setFixedHeight(row->sizeHint().height());
     return row;
 }
 

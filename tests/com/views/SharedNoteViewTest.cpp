@@ -301,8 +301,11 @@ TEST_F(SharedNoteViewTest, EntryTableChoosesTabListAndFirstLoad)
         if (c.title)
             EXPECT_EQ(title(), QString::fromLatin1(c.title));
         EXPECT_EQ(rows(), c.rows);
-        if (c.rows > 0)
+        pump();
+        if (c.rows > 0) {
             EXPECT_EQ(rowClass(), QString::fromLatin1(c.rowClass));
+            EXPECT_GT(view->rowWidgets().first()->height(), 20) << "a row one can see";
+        }
         if (c.title)
             EXPECT_EQ(cleared(), c.cleared);
         EXPECT_EQ(view->btnProfile()->isVisible(), c.chatsButtons);
