@@ -2,6 +2,7 @@
 
 #include "com/components/ScreenHeader.h"
 #include "com/components/controls/BusyIndicator.h"
+#include "com/components/controls/NavigationDropdownMenu.h"
 #include "com/components/popups/PopupStackBinding.h"
 #include "com/components/renderers/NotesListRenderer.h"
 #include "com/events/TovraEvent.h"
@@ -640,6 +641,14 @@ TEST_F(SharedNoteViewTest, HeaderOptionsOpenTheEditorAndTheLookUp)
     EXPECT_EQ(model.topPopupName(), u"AddContactsPopup"_s);
     topPlaceholder()->close();
     pump();
+
+    // The menu opens at the title; a press elsewhere on the screen closes it.
+    option(u"NavigationMenu"_s);
+    pump();
+    ASSERT_TRUE(view->navigationDdMenu()->isOpen());
+    QTest::mousePress(view->topTitle(), Qt::LeftButton);
+    QTest::mouseRelease(view->topTitle(), Qt::LeftButton);
+    EXPECT_FALSE(view->navigationDdMenu()->isOpen());
 
     send(message(u"BACK_CLICKED"_s, QString()));
     pump();
