@@ -328,6 +328,26 @@ TEST_F(ShareCentralTrafficTest, CheckReplyMarksEachPairInTheTableThenShowsTheLis
     EXPECT_TRUE(host.log.isEmpty()) << "the list's answer hides the busy indicator";
 }
 
+// The request carries the addresses in lower case and the server names them
+// so; the device's own spelling must be marked all the same.
+TEST_F(ShareCentralTrafficTest, CheckReplyMarksAddressesStoredWithCapitals)
+{
+    addContact("Ann", "Ann@X.org");
+    addContact("Ann too", "ann@x.org");
+    addContact("Bob", "bob@y.org");
+    startCheck();
+    forget();
+
+    reply("USER_CHECK_DONE;ann@x.org:Ann Server");
+
+    const QList<QVariantMap> expected = {
+        { { "Email", "Ann@X.org" }, { "Name", "Ann Server" }, { "isuser", "true" } },
+        { { "Email", "ann@x.org" }, { "Name", "Ann Server" }, { "isuser", "true" } },
+        { { "Email", "bob@y.org" }, { "Name", "Bob" }, { "isuser", "false" } },
+    };
+    EXPECT_EQ(phoneBook(), expected);
+}
+
 TEST_F(ShareCentralTrafficTest, CheckReplyPairsAreReadInOrderAndUnfitOnesSkipped)
 {
     using Pairs = QList<std::pair<QString, QString>>;
