@@ -6,6 +6,7 @@
 #include "com/components/popups/InputPopup.h"
 #include "com/components/popups/PicDisplayPopup.h"
 #include "com/components/popups/PopupStackBinding.h"
+#include "com/components/popups/group/AddUserToGroupPopup.h"
 #include "com/components/renderers/GroupChat/GroupHeaderRenderer.h"
 #include "com/components/renderers/GroupChat/GroupUserRenderer.h"
 #include "com/model/ResolutionManager.h"
@@ -17,6 +18,7 @@
 #include "support/LoopbackHttpServer.h"
 #include "support/QtPrinters.h"
 #include "support/SocialDbFixture.h"
+#include "ui/ListRenderer.h"
 #include "ui/PopupManager.h"
 #include "ui/ScreenStack.h"
 #include "ui/Stage.h"
@@ -102,6 +104,7 @@ protected:
         TakeMorePopup::registerWithUi();
         InputPopup::registerWithUi();
         PicDisplayPopup::registerWithUi();
+        AddUserToGroupPopup::registerWithUi();
         ASSERT_TRUE(server.isListening());
         PictureServer::setBase(server.url({}).toString());
         model.clearPopups();
@@ -792,10 +795,41 @@ TEST_F(GroupInfoViewTest, HeaderButtonsOpenTheirDialogs)
 
     view->btnAddUser()->click();
     ASSERT_EQ(model.topPopupName(), "AddUserToGroupPopup");
-    auto *add = qobject_cast<PlaceholderPopup *>(model.topPopup());
-    if (add) // until the pop-up is built, its placeholder keeps the data
-        EXPECT_EQ(add->data().toMap()["excludedUserEmailIds"],
-            "ann@example.org^bob@example.org^cy@example.org");
+    auto *add = qobject_cast<AddUserToGroupPopup *>(model.topPopup());
+    ASSERT_TRUE(add);
+    EXPECT_EQ(add->excludedUserEmailIds(), "ann@example.org^bob@example.org^cy@example.org");
+}
+
+TEST_F(GroupInfoViewTest, PeopleTickedInTheAddPopupGoOutInTheAddCommand)
+{
+    addTeam();
+    int n = 0;
+    for (const auto &[email, name] : QList<std::pair<QString, QString>> {
+             { kBob, "Bob" }, { "dan@example.org", "Dan" }, { "eve@example.org", "Eve" } })
+        addShareHistory({ { "ShareHistoryID", QString("SH-%1").arg(++n) }, { "ShareID", n },
+            { "ByName", "Ann" }, { "FriendsEmailID", email }, { "FriendsName", name },
+            { "ShareType", "SHARED" }, { "NotificationType", "TEXT" }, { "isViewed", 1 },
+            { "isDeleted", 0 }, { "isContactUnfriended", 0 },
+            { "SharedOn", QString("2026-03-01 1%1:00:00").arg(n) } });
+    GroupInfoView *view = open(true, QString());
+    view->btnAddUser()->click();
+    auto *add = qobject_cast<AddUserToGroupPopup *>(model.topPopup());
+    ASSERT_TRUE(add);
+    // Bob is a member already: Eve (newest) and Dan are offered.
+    ASSERT_EQ(add->pickRecords().size(), 2);
+    for (int i : { 1, 0 }) {
+        ListItemRenderer *row = add->rList()->rendererAt(i);
+        ASSERT_TRUE(row);
+        QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(3, 3));
+    }
+    QTest::mouseClick(add->btnBarAdd(), Qt::LeftButton);
+    EXPECT_EQ(groupMessages(),
+        QStringList { "ADD_USER_TO_GROUP^4242^Team^11^ann@example.org^Ann^reg-9^"
+                      "eve@example.org;dan@example.org^DEFAULT" });
+    reply("31;32;ADD_TO_GROUP_SUCCESSFUL");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(activeMembers().mid(3),
+        (QStringList { "31:Eve:eve@example.org", "32:Dan:dan@example.org" }));
 }
 
 TEST_F(GroupInfoViewTest, ExitControlAsksAndTheAnswerActs)
