@@ -682,6 +682,9 @@ void GroupInfoView::showParticipants(const OptionDataClass &data)
     for (const QVariant &record : std::as_const(m_records)) {
         ListItemRenderer *row = list_RendererFunction(record, m_list);
         row->setData(record);
+        // A box layout asks a height-for-width row its own layout's height,
+        // which the rows leave to their hint: the hint is the floor.
+        row->setMinimumHeight(row->sizeHint().height());
         m_listLayout->addWidget(row);
         m_rows.append(row);
     }

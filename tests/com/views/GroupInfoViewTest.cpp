@@ -244,6 +244,11 @@ protected:
             && view->rect()->isEnabled() && view->scroller()->isEnabled();
     }
     QString activeName() const { return stage->screens()->activeScreenName(); }
+    // Group pictures asked of the server (the rows fetch user pictures too).
+    QStringList groupPictureRequests() const
+    {
+        return server.requested().filter(QString::fromLatin1(kGroupPicPath));
+    }
 };
 
 // --- Opening and participants ---
@@ -297,6 +302,11 @@ struct ParticipantsCase
     QString exitLabel;
 };
 
+void PrintTo(const ParticipantsCase &c, std::ostream *os)
+{
+    *os << c.label;
+}
+
 class GroupInfoParticipantsTest : public GroupInfoViewTest,
                                   public testing::WithParamInterface<ParticipantsCase>
 {
@@ -330,9 +340,15 @@ TEST_P(GroupInfoParticipantsTest, AnswerDecidesAdminInfoLineAndList)
     EXPECT_EQ(header["Count"].toInt(), c.members.size());
     ASSERT_EQ(view->rows().size(), records.size());
     EXPECT_TRUE(qobject_cast<GroupHeaderRenderer *>(view->rows().first()));
+    for (ListItemRenderer *row : view->rows())
+        EXPECT_GT(row->height(), 0);
     for (int i = 0; i < c.members.size(); ++i) {
         EXPECT_EQ(records.at(i + 1).toMap()["EmailID"], c.members.at(i).email);
-        EXPECT_TRUE(qobject_cast<GroupUserRenderer *>(view->rows().at(i + 1)));
+        auto *row = qobject_cast<GroupUserRenderer *>(view->rows().at(i + 1));
+        ASSERT_TRUE(row);
+        // The admin flag is up before the rows read it.
+        EXPECT_EQ(row->showsRemoveControl(), c.admin && !c.members.at(i).admin);
+        EXPECT_EQ(row->showsAdminBadge(), c.members.at(i).admin);
     }
 }
 
@@ -719,12 +735,12 @@ TEST_F(GroupInfoViewTest, PictureRuleStepsInOrder)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.pic);
         model.bWIFIConnected = c.online;
-        const int asked = server.requested().size();
+        const int asked = groupPictureRequests().size();
         GroupInfoView *view = open(true, QString::fromLatin1(c.pic));
         (void)QTest::qWaitFor([&] { return centre(view->shownPicture()) == c.shown; }, 3000);
         EXPECT_EQ(centre(view->shownPicture()), c.shown);
         if (QByteArray(c.pic) != "server.jpg") {
-            EXPECT_EQ(server.requested().size(), asked);
+            EXPECT_EQ(groupPictureRequests().size(), asked);
         }
         stage->screens()->popScreen();
     }
@@ -744,7 +760,7 @@ TEST_F(GroupInfoViewTest, ServerPictureIsCachedAsQualityHundredJpeg)
     GroupInfoView *view = open(true, "my pic.jpg");
     const QString cache = externalMedia("temp_my pic.jpg");
     ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(cache); }, 3000));
-    EXPECT_EQ(server.requested().value(0), QString::fromLatin1(kGroupPicPath) + "my%20pic.jpg");
+    EXPECT_EQ(groupPictureRequests().value(0), QString::fromLatin1(kGroupPicPath) + "my%20pic.jpg");
     QFile f(cache);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     QImage decoded;
@@ -755,10 +771,10 @@ TEST_F(GroupInfoViewTest, ServerPictureIsCachedAsQualityHundredJpeg)
 
     // The next opening finds the cache, even offline, and fetches nothing.
     model.bWIFIConnected = false;
-    const int asked = server.requested().size();
+    const int asked = groupPictureRequests().size();
     view = open(true, "my pic.jpg");
     EXPECT_EQ(view->pictureSource().toString(), cache);
-    EXPECT_EQ(server.requested().size(), asked);
+    EXPECT_EQ(groupPictureRequests().size(), asked);
 }
 
 TEST_F(GroupInfoViewTest, PictureTapOpensTheSingleViewOnlyWithAPictureName)
@@ -830,6 +846,23 @@ TEST_F(GroupInfoViewTest, PeopleTickedInTheAddPopupGoOutInTheAddCommand)
     QCoreApplication::processEvents();
     EXPECT_EQ(activeMembers().mid(3),
         (QStringList { "31:Eve:eve@example.org", "32:Dan:dan@example.org" }));
+}
+
+TEST_F(GroupInfoViewTest, RemoveTappedOnARowAsksThenSendsTheRemoval)
+{
+    addTeam();
+    GroupInfoView *view = open();
+    auto *bob = qobject_cast<GroupUserRenderer *>(view->rows().at(2));
+    ASSERT_TRUE(bob);
+    view->scroller()->ensureWidgetVisible(bob);
+    QTest::mouseClick(bob, Qt::LeftButton, {}, QPoint(bob->width() - 3, bob->height() / 2));
+    auto *ask = qobject_cast<TakeMorePopup *>(model.topPopup());
+    ASSERT_TRUE(ask);
+    EXPECT_EQ(ask->btnType, "REMOVE_FROM_GROUP");
+    ask->firstButton()->click();
+    EXPECT_EQ(groupMessages(),
+        QStringList { "REMOVE_FROM_GROUP^4242^Team^12^bob@example.org^Bob^"
+                      "reg-9^11^ann@example.org" });
 }
 
 TEST_F(GroupInfoViewTest, ExitControlAsksAndTheAnswerActs)
