@@ -5,6 +5,7 @@
 #include "com/components/popups/DialogLook.h"
 #include "com/components/popups/GCM_Share/ChatShareSend.h"
 #include "com/components/popups/GCM_Share/NoteShareSend.h"
+#include "com/components/popups/ListPopupParts.h"
 #include "com/components/renderers/sharedNotes/ContactsRenderer.h"
 #include "com/events/TovraEvent.h"
 #include "com/model/AppModel.h"
@@ -32,6 +33,10 @@
 
 namespace {
 
+using ListPopupParts::fitted;
+using ListPopupParts::plainLabel;
+using ListPopupParts::pressedHighlight;
+
 using L = QLatin1StringView;
 using Sizes = ShareNotePopup::Sizes;
 
@@ -49,38 +54,6 @@ constexpr L kDensities[] { ResolutionManager::LOW, ResolutionManager::MEDIUM,
 // The "Add Tovra buddy" button takes this share of the bar, centred.
 constexpr int ADD_BUDDY_PERCENT = 70;
 constexpr int BAR_MARGIN = 10;
-
-QLabel *plainLabel(const char *name, QWidget *parent)
-{
-    auto *label = new QLabel(parent);
-    label->setObjectName(QLatin1String(name));
-    label->setTextFormat(Qt::PlainText);
-    return label;
-}
-
-// A highlight under a button's picture while a finger is down on it; it
-// goes when the finger lifts or slides off.
-QWidget *pressedHighlight(QPushButton *button, const char *name)
-{
-    auto *rect = new QWidget(button);
-    rect->setObjectName(QLatin1String(name));
-    rect->setAttribute(Qt::WA_StyledBackground);
-    rect->setAttribute(Qt::WA_TransparentForMouseEvents);
-    rect->hide();
-    rect->lower();
-    QObject::connect(button, &QPushButton::pressed, rect, [rect, button] {
-        rect->setGeometry(button->rect());
-        rect->show();
-    });
-    QObject::connect(button, &QPushButton::released, rect, &QWidget::hide);
-    return rect;
-}
-
-QPixmap fitted(const QImage &image, int height)
-{
-    return QPixmap::fromImage(
-        image.height() > height ? image.scaledToHeight(height, Qt::SmoothTransformation) : image);
-}
 
 QString activeScreenName()
 {
