@@ -63,11 +63,14 @@
 #include <QImage>
 #include <QJsonArray>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QTest>
 #include <QTextEdit>
+#include <QToolButton>
 #include <QUrl>
 #include <QUuid>
 #include <gtest/gtest.h>
@@ -276,20 +279,37 @@ protected:
     {
         if (!w)
             return testing::AssertionFailure() << "nothing to tap";
-        if (!QTest::qWaitFor([&] { return w->isVisible() && w->isEnabled(); }, kWaitMs))
+        QPointer<QWidget> target = w;
+        QWidget *under = nullptr;
+        QPoint inWindow;
+        // Rows and pop-ups settle their layout after they show.
+        const bool reachable = QTest::qWaitFor(
+            [&] {
+                if (!target || !target->isVisible() || !target->isEnabled())
+                    return false;
+                const QPoint point = at.isNull() ? target->rect().center() : at;
+                inWindow = target->mapTo(target->window(), point);
+                under = target->window()->childAt(inWindow);
+                return under == target || target->isAncestorOf(under);
+            },
+            kWaitMs);
+        if (!target)
+            return testing::AssertionFailure() << "the widget went";
+        if (!reachable) {
+            QStringList chain;
+            for (QWidget *p = under; p; p = p->parentWidget())
+                chain << QString::fromLatin1(p->metaObject()->className()) + u':' + p->objectName();
             return testing::AssertionFailure()
-                << w->objectName().toStdString() << " is not shown and enabled";
-        if (at.isNull())
-            at = w->rect().center();
-        QWidget *window = w->window();
-        const QPoint inWindow = w->mapTo(window, at);
-        QWidget *under = window->childAt(inWindow);
-        if (under != w && !w->isAncestorOf(under))
-            return testing::AssertionFailure()
-                << w->objectName().toStdString() << " is covered by "
-                << (under ? under->metaObject()->className() : "nothing") << " "
-                << (under ? under->objectName().toStdString() : std::string());
-        QTest::mouseClick(under, Qt::LeftButton, {}, under->mapFrom(window, inWindow));
+                << w->metaObject()->className() << " " << w->objectName().toStdString()
+                << (w->isVisible() && w->isEnabled() ? " is covered by "
+                                                     : " is not shown and enabled; ")
+                << chain.join(u" < ").toStdString() << " at " << inWindow.x() << "," << inWindow.y()
+                << " geometry " << w->geometry().x() << "," << w->geometry().y() << " "
+                << w->width() << "x" << w->height() << " parent "
+                << (w->parentWidget() ? w->parentWidget()->width() : -1) << "x"
+                << (w->parentWidget() ? w->parentWidget()->height() : -1);
+        }
+        QTest::mouseClick(under, Qt::LeftButton, {}, under->mapFrom(w->window(), inWindow));
         return testing::AssertionSuccess();
     }
 
@@ -350,7 +370,7 @@ protected:
     {
         QList<ContactsChatRenderer *> rows;
         for (ContactsChatRenderer *row : active()->findChildren<ContactsChatRenderer *>())
-            if (row->isVisible() && row->texts().name == title)
+            if (row->isVisible() && row->height() > 0 && row->texts().name == title)
                 rows << row;
         return rows;
     }
