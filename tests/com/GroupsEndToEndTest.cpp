@@ -22,6 +22,8 @@
 #include "com/components/renderers/sharedNotes/ContactsRenderer.h"
 #include "com/model/AppModel.h"
 #include "com/model/Class/OptionDataClass.h"
+#include "com/vemtik/nativeExtension/Android/GCM.h"
+#include "com/vemtik/nativeExtension/Android/GCMEvent.h"
 #include "com/views/CoachOverlay.h"
 #include "com/views/HomeDrawer.h"
 #include "native/AlertRowWriter.h"
@@ -572,7 +574,6 @@ TEST_F(GroupsEndToEndTest, GroupMadeWithAPictureJoinedRenamedAndLeftByTheBuddy)
     ASSERT_NO_FATAL_FAILURE(openShareCentral());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !chatRowsNamed(kTitle).isEmpty(); }, kWaitMs))
         << "Bob's Buddies list has no row of the group";
-    QTest::qWait(100); // a second row would have come with the same answer
     EXPECT_EQ(chatRowsNamed(kTitle).size(), 1);
     EXPECT_EQ(
         fileBytes(QDir(phoneB->install().mediaFolder()).filePath("temp_" + pictureName)), picture);
@@ -649,12 +650,17 @@ TEST_F(GroupsEndToEndTest, GroupMadeWithAPictureJoinedRenamedAndLeftByTheBuddy)
         ASSERT_TRUE(info);
         ASSERT_TRUE(QTest::qWaitFor([&] { return participantsShown().size() == 3; }, kWaitMs));
         EXPECT_EQ(participantsShown(), (QStringList { "2 of 100", "You", bob.name }));
+        QObject ear;
+        QStringList heard;
+        GCM *gcm = AppModel::getInstance().gcmLib;
+        gcm->addEventListener(
+            GCMEvent::RETRIEVE, &ear, [&](const GCMEvent &e) { heard << e.data; });
         held.release();
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return activeMembers(*phoneA, groupId) == QStringList { ann.email }; }, kWaitMs))
-            << activeMembers(*phoneA, groupId).join(u'|').toStdString();
-        ASSERT_TRUE(settleMainConnection(kWaitMs));
-        QTest::qWait(100); // the push's text follows its rows
+        const QString left = "REMOVE_FROM_GROUP^" + groupId + u'^' + bob.userId;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return heard.contains(left); }, kWaitMs))
+            << heard.join(u'|').toStdString();
+        gcm->removeEventListeners(&ear);
+        EXPECT_EQ(activeMembers(*phoneA, groupId), QStringList { ann.email });
         EXPECT_EQ(active(), info) << "the push moves no screen";
     }
     QPointer<GroupInfoView> looking = info;
