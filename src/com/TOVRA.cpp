@@ -63,6 +63,7 @@
 #include "com/vemtik/nativeExtension/Android/GCM.h"
 #include "com/vemtik/nativeExtension/Android/ToastNotification.h"
 #include "com/vemtik/nativeExtension/Android/VoiceInput.h"
+#include "com/views/BroadcastListView.h"
 #include "com/views/ContextClueView.h"
 #include "com/views/DayWeekView.h"
 #include "com/views/GroupInfoView.h"
@@ -203,6 +204,7 @@ TOVRA::TOVRA(Stage &stage, Parts parts, QObject *parent)
     EditProfileInfoPopup::registerWithUi();
     AddUserToGroupPopup::registerWithUi();
     SharedNoteView::registerWithUi();
+    BroadcastListView::registerWithUi();
 }
 
 TOVRA::~TOVRA() = default;

@@ -688,15 +688,15 @@ TEST_F(TOVRAKeyTest, BackFollowsTheRulesInOrder)
             false, 0 },
         { "PDF export elsewhere closes like any pop-up", home, { "PdfProgress" }, none, home, {},
             {}, {}, false, 0 },
-        { "a screen still loading", { "Homescreen", "SharedNoteView" }, {},
-            [](AppModel &m) { m.isScreenLoading = true; }, { "Homescreen", "SharedNoteView" }, {},
+        { "a screen still loading", { "Homescreen", "PlainListView" }, {},
+            [](AppModel &m) { m.isScreenLoading = true; }, { "Homescreen", "PlainListView" }, {},
             { "Wait.. View is loading.." }, {}, false, 0 },
         { "home with its menu open", home, {}, [](AppModel &m) { m.isHomeMenuOpen = true; }, home,
             {}, {}, { back }, true, 0 },
         { "home alone with its menu closed leaves", home, {}, none, home, {}, {}, {}, true, 1 },
-        { "a lone screen other than home stays", { "SharedNoteView" }, {}, none,
-            { "SharedNoteView" }, {}, {}, {}, true, 0 },
-        { "any other screen is popped", { "Homescreen", "SharedNoteView" }, {}, none, home, {}, {},
+        { "a lone screen other than home stays", { "PlainListView" }, {}, none,
+            { "PlainListView" }, {}, {}, {}, true, 0 },
+        { "any other screen is popped", { "Homescreen", "PlainListView" }, {}, none, home, {}, {},
             {}, true, 0 },
         { "no screen at all: home comes, and the default leaves", {}, {}, none, home, {}, {}, {},
             false, 1 },
@@ -762,7 +762,7 @@ TEST_F(TOVRAKeyTest, BackTakesTheKeyboardFocusAway)
 
 TEST_F(TOVRAKeyTest, EnterRaisesEnterPressAndOtherKeysNothing)
 {
-    pushScreens({ "Homescreen", "SharedNoteView" });
+    pushScreens({ "Homescreen", "PlainListView" });
     const std::pair<int, int> keys[] = {
         { Qt::Key_Return, 1 },
         { Qt::Key_Enter, 1 },

@@ -150,14 +150,24 @@ void await(GCM *gcm, PendingReply::Callback callback)
         delete pending;
 }
 
-// The stored effect of a check reply, which needs no screen.
-bool storeCheckReply(const QString &reply)
+// The stored phone-book spellings of each address the check sends in lower
+// case.
+using Spellings = QHash<QString, QStringList>;
+
+// The stored effect of a check reply, which needs no screen. The table is
+// matched exactly, so each address the server names marks the rows under
+// every spelling the device keeps it in ("Ann@X.org" as well as "ann@x.org").
+bool storeCheckReply(const QString &reply, const Spellings &spellings)
 {
     if (!reply.contains(ShareCentralTraffic::USER_CHECK_DONE))
         return false;
-    ShareDAO dao;
-    for (const auto &[address, name] : ShareCentralTraffic::checkPairs(reply))
-        dao.updatePhonebookTable(address, name);
+    QList<std::pair<QString, QString>> users;
+    for (const auto &[address, name] : ShareCentralTraffic::checkPairs(reply)) {
+        const QStringList stored = spellings.value(address.toLower(), { address });
+        for (const QString &spelling : stored)
+            users.append({ spelling, name });
+    }
+    ShareDAO().updatePhonebookTable(users);
     return true;
 }
 
@@ -273,19 +283,27 @@ void ShareCentralTraffic::prepareContactsForServer(const QVariantList &rows, boo
     GCM *gcm = requestWrapper();
     if (!gcm)
         return;
+    Spellings spellings;
+    for (const QVariant &row : rows) {
+        const QString email = row.toMap().value(QStringLiteral("Email")).toString();
+        QStringList &known = spellings[email.toLower()];
+        if (!email.isEmpty() && !known.contains(email))
+            known.append(email);
+    }
     // A reply after the screen went still marks the users in the table.
-    await(gcm, [self = QPointer<ShareCentralTraffic>(this)](const QString &reply) {
+    await(gcm, [self = QPointer<ShareCentralTraffic>(this), spellings](const QString &reply) {
         if (self && !self->m_detached)
-            self->onGcmUserCheckHandler(reply);
+            self->onGcmUserCheckHandler(reply, spellings);
         else
-            storeCheckReply(reply);
+            storeCheckReply(reply, spellings);
     });
     gcm->RegisterGCM(GCMRequestText::verbFirstSingleValue(QString(CHECK_TOVRA_USER), list));
 }
 
-void ShareCentralTraffic::onGcmUserCheckHandler(const QString &reply)
+void ShareCentralTraffic::onGcmUserCheckHandler(
+    const QString &reply, const QHash<QString, QStringList> &spellings)
 {
-    if (!storeCheckReply(reply)) {
+    if (!storeCheckReply(reply, spellings)) {
         m_host.setBusyShown(false);
         toast(CHECK_FAILED);
         return;

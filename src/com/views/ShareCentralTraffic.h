@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QHash>
 #include <QLatin1StringView>
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <QVariantList>
 
@@ -122,7 +124,7 @@ private:
     GCM *requestWrapper() const;
 
     void onGcmMessageHandler(const GCMEvent &event);
-    void onGcmUserCheckHandler(const QString &reply);
+    void onGcmUserCheckHandler(const QString &reply, const QHash<QString, QStringList> &spellings);
     void onBuddySuggestionHandler(const QString &reply);
 
     ShareCentralHost &m_host;

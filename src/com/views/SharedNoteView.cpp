@@ -472,8 +472,10 @@ void SharedNoteView::showTabs(Tabs tabs, int selected)
     m_optionRecords.assign(records);
 
     auto *strip = static_cast<QHBoxLayout *>(m_optionStrip->layout());
-    for (ShareOptionRenderer *old : std::as_const(m_optionButtons))
-        delete old;
+    for (ShareOptionRenderer *old : std::as_const(m_optionButtons)) {
+        old->hide();
+        old->deleteLater();
+    }
     m_optionButtons.clear();
     for (int i = 0; i < labels.size(); ++i) {
         auto *tab = new ShareOptionRenderer(m_optionStrip);
@@ -642,8 +644,11 @@ QWidget *SharedNoteView::makeRow(const QVariant &record)
 
 void SharedNoteView::replaceRows(const QVariantList &rows)
 {
-    for (QWidget *row : std::as_const(m_rowWidgets))
-        delete row;
+    // A row may be the one whose tap reloads the list.
+    for (QWidget *row : std::as_const(m_rowWidgets)) {
+        row->hide();
+        row->deleteLater();
+    }
     m_rowWidgets.clear();
     m_records.clear();
     selectedShareNoteIDs.clear();

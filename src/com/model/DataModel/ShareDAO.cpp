@@ -118,9 +118,29 @@ void ShareDAO::getSearchContacts(const QString &text)
 
 void ShareDAO::updatePhonebookTable(const QString &email, const QString &registeredName)
 {
-    run(heldConnection(),
-        QStringLiteral("UPDATE PhoneBook SET isuser = 'true', Name = ? WHERE Email = ?"),
-        { registeredName, email });
+    updatePhonebookTable({ { email, registeredName } });
+}
+
+void ShareDAO::updatePhonebookTable(const QList<std::pair<QString, QString>> &users)
+{
+    const std::shared_ptr<SqliteConnection> db = heldConnection();
+    if (users.isEmpty())
+        return;
+    // Inside a caller's transaction the rows join it.
+    const bool own = db && db->isOpen() && !db->inTransaction();
+    if (own && !run(db, QStringLiteral("BEGIN")))
+        return;
+    const QString sql
+        = QStringLiteral("UPDATE PhoneBook SET isuser = 'true', Name = ? WHERE Email = ?");
+    for (const auto &[email, name] : users) {
+        if (!run(db, sql, { name, email })) {
+            if (own)
+                run(db, QStringLiteral("ROLLBACK"), {}, false);
+            return;
+        }
+    }
+    if (own && !run(db, QStringLiteral("COMMIT")))
+        run(db, QStringLiteral("ROLLBACK"), {}, false);
 }
 
 // --- Requests and invitations ---

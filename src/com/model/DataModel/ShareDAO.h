@@ -77,7 +77,12 @@ public:
     void clearPhoneBookTable(); // reopening; reports no failure
     void getAllContacts(bool plain); // reopening
     void getSearchContacts(const QString &text); // reopening
+    // Marks the phone-book rows of exactly that address as a user registered
+    // under that name.
     void updatePhonebookTable(const QString &email, const QString &registeredName);
+    // The same for every (address, name) pair, in one transaction: all or
+    // none. A phone book of thousands is marked in one commit.
+    void updatePhonebookTable(const QList<std::pair<QString, QString>> &users);
 
     // --- Requests and invitations ---
     void insertContactRequestSentInfo(const QString &fromEmail, const QString &fromName,

@@ -298,6 +298,24 @@ TEST_F(NotesListRendererTest, ShareTapsKeepTheSelectionInListOrder)
     EXPECT_FALSE(b.value("Selected").toBool());
 }
 
+// Ids and titles pair by position in the share dialog: a title's own "^"
+// must not make two entries of one.
+TEST_F(NotesListRendererTest, ATitleWithACaretStaysOneEntry)
+{
+    show("ShareCentralView");
+    const ItemRow a(note("NA", "Costs ^ split"));
+    const ItemRow b(note("NB", "Beta"));
+    active()->setProperty("dg", QVariantList { a.toVariant(), b.toVariant() });
+    NotesListRenderer *rowA = row(a.toVariant());
+    NotesListRenderer *rowB = row(b.toVariant());
+    rowA->onCheckBox_Click();
+    rowB->onCheckBox_Click();
+    const QStringList titles = active()->property("selectedShareNoteTitles").toString().split(u'^');
+    EXPECT_EQ(titles, (QStringList { QString::fromUtf8("Costs \u02C6 split"), "Beta" }));
+    EXPECT_EQ(
+        active()->property("selectedShareNoteIDs").toString().split(u'^').size(), titles.size());
+}
+
 TEST_F(NotesListRendererTest, TextWidthsFollowTurningTheDevice)
 {
     struct Case

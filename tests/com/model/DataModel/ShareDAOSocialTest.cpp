@@ -389,6 +389,24 @@ TEST_F(ShareDAOSocialTest, MarkingARegisteredUserMatchesTheAddressExactly)
     EXPECT_TRUE(rows[2].value("isuser").isNull());
 }
 
+TEST_F(ShareDAOSocialTest, MarkingManyUsersIsOneCommitOrNone)
+{
+    addPhone("Ann", "ann@x.org");
+    addPhone("Bob", "bob@x.org");
+    dao.updatePhonebookTable({ { "ann@x.org", "Ann S" }, { "bob@x.org", "Bob S" } });
+    EXPECT_EQ(alertScalar("SELECT COUNT(*) FROM PhoneBook WHERE isuser = 'true'").toInt(), 2);
+    EXPECT_TRUE(toasts().isEmpty());
+
+    // A statement that fails half-way leaves the earlier rows unmarked.
+    alertExec("UPDATE PhoneBook SET isuser = NULL");
+    alertExec("CREATE TRIGGER refuseBob BEFORE UPDATE ON PhoneBook WHEN OLD.Email = 'bob@x.org' "
+              "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    dao.updatePhonebookTable({ { "ann@x.org", "Ann S" }, { "bob@x.org", "Bob S" } });
+    EXPECT_EQ(alertScalar("SELECT COUNT(*) FROM PhoneBook WHERE isuser = 'true'").toInt(), 0);
+    ASSERT_EQ(toasts().size(), 1);
+    EXPECT_TRUE(toasts().first().startsWith("ShareDAO Error... "));
+}
+
 TEST_F(ShareDAOSocialTest, ClearingThePhoneBookEmptiesItAndNeverReports)
 {
     addPhone("Ann", "ann@x.org");

@@ -2,6 +2,7 @@
 
 #include "com/components/renderers/ThumbnailCache.h"
 #include "com/components/renderers/sharedNotes/ContactsRenderer.h"
+#include "com/components/renderers/sharedNotes/RowPicture.h"
 #include "com/model/AppModel.h"
 #include "com/model/icon/CardIconModel.h"
 #include "com/model/icon/DDIconModel.h"
@@ -20,7 +21,6 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <exception>
@@ -76,27 +76,6 @@ void setFontPx(QWidget *widget, int px, bool bold = false)
     f.setPixelSize(px);
     f.setBold(bold);
     widget->setFont(f);
-}
-
-// The picture zoomed to fill the square, its corners rounded.
-QPixmap roundedSquare(const QImage &image, int side, int radius)
-{
-    QPixmap out(side, side);
-    out.fill(Qt::transparent);
-    if (image.isNull() || side <= 0)
-        return out;
-    QPainter p(&out);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
-    QPainterPath clip;
-    clip.addRoundedRect(QRectF(0, 0, side, side), radius, radius);
-    p.setClipPath(clip);
-    const QSizeF scaled
-        = QSizeF(image.size()).scaled(QSizeF(side, side), Qt::KeepAspectRatioByExpanding);
-    p.drawImage(QRectF((side - scaled.width()) / 2, (side - scaled.height()) / 2, scaled.width(),
-                    scaled.height()),
-        image);
-    return out;
 }
 
 constexpr struct
@@ -216,13 +195,22 @@ ContactsChatRenderer::ContactsChatRenderer(QWidget *parent)
     setObjectName(QStringLiteral("ContactsChatRenderer"));
     setAttribute(Qt::WA_OpaquePaintEvent);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    m_rowPicture = new RowPicture(this, [this](const QImage &image, RowPicture::Source source) {
+        if (source == RowPicture::Source::Server) {
+            showPicture(image, PictureOrigin::Server);
+            emit pictureChanged();
+        } else {
+            showPicture(image,
+                source == RowPicture::Source::Local ? PictureOrigin::Local : m_fallbackOrigin);
+        }
+    });
     m_follower = new StageFollower(this, [this] { applyWidths(); });
     build();
 }
 
 ContactsChatRenderer::~ContactsChatRenderer()
 {
-    dropFetch();
+    m_rowPicture->drop();
 }
 
 void ContactsChatRenderer::build()
@@ -299,7 +287,7 @@ void ContactsChatRenderer::setData(const QVariant &data)
 {
     if (data.isNull() || !data.canConvert<QVariantMap>())
         return;
-    dropFetch();
+    m_rowPicture->drop();
     m_record = data.toMap();
     m_texts = textsFor(m_record, AppModel::getInstance().gcmRegisteredUsername);
     setFontPx(m_name, m_metrics.nameFont, m_texts.bold);
@@ -316,67 +304,31 @@ void ContactsChatRenderer::setData(const QVariant &data)
 
 void ContactsChatRenderer::applyPicture()
 {
+    const bool offline = isOffline();
     if (isGroup(m_record)) {
         const QString pic = text(m_record, kProfilePic);
-        if (const QString local = groupLocalPicturePath(pic); !local.isEmpty()) {
-            if (const QImage image(local); !image.isNull())
-                return showPicture(image, PictureOrigin::Local);
-        }
-        showPicture(AppModel::getInstance().groupIcon, PictureOrigin::GroupDefault);
-        if (pic.isEmpty() || isOffline())
-            return;
-        return fetch(groupPictureUrl(pic));
+        m_fallbackOrigin = PictureOrigin::GroupDefault;
+        m_rowPicture->show(groupLocalPicturePath(pic), AppModel::getInstance().groupIcon,
+            pic.isEmpty() ? QUrl() : groupPictureUrl(pic), offline);
+        return;
     }
     const QString address = text(m_record, kFriendsEmail);
-    if (const QString local = ContactsRenderer::localPicturePath(address); !local.isEmpty()) {
-        if (const QImage image(local); !image.isNull())
-            return showPicture(image, PictureOrigin::Local);
-    }
-    showPicture(CardIconModel::getInstance().getIcon(QString(kUserPic)), PictureOrigin::Default);
-    if (isOffline())
-        return;
-    fetch(ContactsRenderer::serverPictureUrl(address));
-}
-
-void ContactsChatRenderer::fetch(const QUrl &url)
-{
-    if (url.isEmpty())
-        return;
-    // Without a clue id the fetch only decodes: nothing is written. A failed
-    // fetch keeps the default picture.
-    m_fetch = new ThumbnailFetch(url.toString(), QString(), this);
-    connect(m_fetch, &ThumbnailFetch::imageReady, this, [this](const QImage &image) {
-        if (!image.isNull()) {
-            showPicture(image, PictureOrigin::Server);
-            emit pictureChanged();
-        }
-    });
-    connect(m_fetch, &ThumbnailFetch::finished, this, [this] {
-        if (m_fetch)
-            m_fetch->deleteLater();
-        m_fetch = nullptr;
-    });
+    m_fallbackOrigin = PictureOrigin::Default;
+    m_rowPicture->show(ContactsRenderer::localPicturePath(address),
+        CardIconModel::getInstance().getIcon(QString(kUserPic)),
+        ContactsRenderer::serverPictureUrl(address), offline);
 }
 
 void ContactsChatRenderer::showPicture(const QImage &image, PictureOrigin origin)
 {
     m_image = image;
     m_origin = origin;
-    m_picture->setPixmap(roundedSquare(image, m_metrics.picture, m_metrics.radius));
+    m_picture->setPixmap(RowPicture::roundedSquare(image, m_metrics.picture, m_metrics.radius));
 }
 
 ThumbnailFetch *ContactsChatRenderer::pictureFetch() const
 {
-    return m_fetch;
-}
-
-void ContactsChatRenderer::dropFetch()
-{
-    if (m_fetch) {
-        m_fetch->disconnect(this);
-        delete m_fetch;
-    }
-    m_fetch = nullptr;
+    return m_rowPicture->fetch();
 }
 
 void ContactsChatRenderer::applyWidths()

@@ -11,6 +11,7 @@
 #include <QVariantMap>
 
 class QLabel;
+class RowPicture;
 class StageFollower;
 class ThumbnailFetch;
 
@@ -117,17 +118,17 @@ protected:
 private:
     void build();
     void applyPicture();
-    void fetch(const QUrl &url);
     void showPicture(const QImage &image, PictureOrigin origin);
     void applyWidths();
-    void dropFetch();
 
     QVariantMap m_record;
     Metrics m_metrics;
     Texts m_texts;
     QImage m_image;
     PictureOrigin m_origin = PictureOrigin::Default;
-    QPointer<ThumbnailFetch> m_fetch;
+    RowPicture *m_rowPicture = nullptr;
+    // What a default picture counts as for the record shown.
+    PictureOrigin m_fallbackOrigin = PictureOrigin::Default;
     QLabel *m_picture = nullptr;
     QLabel *m_name = nullptr;
     QLabel *m_time = nullptr;

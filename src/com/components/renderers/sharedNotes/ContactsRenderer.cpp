@@ -3,6 +3,7 @@
 #include "com/components/popups/GCM_Share/ShareMessageCodec.h"
 #include "com/components/renderers/ThumbnailCache.h"
 #include "com/components/renderers/sharedNotes/ContactPickHost.h"
+#include "com/components/renderers/sharedNotes/RowPicture.h"
 #include "com/model/AppModel.h"
 #include "com/model/Class/OptionDataClass.h"
 #include "com/model/icon/CardIconModel.h"
@@ -23,7 +24,6 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -164,27 +164,6 @@ QString elidedLines(const QString &text, const QFont &font, int width)
     for (QString &line : lines)
         line = metrics.elidedText(line, Qt::ElideRight, width);
     return lines.join(u'\n');
-}
-
-// The picture zoomed to fill the square, its corners rounded.
-QPixmap roundedSquare(const QImage &image, int side, int radius)
-{
-    QPixmap out(side, side);
-    out.fill(Qt::transparent);
-    if (image.isNull() || side <= 0)
-        return out;
-    QPainter p(&out);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
-    QPainterPath clip;
-    clip.addRoundedRect(QRectF(0, 0, side, side), radius, radius);
-    p.setClipPath(clip);
-    const QSizeF scaled
-        = QSizeF(image.size()).scaled(QSizeF(side, side), Qt::KeepAspectRatioByExpanding);
-    p.drawImage(QRectF((side - scaled.width()) / 2, (side - scaled.height()) / 2, scaled.width(),
-                    scaled.height()),
-        image);
-    return out;
 }
 
 constexpr struct
@@ -345,6 +324,16 @@ ContactsRenderer::ContactsRenderer(QWidget *parent)
     pal.setColor(QPalette::Window, Qt::white);
     setPalette(pal);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    m_rowPicture = new RowPicture(this, [this](const QImage &image, RowPicture::Source source) {
+        if (source == RowPicture::Source::Server) {
+            showPicture(image, PictureOrigin::Server);
+            emit pictureChanged();
+        } else {
+            showPicture(image,
+                source == RowPicture::Source::Local ? PictureOrigin::Local
+                                                    : PictureOrigin::Default);
+        }
+    });
     m_follower = new StageFollower(this, [this] { applyWidths(); });
     build();
     setData(QVariant());
@@ -352,7 +341,7 @@ ContactsRenderer::ContactsRenderer(QWidget *parent)
 
 ContactsRenderer::~ContactsRenderer()
 {
-    dropFetch();
+    m_rowPicture->drop();
 }
 
 void ContactsRenderer::build()
@@ -425,7 +414,7 @@ void ContactsRenderer::build()
 
 void ContactsRenderer::setData(const QVariant &data)
 {
-    dropFetch();
+    m_rowPicture->drop();
     m_record = data.toMap();
     m_texts = textsFor(m_record);
     m_button->setText(m_texts.button);
@@ -481,52 +470,21 @@ void ContactsRenderer::applyPicture()
     default:
         break;
     }
-    if (const QString local = localPicturePath(address); !local.isEmpty()) {
-        const QImage image(local);
-        if (!image.isNull())
-            return showPicture(image, PictureOrigin::Local);
-    }
-    showPicture(CardIconModel::getInstance().getIcon(QString(kUserPic)), PictureOrigin::Default);
-    if (!fromServer || isOffline())
-        return;
-    const QUrl url = serverPictureUrl(address);
-    if (url.isEmpty())
-        return;
-    // Without a clue id the fetch only decodes: nothing is written. A failed
-    // fetch keeps the default picture.
-    m_fetch = new ThumbnailFetch(url.toString(), QString(), this);
-    connect(m_fetch, &ThumbnailFetch::imageReady, this, [this](const QImage &image) {
-        if (!image.isNull()) {
-            showPicture(image, PictureOrigin::Server);
-            emit pictureChanged();
-        }
-    });
-    connect(m_fetch, &ThumbnailFetch::finished, this, [this] {
-        if (m_fetch)
-            m_fetch->deleteLater();
-        m_fetch = nullptr;
-    });
+    m_rowPicture->show(localPicturePath(address),
+        CardIconModel::getInstance().getIcon(QString(kUserPic)),
+        fromServer ? serverPictureUrl(address) : QUrl(), isOffline());
 }
 
 void ContactsRenderer::showPicture(const QImage &image, PictureOrigin origin)
 {
     m_image = image;
     m_origin = origin;
-    m_picture->setPixmap(roundedSquare(image, m_metrics.picture, m_metrics.radius));
+    m_picture->setPixmap(RowPicture::roundedSquare(image, m_metrics.picture, m_metrics.radius));
 }
 
 ThumbnailFetch *ContactsRenderer::pictureFetch() const
 {
-    return m_fetch;
-}
-
-void ContactsRenderer::dropFetch()
-{
-    if (m_fetch) {
-        m_fetch->disconnect(this);
-        delete m_fetch;
-    }
-    m_fetch = nullptr;
+    return m_rowPicture->fetch();
 }
 
 void ContactsRenderer::applyWidths()

@@ -12,6 +12,7 @@ class QCheckBox;
 class QLabel;
 class QPushButton;
 class ContactPickHost;
+class RowPicture;
 class StageFollower;
 class ThumbnailFetch;
 
@@ -158,7 +159,6 @@ private:
     void applyPicture();
     void showPicture(const QImage &image, PictureOrigin origin);
     void applyWidths();
-    void dropFetch();
     void forwardTo(const QVariantMap &record);
     // Flips Selected in the host's record (none: in the row's alone) and,
     // with writePicks, hands the host the people ticked now.
@@ -168,7 +168,7 @@ private:
     Texts m_texts;
     QImage m_image;
     PictureOrigin m_origin = PictureOrigin::Default;
-    QPointer<ThumbnailFetch> m_fetch;
+    RowPicture *m_rowPicture = nullptr;
     QWidget *m_divider = nullptr;
     QWidget *m_column = nullptr;
     StageFollower *m_follower = nullptr;

@@ -237,8 +237,9 @@ TEST_F(AddUserToGroupPopupTest, SizesFollowTheDensityClass)
         EXPECT_EQ(popup->btnSearch()->width(), c.searchWidth);
         EXPECT_EQ(popup->txtSearch()->height(), c.searchHeight);
         EXPECT_EQ(popup->btnSearch()->height(), c.headerHeight);
-        if (c.addHeight)
+        if (c.addHeight) {
             EXPECT_EQ(popup->btnBarAdd()->height(), c.addHeight);
+        }
         popup->close();
         deferredDeletes();
     }
@@ -259,7 +260,9 @@ TEST_F(AddUserToGroupPopupTest, WithEveryPartnerAMemberTheButtonLeadsToTheLookUp
     EXPECT_EQ(toasts(),
         QStringList { "\n\nNo Tovra buddy found....\nPlease add a buddy to share note \n\n" });
     EXPECT_FALSE(popup->rList()->isVisible());
-    EXPECT_EQ(popup->rList()->height() * popup->rList()->isVisible(), 0);
+    EXPECT_TRUE(popup->pickRecords().isEmpty());
+    EXPECT_EQ(popup->addHg()->geometry().bottom(), popup->height() - 1)
+        << "the add bar stays at the bottom";
     EXPECT_EQ(popup->btnBarAdd()->text(), "Add Tovra buddy");
     const QRect bar = popup->addHg()->contentsRect().adjusted(10, 10, -10, -10);
     const QRect button = popup->btnBarAdd()->geometry();
