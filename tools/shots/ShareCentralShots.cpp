@@ -51,7 +51,9 @@ SharedNoteView *open(Stage &s, const QString &mode, const QString &action, bool 
     model.gcmRegisteredUsername = u"Me"_s;
     model.isProfilePicsDownloadedOnLogIn = true;
     model.isPhonebookLoaded = true;
-    model.bWIFIConnected = true;
+    // Offline: no server traffic of the screen's own reaches the picture.
+    model.bWIFIConnected = false;
+    model.bNetConnected = false;
     model.coachChat = !hints;
     model.coachShare = !hints;
     SharedNoteView::registerWithUi();

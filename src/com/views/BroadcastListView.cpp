@@ -45,8 +45,6 @@ constexpr L kPhonebook { "PHONEBOOK" };
 constexpr L kPicDisplayPopup { "PicDisplayPopup" };
 constexpr L kNewGroupCreated { "New group created" };
 constexpr L kInfo { "INFO" };
-// The word the file service ends a group picture's upload with.
-constexpr L kGroupPictureUploaded { "GROUP_PROFILE_PIC_UPLOADED" };
 constexpr L kFileUploaded { "FILE_UPLOADED" };
 
 constexpr L kNext { "Next" };
@@ -276,10 +274,9 @@ BroadcastListView::UploadOutcome BroadcastListView::readUploadReply(const QStrin
         return UploadOutcome::Failed;
     if (reply == GCMAnswer::NO_INTERNET_CONNECTION)
         return UploadOutcome::NoConnection;
-    // Only the transfer's own success words: an abort or any other final
+    // Only the transfer's own success word: an abort or any other final
     // reply means the picture is not on the server.
-    const QString word = CaretCodec::split(reply).value(0);
-    if (reply.contains(kFileUploaded) || word == kGroupPictureUploaded)
+    if (reply.contains(kFileUploaded))
         return UploadOutcome::Uploaded;
     return UploadOutcome::Failed;
 }

@@ -278,6 +278,7 @@ void SharedNoteView::hookUp()
     m_navigationDdMenu->screenName = name;
     applyFaceControls(chats);
     m_btnShare->hide();
+    updateButtonRow();
     applySizes();
     model.sharedID = QString();
 
@@ -298,6 +299,7 @@ void SharedNoteView::applyFaceControls(bool chats)
     m_btnProfile->setVisible(chats);
     m_btnBroadcast->setVisible(chats);
     m_btnFindUser->setVisible(chats);
+    updateButtonRow();
     if (chats) {
         const QString density = AppModel::getInstance().deviceRes;
         const QPixmap group = buttonPicture(u"NewGroup"_s, density);
@@ -547,6 +549,13 @@ void SharedNoteView::setNoDataShown(bool shown)
 void SharedNoteView::setShareButtonShown(bool shown)
 {
     m_btnShare->setVisible(shown);
+    updateButtonRow();
+}
+
+// An empty button row would leave a blank strip over the tabs.
+void SharedNoteView::updateButtonRow()
+{
+    m_buttonRow->setVisible(!m_btnShare->isHidden() || !m_btnProfile->isHidden());
 }
 
 void SharedNoteView::showRows(const QVariantList &rows)
@@ -639,6 +648,9 @@ QWidget *SharedNoteView::makeRow(const QVariant &record)
         break;
     }
     row->setData(record);
+    // The note row sizes by its width; the others by their own height.
+    if (!qobject_cast<NotesListRenderer *>(row))
+        row->setFixedHeight(row->sizeHint().height());
     return row;
 }
 

@@ -160,6 +160,7 @@ private:
     void removeHandlers();
     void applyFaceControls(bool chats);
     void applySizes();
+    void updateButtonRow();
 
     void showTabs(Tabs tabs, int selected);
     void highlightTab(int index);

@@ -56,7 +56,7 @@ constexpr Action kActions[] = {
     { "UPLOAD"_L1, Direction::Upload, false, "UPLOAD_SUCCESSFUL"_L1, "UPLOAD_ERROR"_L1 },
     { "UPLOAD_PROFILE_PIC"_L1, Direction::Upload, false, "PROFILE_PIC_UPLOADED"_L1,
         "PROFILE_PIC_UPLOAD_ERROR"_L1 },
-    { "UPLOAD_GROUP_PROFILE_PIC"_L1, Direction::Upload, false, "GROUP_PROFILE_PIC_UPLOADED"_L1,
+    { "UPLOAD_GROUP_PROFILE_PIC"_L1, Direction::Upload, false, "FILE_UPLOADED"_L1,
         "GROUP_PROFILE_PIC_UPLOAD_ERROR"_L1 },
     // A bare download names no folder to put the file in.
     { "DOWNLOAD"_L1, Direction::Refused, false, {}, "DOWNLOAD_ERROR"_L1 },

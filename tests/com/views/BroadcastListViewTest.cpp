@@ -464,7 +464,7 @@ TEST_F(BroadcastListViewTest, FailedRepliesShowTheirNoticeStoreNothingAndLeaveTh
         { "FILE_UPLOADED^5", "NO_INTERNET_CONNECTION",
             "\nOops.. Tovra finds no data connection\n" },
         { "FILE_UPLOADED^5", "GROUP_ERROR", "\nNetwork Error... Please try again...\n" },
-        { "GROUP_PROFILE_PIC_UPLOADED", "CREATE_GROUP_SUCCESSFUL^abc^2026-03-01",
+        { "FILE_UPLOADED", "CREATE_GROUP_SUCCESSFUL^abc^2026-03-01",
             "\nNetwork Error... Please try again...\n" },
         { "FILE_UPLOADED^5", "CREATE_GROUP_SUCCESSFUL^0^2026-03-01",
             "\nNetwork Error... Please try again...\n" },

@@ -2,6 +2,7 @@
 
 #include "com/components/ScreenHeader.h"
 #include "com/components/controls/BusyIndicator.h"
+#include "com/components/controls/NavigationDropdownMenu.h"
 #include "com/components/popups/PopupStackBinding.h"
 #include "com/components/renderers/NotesListRenderer.h"
 #include "com/events/TovraEvent.h"
@@ -301,8 +302,11 @@ TEST_F(SharedNoteViewTest, EntryTableChoosesTabListAndFirstLoad)
         if (c.title)
             EXPECT_EQ(title(), QString::fromLatin1(c.title));
         EXPECT_EQ(rows(), c.rows);
-        if (c.rows > 0)
+        pump();
+        if (c.rows > 0) {
             EXPECT_EQ(rowClass(), QString::fromLatin1(c.rowClass));
+            EXPECT_GT(view->rowWidgets().first()->height(), 20) << "a row one can see";
+        }
         if (c.title)
             EXPECT_EQ(cleared(), c.cleared);
         EXPECT_EQ(view->btnProfile()->isVisible(), c.chatsButtons);
@@ -637,6 +641,14 @@ TEST_F(SharedNoteViewTest, HeaderOptionsOpenTheEditorAndTheLookUp)
     EXPECT_EQ(model.topPopupName(), u"AddContactsPopup"_s);
     topPlaceholder()->close();
     pump();
+
+    // The menu opens at the title; a press elsewhere on the screen closes it.
+    option(u"NavigationMenu"_s);
+    pump();
+    ASSERT_TRUE(view->navigationDdMenu()->isOpen());
+    QTest::mousePress(view->topTitle(), Qt::LeftButton);
+    QTest::mouseRelease(view->topTitle(), Qt::LeftButton);
+    EXPECT_FALSE(view->navigationDdMenu()->isOpen());
 
     send(message(u"BACK_CLICKED"_s, QString()));
     pump();
