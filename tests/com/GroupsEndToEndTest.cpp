@@ -10,12 +10,14 @@
 // push, the push is held in the phone's channel until the screen is up, as
 // a push that comes while the user looks.
 
+#include "com/components/controls/ButtonBar.h"
 #include "com/components/popups/AlertPopup.h"
 #include "com/components/popups/GCM_Share/AddContactsPopUp.h"
 #include "com/components/popups/GCM_Share/FindUserPopup.h"
 #include "com/components/popups/GCM_Share/TakeMorePopup.h"
 #include "com/components/popups/InputPopup.h"
 #include "com/components/popups/PicDisplayPopup.h"
+#include "com/components/popups/group/AddUserToGroupPopup.h"
 #include "com/components/renderers/GroupChat/GroupHeaderRenderer.h"
 #include "com/components/renderers/GroupChat/GroupUserRenderer.h"
 #include "com/components/renderers/sharedNotes/ContactsChatRenderer.h"
@@ -24,8 +26,11 @@
 #include "com/model/Class/OptionDataClass.h"
 #include "com/vemtik/nativeExtension/Android/GCM.h"
 #include "com/vemtik/nativeExtension/Android/GCMEvent.h"
+#include "com/views/BroadcastListView.h"
 #include "com/views/CoachOverlay.h"
+#include "com/views/GroupInfoView.h"
 #include "com/views/HomeDrawer.h"
+#include "com/views/SharedNoteView.h"
 #include "native/AlertRowWriter.h"
 #include "native/NativeBridge.h"
 #include "support/AppOnInstall.h"
@@ -41,31 +46,11 @@
 #include "ui/Stage.h"
 #include "ui/UiRegistry.h"
 
-#if __has_include("com/views/SharedNoteView.h")
-#include "com/views/SharedNoteView.h"
-#define HAVE_SHARE_CENTRAL 1
-#endif
-#if __has_include("com/views/BroadcastListView.h")
-#include "com/views/BroadcastListView.h"
-#define HAVE_NEW_GROUP 1
-#endif
-#if __has_include("com/views/GroupInfoView.h")
-#include "com/views/GroupInfoView.h"
-#define HAVE_GROUP_INFO 1
-#endif
-#if __has_include("com/components/popups/group/AddUserToGroupPopup.h")
-#include "com/components/popups/group/AddUserToGroupPopup.h"
-#define HAVE_ADD_PARTICIPANTS 1
-#endif
-
-#include <QAbstractButton>
 #include <QCheckBox>
 #include <QDir>
-#include <QFileInfo>
 #include <QImage>
 #include <QJsonArray>
 #include <QLabel>
-#include <QLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -73,7 +58,6 @@
 #include <QTest>
 #include <QTextEdit>
 #include <QToolButton>
-#include <QUrl>
 #include <QUuid>
 #include <gtest/gtest.h>
 #include <memory>
@@ -142,18 +126,10 @@ protected:
         PicDisplayPopup::registerWithUi();
         AddContactsPopUp::registerWithUi();
         FindUserPopup::registerWithUi();
-#ifdef HAVE_SHARE_CENTRAL
         SharedNoteView::registerWithUi();
-#endif
-#ifdef HAVE_NEW_GROUP
         BroadcastListView::registerWithUi();
-#endif
-#ifdef HAVE_GROUP_INFO
         GroupInfoView::registerWithUi();
-#endif
-#ifdef HAVE_ADD_PARTICIPANTS
         AddUserToGroupPopup::registerWithUi();
-#endif
         // Group pictures come from the server's HTTP side.
         pictureBaseBefore = PictureServer::base();
         PictureServer::setBase(phoneA->install().channel().httpBase().toString());
@@ -238,10 +214,7 @@ protected:
 
     // --- What a user sees and touches ---------------------------------------------
 
-    Screen *active() const
-    {
-        return stage->screens()->activeScreen();
-    }
+    Screen *active() const { return stage->screens()->activeScreen(); }
 
     testing::AssertionResult waitForScreen(const QString &name)
     {
@@ -413,17 +386,13 @@ protected:
             << "the group info screen is not built";
     }
 
-    AppOnInstall &running() const
-    {
-        return phoneA->isRunning() ? *phoneA : *phoneB;
-    }
+    AppOnInstall &running() const { return phoneA->isRunning() ? *phoneA : *phoneB; }
 
     // The participant list as the info screen shows it: the header's count,
     // then each row's name; empty on another screen.
     QStringList participantsShown() const
     {
         QStringList out;
-#ifdef HAVE_GROUP_INFO
         if (auto *info = qobject_cast<GroupInfoView *>(active()))
             for (ListItemRenderer *row : info->rows()) {
                 if (auto *head = qobject_cast<GroupHeaderRenderer *>(row))
@@ -431,7 +400,16 @@ protected:
                 else if (auto *user = qobject_cast<GroupUserRenderer *>(row))
                     out << user->nameText();
             }
-#endif
+        return out;
+    }
+
+    // The information lines of the group's conversation on a phone, oldest first.
+    static QStringList infoLines(AppOnInstall &phone, const QString &groupId)
+    {
+        QStringList out;
+        for (const QVariantMap &row :
+            phone.install().rows("GRP_" + groupId, "MessageType = ?", { "INFO" }))
+            out << row.value("Message").toString();
         return out;
     }
 
@@ -452,9 +430,6 @@ protected:
 TEST_F(GroupsEndToEndTest, GroupMadeWithAPictureJoinedRenamedAndLeftByTheBuddy)
 {
     ASSERT_NO_FATAL_FAILURE(annAndBobBuddies());
-#if !defined(HAVE_SHARE_CENTRAL) || !defined(HAVE_NEW_GROUP)
-    GTEST_SKIP() << "Share Central and the new-group screen are not built yet";
-#else
     // --- Ann: Share Central's new-group button, a title, a picture, Create ---
     ASSERT_NO_FATAL_FAILURE(openShareCentral());
     auto *central = qobject_cast<SharedNoteView *>(active());
@@ -515,11 +490,9 @@ TEST_F(GroupsEndToEndTest, GroupMadeWithAPictureJoinedRenamedAndLeftByTheBuddy)
     EXPECT_EQ(annGroups.first().value("ServerGroupID").toString(), groupId);
     EXPECT_EQ(annGroups.first().value("GroupTitle").toString(), kTitle);
     EXPECT_EQ(annGroups.first().value("ProfilePic").toString(), pictureName);
+    EXPECT_EQ(annGroups.first().value("LastMessage").toString(), "New group created");
     EXPECT_EQ(activeMembers(*phoneA, groupId), QStringList { ann.email });
 
-#if !defined(HAVE_GROUP_INFO) || !defined(HAVE_ADD_PARTICIPANTS)
-    GTEST_SKIP() << "the group info screen and the add-participants pop-up are not built yet";
-#else
     // --- Ann: the group's info, the add button, Bob ticked, "Add to Group" ---
     stage->screens()->popToFirstScreen();
     ASSERT_NO_FATAL_FAILURE(openGroupInfo(groupId, kTitle));
@@ -604,6 +577,9 @@ TEST_F(GroupsEndToEndTest, GroupMadeWithAPictureJoinedRenamedAndLeftByTheBuddy)
                   .value("GroupTitle")
                   .toString(),
         kNewTitle);
+    EXPECT_TRUE(
+        infoLines(*phoneB, groupId).contains("You changed the group name to '" + kNewTitle + "'"))
+        << infoLines(*phoneB, groupId).join(u'|').toStdString();
 
     // --- Ann, looking at the group's info: the pushed name shows ---
     {
@@ -637,6 +613,8 @@ TEST_F(GroupsEndToEndTest, GroupMadeWithAPictureJoinedRenamedAndLeftByTheBuddy)
         kWaitMs))
         << "toasts: " << toastsOfRunning().toStdString();
     EXPECT_EQ(activeMembers(*phoneB, groupId), QStringList { ann.email });
+    EXPECT_EQ(infoLines(*phoneB, groupId).value(infoLines(*phoneB, groupId).size() - 1),
+        "You left the group");
 
     // --- Ann, looking at the group's info when Bob's leaving reaches her ---
     // The open screen reads its participants again only for a push that
@@ -674,6 +652,4 @@ TEST_F(GroupsEndToEndTest, GroupMadeWithAPictureJoinedRenamedAndLeftByTheBuddy)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !participantsShown().isEmpty(); }, kWaitMs));
     EXPECT_EQ(participantsShown(), (QStringList { "1 of 100", "You" }));
     EXPECT_TRUE(info->btnAddUser()->isVisible()) << "Ann is still its admin";
-#endif
-#endif
 }
