@@ -9,6 +9,7 @@
 #include "sqlite/SqliteConnection.h"
 #include "ui/ScreenStack.h"
 #include "ui/Stage.h"
+#include "ui/ToastView.h"
 #include "ui/UiRegistry.h"
 
 #include <QCoreApplication>
@@ -70,6 +71,10 @@ AddUserToGroupPopup *openAdd(Stage &s, bool withPartners = true)
     model.bWIFIConnected = true;
     s.screens()->pushScreen([] { return new PlaceholderScreen(QStringLiteral("GroupInfoView")); });
     QCoreApplication::processEvents();
+    // The home screen below lost its database to the shot's copy; its
+    // complaint is no part of this picture.
+    if (auto *toast = s.findChild<ToastView *>())
+        toast->hide();
     AddUserToGroupPopup::registerWithUi();
     auto *popup = qobject_cast<AddUserToGroupPopup *>(
         UiRegistry::createPopup(QString(AddUserToGroupPopup::NAME),

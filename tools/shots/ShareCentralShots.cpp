@@ -16,6 +16,7 @@
 #include "ui/UiRegistry.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QTimeZone>
 
 namespace {
@@ -192,6 +193,12 @@ void allNotes(Stage &s)
         return QVariantMap { { "UNoteID", id }, { "NoteTitle", title }, { "ColorCode", color },
             { "LastModifiedDateTime", when }, { "Selected", false } };
     };
+    // The screen's own query answers from the packaged notes a moment
+    // later; the picture's notes come after it.
+    QElapsedTimer waited;
+    waited.start();
+    while (view->rowWidgets().isEmpty() && waited.elapsed() < 3000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     answer(QString(), u"GET_ALL_NOTES"_s,
         { note("N1", "Trip plan", 0xFA7381, at(6, 10, 9, 5)),
             note("N2", "Costs", 0x7EC8E3, at(6, 2, 18, 0)),

@@ -567,6 +567,9 @@ void GroupInfoView::onDataChanged()
     setPixelFont(m_title, s.titleFont, true);
     setPixelFont(m_lblPic, s.infoFont);
     setPixelFont(m_lblExit, s.infoFont, true);
+    setPixelFont(m_btnChangePic, s.infoFont > 0 ? s.infoFont * 2 / 3 : 0);
+    // The button's own hint knows nothing of the label inside it.
+    m_grpExit->setMinimumHeight(m_lblExit->sizeHint().height() * 2);
     m_btnEdit->setIcon(QPixmap::fromImage(HeaderIconModel::getInstance().getIcon("Edit")));
     loadPicture();
 }
@@ -595,7 +598,7 @@ void GroupInfoView::resizeEvent(QResizeEvent *event)
         m_group1->setFixedWidth(scaled.width() + 16);
     }
     // The picture spans the width, at most half the screen's height.
-    const int width = qMax(1, m_scroller->viewport()->width());
+    const int width = qMax(1, this->width());
     m_grpPic->setFixedSize(width, qMax(1, qMin(width * 3 / 4, height() / 2)));
     placePicture();
 }
@@ -679,6 +682,9 @@ void GroupInfoView::showParticipants(const OptionDataClass &data)
     for (const QVariant &record : std::as_const(m_records)) {
         ListItemRenderer *row = list_RendererFunction(record, m_list);
         row->setData(record);
+        // A box layout asks a height-for-width row its own layout's height,
+        // which the rows leave to their hint: the hint is the floor.
+        row->setMinimumHeight(row->sizeHint().height());
         m_listLayout->addWidget(row);
         m_rows.append(row);
     }
@@ -965,8 +971,9 @@ void GroupInfoView::placePicture()
         m_imgGroupPic->clear();
         return;
     }
-    m_imgGroupPic->setPixmap(
-        QPixmap::fromImage(m_picture.scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+    m_imgGroupPic->setPixmap(QPixmap::fromImage(
+        m_picture.scaled(box, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation)
+            .copy(QRect(QPoint(0, 0), box))));
 }
 
 void GroupInfoView::grpPic_clickHandler()

@@ -87,10 +87,12 @@ QFont calibri(int pixels)
 
 SharedNoteView::Metrics SharedNoteView::metricsFor(const QString &density)
 {
+    // Where the small classes set nothing, sizes in scale with HIGH stand in
+    // for the layout's own, which a phone-sized window draws too small.
     if (density == u"LOW")
-        return { 36, 49, 3, 0, 0, 0, 0, 0, 60 };
+        return { 36, 49, 3, 20, 20, 20, 48, 40, 60 };
     if (density == u"MEDIUM")
-        return { 44, 59, 0, 24, 24, 0, 0, 0, 0 };
+        return { 44, 59, 0, 24, 24, 22, 54, 44, 64 };
     if (density == u"VERY_HIGH")
         return { 54, 84, 6, 28, 28, 28, 75, 65, 75 };
     if (density == u"VERY_VERY_HIGH")

@@ -6,6 +6,7 @@
 #include "com/components/popups/InputPopup.h"
 #include "com/components/popups/PicDisplayPopup.h"
 #include "com/components/popups/PopupStackBinding.h"
+#include "com/components/popups/group/AddUserToGroupPopup.h"
 #include "com/components/renderers/GroupChat/GroupHeaderRenderer.h"
 #include "com/components/renderers/GroupChat/GroupUserRenderer.h"
 #include "com/model/ResolutionManager.h"
@@ -17,6 +18,7 @@
 #include "support/LoopbackHttpServer.h"
 #include "support/QtPrinters.h"
 #include "support/SocialDbFixture.h"
+#include "ui/ListRenderer.h"
 #include "ui/PopupManager.h"
 #include "ui/ScreenStack.h"
 #include "ui/Stage.h"
@@ -102,6 +104,7 @@ protected:
         TakeMorePopup::registerWithUi();
         InputPopup::registerWithUi();
         PicDisplayPopup::registerWithUi();
+        AddUserToGroupPopup::registerWithUi();
         ASSERT_TRUE(server.isListening());
         PictureServer::setBase(server.url({}).toString());
         model.clearPopups();
@@ -241,6 +244,11 @@ protected:
             && view->rect()->isEnabled() && view->scroller()->isEnabled();
     }
     QString activeName() const { return stage->screens()->activeScreenName(); }
+    // Group pictures asked of the server (the rows fetch user pictures too).
+    QStringList groupPictureRequests() const
+    {
+        return server.requested().filter(QString::fromLatin1(kGroupPicPath));
+    }
 };
 
 // --- Opening and participants ---
@@ -294,6 +302,11 @@ struct ParticipantsCase
     QString exitLabel;
 };
 
+void PrintTo(const ParticipantsCase &c, std::ostream *os)
+{
+    *os << c.label;
+}
+
 class GroupInfoParticipantsTest : public GroupInfoViewTest,
                                   public testing::WithParamInterface<ParticipantsCase>
 {
@@ -327,9 +340,15 @@ TEST_P(GroupInfoParticipantsTest, AnswerDecidesAdminInfoLineAndList)
     EXPECT_EQ(header["Count"].toInt(), c.members.size());
     ASSERT_EQ(view->rows().size(), records.size());
     EXPECT_TRUE(qobject_cast<GroupHeaderRenderer *>(view->rows().first()));
+    for (ListItemRenderer *row : view->rows())
+        EXPECT_GT(row->height(), 0);
     for (int i = 0; i < c.members.size(); ++i) {
         EXPECT_EQ(records.at(i + 1).toMap()["EmailID"], c.members.at(i).email);
-        EXPECT_TRUE(qobject_cast<GroupUserRenderer *>(view->rows().at(i + 1)));
+        auto *row = qobject_cast<GroupUserRenderer *>(view->rows().at(i + 1));
+        ASSERT_TRUE(row);
+        // The admin flag is up before the rows read it.
+        EXPECT_EQ(row->showsRemoveControl(), c.admin && !c.members.at(i).admin);
+        EXPECT_EQ(row->showsAdminBadge(), c.members.at(i).admin);
     }
 }
 
@@ -716,12 +735,12 @@ TEST_F(GroupInfoViewTest, PictureRuleStepsInOrder)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.pic);
         model.bWIFIConnected = c.online;
-        const int asked = server.requested().size();
+        const int asked = groupPictureRequests().size();
         GroupInfoView *view = open(true, QString::fromLatin1(c.pic));
         (void)QTest::qWaitFor([&] { return centre(view->shownPicture()) == c.shown; }, 3000);
         EXPECT_EQ(centre(view->shownPicture()), c.shown);
         if (QByteArray(c.pic) != "server.jpg") {
-            EXPECT_EQ(server.requested().size(), asked);
+            EXPECT_EQ(groupPictureRequests().size(), asked);
         }
         stage->screens()->popScreen();
     }
@@ -741,7 +760,7 @@ TEST_F(GroupInfoViewTest, ServerPictureIsCachedAsQualityHundredJpeg)
     GroupInfoView *view = open(true, "my pic.jpg");
     const QString cache = externalMedia("temp_my pic.jpg");
     ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(cache); }, 3000));
-    EXPECT_EQ(server.requested().value(0), QString::fromLatin1(kGroupPicPath) + "my%20pic.jpg");
+    EXPECT_EQ(groupPictureRequests().value(0), QString::fromLatin1(kGroupPicPath) + "my%20pic.jpg");
     QFile f(cache);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     QImage decoded;
@@ -752,10 +771,10 @@ TEST_F(GroupInfoViewTest, ServerPictureIsCachedAsQualityHundredJpeg)
 
     // The next opening finds the cache, even offline, and fetches nothing.
     model.bWIFIConnected = false;
-    const int asked = server.requested().size();
+    const int asked = groupPictureRequests().size();
     view = open(true, "my pic.jpg");
     EXPECT_EQ(view->pictureSource().toString(), cache);
-    EXPECT_EQ(server.requested().size(), asked);
+    EXPECT_EQ(groupPictureRequests().size(), asked);
 }
 
 TEST_F(GroupInfoViewTest, PictureTapOpensTheSingleViewOnlyWithAPictureName)
@@ -792,10 +811,58 @@ TEST_F(GroupInfoViewTest, HeaderButtonsOpenTheirDialogs)
 
     view->btnAddUser()->click();
     ASSERT_EQ(model.topPopupName(), "AddUserToGroupPopup");
-    auto *add = qobject_cast<PlaceholderPopup *>(model.topPopup());
-    if (add) // until the pop-up is built, its placeholder keeps the data
-        EXPECT_EQ(add->data().toMap()["excludedUserEmailIds"],
-            "ann@example.org^bob@example.org^cy@example.org");
+    auto *add = qobject_cast<AddUserToGroupPopup *>(model.topPopup());
+    ASSERT_TRUE(add);
+    EXPECT_EQ(add->excludedUserEmailIds(), "ann@example.org^bob@example.org^cy@example.org");
+}
+
+TEST_F(GroupInfoViewTest, PeopleTickedInTheAddPopupGoOutInTheAddCommand)
+{
+    addTeam();
+    int n = 0;
+    for (const auto &[email, name] : QList<std::pair<QString, QString>> {
+             { kBob, "Bob" }, { "dan@example.org", "Dan" }, { "eve@example.org", "Eve" } })
+        addShareHistory({ { "ShareHistoryID", QString("SH-%1").arg(++n) }, { "ShareID", n },
+            { "ByName", "Ann" }, { "FriendsEmailID", email }, { "FriendsName", name },
+            { "ShareType", "SHARED" }, { "NotificationType", "TEXT" }, { "isViewed", 1 },
+            { "isDeleted", 0 }, { "isContactUnfriended", 0 },
+            { "SharedOn", QString("2026-03-01 1%1:00:00").arg(n) } });
+    GroupInfoView *view = open(true, QString());
+    view->btnAddUser()->click();
+    auto *add = qobject_cast<AddUserToGroupPopup *>(model.topPopup());
+    ASSERT_TRUE(add);
+    // Bob is a member already: Eve (newest) and Dan are offered.
+    ASSERT_EQ(add->pickRecords().size(), 2);
+    for (int i : { 1, 0 }) {
+        ListItemRenderer *row = add->rList()->rendererAt(i);
+        ASSERT_TRUE(row);
+        QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(3, 3));
+    }
+    QTest::mouseClick(add->btnBarAdd(), Qt::LeftButton);
+    EXPECT_EQ(groupMessages(),
+        QStringList { "ADD_USER_TO_GROUP^4242^Team^11^ann@example.org^Ann^reg-9^"
+                      "eve@example.org;dan@example.org^DEFAULT" });
+    reply("31;32;ADD_TO_GROUP_SUCCESSFUL");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(activeMembers().mid(3),
+        (QStringList { "31:Eve:eve@example.org", "32:Dan:dan@example.org" }));
+}
+
+TEST_F(GroupInfoViewTest, RemoveTappedOnARowAsksThenSendsTheRemoval)
+{
+    addTeam();
+    GroupInfoView *view = open();
+    auto *bob = qobject_cast<GroupUserRenderer *>(view->rows().at(2));
+    ASSERT_TRUE(bob);
+    view->scroller()->ensureWidgetVisible(bob);
+    QTest::mouseClick(bob, Qt::LeftButton, {}, QPoint(bob->width() - 3, bob->height() / 2));
+    auto *ask = qobject_cast<TakeMorePopup *>(model.topPopup());
+    ASSERT_TRUE(ask);
+    EXPECT_EQ(ask->btnType, "REMOVE_FROM_GROUP");
+    ask->firstButton()->click();
+    EXPECT_EQ(groupMessages(),
+        QStringList { "REMOVE_FROM_GROUP^4242^Team^12^bob@example.org^Bob^"
+                      "reg-9^11^ann@example.org" });
 }
 
 TEST_F(GroupInfoViewTest, ExitControlAsksAndTheAnswerActs)
