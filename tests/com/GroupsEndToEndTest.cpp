@@ -130,7 +130,7 @@ protected:
         BroadcastListView::registerWithUi();
         GroupInfoView::registerWithUi();
         AddUserToGroupPopup::registerWithUi();
-        // Group pictures come from the server's HTTP side.
+        // Pictures the screens and rows fetch come from the loopback server.
         pictureBaseBefore = PictureServer::base();
         PictureServer::setBase(phoneA->install().channel().httpBase().toString());
         stage = shownPhoneStage();
@@ -491,6 +491,8 @@ TEST_F(GroupsEndToEndTest, GroupMadeWithAPictureJoinedRenamedAndLeftByTheBuddy)
     EXPECT_EQ(annGroups.first().value("GroupTitle").toString(), kTitle);
     EXPECT_EQ(annGroups.first().value("ProfilePic").toString(), pictureName);
     EXPECT_EQ(annGroups.first().value("LastMessage").toString(), "New group created");
+    EXPECT_FALSE(phoneA->toasts().contains(QString(BroadcastListView::NOT_ATTACHED)))
+        << "the desktop's own answer to the pick reached the screen";
     EXPECT_EQ(activeMembers(*phoneA, groupId), QStringList { ann.email });
 
     // --- Ann: the group's info, the add button, Bob ticked, "Add to Group" ---
