@@ -561,6 +561,9 @@ TEST_F(GroupsEndToEndTest, GroupMadeWithAPictureJoinedRenamedAndLeftByTheBuddy)
     ASSERT_TRUE(QTest::qWaitFor([&] { return participantsShown().size() == 3; }, kWaitMs));
     EXPECT_EQ(participantsShown(), (QStringList { "2 of 100", ann.name, "You" }));
     EXPECT_FALSE(info->btnAddUser()->isVisible()) << "Bob is no admin";
+    // The picture Ann picked, as it came to Bob's phone with the group.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !info->shownPicture().isNull(); }, kWaitMs));
+    EXPECT_EQ(info->shownPicture().size(), QImage::fromData(picture).size());
     ASSERT_TRUE(tap(info->btnEdit()));
     auto *rename = qobject_cast<InputPopup *>(waitForPopup(QString(InputPopup::NAME)));
     ASSERT_TRUE(rename);
