@@ -648,6 +648,9 @@ void GroupInfoView::showParticipants(const OptionDataClass &data)
     }
     AppModel &model = AppModel::getInstance();
     bool adminSeen = false;
+    // Each answer lists the members as they are now: someone who left is no
+    // longer left out of the add pop-up's candidates.
+    m_groupUserEmailIDs.clear();
     for (const QVariant &r : data.resultArr) {
         const QVariantMap row = r.toMap();
         const QString email = text(row, "EmailID");
@@ -1018,8 +1021,8 @@ void GroupInfoView::onGcmRetrieveHandler(const GCMEvent &event)
     }
     if ((fieldZeroHas(pushed, QLatin1StringView("REMOVE_FROM_GROUP"))
             || fieldZeroHas(pushed, QLatin1StringView("ADDED_TO_GROUP")))
-        && sameGroup(field(1), m_groupId)
-        && field(2) == AppModel::getInstance().gcmRegisteredUserID) {
+        && sameGroup(field(1), m_groupId)) {
+        // Whoever joined or left, the list shown is this group's: read again.
         ShareDAO().getGroupDetails(m_groupId);
         return;
     }

@@ -216,6 +216,13 @@ SharedNoteView::SharedNoteView(QWidget *parent)
     m_optionList->setFrameShape(QFrame::NoFrame);
     m_optionList->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_optionList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // On the phone-book row the highlighted tab is the last one: it stays in
+    // sight whenever the row is laid out anew.
+    connect(
+        m_optionList->horizontalScrollBar(), &QScrollBar::rangeChanged, this, [this](int, int max) {
+            if (m_tabs == Tabs::Phonebook)
+                m_optionList->horizontalScrollBar()->setValue(max);
+        });
     m_optionList->setWidgetResizable(true);
     m_optionStrip = new QWidget;
     auto *strip = new QHBoxLayout(m_optionStrip);
@@ -374,6 +381,7 @@ void SharedNoteView::completeEntry()
         if (action == u"Phonebook") {
             showTabs(Tabs::Phonebook, 3);
             m_selectedItem = kPhonebook;
+
         } else if (action == u"Requests" || action == u"Buddy Requests") {
             showTabs(Tabs::Requests, 1);
             m_selectedItem = kRequests;

@@ -919,9 +919,12 @@ TEST_F(GroupInfoViewTest, PushedNoticesActOnlyForThisGroup)
         { "MESSAGE^4242^GROUP_NAME_CHANGED", "'Team' Group Info", false, 4 },
         { "GROUP_PROFILE_CHANGED^4242^fresh.jpg", "'Team' Group Info", true, 4 },
         { "GROUP_PROFILE_CHANGED^999^fresh.jpg", "'Team' Group Info", false, 4 },
+        // A change of this group's members, whoever it names, reads them again.
         { "ADDED_TO_GROUP^4242^11", "'Team' Group Info", false, 5 },
-        { "ADDED_TO_GROUP^4242^12", "'Team' Group Info", false, 4 },
+        { "ADDED_TO_GROUP^4242^14", "'Team' Group Info", false, 5 },
+        { "REMOVE_FROM_GROUP^4242^12", "'Team' Group Info", false, 5 },
         { "REMOVE_FROM_GROUP^999^11", "'Team' Group Info", false, 4 },
+        { "REMOVE_FROM_GROUP^4242x^11", "'Team' Group Info", false, 4 },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);
@@ -935,6 +938,21 @@ TEST_F(GroupInfoViewTest, PushedNoticesActOnlyForThisGroup)
         EXPECT_EQ(view->records().size(), c.records);
         stage->screens()->popScreen();
     }
+}
+
+TEST_F(GroupInfoViewTest, AMemberWhoLeftDropsOutOfTheListAndTheExcludedAddresses)
+{
+    addTeam();
+    GroupInfoView *view = open();
+    ASSERT_EQ(view->records().size(), 4);
+    EXPECT_EQ(view->groupUserEmailIDs().mid(1).split('^').size(), 3);
+
+    // The push's rows are committed before its text arrives.
+    alertExec("UPDATE GroupUser SET IsActive = 0 WHERE UserID = 12");
+    push("REMOVE_FROM_GROUP^4242^12");
+    EXPECT_EQ(view->records().size(), 3);
+    EXPECT_FALSE(view->groupUserEmailIDs().contains(QString(kBob)));
+    EXPECT_EQ(view->groupUserEmailIDs().mid(1).split('^').size(), 2);
 }
 
 TEST_F(GroupInfoViewTest, PushedOpenGroupReplacesBothScreensWithTheNamedChat)

@@ -372,6 +372,16 @@ TEST_F(SharedNoteViewTest, PagedListsShowTwentyThenTenNearTheEnd)
     }
 }
 
+TEST_F(SharedNoteViewTest, OpeningOnThePhoneBookShowsItsTab)
+{
+    openChats(u"Phonebook"_s);
+    pump();
+    QScrollBar *bar = view->optionList()->horizontalScrollBar();
+    ASSERT_GT(bar->maximum(), 0) << "four tabs are wider than the screen";
+    EXPECT_EQ(bar->value(), bar->maximum());
+    EXPECT_EQ(selectedTab(), u"Phone Book"_s);
+}
+
 TEST_F(SharedNoteViewTest, APageNeedsANewWholePixelPosition)
 {
     addPhoneBook(31);
