@@ -24,8 +24,6 @@
 #include "com/components/renderers/sharedNotes/ContactsRenderer.h"
 #include "com/model/AppModel.h"
 #include "com/model/Class/OptionDataClass.h"
-#include "com/vemtik/nativeExtension/Android/GCM.h"
-#include "com/vemtik/nativeExtension/Android/GCMEvent.h"
 #include "com/views/BroadcastListView.h"
 #include "com/views/CoachOverlay.h"
 #include "com/views/GroupInfoView.h"
@@ -621,40 +619,22 @@ TEST_F(GroupsEndToEndTest, GroupMadeWithAPictureJoinedRenamedAndLeftByTheBuddy)
     EXPECT_EQ(infoLines(*phoneB, groupId).value(infoLines(*phoneB, groupId).size() - 1),
         "You left the group");
 
-    // --- Ann, looking at the group's info when Bob's leaving reaches her ---
-    // The open screen reads its participants again only for a push that
-    // names the signed-in user; the leaving names Bob. Ann goes back to the
-    // chat and opens the info again: she is its one participant.
-    {
-        PushHold held(phoneA->install());
-        ASSERT_NO_FATAL_FAILURE(switchTo(*phoneA));
-        ASSERT_NO_FATAL_FAILURE(openGroupInfo(groupId, kNewTitle));
-        info = qobject_cast<GroupInfoView *>(active());
-        ASSERT_TRUE(info);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return participantsShown().size() == 3; }, kWaitMs));
-        EXPECT_EQ(participantsShown(), (QStringList { "2 of 100", "You", bob.name }));
-        QObject ear;
-        QStringList heard;
-        GCM *gcm = AppModel::getInstance().gcmLib;
-        gcm->addEventListener(
-            GCMEvent::RETRIEVE, &ear, [&](const GCMEvent &e) { heard << e.data; });
-        held.release();
-        const QString left = "REMOVE_FROM_GROUP^" + groupId + u'^' + bob.userId;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return heard.contains(left); }, kWaitMs))
-            << heard.join(u'|').toStdString();
-        gcm->removeEventListeners(&ear);
-        EXPECT_EQ(activeMembers(*phoneA, groupId), QStringList { ann.email });
-        EXPECT_EQ(active(), info) << "the push moves no screen";
-    }
-    QPointer<GroupInfoView> looking = info;
-    ASSERT_TRUE(tap(info->group1()));
+    // --- Ann, looking at the group's info: Bob's leaving leaves her alone ---
+    PushHold held(phoneA->install());
+    ASSERT_NO_FATAL_FAILURE(switchTo(*phoneA));
+    ASSERT_NO_FATAL_FAILURE(openGroupInfo(groupId, kNewTitle));
+    QPointer<GroupInfoView> looking = qobject_cast<GroupInfoView *>(active());
+    ASSERT_TRUE(looking);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return participantsShown().size() == 3; }, kWaitMs));
+    EXPECT_EQ(participantsShown(), (QStringList { "2 of 100", "You", bob.name }));
+    held.release();
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return !looking && stage->screens()->activeScreenName() == "UserChatView"; },
-        kWaitMs));
-    ASSERT_NO_FATAL_FAILURE(openInfoFromChat(groupId, kNewTitle));
-    info = qobject_cast<GroupInfoView *>(active());
-    ASSERT_TRUE(info);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !participantsShown().isEmpty(); }, kWaitMs));
-    EXPECT_EQ(participantsShown(), (QStringList { "1 of 100", "You" }));
-    EXPECT_TRUE(info->btnAddUser()->isVisible()) << "Ann is still its admin";
+        [&] {
+            return looking && participantsShown() == QStringList { "1 of 100", "You" };
+        },
+        kWaitMs))
+        << participantsShown().join(u'|').toStdString();
+    ASSERT_EQ(active(), looking.data()) << "the push moves no screen";
+    EXPECT_EQ(activeMembers(*phoneA, groupId), QStringList { ann.email });
+    EXPECT_TRUE(looking->btnAddUser()->isVisible()) << "Ann is still its admin";
 }
