@@ -264,8 +264,7 @@ TEST_F(DesktopFileTransferTest, EachUploadReadsItsFolderAndAnswersItsWords)
         { "me 1.jpg^me 1.jpg^ann@x.org^UPLOAD_PROFILE_PIC", "home/tovra/temp_me 1.jpg",
             "/gcm_server_php/TovraUserProfilePic/me 1.jpg", false, "PROFILE_PIC_UPLOADED" },
         { "GRP_7.jpg^GRP_7.jpg^ann@x.org^UPLOAD_GROUP_PROFILE_PIC", "home/tovra/temp_GRP_7.jpg",
-            "/gcm_server_php/TovraGroupsProfilePic/GRP_7.jpg", false,
-            "FILE_UPLOADED" },
+            "/gcm_server_php/TovraGroupsProfilePic/GRP_7.jpg", false, "FILE_UPLOADED" },
     };
     char fill = 'a';
     for (const Case &c : cases) {
