@@ -246,6 +246,8 @@ QStringList AlertSchema::indexStatements()
         // A partner's buddy row.
         QStringLiteral("CREATE INDEX IF NOT EXISTS idxTovraContactsEmail ON TOVRAContacts "
                        "(EmailID)"),
+        // The phone-book check marks each user by address.
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idxPhoneBookEmail ON PhoneBook (Email)"),
     };
 }
 

@@ -6,7 +6,7 @@
 
 namespace {
 
-const QStringList kIndexes = { "idxInvitesRequestsFrom", "idxInvitesRequestsTo",
+const QStringList kIndexes = { "idxInvitesRequestsFrom", "idxInvitesRequestsTo", "idxPhoneBookEmail",
     "idxShareHistoryFriend", "idxShareHistoryPair", "idxTovraContactsEmail" };
 
 class AlertSchemaIndexTest : public AppDatabaseFixture
