@@ -1,6 +1,8 @@
 #include "com/components/popups/ListPopupParts.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 
 namespace ListPopupParts {
@@ -33,6 +35,57 @@ QPixmap fitted(const QImage &image, int height)
 {
     return QPixmap::fromImage(
         image.height() > height ? image.scaledToHeight(height, Qt::SmoothTransformation) : image);
+}
+
+SearchHeader searchHeader(QWidget *parent, const QString &searchPrompt)
+{
+    SearchHeader h;
+    h.header = new QWidget(parent);
+    h.header->setObjectName(QStringLiteral("header"));
+    h.header->setAttribute(Qt::WA_StyledBackground);
+
+    h.backArea = new QPushButton(h.header);
+    h.backArea->setObjectName(QStringLiteral("backArea"));
+    h.backArea->setFocusPolicy(Qt::NoFocus);
+    h.rectBack = pressedHighlight(h.backArea, "rectBack");
+    h.bckImg = plainLabel("bckImg", h.backArea);
+    h.bckImg->setAttribute(Qt::WA_TransparentForMouseEvents);
+    h.bckImg->hide();
+    h.imgLogo = plainLabel("imgLogo", h.backArea);
+    h.imgLogo->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto *backRow = new QHBoxLayout(h.backArea);
+    backRow->setContentsMargins(8, 0, 8, 0);
+    backRow->setSpacing(4);
+    backRow->addWidget(h.bckImg, 0, Qt::AlignVCenter);
+    backRow->addWidget(h.imgLogo, 0, Qt::AlignVCenter);
+
+    h.label1 = plainLabel("label1", h.header);
+    h.label1->setMinimumWidth(1);
+    h.label1->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+
+    h.searchBox = new QWidget(h.header);
+    h.searchBox->setObjectName(QStringLiteral("searchBox"));
+    h.txtSearch = new QLineEdit(h.searchBox);
+    h.txtSearch->setObjectName(QStringLiteral("txtSearch"));
+    h.txtSearch->setPlaceholderText(searchPrompt);
+    auto *searchRow = new QHBoxLayout(h.searchBox);
+    searchRow->setContentsMargins(0, 0, 8, 0);
+    searchRow->addWidget(h.txtSearch, 1, Qt::AlignVCenter);
+    h.searchBox->hide();
+
+    h.btnSearch = new QPushButton(h.header);
+    h.btnSearch->setObjectName(QStringLiteral("btnSearch"));
+    h.btnSearch->setFocusPolicy(Qt::NoFocus);
+    h.rectSearch = pressedHighlight(h.btnSearch, "rectSearch");
+
+    auto *headerRow = new QHBoxLayout(h.header);
+    headerRow->setContentsMargins(0, 0, 0, 0);
+    headerRow->setSpacing(0);
+    headerRow->addWidget(h.backArea);
+    headerRow->addWidget(h.label1, 1);
+    headerRow->addWidget(h.searchBox, 1);
+    headerRow->addWidget(h.btnSearch);
+    return h;
 }
 
 } // namespace ListPopupParts

@@ -4,6 +4,7 @@
 #include <QPixmap>
 
 class QLabel;
+class QLineEdit;
 class QPushButton;
 class QWidget;
 
@@ -18,5 +19,31 @@ QLabel *plainLabel(const char *name, QWidget *parent);
 QWidget *pressedHighlight(QPushButton *button, const char *name);
 // The picture scaled down to the height, never up.
 QPixmap fitted(const QImage &image, int height);
+
+// The header of a searchable list: a back area (back arrow, hidden, and the
+// logo), the title label, the search field (hidden) and the search button,
+// with their pressed highlights. Its look is HEADER_STYLE.
+struct SearchHeader
+{
+    QWidget *header;
+    QPushButton *backArea;
+    QWidget *rectBack;
+    QLabel *bckImg;
+    QLabel *imgLogo;
+    QLabel *label1;
+    QWidget *searchBox;
+    QLineEdit *txtSearch;
+    QPushButton *btnSearch;
+    QWidget *rectSearch;
+};
+SearchHeader searchHeader(QWidget *parent, const QString &searchPrompt);
+
+inline constexpr const char *HEADER_STYLE
+    = "QWidget#header { background: #33475B; }"
+      "QLabel#label1 { color: #FFFFFF; }"
+      "QPushButton#btnSearch, QPushButton#backArea { border: none; background: transparent; }"
+      "QWidget#rectSearch, QWidget#rectBack { background: #4A6178; }"
+      "QLineEdit#txtSearch { background: #FFFFFF; color: #222222; border: none;"
+      " border-radius: 4px; padding: 0 8px; }";
 
 } // namespace ListPopupParts

@@ -79,65 +79,27 @@ ShareNotePopup::ShareNotePopup(QWidget *parent)
     setFrameShape(QFrame::NoFrame);
     setAttribute(Qt::WA_StyledBackground);
     setAutoFillBackground(true);
-    setStyleSheet(QStringLiteral(
-        "ShareNotePopup { background: #FFFFFF; }"
-        "QWidget#header { background: #33475B; }"
-        "QLabel#label1 { color: #FFFFFF; }"
-        "QPushButton#btnSearch, QPushButton#backArea { border: none; background: transparent; }"
-        "QWidget#rectSearch, QWidget#rectBack { background: #4A6178; }"
-        "QLineEdit#txtSearch { background: #FFFFFF; color: #222222; border: none;"
-        " border-radius: 4px; padding: 0 8px; }"
-        "QWidget#body, QWidget#shareHg { background: #FFFFFF; }"
-        "QPushButton#btnBarShare { border: none; border-radius: 6px; background: #1C6FB8;"
-        " color: #FFFFFF; }"
-        "QPushButton#btnBarShare:pressed { background: #14528A; }"
-        "QPushButton#btnBarShare:disabled { background: #9DB5CC; color: #EEF3F8; }"));
+    setStyleSheet(QLatin1String(ListPopupParts::HEADER_STYLE)
+        + QStringLiteral(
+            "ShareNotePopup { background: #FFFFFF; }"
+            "QWidget#body, QWidget#shareHg { background: #FFFFFF; }"
+            "QPushButton#btnBarShare { border: none; border-radius: 6px; background: #1C6FB8;"
+            " color: #FFFFFF; }"
+            "QPushButton#btnBarShare:pressed { background: #14528A; }"
+            "QPushButton#btnBarShare:disabled { background: #9DB5CC; color: #EEF3F8; }"));
 
-    m_header = new QWidget(this);
-    m_header->setObjectName(QStringLiteral("header"));
-    m_header->setAttribute(Qt::WA_StyledBackground);
-
-    m_backArea = new QPushButton(m_header);
-    m_backArea->setObjectName(QStringLiteral("backArea"));
-    m_backArea->setFocusPolicy(Qt::NoFocus);
-    m_rectBack = pressedHighlight(m_backArea, "rectBack");
-    m_bckImg = plainLabel("bckImg", m_backArea);
-    m_bckImg->setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_bckImg->hide();
-    m_imgLogo = plainLabel("imgLogo", m_backArea);
-    m_imgLogo->setAttribute(Qt::WA_TransparentForMouseEvents);
-    auto *backRow = new QHBoxLayout(m_backArea);
-    backRow->setContentsMargins(8, 0, 8, 0);
-    backRow->setSpacing(4);
-    backRow->addWidget(m_bckImg, 0, Qt::AlignVCenter);
-    backRow->addWidget(m_imgLogo, 0, Qt::AlignVCenter);
-
-    m_label1 = plainLabel("label1", m_header);
-    m_label1->setMinimumWidth(1);
-    m_label1->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-
-    m_searchBox = new QWidget(m_header);
-    m_searchBox->setObjectName(QStringLiteral("searchBox"));
-    m_txtSearch = new QLineEdit(m_searchBox);
-    m_txtSearch->setObjectName(QStringLiteral("txtSearch"));
-    m_txtSearch->setPlaceholderText(QString(SEARCH_PROMPT));
-    auto *searchRow = new QHBoxLayout(m_searchBox);
-    searchRow->setContentsMargins(0, 0, 8, 0);
-    searchRow->addWidget(m_txtSearch, 1, Qt::AlignVCenter);
-    m_searchBox->hide();
-
-    m_btnSearch = new QPushButton(m_header);
-    m_btnSearch->setObjectName(QStringLiteral("btnSearch"));
-    m_btnSearch->setFocusPolicy(Qt::NoFocus);
-    m_rectSearch = pressedHighlight(m_btnSearch, "rectSearch");
-
-    auto *headerRow = new QHBoxLayout(m_header);
-    headerRow->setContentsMargins(0, 0, 0, 0);
-    headerRow->setSpacing(0);
-    headerRow->addWidget(m_backArea);
-    headerRow->addWidget(m_label1, 1);
-    headerRow->addWidget(m_searchBox, 1);
-    headerRow->addWidget(m_btnSearch);
+    const ListPopupParts::SearchHeader h
+        = ListPopupParts::searchHeader(this, QString(SEARCH_PROMPT));
+    m_header = h.header;
+    m_backArea = h.backArea;
+    m_rectBack = h.rectBack;
+    m_bckImg = h.bckImg;
+    m_imgLogo = h.imgLogo;
+    m_label1 = h.label1;
+    m_searchBox = h.searchBox;
+    m_txtSearch = h.txtSearch;
+    m_btnSearch = h.btnSearch;
+    m_rectSearch = h.rectSearch;
 
     // The strip shares the list's cell, centred over it.
     m_body = new QWidget(this);

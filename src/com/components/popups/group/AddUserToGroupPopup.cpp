@@ -87,65 +87,27 @@ AddUserToGroupPopup::AddUserToGroupPopup(QWidget *parent)
     setFrameShape(QFrame::NoFrame);
     setAttribute(Qt::WA_StyledBackground);
     setAutoFillBackground(true);
-    setStyleSheet(QStringLiteral(
-        "AddUserToGroupPopup { background: #FFFFFF; }"
-        "QWidget#header { background: #33475B; }"
-        "QLabel#label1 { color: #FFFFFF; }"
-        "QPushButton#btnSearch, QPushButton#backArea { border: none; background: transparent; }"
-        "QWidget#rectSearch, QWidget#rectBack { background: #4A6178; }"
-        "QLineEdit#txtSearch { background: #FFFFFF; color: #222222; border: none;"
-        " border-radius: 4px; padding: 0 8px; }"
-        "QWidget#addHg { background: #FFFFFF; }"
-        "QPushButton#btnBarAdd { border: none; border-radius: 6px; background: #1C6FB8;"
-        " color: #FFFFFF; }"
-        "QPushButton#btnBarAdd:pressed { background: #14528A; }"));
+    setStyleSheet(QLatin1String(ListPopupParts::HEADER_STYLE)
+        + QStringLiteral(
+            "AddUserToGroupPopup { background: #FFFFFF; }"
+            "QWidget#addHg { background: #FFFFFF; }"
+            "QPushButton#btnBarAdd { border: none; border-radius: 6px; background: #1C6FB8;"
+            " color: #FFFFFF; }"
+            "QPushButton#btnBarAdd:pressed { background: #14528A; }"));
 
-    m_header = new QWidget(this);
-    m_header->setObjectName(QStringLiteral("header"));
-    m_header->setAttribute(Qt::WA_StyledBackground);
-
-    m_backArea = new QPushButton(m_header);
-    m_backArea->setObjectName(QStringLiteral("backArea"));
-    m_backArea->setFocusPolicy(Qt::NoFocus);
-    m_rectBack = pressedHighlight(m_backArea, "rectBack");
-    m_bckImg = plainLabel("bckImg", m_backArea);
-    m_bckImg->setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_bckImg->hide();
-    m_imgLogo = plainLabel("imgLogo", m_backArea);
-    m_imgLogo->setAttribute(Qt::WA_TransparentForMouseEvents);
-    auto *backRow = new QHBoxLayout(m_backArea);
-    backRow->setContentsMargins(8, 0, 8, 0);
-    backRow->setSpacing(4);
-    backRow->addWidget(m_bckImg, 0, Qt::AlignVCenter);
-    backRow->addWidget(m_imgLogo, 0, Qt::AlignVCenter);
-
-    m_label1 = plainLabel("label1", m_header);
+    const ListPopupParts::SearchHeader h
+        = ListPopupParts::searchHeader(this, QString(SEARCH_PROMPT));
+    m_header = h.header;
+    m_backArea = h.backArea;
+    m_rectBack = h.rectBack;
+    m_bckImg = h.bckImg;
+    m_imgLogo = h.imgLogo;
+    m_label1 = h.label1;
+    m_searchBox = h.searchBox;
+    m_txtSearch = h.txtSearch;
+    m_btnSearch = h.btnSearch;
+    m_rectSearch = h.rectSearch;
     m_label1->setText(QString(TITLE));
-    m_label1->setMinimumWidth(1);
-    m_label1->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-
-    m_searchBox = new QWidget(m_header);
-    m_searchBox->setObjectName(QStringLiteral("searchBox"));
-    m_txtSearch = new QLineEdit(m_searchBox);
-    m_txtSearch->setObjectName(QStringLiteral("txtSearch"));
-    m_txtSearch->setPlaceholderText(QString(SEARCH_PROMPT));
-    auto *searchRow = new QHBoxLayout(m_searchBox);
-    searchRow->setContentsMargins(0, 0, 8, 0);
-    searchRow->addWidget(m_txtSearch, 1, Qt::AlignVCenter);
-    m_searchBox->hide();
-
-    m_btnSearch = new QPushButton(m_header);
-    m_btnSearch->setObjectName(QStringLiteral("btnSearch"));
-    m_btnSearch->setFocusPolicy(Qt::NoFocus);
-    m_rectSearch = pressedHighlight(m_btnSearch, "rectSearch");
-
-    auto *headerRow = new QHBoxLayout(m_header);
-    headerRow->setContentsMargins(0, 0, 0, 0);
-    headerRow->setSpacing(0);
-    headerRow->addWidget(m_backArea);
-    headerRow->addWidget(m_label1, 1);
-    headerRow->addWidget(m_searchBox, 1);
-    headerRow->addWidget(m_btnSearch);
 
     m_rList = new ListRenderer(this);
     m_rList->setObjectName(QStringLiteral("rList"));
