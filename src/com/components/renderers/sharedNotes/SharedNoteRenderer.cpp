@@ -136,6 +136,9 @@ SharedNotesItemRenderer_NEW::SharedNotesItemRenderer_NEW(QWidget *parent)
     m_icon->setGraphicsEffect(m_iconFade);
     for (QWidget *w : std::initializer_list<QWidget *> { m_icon, m_title, m_second, m_marker })
         w->setAttribute(Qt::WA_TransparentForMouseEvents);
+    // Long titles and names end in "…" at the width the layout gives.
+    m_title->installEventFilter(this);
+    m_second->installEventFilter(this);
 
     auto *column = new QVBoxLayout;
     column->setContentsMargins(0, 0, 0, 0);
@@ -159,8 +162,9 @@ void SharedNotesItemRenderer_NEW::setData(const QVariant &data)
     m_record = data.toMap();
     m_look = lookFor(m_record);
     const bool empty = m_record.isEmpty();
-    m_title->setText(empty ? QString() : m_look.title);
-    m_second->setText(empty ? QString() : getMessage());
+    m_titleText = empty ? QString() : m_look.title;
+    m_secondText = empty ? QString() : getMessage();
+    elideLines();
     const QImage image = empty ? QImage() : getIcon();
     const int side = m_icon->width();
     m_icon->setPixmap(image.isNull() ? QPixmap()
@@ -185,6 +189,27 @@ QImage SharedNotesItemRenderer_NEW::getIcon()
                 .scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
     }
     return CardIconModel::getInstance().getIcon(m_look.iconKey);
+}
+
+void SharedNotesItemRenderer_NEW::elideLines()
+{
+    const auto fit = [](QLabel *label, const QString &text) {
+        // Until shown the label has no width of its own.
+        const int width = label->isVisible() ? label->width() : 0;
+        label->setText(
+            width > 0 ? QFontMetrics(label->font()).elidedText(text, Qt::ElideRight, width) : text);
+    };
+    fit(m_title, m_titleText);
+    fit(m_second, m_secondText);
+}
+
+bool SharedNotesItemRenderer_NEW::eventFilter(QObject *watched, QEvent *event)
+{
+    if ((watched == m_title || watched == m_second)
+        && (event->type() == QEvent::Resize || event->type() == QEvent::Show
+            || event->type() == QEvent::FontChange))
+        elideLines();
+    return ListItemRenderer::eventFilter(watched, event);
 }
 
 QSize SharedNotesItemRenderer_NEW::sizeHint() const

@@ -76,6 +76,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
 
@@ -84,7 +85,12 @@ private:
     QVariantMap m_record;
     Look m_look;
     QLabel *m_icon = nullptr;
+    void elideLines();
+
     QLabel *m_title = nullptr;
+    // The lines' whole texts; the labels show them cut to their width.
+    QString m_titleText;
+    QString m_secondText;
     QLabel *m_second = nullptr;
     QLabel *m_marker = nullptr;
     QGraphicsOpacityEffect *m_titleFade = nullptr;

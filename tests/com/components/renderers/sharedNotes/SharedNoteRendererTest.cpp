@@ -164,6 +164,27 @@ protected:
     int downloads = 0;
 };
 
+TEST_F(SharedNoteRowTap, LongLinesEndInAnEllipsisAtTheRowsWidth)
+{
+    QVariantMap record = shared("RECEIVED", true, false);
+    const QString title = u"A very long title of a shared note that no phone row can hold"_s;
+    record.insert(u"NoteTitle"_s, title);
+    auto *row = new Row(stage->screens()->activeScreen());
+    row->setData(record);
+    row->setGeometry(0, 0, 240, row->sizeHint().height());
+    row->show();
+    QCoreApplication::processEvents();
+    const QString shown = row->titleLabel()->text();
+    EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+    EXPECT_LE(QFontMetrics(row->titleLabel()->font()).horizontalAdvance(shown),
+        row->titleLabel()->width());
+
+    // Wider again, the whole title comes back.
+    row->setGeometry(0, 0, 2400, row->sizeHint().height());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(row->titleLabel()->text(), title);
+}
+
 TEST_F(SharedNoteRowTap, NeverFetchedRaisesTheDownloadWithBothIds)
 {
     tap(shared("RECEIVED", false, false));
