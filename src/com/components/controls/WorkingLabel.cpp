@@ -83,6 +83,28 @@ void setTextLook(QLabel *label, int pixels)
     label->setFont(f);
 }
 
+// A one-line text that keeps to the strip's width (see fittedPixelSize);
+// what still does not fit is cut with "…". The text itself is left whole.
+class FittingLabel : public QLabel
+{
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        QFont f = font();
+        const int room = contentsRect().width();
+        if (f.pixelSize() > 0)
+            f.setPixelSize(WorkingLabel::fittedPixelSize(text(), font(), room));
+        p.setFont(f);
+        p.setPen(palette().color(QPalette::WindowText));
+        const QString shown = QFontMetrics(f).elidedText(text(), Qt::ElideRight, room);
+        p.drawText(contentsRect(), int(alignment()), shown);
+    }
+};
+
 // The strip's frame: a filled rectangle inside a border line.
 class StripBackground : public QWidget
 {
@@ -185,11 +207,11 @@ WorkingLabel::WorkingLabel(QWidget *parent)
     , m_bckLbl(new StripBackground(this))
     , m_hg(new QWidget(this))
     , m_bi(new BusyIndicator(m_hg))
-    , m_loadingLbl(new QLabel(QString::fromLatin1(DEFAULT_BUSY_TEXT), m_hg))
+    , m_loadingLbl(new FittingLabel(QString::fromLatin1(DEFAULT_BUSY_TEXT), m_hg))
     , m_btnCancel1(new CancelButton(QStringLiteral("btnCancel1"), m_hg))
     , m_hgProgress(new QWidget(this))
     , m_bi2(new BusyIndicator(m_hgProgress))
-    , m_labStatus(new QLabel(m_hgProgress))
+    , m_labStatus(new FittingLabel(m_hgProgress))
     , m_progressBar(new ProgressBar(m_hgProgress))
     , m_labProgress(new QLabel(m_hgProgress))
     , m_btnCancel2(new CancelButton(QStringLiteral("btnCancel2"), m_hgProgress))
@@ -267,6 +289,16 @@ WorkingLabel::WorkingLabel(QWidget *parent)
 QPen WorkingLabel::borderStroke() const
 {
     return static_cast<StripBackground *>(m_bckLbl)->stroke();
+}
+
+int WorkingLabel::fittedPixelSize(const QString &text, QFont font, int width)
+{
+    const int full = font.pixelSize();
+    const int least = qMax(1, qRound(full * MIN_TEXT_SHARE));
+    int size = full;
+    while (size > least && QFontMetrics(font).horizontalAdvance(text) > width)
+        font.setPixelSize(--size);
+    return size;
 }
 
 void WorkingLabel::applyDensity(const QString &density, int pictureWidth)

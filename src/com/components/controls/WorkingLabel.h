@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractButton>
+#include <QFont>
 #include <QLatin1StringView>
 #include <QPen>
 #include <QPointer>
@@ -73,6 +74,12 @@ public:
     ProgressBar *progressBar() const { return m_progressBar; }
     QLabel *labProgress() const { return m_labProgress; }
     QLabel *labStatus() const { return m_labStatus; }
+
+    // The strip's texts keep to its width: one too long is drawn smaller,
+    // down to this share of its size, before it is cut.
+    static constexpr double MIN_TEXT_SHARE = 0.7;
+    // The pixel size at which the text fits the width, within that bound.
+    static int fittedPixelSize(const QString &text, QFont font, int width);
     CancelButton *btnCancel2() const { return m_btnCancel2; }
     QLabel *imgCancel2() const { return m_btnCancel2->picture(); }
     QWidget *rectCancel2() const { return m_btnCancel2->highlight(); }

@@ -315,3 +315,23 @@ TEST_F(WorkingLabelTest, AFingerDownOnACancelButtonHighlightsItUntilItLeavesOrLi
 }
 
 } // namespace
+
+TEST(WorkingLabelText, ALongTextIsDrawnSmallerWithinItsBound)
+{
+    QFont font(QStringLiteral("calibri"));
+    font.setPixelSize(26);
+    const QString status = QStringLiteral("Uploading file 1 of 2,  (4 MB)");
+    const int natural = QFontMetrics(font).horizontalAdvance(status);
+
+    // Room enough: the size stays.
+    EXPECT_EQ(WorkingLabel::fittedPixelSize(status, font, natural), 26);
+    // A little short: smaller until it fits.
+    const int size = WorkingLabel::fittedPixelSize(status, font, natural * 9 / 10);
+    EXPECT_LT(size, 26);
+    QFont fitted = font;
+    fitted.setPixelSize(size);
+    EXPECT_LE(QFontMetrics(fitted).horizontalAdvance(status), natural * 9 / 10);
+    // Far too short: never below the bound (the rest is cut with "…").
+    EXPECT_EQ(WorkingLabel::fittedPixelSize(status, font, natural / 4),
+        qRound(26 * WorkingLabel::MIN_TEXT_SHARE));
+}
