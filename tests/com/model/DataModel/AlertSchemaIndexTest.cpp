@@ -6,8 +6,8 @@
 
 namespace {
 
-const QStringList kIndexes = { "idxInvitesRequestsFrom", "idxInvitesRequestsTo", "idxPhoneBookEmail",
-    "idxShareHistoryFriend", "idxShareHistoryPair", "idxTovraContactsEmail" };
+const QStringList kIndexes = { "idxInvitesRequestsFrom", "idxInvitesRequestsTo",
+    "idxPhoneBookEmail", "idxShareHistoryFriend", "idxShareHistoryPair", "idxTovraContactsEmail" };
 
 class AlertSchemaIndexTest : public AppDatabaseFixture
 {
