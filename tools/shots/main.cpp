@@ -7,6 +7,7 @@
 #include "com/components/renderers/home/RecentItemsRenderer.h"
 #include "com/model/AppModel.h"
 #include "com/model/ResolutionManager.h"
+#include "com/utils/DateUtils.h"
 #include "com/views/Homescreen.h"
 #include "skins/SkinStyle.h"
 #include "ui/Popup.h"
@@ -86,6 +87,8 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     QApplication::setStyle(new SkinStyle);
+    // Date texts follow the profile's density class, as the app sets them up.
+    DateUtils::setDensityClassProvider([] { return AppModel::getInstance().deviceRes; });
     const QStringList args = QCoreApplication::arguments().mid(1);
     if (args.isEmpty()) {
         std::fprintf(stderr, "usage: tovra_shots <outdir> [profile...]\n");
