@@ -1,6 +1,11 @@
 #include "com/components/popups/ListPopupParts.h"
 
+#include "com/components/popups/DialogLook.h"
+#include "com/model/icon/DDIconModel.h"
+#include "com/model/icon/HeaderIconModel.h"
+
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -86,6 +91,31 @@ SearchHeader searchHeader(QWidget *parent, const QString &searchPrompt)
     headerRow->addWidget(h.searchBox, 1);
     headerRow->addWidget(h.btnSearch);
     return h;
+}
+
+void applySizes(const SearchHeader &h, const SearchHeaderSizes &s)
+{
+    h.header->setFixedHeight(s.height);
+    DialogLook::setPixelFont(h.label1, s.titleFont, true);
+    DialogLook::setPixelFont(h.txtSearch, s.titleFont);
+    h.txtSearch->setFixedHeight(s.searchHeight);
+    h.searchBox->setMaximumHeight(s.searchMaxHeight);
+
+    const int pictureHeight = s.height * 3 / 5;
+    h.imgLogo->setPixmap(fitted(HeaderIconModel::getInstance().getIcon(s.logoKey), pictureHeight));
+    h.bckImg->setPixmap(
+        fitted(DDIconModel::getInstance().getIcon(QStringLiteral("Back")), pictureHeight));
+    h.btnSearch->setFixedSize(s.buttonWidth, s.height);
+    h.btnSearch->setIcon(
+        QIcon(fitted(HeaderIconModel::getInstance().getIcon(s.buttonIconKey), pictureHeight)));
+    h.btnSearch->setIconSize(QSize(pictureHeight, pictureHeight));
+    h.backArea->setFixedHeight(s.height);
+    fitBackArea(h);
+}
+
+void fitBackArea(const SearchHeader &h)
+{
+    h.backArea->setFixedWidth(h.backArea->layout()->sizeHint().width());
 }
 
 } // namespace ListPopupParts

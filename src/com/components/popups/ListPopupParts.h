@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QPixmap>
+#include <QString>
 
 class QLabel;
 class QLineEdit;
@@ -37,6 +38,22 @@ struct SearchHeader
     QWidget *rectSearch;
 };
 SearchHeader searchHeader(QWidget *parent, const QString &searchPrompt);
+
+// The header's sizes for a density class. The pictures take 3/5 of the
+// header's height.
+struct SearchHeaderSizes
+{
+    int height;
+    int titleFont;
+    int searchHeight;
+    int searchMaxHeight;
+    int buttonWidth;
+    QString logoKey; // HeaderIconModel
+    QString buttonIconKey; // HeaderIconModel
+};
+void applySizes(const SearchHeader &header, const SearchHeaderSizes &sizes);
+// The back area is as wide as its pictures, not its (empty) text.
+void fitBackArea(const SearchHeader &header);
 
 inline constexpr const char *HEADER_STYLE
     = "QWidget#header { background: #33475B; }"

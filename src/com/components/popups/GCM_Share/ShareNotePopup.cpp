@@ -12,8 +12,6 @@
 #include "com/model/Class/OptionDataClass.h"
 #include "com/model/DataModel/ShareDAO.h"
 #include "com/model/ResolutionManager.h"
-#include "com/model/icon/DDIconModel.h"
-#include "com/model/icon/HeaderIconModel.h"
 #include "com/vemtik/nativeExtension/Android/ToastNotification.h"
 #include "ui/ListRenderer.h"
 #include "ui/PopupManager.h"
@@ -32,10 +30,6 @@
 #include <algorithm>
 
 namespace {
-
-using ListPopupParts::fitted;
-using ListPopupParts::plainLabel;
-using ListPopupParts::pressedHighlight;
 
 using L = QLatin1StringView;
 using Sizes = ShareNotePopup::Sizes;
@@ -100,6 +94,7 @@ ShareNotePopup::ShareNotePopup(QWidget *parent)
     m_txtSearch = h.txtSearch;
     m_btnSearch = h.btnSearch;
     m_rectSearch = h.rectSearch;
+    m_headerParts = h;
 
     // The strip shares the list's cell, centred over it.
     m_body = new QWidget(this);
@@ -228,22 +223,10 @@ void ShareNotePopup::applyDensity()
     m_appliedDensity = density;
     const Sizes s = sizesFor(density);
 
-    m_header->setFixedHeight(s.headerHeight);
-    DialogLook::setPixelFont(m_label1, s.titleFont, true);
-    DialogLook::setPixelFont(m_txtSearch, s.titleFont);
-    m_txtSearch->setFixedHeight(s.searchHeight);
-    m_searchBox->setMaximumHeight(s.searchBoxMaxHeight);
-
-    const int pictureHeight = s.headerHeight * 3 / 5;
-    m_imgLogo->setPixmap(fitted(HeaderIconModel::getInstance().getIcon(s.logo), pictureHeight));
-    m_bckImg->setPixmap(fitted(DDIconModel::getInstance().getIcon(L("Back")), pictureHeight));
-    m_btnSearch->setFixedSize(s.headerButtonWidth, s.headerHeight);
-    const QImage &headerIcon
-        = HeaderIconModel::getInstance().getIcon(m_overChat ? L("Search") : L("AddContact"));
-    m_btnSearch->setIcon(QIcon(fitted(headerIcon, pictureHeight)));
-    m_btnSearch->setIconSize(QSize(pictureHeight, pictureHeight));
-    m_backArea->setFixedHeight(s.headerHeight);
-    fitBackArea();
+    ListPopupParts::applySizes(m_headerParts,
+        { s.headerHeight, s.titleFont, s.searchHeight, s.searchBoxMaxHeight, s.headerButtonWidth,
+            QString(s.logo),
+            m_overChat ? QStringLiteral("Search") : QStringLiteral("AddContact") });
 
     DialogLook::setPixelFont(m_btnBarShare, s.shareFont, true);
     m_btnBarShare->setFixedHeight(s.shareHeight);
@@ -255,7 +238,7 @@ void ShareNotePopup::applyDensity()
 // A button sizes itself by its own text, not by the pictures laid out in it.
 void ShareNotePopup::fitBackArea()
 {
-    m_backArea->setFixedWidth(m_backArea->layout()->sizeHint().width());
+    ListPopupParts::fitBackArea(m_headerParts);
 }
 
 void ShareNotePopup::updateLayout(const QSize &stageSize)

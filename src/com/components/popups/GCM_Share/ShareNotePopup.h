@@ -2,6 +2,7 @@
 
 #include "com/components/popups/GCM_Share/ShareMessageCodec.h"
 #include "com/components/popups/GCM_Share/ShareSendHost.h"
+#include "com/components/popups/ListPopupParts.h"
 #include "com/components/renderers/sharedNotes/ContactPickHost.h"
 #include "ui/Popup.h"
 
@@ -177,6 +178,7 @@ private:
     QLabel *m_imgLogo = nullptr;
     QWidget *m_searchBox = nullptr;
     QWidget *m_rectSearch = nullptr;
+    ListPopupParts::SearchHeader m_headerParts {};
     QWidget *m_rectBack = nullptr;
     QWidget *m_body = nullptr;
 };

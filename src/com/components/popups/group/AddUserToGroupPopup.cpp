@@ -9,8 +9,6 @@
 #include "com/model/Class/OptionDataClass.h"
 #include "com/model/DataModel/ShareDAO.h"
 #include "com/model/ResolutionManager.h"
-#include "com/model/icon/DDIconModel.h"
-#include "com/model/icon/HeaderIconModel.h"
 #include "com/vemtik/nativeExtension/Android/ToastNotification.h"
 #include "ui/ListRenderer.h"
 #include "ui/PopupManager.h"
@@ -28,10 +26,6 @@
 #include <algorithm>
 
 namespace {
-
-using ListPopupParts::fitted;
-using ListPopupParts::plainLabel;
-using ListPopupParts::pressedHighlight;
 
 using L = QLatin1StringView;
 using Sizes = AddUserToGroupPopup::Sizes;
@@ -107,6 +101,7 @@ AddUserToGroupPopup::AddUserToGroupPopup(QWidget *parent)
     m_txtSearch = h.txtSearch;
     m_btnSearch = h.btnSearch;
     m_rectSearch = h.rectSearch;
+    m_headerParts = h;
     m_label1->setText(QString(TITLE));
 
     m_rList = new ListRenderer(this);
@@ -181,21 +176,9 @@ void AddUserToGroupPopup::applyDensity()
     m_appliedDensity = density;
     const Sizes s = sizesFor(density);
 
-    m_header->setFixedHeight(s.headerHeight);
-    DialogLook::setPixelFont(m_label1, s.titleFont, true);
-    DialogLook::setPixelFont(m_txtSearch, s.titleFont);
-    m_txtSearch->setFixedHeight(s.searchHeight);
-    m_searchBox->setMaximumHeight(s.searchRowMaxHeight);
-
-    const int pictureHeight = s.headerHeight * 3 / 5;
-    m_imgLogo->setPixmap(fitted(HeaderIconModel::getInstance().getIcon(s.logo), pictureHeight));
-    m_bckImg->setPixmap(fitted(DDIconModel::getInstance().getIcon(L("Back")), pictureHeight));
-    m_btnSearch->setFixedSize(s.searchButtonWidth, s.headerHeight);
-    m_btnSearch->setIcon(
-        QIcon(fitted(HeaderIconModel::getInstance().getIcon(L("Search")), pictureHeight)));
-    m_btnSearch->setIconSize(QSize(pictureHeight, pictureHeight));
-    m_backArea->setFixedHeight(s.headerHeight);
-    fitBackArea();
+    ListPopupParts::applySizes(m_headerParts,
+        { s.headerHeight, s.titleFont, s.searchHeight, s.searchRowMaxHeight, s.searchButtonWidth,
+            QString(s.logo), QStringLiteral("Search") });
 
     DialogLook::setPixelFont(m_btnBarAdd, s.addFont, true);
     m_btnBarAdd->setFixedHeight(s.addHeight);
@@ -207,7 +190,7 @@ void AddUserToGroupPopup::applyDensity()
 // A button sizes itself by its own text, not by the pictures laid out in it.
 void AddUserToGroupPopup::fitBackArea()
 {
-    m_backArea->setFixedWidth(m_backArea->layout()->sizeHint().width());
+    ListPopupParts::fitBackArea(m_headerParts);
 }
 
 void AddUserToGroupPopup::updateLayout(const QSize &stageSize)

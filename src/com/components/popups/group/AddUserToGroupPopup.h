@@ -1,5 +1,6 @@
 #pragma once
 
+#include "com/components/popups/ListPopupParts.h"
 #include "com/components/renderers/sharedNotes/ContactPickHost.h"
 #include "model/ObservableList.h"
 #include "ui/Popup.h"
@@ -151,6 +152,7 @@ private:
     QLineEdit *m_txtSearch = nullptr;
     QPushButton *m_btnSearch = nullptr;
     QWidget *m_rectSearch = nullptr;
+    ListPopupParts::SearchHeader m_headerParts {};
     QWidget *m_rectBack = nullptr;
     ListRenderer *m_rList = nullptr;
     QWidget *m_addHg = nullptr;
