@@ -116,6 +116,13 @@ public:
     void getGroupChatHistory(const QString &groupID, int offset);
     void refreshGrpChatHistory(const QString &groupID, qint64 lastRowId);
     void getGroupTitle(const QString &serverGroupID);
+    // The 25 rows just below beforeRowId, newest first (beforeRowId 0: the
+    // newest 25), answered as the offset forms are. Paging by row id holds
+    // exactly the next older rows whatever was added or deleted meanwhile.
+    // False when the statement failed (its toast shown, no answer).
+    bool getUserChatHistoryBefore(
+        const QString &myEmail, const QString &friendEmail, qint64 beforeRowId);
+    bool getGroupChatHistoryBefore(const QString &groupID, qint64 beforeRowId);
     void updateChatViewedStatus(const QString &friendEmail);
     void deleteSelectedChatData(const QStringList &shareHistoryIDs);
     void clearConversation(const QString &myEmail, const QString &friendEmail, bool all = false);

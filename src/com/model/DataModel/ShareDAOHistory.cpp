@@ -212,3 +212,13 @@ void ShareDAO::deleteUserChatHistory(const QString &myEmail, const QString &frie
         return;
     answer(TovraEvent::TOVRA_EVENT, NAVIGATE_BACK, CONTACT_REMOVED, {});
 }
+
+// Being written.
+bool ShareDAO::getUserChatHistoryBefore(const QString &, const QString &, qint64)
+{
+    return false;
+}
+bool ShareDAO::getGroupChatHistoryBefore(const QString &, qint64)
+{
+    return false;
+}

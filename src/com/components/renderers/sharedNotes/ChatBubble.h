@@ -1,0 +1,91 @@
+#pragma once
+
+#include "ui/ListItemRenderer.h"
+
+#include <QLatin1StringView>
+#include <QPointer>
+#include <QVariantMap>
+
+class ChatBubbleHost;
+class StepTimer;
+
+// What every chat bubble shares: the row it is bound to, the own or buddy
+// side, the time text, the 1000 ms press that turns selection mode on, the
+// tap that selects while it is on (with the walk that sets the copy text and
+// the Copy button) and the selected look. A bubble detaches every listener
+// (press timer and "isScrolling" included) when it leaves the screen.
+//
+// The bubble finds its row in the host's list by rowid, so rows put in front
+// by an older page do not confuse it.
+class ChatBubble : public ListItemRenderer
+{
+    Q_OBJECT
+public:
+    static constexpr int PRESS_MS = 1000;
+    static constexpr QLatin1StringView SELECTION_MODE_ON { "Selection Mode On" };
+    static constexpr QLatin1StringView IS_SCROLLING { "isScrolling" };
+    static constexpr quint32 SELECTED_COLOR = 0xBFE0E2;
+    static constexpr quint32 OWN_COLOR = 0xFFFFFF;
+    static constexpr quint32 BUDDY_COLOR = 0x9FF2F7;
+    static constexpr quint32 TEXT_COLOR = 0x6B6868;
+    static constexpr quint32 HEADING_COLOR = 0x0094A7;
+
+    ChatBubble(ChatBubbleHost *host, QWidget *parent = nullptr);
+    ~ChatBubble() override;
+
+    // A chat row (QVariantMap); binds it at once. Invalid clears the bubble.
+    void setData(const QVariant &data) override;
+    QVariantMap row() const { return m_row; }
+    qint64 rowId() const;
+
+    // The own side: ShareType "SHARED"; or ShareType "GROUP_MESSAGE" with
+    // SentByEmail the signed-in address.
+    static bool isOwnRow(const QVariantMap &row);
+    bool isOwn() const { return isOwnRow(m_row); }
+    bool isSelected() const;
+    // The selected look (#BFE0E2 behind the row) or none. The screen calls it
+    // for the rows it deselects.
+    void setSelectedLook(bool selected);
+    bool hasSelectedLook() const { return m_selectedLook; }
+
+    // GetDateTimeDetails of SharedDateTime with its first " at " made ", ".
+    static QString timeText(const QVariant &sharedDateTime);
+
+    // The press being timed (tests step it).
+    bool isPressTiming() const;
+    StepTimer *pressTimer() const { return m_press; }
+
+protected:
+    // Draws the bubble from the row (selection look already applied).
+    virtual void bindRow(const QVariantMap &row) = 0;
+    // Rows of this class that a selection tap ignores.
+    virtual bool canSelect(const QVariantMap &row) const;
+    // The copy text of the first selected row, by the tapped class's rule.
+    virtual QString copyTextOf(const QVariantMap &row) const = 0;
+    // A tap on the bubble while selection mode is off.
+    virtual void onRectClick() { }
+
+    ChatBubbleHost *host() const { return m_host; }
+    // Writes a field into this bubble's row in the host's list and in row().
+    void writeRowField(const QString &key, const QVariant &value);
+
+    bool event(QEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void pressDown();
+    void pressEnd();
+    void pressFired();
+    void selectionTap();
+    void walkSelection();
+
+    ChatBubbleHost *m_host;
+    QVariantMap m_row;
+    StepTimer *m_press;
+    quint64 m_scrollListener = 0;
+    bool m_selectedLook = false;
+    bool m_pressed = false;
+};
