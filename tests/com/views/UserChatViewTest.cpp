@@ -97,6 +97,8 @@ public:
     std::unique_ptr<Stage> stage;
     LoopbackHttpServer server;
     int nextRow = 0;
+    int mediaRefreshes = 0;
+    QObject mediaOwner;
 
     void SetUp() override
     {
@@ -446,6 +448,24 @@ TEST_F(UserChatViewTest, BusAnswersAreHandledInTableOrder)
             [](UserChatViewTest &, UserChatView *v) {
                 EXPECT_EQ(texts(v), (QStringList { "m1", "m2", "new" }));
             } },
+        { "a deleted shared note asks before downloading",
+            [](UserChatViewTest &, UserChatView *) {
+                send("DOWNLOAD_DELETED_SHARED_NOTE", "START_SHARE_DOWNLOAD");
+            },
+            [](UserChatViewTest &t, UserChatView *) {
+                EXPECT_EQ(t.model.topPopupName(), "AlertPopup");
+            } },
+        { "an attachment redraws the media bubbles first",
+            [](UserChatViewTest &t, UserChatView *) {
+                t.model.addEventListener(QStringLiteral("RefreshChatMedia"), &t.mediaOwner,
+                    [&t](const AppModelEvent &) { ++t.mediaRefreshes; });
+                OptionDataClass d;
+                d.Action = "SHOW_ATTACHMENT_ITEM";
+                d.Mode = "VOICE";
+                d.FileName = "none.m4a";
+                TovraEvent::getInstance().broadcast(TovraEvent::TOVRA_EVENT, d);
+            },
+            [](UserChatViewTest &t, UserChatView *) { EXPECT_EQ(t.mediaRefreshes, 1); } },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.label);
@@ -457,10 +477,29 @@ TEST_F(UserChatViewTest, BusAnswersAreHandledInTableOrder)
         c.act(*this, view);
         settle();
         c.check(*this, top() ? top() : view);
+        model.clearPopups();
         if (activeName() == "UserChatView")
             stage->screens()->popScreen();
         settle();
     }
+}
+
+TEST_F(UserChatViewTest, SendButtonSendsTheTypedTextAfterItsRowIsShownLast)
+{
+    addContact(QStringLiteral("Bobby"), 1);
+    addMessages(3);
+    model.bWIFIConnected = true;
+    UserChatView *view = open(chatWith(kBob, QStringLiteral("Bobby")));
+    ASSERT_TRUE(view);
+    auto *input = view->findChild<QPlainTextEdit *>("txtMessage");
+    ASSERT_TRUE(input);
+    QTest::keyClicks(input, QStringLiteral("  see you at 9  "));
+    QTest::mouseClick(view->findChild<QPushButton *>("btnSend"), Qt::LeftButton);
+    EXPECT_EQ(input->toPlainText(), "");
+    EXPECT_EQ(texts(view), (QStringList { "m1", "m2", "m3", "see you at 9" }));
+    const QStringList sent = callsTo("GCM", "SendMessage");
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_EQ(sent.first().section('^', 5, 5), "see you at 9");
 }
 
 TEST_F(UserChatViewTest, ErrorOnTheBusOpensTheErrorDialog)
