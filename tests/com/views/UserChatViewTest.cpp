@@ -32,6 +32,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QWheelEvent>
 #include <functional>
 #include <memory>
 
@@ -596,6 +597,10 @@ TEST_F(UserChatViewTest, SixtyRowsPageTwentyFiveTwentyFiveTen)
     EXPECT_EQ(texts(view), range(11, 60));
     EXPECT_EQ(view->count(), 25);
     EXPECT_FALSE(model.loadingMoreData);
+    // The row that was at the top stays in view, below the new rows' last
+    // 60 pixels.
+    QScrollBar *bar = view->chatScroller()->verticalScrollBar();
+    EXPECT_NEAR(view->bubbles().at(25)->y() - bar->value(), 60, 10);
     view->pullPastTop();
     settle();
     EXPECT_EQ(texts(view), range(1, 60));
@@ -666,6 +671,47 @@ TEST_F(UserChatViewTest, FailedPageRequestClearsBusyAndLoadingFlag)
     ASSERT_TRUE(view);
     EXPECT_FALSE(view->isBusyShown());
     EXPECT_TRUE(view->dsplyChatArr().isEmpty());
+}
+
+TEST_F(UserChatViewTest, WheelUpAtTheTopPullsTheNextPage)
+{
+    addMessages(60);
+    UserChatView *view = open(chatWith(kBob, QStringLiteral("Bob")));
+    ASSERT_TRUE(view);
+    QWidget *viewport = view->chatScroller()->viewport();
+    QScrollBar *bar = view->chatScroller()->verticalScrollBar();
+    const auto wheelUp = [viewport] {
+        const QPointF at(viewport->width() / 2.0, viewport->height() / 2.0);
+        QWheelEvent wheel(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton,
+            Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(viewport, &wheel);
+        settle();
+    };
+    // Away from the top a wheel only scrolls.
+    ASSERT_GT(bar->value(), 200);
+    wheelUp();
+    EXPECT_EQ(view->dsplyChatArr().size(), 25);
+    bar->setValue(0);
+    wheelUp();
+    EXPECT_EQ(view->dsplyChatArr().size(), 50);
+}
+
+TEST_F(UserChatViewTest, ScrollingOutsideSelectionModeTellsTheBubbles)
+{
+    addMessages(60);
+    UserChatView *view = open(chatWith(kBob, QStringLiteral("Bob")));
+    ASSERT_TRUE(view);
+    int heard = 0;
+    model.addEventListener(
+        QStringLiteral("isScrolling"), &mediaOwner, [&heard](const AppModelEvent &) { ++heard; });
+    QScrollBar *bar = view->chatScroller()->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 20);
+    bar->setValue(10);
+    EXPECT_EQ(heard, 1);
+    model.isChatSelectionModeOn = true;
+    view->setChatSelectionOn();
+    bar->setValue(20);
+    EXPECT_EQ(heard, 1);
 }
 
 TEST_F(UserChatViewTest, ConversationThatFitsNeverPages)
