@@ -714,6 +714,39 @@ TEST_F(UserChatViewTest, ScrollingOutsideSelectionModeTellsTheBubbles)
     EXPECT_EQ(heard, 1);
 }
 
+TEST_F(UserChatViewTest, SoftKeyboardScrollsToTheEndAndClosingItClearsTheFocus)
+{
+    addContact(QStringLiteral("Bobby"), 1);
+    addMessages(40);
+    UserChatView *view = open(chatWith(kBob, QStringLiteral("Bobby")));
+    ASSERT_TRUE(view);
+    stage->setSoftKeyboardGeometryForTesting(
+        QRect(0, stage->height() * 2 / 3, stage->width(), stage->height() / 3));
+    QScrollBar *bar = view->chatScroller()->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    bar->setValue(0);
+    auto *input = view->findChild<QPlainTextEdit *>("txtMessage");
+    input->setFocus();
+    settle();
+    ASSERT_TRUE(stage->isSoftKeyboardOpen());
+    EXPECT_EQ(bar->value(), bar->maximum());
+    bar->setValue(0);
+    stage->clearKeyboardFocus();
+    settle();
+    EXPECT_FALSE(input->hasFocus());
+    EXPECT_EQ(bar->value(), bar->maximum());
+}
+
+TEST_F(UserChatViewTest, BackAreaPopsAfterALayoutPassOutsideSelectionMode)
+{
+    UserChatView *view = open(chatWith(kBob, QStringLiteral("Bob")));
+    ASSERT_TRUE(view);
+    QTest::mouseClick(view->findChild<QPushButton *>("backArea"), Qt::LeftButton);
+    EXPECT_EQ(activeName(), "UserChatView");
+    settle();
+    EXPECT_EQ(activeName(), "Homescreen");
+}
+
 TEST_F(UserChatViewTest, ConversationThatFitsNeverPages)
 {
     addMessages(3);
