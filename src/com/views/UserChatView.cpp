@@ -267,6 +267,8 @@ UserChatView::UserChatView(QWidget *parent)
     header->setSpacing(0);
     header->addWidget(m_backArea);
     header->addWidget(m_profileArea, 1);
+    // In selection mode the buttons keep to the right.
+    header->addStretch();
     header->addWidget(m_buttonRow);
 
     // Body: the wallpaper behind the list, the busy indicator over it.
