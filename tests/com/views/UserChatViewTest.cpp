@@ -94,6 +94,9 @@ OptionDataClass groupChat(const QString &title = QStringLiteral("GET_GROUP_INFO"
 class UserChatViewTest : public SocialDbFixture
 {
 public:
+    using SocialDbFixture::alertExec;
+    using SocialDbFixture::toasts;
+
     AppModel &model = AppModel::getInstance();
     std::unique_ptr<Stage> stage;
     LoopbackHttpServer server;
@@ -449,6 +452,32 @@ TEST_F(UserChatViewTest, BusAnswersAreHandledInTableOrder)
             [](UserChatViewTest &, UserChatView *v) {
                 EXPECT_EQ(texts(v), (QStringList { "m1", "m2", "new" }));
             } },
+        { "an option word goes to the actions after the focus is cleared",
+            [](UserChatViewTest &, UserChatView *v) {
+                v->findChild<QPlainTextEdit *>("txtMessage")->setFocus();
+                send("OPTION_CLICKED", "NOTE_EDIT", "View_Profile");
+                EXPECT_FALSE(v->findChild<QPlainTextEdit *>("txtMessage")->hasFocus());
+            },
+            [](UserChatViewTest &t, UserChatView *) { EXPECT_EQ(t.activeName(), "ProfileView"); } },
+        { "back in selection mode only leaves selection mode",
+            [](UserChatViewTest &t, UserChatView *v) {
+                t.model.isChatSelectionModeOn = true;
+                v->setChatSelectionOn();
+                send("BACK_CLICKED", "NOTE_EDIT");
+            },
+            [](UserChatViewTest &t, UserChatView *v) {
+                EXPECT_EQ(t.activeName(), "UserChatView");
+                EXPECT_EQ(v->viewState(), "chatSelectionOff");
+                EXPECT_TRUE(t.toasts().contains("Selection Mode Off"));
+            } },
+        { "a cleared conversation with a buddy reads the newest page again",
+            [](UserChatViewTest &t, UserChatView *) {
+                t.alertExec("DELETE FROM ShareHistory WHERE NoteTitle = 'm1'");
+                send("REFRESH_DATA", "CONVERSATION_CLEARED");
+            },
+            [](UserChatViewTest &, UserChatView *v) {
+                EXPECT_EQ(texts(v), QStringList { "m2" });
+            } },
         { "a deleted shared note asks before downloading",
             [](UserChatViewTest &, UserChatView *) {
                 send("DOWNLOAD_DELETED_SHARED_NOTE", "START_SHARE_DOWNLOAD");
@@ -479,7 +508,7 @@ TEST_F(UserChatViewTest, BusAnswersAreHandledInTableOrder)
         settle();
         c.check(*this, top() ? top() : view);
         model.clearPopups();
-        if (activeName() == "UserChatView")
+        while (activeName() != "Homescreen")
             stage->screens()->popScreen();
         settle();
     }
