@@ -646,8 +646,12 @@ ChatBubble *UserChatView::makeBubble(int index)
 void UserChatView::ShowResults_Handler(const OptionDataClass &data)
 {
     m_pageAnswered = true;
-    const auto clearLoading
-        = [this] { afterLayout([] { AppModel::getInstance().loadingMoreData = false; }); };
+    // The flag is the whole app's: it is cleared even when the screen is
+    // left before the next layout pass.
+    const auto clearLoading = [] {
+        AppModel &model = AppModel::getInstance();
+        QTimer::singleShot(0, &model, [] { AppModel::getInstance().loadingMoreData = false; });
+    };
     if (data.resultArr.isEmpty()) {
         m_bi->hide();
         clearLoading();

@@ -702,6 +702,22 @@ TEST_F(UserChatViewTest, FailedPageRequestClearsBusyAndLoadingFlag)
     EXPECT_TRUE(view->dsplyChatArr().isEmpty());
 }
 
+TEST_F(UserChatViewTest, GroupPagesByRowIdAndALeftScreenLeavesNoPageLoading)
+{
+    addGroup(QStringLiteral("Team"), QString());
+    for (int i = 0; i < 30; ++i)
+        addGroupRow("TEXT");
+    UserChatView *view = open(groupChat(QStringLiteral("Team"), QString()));
+    ASSERT_TRUE(view);
+    EXPECT_EQ(texts(view), range(6, 30));
+    view->pullPastTop();
+    EXPECT_TRUE(model.loadingMoreData);
+    EXPECT_EQ(texts(view), range(1, 30));
+    stage->screens()->popScreen();
+    settle();
+    EXPECT_FALSE(model.loadingMoreData);
+}
+
 TEST_F(UserChatViewTest, WheelUpAtTheTopPullsTheNextPage)
 {
     addMessages(60);
