@@ -278,6 +278,45 @@ TEST_F(AttachChatItemPopupTest, PicturePreviewPrefersTheMediaFolderThenTheThumbn
     }
 }
 
+TEST_F(AttachChatItemPopupTest, ItsWidthFollowsTheDeviceAndTheTurnsOfTheScreen)
+{
+    struct Case
+    {
+        const char *profile;
+        int portrait, landscape; // percent of the stage's width
+    };
+    const Case cases[] { { "phone-high", 95, 80 }, { "tablet-medium", 75, 65 } };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.profile);
+        stage.reset();
+        const DeviceProfile p = DeviceProfile::byName(c.profile);
+        ResolutionManager resolution(p);
+        model.deviceType = resolution.getDeviceType();
+        stage = std::make_unique<Stage>(p);
+        PopupStackBinding::bind(*stage);
+        stage->screens()->pushScreen([] { return new PlaceholderScreen("UserChatView"); });
+        stage->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(stage.get()));
+        QPointer<Popup_> popup = openPopup(opening("FILE", "report.pdf", 100, "report.pdf"));
+        ASSERT_TRUE(popup);
+        for (const auto orientation : { Qt::Vertical, Qt::Horizontal, Qt::Vertical }) {
+            stage->setOrientation(orientation);
+            QCoreApplication::processEvents();
+            const bool landscape = orientation == Qt::Horizontal;
+            const QSize screen = popup->parentWidget()->size();
+            EXPECT_EQ(popup->width(), screen.width() * (landscape ? c.landscape : c.portrait) / 100)
+                << landscape;
+            EXPECT_LE(popup->height(), screen.height() * (landscape ? 90 : 75) / 100);
+            EXPECT_LE(qAbs(popup->geometry().center().x() - screen.width() / 2), 1);
+            EXPECT_LE(qAbs(popup->geometry().center().y() - screen.height() / 2), 1);
+            EXPECT_LE(popup->labCard()->width(), popup->width() * 77 / 100);
+        }
+        popup->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    model.deviceType.clear();
+}
+
 // --- sending ----------------------------------------------------------------
 
 TEST_F(AttachChatItemPopupTest, EachKindUploadsThenSendsThenWritesItsRowOnAcceptance)
