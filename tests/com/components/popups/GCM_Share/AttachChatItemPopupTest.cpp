@@ -17,9 +17,11 @@
 #include "support/HomeStandIn.h"
 #include "support/SocialDbFixture.h"
 #include "ui/ScreenStack.h"
+#include "ui/SoftKeyboardEvent.h"
 #include "ui/Stage.h"
 #include "ui/UiRegistry.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -315,6 +317,24 @@ TEST_F(AttachChatItemPopupTest, ItsWidthFollowsTheDeviceAndTheTurnsOfTheScreen)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     model.deviceType.clear();
+}
+
+TEST_F(AttachChatItemPopupTest, TheKeyboardNeverMovesItAndItsClosingTakesTheFocus)
+{
+    stage->setSoftKeyboardGeometryForTesting(
+        QRect(0, stage->height() / 2, stage->width(), stage->height() / 2));
+    QApplication::setActiveWindow(stage.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(stage.get()));
+    QPointer<Popup_> popup = openPopup(opening("PICTURE", "sea.jpg"));
+    ASSERT_TRUE(popup);
+    const QRect placed = popup->geometry();
+    popup->txtComment()->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stage->isSoftKeyboardOpen(); }));
+    EXPECT_EQ(popup->geometry(), placed);
+    stage->softKeyboardNotice().dispatchEvent(
+        SoftKeyboardEvent(SoftKeyboardEvent::CLOSED, popup->txtComment(), QRect()));
+    EXPECT_FALSE(popup->txtComment()->hasFocus());
+    EXPECT_EQ(popup->geometry(), placed);
 }
 
 // --- sending ----------------------------------------------------------------
