@@ -25,7 +25,7 @@
 
 // The conversation screen as a bubble sees it: its rows, the Copy button and
 // the copy text.
-class FakeChatHost : public ChatBubbleHost
+class MediaChatHost : public ChatBubbleHost
 {
 public:
     QList<QVariantMap> rows;
@@ -146,7 +146,7 @@ protected:
     TempAppDir home;
     ScriptedNativeBridge bridge;
     StepTimer::ManualScope manualTime;
-    FakeChatHost host;
+    MediaChatHost host;
     QObject listener;
     QList<OptionDataClass> shown;
     std::unique_ptr<Stage> stage;
