@@ -14,6 +14,7 @@
 #include "ui/StageFollower.h"
 #include "ui/UiRegistry.h"
 
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -168,7 +169,9 @@ int AudioFileChatRenderer::nameWidthLimit() const
 
 void AudioFileChatRenderer::applyWidth()
 {
-    m_name->setMaximumWidth(nameWidthLimit());
+    // As wide as the line needs, up to the limit; beyond it the line wraps.
+    const int ideal = QFontMetrics(m_name->font()).horizontalAdvance(m_name->text()) + 2;
+    m_name->setFixedWidth(qMin(ideal, nameWidthLimit()));
     updateGeometry();
 }
 
