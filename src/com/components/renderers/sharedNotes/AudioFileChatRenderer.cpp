@@ -104,6 +104,8 @@ AudioFileChatRenderer::AudioFileChatRenderer(ChatBubbleHost *host, QWidget *pare
 {
     setObjectName(QStringLiteral("AudioFileChatRenderer"));
     m_body->setObjectName(QStringLiteral("fileBody"));
+    // Presses belong to the bubble (long press, taps).
+    m_body->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_name->setObjectName(QStringLiteral("nameLine"));
     m_time->setObjectName(QStringLiteral("timeLine"));
     m_download->setObjectName(QStringLiteral("downloadIcon"));
@@ -177,7 +179,12 @@ void AudioFileChatRenderer::applyWidth()
 
 void AudioFileChatRenderer::bindRow(const QVariantMap &row)
 {
-    stopWaiting();
+    // The same message bound again keeps its wait.
+    if (row.value(QStringLiteral("rowid")) != m_boundRowId
+        || text(row, "FileName") != m_boundFileName)
+        stopWaiting();
+    m_boundRowId = row.value(QStringLiteral("rowid"));
+    m_boundFileName = text(row, "FileName");
     const bool own = isOwnRow(row);
     layout()->setAlignment(m_body, own ? Qt::AlignRight : Qt::AlignLeft);
     auto *body = static_cast<Body *>(m_body);

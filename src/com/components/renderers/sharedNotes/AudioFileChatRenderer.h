@@ -56,5 +56,7 @@ private:
     QLabel *m_download;
     StageFollower *m_follower;
     QString m_kindIcon;
+    QVariant m_boundRowId;
+    QString m_boundFileName;
     quint64 m_waiting = 0;
 };

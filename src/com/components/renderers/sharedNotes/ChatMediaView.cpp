@@ -185,6 +185,8 @@ ChatMediaView::ChatMediaView(QWidget *parent)
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_badge->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_picture->setAttribute(Qt::WA_TransparentForMouseEvents);
+    // Presses belong to the bubble (long press, taps).
+    setAttribute(Qt::WA_TransparentForMouseEvents);
     m_caption->setWordWrap(true);
     const QString grey = QStringLiteral("color: #6B6868;");
     m_caption->setStyleSheet(grey);
@@ -234,7 +236,13 @@ bool ChatMediaView::safeName() const
 void ChatMediaView::bind(
     const QVariantMap &row, const QString &caption, const QString &timeLine, bool own)
 {
-    stopWaiting();
+    // The same message bound again keeps its wait and its missing thumbnail.
+    const bool sameRow = !m_row.isEmpty()
+        && m_row.value(QStringLiteral("rowid")) == row.value(QStringLiteral("rowid"))
+        && text(m_row, "FileName") == text(row, "FileName");
+    if (!sameRow)
+        stopWaiting();
+    const bool thumbWasMissing = sameRow && !m_thumbDownloaded;
     m_row = row;
     m_kind = text(row, "NotificationType");
     m_own = own;
@@ -260,6 +268,8 @@ void ChatMediaView::bind(
         // A video file is no picture: the area stays empty.
         showPicture(isVideo(m_kind) ? QString() : found.file, true);
     }
+    if (thumbWasMissing)
+        m_thumbDownloaded = false;
     setBadgeShown(m_dimmed);
 
     if (isVideo(m_kind))

@@ -3,6 +3,9 @@
 #include "clock/Clock.h"
 #include "com/components/renderers/sharedNotes/ChatMediaFixture.h"
 #include "com/components/renderers/sharedNotes/ChatMediaView.h"
+#include "com/model/icon/DDIconModel.h"
+
+#include <QLabel>
 
 namespace {
 
@@ -193,6 +196,42 @@ TEST_F(MediaChatRendererTest, ARefreshReachesOnlyTheBubbleThatWaits)
     AppModel::getInstance().dispatchEvent(QStringLiteral("RefreshChatMedia"));
     EXPECT_TRUE(other->media()->isDimmed()) << "binding decides until the next bind";
     EXPECT_TRUE(tapped->media()->isDimmed());
+}
+
+TEST_F(MediaChatRendererTest, BindingTheSameMessageAgainKeepsItsWaitAndItsMissingThumbnail)
+{
+    auto *bubble = bubbleFor<MediaChatRenderer>(media("PICTURE", "a.jpg"));
+    click(bubble);
+    closePopups();
+    put(Place::InternalThumbs, "th_a.jpg");
+    bubble->setData(host.rows.last());
+    EXPECT_TRUE(bubble->media()->isWaiting());
+    EXPECT_FALSE(bubble->media()->isThumbDownloaded()) << "once missing, always fetched too";
+    click(bubble);
+    EXPECT_EQ(topData()["Type"], "DOWNLOAD_THUMB_ALSO");
+    closePopups();
+
+    QVariantMap other = media("PICTURE", "b.jpg", { { "rowid", 9 } });
+    bubble->setData(other);
+    EXPECT_FALSE(bubble->media()->isWaiting()) << "another message waits for nothing";
+}
+
+TEST_F(MediaChatRendererTest, PlayMarkSizeByDensity)
+{
+    const DDIconModel &icons = DDIconModel::getInstance();
+    const QPair<const char *, const QImage *> cases[] { { "LOW", &icons.play240 },
+        { "MEDIUM", &icons.play160 }, { "HIGH", &icons.play160 }, { "VERY_HIGH", &icons.play320 },
+        { "VERY_VERY_HIGH", &icons.play320 } };
+    for (const auto &[density, image] : cases) {
+        SCOPED_TRACE(density);
+        AppModel::getInstance().deviceRes = density;
+        auto *bubble = bubbleFor<MediaChatRenderer>(media("VIDEO", "a.mp4"));
+        const auto *mark = bubble->media()->findChild<QLabel *>("playMark");
+        ASSERT_NE(mark, nullptr);
+        EXPECT_EQ(mark->pixmap().size(), image->size());
+        EXPECT_EQ(mark->pos(), QPoint(25, 25));
+        delete bubble;
+    }
 }
 
 TEST_F(MediaChatRendererTest, BadgeShowsTheSizeText)
