@@ -23,18 +23,9 @@
 
 namespace {
 
-constexpr quint32 kOutline = 0xB0A5A5;
-
 QString text(const QVariantMap &row, const char *column)
 {
     return row.value(QLatin1String(column)).toString();
-}
-
-QFont chatFont(int pixelSize)
-{
-    QFont font(QStringLiteral("calibri"));
-    font.setPixelSize(pixelSize);
-    return font;
 }
 
 bool isGroupRow(const QVariantMap &row)
@@ -58,7 +49,7 @@ protected:
         QPainter p(this);
         p.fillRect(rect(), QColor::fromRgb(own ? ChatBubble::OWN_COLOR : ChatBubble::BUDDY_COLOR));
         p.setOpacity(0.5);
-        p.setPen(QPen(QColor::fromRgb(kOutline), 1));
+        p.setPen(QPen(QColor::fromRgb(ChatBubble::OUTLINE_COLOR), 1));
         p.setBrush(Qt::NoBrush);
         p.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
         if (!divider)
@@ -192,8 +183,8 @@ void AudioFileChatRenderer::bindRow(const QVariantMap &row)
 
     const Sizes sizes = sizesFor(AppModel::getInstance().deviceRes);
     body->dividerWeight = sizes.divider;
-    m_name->setFont(chatFont(sizes.name));
-    m_time->setFont(chatFont(sizes.time));
+    m_name->setFont(ChatBubble::chatFont(sizes.name));
+    m_time->setFont(ChatBubble::chatFont(sizes.time));
 
     // Group voice and file rows may carry their name in Message only; the row
     // keeps it as its NoteTitle from now on (selection and forwarding read it).

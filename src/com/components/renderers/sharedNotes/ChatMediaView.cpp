@@ -37,13 +37,6 @@ QString text(const QVariantMap &row, const char *column)
     return row.value(QLatin1String(column)).toString();
 }
 
-QFont chatFont(int pixelSize)
-{
-    QFont font(QStringLiteral("calibri"));
-    font.setPixelSize(pixelSize);
-    return font;
-}
-
 bool isVideo(const QString &kind)
 {
     return kind == QLatin1String("VIDEO");
@@ -254,9 +247,9 @@ void ChatMediaView::bind(
 
     const QString density = AppModel::getInstance().deviceRes;
     const Fonts fonts = fontsFor(density);
-    m_caption->setFont(chatFont(fonts.caption));
-    m_time->setFont(chatFont(fonts.time));
-    m_badgeText->setFont(chatFont(fonts.badge));
+    m_caption->setFont(ChatBubble::chatFont(fonts.caption));
+    m_time->setFont(ChatBubble::chatFont(fonts.time));
+    m_badgeText->setFont(ChatBubble::chatFont(fonts.badge));
     m_badgeIcon->setPixmap(QPixmap::fromImage(CardIconModel::getInstance().getIcon("Download")));
     m_badgeText->setText(sizeText(row.value(QStringLiteral("FileSize")).toLongLong()));
 

@@ -79,7 +79,7 @@ TEST_F(GroupMediaRendererTest, CopyTextIsTheMessageOrTheKind)
     click(titled);
     click(untitled);
     EXPECT_EQ(host.copyText, "PICTURE");
-    EXPECT_TRUE(host.copyShown);
+    EXPECT_EQ(host.copyShown, true);
     EXPECT_EQ(top(), nullptr);
     EXPECT_TRUE(shown.isEmpty());
 }

@@ -179,17 +179,17 @@ TEST_F(AudioFileChatRendererTest, SelectionCopiesTheTitleOrAGroupMessageAndOpens
 
     click(bubble); // deselects the clip: the text row is the one left
     EXPECT_EQ(host.copyText, "Hi all");
-    EXPECT_TRUE(host.copyShown);
+    EXPECT_EQ(host.copyShown, true);
     click(bubble);
     EXPECT_EQ(host.copyText, "") << "two selected";
-    EXPECT_FALSE(host.copyShown);
+    EXPECT_EQ(host.copyShown, false);
 
     host.rows[0]["isSelected"] = false;
     click(bubble);
     EXPECT_EQ(host.copyText, "");
     click(bubble);
     EXPECT_EQ(host.copyText, "Memo");
-    EXPECT_TRUE(host.copyShown);
+    EXPECT_EQ(host.copyShown, true);
     EXPECT_EQ(top(), nullptr);
     EXPECT_TRUE(shown.isEmpty());
     EXPECT_FALSE(bubble->isWaiting());

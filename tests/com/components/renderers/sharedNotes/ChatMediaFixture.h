@@ -8,6 +8,7 @@
 #include "com/model/Class/OptionDataClass.h"
 #include "native/ScriptedNativeBridge.h"
 #include "storage/StorageLocations.h"
+#include "support/FakeChatHost.h"
 #include "support/TempAppDir.h"
 #include "ui/PopupManager.h"
 #include "ui/Screen.h"
@@ -22,27 +23,6 @@
 #include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
-
-// The conversation screen as a bubble sees it: its rows, the Copy button and
-// the copy text.
-class MediaChatHost : public ChatBubbleHost
-{
-public:
-    QList<QVariantMap> rows;
-    bool group = false;
-    bool selectionOn = false;
-    QString copyText;
-    bool copyShown = false;
-    QWidget *owner = nullptr;
-
-    QList<QVariantMap> &chatRows() override { return rows; }
-    bool isGroupChat() const override { return group; }
-    void setChatSelectionOn() override { selectionOn = true; }
-    QString selectedChatText() const override { return copyText; }
-    void setSelectedChatText(const QString &text) override { copyText = text; }
-    void setCopyButtonShown(bool shown) override { copyShown = shown; }
-    QWidget *popupOwner() override { return owner; }
-};
 
 // A phone stage with a chat screen placeholder, temporary storage, the
 // native test double, manual press time, and the bus's show requests kept.
@@ -146,7 +126,7 @@ protected:
     TempAppDir home;
     ScriptedNativeBridge bridge;
     StepTimer::ManualScope manualTime;
-    MediaChatHost host;
+    FakeChatHost host;
     QObject listener;
     QList<OptionDataClass> shown;
     std::unique_ptr<Stage> stage;

@@ -295,14 +295,14 @@ TEST_F(MediaChatRendererTest, SelectionTapsSelectAndCopyCaptionOrKind)
     click(untitled);
     EXPECT_TRUE(host.rows[0]["isSelected"].toBool());
     EXPECT_EQ(host.copyText, "VIDEO");
-    EXPECT_TRUE(host.copyShown);
+    EXPECT_EQ(host.copyShown, true);
 
     click(titled);
-    EXPECT_FALSE(host.copyShown) << "two selected rows hide Copy";
+    EXPECT_EQ(host.copyShown, false) << "two selected rows hide Copy";
     EXPECT_EQ(host.copyText, "");
     click(untitled);
     EXPECT_EQ(host.copyText, "Cat");
-    EXPECT_TRUE(host.copyShown);
+    EXPECT_EQ(host.copyShown, true);
 
     EXPECT_EQ(top(), nullptr) << "selecting never downloads";
     EXPECT_TRUE(shown.isEmpty()) << "nor shows";
