@@ -186,9 +186,9 @@ void column(Stage &s, QList<QVariantMap> (*rows)(), bool group)
     model.gcmRegisteredEmailID = QString::fromLatin1(ME);
     model.isChatSelectionModeOn = false;
     const QList<QVariantMap> list = rows();
-    // Built at once: the files are looked up while the folders exist.
-    auto *screen = new BubbleColumn(list, group);
-    s.screens()->pushScreen([screen] { return screen; });
+    // The stack builds the screen at once: its bubbles look their files up
+    // while the folders exist.
+    s.screens()->pushScreen([list, group] { return new BubbleColumn(list, group); });
 }
 
 QList<QVariantMap> oneToOneMedia()

@@ -76,11 +76,14 @@ public:
 protected:
     void paintEvent(QPaintEvent *) override
     {
-        if (image.isNull())
-            return;
         QPainter p(this);
-        p.setRenderHint(QPainter::SmoothPixmapTransform);
         p.setOpacity(opacity);
+        if (image.isNull()) {
+            // Nothing on the device yet: a quiet frame under the badge.
+            p.fillRect(rect(), QColor(0xD9D9D9));
+            return;
+        }
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
         const QSize scaled = image.size().scaled(size(), Qt::KeepAspectRatioByExpanding);
         const QRect target((width() - scaled.width()) / 2, (height() - scaled.height()) / 2,
             scaled.width(), scaled.height());
