@@ -9,7 +9,9 @@ class StageFollower;
 // a download icon while the file is not on the device.
 //
 // A FileName that is not one safe base name counts as missing, and a tap on
-// it opens nothing.
+// it opens nothing. The "RefreshChatMedia" after a tap on the download icon
+// ends the wait; the icon goes only when the file is now on the device, so a
+// failed or cancelled download keeps the icon and its tap.
 class AudioFileChatRenderer : public ChatBubble
 {
     Q_OBJECT

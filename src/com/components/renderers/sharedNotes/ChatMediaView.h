@@ -22,6 +22,12 @@ class StageFollower;
 // A FileName that is not one safe base name counts as nothing on the
 // device, and a tap on it opens nothing: no name from a row reaches a
 // download.
+//
+// A tap on a dimmed body waits for the screen's "RefreshChatMedia", which
+// comes whenever any item of the chat is shown. The refresh always ends the
+// wait, but undims only when the file itself is now on the device: after a
+// failed or cancelled download the body stays dimmed and a tap downloads
+// again.
 class ChatMediaView : public QWidget
 {
     Q_OBJECT
