@@ -164,6 +164,15 @@ TEST_F(AudioFileChatRendererTest, GroupRowsTakeTheirNameFromMessageAndNameTheSen
     EXPECT_EQ(own->timeLine(), "at 3:07 pm");
     EXPECT_GT(
         own->findChild<QWidget *>("fileBody")->x(), buddy->findChild<QWidget *>("fileBody")->x());
+
+    // Stored as "FILES", handed over as "FILE": opened like any file.
+    put(Place::InternalMedia, "v.m4a");
+    own->setData(host.rows[1]);
+    EXPECT_EQ(own->kindIcon(), "Card_Attach_Black");
+    click(own);
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0].Mode, "FILE");
+    EXPECT_EQ(shown[0].FileName, "v.m4a");
 }
 
 TEST_F(AudioFileChatRendererTest, SelectionCopiesTheTitleOrAGroupMessageAndOpensNothing)

@@ -1,6 +1,8 @@
 #include "com/components/renderers/sharedNotes/MediaChatRenderer.h"
 
 #include "clock/Clock.h"
+#include "com/components/renderers/GroupChat/GroupMediaRenderer.h"
+#include "com/components/renderers/sharedNotes/AudioFileChatRenderer.h"
 #include "com/components/renderers/sharedNotes/ChatMediaFixture.h"
 #include "com/components/renderers/sharedNotes/ChatMediaView.h"
 #include "com/model/icon/DDIconModel.h"
@@ -307,6 +309,35 @@ TEST_F(MediaChatRendererTest, SelectionTapsSelectAndCopyCaptionOrKind)
     EXPECT_EQ(top(), nullptr) << "selecting never downloads";
     EXPECT_TRUE(shown.isEmpty()) << "nor shows";
     EXPECT_FALSE(untitled->media()->isWaiting());
+}
+
+// The bodies lie over almost all of a bubble: a press on them is the
+// bubble's press.
+TEST_F(MediaChatRendererTest, AHeldBodyTurnsSelectionOnAndItsReleaseSelects)
+{
+    const QVariantMap row = media("PICTURE", "a.jpg");
+    const std::function<ChatBubble *()> makers[] {
+        [&] { return bubbleFor<MediaChatRenderer>(row); },
+        [&] { return bubbleFor<GroupMediaRenderer>(row); },
+        [&] { return bubbleFor<AudioFileChatRenderer>(media("VOICE", "v.m4a")); },
+    };
+    for (const auto &make : makers) {
+        ChatBubble *bubble = make();
+        SCOPED_TRACE(bubble->objectName().toStdString());
+        AppModel::getInstance().isChatSelectionModeOn = false;
+        host.selectionOnCalls = 0;
+        QWidget *body = bubble->childAt(bubble->rect().center());
+        EXPECT_EQ(body, nullptr) << "the body takes no presses of its own";
+        QTest::mousePress(bubble, Qt::LeftButton, {}, bubble->rect().center());
+        StepTimer::advance(999);
+        EXPECT_EQ(host.selectionOnCalls, 0);
+        StepTimer::advance(1);
+        EXPECT_EQ(host.selectionOnCalls, 1);
+        QTest::mouseRelease(bubble, Qt::LeftButton, {}, bubble->rect().center());
+        EXPECT_TRUE(bubble->row()["isSelected"].toBool());
+        EXPECT_EQ(top(), nullptr) << "the release selects, it downloads nothing";
+        delete bubble;
+    }
 }
 
 TEST_F(MediaChatRendererTest, TheBubbleFollowsTheStageWhenTurned)
