@@ -18,6 +18,7 @@
 
 #include <QGraphicsDropShadowEffect>
 #include <QGraphicsOpacityEffect>
+#include <QImageReader>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -63,6 +64,22 @@ const QImage &playMark(const QString &density)
     if (density == ResolutionManager::VERY_HIGH || density == ResolutionManager::VERY_VERY_HIGH)
         return icons.play320;
     return icons.play160;
+}
+
+// A file shown without a thumbnail may be a full-size photo: it is read no
+// larger than it needs to be to cover the area (twice over, so a turn keeps
+// it sharp).
+QImage loadCovering(const QString &path, QSize area)
+{
+    if (path.isEmpty())
+        return {};
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    const QSize full = reader.size();
+    if (full.isValid() && !area.isEmpty() && full.width() > area.width()
+        && full.height() > area.height())
+        reader.setScaledSize(full.scaled(area, Qt::KeepAspectRatioByExpanding));
+    return reader.read();
 }
 
 // The picture filling its area with its aspect kept; what overflows is cut.
@@ -224,11 +241,6 @@ ChatMediaView::~ChatMediaView()
     stopWaiting();
 }
 
-bool ChatMediaView::safeName() const
-{
-    return MediaFolder::isSafeName(text(m_row, "FileName"));
-}
-
 void ChatMediaView::bind(
     const QVariantMap &row, const QString &caption, const QString &timeLine, bool own)
 {
@@ -278,10 +290,9 @@ void ChatMediaView::bind(
 void ChatMediaView::showPicture(const QString &path, bool dimmed)
 {
     m_shownPath = path;
-    m_image = path.isEmpty() ? QImage() : QImage(path);
     m_dimmed = dimmed;
     auto *area = static_cast<PictureArea *>(m_picture);
-    area->image = m_image;
+    area->image = loadCovering(path, m_area * 2);
     area->opacity = dimmed ? kDimOpacity : 1.0;
     area->update();
 }

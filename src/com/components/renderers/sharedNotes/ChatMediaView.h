@@ -2,7 +2,6 @@
 
 #include "events/EventDispatcher.h"
 
-#include <QImage>
 #include <QLatin1StringView>
 #include <QMargins>
 #include <QSize>
@@ -101,7 +100,6 @@ private:
     void placeOverlays();
     void refreshChatMedia();
     void stopWaiting();
-    bool safeName() const;
 
     QVariantMap m_row;
     QString m_kind;
@@ -109,7 +107,6 @@ private:
     bool m_thumbDownloaded = true;
     bool m_dimmed = false;
     QString m_shownPath;
-    QImage m_image;
     QSize m_area;
 
     QWidget *m_picture;
