@@ -15,7 +15,9 @@
 #include "ui/UiRegistry.h"
 
 #include <QFontMetricsF>
+#include <QScrollArea>
 #include <QTest>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -219,6 +221,39 @@ TEST_F(ChatRendererTest, WrappedTextFitsTheWidestMessageAtEveryDensity)
         // Narrower, it wraps more and grows.
         EXPECT_GT(b->heightForWidth(300), b->heightForWidth(480));
         delete b;
+    }
+}
+
+TEST_F(ChatRendererTest, InAScrolledColumnEachBubbleGetsTheHeightItsTextNeeds)
+{
+    // As the chat screen holds them: a column in a scroll area.
+    QScrollArea area(stage->screens()->activeScreen());
+    area.setWidgetResizable(true);
+    auto *column = new QWidget;
+    auto *layout = new QVBoxLayout(column);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    const QString longText = QString(u"word "_s).repeated(60);
+    QList<ChatRenderer *> shown;
+    for (const QString &text : { u"short"_s, longText, u"also short"_s }) {
+        auto *b = new ChatRenderer(&host, column);
+        b->setData(chatRow(shown.size() + 1, "MESSAGE", "RECEIVED", text));
+        layout->addWidget(b);
+        shown << b;
+    }
+    layout->addStretch(1);
+    area.setWidget(column);
+    for (const int width : { 480, 300 }) {
+        SCOPED_TRACE(width);
+        area.setGeometry(0, 0, width, 800);
+        area.show();
+        QCoreApplication::processEvents();
+        for (ChatRenderer *b : shown) {
+            EXPECT_EQ(b->width(), area.viewport()->width());
+            EXPECT_EQ(b->height(), b->heightForWidth(b->width()));
+        }
+        EXPECT_GT(shown[1]->height(), 3 * shown[0]->height());
+        EXPECT_EQ(shown[2]->y(), shown[1]->y() + shown[1]->height());
     }
 }
 
