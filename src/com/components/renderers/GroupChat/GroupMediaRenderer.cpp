@@ -20,7 +20,7 @@ GroupMediaRenderer::~GroupMediaRenderer() = default;
 void GroupMediaRenderer::bindRow(const QVariantMap &row)
 {
     const bool own = isOwnRow(row);
-    layout()->setAlignment(m_media, own ? Qt::AlignRight : Qt::AlignLeft);
+    ChatMediaView::placeOnSide(static_cast<QHBoxLayout *>(layout()), own);
     m_media->bind(row, row.value(QStringLiteral("Message")).toString(),
         ChatMediaView::senderTimeLine(row, own), own);
 }

@@ -177,7 +177,7 @@ void AudioFileChatRenderer::bindRow(const QVariantMap &row)
     m_boundRowId = row.value(QStringLiteral("rowid"));
     m_boundFileName = text(row, "FileName");
     const bool own = isOwnRow(row);
-    layout()->setAlignment(m_body, own ? Qt::AlignRight : Qt::AlignLeft);
+    ChatMediaView::placeOnSide(static_cast<QHBoxLayout *>(layout()), own);
     auto *body = static_cast<Body *>(m_body);
     body->own = own;
 

@@ -18,6 +18,7 @@
 
 #include <QGraphicsDropShadowEffect>
 #include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
 #include <QImageReader>
 #include <QLabel>
 #include <QPainter>
@@ -162,6 +163,15 @@ ChatMediaView::Lookup ChatMediaView::lookUp(const QString &kind, const QString &
         ? MediaFolder::existingFileIn(StorageLocations::externalMediaFolder(), fileName)
         : MediaFolder::find(fileName);
     return found;
+}
+
+void ChatMediaView::placeOnSide(QHBoxLayout *row, bool own)
+{
+    for (int i = row->count() - 1; i >= 0; --i) {
+        if (row->itemAt(i)->spacerItem())
+            delete row->takeAt(i);
+    }
+    row->insertStretch(own ? 0 : row->count(), 1);
 }
 
 QString ChatMediaView::senderTimeLine(const QVariantMap &row, bool own)

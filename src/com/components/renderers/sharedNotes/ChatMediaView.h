@@ -9,6 +9,7 @@
 #include <QVariantMap>
 #include <QWidget>
 
+class QHBoxLayout;
 class QLabel;
 class StageFollower;
 
@@ -38,6 +39,10 @@ public:
 
     // Around the body in its row: the space above and below, and off the sides.
     static constexpr QMargins ROW_MARGINS { 10, 8, 10, 8 };
+
+    // The body on the right (own) or the left of its row. A stretch, not an
+    // alignment, pushes it over, so wrapped lines still give it their height.
+    static void placeOnSide(QHBoxLayout *row, bool own);
 
     // A group buddy's time line begins with the sender: "Ann - at 3:07 pm".
     static QString senderTimeLine(const QVariantMap &row, bool own);

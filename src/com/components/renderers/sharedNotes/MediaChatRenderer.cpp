@@ -20,7 +20,7 @@ MediaChatRenderer::~MediaChatRenderer() = default;
 void MediaChatRenderer::bindRow(const QVariantMap &row)
 {
     const bool own = isOwnRow(row);
-    layout()->setAlignment(m_media, own ? Qt::AlignRight : Qt::AlignLeft);
+    ChatMediaView::placeOnSide(static_cast<QHBoxLayout *>(layout()), own);
     m_media->bind(row, row.value(QStringLiteral("NoteTitle")).toString(),
         timeText(row.value(QStringLiteral("SharedDateTime"))), own);
 }

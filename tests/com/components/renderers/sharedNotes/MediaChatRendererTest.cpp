@@ -8,6 +8,8 @@
 #include "com/model/icon/DDIconModel.h"
 
 #include <QLabel>
+#include <QScrollArea>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -337,6 +339,56 @@ TEST_F(MediaChatRendererTest, AHeldBodyTurnsSelectionOnAndItsReleaseSelects)
         EXPECT_TRUE(bubble->row()["isSelected"].toBool());
         EXPECT_EQ(top(), nullptr) << "the release selects, it downloads nothing";
         delete bubble;
+    }
+}
+
+TEST_F(MediaChatRendererTest, InAScrolledColumnWrappedLinesAreNeverCut)
+{
+    // As the chat screen holds its bubbles: a column in a scroll area.
+    QScrollArea area(stage->screens()->activeScreen());
+    area.setWidgetResizable(true);
+    auto *column = new QWidget;
+    auto *layout = new QVBoxLayout(column);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    const QString words = QStringLiteral("word ").repeated(40);
+    struct Case
+    {
+        ChatBubble *bubble;
+        const char *label;
+    };
+    const auto add = [&](ChatBubble *bubble, QVariantMap row, const char *label) {
+        row.insert("rowid", host.rows.size() + 1);
+        host.rows.append(row);
+        bubble->setData(row);
+        layout->addWidget(bubble);
+        return Case { bubble, label };
+    };
+    const Case cases[] {
+        add(new MediaChatRenderer(&host, column),
+            media("PICTURE", "a.jpg", { { "NoteTitle", words }, { "ShareType", "SHARED" } }),
+            "caption"),
+        add(new AudioFileChatRenderer(&host, column),
+            media("FILE", "f.pdf", { { "NoteTitle", words } }), "nameLine"),
+        add(new AudioFileChatRenderer(&host, column),
+            media("FILE", "f.pdf", { { "NoteTitle", words }, { "ShareType", "SHARED" } }),
+            "nameLine"),
+    };
+    layout->addStretch(1);
+    area.setWidget(column);
+    area.setGeometry(0, 0, stage->width(), 800);
+    area.show();
+    QCoreApplication::processEvents();
+
+    int y = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.bubble->objectName().toStdString() + (c.bubble->isOwn() ? " own" : ""));
+        const auto *label = c.bubble->findChild<QLabel *>(c.label);
+        ASSERT_NE(label, nullptr);
+        EXPECT_GE(label->height(), label->heightForWidth(label->width()));
+        EXPECT_GT(label->height(), 2 * label->fontMetrics().height()) << "wrapped";
+        EXPECT_EQ(c.bubble->y(), y);
+        y += c.bubble->height();
     }
 }
 
