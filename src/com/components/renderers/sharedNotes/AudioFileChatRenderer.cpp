@@ -9,6 +9,7 @@
 #include "com/model/ResolutionManager.h"
 #include "com/model/icon/CardIconModel.h"
 #include "com/utils/MediaFolder.h"
+#include "com/utils/share/FileTransferProtocol.h"
 #include "ui/Popup.h"
 #include "ui/Stage.h"
 #include "ui/StageFollower.h"
@@ -81,7 +82,8 @@ AudioFileChatRenderer::Sizes AudioFileChatRenderer::sizesFor(const QString &dens
 
 QString AudioFileChatRenderer::nameLineFor(const QString &title, qint64 bytes)
 {
-    return title + QLatin1String(" ( ") + ChatMediaView::sizeText(bytes) + QLatin1String(" ) ");
+    return title + QLatin1String(" ( ") + FileTransferProtocol::sizeText(bytes)
+        + QLatin1String(" ) ");
 }
 
 AudioFileChatRenderer::AudioFileChatRenderer(ChatBubbleHost *host, QWidget *parent)

@@ -180,15 +180,6 @@ QString ChatMediaView::senderTimeLine(const QVariantMap &row, bool own)
     return own ? time : text(row, "SentByName") + QLatin1String(" - ") + time;
 }
 
-QString ChatMediaView::sizeText(qint64 bytes)
-{
-    // The one rule gives " (n unit)"; the bubbles show it bare.
-    QString size = FileTransferProtocol::sizePart(bytes);
-    if (size.startsWith(QLatin1String(" (")) && size.endsWith(u')'))
-        size = size.mid(2, size.size() - 3);
-    return size;
-}
-
 ChatMediaView::ChatMediaView(QWidget *parent)
     : QWidget(parent)
     , m_picture(new PictureArea(this))
@@ -276,7 +267,8 @@ void ChatMediaView::bind(
     m_time->setFont(ChatBubble::chatFont(fonts.time));
     m_badgeText->setFont(ChatBubble::chatFont(fonts.badge));
     m_badgeIcon->setPixmap(QPixmap::fromImage(CardIconModel::getInstance().getIcon("Download")));
-    m_badgeText->setText(sizeText(row.value(QStringLiteral("FileSize")).toLongLong()));
+    m_badgeText->setText(
+        FileTransferProtocol::sizeText(row.value(QStringLiteral("FileSize")).toLongLong()));
 
     const Lookup found = lookUp(m_kind, text(row, "FileName"));
     if (!found.thumbnail.isEmpty()) {

@@ -68,8 +68,6 @@ public:
     // file on the external root, then in application storage when a
     // thumbnail was found, on the external root only when not.
     static Lookup lookUp(const QString &kind, const QString &fileName);
-    // The size-text rule without its brackets: "1023 bytes", "1 KB", "3 MB".
-    static QString sizeText(qint64 bytes);
 
     explicit ChatMediaView(QWidget *parent = nullptr);
     ~ChatMediaView() override;
