@@ -41,6 +41,18 @@ Stage *Dropdown::stageOf(const QWidget *widget)
     return Stage::containing(widget);
 }
 
+void Dropdown::followStage(
+    QWidget *menu, QPointer<Stage> &followed, const std::function<void()> &onResize)
+{
+    Stage *stage = stageOf(menu);
+    if (!stage || stage == followed)
+        return;
+    if (followed)
+        QObject::disconnect(followed, &Stage::stageResized, menu, nullptr);
+    followed = stage;
+    QObject::connect(stage, &Stage::stageResized, menu, onResize);
+}
+
 void OrientationMemory::read(const Stage &stage)
 {
     current = QString(stage.width() > stage.height() ? LANDSCAPE : PORTRAIT);

@@ -26,6 +26,11 @@ void setIconSource(std::function<QImage(const QString &key)> source);
 // on one.
 Stage *stageOf(const QWidget *widget);
 
+// Has onResize run on every resize of the stage the menu is on now, once per
+// stage: a menu moved to another stage stops following the first. followed
+// keeps the stage being followed.
+void followStage(QWidget *menu, QPointer<Stage> &followed, const std::function<void()> &onResize);
+
 } // namespace Dropdown
 
 // The orientation of the last two layout passes. A pass remembers the current

@@ -237,13 +237,7 @@ void ChatScreenDropdownMenu::fitToContent()
 
 void ChatScreenDropdownMenu::followStage()
 {
-    Stage *stage = Dropdown::stageOf(this);
-    if (!stage || stage == m_followedStage)
-        return;
-    if (m_followedStage)
-        disconnect(m_followedStage, &Stage::stageResized, this, nullptr);
-    m_followedStage = stage;
-    connect(stage, &Stage::stageResized, this, [this] { updateLayout(); });
+    Dropdown::followStage(this, m_followedStage, [this] { updateLayout(); });
 }
 
 void ChatScreenDropdownMenu::updateLayout()
