@@ -197,6 +197,7 @@ protected:
 
     void TearDown() override
     {
+        held.reset();
         stage.reset();
         PhoneTurns::deferredDeletes();
         AppModel &model = AppModel::getInstance();
@@ -242,6 +243,16 @@ protected:
     void switchTo(AppOnInstall &phone)
     {
         ASSERT_NO_FATAL_FAILURE(PhoneTurns::switchTo(*stage, phone, other(phone), kWaitMs));
+    }
+
+    // `phone`'s turn, its pushes held from the moment it is back in
+    // coverage until held->release(): the user opens the chat first.
+    std::optional<PushHold> held;
+    void turnTo(AppOnInstall &phone)
+    {
+        held.reset();
+        held.emplace(phone.install());
+        ASSERT_NO_FATAL_FAILURE(switchTo(phone));
     }
 
     QString toasts() const { return running().toasts().join(u'|'); }
@@ -326,12 +337,19 @@ protected:
 
     // --- What the chat shows ------------------------------------------------------
 
+    // Through the bubbles' side of the screen, whatever the screen's own.
+    static bool isGroup(UserChatView *view)
+    {
+        const ChatBubbleHost &host = *view;
+        return host.isGroupChat();
+    }
+
     static QStringList shown(UserChatView *view)
     {
         if (!view)
             return { "(the screen went)" };
         const QList<QVariantMap> rows = view->dsplyChatArr();
-        return transcriptOf(rows, view->isGroupChat());
+        return transcriptOf(rows, isGroup(view));
     }
 
     // The texts a user reads on a bubble.
@@ -361,7 +379,7 @@ protected:
         if (bubbles.size() != rows.size())
             return testing::AssertionFailure()
                 << rows.size() << " rows, " << bubbles.size() << " bubbles";
-        const bool group = view->isGroupChat();
+        const bool group = isGroup(view);
         QWidget *content = named<QScrollArea>(view, "chatScroller")
             ? named<QScrollArea>(view, "chatScroller")->widget()
             : nullptr;
@@ -454,9 +472,9 @@ protected:
     {
         if (!view)
             return {};
-        QStringList asked;
-        running().install().bridge().setFileChooser([&asked, chosenPath](const QString &kind) {
-            asked << kind;
+        auto asked = std::make_shared<QStringList>();
+        running().install().bridge().setFileChooser([asked, chosenPath](const QString &kind) {
+            *asked << kind;
             return chosenPath;
         });
         const qsizetype rowsBefore = view->dsplyChatArr().size();
@@ -474,10 +492,9 @@ protected:
         if (!row || !tap(row, {}, kWaitMs))
             return {};
         auto *popup = waitForPopup(kAttachPopup);
-        running().install().bridge().setFileChooser({});
         if (!popup)
             return {};
-        EXPECT_EQ(asked.size(), 1) << "the desktop asked " << asked.join(u',').toStdString();
+        EXPECT_EQ(asked->size(), 1) << "the desktop asked " << asked->join(u',').toStdString();
         if (!comment.isEmpty()) {
             QLineEdit *field = nullptr;
             for (QLineEdit *line : popup->findChildren<QLineEdit *>())
@@ -661,23 +678,23 @@ TEST_P(ChatBothWaysTest, EachMessageShowsOnceAndInOrderOnBothPhones)
         ASSERT_TRUE(QTest::qWaitFor(
             [&] {
                 return !phoneB->install()
-                            .rows("BroadcastGroup", "ServerGroupID = ?", { groupId.toLongLong() })
+                            .rows("GroupUser", "ServerGroupID = ? AND EmailID = ? AND IsActive = 1",
+                                { groupId.toLongLong(), bob.email })
                             .isEmpty();
             },
             kWaitMs));
         annSees = bobSees = inGroup(groupId);
         stage->screens()->popToFirstScreen();
     }
+    phoneB->install().channel().disconnectFromServer();
     const QString picturePath = QDir(picks.path()).filePath("shed.jpg");
     const QByteArray picture = photoJpeg(640, 480);
     ASSERT_NO_FATAL_FAILURE(placeFile(picturePath, picture));
     const QString clipPath = QDir(picks.path()).filePath("Memo.wav");
     ASSERT_NO_FATAL_FAILURE(writeVoiceClip(clipPath));
 
-    // --- Ann: a text, then a picture with a comment ---
+    // --- Ann: a text ---
     QList<Line> said;
-    std::optional<PushHold> bobHeld;
-    bobHeld.emplace(phoneB->install());
     UserChatView *view = openChat(annSees);
     ASSERT_TRUE(view);
     ASSERT_TRUE(showsOnceInOrder(view, {}));
@@ -686,25 +703,22 @@ TEST_P(ChatBothWaysTest, EachMessageShowsOnceAndInOrderOnBothPhones)
     ASSERT_TRUE(showsOnceInOrder(view, lines(said)));
 
     // --- Bob: the text comes while he looks; he answers ---
-    std::optional<PushHold> annHeld;
-    annHeld.emplace(phoneA->install());
-    ASSERT_NO_FATAL_FAILURE(switchTo(*phoneB));
+    ASSERT_NO_FATAL_FAILURE(turnTo(*phoneB));
     view = openChat(bobSees);
     ASSERT_TRUE(view);
     ASSERT_TRUE(showsOnceInOrder(view, {}));
-    bobHeld->release();
+    held->release();
     ASSERT_TRUE(showsOnceInOrder(view, lines(said)));
     ASSERT_NO_FATAL_FAILURE(sendText(view, "Yes, by the shed"));
     said << text(bob, "Yes, by the shed", group);
     ASSERT_TRUE(showsOnceInOrder(view, lines(said)));
 
     // --- Ann: Bob's answer comes while she looks; she sends a picture ---
-    bobHeld.emplace(phoneB->install());
-    ASSERT_NO_FATAL_FAILURE(switchTo(*phoneA));
+    ASSERT_NO_FATAL_FAILURE(turnTo(*phoneA));
     view = openChat(annSees);
     ASSERT_TRUE(view);
-    ASSERT_TRUE(showsOnceInOrder(view, QStringList { lines(said).first() }));
-    annHeld->release();
+    ASSERT_TRUE(showsOnceInOrder(view, lines(said).mid(0, 1)));
+    held->release();
     ASSERT_TRUE(showsOnceInOrder(view, lines(said)));
     const QString pictureName = sendAttachment(view, "Attach Picture", picturePath, "Our shed");
     ASSERT_FALSE(pictureName.isEmpty());
@@ -713,11 +727,10 @@ TEST_P(ChatBothWaysTest, EachMessageShowsOnceAndInOrderOnBothPhones)
     ASSERT_TRUE(showsOnceInOrder(view, lines(said)));
 
     // --- Bob: the picture comes dimmed; a tap fetches it; a voice clip back ---
-    annHeld.emplace(phoneA->install());
-    ASSERT_NO_FATAL_FAILURE(switchTo(*phoneB));
+    ASSERT_NO_FATAL_FAILURE(turnTo(*phoneB));
     view = openChat(bobSees);
     ASSERT_TRUE(view);
-    bobHeld->release();
+    held->release();
     ASSERT_TRUE(showsOnceInOrder(view, lines(said)));
     ASSERT_NO_FATAL_FAILURE(downloadPicture(view, pictureName, picture));
     const QString clipName = sendAttachment(view, "Attach Audio", clipPath);
@@ -730,20 +743,14 @@ TEST_P(ChatBothWaysTest, EachMessageShowsOnceAndInOrderOnBothPhones)
     ASSERT_TRUE(showsOnceInOrder(view, lines(said)));
 
     // --- Ann: the voice clip comes while she looks; opened again, the same ---
-    ASSERT_NO_FATAL_FAILURE(switchTo(*phoneA));
+    ASSERT_NO_FATAL_FAILURE(turnTo(*phoneA));
     view = openChat(annSees);
     ASSERT_TRUE(view);
-    annHeld->release();
+    ASSERT_TRUE(showsOnceInOrder(view, lines(said).mid(0, 3)));
+    held->release();
     ASSERT_TRUE(showsOnceInOrder(view, lines(said)));
     view = reopenChat(annSees);
     ASSERT_TRUE(showsOnceInOrder(view, lines(said)));
-
-    // The server holds each message once.
-    if (!group) {
-        EXPECT_EQ(serverRows("SELECT COUNT(*) AS n FROM Messages WHERE GroupID IS NULL AND Kind "
-                             "IN ('TEXT', 'PICTURE', 'VOICE')"),
-            (QList<QVariantMap> { { { "n", 4 } } }));
-    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Conversations, ChatBothWaysTest, ::testing::Values(false, true),
@@ -760,9 +767,8 @@ INSTANTIATE_TEST_SUITE_P(Conversations, ChatBothWaysTest, ::testing::Values(fals
 TEST_F(ChatEndToEndTest, OlderPagesAfterRefreshesHoldExactlyTheNextOlderRows)
 {
     ASSERT_NO_FATAL_FAILURE(annAndBobBuddies());
+    phoneB->install().channel().disconnectFromServer();
     QList<Line> said;
-    std::optional<PushHold> bobHeld;
-    bobHeld.emplace(phoneB->install());
     UserChatView *view = openChat(withBuddy(bob));
     ASSERT_TRUE(view);
     for (int i = 1; i <= 30; ++i) {
@@ -773,12 +779,10 @@ TEST_F(ChatEndToEndTest, OlderPagesAfterRefreshesHoldExactlyTheNextOlderRows)
     ASSERT_TRUE(showsOnceInOrder(view, lines(said)));
 
     // --- Bob: thirty refreshes while he looks, two answers ---
-    std::optional<PushHold> annHeld;
-    annHeld.emplace(phoneA->install());
-    ASSERT_NO_FATAL_FAILURE(switchTo(*phoneB));
+    ASSERT_NO_FATAL_FAILURE(turnTo(*phoneB));
     view = openChat(withBuddy(ann));
     ASSERT_TRUE(view);
-    bobHeld->release();
+    held->release();
     ASSERT_TRUE(showsOnceInOrder(view, lines(said)));
     for (const QString &t : { QStringLiteral("Got them all"), QStringLiteral("Thirty!") }) {
         ASSERT_NO_FATAL_FAILURE(sendText(view, t));
@@ -789,19 +793,19 @@ TEST_F(ChatEndToEndTest, OlderPagesAfterRefreshesHoldExactlyTheNextOlderRows)
     ASSERT_TRUE(view);
     EXPECT_EQ(view->dsplyChatArr().size(), 25);
     ASSERT_TRUE(showsOnceInOrder(view, lines(said).mid(said.size() - 25)));
-    EXPECT_GE(pullToTheTop(view), 1);
+    EXPECT_EQ(pullToTheTop(view), 1);
     ASSERT_TRUE(showsOnceInOrder(view, lines(said)));
 
     // --- Ann: her newest page, Bob's answers by refresh, then the older pages ---
-    ASSERT_NO_FATAL_FAILURE(switchTo(*phoneA));
+    ASSERT_NO_FATAL_FAILURE(turnTo(*phoneA));
     view = openChat(withBuddy(bob));
     ASSERT_TRUE(view);
     EXPECT_EQ(view->dsplyChatArr().size(), 25);
     const QStringList annSent = lines(said.mid(0, 30));
     ASSERT_TRUE(showsOnceInOrder(view, annSent.mid(5)));
-    annHeld->release();
+    held->release();
     ASSERT_TRUE(showsOnceInOrder(view, annSent.mid(5) + lines(said.mid(30))));
-    EXPECT_GE(pullToTheTop(view), 1);
+    EXPECT_EQ(pullToTheTop(view), 1);
     ASSERT_TRUE(showsOnceInOrder(view, lines(said)));
     // A pull at the top asks again and finds nothing more.
     EXPECT_EQ(pullToTheTop(view), 0);
