@@ -27,7 +27,9 @@
 #include "com/components/renderers/GroupChat/GroupMediaRenderer.h"
 #include "com/components/renderers/MenuOptionRenderer.h"
 #include "com/components/renderers/sharedNotes/AudioFileChatRenderer.h"
+#include "com/components/renderers/sharedNotes/ChatMediaView.h"
 #include "com/components/renderers/sharedNotes/ChatRenderer.h"
+#include "com/components/renderers/sharedNotes/ChatTextBubble.h"
 #include "com/components/renderers/sharedNotes/ContactsRenderer.h"
 #include "com/components/renderers/sharedNotes/MediaChatRenderer.h"
 #include "com/model/AppModel.h"
@@ -59,11 +61,11 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFileInfo>
-#include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTest>
@@ -352,9 +354,29 @@ protected:
         return transcriptOf(rows, isGroup(view));
     }
 
-    // The texts a user reads on a bubble.
+    static ChatMediaView *mediaOf(QWidget *bubble)
+    {
+        if (auto *one = qobject_cast<MediaChatRenderer *>(bubble))
+            return one->media();
+        if (auto *group = qobject_cast<GroupMediaRenderer *>(bubble))
+            return group->media();
+        return nullptr;
+    }
+
+    // The texts a user reads on a bubble: what a text bubble draws, the
+    // caption and badge of a picture, the labels of a voice clip or file.
     static QString bubbleText(QWidget *bubble)
     {
+        if (!bubble)
+            return {};
+        if (auto *textBubble = qobject_cast<ChatTextBubble *>(bubble)) {
+            const ChatTextBubble::Look look = textBubble->look();
+            return QStringList { look.heading, look.message, look.timeLine }.join(u'\n');
+        }
+        if (ChatMediaView *media = mediaOf(bubble))
+            return QStringList { media->captionText(),
+                media->hasBadge() ? media->badgeText() : QString(), media->timeLineText() }
+                .join(u'\n');
         QStringList texts;
         for (QLabel *label : bubble->findChildren<QLabel *>())
             if (label->isVisibleTo(bubble) && !label->text().isEmpty())
@@ -539,9 +561,11 @@ protected:
         ASSERT_TRUE(MediaFolder::find(fileName).isEmpty()) << "the picture is on the phone already";
         // The thumbnail came with the message.
         ASSERT_FALSE(MediaFolder::findThumbnail("th_" + fileName).isEmpty());
-        const QString badge = sizeText(row.value("FileSize").toLongLong());
-        EXPECT_TRUE(isDimmed(bubble));
-        EXPECT_TRUE(bubbleText(bubble).contains(badge)) << bubbleText(bubble).toStdString();
+        ChatMediaView *media = mediaOf(bubble);
+        ASSERT_TRUE(media) << bubble->metaObject()->className();
+        EXPECT_TRUE(media->isDimmed());
+        EXPECT_TRUE(media->hasBadge());
+        EXPECT_EQ(media->badgeText(), sizeText(row.value("FileSize").toLongLong()));
 
         named<QScrollArea>(view, "chatScroller")->ensureWidgetVisible(bubble);
         ASSERT_TRUE(tap(bubble, {}, kWaitMs));
@@ -563,23 +587,13 @@ protected:
         auto *viewer = waitForPopup<PicDisplayPopup>(QString(PicDisplayPopup::NAME));
         ASSERT_TRUE(viewer);
         EXPECT_EQ(viewer->myImage()->source().toString(), PicDisplayPopup::sourceForPath(fetched));
-        QPointer<ChatBubble> same = bubble;
+        QPointer<ChatMediaView> same = media;
         ASSERT_TRUE(same) << "the bubble went";
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !isDimmed(same); }, kWaitMs));
-        EXPECT_FALSE(bubbleText(same).contains(badge)) << bubbleText(same).toStdString();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !same->isDimmed(); }, kWaitMs));
+        EXPECT_FALSE(same->hasBadge());
         viewer->close();
         ASSERT_TRUE(QTest::qWaitFor(
             [&] { return AppModel::getInstance().topPopupName().isEmpty(); }, kWaitMs));
-    }
-
-    // The picture of a media bubble drawn at half opacity.
-    static bool isDimmed(QWidget *bubble)
-    {
-        for (QWidget *w : bubble->findChildren<QWidget *>())
-            if (auto *effect = qobject_cast<QGraphicsOpacityEffect *>(w->graphicsEffect());
-                effect && effect->isEnabled() && effect->opacity() < 0.99 && w->isVisibleTo(bubble))
-                return true;
-        return false;
     }
 
     // --- Group ------------------------------------------------------------------------
