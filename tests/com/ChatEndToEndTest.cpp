@@ -673,34 +673,53 @@ QStringList lines(const QList<Line> &list)
 
 // --- One to one and group: texts, a picture and a voice clip both ways ------------------
 
-// Ann and Bob talk by turns in one conversation: Ann a text, Bob a text; Ann
-// a picture, which Bob fetches from its bubble; Bob a voice clip.
-class ChatBothWaysTest : public ChatEndToEndTest, public ::testing::WithParamInterface<bool>
+// Each run in a one-to-one conversation and in a group of the two.
+class ChatConversationTest : public ChatEndToEndTest, public ::testing::WithParamInterface<bool>
 {
+protected:
+    bool group() const { return GetParam(); }
+    OptionDataClass annSees;
+    OptionDataClass bobSees;
+
+    // Ann and Bob buddies, in a group when the run is one; Ann's app runs
+    // and Bob's phone is out of coverage.
+    void conversation()
+    {
+        ASSERT_NO_FATAL_FAILURE(annAndBobBuddies());
+        annSees = withBuddy(bob);
+        bobSees = withBuddy(ann);
+        if (group()) {
+            const QString groupId = annMakesGroupWithBob();
+            ASSERT_FALSE(groupId.isEmpty());
+            // Bob's phone, still in coverage, stores the group it was added to.
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] {
+                    return !phoneB->install()
+                                .rows("GroupUser",
+                                    "ServerGroupID = ? AND EmailID = ? AND IsActive = 1",
+                                    { groupId.toLongLong(), bob.email })
+                                .isEmpty();
+                },
+                kWaitMs));
+            annSees = bobSees = inGroup(groupId);
+            stage->screens()->popToFirstScreen();
+        }
+        phoneB->install().channel().disconnectFromServer();
+    }
 };
 
-TEST_P(ChatBothWaysTest, EachMessageShowsOnceAndInOrderOnBothPhones)
+INSTANTIATE_TEST_SUITE_P(Conversations, ChatConversationTest, ::testing::Values(false, true),
+    [](const ::testing::TestParamInfo<bool> &info) {
+        return info.param ? std::string("Group") : std::string("OneToOne");
+    });
+
+// Ann and Bob talk by turns: Ann a text, Bob a text; Ann a picture, which Bob
+// fetches from its bubble; Bob a voice clip.
+
+TEST_P(ChatConversationTest, TextsAPictureAndAVoiceClipShowOnceAndInOrderOnBothPhones)
 {
-    const bool group = GetParam();
-    ASSERT_NO_FATAL_FAILURE(annAndBobBuddies());
-    OptionDataClass annSees = withBuddy(bob);
-    OptionDataClass bobSees = withBuddy(ann);
-    if (group) {
-        const QString groupId = annMakesGroupWithBob();
-        ASSERT_FALSE(groupId.isEmpty());
-        // Bob's phone, still in coverage, stores the group it was added to.
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] {
-                return !phoneB->install()
-                            .rows("GroupUser", "ServerGroupID = ? AND EmailID = ? AND IsActive = 1",
-                                { groupId.toLongLong(), bob.email })
-                            .isEmpty();
-            },
-            kWaitMs));
-        annSees = bobSees = inGroup(groupId);
-        stage->screens()->popToFirstScreen();
-    }
-    phoneB->install().channel().disconnectFromServer();
+    const bool group = this->group();
+    ASSERT_NO_FATAL_FAILURE(conversation());
     const QString picturePath = QDir(picks.path()).filePath("shed.jpg");
     const QByteArray picture = photoJpeg(640, 480);
     ASSERT_NO_FATAL_FAILURE(placeFile(picturePath, picture));
@@ -767,43 +786,38 @@ TEST_P(ChatBothWaysTest, EachMessageShowsOnceAndInOrderOnBothPhones)
     ASSERT_TRUE(showsOnceInOrder(view, lines(said)));
 }
 
-INSTANTIATE_TEST_SUITE_P(Conversations, ChatBothWaysTest, ::testing::Values(false, true),
-    [](const ::testing::TestParamInfo<bool> &info) {
-        return info.param ? std::string("Group") : std::string("OneToOne");
-    });
-
 // --- Older pages after refreshes ----------------------------------------------------------
 
 // Ann sends 30 short texts; they reach Bob while he looks. Bob answers twice.
 // Each phone opens the chat on its newest 25 rows; Ann's gets Bob's two
 // answers by refresh before she pulls the older pages: every page holds
 // exactly the next older rows, so each message shows once and in order.
-TEST_F(ChatEndToEndTest, OlderPagesAfterRefreshesHoldExactlyTheNextOlderRows)
+TEST_P(ChatConversationTest, OlderPagesAfterRefreshesHoldExactlyTheNextOlderRows)
 {
-    ASSERT_NO_FATAL_FAILURE(annAndBobBuddies());
-    phoneB->install().channel().disconnectFromServer();
+    const bool group = this->group();
+    ASSERT_NO_FATAL_FAILURE(conversation());
     QList<Line> said;
-    UserChatView *view = openChat(withBuddy(bob));
+    UserChatView *view = openChat(annSees);
     ASSERT_TRUE(view);
     for (int i = 1; i <= 30; ++i) {
         const QString t = QStringLiteral("Seed row %1").arg(i, 2, 10, QLatin1Char('0'));
         ASSERT_NO_FATAL_FAILURE(sendText(view, t));
-        said << text(ann, t, false);
+        said << text(ann, t, group);
     }
     ASSERT_TRUE(showsOnceInOrder(view, lines(said)));
 
     // --- Bob: thirty refreshes while he looks, two answers ---
     ASSERT_NO_FATAL_FAILURE(turnTo(*phoneB));
-    view = openChat(withBuddy(ann));
+    view = openChat(bobSees);
     ASSERT_TRUE(view);
     held->release();
     ASSERT_TRUE(showsOnceInOrder(view, lines(said)));
     for (const QString &t : { QStringLiteral("Got them all"), QStringLiteral("Thirty!") }) {
         ASSERT_NO_FATAL_FAILURE(sendText(view, t));
-        said << text(bob, t, false);
+        said << text(bob, t, group);
     }
     ASSERT_TRUE(showsOnceInOrder(view, lines(said)));
-    view = reopenChat(withBuddy(ann));
+    view = reopenChat(bobSees);
     ASSERT_TRUE(view);
     EXPECT_EQ(view->dsplyChatArr().size(), 25);
     ASSERT_TRUE(showsOnceInOrder(view, lines(said).mid(said.size() - 25)));
@@ -812,7 +826,7 @@ TEST_F(ChatEndToEndTest, OlderPagesAfterRefreshesHoldExactlyTheNextOlderRows)
 
     // --- Ann: her newest page, Bob's answers by refresh, then the older pages ---
     ASSERT_NO_FATAL_FAILURE(turnTo(*phoneA));
-    view = openChat(withBuddy(bob));
+    view = openChat(annSees);
     ASSERT_TRUE(view);
     EXPECT_EQ(view->dsplyChatArr().size(), 25);
     const QStringList annSent = lines(said.mid(0, 30));
