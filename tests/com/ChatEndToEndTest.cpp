@@ -19,7 +19,10 @@
 #include "com/components/controls/OptionDropdownMenu.h"
 #include "com/components/controls/dropdown/ChatScreenDropdownMenu.h"
 #include "com/components/popups/AlertPopup.h"
+#if __has_include("com/components/popups/GCM_Share/AttachChatItemPopup.h")
 #include "com/components/popups/GCM_Share/AttachChatItemPopup.h"
+#define TOVRA_CHAT_ATTACH_POPUP 1
+#endif
 #include "com/components/popups/GCM_Share/DownloadingServerFilesPopup.h"
 #include "com/components/popups/GCM_Share/TakeMorePopup.h"
 #include "com/components/popups/PicDisplayPopup.h"
@@ -183,7 +186,9 @@ protected:
         phoneA = std::make_unique<AppOnInstall>(net.add(), QStringLiteral("02:00:00:00:00:0a"));
         phoneB = std::make_unique<AppOnInstall>(net.add(), QStringLiteral("02:00:00:00:00:0b"));
         UserChatView::registerWithUi();
+#ifdef TOVRA_CHAT_ATTACH_POPUP
         AttachChatItemPopup::registerWithUi();
+#endif
         DownloadingServerFilesPopup::registerWithUi();
         PicDisplayPopup::registerWithUi();
         TakeMorePopup::registerWithUi();
@@ -236,7 +241,10 @@ protected:
         }
     }
 
-    AppOnInstall &running() const { return phoneA->isRunning() ? *phoneA : *phoneB; }
+    AppOnInstall &running() const
+    {
+        return phoneA->isRunning() ? *phoneA : *phoneB;
+    }
     AppOnInstall &other(AppOnInstall &phone) const
     {
         return &phone == phoneA.get() ? *phoneB : *phoneA;
@@ -257,7 +265,10 @@ protected:
         ASSERT_NO_FATAL_FAILURE(switchTo(phone));
     }
 
-    QString toasts() const { return running().toasts().join(u'|'); }
+    QString toasts() const
+    {
+        return running().toasts().join(u'|');
+    }
 
     QList<QVariantMap> serverRows(const QString &sql, const QVariantList &params = {})
     {
@@ -268,7 +279,10 @@ protected:
 
     // --- Screens ----------------------------------------------------------------
 
-    Screen *active() const { return stage->screens()->activeScreen(); }
+    Screen *active() const
+    {
+        return stage->screens()->activeScreen();
+    }
 
     testing::AssertionResult waitForScreen(const QString &name)
     {
@@ -719,6 +733,9 @@ INSTANTIATE_TEST_SUITE_P(Conversations, ChatConversationTest, ::testing::Values(
 TEST_P(ChatConversationTest, TextsAPictureAndAVoiceClipShowOnceAndInOrderOnBothPhones)
 {
     const bool group = this->group();
+#ifndef TOVRA_CHAT_ATTACH_POPUP
+    GTEST_SKIP() << "the attachment pop-up is not built yet";
+#endif
     ASSERT_NO_FATAL_FAILURE(conversation());
     const QString picturePath = QDir(picks.path()).filePath("shed.jpg");
     const QByteArray picture = photoJpeg(640, 480);
@@ -844,9 +861,9 @@ TEST_P(ChatConversationTest, OlderPagesAfterRefreshesHoldExactlyTheNextOlderRows
 
 #include <gtest/gtest.h>
 
-TEST(ChatEndToEndTest, NeedsTheChatScreenAndTheAttachmentPopup)
+TEST(ChatEndToEndTest, NeedsTheChatScreenAndItsBubbles)
 {
-    GTEST_SKIP() << "the chat screen or its attachment pop-up is not built yet";
+    GTEST_SKIP() << "the chat screen or its bubbles are not built yet";
 }
 
 #endif
