@@ -13,7 +13,8 @@
 // hear are held in the phone's channel until the chat is up.
 
 #if __has_include("com/views/UserChatView.h")                                                      \
-    && __has_include("com/components/popups/GCM_Share/AttachChatItemPopup.h")
+    && __has_include("com/components/renderers/sharedNotes/ChatTextBubble.h")                      \
+        && __has_include("com/components/renderers/sharedNotes/ChatMediaView.h")
 
 #include "com/components/controls/ButtonBar.h"
 #include "com/components/controls/OptionDropdownMenu.h"
@@ -220,25 +221,31 @@ protected:
 
     // --- Phones ----------------------------------------------------------------
 
-    // Ann and Bob, buddies, both signed in; Ann's app runs.
+    // Ann and Bob, buddies, both signed in; Ann's app runs. Ann's phone hears
+    // the acceptance (her history with Bob: the people a group is made of);
+    // Bob's sign-in pulls his new buddy.
     void annAndBobBuddies()
     {
         ServerAccounts accounts(net);
         ann = accounts.signUp("Ann Lee", "ann@example.org", "Ann-Pass-1");
         bob = accounts.signUp("Bob Stone", "bob@example.org", "Bob-Pass-2");
-        ASSERT_NO_FATAL_FAILURE(AppSignIn::signIn(*phoneB, bob));
         ASSERT_NO_FATAL_FAILURE(AppSignIn::signIn(*phoneA, ann));
         ASSERT_NO_FATAL_FAILURE(ServerAccounts::befriend(ann, bob));
-        for (AppOnInstall *phone : { phoneA.get(), phoneB.get() }) {
-            const QString other = phone == phoneA.get() ? bob.email : ann.email;
-            ASSERT_TRUE(QTest::qWaitFor(
-                [&] {
-                    return !phone->install()
-                                .rows("TOVRAContacts", "EmailID = ?", { other })
-                                .isEmpty();
-                },
-                kWaitMs));
-        }
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return !phoneA->install()
+                            .rows("TOVRAContacts", "EmailID = ?", { bob.email })
+                            .isEmpty()
+                    && !phoneA->install()
+                            .rows("ShareHistory", "FriendsEmailID = ?", { bob.email })
+                            .isEmpty();
+            },
+            kWaitMs));
+        ASSERT_NO_FATAL_FAILURE(AppSignIn::signIn(*phoneB, bob));
+        ASSERT_TRUE(settleMainConnection(kWaitMs));
+        ASSERT_FALSE(
+            phoneB->install().rows("TOVRAContacts", "EmailID = ?", { ann.email }).isEmpty());
+        ASSERT_NO_FATAL_FAILURE(AppSignIn::start(*phoneA));
     }
 
     AppOnInstall &running() const
@@ -407,7 +414,8 @@ protected:
         if (!QTest::qWaitFor([&] { return screen && shown(screen) == expected; }, kWaitMs))
             return testing::AssertionFailure()
                 << "shown:\n  " << shown(screen).join("\n  ").toStdString() << "\nexpected:\n  "
-                << expected.join("\n  ").toStdString() << "\ntoasts " << toasts().toStdString();
+                << expected.join("\n  ").toStdString() << "\ntoasts " << toasts().toStdString()
+                << "\nstored one-to-one rows " << running().install().rows("ShareHistory").size();
         // The bubbles follow once the rows are in.
         QTest::qWait(50);
         const QList<QVariantMap> rows = view->dsplyChatArr();
@@ -828,6 +836,13 @@ TEST_P(ChatConversationTest, OlderPagesAfterRefreshesHoldExactlyTheNextOlderRows
     view = openChat(bobSees);
     ASSERT_TRUE(view);
     held->release();
+    // The thirty come while he looks: the newest at the end of the list,
+    // those that came before its first refresh read the newest page a pull
+    // away.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return shown(view).value(shown(view).size() - 1) == lines(said).last(); }, kWaitMs))
+        << shown(view).join(u'|').toStdString();
+    (void)pullToTheTop(view);
     ASSERT_TRUE(showsOnceInOrder(view, lines(said)));
     for (const QString &t : { QStringLiteral("Got them all"), QStringLiteral("Thirty!") }) {
         ASSERT_NO_FATAL_FAILURE(sendText(view, t));
