@@ -6,13 +6,19 @@
 // and replayed: "ratio" is what the wrapper, the row conversion (stamps into
 // dates) and the broadcast add to SQLite's own work.
 //
-// The alert database: 50,000 ShareHistory rows over 1,000 partners (one of
+// The alert database: 100,000 ShareHistory rows over 1,000 partners (one of
 // them, the heavy one, in every tenth row; sent and received, every kind,
 // one row in 20 deleted, one received row in ten unread, the partners of
 // unfriended buddies flagged), 5,000 phone-book rows (500 addresses twice),
 // 1,000 buddies (one in 20 unfriended), 3,000 requests and invitations
 // (sent, received, invited; one in eleven declined), 200 groups of five
-// members, and one group table of 20,000 rows.
+// members, and one group table of 100,000 rows.
+//
+// The chat screen's pages by row id ("Before"): the newest page, a page in
+// the middle and the last one of the heavy partner's conversation (about 380
+// pages) and of the group (about 3,900), so their times can be set side by
+// side; and the whole pull from the newest page to the top, whose us_per_page
+// is the mean over every page of it.
 //
 //   --without_indexes  the same file without AlertSchema::indexStatements()
 //                      (the schema of earlier builds), once per benchmark
@@ -35,6 +41,7 @@
 #include <QFile>
 #include <QObject>
 #include <QTimeZone>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <cstring>
@@ -49,7 +56,7 @@ namespace {
 using BenchDatabase::Inserter;
 using BenchDatabase::run;
 
-constexpr int kHistoryRows = 50000;
+constexpr int kHistoryRows = 100000;
 constexpr int kPartners = 1000;
 constexpr int kPhoneBookRows = 5000;
 constexpr int kPhoneBookPartners = 800; // the first rows are partners' addresses
@@ -57,11 +64,12 @@ constexpr int kPhoneBookTwice = 500; // the last rows repeat addresses
 constexpr int kRequestRows = 3000;
 constexpr int kGroups = 200;
 constexpr int kMembersPerGroup = 5;
-constexpr int kGroupRows = 20000;
+constexpr int kGroupRows = 100000;
 constexpr qint64 kFirstGroup = 5001;
 constexpr int kDeepOffset = 1000;
 constexpr int kRefreshedRows = 10;
 constexpr qint64 kFirstStamp = 1700000000; // seconds since the epoch, UTC
+constexpr int kPage = ShareDAO::PAGE_SIZE;
 
 const QString kMe = QStringLiteral("me@tovra.test");
 const QString kGroupId = QString::number(kFirstGroup);
@@ -325,57 +333,160 @@ qint64 groupRefreshFrom()
     return id;
 }
 
-// What the last answer said, on either channel.
+// The visible rows of the heavy conversation and of the group, newest
+// first, as the pages below a row id take them.
+const char *const kHeavyVisible
+    = "SELECT rowid FROM ShareHistory WHERE FriendsEmailID = ? AND isDeleted = 0 "
+      "ORDER BY rowid DESC";
+const char *const kGroupVisible = "SELECT rowid FROM GRP_5001 WHERE isDeleted = 0 "
+                                  "ORDER BY rowid DESC";
+
+enum class Depth { Middle, Last };
+
+// The row id a page at that depth is read below: the oldest row of the page
+// before it.
+qint64 pageBound(const char *visible, Depth depth, const QString &bound = {})
+{
+    const std::string from = std::string("FROM (") + visible + ")";
+    const qint64 count = scalar(("SELECT count(*) " + from).c_str(), bound);
+    const qint64 pages = (count + kPage - 1) / kPage;
+    const qint64 page = depth == Depth::Middle ? pages / 2 : pages - 1;
+    const std::string at
+        = "SELECT rowid " + from + " LIMIT 1 OFFSET " + std::to_string(page * kPage - 1);
+    return scalar(at.c_str(), bound);
+}
+
+qint64 heavyBound(Depth depth)
+{
+    static const qint64 middle = pageBound(kHeavyVisible, Depth::Middle, kHeavy);
+    static const qint64 last = pageBound(kHeavyVisible, Depth::Last, kHeavy);
+    return depth == Depth::Middle ? middle : last;
+}
+
+qint64 groupBound(Depth depth)
+{
+    static const qint64 middle = pageBound(kGroupVisible, Depth::Middle);
+    static const qint64 last = pageBound(kGroupVisible, Depth::Last);
+    return depth == Depth::Middle ? middle : last;
+}
+
+// What the answers said, on either channel.
 struct Heard
 {
     int answers = 0;
     QString action;
     QString mode;
-    int rows = 0;
+    int rows = 0; // of the last answer
+    int allRows = 0; // of every answer
+    qint64 oldestRowId = 0; // the last answer's last row
 };
+
+// Every page below a row id, from the newest to the top, as the chat screen
+// pulls them: each below the oldest row of the one before, until a page is
+// empty.
+void pullToTheTop(const Heard &heard, const std::function<bool(qint64)> &pageBelow)
+{
+    qint64 before = 0;
+    while (pageBelow(before) && heard.rows > 0 && heard.oldestRowId != before)
+        before = heard.oldestRowId;
+}
 
 struct Scenario
 {
     const char *name;
-    std::function<void()> call;
+    std::function<void(const Heard &)> call;
     QLatin1StringView action;
-    int rows; // the rows the answer must carry; 0: any number but none
+    int rows; // the rows the answers must carry in all; 0: any number but none
+    bool walk = false; // many answers, the last one empty
 };
-
-// The figures the benchmarks' row counts come from.
-constexpr int kPage = ShareDAO::PAGE_SIZE;
 
 std::vector<Scenario> scenarios()
 {
     return {
-        { "RecentChats/screen", [] { ShareDAO().getRecentContactsChat(false); },
+        { "RecentChats/screen", [](const Heard &) { ShareDAO().getRecentContactsChat(false); },
             ShareDAO::GET_TOVRA_CONTACTS, 0 },
-        { "RecentChats/picker", [] { ShareDAO().getRecentContactsChat(true); },
+        { "RecentChats/picker", [](const Heard &) { ShareDAO().getRecentContactsChat(true); },
             ShareDAO::GET_TOVRA_CONTACTS, 0 },
-        { "GroupPicker", [] { GroupDAO().getRecentContactsChat(true); },
+        { "GroupPicker", [](const Heard &) { GroupDAO().getRecentContactsChat(true); },
             ShareDAO::GET_TOVRA_CONTACTS, 0 },
-        { "PhoneBook", [] { ShareDAO().getAllContacts(false); }, ShareDAO::GET_ALL_CONTACTS, 0 },
-        { "PhoneBookSearch", [] { ShareDAO().getSearchContacts(QStringLiteral("contact 12")); },
+        { "PhoneBook", [](const Heard &) { ShareDAO().getAllContacts(false); },
+            ShareDAO::GET_ALL_CONTACTS, 0 },
+        { "PhoneBookSearch",
+            [](const Heard &) { ShareDAO().getSearchContacts(QStringLiteral("contact 12")); },
             ShareDAO::GET_PHONEBOOK_CONTACTS, 0 },
-        { "Buddies", [] { ShareDAO().getTovraContacts(); }, ShareDAO::GET_TOVRA_CONTACTS,
-            kPartners },
-        { "Requests", [] { ShareDAO().getTovraRequests(); }, ShareDAO::GET_TOVRA_REQUESTS, 0 },
-        { "ChatPage/heavy/first", [] { ShareDAO().getUserChatHistory(kMe, kHeavy, 0); },
+        { "Buddies", [](const Heard &) { ShareDAO().getTovraContacts(); },
+            ShareDAO::GET_TOVRA_CONTACTS, kPartners },
+        { "Requests", [](const Heard &) { ShareDAO().getTovraRequests(); },
+            ShareDAO::GET_TOVRA_REQUESTS, 0 },
+        { "ChatPage/heavy/first",
+            [](const Heard &) { ShareDAO().getUserChatHistory(kMe, kHeavy, 0); },
             ShareDAO::GET_CHAT_HISTORY, kPage },
-        { "ChatPage/heavy/deep", [] { ShareDAO().getUserChatHistory(kMe, kHeavy, kDeepOffset); },
+        { "ChatPage/heavy/deep",
+            [](const Heard &) { ShareDAO().getUserChatHistory(kMe, kHeavy, kDeepOffset); },
             ShareDAO::GET_CHAT_HISTORY, kPage },
-        { "ChatPage/light/first", [] { ShareDAO().getUserChatHistory(kMe, kLight, 0); },
+        { "ChatPage/light/first",
+            [](const Heard &) { ShareDAO().getUserChatHistory(kMe, kLight, 0); },
             ShareDAO::GET_CHAT_HISTORY, kPage },
-        { "ChatRefresh", [] { ShareDAO().refreshUserChatHistory(kMe, kHeavy, heavyRefreshFrom()); },
+        { "ChatRefresh",
+            [](const Heard &) {
+                ShareDAO().refreshUserChatHistory(kMe, kHeavy, heavyRefreshFrom());
+            },
             ShareDAO::REFRESH_CHAT_HISTORY, kRefreshedRows },
-        { "GroupPage/first", [] { ShareDAO().getGroupChatHistory(kGroupId, 0); },
+        { "GroupPage/first", [](const Heard &) { ShareDAO().getGroupChatHistory(kGroupId, 0); },
             ShareDAO::GET_CHAT_HISTORY, kPage },
-        { "GroupPage/deep", [] { ShareDAO().getGroupChatHistory(kGroupId, kDeepOffset); },
+        { "GroupPage/deep",
+            [](const Heard &) { ShareDAO().getGroupChatHistory(kGroupId, kDeepOffset); },
             ShareDAO::GET_CHAT_HISTORY, kPage },
-        { "GroupRefresh", [] { ShareDAO().refreshGrpChatHistory(kGroupId, groupRefreshFrom()); },
+        { "GroupRefresh",
+            [](const Heard &) { ShareDAO().refreshGrpChatHistory(kGroupId, groupRefreshFrom()); },
             ShareDAO::REFRESH_CHAT_HISTORY, kRefreshedRows },
-        { "GroupUnread", [] { GroupDAO().getMsgCount(kGroupId); }, GroupDAO::GRP_CHAT_MSG_COUNT,
-            1 },
+        { "GroupUnread", [](const Heard &) { GroupDAO().getMsgCount(kGroupId); },
+            GroupDAO::GRP_CHAT_MSG_COUNT, 1 },
+        { "ChatBefore/heavy/newest",
+            [](const Heard &) { ShareDAO().getUserChatHistoryBefore(kMe, kHeavy, 0); },
+            ShareDAO::GET_CHAT_HISTORY, kPage },
+        { "ChatBefore/heavy/middle",
+            [](const Heard &) {
+                ShareDAO().getUserChatHistoryBefore(kMe, kHeavy, heavyBound(Depth::Middle));
+            },
+            ShareDAO::GET_CHAT_HISTORY, kPage },
+        { "ChatBefore/heavy/last",
+            [](const Heard &) {
+                ShareDAO().getUserChatHistoryBefore(kMe, kHeavy, heavyBound(Depth::Last));
+            },
+            ShareDAO::GET_CHAT_HISTORY, 0 },
+        { "ChatBefore/light/newest",
+            [](const Heard &) { ShareDAO().getUserChatHistoryBefore(kMe, kLight, 0); },
+            ShareDAO::GET_CHAT_HISTORY, kPage },
+        { "ChatBefore/heavy/toTheTop",
+            [](const Heard &heard) {
+                ShareDAO dao;
+                pullToTheTop(heard, [&dao](qint64 before) {
+                    return dao.getUserChatHistoryBefore(kMe, kHeavy, before);
+                });
+            },
+            ShareDAO::GET_CHAT_HISTORY, 0, true },
+        { "GroupBefore/newest",
+            [](const Heard &) { ShareDAO().getGroupChatHistoryBefore(kGroupId, 0); },
+            ShareDAO::GET_CHAT_HISTORY, kPage },
+        { "GroupBefore/middle",
+            [](const Heard &) {
+                ShareDAO().getGroupChatHistoryBefore(kGroupId, groupBound(Depth::Middle));
+            },
+            ShareDAO::GET_CHAT_HISTORY, kPage },
+        { "GroupBefore/last",
+            [](const Heard &) {
+                ShareDAO().getGroupChatHistoryBefore(kGroupId, groupBound(Depth::Last));
+            },
+            ShareDAO::GET_CHAT_HISTORY, 0 },
+        { "GroupBefore/toTheTop",
+            [](const Heard &heard) {
+                ShareDAO dao;
+                pullToTheTop(heard, [&dao](qint64 before) {
+                    return dao.getGroupChatHistoryBefore(kGroupId, before);
+                });
+            },
+            ShareDAO::GET_CHAT_HISTORY, 0, true },
     };
 }
 
@@ -389,6 +500,10 @@ void listen(QObject *owner, Heard &heard)
         heard.action = data->Action;
         heard.mode = data->Mode;
         heard.rows = int(data->resultArr.size());
+        heard.allRows += heard.rows;
+        if (!data->resultArr.isEmpty())
+            heard.oldestRowId
+                = data->resultArr.last().toMap().value(QStringLiteral("rowid")).toLongLong();
     };
     TovraEvent &bus = TovraEvent::getInstance();
     bus.addEventListener(TovraEvent::TOVRA_EVENT, owner, onAnswer);
@@ -403,19 +518,21 @@ void signIn()
     model.gcmRegisteredUserID = QStringLiteral("1");
 }
 
-// One call; the rows of its one answer, or -1 when it did not answer so.
+// One call (a walk: its calls); the rows of its answers, or -1 when it did
+// not answer so: one answer, or a walk's pages and its empty last answer.
 int once(Heard &heard, const Scenario &s)
 {
     heard = Heard {};
-    s.call();
+    s.call(heard);
     // The count's name is its Mode; every other answer names itself in
     // Action.
     const bool named = heard.action == s.action || heard.mode == s.action;
-    if (heard.answers != 1 || !named)
+    const bool answered = s.walk ? heard.answers > 1 && heard.rows == 0 : heard.answers == 1;
+    if (!answered || !named)
         return -1;
-    if (s.rows ? heard.rows != s.rows : heard.rows == 0)
+    if (s.rows ? heard.allRows != s.rows : heard.allRows == 0)
         return -1;
-    return heard.rows;
+    return heard.allRows;
 }
 
 std::vector<StatementTrace::Traced> traceOnce(Heard &heard, const Scenario &s, int *rows)
@@ -463,6 +580,12 @@ void runPair(benchmark::State &state, const Scenario &s)
                 [&] { bareOk = replay.run() >= 0 && bareOk; });
             state.counters["rows"] = rows;
             state.counters["statements"] = double(traced.size());
+            if (s.walk) {
+                // The empty answer at the top is a page request too.
+                state.counters["pages"] = heard.answers;
+                state.counters["us_per_page"]
+                    = state.counters["ours_ms"].value * 1e3 / heard.answers;
+            }
             if (!oursOk || !bareOk)
                 state.SkipWithError("a side lost its answer");
         }
@@ -488,7 +611,12 @@ int printPlans()
         int rows = 0;
         const auto traced = traceOnce(heard, s, &rows);
         std::printf("== %s (%d rows%s)\n", s.name, rows, traced.empty() ? ", no statement" : "");
+        std::vector<std::string> printed;
         for (const auto &t : traced) {
+            // A walk runs the same few statements page after page.
+            if (std::find(printed.begin(), printed.end(), t.sql) != printed.end())
+                continue;
+            printed.push_back(t.sql);
             std::printf("%s\n", t.sql.c_str());
             const std::string explain = "EXPLAIN QUERY PLAN " + t.sql;
             sqlite3_stmt *st = nullptr;

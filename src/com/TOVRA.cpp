@@ -10,6 +10,7 @@
 #include "com/components/popups/ErrorPopup.h"
 #include "com/components/popups/GCM_Share/AddContactsPopUp.h"
 #include "com/components/popups/GCM_Share/AddInviteUserPopup.h"
+#include "com/components/popups/GCM_Share/AttachChatItemPopup.h"
 #include "com/components/popups/GCM_Share/DownloadingServerFilesPopup.h"
 #include "com/components/popups/GCM_Share/DownloadingSharedNotePopup.h"
 #include "com/components/popups/GCM_Share/FindUserPopup.h"
@@ -196,6 +197,7 @@ TOVRA::TOVRA(Stage &stage, Parts parts, QObject *parent)
     AddContactsPopUp::registerWithUi();
     FindUserPopup::registerWithUi();
     DownloadingServerFilesPopup::registerWithUi();
+    AttachChatItemPopup::registerWithUi();
     NoteShareSend::installAbortHook();
     AddInviteUserPopup::registerWithUi();
     VoiceCommandRenderer::registerWithUi();

@@ -179,9 +179,66 @@ TEST_F(DesktopAttachmentPickTest, NothingUsableChosenIsNotCaptured)
         SCOPED_TRACE(path.toStdString());
         EXPECT_EQ(answer("ATTACH_FILE^CAPTURE^FN^0", path), "NOT_CAPTURED");
     }
-    EXPECT_EQ(
-        answer("ATTACH_FILE_CHAT^ATTACH_FILE_CHAT^FN^0", userFile("a.txt", "1")), "NOT_CAPTURED");
+    EXPECT_EQ(answer("ATTACH_PROFILE_PIC^ATTACH_PROFILE_PIC^FN^0", userFile("a.txt", "1")),
+        "NOT_CAPTURED");
     EXPECT_FALSE(QDir(media).exists());
+}
+
+TEST_F(DesktopAttachmentPickTest, ChatPicksAnswerWithTheirOwnWordAndSize)
+{
+    struct Case
+    {
+        QString kind;
+        QString prefix;
+        bool picture; // a thumbnail is made
+    };
+    const QList<Case> cases {
+        { "ATTACH_PICTURE_CHAT", "IMG_", true },
+        { "ATTACH_VIDEO_CHAT", "VID_", false },
+        { "ATTACH_AUDIO_CHAT", "AUD_", false },
+        { "ATTACH_FILE_CHAT", "FILE_", false },
+        { "ATTACH_CHAT_WALLPAPER", "WALL_", true },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.kind.toStdString());
+        QDir(media).removeRecursively();
+        QDir(thumbs).removeRecursively();
+        const QString chosen
+            = c.picture ? userPicture("sky.png", 480, 480) : userFile("sky.png", "12345");
+        const qint64 size = QFileInfo(chosen).size();
+        const QString stored = c.prefix + "20250609_120000.png";
+        EXPECT_EQ(answer(c.kind + "^" + c.kind + "^FN^0", chosen),
+            QStringList({ c.kind, "sky", ".png", "/" + stored, "", QString::number(size),
+                            QString::number(size) })
+                .join('@'));
+        EXPECT_EQ(contentOf(media + "/" + stored), contentOf(chosen));
+        const QString thumbnail = thumbs + "/th_" + stored;
+        EXPECT_EQ(QFile::exists(thumbnail), c.picture);
+        if (c.picture)
+            EXPECT_EQ(QImage(thumbnail).size(), QSize(240, 240));
+        EXPECT_EQ(DesktopAttachmentPick::replyWord(c.kind), c.kind);
+    }
+    // The wallpaper's chooser offers pictures.
+    EXPECT_TRUE(
+        DesktopAttachmentPick::nameFilter("ATTACH_CHAT_WALLPAPER").startsWith("Pictures ("));
+    EXPECT_TRUE(DesktopAttachmentPick::nameFilter("ATTACH_PICTURE_CHAT").startsWith("Pictures ("));
+}
+
+TEST_F(DesktopAttachmentPickTest, AChatFileOver25MiBIsRefusedWithoutCopying)
+{
+    ASSERT_EQ(DesktopAttachmentPick::CHAT_SIZE_LIMIT, 25 * 1048576);
+    const QString chosen = picked.filePath("movie.mp4");
+    QFile file(chosen);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(file.resize(DesktopAttachmentPick::CHAT_SIZE_LIMIT));
+    file.close();
+
+    const QString request = "ATTACH_VIDEO_CHAT^ATTACH_VIDEO_CHAT^FN^0";
+    EXPECT_EQ(answer(request, chosen).section('@', 2, 2), ".mp4");
+    ASSERT_TRUE(QFile::resize(chosen, DesktopAttachmentPick::CHAT_SIZE_LIMIT + 1));
+    QDir(media).removeRecursively();
+    EXPECT_EQ(answer(request, chosen), "ATTACH_VIDEO_CHAT@movie@SizeExceeded@@@0@26214401");
+    EXPECT_FALSE(QDir(media).exists() && !QDir(media).isEmpty());
 }
 
 } // namespace

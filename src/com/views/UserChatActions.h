@@ -12,7 +12,9 @@ class CameraActivity;
 class CameraEvent;
 class ChatScreenDropdownMenu;
 class ChatScreenHost;
+class GCM;
 class GCMEvent;
+class Vibrate;
 
 // The chat screen's buttons other than Send: the chat menu and its entries,
 // the attach menu and the pick it starts, the wallpaper, Copy, Delete and
@@ -56,6 +58,8 @@ public:
     void deleteSelectedChats();
     // Every layout pass: a turn of the device closes the chat menu.
     void updateLayout();
+    // Both drop-downs close (a notice that changes the partner).
+    void closeMenus();
 
     QString headerOptionSelected() const { return m_headerOptionSelected; }
     ChatScreenDropdownMenu *menu() const { return m_menu; }
@@ -65,12 +69,48 @@ public:
     // compared in lower case.
     static QString kindOfExtension(const QString &extension);
     static QString supportAddress();
+    // The camera context's request for an attach or wallpaper word; "" for
+    // any other word.
+    static QString captureRequestFor(const QString &option);
+
+    // The forward list of the selected rows, in list order, and why notes
+    // were left out.
+    struct ForwardList
+    {
+        QVariantList records;
+        int deletedNotes = 0;
+        int undownloadedNotes = 0;
+    };
+    static ForwardList forwardList(const QList<QVariantMap> &rows, bool group);
 
 private:
+    void openMenu();
+    void openAttachMenu();
+    void copySelection();
+    void deleteSelection();
+    void forwardSelection();
+    void startCapture(const QString &request);
+    void onItemCapturedHandler(const CameraEvent &event);
+    void takeWallpaper(const QString &name);
+    void removeWallpaper();
+    void viewProfile();
+    void askToUnfriend();
+    void confirmDelete();
+    void confirmClear();
+    void startUnfriend();
+    void onGcmRegisterHandler(const GCMEvent &event);
+    // The common end of every way out of selection mode.
+    void leaveSelectionMode();
+    void deselectAll();
+    QList<int> selectedIndexes() const;
+
     ChatScreenHost &m_host;
     QPointer<ChatScreenDropdownMenu> m_menu;
     QPointer<AttachDropdownMenu> m_attachMenu;
     QPointer<CameraActivity> m_camera;
+    QPointer<Vibrate> m_vibrate;
+    // The wrapper the unfriend reply handler listens on.
+    QPointer<GCM> m_unfriendGcm;
     QString m_headerOptionSelected;
     quint64 m_deleteListener = 0;
     bool m_detached = false;

@@ -14,6 +14,12 @@ namespace {
 
 const QString NotCaptured = QStringLiteral("NOT_CAPTURED");
 
+constexpr const char *Pictures = "Pictures (*.jpeg *.jpg *.bmp *.tif *.png *.dib *.tiff *.gif)";
+constexpr const char *Videos
+    = "Videos (*.mp4 *.3gp *.mkv *.avi *.aaf *.wrap *.wmv *.flv *.fla *.mov *.mpeg *.mpg)";
+constexpr const char *Audio
+    = "Audio (*.wav *.wma *.mp3 *.amr *.aiff *.vox *.act *.m4a *.m4p *.au *.ogg)";
+
 struct Kind
 {
     const char *request;
@@ -21,16 +27,24 @@ struct Kind
     const char *prefix; // of the stored name
     const char *caption;
     const char *filter;
+    qint64 limit; // of the item, or of the note with it
 };
 
+constexpr qint64 NoteLimit = DesktopAttachmentPick::NOTE_SIZE_LIMIT;
+constexpr qint64 ChatLimit = DesktopAttachmentPick::CHAT_SIZE_LIMIT;
+
 constexpr Kind Kinds[] = {
-    { "ATTACH_PICTURE", "ATTACH_IMAGE", "IMG_", "Attach Picture",
-        "Pictures (*.jpeg *.jpg *.bmp *.tif *.png *.dib *.tiff *.gif)" },
-    { "ATTACH_VIDEO", "ATTACH_VIDEO", "VID_", "Attach Video",
-        "Videos (*.mp4 *.3gp *.mkv *.avi *.aaf *.wrap *.wmv *.flv *.fla *.mov *.mpeg *.mpg)" },
-    { "ATTACH_AUDIO", "ATTACH_AUDIO", "AUD_", "Attach Audio",
-        "Audio (*.wav *.wma *.mp3 *.amr *.aiff *.vox *.act *.m4a *.m4p *.au *.ogg)" },
-    { "ATTACH_FILE", "ATTACH_FILE", "FILE_", "Attach File", nullptr },
+    { "ATTACH_PICTURE", "ATTACH_IMAGE", "IMG_", "Attach Picture", Pictures, NoteLimit },
+    { "ATTACH_VIDEO", "ATTACH_VIDEO", "VID_", "Attach Video", Videos, NoteLimit },
+    { "ATTACH_AUDIO", "ATTACH_AUDIO", "AUD_", "Attach Audio", Audio, NoteLimit },
+    { "ATTACH_FILE", "ATTACH_FILE", "FILE_", "Attach File", nullptr, NoteLimit },
+    // A chat's answer word is its request word.
+    { "ATTACH_PICTURE_CHAT", "ATTACH_PICTURE_CHAT", "IMG_", "Send Picture", Pictures, ChatLimit },
+    { "ATTACH_VIDEO_CHAT", "ATTACH_VIDEO_CHAT", "VID_", "Send Video", Videos, ChatLimit },
+    { "ATTACH_AUDIO_CHAT", "ATTACH_AUDIO_CHAT", "AUD_", "Send Audio", Audio, ChatLimit },
+    { "ATTACH_FILE_CHAT", "ATTACH_FILE_CHAT", "FILE_", "Send File", nullptr, ChatLimit },
+    { "ATTACH_CHAT_WALLPAPER", "ATTACH_CHAT_WALLPAPER", "WALL_", "Chat Wallpaper", Pictures,
+        ChatLimit },
 };
 
 const Kind *kindOf(const QString &requestKind)
@@ -128,7 +142,7 @@ QString DesktopAttachmentPick::answer(const QString &request, const QString &cho
     base.replace(u'@', u'_');
     const QString word = QString::fromLatin1(kind->reply);
 
-    if (size > NOTE_SIZE_LIMIT - total) {
+    if (size > kind->limit - total) {
         return QStringList { word, base, QStringLiteral("SizeExceeded"), QString(), QString(),
             QString::number(total), QString::number(size) }
             .join(u'@');

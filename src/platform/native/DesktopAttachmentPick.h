@@ -2,23 +2,28 @@
 
 #include <QString>
 
-// How a desktop answers the note editor's pick requests ("ATTACH_PICTURE",
-// "ATTACH_VIDEO", "ATTACH_AUDIO", "ATTACH_FILE"): the file the user chose is
+// How a desktop answers the pick requests of the note editor
+// ("ATTACH_PICTURE", "ATTACH_VIDEO", "ATTACH_AUDIO", "ATTACH_FILE") and of the
+// chat ("ATTACH_PICTURE_CHAT", "ATTACH_VIDEO_CHAT", "ATTACH_AUDIO_CHAT",
+// "ATTACH_FILE_CHAT", "ATTACH_CHAT_WALLPAPER"): the file the user chose is
 // copied into the media folder under a new name that keeps its extension, a
 // picture gets its "th_" thumbnail, and the answer is the seven "@" fields a
 // phone's camera context sends:
 //
 //   word @ picked base name @ extension @ "/" stored name @ "" @ new total @ size
 //
-// A file that would take the note past the limit is not copied and the third
-// field reads "SizeExceeded"; nothing chosen, a file that cannot be read or
-// copied, and requests of other screens are answered "NOT_CAPTURED".
+// A chat's answer word is its request word, and its new total is the file's
+// size (the request's total is 0). A file that would take the note past its
+// limit, or a chat file over 25 MiB, is not copied and the third field reads
+// "SizeExceeded"; nothing chosen, a file that cannot be read or copied, and
+// requests of other screens are answered "NOT_CAPTURED".
 class DesktopAttachmentPick
 {
 public:
     DesktopAttachmentPick() = delete;
 
     static constexpr qint64 NOTE_SIZE_LIMIT = 104857600;
+    static constexpr qint64 CHAT_SIZE_LIMIT = 25 * 1048576;
     // Longest side of a picture's thumbnail.
     static constexpr int THUMBNAIL_SIZE = 240;
 
@@ -27,7 +32,7 @@ public:
     static QString answer(const QString &request, const QString &chosenPath,
         const QString &mediaFolder, const QString &thumbnailFolder);
 
-    // The reply word of a note editor's pick kind; "" for other kinds.
+    // The reply word of a pick kind served here; "" for other kinds.
     static QString replyWord(const QString &requestKind);
     // Caption and name filter of the file dialog for the kind.
     static QString caption(const QString &requestKind);

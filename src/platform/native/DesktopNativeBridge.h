@@ -27,9 +27,10 @@
 // - There is no camera, place look-up or web look-up: camera captures are
 //   answered "NOT_CAPTURED", look-ups with no results and no place, and the
 //   camera's support query says no.
-// - The note editor's picks open a file chooser; the chosen file is copied
-//   into the media folder (see DesktopAttachmentPick). Answers are posted, as the phone's extension
-//   sends them from its own threads, never inside the call.
+// - The note editor's and the chat's picks open a file chooser; the chosen
+//   file is copied into the media folder (see DesktopAttachmentPick). Answers
+//   are posted, as the phone's extension sends them from its own threads,
+//   never inside the call.
 // - Vibration and mailing are accepted and do nothing.
 class DesktopNativeBridge : public NativeBridge
 {

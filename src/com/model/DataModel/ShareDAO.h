@@ -119,7 +119,8 @@ public:
     // The 25 rows just below beforeRowId, newest first (beforeRowId 0: the
     // newest 25), answered as the offset forms are. Paging by row id holds
     // exactly the next older rows whatever was added or deleted meanwhile.
-    // False when the statement failed (its toast shown, no answer).
+    // False when no answer came: the statement failed (its toast shown), or
+    // the group id is not one (nothing run, nothing shown).
     bool getUserChatHistoryBefore(
         const QString &myEmail, const QString &friendEmail, qint64 beforeRowId);
     bool getGroupChatHistoryBefore(const QString &groupID, qint64 beforeRowId);

@@ -49,6 +49,52 @@ constexpr QLatin1StringView kGroupTitleOf {
 
 enum class Rows { Page, Refresh };
 
+constexpr QLatin1StringView kNewestFirst { "DESC" };
+constexpr QLatin1StringView kOldestFirst { "ASC" };
+constexpr QLatin1StringView kBelow { " AND rowid < ?" };
+constexpr QLatin1StringView kAbove { " AND rowid > ?" };
+
+// One direction of a conversation that is not a row to oneself. With sender
+// and recipient both fixed it is one range of the pair index, already in
+// rowid order.
+constexpr QLatin1StringView kOneWay {
+    "SELECT rowid FROM ShareHistory WHERE ByEmailID = ? AND ToEmailID = ? AND isDeleted = 0 "
+    "AND ToEmailID <> ByEmailID"
+};
+
+// A conversation's rows whose rowid passes rowidTest, in order, cut by tail
+// (LIMIT, OFFSET). The two directions are merged in rowid order, so a page
+// reads only the row ids it skips and takes, however deep it is and however
+// long the conversation; then only its own rows are read whole.
+QString chatRowsSql(QLatin1StringView rowidTest, QLatin1StringView order, const QString &tail)
+{
+    const QString way = QString(kOneWay) + rowidTest;
+    return QStringLiteral("SELECT *, rowid AS rowid FROM ShareHistory WHERE rowid IN "
+                          "(%1 UNION ALL %1 ORDER BY rowid %2%3) ORDER BY rowid %2")
+        .arg(way, order, tail);
+}
+
+// The values of chatRowsSql: each direction's addresses and its rowidTest
+// values, then the tail's.
+QVariantList chatParams(const QString &myEmail, const QString &friendEmail,
+    const QVariantList &perWay, const QVariantList &tail)
+{
+    QVariantList params { myEmail, friendEmail };
+    params << perWay << friendEmail << myEmail << perWay << tail;
+    return params;
+}
+
+// A group's rows whose rowid passes rowidTest, in order, cut by tail; the
+// title is the statement's first value. The rowid walk stops at the page's
+// last row.
+QString groupRowsSql(const GroupTable &group, QLatin1StringView rowidTest, QLatin1StringView order,
+    const QString &tail)
+{
+    return QStringLiteral("SELECT m.*, m.rowid AS rowid, %1 AS GroupTitle FROM %2 m "
+                          "WHERE m.isDeleted = 0%3 ORDER BY m.rowid %4%5")
+        .arg(kGroupTitleOf, group.quotedName, rowidTest, order, tail);
+}
+
 void toChatRows(QList<QVariantMap> &rows, Rows kind)
 {
     for (QVariantMap &row : rows) {
@@ -60,7 +106,7 @@ void toChatRows(QList<QVariantMap> &rows, Rows kind)
     }
 }
 
-void toGroupRows(QList<QVariantMap> &rows)
+void toGroupRows(QList<QVariantMap> &rows, Rows)
 {
     for (QVariantMap &row : rows) {
         // The stored kind moves to NotificationType; ShareType names the chat.
@@ -73,40 +119,47 @@ void toGroupRows(QList<QVariantMap> &rows)
     }
 }
 
+// The rows read, as chat rows, in a page's or a refresh's answer; false when
+// the statement failed (its toast is shown already).
+bool answerRows(
+    std::optional<QList<QVariantMap>> rows, void (*toRows)(QList<QVariantMap> &, Rows), Rows kind)
+{
+    if (!rows)
+        return false;
+    toRows(*rows, kind);
+    ShareDAO::answer(TovraEvent::TOVRA_EVENT,
+        kind == Rows::Page ? ShareDAO::GET_CHAT_HISTORY : ShareDAO::REFRESH_CHAT_HISTORY,
+        ShareDAO::CONTACTS, *rows);
+    return true;
+}
+
 } // namespace
 
 void ShareDAO::getUserChatHistory(const QString &myEmail, const QString &friendEmail, int offset)
 {
-    QVariantList params = pairParams(myEmail, friendEmail);
-    params << PAGE_SIZE << offset;
-    // The page's row ids come from the pair index alone; only its 25 rows
-    // are then read, so a deep page does not sort the whole conversation.
-    auto rows = run(heldConnection(),
-        QStringLiteral("SELECT *, rowid AS rowid FROM ShareHistory WHERE rowid IN "
-                       "(SELECT rowid FROM ShareHistory WHERE %1 AND isDeleted = 0 "
-                       "ORDER BY rowid DESC LIMIT ? OFFSET ?) ORDER BY rowid DESC")
-            .arg(kPair),
-        params);
-    if (!rows)
-        return;
-    toChatRows(*rows, Rows::Page);
-    answer(TovraEvent::TOVRA_EVENT, GET_CHAT_HISTORY, CONTACTS, *rows);
+    answerRows(
+        run(heldConnection(), chatRowsSql({}, kNewestFirst, QStringLiteral(" LIMIT ? OFFSET ?")),
+            chatParams(myEmail, friendEmail, {}, { PAGE_SIZE, offset })),
+        toChatRows, Rows::Page);
 }
 
 void ShareDAO::refreshUserChatHistory(
     const QString &myEmail, const QString &friendEmail, qint64 lastRowId)
 {
-    QVariantList params = pairParams(myEmail, friendEmail);
-    params << lastRowId;
-    auto rows = run(heldConnection(),
-        QStringLiteral("SELECT *, rowid AS rowid FROM ShareHistory WHERE %1 AND isDeleted = 0 "
-                       "AND rowid > ? ORDER BY rowid ASC")
-            .arg(kPair),
-        params);
-    if (!rows)
-        return;
-    toChatRows(*rows, Rows::Refresh);
-    answer(TovraEvent::TOVRA_EVENT, REFRESH_CHAT_HISTORY, CONTACTS, *rows);
+    answerRows(run(heldConnection(), chatRowsSql(kAbove, kOldestFirst, {}),
+                   chatParams(myEmail, friendEmail, { lastRowId }, {})),
+        toChatRows, Rows::Refresh);
+}
+
+bool ShareDAO::getUserChatHistoryBefore(
+    const QString &myEmail, const QString &friendEmail, qint64 beforeRowId)
+{
+    const bool bounded = beforeRowId > 0;
+    const QString sql = chatRowsSql(
+        bounded ? kBelow : QLatin1StringView(), kNewestFirst, QStringLiteral(" LIMIT ?"));
+    const QVariantList params = chatParams(myEmail, friendEmail,
+        bounded ? QVariantList { beforeRowId } : QVariantList {}, { PAGE_SIZE });
+    return answerRows(run(heldConnection(), sql, params), toChatRows, Rows::Page);
 }
 
 void ShareDAO::getGroupChatHistory(const QString &groupID, int offset)
@@ -114,15 +167,10 @@ void ShareDAO::getGroupChatHistory(const QString &groupID, int offset)
     const auto group = groupTable(groupID);
     if (!group)
         return;
-    auto rows = run(heldConnection(),
-        QStringLiteral("SELECT m.*, m.rowid AS rowid, %1 AS GroupTitle FROM %2 m "
-                       "WHERE m.isDeleted = 0 ORDER BY m.rowid DESC LIMIT ? OFFSET ?")
-            .arg(kGroupTitleOf, group->quotedName),
-        { group->serverGroupID, PAGE_SIZE, offset });
-    if (!rows)
-        return;
-    toGroupRows(*rows);
-    answer(TovraEvent::TOVRA_EVENT, GET_CHAT_HISTORY, CONTACTS, *rows);
+    answerRows(run(heldConnection(),
+                   groupRowsSql(*group, {}, kNewestFirst, QStringLiteral(" LIMIT ? OFFSET ?")),
+                   { group->serverGroupID, PAGE_SIZE, offset }),
+        toGroupRows, Rows::Page);
 }
 
 void ShareDAO::refreshGrpChatHistory(const QString &groupID, qint64 lastRowId)
@@ -130,15 +178,24 @@ void ShareDAO::refreshGrpChatHistory(const QString &groupID, qint64 lastRowId)
     const auto group = groupTable(groupID);
     if (!group)
         return;
-    auto rows = run(heldConnection(),
-        QStringLiteral("SELECT m.*, m.rowid AS rowid, %1 AS GroupTitle FROM %2 m "
-                       "WHERE m.isDeleted = 0 AND m.rowid > ? ORDER BY m.rowid ASC")
-            .arg(kGroupTitleOf, group->quotedName),
-        { group->serverGroupID, lastRowId });
-    if (!rows)
-        return;
-    toGroupRows(*rows);
-    answer(TovraEvent::TOVRA_EVENT, REFRESH_CHAT_HISTORY, CONTACTS, *rows);
+    answerRows(run(heldConnection(), groupRowsSql(*group, kAbove, kOldestFirst, {}),
+                   { group->serverGroupID, lastRowId }),
+        toGroupRows, Rows::Refresh);
+}
+
+bool ShareDAO::getGroupChatHistoryBefore(const QString &groupID, qint64 beforeRowId)
+{
+    const auto group = groupTable(groupID);
+    if (!group)
+        return false;
+    const bool bounded = beforeRowId > 0;
+    QVariantList params { group->serverGroupID };
+    if (bounded)
+        params << beforeRowId;
+    params << PAGE_SIZE;
+    const QString sql = groupRowsSql(
+        *group, bounded ? kBelow : QLatin1StringView(), kNewestFirst, QStringLiteral(" LIMIT ?"));
+    return answerRows(run(heldConnection(), sql, params), toGroupRows, Rows::Page);
 }
 
 void ShareDAO::getGroupTitle(const QString &serverGroupID)
@@ -211,14 +268,4 @@ void ShareDAO::deleteUserChatHistory(const QString &myEmail, const QString &frie
             { m_buddyEmail }))
         return;
     answer(TovraEvent::TOVRA_EVENT, NAVIGATE_BACK, CONTACT_REMOVED, {});
-}
-
-// Being written.
-bool ShareDAO::getUserChatHistoryBefore(const QString &, const QString &, qint64)
-{
-    return false;
-}
-bool ShareDAO::getGroupChatHistoryBefore(const QString &, qint64)
-{
-    return false;
 }

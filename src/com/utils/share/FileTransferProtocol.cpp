@@ -226,15 +226,20 @@ QString FileTransferProtocol::thumbDownload(
     return {};
 }
 
-QString FileTransferProtocol::sizePart(qint64 bytes)
+QString FileTransferProtocol::sizeText(qint64 bytes)
 {
     // A negative stored size is no size at all.
     const qint64 size = bytes < 0 ? 0 : bytes;
     if (size > kMega)
-        return QStringLiteral(" (%1 MB)").arg(size / kMega);
+        return QStringLiteral("%1 MB").arg(size / kMega);
     if (size >= kKilo)
-        return QStringLiteral(" (%1 KB)").arg(size / kKilo);
-    return QStringLiteral(" (%1 bytes)").arg(size);
+        return QStringLiteral("%1 KB").arg(size / kKilo);
+    return QStringLiteral("%1 bytes").arg(size);
+}
+
+QString FileTransferProtocol::sizePart(qint64 bytes)
+{
+    return QStringLiteral(" (") + sizeText(bytes) + u')';
 }
 
 FileTransferProtocol::Reply FileTransferProtocol::classify(Caller caller, const QString &text)

@@ -58,8 +58,10 @@ public:
     static QString thumbDownload(
         const QString &fileName, const QString &attachmentType, const QString &sender);
 
-    // " (n MB)", " (n KB)" or " (n bytes)" of a file size, fractions cut:
-    // MB above 1024 × 1024 bytes, KB from 1024 bytes.
+    // "n MB", "n KB" or "n bytes" of a file size, fractions cut: MB above
+    // 1024 × 1024 bytes, KB from 1024 bytes. What chat shows of a file's size.
+    static QString sizeText(qint64 bytes);
+    // The same in brackets after a blank: " (n MB)".
     static QString sizePart(qint64 bytes);
 
     // --- Replies ---

@@ -4,7 +4,9 @@
 #include "support/SocialDbFixture.h"
 
 #include <QTimeZone>
+#include <functional>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -128,6 +130,79 @@ protected:
                       .arg(table, why));
     }
 
+    // A conversation of either kind as the row-id pages see it.
+    struct Kind
+    {
+        const char *name;
+        QString table;
+        QString key; // the id column
+        QStringList kinds; // stored kinds, taken in turn
+        QString keptByClear; // the kind clearing keeps; empty: none
+        std::function<qint64(const QString &id, const QString &kind)> add;
+        std::function<void(const QString &id)> addNoise; // rows never in its pages
+        std::function<bool(qint64 before)> pageBefore;
+        std::function<void(int offset)> pageAt;
+        std::function<void(qint64 last)> refresh;
+        std::function<void(const QStringList &ids)> remove;
+        std::function<void()> clear;
+    };
+
+    std::vector<Kind> bothKinds()
+    {
+        createGroupTable("12");
+        addGroup(12, kTitleOf12, "walk.jpg");
+        return {
+            { "one-to-one", "ShareHistory", "ShareHistoryID",
+                { "MESSAGE", "PICTURE", "CONTACT_REQUEST_MESSAGE", "VOICE", "FILE", "NOTE" },
+                "CONTACT_REQUEST_MESSAGE",
+                [this, n = 0](const QString &id, const QString &kind) mutable {
+                    const bool mine = n++ % 2;
+                    return addChat({ id, mine ? kMe : kAnn, mine ? kAnn : kMe, kind });
+                },
+                [this](const QString &id) {
+                    addChat({ id + "-deleted", kAnn, kMe, "MESSAGE", 0, 1 });
+                    addChat({ id + "-bob", kBob, kMe });
+                    addChat({ id + "-ann-to-bob", kAnn, kBob });
+                    addChat({ id + "-self", kMe, kMe });
+                    addChat({ id + "-ann-self", kAnn, kAnn });
+                },
+                [this](qint64 before) { return dao.getUserChatHistoryBefore(kMe, kAnn, before); },
+                [this](int offset) { dao.getUserChatHistory(kMe, kAnn, offset); },
+                [this](qint64 last) { dao.refreshUserChatHistory(kMe, kAnn, last); },
+                [this](const QStringList &ids) { dao.deleteSelectedChatData(ids); },
+                [this] { dao.clearConversation(kMe, kAnn); } },
+            { "group", "GRP_12", "GMID", { "TEXT", "INFO", "PICTURE", "FILES", "VOICE", "VIDEO" },
+                QString(),
+                [this](
+                    const QString &id, const QString &kind) { return addGroupRow("12", id, kind); },
+                [this](const QString &id) { addGroupRow("12", id + "-deleted", "TEXT", 1); },
+                [this](qint64 before) { return dao.getGroupChatHistoryBefore("12", before); },
+                [this](int offset) { dao.getGroupChatHistory("12", offset); },
+                [this](qint64 last) { dao.refreshGrpChatHistory("12", last); },
+                [](const QStringList &ids) { GroupDAO().deleteSelectedChatData(ids, "12"); },
+                [] { GroupDAO().clearGroupConversation("12"); } },
+        };
+    }
+
+    // The page below before, newest first; it must be answered.
+    Answer pageBelow(const Kind &k, qint64 before)
+    {
+        answers.clear();
+        EXPECT_TRUE(k.pageBefore(before));
+        const Answer a = onlyAnswer(ShareDAO::GET_CHAT_HISTORY);
+        EXPECT_EQ(a.type, TovraEvent::TOVRA_EVENT);
+        EXPECT_EQ(a.data.Mode, ShareDAO::CONTACTS);
+        EXPECT_EQ(a.data.resultArrUnset, a.data.resultArr.isEmpty());
+        return a;
+    }
+
+    static qint64 oldestRowId(const Answer &a)
+    {
+        return a.data.resultArr.isEmpty()
+            ? 0
+            : a.data.resultArr.last().toMap().value("rowid").toLongLong();
+    }
+
     void expectNothingHeard()
     {
         EXPECT_TRUE(answers.isEmpty());
@@ -205,6 +280,9 @@ TEST_F(ShareDAOHistoryTest, aRowToOneselfBelongsToNoConversation)
     answers.clear();
     dao.refreshUserChatHistory(kMe, kMe, 0);
     EXPECT_TRUE(onlyAnswer(ShareDAO::REFRESH_CHAT_HISTORY).data.resultArrUnset);
+    answers.clear();
+    EXPECT_TRUE(dao.getUserChatHistoryBefore(kMe, kMe, 0));
+    EXPECT_TRUE(onlyAnswer(ShareDAO::GET_CHAT_HISTORY).data.resultArrUnset);
     answers.clear();
     dao.getUserChatHistory(kMe, kAnn, 0);
     EXPECT_EQ(idsOf(onlyAnswer(ShareDAO::GET_CHAT_HISTORY)), QStringList { "to-ann" });
@@ -428,6 +506,8 @@ TEST_F(ShareDAOHistoryTest, groupIdsThatAreNotPlainDigitsRunNothing)
         dao.getGroupChatHistory(id, 0);
         dao.refreshGrpChatHistory(id, 0);
         dao.getGroupTitle(id);
+        EXPECT_FALSE(dao.getGroupChatHistoryBefore(id, 0));
+        EXPECT_FALSE(dao.getGroupChatHistoryBefore(id, 5));
         expectNothingHeard();
     }
     EXPECT_EQ(
@@ -677,4 +757,170 @@ TEST_F(ShareDAOHistoryTest, historyUsesTheHeldConnectionWithoutReopeningIt)
         EXPECT_TRUE(toast.startsWith("ShareDAO Error... ")) << toast.toStdString();
     EXPECT_EQ(storedIds(), QStringList { "message" });
     EXPECT_EQ(buddies(), QStringList { kAnn });
+}
+
+TEST_F(ShareDAOHistoryTest, rowIdPagesWalkAConversationToItsTopAsTheOffsetPagesDo)
+{
+    for (const Kind &k : bothKinds()) {
+        SCOPED_TRACE(k.name);
+        alertDb.exec("BEGIN");
+        QStringList newestFirst;
+        QMap<QString, QString> kindOf;
+        for (int i = 0; i < 60; ++i) {
+            const QString id = QString("r%1").arg(i, 2, 10, QChar('0'));
+            kindOf.insert(id, k.kinds[i % k.kinds.size()]);
+            k.add(id, kindOf[id]);
+            newestFirst.prepend(id);
+            if (i % 9 == 0) // near every page edge
+                k.addNoise(id);
+        }
+        alertDb.exec("COMMIT");
+
+        // No bound, or none that is a row id: the newest page.
+        for (const qint64 none : { 0LL, -1LL, std::numeric_limits<qint64>::min() })
+            EXPECT_EQ(idsOf(pageBelow(k, none), k.key), newestFirst.mid(0, 25)) << none;
+
+        qint64 before = 0;
+        int offset = 0;
+        for (const int size : { 25, 25, 10, 0 }) {
+            SCOPED_TRACE(offset);
+            const Answer byRowId = pageBelow(k, before);
+            answers.clear();
+            k.pageAt(offset);
+            const Answer byOffset = onlyAnswer(ShareDAO::GET_CHAT_HISTORY);
+            EXPECT_EQ(idsOf(byRowId, k.key), newestFirst.mid(offset, size));
+            // Every column and computed field as the offset form gives it.
+            EXPECT_EQ(byRowId.data.resultArr, byOffset.data.resultArr);
+            EXPECT_EQ(byRowId.data.resultArrUnset, size == 0);
+            for (const QVariantMap &row : rowsOf(byRowId))
+                EXPECT_EQ(row.value("NotificationType").toString(),
+                    kindOf.value(row.value(k.key).toString())); // "FILES" as stored
+            before = oldestRowId(byRowId);
+            offset += 25;
+        }
+        // Past the top stays past the top.
+        EXPECT_TRUE(pageBelow(k, 1).data.resultArrUnset);
+    }
+    EXPECT_TRUE(toasts().isEmpty());
+}
+
+TEST_F(ShareDAOHistoryTest, aPulledPageHoldsExactlyTheNextOlderRowsWhateverChangedMeanwhile)
+{
+    enum class Change { Appended, Deleted, Hidden, Cleared };
+    const struct
+    {
+        const char *name;
+        Change change;
+    } cases[] = {
+        { "rows appended and refreshed", Change::Appended },
+        { "shown and older rows deleted, the oldest shown among them", Change::Deleted },
+        { "older rows marked deleted", Change::Hidden },
+        { "conversation cleared", Change::Cleared },
+    };
+    for (const Kind &k : bothKinds()) {
+        for (const auto &c : cases) {
+            SCOPED_TRACE(std::string(k.name) + ": " + c.name);
+            alertExec("DELETE FROM " + k.table);
+            QStringList oldestFirst;
+            QMap<QString, QString> kindOf;
+            alertDb.exec("BEGIN");
+            for (int i = 0; i < 60; ++i) {
+                const QString id = QString("r%1").arg(i, 2, 10, QChar('0'));
+                // Every fifth row of a kind that clearing keeps, where it keeps one.
+                const QString special = k.keptByClear.isEmpty() ? k.kinds[2] : k.keptByClear;
+                kindOf.insert(id, i % 5 == 0 ? special : k.kinds[0]);
+                k.add(id, kindOf[id]);
+                oldestFirst << id;
+            }
+            alertDb.exec("COMMIT");
+
+            const Answer shown = pageBelow(k, 0);
+            QStringList newestShown = oldestFirst.mid(35);
+            std::reverse(newestShown.begin(), newestShown.end());
+            ASSERT_EQ(idsOf(shown, k.key), newestShown);
+            const qint64 oldestShown = oldestRowId(shown);
+            const qint64 lastShown = rowsOf(shown).first().value("rowid").toLongLong();
+
+            QSet<QString> gone;
+            switch (c.change) {
+            case Change::Appended:
+                for (int i = 0; i < 7; ++i)
+                    k.add(QString("new%1").arg(i), k.kinds[0]);
+                k.refresh(lastShown);
+                break;
+            case Change::Deleted:
+                gone = { "r59", "r58", "r40", "r35", "r34", "r33", "r20", "r00" };
+                k.remove(QStringList(gone.begin(), gone.end()));
+                break;
+            case Change::Hidden:
+                gone = { "r34", "r21", "r10" };
+                for (const QString &id : std::as_const(gone))
+                    alertExec(
+                        QString("UPDATE %1 SET isDeleted = 1 WHERE %2 = ?").arg(k.table, k.key),
+                        { id });
+                break;
+            case Change::Cleared:
+                k.clear();
+                for (const QString &id : std::as_const(oldestFirst))
+                    if (kindOf[id] != k.keptByClear)
+                        gone.insert(id);
+                break;
+            }
+
+            QStringList older;
+            for (const QString &id : oldestFirst.mid(0, 35))
+                if (!gone.contains(id))
+                    older.prepend(id);
+            // Pulled to the top: each page the next older rows, no repeats,
+            // no gaps.
+            QStringList pulled;
+            qint64 before = oldestShown;
+            for (int page = 0; page < 4; ++page) {
+                const Answer a = pageBelow(k, before);
+                const QStringList ids = idsOf(a, k.key);
+                EXPECT_EQ(ids, older.mid(pulled.size(), 25)) << page;
+                pulled << ids;
+                if (ids.isEmpty())
+                    break;
+                before = oldestRowId(a);
+            }
+            EXPECT_EQ(pulled, older);
+        }
+    }
+    EXPECT_TRUE(toasts().isEmpty());
+}
+
+TEST_F(ShareDAOHistoryTest, aRowIdPageWhoseStatementFailsAnswersNothingAndSaysSo)
+{
+    const struct
+    {
+        const char *name;
+        QString drop;
+        std::function<bool(qint64 before)> page;
+        QString toast;
+    } cases[] = {
+        { "history table gone", "DROP TABLE ShareHistory",
+            [this](qint64 before) { return dao.getUserChatHistoryBefore(kMe, kAnn, before); },
+            "ShareDAO Error... no such table: ShareHistory" },
+        { "group table gone", "DROP TABLE GRP_99",
+            [this](qint64 before) { return dao.getGroupChatHistoryBefore("99", before); },
+            "ShareDAO Error... no such table: GRP_99" },
+    };
+    createGroupTable("99");
+    addGroup(99, "Gone", "gone.jpg");
+    addChat({ "message", kMe, kAnn });
+    addGroupRow("99", "m1");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        alertExec(c.drop);
+        answers.clear();
+        bridge.clearCalls();
+
+        EXPECT_FALSE(c.page(0));
+        EXPECT_FALSE(c.page(500));
+
+        EXPECT_TRUE(answers.isEmpty());
+        EXPECT_EQ(toasts(), QStringList(2, c.toast));
+        EXPECT_TRUE(errors.isEmpty());
+    }
 }

@@ -1,9 +1,259 @@
-// Being written.
 #include "com/components/controls/dropdown/ChatScreenDropdownMenu.h"
+
+#include "com/events/TovraEvent.h"
+#include "com/model/AppModel.h"
+#include "com/model/Class/OptionDataClass.h"
+#include "com/model/ResolutionManager.h"
+#include "ui/Stage.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace {
+
+struct EntrySpec
+{
+    const char *name;
+    const char *caption;
+    const char *icon;
+    const char *word;
+};
+
+constexpr EntrySpec ENTRIES[] {
+    { "hView", "View Profile", "Play", "View_Profile" },
+    { "hClear", "Clear Conversation", "Delete_Multiple", "Clear_Conversation" },
+    { "hFriend", "Add as Buddy", "Add_Contacts", "Friend" },
+    { "hUnfriend", "Unfriend", "Remove_User", "Unfriend" },
+    { "hWallpaper", "Set Wallpaper", "Picture", "Wallpaper" },
+    { "hChangeWallpaper", "Change Wallpaper", "Picture", "Wallpaper" },
+    { "hRemoveWallpaper", "Remove Wallpaper", "Picture", "Remove_Wallpaper" },
+};
+
+const QColor BACKGROUND(Qt::white);
+const QColor BORDER(0xC8, 0xCE, 0xD4);
+const QColor PRESSED(0xD5, 0xE5, 0xF4);
+const QColor SEPARATOR(0xE1, 0xE5, 0xE9);
+const QColor TEXT(0x22, 0x22, 0x22);
+
+} // namespace
+
+ChatMenuEntry::ChatMenuEntry(const QString &name, const QString &caption, const QString &iconKey,
+    const QString &word, QWidget *parent)
+    : QAbstractButton(parent)
+    , m_word(word)
+    , m_iconKey(iconKey)
+    , m_picture(new QLabel(this))
+    , m_caption(new QLabel(caption, this))
+{
+    setObjectName(name);
+    setFocusPolicy(Qt::NoFocus);
+    m_picture->setObjectName(QStringLiteral("picture"));
+    m_caption->setObjectName(QStringLiteral("caption"));
+    m_caption->setTextFormat(Qt::PlainText);
+    for (QLabel *label : { m_picture, m_caption })
+        label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_picture->setPixmap(QPixmap::fromImage(Dropdown::icon(iconKey)));
+    auto *row = new QHBoxLayout(this);
+    row->setSpacing(0);
+    row->addWidget(m_picture);
+    row->addWidget(m_caption, 1);
+}
+
+void ChatMenuEntry::setSeparatorLength(int length)
+{
+    if (length == m_separatorLength)
+        return;
+    m_separatorLength = length;
+    update();
+}
+
+void ChatMenuEntry::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    if (isDown())
+        p.fillRect(rect(), PRESSED);
+    const int length = std::min(m_separatorLength, width());
+    if (length > 0)
+        p.fillRect((width() - length) / 2, height() - 1, length, 1, SEPARATOR);
+}
+
+ChatScreenDropdownMenu::Sizes ChatScreenDropdownMenu::sizesFor(const QString &density)
+{
+    if (density == ResolutionManager::LOW || density == ResolutionManager::MEDIUM)
+        return { 26, 70, 170 };
+    if (density == ResolutionManager::HIGH)
+        return { 28, 90, 200 };
+    if (density == ResolutionManager::VERY_HIGH)
+        return { 30, 100, 220 };
+    return { 38, 130, 260 };
+}
 
 ChatScreenDropdownMenu::ChatScreenDropdownMenu(QWidget *host)
     : QFrame(host)
+    , m_column(new QVBoxLayout(this))
+    , m_outside(new OutsideTouchWatch(this))
 {
+    setObjectName(QStringLiteral("ChatScreenDropdownMenu"));
+    setFrameShape(QFrame::Box);
+    setFrameShadow(QFrame::Plain);
+    setLineWidth(1);
+    setAutoFillBackground(true);
+    QPalette colours = palette();
+    colours.setColor(QPalette::Window, BACKGROUND);
+    colours.setColor(QPalette::WindowText, BORDER);
+    setPalette(colours);
+    m_column->setContentsMargins(1, 1, 1, 1);
+    m_column->setSpacing(0);
+
+    const Sizes sizes = sizesFor(AppModel::getInstance().deviceRes);
+    QFont font = this->font();
+    font.setFamily(QStringLiteral("calibri"));
+    font.setPixelSize(sizes.textSize);
+    const int edge = sizes.rowHeight / 4;
+    for (const EntrySpec &spec : ENTRIES) {
+        auto *entry
+            = new ChatMenuEntry(QLatin1StringView(spec.name), QLatin1StringView(spec.caption),
+                QLatin1StringView(spec.icon), QLatin1StringView(spec.word), this);
+        entry->setFixedHeight(sizes.rowHeight);
+        entry->setMinimumWidth(sizes.separator + sizes.rowHeight / 2);
+        entry->caption()->setFont(font);
+        QPalette text = entry->caption()->palette();
+        text.setColor(QPalette::WindowText, TEXT);
+        entry->caption()->setPalette(text);
+        entry->layout()->setContentsMargins(edge, 0, edge, 0);
+        entry->layout()->setSpacing(edge);
+        entry->setSeparatorLength(sizes.separator);
+        const QString word = entry->word();
+        connect(
+            entry, &QAbstractButton::clicked, this, [this, word] { menuItem_clickHandler(word); });
+        m_column->addWidget(entry);
+        m_entries.append(entry);
+    }
+    connect(m_outside, &OutsideTouchWatch::touchedOutside, this, &ChatScreenDropdownMenu::close);
+    hide();
+    fitToContent();
 }
 
 ChatScreenDropdownMenu::~ChatScreenDropdownMenu() = default;
+
+QStringList ChatScreenDropdownMenu::entryNames()
+{
+    QStringList names;
+    for (const EntrySpec &spec : ENTRIES)
+        names << QLatin1StringView(spec.name);
+    return names;
+}
+
+ChatMenuEntry *ChatScreenDropdownMenu::entry(const QString &name) const
+{
+    for (ChatMenuEntry *e : m_entries) {
+        if (e->objectName() == name)
+            return e;
+    }
+    return nullptr;
+}
+
+QStringList ChatScreenDropdownMenu::shownEntries() const
+{
+    QStringList names;
+    for (const ChatMenuEntry *e : m_entries) {
+        if (!e->isHidden())
+            names << e->objectName();
+    }
+    return names;
+}
+
+void ChatScreenDropdownMenu::setEntries(bool group, bool partnerIsBuddy, bool wallpaperSet)
+{
+    entry(QStringLiteral("hView"))
+        ->caption()
+        ->setText(group ? QString(VIEW_GROUP_INFO) : QStringLiteral("View Profile"));
+    entry(QStringLiteral("hFriend"))->setVisible(!group && !partnerIsBuddy);
+    entry(QStringLiteral("hUnfriend"))->setVisible(!group && partnerIsBuddy);
+    entry(QStringLiteral("hWallpaper"))->setVisible(!wallpaperSet);
+    entry(QStringLiteral("hChangeWallpaper"))->setVisible(wallpaperSet);
+    entry(QStringLiteral("hRemoveWallpaper"))->setVisible(wallpaperSet);
+    // Lines go between entries: the last one shown has none.
+    const int separator = sizesFor(AppModel::getInstance().deviceRes).separator;
+    ChatMenuEntry *last = nullptr;
+    for (ChatMenuEntry *e : std::as_const(m_entries)) {
+        e->setSeparatorLength(separator);
+        if (!e->isHidden())
+            last = e;
+    }
+    if (last)
+        last->setSeparatorLength(0);
+    fitToContent();
+}
+
+void ChatScreenDropdownMenu::setAnchor(QWidget *anchor)
+{
+    m_outside->setAnchor(anchor);
+}
+
+void ChatScreenDropdownMenu::placeRightAligned(int right, int top)
+{
+    fitToContent();
+    move(std::max(0, right - width()), top);
+}
+
+void ChatScreenDropdownMenu::open()
+{
+    if (m_open)
+        return;
+    // A turn of the device while closed is taken in before the menu shows.
+    updateLayout();
+    m_open = true;
+    show();
+    raise();
+    m_outside->setActive(true);
+}
+
+void ChatScreenDropdownMenu::close()
+{
+    m_open = false;
+    m_outside->setActive(false);
+    hide();
+}
+
+void ChatScreenDropdownMenu::menuItem_clickHandler(const QString &word)
+{
+    close();
+    OptionDataClass data;
+    data.Action = OPTION_CLICKED;
+    data.Mode = NOTE_EDIT;
+    data.Option = word;
+    TovraEvent::getInstance().broadcast(TovraEvent::TOVRA_EVENT, data);
+}
+
+void ChatScreenDropdownMenu::fitToContent()
+{
+    m_column->activate();
+    resize(m_column->sizeHint().expandedTo(m_column->minimumSize()));
+}
+
+void ChatScreenDropdownMenu::followStage()
+{
+    Stage *stage = Dropdown::stageOf(this);
+    if (!stage || stage == m_followedStage)
+        return;
+    if (m_followedStage)
+        disconnect(m_followedStage, &Stage::stageResized, this, nullptr);
+    m_followedStage = stage;
+    connect(stage, &Stage::stageResized, this, [this] { updateLayout(); });
+}
+
+void ChatScreenDropdownMenu::updateLayout()
+{
+    m_orientation.remember();
+    Stage *stage = Dropdown::stageOf(this);
+    if (!stage)
+        return;
+    followStage();
+    m_orientation.read(*stage);
+    if (m_open && m_orientation.changed())
+        close();
+}

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "com/components/renderers/sharedNotes/ChatBubble.h"
+#include "com/components/renderers/sharedNotes/ChatTextBubble.h"
 
 // Group text rows, note rows and the centred INFO lines.
-class GroupChatRenderer : public ChatBubble
+class GroupChatRenderer : public ChatTextBubble
 {
     Q_OBJECT
 public:
@@ -11,6 +11,8 @@ public:
     ~GroupChatRenderer() override;
 
 protected:
-    void bindRow(const QVariantMap &row) override;
+    Look lookFor(const QVariantMap &row) const override;
+    bool canSelect(const QVariantMap &row) const override;
     QString copyTextOf(const QVariantMap &row) const override;
+    void onRectClick() override;
 };

@@ -2,11 +2,15 @@
 
 #include "ui/ListItemRenderer.h"
 
+#include <QColor>
+#include <QFont>
 #include <QLatin1StringView>
 #include <QPointer>
+#include <QRectF>
 #include <QVariantMap>
 
 class ChatBubbleHost;
+class QPainter;
 class StepTimer;
 
 // What every chat bubble shares: the row it is bound to, the own or buddy
@@ -29,6 +33,7 @@ public:
     static constexpr quint32 BUDDY_COLOR = 0x9FF2F7;
     static constexpr quint32 TEXT_COLOR = 0x6B6868;
     static constexpr quint32 HEADING_COLOR = 0x0094A7;
+    static constexpr quint32 OUTLINE_COLOR = 0xB0A5A5; // drawn at half opacity
 
     ChatBubble(ChatBubbleHost *host, QWidget *parent = nullptr);
     ~ChatBubble() override;
@@ -54,6 +59,19 @@ public:
     // The press being timed (tests step it).
     bool isPressTiming() const;
     StepTimer *pressTimer() const { return m_press; }
+    // Listening for "isScrolling" (only while a press is timed).
+    bool isListeningForScroll() const { return m_scrollListener != 0; }
+
+    // Where a bubble's tail points: towards its own side, or none (a centred
+    // information line).
+    enum class Tail { None, Left, Right };
+    // The bubble's body with rounded corners, the corner under the tail
+    // square, and the tail as a right triangle of `tailSize` outside the body
+    // at its top; filled, then outlined in OUTLINE_COLOR at half opacity.
+    static void drawBubble(QPainter &painter, const QRectF &body, Tail tail, qreal radius,
+        qreal tailSize, const QColor &fill);
+    // The chat texts' family at a pixel size.
+    static QFont chatFont(int pixelSize, bool bold = false);
 
 protected:
     // Draws the bubble from the row (selection look already applied).
@@ -71,13 +89,20 @@ protected:
 
     bool event(QEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void leaveEvent(QEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+    // Paints the selected look; subclasses paint over it.
     void paintEvent(QPaintEvent *event) override;
 
 private:
     void pressDown();
+    // Up or away: the timer and the "isScrolling" listener stop.
     void pressEnd();
+    // The finger came up over the bubble.
+    void release(bool over);
+    void stopScrollListening();
     void pressFired();
     void selectionTap();
     void walkSelection();

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "com/components/renderers/sharedNotes/ChatBubble.h"
+#include "com/components/renderers/sharedNotes/ChatTextBubble.h"
 
 // One-to-one text rows, shared-note rows and the buddy-request and unfriend notices.
-class ChatRenderer : public ChatBubble
+class ChatRenderer : public ChatTextBubble
 {
     Q_OBJECT
 public:
@@ -11,6 +11,8 @@ public:
     ~ChatRenderer() override;
 
 protected:
-    void bindRow(const QVariantMap &row) override;
+    Look lookFor(const QVariantMap &row) const override;
+    bool canSelect(const QVariantMap &row) const override;
     QString copyTextOf(const QVariantMap &row) const override;
+    void onRectClick() override;
 };
