@@ -813,30 +813,34 @@ TEST_P(ChatConversationTest, TextsAPictureAndAVoiceClipShowOnceAndInOrderOnBothP
 
 // --- Older pages after refreshes ----------------------------------------------------------
 
-// Ann sends 30 short texts; they reach Bob while he looks. Bob answers twice.
+// Ann sends 55 short texts; they reach Bob while he looks. Bob answers twice.
 // Each phone opens the chat on its newest 25 rows; Ann's gets Bob's two
 // answers by refresh before she pulls the older pages: every page holds
-// exactly the next older rows, so each message shows once and in order.
+// exactly the next older rows (25, then the rest), so each message shows
+// once and in order.
 TEST_P(ChatConversationTest, OlderPagesAfterRefreshesHoldExactlyTheNextOlderRows)
 {
+    // More than two pages below Ann's first: an older page that started 25
+    // rows down from the newest would overlap the rows the refresh added.
+    constexpr int kSeeds = 55;
     const bool group = this->group();
     ASSERT_NO_FATAL_FAILURE(conversation());
     QList<Line> said;
     UserChatView *view = openChat(annSees);
     ASSERT_TRUE(view);
-    for (int i = 1; i <= 30; ++i) {
+    for (int i = 1; i <= kSeeds; ++i) {
         const QString t = QStringLiteral("Seed row %1").arg(i, 2, 10, QLatin1Char('0'));
         ASSERT_NO_FATAL_FAILURE(sendText(view, t));
         said << text(ann, t, group);
     }
     ASSERT_TRUE(showsOnceInOrder(view, lines(said)));
 
-    // --- Bob: thirty refreshes while he looks, two answers ---
+    // --- Bob: the texts come while he looks; two answers ---
     ASSERT_NO_FATAL_FAILURE(turnTo(*phoneB));
     view = openChat(bobSees);
     ASSERT_TRUE(view);
     held->release();
-    // The thirty come while he looks: the newest at the end of the list,
+    // They come while he looks: the newest at the end of the list,
     // those that came before its first refresh read the newest page a pull
     // away.
     ASSERT_TRUE(QTest::qWaitFor(
@@ -844,7 +848,7 @@ TEST_P(ChatConversationTest, OlderPagesAfterRefreshesHoldExactlyTheNextOlderRows
         << shown(view).join(u'|').toStdString();
     (void)pullToTheTop(view);
     ASSERT_TRUE(showsOnceInOrder(view, lines(said)));
-    for (const QString &t : { QStringLiteral("Got them all"), QStringLiteral("Thirty!") }) {
+    for (const QString &t : { QStringLiteral("Got them all"), QStringLiteral("Fifty-five!") }) {
         ASSERT_NO_FATAL_FAILURE(sendText(view, t));
         said << text(bob, t, group);
     }
@@ -853,7 +857,7 @@ TEST_P(ChatConversationTest, OlderPagesAfterRefreshesHoldExactlyTheNextOlderRows
     ASSERT_TRUE(view);
     EXPECT_EQ(view->dsplyChatArr().size(), 25);
     ASSERT_TRUE(showsOnceInOrder(view, lines(said).mid(said.size() - 25)));
-    EXPECT_EQ(pullToTheTop(view), 1);
+    EXPECT_EQ(pullToTheTop(view), 2);
     ASSERT_TRUE(showsOnceInOrder(view, lines(said)));
 
     // --- Ann: her newest page, Bob's answers by refresh, then the older pages ---
@@ -861,11 +865,11 @@ TEST_P(ChatConversationTest, OlderPagesAfterRefreshesHoldExactlyTheNextOlderRows
     view = openChat(annSees);
     ASSERT_TRUE(view);
     EXPECT_EQ(view->dsplyChatArr().size(), 25);
-    const QStringList annSent = lines(said.mid(0, 30));
-    ASSERT_TRUE(showsOnceInOrder(view, annSent.mid(5)));
+    const QStringList annSent = lines(said.mid(0, kSeeds));
+    ASSERT_TRUE(showsOnceInOrder(view, annSent.mid(kSeeds - 25)));
     held->release();
-    ASSERT_TRUE(showsOnceInOrder(view, annSent.mid(5) + lines(said.mid(30))));
-    EXPECT_EQ(pullToTheTop(view), 1);
+    ASSERT_TRUE(showsOnceInOrder(view, annSent.mid(kSeeds - 25) + lines(said.mid(kSeeds))));
+    EXPECT_EQ(pullToTheTop(view), 2);
     ASSERT_TRUE(showsOnceInOrder(view, lines(said)));
     // A pull at the top asks again and finds nothing more.
     EXPECT_EQ(pullToTheTop(view), 0);
