@@ -67,6 +67,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMap>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -493,7 +494,9 @@ protected:
     // --- What a user does in the chat -----------------------------------------------
 
     // Types the text and taps Send; the server's reply has come.
-    void sendText(UserChatView *view, const QString &text)
+    // Types the text and taps Send; unless told not to wait, until the
+    // server's reply has come.
+    void sendText(UserChatView *view, const QString &text, bool awaitReply = true)
     {
         ASSERT_TRUE(view);
         auto *input = named<QPlainTextEdit>(view, "txtMessage");
@@ -502,9 +505,16 @@ protected:
         ASSERT_TRUE(typeInto(input, text));
         ASSERT_TRUE(tap(named(view, "btnSend"), {}, kWaitMs));
         EXPECT_TRUE(input->toPlainText().isEmpty());
+        if (awaitReply)
+            ASSERT_NO_FATAL_FAILURE(repliesCame(view));
+    }
+
+    void repliesCame(UserChatView *view)
+    {
         ASSERT_TRUE(
             QTest::qWaitFor([&] { return view->traffic()->awaitedSends().isEmpty(); }, kWaitMs))
-            << "no reply to \"" << text.toStdString() << "\"; toasts " << toasts().toStdString();
+            << "replies awaited for " << view->traffic()->awaitedSends().join(u',').toStdString()
+            << "; toasts " << toasts().toStdString();
     }
 
     // The attach menu's entry, the file the user chooses on the desktop, the
@@ -830,10 +840,26 @@ TEST_P(ChatConversationTest, OlderPagesAfterRefreshesHoldExactlyTheNextOlderRows
     ASSERT_TRUE(view);
     for (int i = 1; i <= kSeeds; ++i) {
         const QString t = QStringLiteral("Seed row %1").arg(i, 2, 10, QLatin1Char('0'));
-        ASSERT_NO_FATAL_FAILURE(sendText(view, t));
+        // The last three go out before any of their replies is back.
+        ASSERT_NO_FATAL_FAILURE(sendText(view, t, i <= kSeeds - 3));
         said << text(ann, t, group);
     }
+    EXPECT_GE(view->traffic()->awaitedSends().size(), 2) << "the sends did not overlap";
+    ASSERT_NO_FATAL_FAILURE(repliesCame(view));
     ASSERT_TRUE(showsOnceInOrder(view, lines(said)));
+    if (!group) {
+        // Each row carries the share id the server gave its own text.
+        QMap<QString, qint64> serverIds;
+        for (const QVariantMap &m : serverRows(
+                 "SELECT Body, MessageID FROM Messages WHERE GroupID IS NULL AND Kind = 'TEXT'"))
+            serverIds.insert(m.value("Body").toString(), m.value("MessageID").toLongLong());
+        ASSERT_EQ(serverIds.size(), kSeeds);
+        for (const QVariantMap &row : phoneA->install().rows(
+                 "ShareHistory", "ShareType = ? AND NotificationType = ?", { "SHARED", "MESSAGE" }))
+            EXPECT_EQ(row.value("ShareID").toLongLong(),
+                serverIds.value(row.value("NoteTitle").toString(), -1))
+                << row.value("NoteTitle").toString().toStdString();
+    }
 
     // --- Bob: the texts come while he looks; two answers ---
     ASSERT_NO_FATAL_FAILURE(turnTo(*phoneB));
