@@ -75,6 +75,7 @@
 #include "com/views/SearchResultsView.h"
 #include "com/views/SharedNoteView.h"
 #include "com/views/ShowAllView.h"
+#include "com/views/UserChatView.h"
 #include "com/views/profile/ProfileView.h"
 #include "network/NetworkChangeNotice.h"
 #include "storage/StorageLocations.h"
@@ -189,6 +190,7 @@ TOVRA::TOVRA(Stage &stage, Parts parts, QObject *parent)
     ContextClueView::registerWithUi();
     ProfileView::registerWithUi();
     GroupInfoView::registerWithUi();
+    UserChatView::registerWithUi();
     TagsDeletePopup::registerWithUi();
     TakeMorePopup::registerWithUi();
     GCM_Register_SharePopup::registerWithUi();

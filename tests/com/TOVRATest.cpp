@@ -705,9 +705,10 @@ TEST_F(TOVRAKeyTest, BackFollowsTheRulesInOrder)
              "DownloadingSharedNotePopup" })
         cases.append({ QStringLiteral("%1 on top closes nothing").arg(name), home,
             { "TagsPopup", name }, none, home, { "TagsPopup", name }, {}, {}, false, 0 });
-    // The tag and profile screens drop the bus they find and answer back
-    // themselves; only the application's side of the key is looked at here.
-    for (const char *name : { "ContextClueView", "ProfileView" })
+    // The tag, chat and profile screens drop the bus they find and answer
+    // back themselves; only the application's side of the key is looked at
+    // here.
+    for (const char *name : { "ContextClueView", "UserChatView", "ProfileView" })
         UiRegistry::registerScreen(name, [name] { return new PlaceholderScreen(name); });
     for (const char *name : { "ContextClueView", "CreateNoteView", "UserChatView", "ProfileView" })
         cases.append({ QStringLiteral("%1 decides for itself").arg(name), { "Homescreen", name },
