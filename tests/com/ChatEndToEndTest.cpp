@@ -12,18 +12,11 @@
 // whose turn it is not is out of coverage, and the pushes an open chat is to
 // hear are held in the phone's channel until the chat is up.
 
-#if __has_include("com/views/UserChatView.h")                                                      \
-    && __has_include("com/components/renderers/sharedNotes/ChatTextBubble.h")                      \
-        && __has_include("com/components/renderers/sharedNotes/ChatMediaView.h")
-
 #include "com/components/controls/ButtonBar.h"
 #include "com/components/controls/OptionDropdownMenu.h"
 #include "com/components/controls/dropdown/ChatScreenDropdownMenu.h"
 #include "com/components/popups/AlertPopup.h"
-#if __has_include("com/components/popups/GCM_Share/AttachChatItemPopup.h")
 #include "com/components/popups/GCM_Share/AttachChatItemPopup.h"
-#define TOVRA_CHAT_ATTACH_POPUP 1
-#endif
 #include "com/components/popups/GCM_Share/DownloadingServerFilesPopup.h"
 #include "com/components/popups/GCM_Share/TakeMorePopup.h"
 #include "com/components/popups/PicDisplayPopup.h"
@@ -187,9 +180,7 @@ protected:
         phoneA = std::make_unique<AppOnInstall>(net.add(), QStringLiteral("02:00:00:00:00:0a"));
         phoneB = std::make_unique<AppOnInstall>(net.add(), QStringLiteral("02:00:00:00:00:0b"));
         UserChatView::registerWithUi();
-#ifdef TOVRA_CHAT_ATTACH_POPUP
         AttachChatItemPopup::registerWithUi();
-#endif
         DownloadingServerFilesPopup::registerWithUi();
         PicDisplayPopup::registerWithUi();
         TakeMorePopup::registerWithUi();
@@ -248,10 +239,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(AppSignIn::start(*phoneA));
     }
 
-    AppOnInstall &running() const
-    {
-        return phoneA->isRunning() ? *phoneA : *phoneB;
-    }
+    AppOnInstall &running() const { return phoneA->isRunning() ? *phoneA : *phoneB; }
     AppOnInstall &other(AppOnInstall &phone) const
     {
         return &phone == phoneA.get() ? *phoneB : *phoneA;
@@ -272,10 +260,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(switchTo(phone));
     }
 
-    QString toasts() const
-    {
-        return running().toasts().join(u'|');
-    }
+    QString toasts() const { return running().toasts().join(u'|'); }
 
     QList<QVariantMap> serverRows(const QString &sql, const QVariantList &params = {})
     {
@@ -286,10 +271,7 @@ protected:
 
     // --- Screens ----------------------------------------------------------------
 
-    Screen *active() const
-    {
-        return stage->screens()->activeScreen();
-    }
+    Screen *active() const { return stage->screens()->activeScreen(); }
 
     testing::AssertionResult waitForScreen(const QString &name)
     {
@@ -750,9 +732,6 @@ INSTANTIATE_TEST_SUITE_P(Conversations, ChatConversationTest, ::testing::Values(
 TEST_P(ChatConversationTest, TextsAPictureAndAVoiceClipShowOnceAndInOrderOnBothPhones)
 {
     const bool group = this->group();
-#ifndef TOVRA_CHAT_ATTACH_POPUP
-    GTEST_SKIP() << "the attachment pop-up is not built yet";
-#endif
     ASSERT_NO_FATAL_FAILURE(conversation());
     const QString picturePath = QDir(picks.path()).filePath("shed.jpg");
     const QByteArray picture = photoJpeg(640, 480);
@@ -900,14 +879,3 @@ TEST_P(ChatConversationTest, OlderPagesAfterRefreshesHoldExactlyTheNextOlderRows
     EXPECT_EQ(pullToTheTop(view), 0);
     ASSERT_TRUE(showsOnceInOrder(view, lines(said)));
 }
-
-#else
-
-#include <gtest/gtest.h>
-
-TEST(ChatEndToEndTest, NeedsTheChatScreenAndItsBubbles)
-{
-    GTEST_SKIP() << "the chat screen or its bubbles are not built yet";
-}
-
-#endif
