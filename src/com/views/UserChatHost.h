@@ -64,6 +64,7 @@ public:
     // Message input (its text, trimmed by the caller) and its reset to the
     // minimum height plus 20.
     virtual QString messageText() const = 0;
+    virtual void setMessageText(const QString &text) = 0;
     virtual void clearMessageInput() = 0;
     virtual void clearFocus() = 0;
 

@@ -294,6 +294,8 @@ void UserChatTraffic::sendClicked()
         return;
     }
     const QString text = m_host.messageText().trimmed();
+    // The input keeps the trimmed text, also when nothing is sent.
+    m_host.setMessageText(text);
     if (text.isEmpty()) {
         toast(EMPTY_TEXT);
         return;

@@ -1172,6 +1172,12 @@ QString UserChatView::messageText() const
     return m_txtMessage->toPlainText();
 }
 
+void UserChatView::setMessageText(const QString &text)
+{
+    if (m_txtMessage->toPlainText() != text)
+        m_txtMessage->setPlainText(text);
+}
+
 void UserChatView::clearMessageInput()
 {
     m_txtMessage->clear();

@@ -138,6 +138,7 @@ public:
     bool isSelectionModeOn() const override;
     void setSelectionStateOff() override;
     QString messageText() const override;
+    void setMessageText(const QString &text) override;
     void clearMessageInput() override;
     void clearFocus() override;
     void closeMenus() override;

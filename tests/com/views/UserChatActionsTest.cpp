@@ -97,6 +97,7 @@ public:
         selectionOn = false;
     }
     QString messageText() const override { return {}; }
+    void setMessageText(const QString &) override { }
     void clearMessageInput() override { }
     void clearFocus() override { log << "clearFocus"; }
     void closeMenus() override { }

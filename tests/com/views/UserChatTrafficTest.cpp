@@ -86,6 +86,7 @@ public:
     bool isSelectionModeOn() const override { return false; }
     void setSelectionStateOff() override { }
     QString messageText() const override { return input; }
+    void setMessageText(const QString &text) override { input = text; }
     void clearMessageInput() override
     {
         input.clear();
@@ -298,15 +299,15 @@ TEST_F(UserChatTrafficTest, RefusedSendsStoreAndSendNothing)
         bool online;
         QString typed;
         QLatin1StringView toast;
-        bool inputKept;
+        QString kept; // what the input then holds
     };
     const std::vector<Case> cases = {
-        { "not a buddy", false, false, true, "hi", UserChatTraffic::NOT_A_FRIEND, true },
-        { "no more a member", true, false, true, "hi", UserChatTraffic::NOT_A_MEMBER, true },
-        { "empty", false, true, true, "", UserChatTraffic::EMPTY_TEXT, true },
-        { "spaces only", true, true, true, " \n\t ", UserChatTraffic::EMPTY_TEXT, true },
-        { "offline", false, true, false, "hi", UserChatTraffic::OFFLINE, true },
-        { "offline, group", true, true, false, "hi", UserChatTraffic::OFFLINE, true },
+        { "not a buddy", false, false, true, " hi ", UserChatTraffic::NOT_A_FRIEND, " hi " },
+        { "no more a member", true, false, true, "hi", UserChatTraffic::NOT_A_MEMBER, "hi" },
+        { "empty", false, true, true, "", UserChatTraffic::EMPTY_TEXT, "" },
+        { "spaces only", true, true, true, " \n\t ", UserChatTraffic::EMPTY_TEXT, "" },
+        { "offline", false, true, false, "  hi\n", UserChatTraffic::OFFLINE, "hi" },
+        { "offline, group", true, true, false, "hi", UserChatTraffic::OFFLINE, "hi" },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -324,7 +325,7 @@ TEST_F(UserChatTrafficTest, RefusedSendsStoreAndSendNothing)
 
         EXPECT_EQ(toasts(), QStringList { QString(c.toast) });
         EXPECT_TRUE(sent().isEmpty());
-        EXPECT_EQ(host.input, c.typed) << "the typed text stays";
+        EXPECT_EQ(host.input, c.kept) << "the typed text stays, trimmed once read";
         EXPECT_EQ(alertScalar("SELECT count(*) FROM ShareHistory").toInt()
                 + alertScalar("SELECT count(*) FROM GRP_42").toInt(),
             rowsBefore);
