@@ -29,16 +29,18 @@
 #include "com/views/GroupInfoView.h"
 #include "com/views/HomeDrawer.h"
 #include "com/views/SharedNoteView.h"
-#include "native/AlertRowWriter.h"
 #include "native/NativeBridge.h"
 #include "support/AppOnInstall.h"
 #include "support/AppSignIn.h"
 #include "support/AsyncDrain.h"
 #include "support/EndToEndFiles.h"
 #include "support/PhoneStage.h"
+#include "support/PhoneTurns.h"
+#include "support/PushHold.h"
 #include "support/ServerAccounts.h"
 #include "support/ServerInstallHarness.h"
 #include "support/TempAppDir.h"
+#include "support/Touch.h"
 #include "ui/ListRenderer.h"
 #include "ui/ScreenStack.h"
 #include "ui/Stage.h"
@@ -47,7 +49,6 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QImage>
-#include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -70,35 +71,6 @@ constexpr int kWaitMs = 20000;
 
 const QString kTitle = QStringLiteral("Garden club");
 const QString kNewTitle = QStringLiteral("Allotment crew");
-
-// An install's pushes wait in its channel, unwritten, until released; then
-// the channel's next try writes them and hands them on.
-class PushHold
-{
-public:
-    explicit PushHold(AppInstall &install)
-        : m_channel(install.channel())
-    {
-        const QString path = install.alertDatabasePath();
-        m_channel.setRowCommit([held = m_held, path](const QJsonArray &ops, qint64 pushId) {
-            if (pushId != 0 && *held) {
-                AlertRowWriter::Result waiting;
-                waiting.error = QStringLiteral("held by the test");
-                return waiting;
-            }
-            return AlertRowWriter(path).apply(ops, pushId);
-        });
-    }
-    ~PushHold() { m_channel.setRowCommit({}); }
-    PushHold(const PushHold &) = delete;
-    PushHold &operator=(const PushHold &) = delete;
-
-    void release() { *m_held = false; }
-
-private:
-    DesktopServerChannel &m_channel;
-    std::shared_ptr<bool> m_held = std::make_shared<bool>(true);
-};
 
 class GroupsEndToEndTest : public ::testing::Test
 {
@@ -178,29 +150,10 @@ protected:
             kWaitMs));
     }
 
-    // The other phone's turn: the running one puts its screens away and goes
-    // out of coverage, so the server keeps what it pushes meanwhile.
     void switchTo(AppOnInstall &phone)
     {
         AppOnInstall &away = &phone == phoneA.get() ? *phoneB : *phoneA;
-        leaveScreens();
-        ASSERT_TRUE(settleMainConnection(kWaitMs));
-        away.install().channel().disconnectFromServer();
-        ASSERT_NO_FATAL_FAILURE(AppSignIn::start(phone));
-    }
-
-    void leaveScreens()
-    {
-        AppModel &model = AppModel::getInstance();
-        while (QWidget *top = model.topPopup()) {
-            if (auto *popup = qobject_cast<Popup *>(top))
-                popup->close();
-            if (model.topPopup() == top)
-                model.removePopup(top);
-        }
-        stage->screens()->popToFirstScreen();
-        QTest::qWait(50);
-        deferredDeletes();
+        ASSERT_NO_FATAL_FAILURE(PhoneTurns::switchTo(*stage, phone, away, kWaitMs));
     }
 
     QList<QVariantMap> serverRows(const QString &sql, const QVariantList &params = {})
@@ -247,84 +200,16 @@ protected:
         return w;
     }
 
-    // A finger on the widget: it must be shown and be what the finger meets.
     static testing::AssertionResult tap(QWidget *w, QPoint at = {})
     {
-        if (!w)
-            return testing::AssertionFailure() << "nothing to tap";
-        QPointer<QWidget> target = w;
-        QWidget *under = nullptr;
-        QPoint inWindow;
-        // Rows and pop-ups settle their layout after they show.
-        const bool reachable = QTest::qWaitFor(
-            [&] {
-                if (!target || !target->isVisible() || !target->isEnabled())
-                    return false;
-                const QPoint point = at.isNull() ? target->rect().center() : at;
-                inWindow = target->mapTo(target->window(), point);
-                under = target->window()->childAt(inWindow);
-                return under == target || target->isAncestorOf(under);
-            },
-            kWaitMs);
-        if (!target)
-            return testing::AssertionFailure() << "the widget went";
-        if (!reachable) {
-            QStringList chain;
-            for (QWidget *p = under; p; p = p->parentWidget())
-                chain << QString::fromLatin1(p->metaObject()->className()) + u':' + p->objectName();
-            return testing::AssertionFailure()
-                << w->metaObject()->className() << " " << w->objectName().toStdString()
-                << (w->isVisible() && w->isEnabled() ? " is covered by "
-                                                     : " is not shown and enabled; ")
-                << chain.join(u" < ").toStdString() << " at " << inWindow.x() << "," << inWindow.y()
-                << " geometry " << w->geometry().x() << "," << w->geometry().y() << " "
-                << w->width() << "x" << w->height() << " parent "
-                << (w->parentWidget() ? w->parentWidget()->width() : -1) << "x"
-                << (w->parentWidget() ? w->parentWidget()->height() : -1);
-        }
-        QTest::mouseClick(under, Qt::LeftButton, {}, under->mapFrom(w->window(), inWindow));
-        return testing::AssertionSuccess();
+        return Touch::tap(w, at, kWaitMs);
     }
-
-    // Types into a text input (or the input inside a control).
     static testing::AssertionResult typeInto(QWidget *w, const QString &text)
     {
-        QWidget *field = w;
-        if (w && !qobject_cast<QLineEdit *>(w) && !qobject_cast<QPlainTextEdit *>(w)
-            && !qobject_cast<QTextEdit *>(w)) {
-            if (auto *line = w->findChild<QLineEdit *>())
-                field = line;
-            else if (auto *plain = w->findChild<QPlainTextEdit *>())
-                field = plain;
-            else if (auto *rich = w->findChild<QTextEdit *>())
-                field = rich;
-        }
-        if (!field || !field->isVisible())
-            return testing::AssertionFailure() << "no input shown";
-        if (auto *line = qobject_cast<QLineEdit *>(field)) {
-            line->selectAll();
-            QTest::keyClick(line, Qt::Key_Backspace);
-        } else if (auto *plain = qobject_cast<QPlainTextEdit *>(field)) {
-            plain->selectAll();
-            QTest::keyClick(plain, Qt::Key_Backspace);
-        }
-        field->setFocus();
-        QTest::keyClicks(field, text);
-        return testing::AssertionSuccess();
+        return Touch::typeInto(w, text);
     }
 
-    // Share Central's hints cover the screen on a first visit: a double tap
-    // takes them away.
-    static void dismissCoach(QWidget *screen)
-    {
-        for (CoachOverlay *coach : screen->findChildren<CoachOverlay *>()) {
-            if (!coach->isVisible())
-                continue;
-            QPointer<CoachOverlay> hints = coach;
-            QTest::mouseDClick(coach, Qt::LeftButton, {}, coach->rect().center());
-            ASSERT_TRUE(QTest::qWaitFor([&] { return !hints || !hints->isVisible(); }, kWaitMs));
-        }
-    }
+    static void dismissCoach(QWidget *screen) { Touch::dismissCoach(screen, kWaitMs); }
 
     // Share Central on its chats view, as the navigation menu opens it.
     void openShareCentral()
