@@ -132,6 +132,16 @@ UserChatActions::UserChatActions(ChatScreenHost &host, QObject *parent)
 {
 }
 
+ChatScreenDropdownMenu *UserChatActions::menu() const
+{
+    return m_menu;
+}
+
+AttachDropdownMenu *UserChatActions::attachMenu() const
+{
+    return m_attachMenu;
+}
+
 UserChatActions::~UserChatActions()
 {
     detach();

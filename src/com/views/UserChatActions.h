@@ -62,8 +62,8 @@ public:
     void closeMenus();
 
     QString headerOptionSelected() const { return m_headerOptionSelected; }
-    ChatScreenDropdownMenu *menu() const { return m_menu; }
-    AttachDropdownMenu *attachMenu() const { return m_attachMenu; }
+    ChatScreenDropdownMenu *menu() const;
+    AttachDropdownMenu *attachMenu() const;
 
     // "VOICE", "VIDEO", "PICTURE" or "FILE" for an extension with its dot,
     // compared in lower case.
