@@ -14,7 +14,7 @@
 
 namespace {
 
-struct EntrySpec
+struct EntryRow
 {
     const char *name;
     const char *caption;
@@ -22,7 +22,7 @@ struct EntrySpec
     const char *word;
 };
 
-constexpr EntrySpec ENTRIES[] {
+constexpr EntryRow ENTRIES[] {
     { "hView", "View Profile", "Play", "View_Profile" },
     { "hClear", "Clear Conversation", "Delete_Multiple", "Clear_Conversation" },
     { "hFriend", "Add as Buddy", "Add_Contacts", "Friend" },
@@ -113,10 +113,9 @@ ChatScreenDropdownMenu::ChatScreenDropdownMenu(QWidget *host)
     font.setFamily(QStringLiteral("calibri"));
     font.setPixelSize(sizes.textSize);
     const int edge = sizes.rowHeight / 4;
-    for (const EntrySpec &spec : ENTRIES) {
-        auto *entry
-            = new ChatMenuEntry(QLatin1StringView(spec.name), QLatin1StringView(spec.caption),
-                QLatin1StringView(spec.icon), QLatin1StringView(spec.word), this);
+    for (const EntryRow &row : ENTRIES) {
+        auto *entry = new ChatMenuEntry(QLatin1StringView(row.name), QLatin1StringView(row.caption),
+            QLatin1StringView(row.icon), QLatin1StringView(row.word), this);
         entry->setFixedHeight(sizes.rowHeight);
         entry->setMinimumWidth(sizes.separator + sizes.rowHeight / 2);
         entry->caption()->setFont(font);
@@ -132,6 +131,14 @@ ChatScreenDropdownMenu::ChatScreenDropdownMenu(QWidget *host)
         m_column->addWidget(entry);
         m_entries.append(entry);
     }
+    // Pictures of different widths still leave the captions in one column.
+    int pictureWidth = 0;
+    for (const ChatMenuEntry *e : std::as_const(m_entries))
+        pictureWidth = std::max(pictureWidth, e->picture()->sizeHint().width());
+    for (ChatMenuEntry *e : std::as_const(m_entries)) {
+        e->picture()->setFixedWidth(pictureWidth);
+        e->picture()->setAlignment(Qt::AlignCenter);
+    }
     connect(m_outside, &OutsideTouchWatch::touchedOutside, this, &ChatScreenDropdownMenu::close);
     hide();
     fitToContent();
@@ -142,8 +149,8 @@ ChatScreenDropdownMenu::~ChatScreenDropdownMenu() = default;
 QStringList ChatScreenDropdownMenu::entryNames()
 {
     QStringList names;
-    for (const EntrySpec &spec : ENTRIES)
-        names << QLatin1StringView(spec.name);
+    for (const EntryRow &row : ENTRIES)
+        names << QLatin1StringView(row.name);
     return names;
 }
 
@@ -231,6 +238,9 @@ void ChatScreenDropdownMenu::menuItem_clickHandler(const QString &word)
 
 void ChatScreenDropdownMenu::fitToContent()
 {
+    // While the menu is hidden a changed caption does not mark the column
+    // dirty by itself, so its size is asked afresh.
+    m_column->invalidate();
     m_column->activate();
     resize(m_column->sizeHint().expandedTo(m_column->minimumSize()));
 }
