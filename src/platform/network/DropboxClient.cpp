@@ -174,18 +174,23 @@ void DropboxClient::answerLater(Fault fault, const QString &text)
     });
 }
 
+static bool isAllowedBase(const QUrl &base)
+{
+    if (!base.isValid() || base.host().isEmpty())
+        return false;
+    const QString scheme = base.scheme().toLower();
+    return scheme == QLatin1String("https")
+        || (scheme == QLatin1String("http") && isLoopbackHost(base.host()));
+}
+
 QString DropboxClient::precheck(const QUrl &base) const
 {
     if (m_consumerKey.isEmpty() || m_consumerSecret.isEmpty())
         return ownFault(QStringLiteral("no Dropbox app key is set."));
-    if (!base.isValid() || base.host().isEmpty())
-        return ownFault(QStringLiteral("the Dropbox address is not valid."));
-    const QString scheme = base.scheme().toLower();
-    if (scheme == QLatin1String("https"))
-        return {};
-    if (scheme == QLatin1String("http") && isLoopbackHost(base.host()))
-        return {};
-    return ownFault(QStringLiteral("plain http is used only to this computer; nothing was sent."));
+    if (!isAllowedBase(base))
+        return ownFault(QStringLiteral("the Dropbox address is not https (plain http only to this "
+                                       "computer); nothing was sent."));
+    return {};
 }
 
 void DropboxClient::send(const QByteArray &method, QUrl url, const QByteArray &formBody,
@@ -300,6 +305,8 @@ void DropboxClient::requestToken(TokenResult result, Fault fault)
 
 QUrl DropboxClient::authorizationUrl() const
 {
+    if (!isAllowedBase(m_www))
+        return {};
     return endpoint(m_www, "/1/oauth/authorize?oauth_token=" + OAuth1::percentEncode(m_requestKey));
 }
 

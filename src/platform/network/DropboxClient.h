@@ -58,8 +58,9 @@ public:
     static AppKey appKeyFromSettings();
 
     // Base addresses come from QSettings "dropbox/apiBase", "dropbox/contentBase"
-    // and "dropbox/wwwBase"; the timeout (of silence on a request) from
-    // "dropbox/timeoutMs".
+    // and "dropbox/wwwBase" (defaults: the Dropbox hosts over https); the
+    // timeout, of silence on a request (an upload that moves never times
+    // out), from "dropbox/timeoutMs".
     DropboxClient(
         const QString &consumerKey, const QString &consumerSecret, QObject *parent = nullptr);
     ~DropboxClient() override;
@@ -76,7 +77,8 @@ public:
 
     // Asks for a request token; the client keeps it for accessToken().
     void requestToken(TokenResult result, Fault fault);
-    // The authorisation page for the kept request token, without a callback.
+    // The authorisation page for the kept request token, without a callback;
+    // empty when the www address is plain http to anything but this computer.
     QUrl authorizationUrl() const;
     // Trades the request token for an access token, which then signs every
     // later request.

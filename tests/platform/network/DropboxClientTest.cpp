@@ -545,6 +545,10 @@ TEST_F(DropboxClientTest, PlainHttpOnlyToThisComputerAndNeverWithoutAKey)
         }
     }
     EXPECT_TRUE(server.received.empty());
+    auto plain = makeClient();
+    plain->setBaseAddresses(
+        server.base(), server.base(), QUrl(QStringLiteral("http://example.com")));
+    EXPECT_TRUE(plain->authorizationUrl().isEmpty());
 
     // "localhost" counts as this computer.
     server.answer(200, R"({"rev": "1"})");
@@ -554,6 +558,15 @@ TEST_F(DropboxClientTest, PlainHttpOnlyToThisComputerAndNeverWithoutAKey)
     const Outcome o = run(*client, "metadata");
     EXPECT_EQ(o.results, 1) << o.fault.toStdString();
     EXPECT_EQ(server.received.size(), 1u);
+}
+
+TEST_F(DropboxClientTest, AccessTokenNeedsARequestToken)
+{
+    auto client = makeClient();
+    client->setRequestToken({}, {});
+    const Outcome o = run(*client, "accessToken");
+    EXPECT_TRUE(o.fault.startsWith(QStringLiteral("Error #1009: "))) << o.fault.toStdString();
+    EXPECT_TRUE(server.received.empty());
 }
 
 TEST(DropboxAppKey, SettingsWinOverTheEnvironment)
