@@ -100,6 +100,9 @@ DropboxClient::DropboxClient(
     , m_timeoutMs(QSettings().value(QStringLiteral("dropbox/timeoutMs"), DefaultTimeoutMs).toInt())
 {
     m_net->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+    // Zero would mean no timeout at all.
+    if (m_timeoutMs <= 0)
+        m_timeoutMs = DefaultTimeoutMs;
 }
 
 DropboxClient::~DropboxClient()
@@ -125,6 +128,11 @@ void DropboxClient::setAccessToken(const QString &key, const QString &secret)
 {
     m_accessKey = key;
     m_accessSecret = secret;
+}
+
+void DropboxClient::setTimeoutMs(int ms)
+{
+    m_timeoutMs = ms > 0 ? ms : DefaultTimeoutMs;
 }
 
 void DropboxClient::setBaseAddresses(const QUrl &api, const QUrl &content, const QUrl &www)

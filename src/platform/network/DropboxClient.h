@@ -73,7 +73,8 @@ public:
     QString accessTokenSecret() const { return m_accessSecret; }
 
     void setBaseAddresses(const QUrl &api, const QUrl &content, const QUrl &www);
-    void setTimeoutMs(int ms) { m_timeoutMs = ms; }
+    // Not positive: the default.
+    void setTimeoutMs(int ms);
 
     // Asks for a request token; the client keeps it for accessToken().
     void requestToken(TokenResult result, Fault fault);
