@@ -203,11 +203,16 @@ protected:
         m_log.append({ methodName(request), path, url.query(QUrl::FullyEncoded) });
         const int n = int(m_log.size());
         if (m_dropAt.contains(n)) {
-            // After the handler returns, so the server is done with the socket.
+            // Cut partway through the answer: a client retries a connection
+            // closed before any byte, so nothing at all would only repeat
+            // the request.
+            socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n"
+                          "Content-Length: 4096\r\n\r\n{\"rev\":");
+            socket->flush();
             QPointer<QTcpSocket> guard(socket);
             QTimer::singleShot(0, socket, [guard] {
                 if (guard)
-                    guard->abort();
+                    guard->disconnectFromHost();
             });
             return true;
         }

@@ -44,7 +44,7 @@ public:
 
     // Fault injection, by the request's number counted from 1 over every
     // request since the start (requestCount() + 1 is the next one).
-    void dropAt(int n); // closes the connection without an answer
+    void dropAt(int n); // closes the connection partway through the answer
     void failAt(int n, int status = 503); // answers status with a JSON error
     void hangAt(int n); // never answers (the connection stays open)
     // Answers status for every request whose path contains the text.

@@ -2,6 +2,8 @@
 // [--exists-wording old|new] [--app-settings] [--drop-at n] [--fail-at n]
 // [--fail-path text] [--hang-at n]: the loopback Dropbox stand-in the
 // desktop app syncs with. Prints where it listens.
+// tovra_dropbox --point-app-at <address>: only points the app's settings at
+// a stand-in already running there, and ends.
 
 #include "DropboxStandIn.h"
 
@@ -10,6 +12,7 @@
 #include <QSettings>
 #include <QSocketNotifier>
 #include <QStandardPaths>
+#include <QUrl>
 #include <csignal>
 #include <cstdio>
 #include <sys/socket.h>
@@ -83,6 +86,9 @@ int main(int argc, char **argv)
         QStringLiteral("wording"), QStringLiteral("new"));
     const QCommandLineOption settingsOption(QStringLiteral("app-settings"),
         QStringLiteral("Point the app's dropbox/* settings at this stand-in."));
+    const QCommandLineOption pointOption(QStringLiteral("point-app-at"),
+        QStringLiteral("Only point the app's settings at a running stand-in."),
+        QStringLiteral("address"));
     const QCommandLineOption dropOption(QStringLiteral("drop-at"),
         QStringLiteral("Close the connection of the n-th request."), QStringLiteral("n"));
     const QCommandLineOption failOption(QStringLiteral("fail-at"),
@@ -93,8 +99,19 @@ int main(int argc, char **argv)
     const QCommandLineOption hangOption(QStringLiteral("hang-at"),
         QStringLiteral("Never answer the n-th request."), QStringLiteral("n"));
     parser.addOptions({ portOption, folderOption, keyOption, secretOption, wordingOption,
-        settingsOption, dropOption, failOption, failPathOption, hangOption });
+        settingsOption, pointOption, dropOption, failOption, failPathOption, hangOption });
     parser.process(app);
+
+    if (parser.isSet(pointOption)) {
+        const QUrl address(parser.value(pointOption));
+        if (address.scheme() != u"http" || address.host() != u"127.0.0.1") {
+            std::fprintf(stderr, "tovra_dropbox: --point-app-at takes http://127.0.0.1:<port>\n");
+            return 2;
+        }
+        pointAppAt(address.toString(QUrl::StripTrailingSlash), parser.value(keyOption),
+            parser.value(secretOption));
+        return 0;
+    }
 
     bool portOk = false;
     const uint port = parser.value(portOption).toUInt(&portOk);
