@@ -13,6 +13,8 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QProcess>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QUrl>
@@ -594,6 +596,57 @@ TEST_F(DropboxStandInTest, KeepsLinksAndFilesAcrossARestart)
     // New revisions never repeat an old one.
     const Answer next = upload(access, QStringLiteral("/Picture/th_a b.jpg"), "again");
     EXPECT_NE(next.json().value(QStringLiteral("rev")).toString().toUtf8(), rev);
+}
+
+// What ./dev run relies on: the program prints its address, points the
+// app's settings at it and takes its switches.
+TEST(DropboxStandInProgramTest, PrintsItsAddressAndPointsTheAppAtIt)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), dir.path());
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
+    QProcess program;
+    program.setProcessEnvironment(env);
+    program.start(QStringLiteral(TOVRA_DROPBOX_PROGRAM),
+        { QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--folder"),
+            dir.filePath(QStringLiteral("data")), QStringLiteral("--app-settings"),
+            QStringLiteral("--fail-at"), QStringLiteral("1") });
+    ASSERT_TRUE(program.waitForStarted());
+    QByteArray line;
+    while (!line.endsWith('\n') && program.waitForReadyRead(10000))
+        line += program.readAllStandardOutput();
+    ASSERT_TRUE(line.startsWith("listening on http://127.0.0.1:")) << line.toStdString();
+    const QString base = QString::fromUtf8(line.mid(13).trimmed());
+
+    QSettings settings(
+        QDir(dir.filePath(QStringLiteral("config"))).filePath(QStringLiteral("Tovra/Tovra.conf")),
+        QSettings::IniFormat);
+    for (const char *key : { "dropbox/apiBase", "dropbox/contentBase", "dropbox/wwwBase" })
+        EXPECT_EQ(settings.value(QLatin1String(key)).toString(), base) << key;
+    EXPECT_FALSE(settings.value(QStringLiteral("dropbox/appKey")).toString().isEmpty());
+    EXPECT_FALSE(settings.value(QStringLiteral("dropbox/appSecret")).toString().isEmpty());
+
+    // --fail-at 1: the first request fails, the next is served.
+    QNetworkAccessManager net;
+    const auto status = [&net, &base] {
+        QNetworkReply *reply = net.get(
+            QNetworkRequest(QUrl(base + QStringLiteral("/1/oauth/authorize?oauth_token=x"))));
+        QEventLoop loop;
+        QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+        loop.exec();
+        const int code = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        reply->deleteLater();
+        return code;
+    };
+    EXPECT_EQ(status(), 503);
+    EXPECT_EQ(status(), 400);
+
+    program.terminate();
+    EXPECT_TRUE(program.waitForFinished(10000));
+    EXPECT_EQ(program.exitCode(), 0);
 }
 
 } // namespace
