@@ -237,6 +237,15 @@ QString FileTransferProtocol::sizeText(qint64 bytes)
     return QStringLiteral("%1 bytes").arg(size);
 }
 
+qint32 FileTransferProtocol::int32Field(const QVariant &value)
+{
+    bool ok = false;
+    const qlonglong n = value.toLongLong(&ok);
+    if (!ok || n < std::numeric_limits<qint32>::min() || n > std::numeric_limits<qint32>::max())
+        return 0;
+    return qint32(n);
+}
+
 QString FileTransferProtocol::sizePart(qint64 bytes)
 {
     return QStringLiteral(" (") + sizeText(bytes) + u')';

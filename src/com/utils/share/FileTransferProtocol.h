@@ -2,6 +2,7 @@
 
 #include <QLatin1StringView>
 #include <QString>
+#include <QVariant>
 #include <optional>
 
 // The file transfers of shared notes: the request texts sent through
@@ -63,6 +64,9 @@ public:
     static QString sizeText(qint64 bytes);
     // The same in brackets after a blank: " (n MB)".
     static QString sizePart(qint64 bytes);
+    // A size or server file id handed to a transfer pop-up: 0 unless it is a
+    // whole number that fits 32 bits.
+    static qint32 int32Field(const QVariant &value);
 
     // --- Replies ---
     enum class Caller {

@@ -91,9 +91,8 @@ void FolderStructure::folderFailed(const QString &faultText)
     AppModel &model = AppModel::getInstance();
     // The pop-up marks the status on "SYNC_ERROR"; the text quotes it after.
     model.dispatchEvent(QString(AppModelEvent::SYNC_ERROR));
-    const QString shown = faultText.contains(CLIENT_FAILURE)
-        ? QString(AUTH_FAILED)
-        : QString(PREPARING_ERROR) + faultText;
+    const QString shown = faultText.contains(CLIENT_FAILURE) ? QString(AUTH_FAILED)
+                                                             : QString(PREPARING_ERROR) + faultText;
     TovraEvent::getInstance().broadcast(
         TovraEvent::ON_ERROR, ErrorDataClass { shown + u'\n' + model.SyncStatus });
 }

@@ -45,8 +45,8 @@ protected:
         model.folderCreated = false;
         model.SyncStatus.clear();
         TovraEvent &bus = TovraEvent::getInstance();
-        bus.addEventListener(TovraEvent::DB_SYNC_STATUS, &listener,
-            [this](const TovraAbstractEvent &e) {
+        bus.addEventListener(
+            TovraEvent::DB_SYNC_STATUS, &listener, [this](const TovraAbstractEvent &e) {
                 if (const auto *status = e.dataAs<DBStatusClass>())
                     log << QStringLiteral("status ") + status->Status;
             });
@@ -54,8 +54,8 @@ protected:
             if (const auto *error = e.dataAs<ErrorDataClass>())
                 log << QStringLiteral("error ") + error->strErrorMsg;
         });
-        model.addEventListener(QString(AppModelEvent::SYNC_ERROR), &listener,
-            [this](const AppModelEvent &) {
+        model.addEventListener(
+            QString(AppModelEvent::SYNC_ERROR), &listener, [this](const AppModelEvent &) {
                 // The Sync pop-up marks the status here, before the text is made.
                 AppModel::getInstance().SyncStatus.prepend(QStringLiteral("Error while - "));
                 log << QStringLiteral("SYNC_ERROR");
@@ -138,8 +138,8 @@ TEST_F(FolderStructureTest, FaultsEndTheRunWithTheirTexts)
     standIn.dropAt(base0 + 2);
     walk();
     EXPECT_EQ(log,
-        (QStringList { "SYNC_ERROR",
-            "error " + QString(FolderStructure::AUTH_FAILED) + "\n" + status }));
+        (QStringList {
+            "SYNC_ERROR", "error " + QString(FolderStructure::AUTH_FAILED) + "\n" + status }));
     EXPECT_FALSE(AppModel::getInstance().folderCreated);
 
     standIn.clearFaults();
@@ -188,7 +188,8 @@ TEST(FolderStructureWording, OnlyTheFolderInProgressCounts)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.fault);
-        EXPECT_EQ(FolderStructure::saysFolderExists(QString::fromUtf8(c.fault), c.folder), c.exists);
+        EXPECT_EQ(
+            FolderStructure::saysFolderExists(QString::fromUtf8(c.fault), c.folder), c.exists);
     }
 }
 

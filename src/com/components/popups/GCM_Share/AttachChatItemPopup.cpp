@@ -28,7 +28,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QVBoxLayout>
-#include <limits>
 #include <optional>
 
 namespace {
@@ -36,7 +35,6 @@ namespace {
 using Self = AttachChatItemPopup;
 using L = QLatin1StringView;
 
-constexpr L kThumbPrefix { "th_" };
 constexpr L kUploadingFile { "Uploading file " };
 constexpr L kSendGroupFiles { "SEND_GROUP_FILES" };
 
@@ -85,20 +83,6 @@ const KindTexts *textsOf(const QString &kind)
         if (kind == t.kind)
             return &t;
     return nullptr;
-}
-
-QString withoutLeadingThumbPrefix(const QString &name)
-{
-    return name.startsWith(kThumbPrefix) ? name.mid(kThumbPrefix.size()) : name;
-}
-
-qint32 field32(const QVariant &value)
-{
-    bool ok = false;
-    const qlonglong n = value.toLongLong(&ok);
-    if (!ok || n < std::numeric_limits<qint32>::min() || n > std::numeric_limits<qint32>::max())
-        return 0;
-    return qint32(n);
 }
 
 // The server file id of "FILE_UPLOADED^n": n must be a positive whole number;
@@ -232,7 +216,7 @@ void AttachChatItemPopup::registerWithUi()
         const QVariantMap map = data.toMap();
         popup->fileName = map.value(QStringLiteral("fileName")).toString();
         popup->fileType = map.value(QStringLiteral("fileType")).toString();
-        popup->fileSize = field32(map.value(QStringLiteral("fileSize")));
+        popup->fileSize = FileTransferProtocol::int32Field(map.value(QStringLiteral("fileSize")));
         popup->fileTitle = map.value(QStringLiteral("fileTitle")).toString();
         popup->friendName = map.value(QStringLiteral("friendName")).toString();
         popup->friendEmailID = map.value(QStringLiteral("friendEmailID")).toString();
@@ -271,7 +255,7 @@ void AttachChatItemPopup::onOpened()
 {
     if (!m_started) {
         m_started = true;
-        fileName = withoutLeadingThumbPrefix(fileName);
+        fileName = MediaFolder::mediaNameOf(fileName);
         const QString size = sizeText();
         const KindTexts *texts = textsOf(fileType);
         m_labHead->setText(texts ? texts->headStart + size + QStringLiteral(" )") : size);
@@ -410,7 +394,7 @@ void AttachChatItemPopup::send()
     m_working->startUpload(UPLOADING);
     m_working->show();
     m_working->raise();
-    fileName = withoutLeadingThumbPrefix(fileName);
+    fileName = MediaFolder::mediaNameOf(fileName);
     m_errorRepeats = 0;
     uploadStep();
 }

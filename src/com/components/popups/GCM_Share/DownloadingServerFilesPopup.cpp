@@ -24,7 +24,6 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QPainter>
-#include <limits>
 
 namespace {
 
@@ -119,15 +118,6 @@ QLabel *textLabel(const QString &name, QWidget *parent)
     return label;
 }
 
-qint32 field32(const QVariant &value)
-{
-    bool ok = false;
-    const qlonglong n = value.toLongLong(&ok);
-    if (!ok || n < std::numeric_limits<qint32>::min() || n > std::numeric_limits<qint32>::max())
-        return 0;
-    return qint32(n);
-}
-
 // One plain base name that fits a request field and lands directly inside
 // the media folder.
 bool resolvesInMediaFolder(const QString &name)
@@ -206,8 +196,10 @@ void DownloadingServerFilesPopup::registerWithUi()
     UiRegistry::registerPopup(NAME, [](const QVariant &data) {
         auto *popup = new DownloadingServerFilesPopup;
         const QVariantMap map = data.toMap();
-        popup->ServerFileID = field32(map.value(QStringLiteral("ServerFileID")));
-        popup->ServerFileSize = field32(map.value(QStringLiteral("ServerFileSize")));
+        popup->ServerFileID
+            = FileTransferProtocol::int32Field(map.value(QStringLiteral("ServerFileID")));
+        popup->ServerFileSize
+            = FileTransferProtocol::int32Field(map.value(QStringLiteral("ServerFileSize")));
         popup->Action = map.value(QStringLiteral("Action")).toString();
         popup->Mode = map.value(QStringLiteral("Mode")).toString();
         popup->FileName = map.value(QStringLiteral("FileName")).toString();
