@@ -389,7 +389,7 @@ protected:
             },
             60000);
         EXPECT_TRUE(ended) << "the share did not end: " << events.heard.join('|').toStdString()
-                           << " / " << model.SyncStatus.toStdString();
+                           << " / " << model.SyncStatus.value().toStdString();
         QTest::qWait(100); // nothing else may come
         EXPECT_EQ(events.count("shareDBnUpload"), 1) << events.heard.join('|').toStdString() << "\n"
                                                      << phoneA->toasts().join('|').toStdString();
@@ -438,7 +438,7 @@ protected:
             return testing::AssertionFailure() << "not on the pop-up stack";
         if (!QTest::qWaitFor([&] { return !open || !open->isOpen(); }, 60000))
             return testing::AssertionFailure()
-                << "the pop-up stayed open at \"" << model.SyncStatus.toStdString() << "\"";
+                << "the pop-up stayed open at \"" << model.SyncStatus.value().toStdString() << "\"";
         if (!settleMainConnection(kWaitMs))
             return testing::AssertionFailure() << "the main connection did not settle";
         return testing::AssertionSuccess();

@@ -559,7 +559,8 @@ TEST_F(SharingScreensEndToEndTest, NoteSharedFromTheEditorAndItsPictureFetchedBy
     EXPECT_EQ(share->txtShareEmailID(), bob.email);
     phoneA->clearToasts();
     QTest::mouseClick(share->btnBarShare(), Qt::LeftButton);
-    ASSERT_TRUE(toastShown(*phoneA, kNoteShared, kLongWaitMs)) << model.SyncStatus.toStdString();
+    ASSERT_TRUE(toastShown(*phoneA, kNoteShared, kLongWaitMs))
+        << model.SyncStatus.value().toStdString();
     ASSERT_TRUE(settleMainConnection(kWaitMs));
     EXPECT_FALSE(model.isSharingNote);
     for (const QString &toast : phoneA->toasts())
@@ -616,7 +617,7 @@ TEST_F(SharingScreensEndToEndTest, NoteSharedFromTheEditorAndItsPictureFetchedBy
         QPointer<Popup> open = retrieve;
         retrieve->open(stage->screens()->activeScreen(), true);
         ASSERT_TRUE(QTest::qWaitFor([&] { return !open || !open->isOpen(); }, kLongWaitMs))
-            << model.SyncStatus.toStdString();
+            << model.SyncStatus.value().toStdString();
         ASSERT_TRUE(settleMainConnection(kWaitMs));
     }
     const QList<QVariantMap> bobPictures = rowsOf(DatabaseConnectionManager::mainDatabasePath(),
@@ -731,7 +732,7 @@ TEST_F(SharingScreensEndToEndTest, ExportedPdfSentToTheBuddyWhoDownloadsIt)
     phoneA->clearToasts();
     QTest::mouseClick(share->btnBarShare(), Qt::LeftButton);
     ASSERT_TRUE(toastShown(*phoneA, QString(ChatShareSend::PDF_SENT), kLongWaitMs))
-        << model.SyncStatus.toStdString();
+        << model.SyncStatus.value().toStdString();
     QTest::qWait(ChatShareSend::PDF_ROW_DELAY_MS * 3); // the rows follow by timers
     ASSERT_TRUE(settleMainConnection(kWaitMs));
 

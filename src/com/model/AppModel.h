@@ -224,7 +224,8 @@ public:
     bool bSyncRunning = false;
     bool folderCreated = false;
     bool isNewDevice = false;
-    QString SyncStatus = QStringLiteral("");
+    // Observable: the Sync pop-up shows it as it changes.
+    ObservableValue<QString> SyncStatus = QStringLiteral("");
     QString DBRev_Local = QStringLiteral("");
     QString DBRev_Cloud = QStringLiteral("");
     QString DBRev_New = QStringLiteral("");

@@ -75,7 +75,7 @@ protected:
         AppModel &model = AppModel::getInstance();
         model.deviceMACAddress = kDevice;
         model.isMergingCancelled = false;
-        model.SyncStatus.clear();
+        model.SyncStatus = QString();
         model.progressStatus = 0;
         model.renewGcmLib(); // on this test's native double
         for (const auto *name : { "showProgressStatus", "downloadProgressStatus",

@@ -138,7 +138,7 @@ protected:
         shareRow(kNote);
         AppModel &model = AppModel::getInstance();
         model.isMergingCancelled = false;
-        model.SyncStatus.clear();
+        model.SyncStatus = QString();
         model.renewGcmLib();
         model.addEventListener(AppModelEvent::MERGE_CANCELLED, &appListener,
             [this](const AppModelEvent &) { ++cancelled; });
@@ -838,7 +838,7 @@ TEST_F(MergeSharedDatabaseTest, AFailedWriteStopsTheMergeAndTheRollbackLeavesNot
     EXPECT_TRUE(errors.first().startsWith(u"Database merge error,\ntags are closed,\n"_s))
         << errors.first().toStdString();
     EXPECT_TRUE(errors.first().contains(u",\nINSERT INTO Tag ("_s));
-    EXPECT_TRUE(AppModel::getInstance().SyncStatus.startsWith(u"Error .. "_s));
+    EXPECT_TRUE(AppModel::getInstance().SyncStatus.value().startsWith(u"Error .. "_s));
     EXPECT_FALSE(steps.contains(kChainEnd));
     EXPECT_EQ(MergeSharedDatabase::running(), nullptr);
     // Nothing after the failed write: the lists were still to come.

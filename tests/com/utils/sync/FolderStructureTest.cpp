@@ -43,7 +43,7 @@ protected:
         AppModel &model = AppModel::getInstance();
         model.dropAPI = &client;
         model.folderCreated = false;
-        model.SyncStatus.clear();
+        model.SyncStatus = QString();
         TovraEvent &bus = TovraEvent::getInstance();
         bus.addEventListener(
             TovraEvent::DB_SYNC_STATUS, &listener, [this](const TovraAbstractEvent &e) {
@@ -57,7 +57,8 @@ protected:
         model.addEventListener(
             QString(AppModelEvent::SYNC_ERROR), &listener, [this](const AppModelEvent &) {
                 // The Sync pop-up marks the status here, before the text is made.
-                AppModel::getInstance().SyncStatus.prepend(QStringLiteral("Error while - "));
+                AppModel &m = AppModel::getInstance();
+                m.SyncStatus = QStringLiteral("Error while - ") + m.SyncStatus.value();
                 log << QStringLiteral("SYNC_ERROR");
             });
         base0 = standIn.requestCount();
@@ -68,7 +69,7 @@ protected:
         AppModel &model = AppModel::getInstance();
         model.dropAPI = nullptr;
         model.folderCreated = false;
-        model.SyncStatus.clear();
+        model.SyncStatus = QString();
         TovraEvent::getInstance().removeEventListeners(&listener);
         model.removeEventListeners(&listener);
     }
@@ -143,7 +144,7 @@ TEST_F(FolderStructureTest, FaultsEndTheRunWithTheirTexts)
     EXPECT_FALSE(AppModel::getInstance().folderCreated);
 
     standIn.clearFaults();
-    AppModel::getInstance().SyncStatus.clear();
+    AppModel::getInstance().SyncStatus = QString();
     standIn.failAt(standIn.requestCount() + 1, 503);
     walk();
     ASSERT_EQ(log.size(), 2);

@@ -181,7 +181,7 @@ DownloadingServerFilesPopup::DownloadingServerFilesPopup(QWidget *parent)
 
     // Initialise: the shared step text starts empty, the cancel picture and
     // the sizes of this density.
-    AppModel::getInstance().SyncStatus.clear();
+    AppModel::getInstance().SyncStatus = QString();
     m_btnCancel->setPicture(HeaderIconModel::getInstance().getIcon(QStringLiteral("Cancel")));
     applyDensity(AppModel::getInstance().deviceRes);
 }

@@ -257,7 +257,7 @@ void DownloadingSharedNotePopup::onOpened()
         return;
     m_started = true;
     AppModel &model = AppModel::getInstance();
-    model.SyncStatus.clear();
+    model.SyncStatus = QString();
     model.isMergingShareDB = true;
     // A cancel left over from an earlier retrieval must not stop this one.
     model.isMergingCancelled = false;

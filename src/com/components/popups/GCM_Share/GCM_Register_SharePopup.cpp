@@ -459,7 +459,7 @@ GCM_Register_SharePopup::GCM_Register_SharePopup(QWidget *parent)
     connect(u.btnBar, &QPushButton::clicked, this, [this] { RegisterNow(); });
 
     // Initialisation.
-    AppModel::getInstance().SyncStatus.clear();
+    AppModel::getInstance().SyncStatus = QString();
     setState(LOGIN_OPTION);
     applyDensity();
 }

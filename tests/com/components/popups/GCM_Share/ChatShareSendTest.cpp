@@ -135,7 +135,7 @@ protected:
         model.bWIFIConnected = true;
         model.bNetConnected = false;
         model.isSharingNote = model.isSharingCancelled = false;
-        model.SyncStatus.clear();
+        model.SyncStatus = QString();
         model.noteID.clear();
         model.renewGcmLib(); // on this test's native double
         model.addEventListener(QString(ChatShareSend::DELETE_SELECTED_CHATS), &appListener,

@@ -105,7 +105,7 @@ protected:
         model.removeEventListeners(&listener);
         model.clearPopups();
         model.deviceRes = ResolutionManager::HIGH;
-        model.SyncStatus.clear();
+        model.SyncStatus = QString();
         model.progressStatus = 0;
     }
 
@@ -299,7 +299,7 @@ TEST_F(DownloadingServerFilesPopupTest, OpeningClearsTheSharedStatusAndShowsTheS
         fields["ServerFileSize"] = c.size;
         QPointer<Popup_> popup = openPopup(fields);
         ASSERT_TRUE(popup);
-        EXPECT_TRUE(model.SyncStatus.isEmpty());
+        EXPECT_TRUE(model.SyncStatus.value().isEmpty());
         EXPECT_EQ(popup->labStatus()->text(), c.status);
         EXPECT_EQ(popup->labProgress()->text(), "0% completed...");
         popup->close();

@@ -59,7 +59,7 @@ protected:
         model.clearPopups();
         model.isMergingShareDB = model.isMergingCancelled = false;
         model.sharedDbName.clear();
-        model.SyncStatus.clear();
+        model.SyncStatus = QString();
         model.progressStatus = 0;
         makeStage("phone-high");
         model.renewGcmLib(); // on this test's native double

@@ -95,7 +95,7 @@ protected:
         model.bWIFIConnected = true;
         model.bNetConnected = false;
         model.isSharingNote = model.isSharingCancelled = false;
-        model.SyncStatus.clear();
+        model.SyncStatus = QString();
         model.progressStatus = 0;
         model.sharedDbName.clear();
         model.renewGcmLib(); // on this test's native double

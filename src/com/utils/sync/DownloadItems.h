@@ -1,0 +1,38 @@
+#pragma once
+
+#include "com/utils/sync/UploadItems.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+class DropboxClient;
+
+// The download of attachment files in a sync run that merged the cloud copy
+// (and in one that has files left pending): the files of the rows the merge
+// added, seven kinds in a fixed order, one file at a time, each written to a
+// temporary name and then renamed into place; then, on a device linked
+// before this run, the removal from Dropbox of the files of deleted
+// attachments that carry the removal mark (isSynced 2). Ends with
+// "ITEM_DOWNLOADED" on "DB_Sync_Status".
+class DownloadItems : public QObject
+{
+    Q_OBJECT
+public:
+    // Stores the client in AppModel::dropAPI.
+    explicit DownloadItems(DropboxClient *client, QObject *parent = nullptr);
+    ~DownloadItems() override;
+
+    void StartDownloadingItems();
+    // Removal step: deletes that Dropbox path, then goes on.
+    void deleteItemsOnDropbox(const QString &path);
+
+    QString strItemType;
+    QString strFileName;
+    QList<SyncFileRow> objItem;
+    int itemCounter = 0;
+    int processedCounter = 0;
+
+private:
+    int m_run = 0;
+};

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+class DropboxClient;
+
+// One file row of the file steps: the file's name and its kind word.
+struct SyncFileRow
+{
+    QString FileName;
+    QString AttachmentType;
+};
+
+// The upload of attachment files in a sync run: seven kinds in a fixed order
+// (picture thumbnails, pictures, voice, video, video thumbnails, files, clue
+// thumbnails), one file at a time, into the app's Dropbox folders; files
+// left pending by an earlier run go again. Ends with "ITEMS_UPLOADED" on
+// "DB_Sync_Status". Belongs to the run that was going when it was made.
+class UploadItems : public QObject
+{
+    Q_OBJECT
+public:
+    // Stores the client in AppModel::dropAPI.
+    explicit UploadItems(DropboxClient *client, QObject *parent = nullptr);
+    ~UploadItems() override;
+
+    // uploadAll: every attachment file that is not deleted, not only the
+    // ones changed since the last sync (no cloud copy yet).
+    void StartUploadingItems(bool uploadAll = false);
+
+    bool bUploadAll = false;
+    QString strType;
+    QList<SyncFileRow> objItem;
+    int itemCounter = 0;
+    int processedCounter = 0;
+
+private:
+    int m_run = 0;
+};
