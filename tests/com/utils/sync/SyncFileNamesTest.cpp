@@ -41,7 +41,8 @@ TEST(SyncFileNamesTest, InsideGivesAPathDirectlyInTheFolder)
 {
     const QString folder = QDir::tempPath() + QStringLiteral("/media/./sub/..");
     const QString clean = QDir::cleanPath(QDir::tempPath() + QStringLiteral("/media"));
-    EXPECT_EQ(SyncFileNames::inside(folder, QStringLiteral("a.jpg")), clean + QStringLiteral("/a.jpg"));
+    EXPECT_EQ(
+        SyncFileNames::inside(folder, QStringLiteral("a.jpg")), clean + QStringLiteral("/a.jpg"));
     for (const QString &bad : { QStringLiteral("../a.jpg"), QStringLiteral("x/../../a"),
              QStringLiteral(".."), QString() })
         EXPECT_TRUE(SyncFileNames::inside(folder, bad).isEmpty()) << bad.toStdString();
