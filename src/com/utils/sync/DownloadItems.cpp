@@ -141,9 +141,22 @@ void DownloadItems::StartDownloadingItems()
         stop();
         return;
     }
-    if (stopWhileEditing())
-        return;
-    getNoteItems(0);
+    // The statements queued on the asynchronous connection (the marking of
+    // the upload, the merge) go first: this step reads what they wrote.
+    QPointer<DownloadItems> self(this);
+    auto go = [self] {
+        if (!self)
+            return;
+        if (!SyncRun::active(self->m_run)) {
+            self->stop();
+            return;
+        }
+        if (!self->stopWhileEditing())
+            self->getNoteItems(0);
+    };
+    DatabaseConnectionManager::getInstance()->openAsyncMainDatabaseConnection()->execute(
+        QStringLiteral("SELECT 1"), QVariantList(), this, [go](const SqliteResult &) { go(); },
+        [go](const SqliteError &) { go(); });
 }
 
 void DownloadItems::getNoteItems(int kind)

@@ -163,8 +163,8 @@ TEST_F(DownloadItemsTest, RowsThatCannotBeFetchedAreNeverAsked)
 TEST_F(DownloadItemsTest, MarkedDeletedFilesLeaveDropboxUnlessTheDeviceIsNew)
 {
     const QStringList removable { "Apps/TOVRA/Picture/r.jpg", "Apps/TOVRA/Picture/Thumb/th_r.jpg",
-        "Apps/TOVRA/Video/rv.mp4", "Apps/TOVRA/Video/Thumb/th_rv.jpg",
-        "Apps/TOVRA/Audio/ra.m4a", "Apps/TOVRA/File/rf.pdf" };
+        "Apps/TOVRA/Video/rv.mp4", "Apps/TOVRA/Video/Thumb/th_rv.jpg", "Apps/TOVRA/Audio/ra.m4a",
+        "Apps/TOVRA/File/rf.pdf" };
     const QString kept = "Apps/TOVRA/Audio/keep.m4a";
     for (const bool newDevice : { true, false }) {
         SCOPED_TRACE(newDevice ? "new device" : "linked before");
@@ -201,6 +201,7 @@ TEST_F(DownloadItemsTest, ANoteBeingEditedStopsTheRunBeforeAnyWrite)
     QPointer<DownloadItems> step = new DownloadItems(&client);
     AppModel::getInstance().SyncStatus = QStringLiteral("Merging ...");
     step->StartDownloadingItems();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !SyncRun::active(run); }, 10000));
     ASSERT_EQ(log.size(), 2) << log.join(u'|').toStdString();
     EXPECT_EQ(log.at(0), "SYNC_ERROR");
     EXPECT_TRUE(log.at(1).startsWith("error Download Items ...\nA note is being edited"));
@@ -225,6 +226,19 @@ TEST_F(DownloadItemsTest, AFailedSelectionEndsTheRun)
     QTest::qWait(250);
     EXPECT_EQ(log.size(), 2) << "no ITEM_DOWNLOADED";
     EXPECT_TRUE(step.isNull());
+}
+
+TEST_F(DownloadItemsTest, WithoutAClientTheRunStopsSilently)
+{
+    addFileRow("A1", "VOICE", "v.m4a");
+    putOnDropbox("Apps/TOVRA/Audio", "v.m4a", "voice v");
+    base0 = standIn.requestCount();
+    QPointer<DownloadItems> step = new DownloadItems(nullptr);
+    step->StartDownloadingItems();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return step.isNull(); }, 10000));
+    EXPECT_TRUE(log.isEmpty());
+    EXPECT_TRUE(asked().isEmpty());
+    EXPECT_EQ(waiting("NoteAttachment"), 1) << "no marking";
 }
 
 } // namespace
