@@ -13,6 +13,8 @@
 #include "storage/StorageLocations.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QPointer>
 #include <QSaveFile>
 #include <QTimer>
@@ -70,6 +72,10 @@ bool writeWhole(const QString &path, const QByteArray &bytes)
 {
     // The bytes go to a temporary file beside the target, which replaces the
     // target only once it is complete: a failed write leaves no part file.
+    // A link of that name is replaced, never written through: it may lead
+    // anywhere.
+    if (QFileInfo(path).isSymLink() && !QFile::remove(path))
+        return false;
     QSaveFile out(path);
     if (!out.open(QIODevice::WriteOnly))
         return false;

@@ -160,6 +160,21 @@ TEST_F(DownloadItemsTest, RowsThatCannotBeFetchedAreNeverAsked)
     EXPECT_FALSE(QFile::exists(QFileInfo(internal()).absolutePath() + "/x.pdf"));
 }
 
+TEST_F(DownloadItemsTest, ALinkWhereTheFileGoesIsReplacedNotWrittenThrough)
+{
+    AppModel::getInstance().isNewDevice = true;
+    const QString outside = QFileInfo(internal()).absolutePath() + "/outside.txt";
+    writeFile(QFileInfo(outside).absolutePath(), "outside.txt", "precious");
+    ASSERT_TRUE(QDir().mkpath(internal()));
+    ASSERT_TRUE(QFile::link(outside, internal() + "/s.pdf"));
+    addFileRow("A1", "FILE", "s.pdf");
+    putOnDropbox("Apps/TOVRA/File", "s.pdf", "fetched");
+    download();
+    EXPECT_EQ(readFile(outside), "precious");
+    EXPECT_FALSE(QFileInfo(internal() + "/s.pdf").isSymLink());
+    EXPECT_EQ(readFile(internal() + "/s.pdf"), "fetched");
+}
+
 TEST_F(DownloadItemsTest, MarkedDeletedFilesLeaveDropboxUnlessTheDeviceIsNew)
 {
     const QStringList removable { "Apps/TOVRA/Picture/r.jpg", "Apps/TOVRA/Picture/Thumb/th_r.jpg",

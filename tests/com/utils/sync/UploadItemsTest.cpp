@@ -176,6 +176,10 @@ TEST_F(UploadItemsTest, NamesThatLeaveTheirFolderAreNeverRead)
     addFileRow("P1", "PICTURE", "th_../secret.jpg");
     addClue("C1", "Images", "../secret.jpg");
     addFileRow("F4", "FILE", "ok.pdf");
+    // A plain name whose file is a link out of the folder.
+    ASSERT_TRUE(QFile::link(
+        QFileInfo(internal()).absolutePath() + "/secret.txt", internal() + "/link.pdf"));
+    addFileRow("F5", "FILE", "link.pdf");
     PendingSyncFiles::add({ Direction::Up, "FILE", "../secret.txt" });
     upload();
     EXPECT_EQ(uploads(), QStringList { "File/ok.pdf" });
