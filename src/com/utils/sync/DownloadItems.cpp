@@ -270,8 +270,12 @@ void DownloadItems::DownloadItem()
     client->metadata(
         path,
         [self, index, path](const QString &rev) {
-            if (!self || !SyncRun::active(self->m_run))
+            if (!self)
                 return;
+            if (!SyncRun::active(self->m_run)) {
+                self->stop();
+                return;
+            }
             ++self->processedCounter;
             DropboxClient *c = SyncRun::client(self->m_run);
             if (!c) {
