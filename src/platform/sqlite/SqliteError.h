@@ -14,5 +14,10 @@ struct SqliteError
     bool transactionRolledBack = false;
 
     bool isBusy() const; // the file is locked by another connection
+    // SQLite's text for the code, and the code: "constraint failed (code 19)".
+    QString details() const;
+    // The three parts an error dialog shows, each after a line break: the
+    // message, the details and the statement.
+    QString reportFor(const QString &sql) const;
     bool isNull() const { return code == 0 && message.isEmpty(); }
 };

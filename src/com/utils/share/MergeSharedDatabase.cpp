@@ -57,22 +57,9 @@ QString framed(QLatin1StringView text)
     return QLatin1Char('\n') + text + QLatin1Char('\n');
 }
 
-QString details(const SqliteError &error)
-{
-    return QString::fromUtf8(sqlite3_errstr(error.code)) + u" (code "_s
-        + QString::number(error.code) + QLatin1Char(')');
-}
-
-// message, details and the statement, each after a line break.
-QString errorParts(const SqliteError &error, const QString &sql)
-{
-    return QLatin1Char('\n') + error.message + u",\n"_s + details(error) + u",\n"_s
-        + sql.simplified();
-}
-
 QString fullText(const SqliteError &error)
 {
-    return details(error) + u": "_s + error.message;
+    return error.details() + u": "_s + error.message;
 }
 
 QString refusalMessage(const QString &reason)
@@ -420,7 +407,7 @@ void MergeSharedDatabase::Sync_EventReminder()
             readPackage();
         },
         [this, sql](const SqliteError &error) {
-            ToastNotification::ShowToastMessage(kDbConfigError + errorParts(error, sql));
+            ToastNotification::ShowToastMessage(kDbConfigError + error.reportFor(sql));
             m_strMyDBVersion = kNew;
             if (cancelTest(kCancelPoint))
                 return;
@@ -828,7 +815,7 @@ void MergeSharedDatabase::mainStatementFailed(const SqliteError &error, const QS
     if (m_ended)
         return;
     setStep(u"Error .. "_s + fullText(error));
-    stopWithError(kMergeError + errorParts(error, sql));
+    stopWithError(kMergeError + error.reportFor(sql));
 }
 
 void MergeSharedDatabase::packageStatementFailed(const SqliteError &error, const QString &sql)
@@ -837,7 +824,7 @@ void MergeSharedDatabase::packageStatementFailed(const SqliteError &error, const
         return;
     deletePackageFile(m_sharedDatabaseName);
     setStep(u"Merging Error .. "_s + fullText(error));
-    stopWithError(kSharedDbError + errorParts(error, sql));
+    stopWithError(kSharedDbError + error.reportFor(sql));
 }
 
 bool MergeSharedDatabase::cancelTest(const QString &where)

@@ -181,17 +181,7 @@ void DownloadItems::getNoteItems(int kind)
 
     // Rows not deleted, synced or not: the merged ones (isSynced 0) first,
     // then those whose file an earlier run could not fetch.
-    QString sql;
-    QVariantList params;
-    if (k.attachmentType.isEmpty()) {
-        sql = QStringLiteral("SELECT LocalThumbnail AS FileName, isSynced FROM NoteRecommendation "
-                             "WHERE isDeleted = ? AND RecommendationType IN (?, ?)");
-        params = { 0, QStringLiteral("Images"), QStringLiteral("Videos") };
-    } else {
-        sql = QStringLiteral("SELECT FileName, isSynced FROM NoteAttachment "
-                             "WHERE AttachmentType = ? AND isDeleted = ?");
-        params = { QString(k.attachmentType), 0 };
-    }
+    const auto [sql, params] = UploadItems::liveRowsOf(QString(k.attachmentType));
     auto db = DatabaseConnectionManager::getInstance()->openSyncMainDatabaseConnection();
     SqliteResult result;
     if (!db || !db->run(sql, params, &result)) {

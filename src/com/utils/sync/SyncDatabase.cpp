@@ -22,19 +22,6 @@ bool g_pauses = true;
 
 const QString kNoteAttachment = u"NoteAttachment"_s;
 
-QString details(const SqliteError &error)
-{
-    return QString::fromUtf8(sqlite3_errstr(error.code)) + u" (code "_s
-        + QString::number(error.code) + QLatin1Char(')');
-}
-
-// message, details and the statement, each after a line break.
-QString errorParts(const SqliteError &error, const QString &sql)
-{
-    return QLatin1Char('\n') + error.message + u",\n"_s + details(error) + u",\n"_s
-        + sql.simplified();
-}
-
 const SyncTableRule &ruleAt(int table)
 {
     return SyncTableRules::all().at(table);
@@ -312,7 +299,7 @@ void SyncDatabase::readMaster(int table)
         },
         [this, sql](const SqliteError &error) {
             --m_pending;
-            failMaster(errorParts(error, sql).mid(1));
+            failMaster(error.reportFor(sql).mid(1));
         });
 }
 
@@ -449,7 +436,7 @@ std::shared_ptr<AsyncSqliteConnection> SyncDatabase::mainConnection(const QStrin
 
 void SyncDatabase::failLocal(const SqliteError &error, const QString &sql)
 {
-    fail(QString(ON_DEVICE_DB) + errorParts(error, sql));
+    fail(QString(ON_DEVICE_DB) + error.reportFor(sql));
 }
 
 void SyncDatabase::failMaster(const QString &reason)

@@ -82,6 +82,18 @@ QString UploadItems::dropboxFolder(const QString &kind)
     return folders.value(kind);
 }
 
+UploadItems::RowsQuery UploadItems::liveRowsOf(const QString &attachmentType)
+{
+    if (attachmentType.isEmpty())
+        return { QStringLiteral(
+                     "SELECT LocalThumbnail AS FileName, isSynced FROM NoteRecommendation "
+                     "WHERE isDeleted = ? AND RecommendationType IN (?, ?)"),
+            { 0, QStringLiteral("Images"), QStringLiteral("Videos") } };
+    return { QStringLiteral("SELECT FileName, isSynced FROM NoteAttachment "
+                            "WHERE AttachmentType = ? AND isDeleted = ?"),
+        { attachmentType, 0 } };
+}
+
 QString UploadItems::fileNameOf(const QString &kind, const QString &rowFileName)
 {
     if (kind == QLatin1String("PICTURE"))
@@ -149,17 +161,7 @@ void UploadItems::startKind(int kind)
     // The rows of the kind that are not deleted, synced or not: waiting rows
     // (all of them in upload-all mode) are listed first, then the rows whose
     // file an earlier run left pending.
-    QString sql;
-    QVariantList params;
-    if (k.attachmentType.isEmpty()) {
-        sql = QStringLiteral("SELECT LocalThumbnail AS FileName, isSynced FROM NoteRecommendation "
-                             "WHERE isDeleted = ? AND RecommendationType IN (?, ?)");
-        params = { 0, QStringLiteral("Images"), QStringLiteral("Videos") };
-    } else {
-        sql = QStringLiteral("SELECT FileName, isSynced FROM NoteAttachment "
-                             "WHERE AttachmentType = ? AND isDeleted = ?");
-        params = { QString(k.attachmentType), 0 };
-    }
+    const auto [sql, params] = UploadItems::liveRowsOf(QString(k.attachmentType));
     const bool all = bUploadAll && !k.attachmentType.isEmpty();
     const QString word = k.word;
     const int run = m_run;

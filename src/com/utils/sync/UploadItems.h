@@ -3,6 +3,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QVariantList>
 
 class DropboxClient;
 
@@ -37,6 +38,15 @@ public:
     // picture without its "th_", the video thumbnail "th_" + stem + ".jpg",
     // else the row's own name.
     static QString fileNameOf(const QString &kind, const QString &rowFileName);
+    // The statement that lists the rows of a kind that are not deleted,
+    // synced or not, as FileName and isSynced; an empty attachment type
+    // lists the clue thumbnails.
+    struct RowsQuery
+    {
+        QString sql;
+        QVariantList params;
+    };
+    static RowsQuery liveRowsOf(const QString &attachmentType);
 
     bool bUploadAll = false;
     QString strType;
