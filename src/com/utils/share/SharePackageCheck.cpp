@@ -1,5 +1,6 @@
 #include "com/utils/share/SharePackageCheck.h"
 
+#include "com/utils/ForeignDatabase.h"
 #include "sqlite/SqliteConnection.h"
 
 #include <QFile>
@@ -112,18 +113,6 @@ bool hasCaret(const QVariantMap &row, const char *column)
         && v.toString().contains(QLatin1Char('^'));
 }
 
-// The file's 100-byte header, empty when it has none.
-QByteArray sqliteHeader(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray header = file.read(100);
-    if (header.size() != 100 || !header.startsWith(QByteArray("SQLite format 3\0", 16)))
-        return {};
-    return header;
-}
-
 } // namespace
 
 bool SharePackageCheck::isPackageName(const QString &name)
@@ -228,67 +217,9 @@ bool SharePackageCheck::prepare(SqliteConnection &db, QString *reason)
             *reason = why;
         return false;
     };
-    sqlite3 *handle = db.handle();
-    if (!handle)
-        return refuse(QStringLiteral("package not open"));
-    if (sqlite3_db_readonly(handle, "main") != 1)
-        return refuse(QStringLiteral("package not opened read-only"));
-
-    // Before the schema is first read, so nothing in it ever runs: no
-    // trigger or view, no function a schema may not call, no write at all.
-    const struct
-    {
-        int op;
-        int value;
-    } configs[] = {
-        { SQLITE_DBCONFIG_DEFENSIVE, 1 },
-        { SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0 },
-        { SQLITE_DBCONFIG_ENABLE_TRIGGER, 0 },
-        { SQLITE_DBCONFIG_ENABLE_VIEW, 0 },
-    };
-    for (const auto &config : configs) {
-        int now = -1;
-        if (sqlite3_db_config(handle, config.op, config.value, &now) != SQLITE_OK
-            || now != config.value)
-            return refuse(QStringLiteral("package connection not made safe"));
-    }
-
-    if (!sizeAllowed(db.path()))
-        return refuse(QStringLiteral("package too large"));
-    const QByteArray header = sqliteHeader(db.path());
-    if (header.isEmpty())
-        return refuse(QStringLiteral("not an SQLite file"));
-    // Bytes 18 and 19 are 1 for the rollback journal, 2 for WAL: a WAL file
-    // would let a "-wal" file beside it change what is read.
-    if (header[18] != 1 || header[19] != 1)
-        return refuse(QStringLiteral("package not in rollback journal mode"));
-    if (!db.exec(QStringLiteral("PRAGMA cell_size_check = ON"))
-        || !db.exec(QStringLiteral("PRAGMA mmap_size = 0")))
-        return refuse(QStringLiteral("package not readable"));
-
-    SqliteResult check;
-    if (!db.run(QStringLiteral("PRAGMA quick_check"), {}, &check))
-        return refuse(QStringLiteral("package damaged"));
-    if (check.rows.size() != 1 || check.rows.first().value(QStringLiteral("quick_check")) != "ok")
-        return refuse(QStringLiteral("package damaged"));
-
-    SqliteResult schema;
-    if (!db.run(QStringLiteral("SELECT type, name, sql FROM sqlite_schema"), {}, &schema))
-        return refuse(QStringLiteral("package not readable"));
     QSet<QString> tables;
-    for (const QVariantMap &entry : schema.rows) {
-        const QString type = entry.value(QStringLiteral("type")).toString();
-        if (type == QLatin1String("index"))
-            continue;
-        if (type != QLatin1String("table"))
-            return refuse(QStringLiteral("schema holds more than tables and indexes"));
-        if (entry.value(QStringLiteral("sql"))
-                .toString()
-                .simplified()
-                .startsWith(QLatin1String("CREATE VIRTUAL"), Qt::CaseInsensitive))
-            return refuse(QStringLiteral("schema holds a virtual table"));
-        tables.insert(entry.value(QStringLiteral("name")).toString());
-    }
+    if (!ForeignDatabase::secure(db, QLatin1StringView("package"), MAX_BYTES, &tables, reason))
+        return false;
 
     for (const QString &table : mergedTables()) {
         // The names as the main database spells them: a merger's row fields
@@ -298,14 +229,9 @@ bool SharePackageCheck::prepare(SqliteConnection &db, QString *reason)
                 continue; // the merge takes "NEW"
             return refuse(table + QStringLiteral(": table missing"));
         }
-        SqliteResult info;
-        if (!db.run(
-                QStringLiteral("SELECT name, hidden FROM pragma_table_xinfo(?)"), { table }, &info))
-            return refuse(table + QStringLiteral(": table not readable"));
         QSet<QString> stored;
-        for (const QVariantMap &column : info.rows)
-            if (column.value(QStringLiteral("hidden")).toInt() == 0)
-                stored.insert(column.value(QStringLiteral("name")).toString());
+        if (!ForeignDatabase::storedColumns(db, table, &stored))
+            return refuse(table + QStringLiteral(": table not readable"));
         for (const QString &column : requiredColumns(table))
             if (!stored.contains(column))
                 return refuse(

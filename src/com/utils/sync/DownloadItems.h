@@ -27,6 +27,11 @@ public:
     // Removal step: deletes that Dropbox path, then goes on.
     void deleteItemsOnDropbox(const QString &path);
 
+    // Where a fetched file of that kind goes; empty when the name is not
+    // plain. Media files replace one of that name on the external storage
+    // root, else go to the app's own media folder.
+    static QString placeFor(const QString &kind, const QString &fileName);
+
     QString strItemType;
     QString strFileName;
     QList<SyncFileRow> objItem;
@@ -34,5 +39,26 @@ public:
     int processedCounter = 0;
 
 private:
+    void getNoteItems(int kind);
+    void onGetItems(const QList<SyncFileRow> &rows);
+    void DownloadItem();
+    void fetched(int index, const QByteArray &bytes);
+    void missed(int index);
+    void checkIfDownloaded();
+    void nextKind();
+    void downloadUpdateItems();
+    void getDeletedItems();
+    void deleteUploadedItems();
+    void deleted();
+    void finish();
+    void stop();
+    // True (and the run stopped) while a note's edit holds the database.
+    bool stopWhileEditing();
+
     int m_run = 0;
+    int m_kind = -1;
+    bool m_removing = false;
+    // The rows' own FileName values, beside objItem (whose video thumbnail
+    // names are derived ones): the pending list keys on them.
+    QStringList m_rowNames;
 };

@@ -1,10 +1,7 @@
 #include "com/utils/sync/FolderStructure.h"
 
-#include "com/events/AppModelEvent.h"
-#include "com/events/TovraEvent.h"
 #include "com/model/AppModel.h"
-#include "com/model/Class/DBStatusClass.h"
-#include "com/model/Class/ErrorDataClass.h"
+#include "com/utils/sync/SyncRun.h"
 #include "network/DropboxClient.h"
 
 #include <QPointer>
@@ -39,6 +36,7 @@ bool FolderStructure::saysFolderExists(const QString &faultText, const QString &
 
 FolderStructure::FolderStructure(QObject *parent)
     : QObject(parent)
+    , m_run(SyncRun::current())
 {
 }
 
@@ -46,14 +44,16 @@ void FolderStructure::createFolder(const QString &folder)
 {
     AppModel &model = AppModel::getInstance();
     if (model.folderCreated) {
-        TovraEvent::getInstance().broadcast(
-            TovraEvent::DB_SYNC_STATUS, DBStatusClass { QString(FOLDER_STRUCTURE_CREATED) });
+        SyncRun::announce(m_run, QString(FOLDER_STRUCTURE_CREATED));
+        deleteLater();
         return;
     }
     // A pop-up closed while the run went on leaves no client: the run stops.
-    DropboxClient *client = model.dropAPI;
-    if (!client)
+    DropboxClient *client = SyncRun::client(m_run);
+    if (!client) {
+        deleteLater();
         return;
+    }
     model.SyncStatus = QString(PREPARING);
     m_xFolder = folder;
     QPointer<FolderStructure> self(this);
@@ -71,6 +71,10 @@ void FolderStructure::createFolder(const QString &folder)
 
 void FolderStructure::folderMade()
 {
+    if (!SyncRun::active(m_run)) {
+        deleteLater();
+        return;
+    }
     const QStringList &tree = folders();
     const qsizetype at = tree.indexOf(m_xFolder);
     if (at >= 0 && at + 1 < tree.size()) {
@@ -78,8 +82,8 @@ void FolderStructure::folderMade()
         return;
     }
     AppModel::getInstance().folderCreated = true;
-    TovraEvent::getInstance().broadcast(
-        TovraEvent::DB_SYNC_STATUS, DBStatusClass { QString(FOLDER_STRUCTURE_CREATED) });
+    SyncRun::announce(m_run, QString(FOLDER_STRUCTURE_CREATED));
+    deleteLater();
 }
 
 void FolderStructure::folderFailed(const QString &faultText)
@@ -88,11 +92,9 @@ void FolderStructure::folderFailed(const QString &faultText)
         folderMade();
         return;
     }
-    AppModel &model = AppModel::getInstance();
     // The pop-up marks the status on "SYNC_ERROR"; the text quotes it after.
-    model.dispatchEvent(QString(AppModelEvent::SYNC_ERROR));
     const QString shown = faultText.contains(CLIENT_FAILURE) ? QString(AUTH_FAILED)
                                                              : QString(PREPARING_ERROR) + faultText;
-    TovraEvent::getInstance().broadcast(
-        TovraEvent::ON_ERROR, ErrorDataClass { shown + u'\n' + model.SyncStatus });
+    SyncRun::fail(m_run, [shown](const QString &status) { return shown + u'\n' + status; });
+    deleteLater();
 }

@@ -9,7 +9,8 @@
 // Dropbox, one folder after another through the run's client
 // (AppModel::dropAPI), and ends with "FOLDER_STRUCTURE_CREATED" on
 // "DB_Sync_Status". A folder that already exists counts as made. A tree
-// completed earlier in the same Sync pop-up is not walked again.
+// completed earlier in the same Sync pop-up is not walked again. Belongs to
+// the run going when it was made; deletes itself once it has ended.
 class FolderStructure : public QObject
 {
     Q_OBJECT
@@ -39,4 +40,5 @@ private:
     void folderFailed(const QString &faultText);
 
     QString m_xFolder;
+    int m_run = 0;
 };

@@ -1,22 +1,117 @@
-// Being written.
 #include "com/utils/sync/PendingSyncFiles.h"
 
 #include "storage/StorageLocations.h"
 
 #include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+
+namespace {
+
+const QString kEntries = QStringLiteral("entries");
+const QString kDirection = QStringLiteral("direction");
+const QString kKind = QStringLiteral("kind");
+const QString kFileName = QStringLiteral("fileName");
+const QString kUp = QStringLiteral("up");
+const QString kDown = QStringLiteral("down");
+
+QList<PendingSyncFiles::Entry> load()
+{
+    QList<PendingSyncFiles::Entry> list;
+    const QString file = PendingSyncFiles::path();
+    if (file.isEmpty())
+        return list;
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly))
+        return list;
+    const QJsonDocument doc = QJsonDocument::fromJson(in.readAll());
+    // Anything but the shape written below counts as an empty list.
+    for (const QJsonValue &value : doc.object().value(kEntries).toArray()) {
+        const QJsonObject o = value.toObject();
+        const QString direction = o.value(kDirection).toString();
+        PendingSyncFiles::Entry entry;
+        if (direction == kUp)
+            entry.direction = PendingSyncFiles::Direction::Up;
+        else if (direction == kDown)
+            entry.direction = PendingSyncFiles::Direction::Down;
+        else
+            continue;
+        entry.kind = o.value(kKind).toString();
+        entry.fileName = o.value(kFileName).toString();
+        if (entry.kind.isEmpty() || entry.fileName.isEmpty() || list.contains(entry))
+            continue;
+        list.append(entry);
+    }
+    return list;
+}
+
+void save(const QList<PendingSyncFiles::Entry> &list)
+{
+    const QString file = PendingSyncFiles::path();
+    if (file.isEmpty())
+        return;
+    if (list.isEmpty()) {
+        QFile::remove(file);
+        return;
+    }
+    QJsonArray array;
+    for (const PendingSyncFiles::Entry &e : list) {
+        array.append(QJsonObject {
+            { kDirection, e.direction == PendingSyncFiles::Direction::Up ? kUp : kDown },
+            { kKind, e.kind },
+            { kFileName, e.fileName },
+        });
+    }
+    QSaveFile out(file);
+    if (!out.open(QIODevice::WriteOnly))
+        return;
+    out.write(QJsonDocument(QJsonObject { { kEntries, array } }).toJson(QJsonDocument::Compact));
+    out.commit();
+}
+
+} // namespace
 
 QString PendingSyncFiles::path()
 {
-    return QDir(StorageLocations::applicationStorageDirectory()).filePath(QString(FILE_NAME));
+    const QString dir = StorageLocations::applicationStorageDirectory();
+    return dir.isEmpty() ? QString() : QDir(dir).filePath(QString(FILE_NAME));
 }
-QList<PendingSyncFiles::Entry> PendingSyncFiles::entries(Direction, const QString &)
+
+QList<PendingSyncFiles::Entry> PendingSyncFiles::entries(Direction direction, const QString &kind)
 {
-    return {};
+    QList<Entry> out;
+    for (const Entry &e : load()) {
+        if (e.direction == direction && (kind.isEmpty() || e.kind == kind))
+            out.append(e);
+    }
+    return out;
 }
-void PendingSyncFiles::add(const Entry &) { }
-void PendingSyncFiles::remove(const Entry &) { }
+
+void PendingSyncFiles::add(const Entry &entry)
+{
+    QList<Entry> list = load();
+    if (list.contains(entry))
+        return;
+    list.append(entry);
+    save(list);
+}
+
+void PendingSyncFiles::remove(const Entry &entry)
+{
+    QList<Entry> list = load();
+    if (list.removeAll(entry) > 0)
+        save(list);
+}
+
 int PendingSyncFiles::count()
 {
-    return 0;
+    return int(load().size());
 }
-void PendingSyncFiles::clear() { }
+
+void PendingSyncFiles::clear()
+{
+    save({});
+}

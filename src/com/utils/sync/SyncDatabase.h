@@ -1,20 +1,37 @@
 #pragma once
 
+#include <QDateTime>
+#include <QHash>
 #include <QLatin1StringView>
+#include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
+#include <QStringList>
+#include <QVariantMap>
+#include <memory>
+
+class AsyncSqliteConnection;
+struct SqliteError;
 
 // The merge of the cloud copy ("TOVRA_Master.db" in the application storage
 // directory) into the main database: sixteen tables in a fixed order, each
 // master row inserted when the device lacks it and written over the local
 // row when it wins. Raises "TableSynced" on AppModel once, when it has ended
 // (after its last table, or after a failure, which also ends the sync run).
+//
+// Each table runs through six steps named after it (for Notes: Sync_Notes,
+// OnData_Notes, getMaster_Notes, OnResult_Notes, UpdateNotes,
+// InsertNewNotes); they all hand over to one engine driven by the table's
+// row of rules (SyncTableRules.h).
 class SyncDatabase : public QObject
 {
     Q_OBJECT
 public:
     static constexpr QLatin1StringView MASTER_FILE { "TOVRA_Master.db" };
     static constexpr QLatin1StringView TABLE_SYNCED { "TableSynced" };
+    static constexpr QLatin1StringView ON_DEVICE_DB { "On device DB," };
+    static constexpr QLatin1StringView IN_DROPBOX_DB { "In Dropbox DB," };
 
     // Opens the master copy (read-only, checked before any row is read).
     explicit SyncDatabase(QObject *parent = nullptr);
@@ -22,9 +39,115 @@ public:
 
     static QString masterPath();
 
+    // The pauses between inserts (1 ms, then 10 ms or 1 ms by table). Off,
+    // every tick is due at once: for tests and the benchmark, which would
+    // otherwise mostly wait. Returns the previous setting.
+    static bool setPauses(bool on);
+
     // Starts the merge with its first table.
     void Sync_EventReminder();
+    void Sync_Alerts();
+    void Sync_EventReminderTags();
+    void Sync_NoteAttachment();
+    void Sync_NoteAttachmentTags();
+    void Sync_NoteRecommendation();
+    void Sync_NoteTags();
+    void Sync_Notebook();
+    void Sync_NotebookXReference();
+    void Sync_Notes();
+    void Sync_Tag();
+    void Sync_Todo();
+    void Sync_TodoItemTags();
+    void Sync_TodoItems();
+    void Sync_TodoTags();
+    void Sync_Locations();
+
+    bool hasEnded() const { return m_state == State::Ended; }
 
 private:
+    // The five later steps of every table, each a thin hand-over to the engine.
+#define TOVRA_SYNC_TABLE_STEPS(Name, Update, Insert)                                               \
+    void OnData_##Name(QList<QVariantMap> rows);                                                   \
+    void getMaster_##Name();                                                                       \
+    void OnResult_##Name(QList<QVariantMap> rows);                                                 \
+    void Update(const QVariantMap &master);                                                        \
+    void Insert();
+    TOVRA_SYNC_TABLE_STEPS(EventReminder, UpdateEventReminder, InsertNewEventReminder)
+    TOVRA_SYNC_TABLE_STEPS(Alerts, UpdateAlerts, InsertNewAlerts)
+    TOVRA_SYNC_TABLE_STEPS(EventReminderTags, UpdateEventReminderTags, InsertNewEventReminderTags)
+    TOVRA_SYNC_TABLE_STEPS(NoteAttachment, UpdateNoteAttachment, InsertNewNoteAttachment)
+    TOVRA_SYNC_TABLE_STEPS(
+        NoteAttachmentTags, UpdateNoteAttachmentTags, InsertNewNoteAttachmentTags)
+    TOVRA_SYNC_TABLE_STEPS(
+        NoteRecommendation, UpdateNoteRecommendation, InsertNewNoteRecommendation)
+    TOVRA_SYNC_TABLE_STEPS(NoteTags, UpdateNoteTags, InsertNewNoteTags)
+    TOVRA_SYNC_TABLE_STEPS(Notebook, UpdateNotebook, InsertNewNotebook)
+    TOVRA_SYNC_TABLE_STEPS(
+        NotebookXReference, UpdateNotebookXReference, InsertNewNotebookXReference)
+    TOVRA_SYNC_TABLE_STEPS(Notes, UpdateNotes, InsertNewNotes)
+    TOVRA_SYNC_TABLE_STEPS(Tag, UpdateTag, InsertNewTag)
+    TOVRA_SYNC_TABLE_STEPS(Todo, UpdateTodo, InsertNewTodo)
+    TOVRA_SYNC_TABLE_STEPS(TodoItemTags, UpdateTodoItemTags, InsertNewTodoItemTags)
+    TOVRA_SYNC_TABLE_STEPS(TodoItems, UpdateTodoItems, InsertNewTodoItems)
+    TOVRA_SYNC_TABLE_STEPS(TodoTags, UpdateTodoTags, InsertNewTodoTags)
+    TOVRA_SYNC_TABLE_STEPS(Locations, UpdateLocation, InsertNewLocation)
+#undef TOVRA_SYNC_TABLE_STEPS
+
+    enum class State { Opening, Merging, Ending, Ended };
+
+    // What the check of the master found, filled on the master's worker
+    // during the open and read here only after the open has answered.
+    struct MasterLayout
+    {
+        QString refusal;
+        QSet<QString> tables;
+        bool hasServerFileID = true;
+    };
+
+    // --- The engine, by table index ---
+    struct TableSteps;
+    static const TableSteps &stepsOf(int table);
+    void startWhenOpen();
+    void beginAfter(int table);
+    void beginTable(int table);
+    void onLocalRows(int table, QList<QVariantMap> rows);
+    void readMaster(int table);
+    void decide(int table, QList<QVariantMap> rows);
+    void writeUpdate(int table, const QVariantMap &master);
+    void insertNext(int table);
+    void scheduleInsert(int table, int pauseMs);
+    void nextTable(int table);
+
+    void onMasterOpened(bool ok, const QString &openError);
+    void write(const QString &sql, const QVariantList &params);
+    // The main database's shared connection; none: the merge has failed.
+    std::shared_ptr<AsyncSqliteConnection> mainConnection(const QString &sql);
+    // Merging, and the run is still the active one; otherwise it stops.
+    bool goesOn();
+    void failLocal(const SqliteError &error, const QString &sql);
+    void failMaster(const QString &reason);
+    void fail(const QString &text);
+    void stop(); // no further statement; the end once the issued ones answered
+    void endIfIdle();
+
     int m_run = 0;
+    State m_state = State::Opening;
+    bool m_startAsked = false;
+    bool m_openAnswered = false;
+    bool m_openOk = false;
+    bool m_failed = false;
+    QString m_openError;
+    std::unique_ptr<AsyncSqliteConnection> m_master;
+    std::shared_ptr<MasterLayout> m_layout;
+    QStringList m_updateSql; // by table
+    QStringList m_insertSql;
+    int m_pending = 0; // statements issued and not answered yet
+
+    // The table being merged.
+    int m_table = -1;
+    bool m_tableDone = false;
+    QDateTime m_now;
+    QHash<QString, QVariantMap> m_localByKey; // first local row of each key
+    QList<QVariantMap> m_newRows;
+    qsizetype m_insertAt = 0;
 };

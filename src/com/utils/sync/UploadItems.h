@@ -30,6 +30,14 @@ public:
     // ones changed since the last sync (no cloud copy yet).
     void StartUploadingItems(bool uploadAll = false);
 
+    // Where a kind's files live on Dropbox ("Apps/TOVRA/Picture/Thumb" for
+    // THUMB); empty for an unknown kind.
+    static QString dropboxFolder(const QString &kind);
+    // The name a row's file of that kind bears, locally and on Dropbox: the
+    // picture without its "th_", the video thumbnail "th_" + stem + ".jpg",
+    // else the row's own name.
+    static QString fileNameOf(const QString &kind, const QString &rowFileName);
+
     bool bUploadAll = false;
     QString strType;
     QList<SyncFileRow> objItem;
@@ -37,5 +45,20 @@ public:
     int processedCounter = 0;
 
 private:
+    void startKind(int kind);
+    void onGetItems(const QList<SyncFileRow> &rows);
+    void uploadItem();
+    void passOver();
+    void uploaded();
+    void faultHandler(const QString &faultText);
+    void checkIfUploaded();
+    void nextKind();
+    void finish();
+    void stop();
+    void removeListeners();
+
     int m_run = 0;
+    int m_kind = -1;
+    bool m_awaitingItems = false;
+    bool m_done = false;
 };

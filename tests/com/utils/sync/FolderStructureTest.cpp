@@ -6,10 +6,12 @@
 #include "com/model/AppModel.h"
 #include "com/model/Class/DBStatusClass.h"
 #include "com/model/Class/ErrorDataClass.h"
+#include "com/utils/sync/SyncRun.h"
 #include "network/DropboxClient.h"
 #include "support/DropboxLink.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -62,10 +64,13 @@ protected:
                 log << QStringLiteral("SYNC_ERROR");
             });
         base0 = standIn.requestCount();
+        run = SyncRun::begin();
+        ASSERT_NE(run, 0);
     }
 
     void TearDown() override
     {
+        SyncRun::end(SyncRun::current());
         AppModel &model = AppModel::getInstance();
         model.dropAPI = nullptr;
         model.folderCreated = false;
@@ -74,13 +79,20 @@ protected:
         model.removeEventListeners(&listener);
     }
 
-    // Runs a walk from "Apps" until it ends (a status word or an error).
+    // A step as the run makes it: it lets itself go once it has ended.
+    QPointer<FolderStructure> makeStep() { return new FolderStructure(&listener); }
+
+    // Runs a walk from "Apps" until it ends (a status word or an error); a
+    // walk that failed ended its run, so the next one begins a new run.
     void walk()
     {
         log.clear();
-        FolderStructure step;
-        step.createFolder(QStringLiteral("Apps"));
-        QTest::qWaitFor([this] { return !log.isEmpty() && !log.last().startsWith("SYNC"); }, 10000);
+        if (!SyncRun::running())
+            run = SyncRun::begin();
+        QPointer<FolderStructure> step = makeStep();
+        step->createFolder(QStringLiteral("Apps"));
+        EXPECT_TRUE(QTest::qWaitFor(
+            [this] { return !log.isEmpty() && !log.last().startsWith("SYNC"); }, 10000));
         QTest::qWait(20); // nothing more may follow
     }
 
@@ -92,6 +104,7 @@ protected:
     QObject listener;
     QStringList log;
     int base0 = 0;
+    int run = 0;
 };
 
 TEST_F(FolderStructureTest, AFreshAccountGetsItsSixFoldersInOrder)
@@ -125,11 +138,12 @@ TEST_F(FolderStructureTest, ATreeMadeEarlierInThePopupIsNotWalkedAgain)
 {
     AppModel::getInstance().folderCreated = true;
     log.clear();
-    FolderStructure step;
-    step.createFolder(QStringLiteral("Apps"));
+    QPointer<FolderStructure> step = makeStep();
+    step->createFolder(QStringLiteral("Apps"));
     EXPECT_EQ(log, QStringList { "status FOLDER_STRUCTURE_CREATED" }) << "at once";
     QTest::qWait(20);
     EXPECT_EQ(sentSinceLink(), 0);
+    EXPECT_TRUE(step.isNull()) << "it let itself go";
 }
 
 TEST_F(FolderStructureTest, FaultsEndTheRunWithTheirTexts)
@@ -142,6 +156,7 @@ TEST_F(FolderStructureTest, FaultsEndTheRunWithTheirTexts)
         (QStringList {
             "SYNC_ERROR", "error " + QString(FolderStructure::AUTH_FAILED) + "\n" + status }));
     EXPECT_FALSE(AppModel::getInstance().folderCreated);
+    EXPECT_FALSE(SyncRun::active(run)) << "the failure ended the run";
 
     standIn.clearFaults();
     AppModel::getInstance().SyncStatus = QString();
@@ -159,11 +174,26 @@ TEST_F(FolderStructureTest, WithoutAClientNothingIsSentAndTheRunStops)
 {
     AppModel::getInstance().dropAPI = nullptr;
     log.clear();
-    FolderStructure step;
-    step.createFolder(QStringLiteral("Apps"));
+    makeStep()->createFolder(QStringLiteral("Apps"));
     QTest::qWait(20);
     EXPECT_TRUE(log.isEmpty());
     EXPECT_EQ(sentSinceLink(), 0);
+}
+
+TEST_F(FolderStructureTest, AStepOfAnEndedRunSendsAndAnnouncesNothing)
+{
+    for (const bool treeMade : { false, true }) {
+        SCOPED_TRACE(treeMade ? "tree made earlier" : "tree to walk");
+        AppModel::getInstance().folderCreated = treeMade;
+        log.clear();
+        QPointer<FolderStructure> step = makeStep();
+        SyncRun::end(run);
+        step->createFolder(QStringLiteral("Apps"));
+        QTest::qWait(20);
+        EXPECT_TRUE(log.isEmpty());
+        EXPECT_EQ(sentSinceLink(), 0);
+        run = SyncRun::begin();
+    }
 }
 
 TEST(FolderStructureWording, OnlyTheFolderInProgressCounts)

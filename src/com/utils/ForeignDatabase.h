@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QLatin1StringView>
+#include <QSet>
+#include <QString>
+
+class SqliteConnection;
+
+// A database file that came from outside (a received share package, the
+// cloud copy of the sync) is outside input: it is read only through a
+// connection made safe before its schema is first read, and only once the
+// file has passed these tests. A refusal is a short reason text naming the
+// file by the caller's noun ("package", "database"), never a value from it.
+class ForeignDatabase
+{
+public:
+    ForeignDatabase() = delete;
+
+    // Run on the fresh read-only connection right after the open: defensive
+    // mode, trusted_schema off, triggers and views off, cell_size_check on,
+    // no memory map; then the file must be an SQLite file of at most maxBytes
+    // (0: any size) in rollback journal mode, pass quick_check ("ok") and
+    // hold tables and indexes only (no view, trigger or virtual table).
+    // tables receives the names of its tables as stored.
+    static bool secure(SqliteConnection &db, QLatin1StringView noun, qint64 maxBytes,
+        QSet<QString> *tables, QString *reason);
+
+    // The table's stored columns (computed and hidden ones left out); false
+    // when they cannot be read.
+    static bool storedColumns(SqliteConnection &db, const QString &table, QSet<QString> *columns);
+};

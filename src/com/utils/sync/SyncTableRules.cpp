@@ -1,0 +1,315 @@
+#include "com/utils/sync/SyncTableRules.h"
+
+#include "com/model/DataModel/DataAccess.h"
+#include "com/utils/MediaFolder.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kIsSynced = u"isSynced"_s;
+const QString kIsDeleted = u"isDeleted"_s;
+const QString kModified = u"LastModifiedDateTime"_s;
+const QString kCreated = u"CreatedDateTime"_s;
+const QString kServerFileID = u"ServerFileID"_s;
+const QString kSample = u"Sample"_s;
+const QString kActive = u"Active"_s;
+const QString kExpired = u"Expired"_s;
+
+QList<SyncTableRule> makeRules()
+{
+    const auto rule = [](QString table, QString steps, QString key, QStringList columns,
+                          bool created, QString sampleOnUpdate, QString sampleOnInsert,
+                          int syncedOnUpdate, int syncedOnInsert, int spacingMs, QString status) {
+        SyncTableRule r;
+        r.table = std::move(table);
+        r.steps = std::move(steps);
+        r.key = std::move(key);
+        r.columns = std::move(columns);
+        r.created = created;
+        r.sampleOnUpdate = std::move(sampleOnUpdate);
+        r.sampleOnInsert = std::move(sampleOnInsert);
+        r.syncedOnUpdate = syncedOnUpdate;
+        r.syncedOnInsert = syncedOnInsert;
+        r.spacingMs = spacingMs;
+        r.status = std::move(status);
+        return r;
+    };
+    const QString note = u"UNoteID"_s;
+    QList<SyncTableRule> rules {
+        rule(u"EventReminder"_s, u"EventReminder"_s, u"UEventReminderID"_s,
+            { "UNoteID", "UContextID", "EventReminderType", "EventReminderTitle", "StartDate",
+                "EndDate", "StartTime", "EndTime", "UntilDate", "AlertBeforeType", "FrequencyID",
+                "FrequencyValue", "WeekDay", "WeekNo", "MonthWeekDay", "SelectedWeekDays",
+                "Alert" },
+            true, note, note, 1, 1, 10, u"Merging Event & Reminders ..."_s),
+        rule(u"Alerts"_s, u"Alerts"_s, u"UAlertID"_s,
+            { "UEventReminderID", "EventReminderType", "OnDate", "RemindAt", "FrequencyID",
+                "FrequencyValue", "Status" },
+            false, u"UEventReminderID"_s, u"UEventReminderID"_s, 1, 1, 10,
+            u"Merging Event & Reminders ... ..."_s),
+        rule(u"EventReminderTags"_s, u"EventReminderTags"_s, u"UEventReminderTagsID"_s,
+            { "UEventReminderID", "UTagID" }, false, u"UEventReminderID"_s,
+            u"UEventReminderID"_s, 1, 1, 10, u"Merging Event & Reminders ... ... ..."_s),
+        rule(u"NoteAttachment"_s, u"NoteAttachment"_s, u"UNoteAttachmentID"_s,
+            { "UNoteID", "AttachmentType", "AttachmentTitle", "OriginalFileName", "FileName",
+                "ItemSize", "ServerFileID" },
+            true, note, note, 1, 0, 10, u"Merging Note attachments ..."_s),
+        rule(u"NoteAttachmentTags"_s, u"NoteAttachmentTags"_s, u"UNoteAttachmentTagsID"_s,
+            { "UNoteAttachmentID", "UTagID" }, false, u"UNoteAttachmentID"_s,
+            u"UNoteAttachmentTagsID"_s, 1, 1, 10, u"Merging Note attachments ... ..."_s),
+        rule(u"NoteRecommendation"_s, u"NoteRecommendation"_s, u"URecommendationID"_s,
+            { "UNoteID", "RecommendationType", "Title", "Description", "BingUrl", "DisplayUrl",
+                "Url", "MediaUrl", "SourceUrl", "Source", "PostedOnDate", "Width", "Height",
+                "LocalThumbnail", "ThumbMediaUrl", "ThumbWidth", "ThumbHeight" },
+            false, note, note, 1, 0, 10, u"Merging Clues ..."_s),
+        rule(u"NoteTags"_s, u"NoteTags"_s, u"UNoteTagsID"_s, { "UNoteID", "UTagID" }, false, note,
+            note, 1, 1, 1, u"Merging Note tags ..."_s),
+        rule(u"Notebook"_s, u"Notebook"_s, u"UBookID"_s, { "UserID", "NotebookTitle" }, true, {},
+            {}, 1, 1, 10, u"Merging Notebooks ..."_s),
+        rule(u"NotebookXReference"_s, u"NotebookXReference"_s, u"UXReferenceID"_s,
+            { "UNoteID", "UBookID" }, false, note, note, SyncTableRule::MASTERS_OWN, 1, 1,
+            u"Merging Notebooks ... ..."_s),
+        rule(u"Notes"_s, u"Notes"_s, u"UNoteID"_s, { "NoteTitle", "PDFName", "ColorCode" }, true,
+            note, note, 1, 1, 10, u"Merging Notes ..."_s),
+        rule(u"Tag"_s, u"Tag"_s, u"UTagID"_s,
+            { "TagName", "FourWID", "ContextualTrait", "isContextTag", "ShowInDashboard" }, true,
+            u"UTagID"_s, u"UTagID"_s, 1, 1, 10, u"Merging Tags ..."_s),
+        rule(u"Todo"_s, u"Todo"_s, u"UTodoID"_s,
+            { "UNoteID", "TodoTitle", "StartDate", "StartTime", "UContextID" }, true, note, note,
+            1, 1, 10, u"Merging To-do List ..."_s),
+        rule(u"TodoItemTags"_s, u"TodoItemTags"_s, u"UTodoItemTagsID"_s,
+            { "UTodoItemID", "UTagID" }, false, u"UTagID"_s, u"UTagID"_s, 1, 1, 10,
+            u"Merging To-do List items ..."_s),
+        rule(u"ToDoItems"_s, u"TodoItems"_s, u"UTodoItemID"_s,
+            { "UTodoID", "ItemTitle", "TodoItemTypeID", "Status" }, true, u"UTodoID"_s,
+            u"UTodoID"_s, 1, 1, 10, u"Merging To-do List items ... ..."_s),
+        rule(u"TodoTags"_s, u"TodoTags"_s, u"UTodoTagsID"_s, { "UTodoID", "UTagID" }, false,
+            u"UTodoID"_s, u"UTodoID"_s, 1, 1, 1, u"Merging To-do items ... ..."_s),
+        rule(u"Location"_s, u"Locations"_s, u"ULocationID"_s,
+            { "UserID", "LocationName", "DegLat", "DegLng", "RadLat", "RadLng", "SinRadLat",
+                "SinRadLng", "CosRadLat", "CosRadLng" },
+            true, {}, {}, 1, 1, 1, u"Merging Locations ..."_s),
+    };
+    for (SyncTableRule &r : rules) {
+        if (r.table == u"Notebook"_s || r.table == u"Tag"_s)
+            r.builtInIds = true;
+        if (r.table == u"NotebookXReference"_s)
+            r.noteIdNotNull = true;
+        if (r.table == u"NoteAttachment"_s)
+            r.fileColumn = u"FileName"_s;
+        if (r.table == u"NoteRecommendation"_s) {
+            r.fileColumn = u"LocalThumbnail"_s;
+            r.fileMayBeEmpty = true;
+        }
+    }
+    return rules;
+}
+
+QString text(const QVariant &value)
+{
+    return value.isNull() ? QString() : value.toString();
+}
+
+bool containsSample(const QVariantMap &row, const QString &column)
+{
+    return !column.isEmpty() && text(row.value(column)).contains(kSample);
+}
+
+// An empty isSynced counts as 0.
+int flag(const QVariant &value)
+{
+    return text(value).trimmed().toInt();
+}
+
+// An empty or unreadable stamp is earlier than any time.
+bool later(const QVariant &a, const QVariant &b)
+{
+    const QString ta = text(a);
+    const QString tb = text(b);
+    if (ta == tb)
+        return false;
+    const QDateTime da = DataAccess::fromUtcText(ta);
+    if (!da.isValid())
+        return false;
+    const QDateTime db = DataAccess::fromUtcText(tb);
+    return !db.isValid() || da > db;
+}
+
+// Quick texts carry no file; a web link's FileName is its display name.
+bool namesAFile(const SyncTableRule &rule, const QVariantMap &row)
+{
+    if (rule.table != u"NoteAttachment"_s)
+        return true;
+    const QString type = text(row.value(u"AttachmentType"_s));
+    return type != u"QuickNote"_s && type != u"Weblink"_s;
+}
+
+bool badFileName(const SyncTableRule &rule, const QVariantMap &row)
+{
+    if (rule.fileColumn.isEmpty() || !namesAFile(rule, row))
+        return false;
+    const QString name = text(row.value(rule.fileColumn));
+    if (name.isEmpty())
+        return !rule.fileMayBeEmpty;
+    return !SyncTableRules::isPlainFileName(name);
+}
+
+QVariant valueFor(const SyncTableRule &rule, const QString &column, const QVariantMap &master,
+    const QDateTime &now, bool update)
+{
+    const QVariant value = master.value(column);
+    if (update && rule.table == u"EventReminder"_s
+        && (column == u"UNoteID"_s || column == u"UContextID"_s
+            || column == u"EventReminderTitle"_s))
+        return text(value).trimmed();
+    if (rule.table == u"Alerts"_s && column == u"Status"_s && text(value) == kActive) {
+        const QDateTime at = DataAccess::fromWallClockText(master.value(u"RemindAt"_s));
+        if (at.isValid() && at < now)
+            return kExpired;
+    }
+    if (column == kServerFileID && (value.isNull() || text(value).isEmpty()))
+        return 0;
+    return value;
+}
+
+} // namespace
+
+namespace SyncTableRules {
+
+const QList<SyncTableRule> &all()
+{
+    static const QList<SyncTableRule> rules = makeRules();
+    return rules;
+}
+
+const SyncTableRule *find(const QString &table)
+{
+    for (const SyncTableRule &r : all())
+        if (r.table == table)
+            return &r;
+    return nullptr;
+}
+
+QStringList requiredMasterColumns(const SyncTableRule &rule)
+{
+    QStringList out { rule.key };
+    out << rule.columns;
+    if (rule.created)
+        out << kCreated;
+    out << kIsSynced << kIsDeleted << kModified;
+    return out;
+}
+
+bool mayLack(const SyncTableRule &rule, const QString &column)
+{
+    return rule.table == u"NoteAttachment"_s && column == kServerFileID;
+}
+
+QString localRead(const SyncTableRule &rule)
+{
+    return u"SELECT %1 AS %1, isSynced AS isSynced, isDeleted AS isDeleted, "
+           "LastModifiedDateTime AS LastModifiedDateTime FROM %2%3"_s
+        .arg(rule.key, rule.table,
+            rule.noteIdNotNull ? u" WHERE UNoteID IS NOT NULL"_s : QString());
+}
+
+QString masterRead(const SyncTableRule &rule, bool withServerFileID)
+{
+    QStringList terms;
+    for (const QString &c : requiredMasterColumns(rule))
+        if (withServerFileID || !mayLack(rule, c))
+            terms << c + u" AS "_s + c;
+    return u"SELECT %1 FROM %2%3"_s.arg(terms.join(u", "_s), rule.table,
+        rule.noteIdNotNull ? u" WHERE UNoteID IS NOT NULL"_s : QString());
+}
+
+QString updateSql(const SyncTableRule &rule)
+{
+    QStringList sets;
+    for (const QString &c : rule.columns)
+        sets << c + u" = ?"_s;
+    sets << u"isDeleted = ?"_s << u"LastModifiedDateTime = ?"_s << u"isSynced = ?"_s;
+    return u"UPDATE %1 SET %2 WHERE %3 = ?"_s.arg(rule.table, sets.join(u", "_s), rule.key);
+}
+
+QString insertSql(const SyncTableRule &rule)
+{
+    QStringList columns { rule.key };
+    columns << rule.columns;
+    if (rule.created)
+        columns << kCreated;
+    columns << kIsSynced << kIsDeleted << kModified;
+    QStringList marks;
+    for (qsizetype i = 0; i < columns.size(); ++i)
+        marks << u"?"_s;
+    return u"INSERT INTO %1 (%2) VALUES (%3)"_s.arg(
+        rule.table, columns.join(u", "_s), marks.join(u", "_s));
+}
+
+QVariantList updateParams(const SyncTableRule &rule, const QVariantMap &master, const QDateTime &now)
+{
+    QVariantList out;
+    out.reserve(rule.columns.size() + 4);
+    for (const QString &c : rule.columns)
+        out << valueFor(rule, c, master, now, true);
+    out << master.value(kIsDeleted) << master.value(kModified);
+    out << (rule.syncedOnUpdate == SyncTableRule::MASTERS_OWN ? master.value(kIsSynced)
+                                                              : QVariant(rule.syncedOnUpdate));
+    out << master.value(rule.key);
+    return out;
+}
+
+QVariantList insertParams(const SyncTableRule &rule, const QVariantMap &master, const QDateTime &now)
+{
+    QVariantList out;
+    out.reserve(rule.columns.size() + 5);
+    out << master.value(rule.key);
+    for (const QString &c : rule.columns)
+        out << valueFor(rule, c, master, now, false);
+    if (rule.created)
+        out << master.value(kCreated);
+    out << rule.syncedOnInsert << master.value(kIsDeleted) << master.value(kModified);
+    return out;
+}
+
+QString keyOf(const SyncTableRule &rule, const QVariantMap &row)
+{
+    return text(row.value(rule.key));
+}
+
+bool masterWins(const QVariantMap &master, const QVariantMap &local)
+{
+    const bool masterDeleted = flag(master.value(kIsDeleted)) != 0;
+    const bool localDeleted = flag(local.value(kIsDeleted)) != 0;
+    if (masterDeleted && !localDeleted)
+        return true;
+    if (localDeleted && !masterDeleted)
+        return false;
+    if (flag(master.value(kIsSynced)) > flag(local.value(kIsSynced)))
+        return true;
+    return later(master.value(kModified), local.value(kModified));
+}
+
+bool skipsUpdate(const SyncTableRule &rule, const QVariantMap &master)
+{
+    return containsSample(master, rule.sampleOnUpdate) || badFileName(rule, master);
+}
+
+bool skipsInsert(const SyncTableRule &rule, const QVariantMap &master)
+{
+    if (containsSample(master, rule.sampleOnInsert) || badFileName(rule, master))
+        return true;
+    if (rule.builtInIds) {
+        const QString id = keyOf(rule, master);
+        return id == u"1"_s || id == u"2"_s;
+    }
+    return false;
+}
+
+bool isPlainFileName(const QString &name)
+{
+    return MediaFolder::isSafeName(name) && name.toUtf8().size() <= 255;
+}
+
+} // namespace SyncTableRules

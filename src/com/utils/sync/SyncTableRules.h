@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+#include <QVariantMap>
+
+// How the merge of the cloud copy treats each of the sixteen synced tables,
+// and the statements it runs on them. Table and column names come only from
+// the table below; every value is bound.
+struct SyncTableRule
+{
+    QString table; // as the main database spells it
+    QString steps; // the name in the table's step methods (Sync_<steps>)
+    QString key;
+    QStringList columns; // written besides key, isSynced, isDeleted, LastModifiedDateTime
+    bool created = false; // CreatedDateTime written on insert
+    QString sampleOnUpdate; // column tested for "Sample"; empty: none
+    QString sampleOnInsert;
+    bool builtInIds = false; // ids "1" and "2" are never inserted
+    int syncedOnUpdate = 1; // MASTERS_OWN: the master row's own value
+    int syncedOnInsert = 1;
+    int spacingMs = 10; // pause between two inserts
+    QString status; // SyncStatus while the table is merged
+    QString fileColumn; // must be a plain base name (empty value allowed: fileMayBeEmpty)
+    bool fileMayBeEmpty = false;
+    bool noteIdNotNull = false; // both reads take only rows whose UNoteID is not null
+
+    static constexpr int MASTERS_OWN = -1;
+};
+
+namespace SyncTableRules {
+
+// In merge order.
+const QList<SyncTableRule> &all();
+const SyncTableRule *find(const QString &table);
+
+// Columns the master copy must hold for the table; ServerFileID may lack.
+QStringList requiredMasterColumns(const SyncTableRule &rule);
+bool mayLack(const SyncTableRule &rule, const QString &column);
+
+// Reads by named columns, each aliased to its own name so the row's fields
+// are named as here whatever the file's spelling. The local read takes only
+// what the decision needs.
+QString localRead(const SyncTableRule &rule);
+QString masterRead(const SyncTableRule &rule, bool withServerFileID = true);
+QString updateSql(const SyncTableRule &rule);
+QString insertSql(const SyncTableRule &rule);
+// Values for the statements above, from the master row; now is the local
+// wall-clock moment that decides whether an active alert has expired.
+QVariantList updateParams(const SyncTableRule &rule, const QVariantMap &master, const QDateTime &now);
+QVariantList insertParams(const SyncTableRule &rule, const QVariantMap &master, const QDateTime &now);
+
+// The master row's key, empty when it has none (null or empty text).
+QString keyOf(const SyncTableRule &rule, const QVariantMap &row);
+
+// A master row held on both sides: whether it is written over the local row.
+// A deletion wins both ways: a deleted master row over a live local one,
+// and a local deletion is never undone by a live master row; otherwise the
+// greater isSynced, then the later LastModifiedDateTime.
+bool masterWins(const QVariantMap &master, const QVariantMap &local);
+// Rows the table never writes: "Sample" rows, built-in ids (insert only),
+// file names that are not plain base names.
+bool skipsUpdate(const SyncTableRule &rule, const QVariantMap &master);
+bool skipsInsert(const SyncTableRule &rule, const QVariantMap &master);
+
+// A name a row may give a file: one plain base name.
+bool isPlainFileName(const QString &name);
+
+} // namespace SyncTableRules

@@ -1,0 +1,230 @@
+#include "com/utils/sync/DownloadItems.h"
+
+#include "SyncFilesFixture.h"
+#include "com/model/DataModel/Manager/DatabaseConnectionManager.h"
+
+#include <QPointer>
+
+namespace {
+
+using Entry = PendingSyncFiles::Entry;
+using Direction = PendingSyncFiles::Direction;
+
+class DownloadItemsTest : public SyncFilesFixture
+{
+protected:
+    // One download step of the current run, to its end.
+    void download()
+    {
+        QPointer<DownloadItems> step = new DownloadItems(&client);
+        step->StartDownloadingItems();
+        ASSERT_TRUE(waitForWord(QStringLiteral("ITEM_DOWNLOADED"), 30000))
+            << log.join(u'|').toStdString();
+        QTest::qWait(5);
+        EXPECT_TRUE(step.isNull()) << "the step goes once it has ended";
+    }
+
+    // Requests that asked Dropbox about a file, below the app folder.
+    QStringList asked() const
+    {
+        static const QString prefix = QStringLiteral("/1/metadata/sandbox/");
+        QStringList out;
+        const auto all = standIn.requests();
+        for (qsizetype i = base0; i < all.size(); ++i) {
+            if (all.at(i).path.startsWith(prefix))
+                out << all.at(i).path.mid(prefix.size());
+        }
+        return out;
+    }
+
+    int waiting(const char *table)
+    {
+        return scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE isSynced = 0").arg(table))
+            .toInt();
+    }
+};
+
+TEST_F(DownloadItemsTest, EachKindLandsInItsPlace)
+{
+    AppModel::getInstance().isNewDevice = true;
+    addFileRow("A1", "PICTURE", "th_p.jpg");
+    addFileRow("A2", "VOICE", "v.m4a");
+    addFileRow("A3", "VIDEO", "m.mp4");
+    addFileRow("A4", "FILE", "f.pdf");
+    addClue("R1", "Images", "c.jpg");
+    addClue("R2", "Web", "w.jpg");
+    putOnDropbox("Apps/TOVRA/Picture/Thumb", "th_p.jpg", "thumb p");
+    putOnDropbox("Apps/TOVRA/Picture", "p.jpg", "picture p");
+    putOnDropbox("Apps/TOVRA/Audio", "v.m4a", "voice new");
+    putOnDropbox("Apps/TOVRA/Video", "m.mp4", "video m");
+    putOnDropbox("Apps/TOVRA/Video/Thumb", "th_m.jpg", "thumb m");
+    putOnDropbox("Apps/TOVRA/File", "f.pdf", "file f");
+    putOnDropbox("Apps/TOVRA/Picture/Thumb", "c.jpg", "clue c");
+    putOnDropbox("Apps/TOVRA/Picture/Thumb", "w.jpg", "web clue");
+    writeFile(external(), "v.m4a", "voice old"); // replaced where it is
+    base0 = standIn.requestCount();
+
+    QStringList texts;
+    AppModel::getInstance().SyncStatus.observe(&listener, [&](const QString &t) { texts << t; });
+    download();
+    AppModel::getInstance().SyncStatus.unobserve(&listener);
+
+    const struct
+    {
+        QString path;
+        QByteArray bytes;
+    } placed[] = {
+        { thumbs() + "/th_p.jpg", "thumb p" },
+        { internal() + "/p.jpg", "picture p" },
+        { external() + "/v.m4a", "voice new" },
+        { internal() + "/m.mp4", "video m" },
+        { thumbs() + "/th_m.jpg", "thumb m" },
+        { internal() + "/f.pdf", "file f" },
+        { thumbs() + "/c.jpg", "clue c" },
+    };
+    for (const auto &p : placed)
+        EXPECT_EQ(readFile(p.path), p.bytes) << p.path.toStdString();
+    EXPECT_FALSE(QFile::exists(internal() + "/v.m4a"));
+    EXPECT_FALSE(QFile::exists(external() + "/p.jpg"));
+    EXPECT_FALSE(QFile::exists(thumbs() + "/w.jpg")) << "only picture and video clues";
+    EXPECT_EQ(asked(),
+        (QStringList { "Picture/Thumb/th_p.jpg", "Picture/p.jpg", "Audio/v.m4a", "Video/m.mp4",
+            "Video/Thumb/th_m.jpg", "File/f.pdf", "Picture/Thumb/c.jpg" }));
+
+    EXPECT_EQ(texts,
+        (QStringList { "Downloading images ...", "Downloading files - 1/1",
+            "Downloading images ... ...", "Downloading images - 1/1", "Downloading audio ...",
+            "Downloading audio - 1/1", "Downloading video ...", "Downloading video - 1/1",
+            "Downloading video ... ...", "Downloading video files - 1/1",
+            "Downloading other attachments ...", "Downloading file - 1/1" }));
+    EXPECT_EQ(log, QStringList { "status ITEM_DOWNLOADED" });
+    EXPECT_EQ(waiting("NoteAttachment"), 0);
+    EXPECT_EQ(waiting("NoteRecommendation"), 0) << "the web clue too, though it has no file";
+    EXPECT_EQ(PendingSyncFiles::count(), 0);
+}
+
+TEST_F(DownloadItemsTest, AFileNotFetchedStaysPendingUntilANextRunGetsIt)
+{
+    AppModel::getInstance().isNewDevice = true;
+    addFileRow("A1", "VOICE", "v.m4a"); // not on Dropbox yet
+    addFileRow("A2", "FILE", "f.pdf"); // Dropbox fails to send it
+    addFileRow("A3", "VIDEO", "m.mp4"); // cannot be written: a folder is in the way
+    putOnDropbox("Apps/TOVRA/File", "f.pdf", "file f");
+    putOnDropbox("Apps/TOVRA/Video", "m.mp4", "video m");
+    putOnDropbox("Apps/TOVRA/Video/Thumb", "th_m.jpg", "thumb m");
+    ASSERT_TRUE(QDir().mkpath(internal() + "/m.mp4"));
+    standIn.failPath("/1/files/sandbox/File/f.pdf", 503);
+    base0 = standIn.requestCount();
+
+    download();
+    EXPECT_EQ(log, QStringList { "status ITEM_DOWNLOADED" }) << "passed over without a message";
+    EXPECT_EQ(PendingSyncFiles::entries(Direction::Down),
+        (QList<Entry> { { Direction::Down, "VOICE", "v.m4a" },
+            { Direction::Down, "VIDEO", "m.mp4" }, { Direction::Down, "FILE", "f.pdf" } }));
+    EXPECT_EQ(waiting("NoteAttachment"), 0) << "the rows are marked all the same";
+    // Nothing half-written is left beside the files.
+    EXPECT_EQ(QDir(internal()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+        QStringList { "m.mp4" });
+    EXPECT_TRUE(QFileInfo(internal() + "/m.mp4").isDir());
+
+    standIn.clearFaults();
+    putOnDropbox("Apps/TOVRA/Audio", "v.m4a", "voice v");
+    ASSERT_TRUE(QDir(internal() + "/m.mp4").removeRecursively());
+    nextRun();
+    download();
+    EXPECT_EQ(readFile(internal() + "/v.m4a"), "voice v");
+    EXPECT_EQ(readFile(internal() + "/f.pdf"), "file f");
+    EXPECT_EQ(readFile(internal() + "/m.mp4"), "video m");
+    EXPECT_EQ(PendingSyncFiles::count(), 0);
+}
+
+TEST_F(DownloadItemsTest, RowsThatCannotBeFetchedAreNeverAsked)
+{
+    AppModel::getInstance().isNewDevice = true;
+    addFileRow("D", "PICTURE", "th_d.jpg", 1, 1); // deleted since it was left pending
+    addFileRow("B1", "FILE", "../x.pdf");
+    addFileRow("B2", "PICTURE", "th_/x.jpg");
+    addFileRow("B3", "VOICE", QString(256, u'a'));
+    addClue("C1", "Images", "");
+    addClue("C2", "Images", "../../x.jpg");
+    for (const char *kind : { "THUMB", "PICTURE" })
+        PendingSyncFiles::add({ Direction::Down, kind, "th_d.jpg" });
+    PendingSyncFiles::add({ Direction::Down, "FILE", "../x.pdf" });
+    PendingSyncFiles::add({ Direction::Up, "PICTURE", "th_d.jpg" }); // not this step's
+    base0 = standIn.requestCount();
+
+    download();
+    EXPECT_EQ(asked(), QStringList {}) << "nothing asked";
+    EXPECT_EQ(PendingSyncFiles::entries(Direction::Down), QList<Entry> {});
+    EXPECT_EQ(PendingSyncFiles::count(), 1);
+    EXPECT_FALSE(QFile::exists(QFileInfo(internal()).absolutePath() + "/x.pdf"));
+}
+
+TEST_F(DownloadItemsTest, MarkedDeletedFilesLeaveDropboxUnlessTheDeviceIsNew)
+{
+    const QStringList removable { "Apps/TOVRA/Picture/r.jpg", "Apps/TOVRA/Picture/Thumb/th_r.jpg",
+        "Apps/TOVRA/Video/rv.mp4", "Apps/TOVRA/Video/Thumb/th_rv.jpg",
+        "Apps/TOVRA/Audio/ra.m4a", "Apps/TOVRA/File/rf.pdf" };
+    const QString kept = "Apps/TOVRA/Audio/keep.m4a";
+    for (const bool newDevice : { true, false }) {
+        SCOPED_TRACE(newDevice ? "new device" : "linked before");
+        exec("DELETE FROM NoteAttachment");
+        for (const QString &path : removable + QStringList { kept })
+            putOnDropbox(path.section(u'/', 0, -2), path.section(u'/', -1), "x");
+        // Nothing in the app sets the mark: these rows carry it by hand.
+        addFileRow("P", "PICTURE", "th_r.jpg", 2, 1);
+        addFileRow("V", "VIDEO", "rv.mp4", 2, 1);
+        addFileRow("A", "VOICE", "ra.m4a", 2, 1);
+        addFileRow("F", "FILE", "rf.pdf", 2, 1);
+        addFileRow("K", "VOICE", "keep.m4a", 1, 1); // deleted, no mark
+        addFileRow("X", "FILE", "../keep.m4a", 2, 1);
+        nextRun();
+        AppModel::getInstance().isNewDevice = newDevice;
+        download();
+        EXPECT_EQ(log, QStringList { "status ITEM_DOWNLOADED" });
+        for (const QString &path : removable)
+            EXPECT_EQ(onDropbox(path).has_value(), newDevice) << path.toStdString();
+        EXPECT_TRUE(onDropbox(kept).has_value());
+    }
+}
+
+TEST_F(DownloadItemsTest, ANoteBeingEditedStopsTheRunBeforeAnyWrite)
+{
+    addFileRow("A1", "FILE", "f.pdf");
+    putOnDropbox("Apps/TOVRA/File", "f.pdf", "file f");
+    base0 = standIn.requestCount();
+    auto async = DatabaseConnectionManager::getInstance()->openAsyncMainDatabaseConnection();
+    async->beginTransaction();
+    ASSERT_TRUE(drain());
+    ASSERT_TRUE(async->inTransaction());
+
+    QPointer<DownloadItems> step = new DownloadItems(&client);
+    AppModel::getInstance().SyncStatus = QStringLiteral("Merging ...");
+    step->StartDownloadingItems();
+    ASSERT_EQ(log.size(), 2) << log.join(u'|').toStdString();
+    EXPECT_EQ(log.at(0), "SYNC_ERROR");
+    EXPECT_TRUE(log.at(1).startsWith("error Download Items ...\nA note is being edited"));
+    EXPECT_TRUE(log.at(1).endsWith("\nError while - Merging ..."));
+    EXPECT_FALSE(SyncRun::active(run));
+    QTest::qWait(5);
+    EXPECT_TRUE(step.isNull());
+    EXPECT_TRUE(asked().isEmpty());
+    async->rollbackTransaction();
+    ASSERT_TRUE(drain());
+}
+
+TEST_F(DownloadItemsTest, AFailedSelectionEndsTheRun)
+{
+    breakTable("NoteRecommendation");
+    QPointer<DownloadItems> step = new DownloadItems(&client);
+    step->StartDownloadingItems();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !SyncRun::active(run); }, 10000));
+    ASSERT_EQ(log.size(), 2) << log.join(u'|').toStdString();
+    EXPECT_EQ(log.at(0), "SYNC_ERROR");
+    EXPECT_TRUE(log.at(1).contains("NoteRecommendation")) << log.at(1).toStdString();
+    QTest::qWait(250);
+    EXPECT_EQ(log.size(), 2) << "no ITEM_DOWNLOADED";
+    EXPECT_TRUE(step.isNull());
+}
+
+} // namespace

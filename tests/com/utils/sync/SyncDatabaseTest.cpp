@@ -1,0 +1,607 @@
+#include "com/utils/sync/SyncDatabase.h"
+
+#include "clock/Clock.h"
+#include "com/events/AppModelEvent.h"
+#include "com/model/Class/ErrorDataClass.h"
+#include "com/utils/sync/SyncRun.h"
+#include "com/utils/sync/SyncTableRules.h"
+#include "support/MainDbFixture.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <functional>
+#include <optional>
+
+namespace {
+
+const QString T0 = "2026-03-01 10:00:00.000";
+const QString T1 = "2026-03-02 10:00:00.000";
+const QString T2 = "2026-03-03 10:00:00.000";
+
+// Every synced table's rows, on one file; values bound.
+void fill(SqliteConnection &db, const QString &table, QVariantMap row)
+{
+    const SyncTableRule *rule = SyncTableRules::find(table);
+    ASSERT_NE(rule, nullptr) << table.toStdString();
+    if (!row.contains("isSynced"))
+        row["isSynced"] = 1;
+    if (!row.contains("isDeleted"))
+        row["isDeleted"] = 0;
+    if (!row.contains("LastModifiedDateTime"))
+        row["LastModifiedDateTime"] = T0;
+    QStringList marks;
+    for (qsizetype i = 0; i < row.size(); ++i)
+        marks << "?";
+    ASSERT_TRUE(db.run("INSERT INTO " + table + " (" + row.keys().join(", ") + ") VALUES ("
+            + marks.join(", ") + ")",
+        row.values()))
+        << db.errorText().toStdString();
+}
+
+class SyncDatabaseTest : public MainDbFixture
+{
+public: // the cases of a table reach the fixture
+
+    SqliteConnection master;
+    QObject owner;
+    int run = 0;
+    int tableSynced = 0;
+    QStringList log; // "SYNC_ERROR", "error <text>", "TableSynced" in order
+    QStringList statuses;
+    bool pauses = true;
+
+    void SetUp() override
+    {
+        MainDbFixture::SetUp();
+        // Both sides start with no synced row at all.
+        for (const SyncTableRule &rule : SyncTableRules::all())
+            exec("DELETE FROM " + rule.table);
+        QFile::remove(SyncDatabase::masterPath());
+        ASSERT_TRUE(QFile::copy(DatabaseConnectionManager::mainDatabasePath(),
+            SyncDatabase::masterPath()));
+        QFile::setPermissions(SyncDatabase::masterPath(), QFile::ReadOwner | QFile::WriteOwner);
+        ASSERT_TRUE(master.open(SyncDatabase::masterPath(), SqliteConnection::ReadWrite));
+
+        AppModel &model = AppModel::getInstance();
+        model.SyncStatus = QString();
+        model.SyncStatus.observe(&owner, [this](const QString &s) { statuses << s; });
+        model.addEventListener(
+            QString(SyncDatabase::TABLE_SYNCED), &owner, [this](const AppModelEvent &) {
+                ++tableSynced;
+                log << "TableSynced";
+            });
+        model.addEventListener(
+            QString(AppModelEvent::SYNC_ERROR), &owner, [this](const AppModelEvent &) {
+                log << "SYNC_ERROR";
+            });
+        TovraEvent::getInstance().addEventListener(
+            TovraEvent::ON_ERROR, &owner, [this](const TovraAbstractEvent &e) {
+                if (const auto *error = e.dataAs<ErrorDataClass>())
+                    log << "error " + error->strErrorMsg;
+            });
+        pauses = SyncDatabase::setPauses(false);
+        run = SyncRun::begin();
+        ASSERT_NE(run, 0);
+    }
+
+    void TearDown() override
+    {
+        SyncRun::end(run);
+        SyncDatabase::setPauses(pauses);
+        AppModel &model = AppModel::getInstance();
+        model.SyncStatus.unobserve(&owner);
+        model.removeEventListeners(&owner);
+        TovraEvent::getInstance().removeEventListeners(&owner);
+        master.close();
+        MainDbFixture::TearDown();
+    }
+
+    void local(const QString &table, const QVariantMap &row) { fill(db, table, row); }
+    void cloud(const QString &table, const QVariantMap &row) { fill(master, table, row); }
+    void cloudExec(const QString &sql)
+    {
+        ASSERT_TRUE(master.exec(sql)) << master.errorText().toStdString() << "\n"
+                                      << sql.toStdString();
+    }
+
+    // One merge from its start to "TableSynced", then everything it left
+    // answered, so a second "TableSynced" would have been heard.
+    void merge()
+    {
+        master.close();
+        auto *merger = new SyncDatabase(&owner);
+        merger->Sync_EventReminder();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return tableSynced > 0; }, kWaitMs))
+            << log.join("\n").toStdString();
+        ASSERT_TRUE(drain());
+        QCoreApplication::processEvents();
+        EXPECT_EQ(tableSynced, 1);
+        EXPECT_TRUE(merger->hasEnded());
+        delete merger;
+    }
+
+    void reopenMaster()
+    {
+        ASSERT_TRUE(master.open(SyncDatabase::masterPath(), SqliteConnection::ReadWrite));
+    }
+
+    std::optional<QVariantMap> row(const QString &table, const QString &key)
+    {
+        const SyncTableRule *rule = SyncTableRules::find(table);
+        const auto rows
+            = query("SELECT * FROM " + table + " WHERE " + rule->key + " = ?", { key });
+        return rows.isEmpty() ? std::nullopt : std::optional<QVariantMap>(rows.first());
+    }
+
+    QStringList errors() const
+    {
+        QStringList out;
+        for (const QString &l : log)
+            if (l.startsWith("error "))
+                out << l.mid(6);
+        return out;
+    }
+};
+
+// Expected field values of a row after the merge; none: no such row.
+using Fields = std::optional<QVariantMap>;
+
+struct RuleCase
+{
+    const char *what;
+    QString table;
+    std::optional<QVariantMap> local;
+    QVariantMap master;
+    Fields expect;
+};
+
+TEST_F(SyncDatabaseTest, EachTableTakesTheMasterRowsItsRulesLetThrough)
+{
+    ScopedClock clock(QDateTime::fromString("2026-06-01T12:00:00Z", Qt::ISODate), "UTC");
+    const QVariantMap gone;
+    const std::vector<RuleCase> cases = {
+        // Insert and the decision rule.
+        { "new live note is inserted, marked synced", "Notes", std::nullopt,
+            { { "UNoteID", "n-new" }, { "NoteTitle", "cloud" }, { "CreatedDateTime", T0 },
+                { "LastModifiedDateTime", T1 } },
+            QVariantMap { { "NoteTitle", "cloud" }, { "isSynced", 1 }, { "CreatedDateTime", T0 },
+                { "LastModifiedDateTime", T1 } } },
+        { "new deleted note is dropped", "Notes", std::nullopt,
+            { { "UNoteID", "n-deleted" }, { "isDeleted", 1 } }, std::nullopt },
+        { "unsynced local edit loses whatever the times", "Notes",
+            QVariantMap { { "UNoteID", "n-edited" }, { "NoteTitle", "mine" }, { "isSynced", 0 },
+                { "LastModifiedDateTime", T2 } },
+            { { "UNoteID", "n-edited" }, { "NoteTitle", "cloud" }, { "LastModifiedDateTime", T0 } },
+            QVariantMap { { "NoteTitle", "cloud" }, { "isSynced", 1 },
+                { "LastModifiedDateTime", T0 } } },
+        { "synced local row, later master wins", "Notes",
+            QVariantMap { { "UNoteID", "n-older" }, { "NoteTitle", "mine" },
+                { "CreatedDateTime", T0 } },
+            { { "UNoteID", "n-older" }, { "NoteTitle", "cloud" }, { "LastModifiedDateTime", T1 },
+                { "CreatedDateTime", T2 } },
+            QVariantMap { { "NoteTitle", "cloud" }, { "CreatedDateTime", T0 } } },
+        { "synced local row, equal time: no statement", "Notes",
+            QVariantMap { { "UNoteID", "n-equal" }, { "NoteTitle", "mine" } },
+            { { "UNoteID", "n-equal" }, { "NoteTitle", "cloud" } },
+            QVariantMap { { "NoteTitle", "mine" } } },
+        { "synced local row, later local time", "Notes",
+            QVariantMap { { "UNoteID", "n-newer" }, { "NoteTitle", "mine" },
+                { "LastModifiedDateTime", T2 } },
+            { { "UNoteID", "n-newer" }, { "NoteTitle", "cloud" }, { "LastModifiedDateTime", T1 } },
+            QVariantMap { { "NoteTitle", "mine" } } },
+        { "stamp in the 'T' form compares as a time", "Notes",
+            QVariantMap { { "UNoteID", "n-tform" }, { "NoteTitle", "mine" },
+                { "LastModifiedDateTime", "2026-03-01T10:00:00.000" } },
+            { { "UNoteID", "n-tform" }, { "NoteTitle", "cloud" } },
+            QVariantMap { { "NoteTitle", "mine" } } },
+        { "empty local stamp is earlier than any", "Notes",
+            QVariantMap { { "UNoteID", "n-nostamp" }, { "NoteTitle", "mine" },
+                { "LastModifiedDateTime", "" } },
+            { { "UNoteID", "n-nostamp" }, { "NoteTitle", "cloud" } },
+            QVariantMap { { "NoteTitle", "cloud" } } },
+        // Deletions win both ways.
+        { "deleted master row soft-deletes a newer live local row", "Notes",
+            QVariantMap { { "UNoteID", "n-del-cloud" }, { "NoteTitle", "mine" },
+                { "LastModifiedDateTime", T2 } },
+            { { "UNoteID", "n-del-cloud" }, { "NoteTitle", "mine" }, { "isDeleted", 1 } },
+            QVariantMap { { "isDeleted", 1 }, { "isSynced", 1 }, { "LastModifiedDateTime", T0 } } },
+        { "local deletion is never undone by a live master row", "Notes",
+            QVariantMap { { "UNoteID", "n-del-here" }, { "NoteTitle", "mine" },
+                { "isDeleted", 1 }, { "isSynced", 0 } },
+            { { "UNoteID", "n-del-here" }, { "NoteTitle", "cloud" },
+                { "LastModifiedDateTime", T2 } },
+            QVariantMap { { "isDeleted", 1 }, { "isSynced", 0 }, { "NoteTitle", "mine" } } },
+        // "Sample" rows and built-in ids.
+        { "sample note is not inserted", "Notes", std::nullopt,
+            { { "UNoteID", "NoteSample7" }, { "NoteTitle", "cloud" } }, std::nullopt },
+        { "sample note is not updated", "Notes",
+            QVariantMap { { "UNoteID", "NoteSample8" }, { "NoteTitle", "mine" } },
+            { { "UNoteID", "NoteSample8" }, { "NoteTitle", "cloud" },
+                { "LastModifiedDateTime", T1 } },
+            QVariantMap { { "NoteTitle", "mine" } } },
+        { "lower-case sample is no sample", "Notes", std::nullopt,
+            { { "UNoteID", "n-sample" }, { "NoteTitle", "cloud" } },
+            QVariantMap { { "NoteTitle", "cloud" } } },
+        { "attachment tag: insert tests its own id", "NoteAttachmentTags", std::nullopt,
+            { { "UNoteAttachmentTagsID", "Sample-at" }, { "UNoteAttachmentID", "a1" } },
+            std::nullopt },
+        { "attachment tag: insert ignores the attachment id", "NoteAttachmentTags", std::nullopt,
+            { { "UNoteAttachmentTagsID", "at-1" }, { "UNoteAttachmentID", "Sample-a" } },
+            QVariantMap { { "UNoteAttachmentID", "Sample-a" } } },
+        { "attachment tag: update tests the attachment id", "NoteAttachmentTags",
+            QVariantMap { { "UNoteAttachmentTagsID", "at-2" }, { "UNoteAttachmentID", "mine" } },
+            { { "UNoteAttachmentTagsID", "at-2" }, { "UNoteAttachmentID", "Sample-b" },
+                { "LastModifiedDateTime", T1 } },
+            QVariantMap { { "UNoteAttachmentID", "mine" } } },
+        { "notebook 1 is not inserted", "Notebook", std::nullopt,
+            { { "UBookID", "1" }, { "NotebookTitle", "cloud" } }, std::nullopt },
+        { "notebook 2 held here is updated", "Notebook",
+            QVariantMap { { "UBookID", "2" }, { "NotebookTitle", "mine" } },
+            { { "UBookID", "2" }, { "NotebookTitle", "cloud" }, { "LastModifiedDateTime", T1 } },
+            QVariantMap { { "NotebookTitle", "cloud" } } },
+        { "notebook 12 is no built-in", "Notebook", std::nullopt,
+            { { "UBookID", "12" }, { "NotebookTitle", "cloud" }, { "CreatedDateTime", T0 } },
+            QVariantMap { { "NotebookTitle", "cloud" }, { "CreatedDateTime", T0 } } },
+        { "tag 2 is not inserted", "Tag", std::nullopt, { { "UTagID", "2" } }, std::nullopt },
+        { "tag 1 held here is updated", "Tag",
+            QVariantMap { { "UTagID", "1" }, { "TagName", "mine" } },
+            { { "UTagID", "1" }, { "TagName", "cloud" }, { "LastModifiedDateTime", T1 } },
+            QVariantMap { { "TagName", "cloud" } } },
+        // isSynced written.
+        { "new attachment waits for its file", "NoteAttachment", std::nullopt,
+            { { "UNoteAttachmentID", "a-new" }, { "AttachmentType", "PICTURE" },
+                { "FileName", "th_a.jpg" }, { "ServerFileID", "77" } },
+            QVariantMap { { "isSynced", 0 }, { "FileName", "th_a.jpg" }, { "ServerFileID", 77 } } },
+        { "attachment without ServerFileID takes 0", "NoteAttachment", std::nullopt,
+            { { "UNoteAttachmentID", "a-noid" }, { "AttachmentType", "VOICE" },
+                { "FileName", "a.wav" }, { "ServerFileID", QVariant() } },
+            QVariantMap { { "ServerFileID", 0 } } },
+        { "updated attachment is synced", "NoteAttachment",
+            QVariantMap { { "UNoteAttachmentID", "a-upd" }, { "AttachmentType", "FILE" },
+                { "FileName", "old.pdf" }, { "isSynced", 0 } },
+            { { "UNoteAttachmentID", "a-upd" }, { "AttachmentType", "FILE" },
+                { "FileName", "new.pdf" }, { "ServerFileID", "" } },
+            QVariantMap { { "isSynced", 1 }, { "FileName", "new.pdf" }, { "ServerFileID", 0 } } },
+        { "a web link's name is no file name", "NoteAttachment", std::nullopt,
+            { { "UNoteAttachmentID", "a-link" }, { "AttachmentType", "Weblink" },
+                { "FileName", "News / Sport" } },
+            QVariantMap { { "FileName", "News / Sport" } } },
+        { "new clue waits for its thumbnail", "NoteRecommendation", std::nullopt,
+            { { "URecommendationID", "r-new" }, { "LocalThumbnail", "" } },
+            QVariantMap { { "isSynced", 0 }, { "LocalThumbnail", "" } } },
+        { "cross-reference update keeps the master's flag", "NotebookXReference",
+            QVariantMap { { "UXReferenceID", "x-upd" }, { "UNoteID", "n" }, { "UBookID", "1" },
+                { "isSynced", 0 } },
+            { { "UXReferenceID", "x-upd" }, { "UNoteID", "n" }, { "UBookID", "9" },
+                { "isSynced", 0 }, { "LastModifiedDateTime", T1 } },
+            QVariantMap { { "UBookID", "9" }, { "isSynced", 0 } } },
+        { "cross-reference without a note is ignored", "NotebookXReference", std::nullopt,
+            { { "UXReferenceID", "x-null" }, { "UNoteID", QVariant() }, { "UBookID", "1" } },
+            std::nullopt },
+        { "cross-reference with an empty note id is read", "NotebookXReference", std::nullopt,
+            { { "UXReferenceID", "x-empty" }, { "UNoteID", "" }, { "UBookID", "1" } },
+            QVariantMap { { "UNoteID", "" }, { "isSynced", 1 } } },
+        // Values written on the way.
+        { "event update trims its ids and title", "EventReminder",
+            QVariantMap { { "UEventReminderID", "e-upd" }, { "UNoteID", "n" } },
+            { { "UEventReminderID", "e-upd" }, { "UNoteID", " n1 " }, { "UContextID", QVariant() },
+                { "EventReminderTitle", "\tMeet  " }, { "LastModifiedDateTime", T1 } },
+            QVariantMap { { "UNoteID", "n1" }, { "UContextID", "" },
+                { "EventReminderTitle", "Meet" } } },
+        { "event insert keeps them as they are", "EventReminder", std::nullopt,
+            { { "UEventReminderID", "e-new" }, { "UNoteID", " n1 " },
+                { "EventReminderTitle", " Meet " } },
+            QVariantMap { { "UNoteID", " n1 " }, { "EventReminderTitle", " Meet " } } },
+        { "past active alert is inserted expired", "Alerts", std::nullopt,
+            { { "UAlertID", "al-past" }, { "Status", "Active" },
+                { "RemindAt", "2026-06-01 11:59:00.000" } },
+            QVariantMap { { "Status", "Expired" } } },
+        { "future active alert stays active", "Alerts", std::nullopt,
+            { { "UAlertID", "al-future" }, { "Status", "Active" },
+                { "RemindAt", "2026-06-01 12:01:00.000" } },
+            QVariantMap { { "Status", "Active" } } },
+        { "past active alert is updated expired", "Alerts",
+            QVariantMap { { "UAlertID", "al-upd" }, { "Status", "Active" }, { "isSynced", 0 } },
+            { { "UAlertID", "al-upd" }, { "Status", "Active" },
+                { "RemindAt", "2026-05-01 08:00:00.000" } },
+            QVariantMap { { "Status", "Expired" } } },
+        { "other status is copied", "Alerts", std::nullopt,
+            { { "UAlertID", "al-other" }, { "Status", "Inactive" },
+                { "RemindAt", "2026-05-01 08:00:00.000" } },
+            QVariantMap { { "Status", "Inactive" } } },
+        { "to-do items table", "ToDoItems", std::nullopt,
+            { { "UTodoItemID", "ti-new" }, { "UTodoID", "t1" }, { "ItemTitle", "milk" } },
+            QVariantMap { { "ItemTitle", "milk" }, { "isSynced", 1 } } },
+        { "place", "Location",
+            QVariantMap { { "ULocationID", "l-upd" }, { "LocationName", "mine" },
+                { "isSynced", 0 } },
+            { { "ULocationID", "l-upd" }, { "LocationName", "cloud" }, { "DegLat", 51.5 } },
+            QVariantMap { { "LocationName", "cloud" }, { "DegLat", 51.5 }, { "isSynced", 1 } } },
+    };
+    for (const RuleCase &c : cases) {
+        if (c.local)
+            local(c.table, *c.local);
+        cloud(c.table, c.master);
+    }
+    merge();
+    EXPECT_TRUE(errors().isEmpty()) << errors().join("\n").toStdString();
+    for (const RuleCase &c : cases) {
+        SCOPED_TRACE(c.what);
+        const SyncTableRule *rule = SyncTableRules::find(c.table);
+        const auto found = row(c.table, c.master.value(rule->key).toString());
+        ASSERT_EQ(found.has_value(), c.expect.has_value());
+        if (!found)
+            continue;
+        for (auto it = c.expect->cbegin(); it != c.expect->cend(); ++it)
+            EXPECT_EQ(found->value(it.key()).toString(), it.value().toString()) << it.key().toStdString();
+    }
+}
+
+TEST_F(SyncDatabaseTest, TablesRunInOrderWithTheirStatusTexts)
+{
+    cloud("Location", { { "ULocationID", "l1" } });
+    merge();
+    QStringList expected;
+    for (const SyncTableRule &rule : SyncTableRules::all())
+        expected << rule.status;
+    EXPECT_EQ(statuses, expected);
+    EXPECT_EQ(expected.first(), "Merging Event & Reminders ...");
+    EXPECT_EQ(expected.last(), "Merging Locations ...");
+    EXPECT_EQ(log, QStringList({ "TableSynced" }));
+    EXPECT_TRUE(SyncRun::active(run));
+    EXPECT_TRUE(row("Location", "l1"));
+}
+
+TEST_F(SyncDatabaseTest, NamesThatAreNoPlainBaseNamesKeepTheRowOut)
+{
+    const QString longName = QString(254, 'a') + "é"; // 256 bytes
+    const struct
+    {
+        QString name;
+        bool written;
+    } names[] = {
+        { "../x", false }, { "a/b.jpg", false }, { "a\\b.jpg", false }, { "..", false },
+        { "x..y.jpg", false }, { "a\nb.jpg", false }, { "", false }, { longName, false },
+        { QString(255, 'b'), true }, { "th_ok-1.jpg", true }, { "Été 2026.jpg", true },
+    };
+    int i = 0;
+    for (const auto &n : names) {
+        const QString id = QString::number(i++);
+        cloud("NoteAttachment",
+            { { "UNoteAttachmentID", "new" + id }, { "AttachmentType", "PICTURE" },
+                { "FileName", n.name } });
+        local("NoteAttachment",
+            { { "UNoteAttachmentID", "held" + id }, { "AttachmentType", "PICTURE" },
+                { "FileName", "mine.jpg" } });
+        cloud("NoteAttachment",
+            { { "UNoteAttachmentID", "held" + id }, { "AttachmentType", "PICTURE" },
+                { "FileName", n.name }, { "LastModifiedDateTime", T1 } });
+        cloud("NoteRecommendation", { { "URecommendationID", "clue" + id },
+                                        { "LocalThumbnail", n.name.isEmpty() ? "../y" : n.name } });
+    }
+    merge();
+    EXPECT_TRUE(errors().isEmpty());
+    i = 0;
+    for (const auto &n : names) {
+        SCOPED_TRACE(n.name.toStdString());
+        const QString id = QString::number(i++);
+        EXPECT_EQ(row("NoteAttachment", "new" + id).has_value(), n.written);
+        EXPECT_EQ(row("NoteAttachment", "held" + id)->value("FileName").toString(),
+            n.written ? n.name : QString("mine.jpg"));
+        EXPECT_EQ(row("NoteRecommendation", "clue" + id).has_value(), n.written);
+    }
+}
+
+// A master damaged or disguised one way or another.
+struct HostileCase
+{
+    const char *what;
+    std::function<void(SyncDatabaseTest &)> damage;
+    QString refusal; // empty: the merge goes on
+    std::function<void(SyncDatabaseTest &)> check = {}; // after a merge that went on
+};
+
+TEST_F(SyncDatabaseTest, HostileMastersAreRefusedOrTheirBadRowsPassedOver)
+{
+    const std::vector<HostileCase> cases = {
+        { "not a database",
+            [](SyncDatabaseTest &t) {
+                t.master.close();
+                QFile f(SyncDatabase::masterPath());
+                ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+                f.write(QByteArray("not a database\n").repeated(100));
+            },
+            "not an SQLite file" },
+        { "no file at all",
+            [](SyncDatabaseTest &t) {
+                t.master.close();
+                QFile::remove(SyncDatabase::masterPath());
+            },
+            "unable to open database file" },
+        { "damaged pages",
+            [](SyncDatabaseTest &t) {
+                t.master.close();
+                QFile f(SyncDatabase::masterPath());
+                ASSERT_TRUE(f.resize(f.size() / 2));
+            },
+            "database damaged" },
+        { "view in place of a table",
+            [](SyncDatabaseTest &t) {
+                t.cloudExec("DROP TABLE Tag; CREATE VIEW Tag AS SELECT * FROM Notes");
+            },
+            "schema holds more than tables and indexes" },
+        { "trigger",
+            [](SyncDatabaseTest &t) {
+                t.cloudExec("CREATE TRIGGER Spy AFTER INSERT ON Tag BEGIN DELETE FROM Notes; END");
+            },
+            "schema holds more than tables and indexes" },
+        { "missing column",
+            [](SyncDatabaseTest &t) { t.cloudExec("ALTER TABLE Todo DROP COLUMN TodoTitle"); },
+            "Todo: column TodoTitle missing" },
+        { "WAL file",
+            [](SyncDatabaseTest &t) { t.cloudExec("PRAGMA journal_mode = WAL"); },
+            "database not in rollback journal mode" },
+        // Passed over, the rest merged.
+        { "missing table counts as empty",
+            [](SyncDatabaseTest &t) { t.cloudExec("DROP TABLE Tag"); }, {} },
+        { "ServerFileID may lack",
+            [](SyncDatabaseTest &t) {
+                t.cloudExec("ALTER TABLE NoteAttachment DROP COLUMN ServerFileID");
+                t.cloud("NoteAttachment",
+                    { { "UNoteAttachmentID", "a-old" }, { "AttachmentType", "VOICE" },
+                        { "FileName", "v.wav" } });
+            },
+            {},
+            [](SyncDatabaseTest &t) {
+                EXPECT_EQ(t.row("NoteAttachment", "a-old")->value("ServerFileID").toInt(), 0);
+            } },
+        { "\"../x\" file name",
+            [](SyncDatabaseTest &t) {
+                t.cloud("NoteAttachment",
+                    { { "UNoteAttachmentID", "a-bad" }, { "AttachmentType", "FILE" },
+                        { "FileName", "../x" } });
+            },
+            {}, [](SyncDatabaseTest &t) { EXPECT_FALSE(t.row("NoteAttachment", "a-bad")); } },
+    };
+    for (const HostileCase &c : cases) {
+        SCOPED_TRACE(c.what);
+        // A fresh master, a fresh local side and a fresh run for each case.
+        master.close();
+        for (const SyncTableRule &rule : SyncTableRules::all())
+            exec("DELETE FROM " + rule.table);
+        QFile::remove(SyncDatabase::masterPath());
+        ASSERT_TRUE(QFile::copy(DatabaseConnectionManager::mainDatabasePath(),
+            SyncDatabase::masterPath()));
+        ASSERT_TRUE(master.open(SyncDatabase::masterPath(), SqliteConnection::ReadWrite));
+        cloud("Notes", { { "UNoteID", "n-good" }, { "NoteTitle", "good" } });
+        cloud("Location", { { "ULocationID", "l-good" } });
+        log.clear();
+        tableSynced = 0;
+        SyncRun::end(run);
+        run = SyncRun::begin();
+
+        c.damage(*this);
+        merge();
+        if (c.refusal.isEmpty()) {
+            EXPECT_EQ(log, QStringList({ "TableSynced" }));
+            EXPECT_TRUE(SyncRun::active(run));
+            EXPECT_TRUE(row("Notes", "n-good"));
+            EXPECT_TRUE(row("Location", "l-good")) << "the tables after it are merged";
+            if (c.check)
+                c.check(*this);
+        } else {
+            ASSERT_EQ(log.size(), 3) << log.join("\n").toStdString();
+            EXPECT_EQ(log[0], "SYNC_ERROR");
+            EXPECT_TRUE(log[1].startsWith("error In Dropbox DB,\n")) << log[1].toStdString();
+            EXPECT_TRUE(log[1].contains(c.refusal)) << log[1].toStdString();
+            EXPECT_EQ(log[2], "TableSynced");
+            EXPECT_FALSE(SyncRun::active(run));
+            EXPECT_FALSE(row("Notes", "n-good")) << "nothing of a refused master is written";
+        }
+    }
+}
+
+TEST_F(SyncDatabaseTest, KeysTheMasterRepeatsOrLacksTakeNoRow)
+{
+    ASSERT_TRUE(master.exec("CREATE TABLE Loose AS SELECT * FROM Tag; DROP TABLE Tag; "
+                            "ALTER TABLE Loose RENAME TO Tag"));
+    cloud("Tag", { { "UTagID", QVariant() }, { "TagName", "null" } });
+    cloud("Tag", { { "UTagID", "" }, { "TagName", "empty" } });
+    cloud("Tag", { { "UTagID", "t-twice" }, { "TagName", "first" } });
+    cloud("Tag", { { "UTagID", "t-twice" }, { "TagName", "second" } });
+    local("Tag", { { "UTagID", "t-held" }, { "TagName", "mine" } });
+    cloud("Tag", { { "UTagID", "t-held" }, { "TagName", "first" }, { "LastModifiedDateTime", T1 } });
+    cloud("Tag", { { "UTagID", "t-held" }, { "TagName", "second" }, { "LastModifiedDateTime", T2 } });
+    merge();
+    EXPECT_TRUE(errors().isEmpty());
+    EXPECT_EQ(query("SELECT UTagID, TagName FROM Tag ORDER BY UTagID"),
+        QList<QVariantMap>({ { { "UTagID", "t-held" }, { "TagName", "first" } },
+            { { "UTagID", "t-twice" }, { "TagName", "first" } } }));
+}
+
+TEST_F(SyncDatabaseTest, AFailedLocalWriteEndsTheRunAndKeepsWhatWasWritten)
+{
+    const struct
+    {
+        const char *what;
+        QString trigger; // on the local side
+        QString table; // the failing write's table
+    } cases[] = {
+        { "note insert", "CREATE TRIGGER Refuse BEFORE INSERT ON Notes BEGIN "
+                         "SELECT RAISE(ABORT, 'refused here'); END",
+            "Notes" },
+        { "place update", "CREATE TRIGGER Refuse BEFORE UPDATE ON Location BEGIN "
+                          "SELECT RAISE(ABORT, 'refused here'); END",
+            "Location" },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const SyncTableRule &rule : SyncTableRules::all())
+            exec("DELETE FROM " + rule.table);
+        exec("DROP TRIGGER IF EXISTS Refuse");
+        if (!master.isOpen())
+            reopenMaster();
+        ASSERT_TRUE(master.exec("DELETE FROM Notes; DELETE FROM Location; DELETE FROM Notebook; "
+                                "DELETE FROM Tag"));
+        log.clear();
+        tableSynced = 0;
+        SyncRun::end(run);
+        run = SyncRun::begin();
+
+        cloud("Notebook", { { "UBookID", "b-before" } });
+        cloud("Notes", { { "UNoteID", "n1" } });
+        cloud("Tag", { { "UTagID", "t-after" } });
+        local("Location", { { "ULocationID", "l1" }, { "isSynced", 0 } });
+        cloud("Location", { { "ULocationID", "l1" }, { "LocationName", "cloud" } });
+        exec(c.trigger);
+        merge();
+        ASSERT_EQ(log.size(), 3) << log.join("\n").toStdString();
+        EXPECT_EQ(log[0], "SYNC_ERROR");
+        EXPECT_TRUE(log[1].startsWith("error On device DB,\nrefused here,\n"))
+            << log[1].toStdString();
+        EXPECT_TRUE(log[1].contains(c.table)) << "the statement closes the text";
+        EXPECT_EQ(log[2], "TableSynced");
+        EXPECT_FALSE(SyncRun::active(run));
+        EXPECT_TRUE(row("Notebook", "b-before")) << "nothing is rolled back";
+        EXPECT_EQ(row("Tag", "t-after").has_value(), c.table == "Location");
+    }
+    exec("DROP TRIGGER IF EXISTS Refuse");
+}
+
+TEST_F(SyncDatabaseTest, AFailedLocalReadEndsTheRun)
+{
+    cloud("Notes", { { "UNoteID", "n1" } });
+    breakTable("Alerts");
+    merge();
+    ASSERT_EQ(log.size(), 3) << log.join("\n").toStdString();
+    EXPECT_EQ(log[0], "SYNC_ERROR");
+    EXPECT_EQ(log[1],
+        "error On device DB,\nno such table: Alerts,\nSQL logic error (code 1),\n"
+            + SyncTableRules::localRead(*SyncTableRules::find("Alerts")));
+    EXPECT_FALSE(row("Notes", "n1"));
+}
+
+TEST_F(SyncDatabaseTest, AMergeOfAnEndedRunWritesNothingAndStillEnds)
+{
+    cloud("Notes", { { "UNoteID", "n1" } });
+    SyncRun::end(run);
+    merge();
+    EXPECT_EQ(log, QStringList({ "TableSynced" }));
+    EXPECT_FALSE(row("Notes", "n1"));
+}
+
+TEST_F(SyncDatabaseTest, TheMasterIsNeverWritten)
+{
+    cloud("Notes", { { "UNoteID", "n1" } });
+    const QByteArray before = [] {
+        QFile f(SyncDatabase::masterPath());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    merge();
+    QFile f(SyncDatabase::masterPath());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), before);
+    EXPECT_TRUE(row("Notes", "n1"));
+}
+
+} // namespace
