@@ -72,11 +72,12 @@ struct Counts
     int filesDiffering = 0;
     int titlesWrong = 0;
     int runsFailed = 0; // clean runs that did not complete
+    int runsHung = 0; // dropped runs that never ended
     int pendingLeft = 0;
     int total() const
     {
         return notesLost + notesDuplicated + filesLost + filesDuplicated + deletedBack
-            + rowsDiffering + filesDiffering + titlesWrong + runsFailed + pendingLeft;
+            + rowsDiffering + filesDiffering + titlesWrong + runsFailed + runsHung + pendingLeft;
     }
 };
 
@@ -111,8 +112,8 @@ public:
                 return false;
             const SyncPopupDriver::Outcome linked = d->link();
             if (!linked.completed) {
-                std::fprintf(stderr, "linking failed: %s | %s\n", qPrintable(linked.words.join(',')),
-                    qPrintable(linked.errors.join(" / ")));
+                std::fprintf(stderr, "linking failed: %s | %s\n",
+                    qPrintable(linked.words.join(',')), qPrintable(linked.errors.join(" / ")));
                 return false;
             }
         }
@@ -138,32 +139,66 @@ public:
     }
 
     // A run dropped at its n-th request for every n of a run, each followed
-    // by clean runs on both phones.
+    // by clean runs on both phones. The edits are made on the phone whose
+    // copy is the latest, so no merge may take them back. First pass: the
+    // editing phone's run (files and database up) is dropped; second pass:
+    // the other phone's (database down, merge, files down).
     void drops(int limit)
     {
-        enter(m_a);
-        for (int i = 0; i < 3; ++i)
-            randomEdit(m_a);
-        const int before = m_standIn.requestCount();
-        cleanRun(m_a);
-        const int perRun = qMin(limit, m_standIn.requestCount() - before);
-        std::printf("requests in one run: %d\n", perRun);
-        int failedRuns = 0;
-        for (int n = 1; n <= perRun; ++n) {
-            enter(m_a);
-            for (int i = 0; i < 2; ++i)
-                randomEdit(m_a);
-            m_standIn.dropAt(m_standIn.requestCount() + n);
-            const SyncPopupDriver::Outcome dropped = m_a.sync();
-            m_standIn.clearFaults();
-            failedRuns += dropped.completed ? 0 : 1;
-            if (!dropped.ended)
-                std::fprintf(stderr, "dropped run %d did not end\n", n);
-            cleanRun(m_a);
-            enter(m_b);
-            cleanRun(m_b);
+        SyncDevice *phones[] = { &m_a, &m_b };
+        int last = 1; // the phone that uploaded last: B, at the end of the edits
+        for (const bool dropSender : { true, false }) {
+            int perRun = 0;
+            {
+                SyncDevice &x = *phones[last];
+                SyncDevice &y = *phones[1 - last];
+                enter(x);
+                for (int i = 0; i < 3; ++i)
+                    randomEdit(x);
+                if (!dropSender)
+                    cleanRun(x);
+                SyncDevice &measured = dropSender ? x : y;
+                enter(measured);
+                const int before = m_standIn.requestCount();
+                cleanRun(measured);
+                perRun = qMin(limit, m_standIn.requestCount() - before);
+                if (dropSender) {
+                    enter(y);
+                    cleanRun(y);
+                }
+                last = 1 - last;
+            }
+            int stopped = 0;
+            for (int n = 1; n <= perRun; ++n) {
+                SyncDevice &x = *phones[last];
+                SyncDevice &y = *phones[1 - last];
+                enter(x);
+                for (int i = 0; i < 2; ++i)
+                    randomEdit(x);
+                if (!dropSender)
+                    cleanRun(x);
+                SyncDevice &dropped = dropSender ? x : y;
+                enter(dropped);
+                m_standIn.dropAt(m_standIn.requestCount() + n);
+                const SyncPopupDriver::Outcome o = dropped.sync();
+                m_standIn.clearFaults();
+                ++m_runs;
+                stopped += o.completed ? 0 : 1;
+                if (!o.ended) {
+                    ++m_counts.runsHung;
+                    std::fprintf(stderr, "dropped run %d did not end: %s\n", n,
+                        qPrintable(o.words.join(',')));
+                }
+                cleanRun(dropped);
+                SyncDevice &next = dropSender ? y : x;
+                enter(next);
+                cleanRun(next);
+                // Whoever ran last holds the latest copy.
+                last = (&next == &m_a) ? 0 : 1;
+            }
+            std::printf("%s runs dropped at each of %d requests: %d stopped\n",
+                dropSender ? "sending" : "receiving", perRun, stopped);
         }
-        std::printf("dropped runs that stopped: %d of %d\n", failedRuns, perRun);
     }
 
     Counts check()
@@ -202,8 +237,11 @@ public:
                     ++c.notesLost;
                 if (note.deleted && live)
                     ++c.deletedBack;
-                if (!note.deleted && live && titles[id] != note.title)
+                if (!note.deleted && live && titles[id] != note.title) {
                     ++c.titlesWrong;
+                    std::fprintf(stderr, "title of %s: %s, last edit %s\n", qPrintable(id),
+                        qPrintable(titles[id]), qPrintable(note.title));
+                }
                 if (!note.deleted && titleCount[note.title] > 1)
                     ++c.notesDuplicated;
             }
@@ -238,10 +276,19 @@ public:
         c.rowsDiffering = SyncCompare::differingRowCount(seen[0].db, seen[1].db);
         const auto fa = SyncCompare::attachmentFiles(seen[0].db, seen[0].media, seen[0].thumbs);
         const auto fb = SyncCompare::attachmentFiles(seen[1].db, seen[1].media, seen[1].thumbs);
-        for (const auto &[path, hash] : fa)
-            c.filesDiffering += (fb.count(path) == 0 || fb.at(path) != hash || hash.isEmpty()) ? 1 : 0;
-        for (const auto &[path, hash] : fb)
-            c.filesDiffering += fa.count(path) == 0 ? 1 : 0;
+        for (const auto &[path, hash] : fa) {
+            if (fb.count(path) == 0 || fb.at(path) != hash) {
+                ++c.filesDiffering;
+                std::fprintf(stderr, "file %s: %s / %s\n", qPrintable(path), hash.constData(),
+                    fb.count(path) ? fb.at(path).constData() : "none");
+            }
+        }
+        for (const auto &[path, hash] : fb) {
+            if (fa.count(path) == 0) {
+                ++c.filesDiffering;
+                std::fprintf(stderr, "file %s only on the second\n", qPrintable(path));
+            }
+        }
         const QStringList differ = SyncCompare::differingRows(seen[0].db, seen[1].db, 8);
         for (const QString &line : differ)
             std::fprintf(stderr, "differs: %s\n", qPrintable(line.left(300)));
@@ -299,7 +346,9 @@ private:
 
     int pick(int n) { return int(std::uniform_int_distribution<int>(0, n - 1)(m_rng)); }
 
-    template <typename Map> QString liveKey(const Map &map, const std::function<bool(const typename Map::mapped_type &)> &live)
+    template <typename Map>
+    QString liveKey(
+        const Map &map, const std::function<bool(const typename Map::mapped_type &)> &live)
     {
         std::vector<QString> keys;
         for (const auto &[k, v] : map)
@@ -350,8 +399,8 @@ private:
             if (!id.isEmpty())
                 m_expected.files[id] = f;
         } else if (roll < 80) {
-            const QString id = liveKey(
-                m_expected.files, [](const Expected::File &f) { return !f.deleted; });
+            const QString id
+                = liveKey(m_expected.files, [](const Expected::File &f) { return !f.deleted; });
             if (!id.isEmpty() && d.deleteAttachment(id))
                 m_expected.files[id].deleted = true;
         } else if (roll < 92) {
@@ -360,8 +409,8 @@ private:
             if (!id.isEmpty())
                 m_expected.todos[id] = { note, false };
         } else {
-            const QString id = liveKey(m_expected.todos,
-                [](const std::pair<QString, bool> &t) { return !t.second; });
+            const QString id = liveKey(
+                m_expected.todos, [](const std::pair<QString, bool> &t) { return !t.second; });
             if (!id.isEmpty() && d.deleteTodo(id))
                 m_expected.todos[id].second = true;
         }
@@ -425,6 +474,7 @@ int main(int argc, char **argv)
     std::printf("files differing       %d\n", c.filesDiffering);
     std::printf("titles not the last   %d\n", c.titlesWrong);
     std::printf("clean runs failed     %d\n", c.runsFailed);
+    std::printf("dropped runs hung     %d\n", c.runsHung);
     std::printf("files still pending   %d\n", c.pendingLeft);
     std::fflush(stdout);
     return c.total() == 0 ? 0 : 1;

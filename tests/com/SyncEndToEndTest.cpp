@@ -31,7 +31,10 @@ const QString kSecret = QStringLiteral("e2estandinsec01");
 class Phone
 {
 public:
-    explicit Phone(const QString &name) : m_name(name) {}
+    explicit Phone(const QString &name)
+        : m_name(name)
+    {
+    }
     ~Phone()
     {
         if (m_process.state() == QProcess::Running) {
@@ -44,8 +47,8 @@ public:
     bool launch(const QString &folder, const QString &dropbox)
     {
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start(
-            QDir(QCoreApplication::applicationDirPath()).filePath("tovra_sync_device"), { folder, dropbox, kKey, kSecret });
+        m_process.start(QDir(QCoreApplication::applicationDirPath()).filePath("tovra_sync_device"),
+            { folder, dropbox, kKey, kSecret });
         if (!m_process.waitForStarted(10000))
             return false;
         const QJsonObject started = call({ { "do", "start" } });
@@ -248,7 +251,9 @@ TEST_F(SyncEndToEndTest, SecondDeviceMergesAndDeletionsStay)
     EXPECT_EQ(bytesOf(QDir(b->media).filePath("trip_v.m4a")), voice);
     EXPECT_EQ(b->call({ { "do", "pending" } }).value("count").toInt(), 0);
 
-    // Both sides edit; each change reaches the other.
+    // Both sides edit; each change reaches the other. A takes B's copy
+    // first: an unsynced edit yields to a newer copy it has not merged.
+    ASSERT_TRUE(a->call({ { "do", "sync" } }).value("completed").toBool());
     ASSERT_TRUE(a->call({ { "do", "edit" }, { "id", kept }, { "title", "Kept, edited on A" } })
                     .value("ok")
                     .toBool());
@@ -260,8 +265,15 @@ TEST_F(SyncEndToEndTest, SecondDeviceMergesAndDeletionsStay)
     }
     EXPECT_EQ(b->row("Notes", "UNoteID", kept).value("NoteTitle").toString(), "Kept, edited on A");
     EXPECT_EQ(a->row("Todo", "UTodoID", list).value("TodoTitle").toString(), "Pack");
+    EXPECT_EQ(SyncCompare::rowsOf(a->db,
+                  "SELECT ItemTitle FROM ToDoItems WHERE UTodoID = ? "
+                  "ORDER BY ItemTitle",
+                  { list })
+                  .size(),
+        2);
 
-    // Device 2 deletes the note: a soft delete while linked.
+    // Device 2 deletes the note, a soft delete while linked, before it has
+    // merged A's latest copy: the deletion still wins.
     ASSERT_TRUE(b->call({ { "do", "delete" }, { "id", note } }).value("ok").toBool());
     EXPECT_EQ(b->row("Notes", "UNoteID", note).value("isDeleted").toInt(), 1);
     for (Phone *p : { b.get(), a.get(), b.get(), a.get() }) {

@@ -96,7 +96,8 @@ int main(int argc, char **argv)
     SyncDevice device(folder);
     std::string line;
     while (std::getline(std::cin, line)) {
-        const QJsonObject command = QJsonDocument::fromJson(QByteArray::fromStdString(line)).object();
+        const QJsonObject command
+            = QJsonDocument::fromJson(QByteArray::fromStdString(line)).object();
         const QString verb = command.value("do").toString();
         const auto text = [&](const char *key) { return command.value(key).toString(); };
         QJsonObject reply { { "do", verb } };

@@ -24,8 +24,8 @@ inline const QStringList &syncedTables()
     return tables;
 }
 
-inline QList<QVariantMap> rowsOf(const QString &dbPath, const QString &sql,
-    const QVariantList &params = {})
+inline QList<QVariantMap> rowsOf(
+    const QString &dbPath, const QString &sql, const QVariantList &params = {})
 {
     SqliteConnection db;
     SqliteResult r;

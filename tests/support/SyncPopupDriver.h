@@ -56,21 +56,22 @@ public:
     {
         AppModel &model = AppModel::getInstance();
         TovraEvent &bus = TovraEvent::getInstance();
-        bus.addEventListener(TovraEvent::DB_SYNC_STATUS, &m_listener,
-            [this](const TovraAbstractEvent &e) {
+        bus.addEventListener(
+            TovraEvent::DB_SYNC_STATUS, &m_listener, [this](const TovraAbstractEvent &e) {
                 if (const auto *s = e.dataAs<DBStatusClass>())
                     m_outcome.words << s->Status;
             });
-        bus.addEventListener(TovraEvent::SYNC_COMPLETED, &m_listener,
-            [this](const TovraAbstractEvent &e) {
+        bus.addEventListener(
+            TovraEvent::SYNC_COMPLETED, &m_listener, [this](const TovraAbstractEvent &e) {
                 if (const auto *s = e.dataAs<DBStatusClass>();
                     s && s->Status == QLatin1String("SYNC_COMPLETED"))
                     onCompleted();
             });
-        bus.addEventListener(TovraEvent::ON_ERROR, &m_listener, [this](const TovraAbstractEvent &e) {
-            if (const auto *error = e.dataAs<ErrorDataClass>())
-                m_outcome.errors << error->strErrorMsg;
-        });
+        bus.addEventListener(
+            TovraEvent::ON_ERROR, &m_listener, [this](const TovraAbstractEvent &e) {
+                if (const auto *error = e.dataAs<ErrorDataClass>())
+                    m_outcome.errors << error->strErrorMsg;
+            });
         model.addEventListener(
             QString(AppModelEvent::SYNC_ERROR), &m_listener, [this](const AppModelEvent &) {
 #ifndef TOVRA_SYNC_POPUP
@@ -82,7 +83,10 @@ public:
         open();
     }
 
-    ~SyncPopupDriver() { close(); }
+    ~SyncPopupDriver()
+    {
+        close();
+    }
     SyncPopupDriver(const SyncPopupDriver &) = delete;
     SyncPopupDriver &operator=(const SyncPopupDriver &) = delete;
 
@@ -171,9 +175,15 @@ private:
         if (m_popup)
             m_popup->btnStart()->click();
     }
-    static void returnToForeground() { AppForeground::notifyReturned(); }
+    static void returnToForeground()
+    {
+        AppForeground::notifyReturned();
+    }
 
-    void onCompleted() { m_outcome.completed = true; }
+    void onCompleted()
+    {
+        m_outcome.completed = true;
+    }
 
     void close()
     {

@@ -163,8 +163,8 @@ TEST_F(DownloadItemsTest, RowsThatCannotBeFetchedAreNeverAsked)
 TEST_F(DownloadItemsTest, MarkedDeletedFilesLeaveDropboxUnlessTheDeviceIsNew)
 {
     const QStringList removable { "Apps/TOVRA/Picture/r.jpg", "Apps/TOVRA/Picture/Thumb/th_r.jpg",
-        "Apps/TOVRA/Video/rv.mp4", "Apps/TOVRA/Video/Thumb/th_rv.jpg",
-        "Apps/TOVRA/Audio/ra.m4a", "Apps/TOVRA/File/rf.pdf" };
+        "Apps/TOVRA/Video/rv.mp4", "Apps/TOVRA/Video/Thumb/th_rv.jpg", "Apps/TOVRA/Audio/ra.m4a",
+        "Apps/TOVRA/File/rf.pdf" };
     const QString kept = "Apps/TOVRA/Audio/keep.m4a";
     for (const bool newDevice : { true, false }) {
         SCOPED_TRACE(newDevice ? "new device" : "linked before");

@@ -24,8 +24,8 @@ TEST(PendingSyncFilesTest, EntriesOutliveTheCallAndComeBackByDirectionAndKind)
     EXPECT_TRUE(QFile::exists(PendingSyncFiles::path()));
     EXPECT_EQ(PendingSyncFiles::count(), 3);
     EXPECT_EQ(PendingSyncFiles::entries(Direction::Up), (QList<Entry> { up1, up2 }));
-    EXPECT_EQ(PendingSyncFiles::entries(Direction::Up, QStringLiteral("VIDEO")),
-        QList<Entry> { up2 });
+    EXPECT_EQ(
+        PendingSyncFiles::entries(Direction::Up, QStringLiteral("VIDEO")), QList<Entry> { up2 });
     EXPECT_EQ(PendingSyncFiles::entries(Direction::Down), QList<Entry> { down });
 
     PendingSyncFiles::remove(up1);

@@ -41,7 +41,6 @@ void fill(SqliteConnection &db, const QString &table, QVariantMap row)
 class SyncDatabaseTest : public MainDbFixture
 {
 public: // the cases of a table reach the fixture
-
     SqliteConnection master;
     QObject owner;
     int run = 0;
@@ -57,8 +56,8 @@ public: // the cases of a table reach the fixture
         for (const SyncTableRule &rule : SyncTableRules::all())
             exec("DELETE FROM " + rule.table);
         QFile::remove(SyncDatabase::masterPath());
-        ASSERT_TRUE(QFile::copy(DatabaseConnectionManager::mainDatabasePath(),
-            SyncDatabase::masterPath()));
+        ASSERT_TRUE(
+            QFile::copy(DatabaseConnectionManager::mainDatabasePath(), SyncDatabase::masterPath()));
         QFile::setPermissions(SyncDatabase::masterPath(), QFile::ReadOwner | QFile::WriteOwner);
         ASSERT_TRUE(master.open(SyncDatabase::masterPath(), SqliteConnection::ReadWrite));
 
@@ -70,10 +69,8 @@ public: // the cases of a table reach the fixture
                 ++tableSynced;
                 log << "TableSynced";
             });
-        model.addEventListener(
-            QString(AppModelEvent::SYNC_ERROR), &owner, [this](const AppModelEvent &) {
-                log << "SYNC_ERROR";
-            });
+        model.addEventListener(QString(AppModelEvent::SYNC_ERROR), &owner,
+            [this](const AppModelEvent &) { log << "SYNC_ERROR"; });
         TovraEvent::getInstance().addEventListener(
             TovraEvent::ON_ERROR, &owner, [this](const TovraAbstractEvent &e) {
                 if (const auto *error = e.dataAs<ErrorDataClass>())
@@ -128,8 +125,7 @@ public: // the cases of a table reach the fixture
     std::optional<QVariantMap> row(const QString &table, const QString &key)
     {
         const SyncTableRule *rule = SyncTableRules::find(table);
-        const auto rows
-            = query("SELECT * FROM " + table + " WHERE " + rule->key + " = ?", { key });
+        const auto rows = query("SELECT * FROM " + table + " WHERE " + rule->key + " = ?", { key });
         return rows.isEmpty() ? std::nullopt : std::optional<QVariantMap>(rows.first());
     }
 
@@ -172,11 +168,11 @@ TEST_F(SyncDatabaseTest, EachTableTakesTheMasterRowsItsRulesLetThrough)
             QVariantMap { { "UNoteID", "n-edited" }, { "NoteTitle", "mine" }, { "isSynced", 0 },
                 { "LastModifiedDateTime", T2 } },
             { { "UNoteID", "n-edited" }, { "NoteTitle", "cloud" }, { "LastModifiedDateTime", T0 } },
-            QVariantMap { { "NoteTitle", "cloud" }, { "isSynced", 1 },
-                { "LastModifiedDateTime", T0 } } },
+            QVariantMap {
+                { "NoteTitle", "cloud" }, { "isSynced", 1 }, { "LastModifiedDateTime", T0 } } },
         { "synced local row, later master wins", "Notes",
-            QVariantMap { { "UNoteID", "n-older" }, { "NoteTitle", "mine" },
-                { "CreatedDateTime", T0 } },
+            QVariantMap {
+                { "UNoteID", "n-older" }, { "NoteTitle", "mine" }, { "CreatedDateTime", T0 } },
             { { "UNoteID", "n-older" }, { "NoteTitle", "cloud" }, { "LastModifiedDateTime", T1 },
                 { "CreatedDateTime", T2 } },
             QVariantMap { { "NoteTitle", "cloud" }, { "CreatedDateTime", T0 } } },
@@ -185,8 +181,8 @@ TEST_F(SyncDatabaseTest, EachTableTakesTheMasterRowsItsRulesLetThrough)
             { { "UNoteID", "n-equal" }, { "NoteTitle", "cloud" } },
             QVariantMap { { "NoteTitle", "mine" } } },
         { "synced local row, later local time", "Notes",
-            QVariantMap { { "UNoteID", "n-newer" }, { "NoteTitle", "mine" },
-                { "LastModifiedDateTime", T2 } },
+            QVariantMap {
+                { "UNoteID", "n-newer" }, { "NoteTitle", "mine" }, { "LastModifiedDateTime", T2 } },
             { { "UNoteID", "n-newer" }, { "NoteTitle", "cloud" }, { "LastModifiedDateTime", T1 } },
             QVariantMap { { "NoteTitle", "mine" } } },
         { "stamp in the 'T' form compares as a time", "Notes",
@@ -206,8 +202,8 @@ TEST_F(SyncDatabaseTest, EachTableTakesTheMasterRowsItsRulesLetThrough)
             { { "UNoteID", "n-del-cloud" }, { "NoteTitle", "mine" }, { "isDeleted", 1 } },
             QVariantMap { { "isDeleted", 1 }, { "isSynced", 1 }, { "LastModifiedDateTime", T0 } } },
         { "local deletion is never undone by a live master row", "Notes",
-            QVariantMap { { "UNoteID", "n-del-here" }, { "NoteTitle", "mine" },
-                { "isDeleted", 1 }, { "isSynced", 0 } },
+            QVariantMap { { "UNoteID", "n-del-here" }, { "NoteTitle", "mine" }, { "isDeleted", 1 },
+                { "isSynced", 0 } },
             { { "UNoteID", "n-del-here" }, { "NoteTitle", "cloud" },
                 { "LastModifiedDateTime", T2 } },
             QVariantMap { { "isDeleted", 1 }, { "isSynced", 0 }, { "NoteTitle", "mine" } } },
@@ -286,8 +282,8 @@ TEST_F(SyncDatabaseTest, EachTableTakesTheMasterRowsItsRulesLetThrough)
             QVariantMap { { "UEventReminderID", "e-upd" }, { "UNoteID", "n" } },
             { { "UEventReminderID", "e-upd" }, { "UNoteID", " n1 " }, { "UContextID", QVariant() },
                 { "EventReminderTitle", "\tMeet  " }, { "LastModifiedDateTime", T1 } },
-            QVariantMap { { "UNoteID", "n1" }, { "UContextID", "" },
-                { "EventReminderTitle", "Meet" } } },
+            QVariantMap {
+                { "UNoteID", "n1" }, { "UContextID", "" }, { "EventReminderTitle", "Meet" } } },
         { "event insert keeps them as they are", "EventReminder", std::nullopt,
             { { "UEventReminderID", "e-new" }, { "UNoteID", " n1 " },
                 { "EventReminderTitle", " Meet " } },
@@ -313,8 +309,8 @@ TEST_F(SyncDatabaseTest, EachTableTakesTheMasterRowsItsRulesLetThrough)
             { { "UTodoItemID", "ti-new" }, { "UTodoID", "t1" }, { "ItemTitle", "milk" } },
             QVariantMap { { "ItemTitle", "milk" }, { "isSynced", 1 } } },
         { "place", "Location",
-            QVariantMap { { "ULocationID", "l-upd" }, { "LocationName", "mine" },
-                { "isSynced", 0 } },
+            QVariantMap {
+                { "ULocationID", "l-upd" }, { "LocationName", "mine" }, { "isSynced", 0 } },
             { { "ULocationID", "l-upd" }, { "LocationName", "cloud" }, { "DegLat", 51.5 } },
             QVariantMap { { "LocationName", "cloud" }, { "DegLat", 51.5 }, { "isSynced", 1 } } },
     };
@@ -333,7 +329,8 @@ TEST_F(SyncDatabaseTest, EachTableTakesTheMasterRowsItsRulesLetThrough)
         if (!found)
             continue;
         for (auto it = c.expect->cbegin(); it != c.expect->cend(); ++it)
-            EXPECT_EQ(found->value(it.key()).toString(), it.value().toString()) << it.key().toStdString();
+            EXPECT_EQ(found->value(it.key()).toString(), it.value().toString())
+                << it.key().toStdString();
     }
 }
 
@@ -360,9 +357,17 @@ TEST_F(SyncDatabaseTest, NamesThatAreNoPlainBaseNamesKeepTheRowOut)
         QString name;
         bool written;
     } names[] = {
-        { "../x", false }, { "a/b.jpg", false }, { "a\\b.jpg", false }, { "..", false },
-        { "x..y.jpg", false }, { "a\nb.jpg", false }, { "", false }, { longName, false },
-        { QString(255, 'b'), true }, { "th_ok-1.jpg", true }, { "Été 2026.jpg", true },
+        { "../x", false },
+        { "a/b.jpg", false },
+        { "a\\b.jpg", false },
+        { "..", false },
+        { "x..y.jpg", false },
+        { "a\nb.jpg", false },
+        { "", false },
+        { longName, false },
+        { QString(255, 'b'), true },
+        { "th_ok-1.jpg", true },
+        { "Été 2026.jpg", true },
     };
     int i = 0;
     for (const auto &n : names) {
@@ -376,8 +381,9 @@ TEST_F(SyncDatabaseTest, NamesThatAreNoPlainBaseNamesKeepTheRowOut)
         cloud("NoteAttachment",
             { { "UNoteAttachmentID", "held" + id }, { "AttachmentType", "PICTURE" },
                 { "FileName", n.name }, { "LastModifiedDateTime", T1 } });
-        cloud("NoteRecommendation", { { "URecommendationID", "clue" + id },
-                                        { "LocalThumbnail", n.name.isEmpty() ? "../y" : n.name } });
+        cloud("NoteRecommendation",
+            { { "URecommendationID", "clue" + id },
+                { "LocalThumbnail", n.name.isEmpty() ? "../y" : n.name } });
     }
     merge();
     EXPECT_TRUE(errors().isEmpty());
@@ -438,8 +444,7 @@ TEST_F(SyncDatabaseTest, HostileMastersAreRefusedOrTheirBadRowsPassedOver)
         { "missing column",
             [](SyncDatabaseTest &t) { t.cloudExec("ALTER TABLE Todo DROP COLUMN TodoTitle"); },
             "Todo: column TodoTitle missing" },
-        { "WAL file",
-            [](SyncDatabaseTest &t) { t.cloudExec("PRAGMA journal_mode = WAL"); },
+        { "WAL file", [](SyncDatabaseTest &t) { t.cloudExec("PRAGMA journal_mode = WAL"); },
             "database not in rollback journal mode" },
         // Passed over, the rest merged.
         { "missing table counts as empty",
@@ -470,8 +475,8 @@ TEST_F(SyncDatabaseTest, HostileMastersAreRefusedOrTheirBadRowsPassedOver)
         for (const SyncTableRule &rule : SyncTableRules::all())
             exec("DELETE FROM " + rule.table);
         QFile::remove(SyncDatabase::masterPath());
-        ASSERT_TRUE(QFile::copy(DatabaseConnectionManager::mainDatabasePath(),
-            SyncDatabase::masterPath()));
+        ASSERT_TRUE(
+            QFile::copy(DatabaseConnectionManager::mainDatabasePath(), SyncDatabase::masterPath()));
         ASSERT_TRUE(master.open(SyncDatabase::masterPath(), SqliteConnection::ReadWrite));
         cloud("Notes", { { "UNoteID", "n-good" }, { "NoteTitle", "good" } });
         cloud("Location", { { "ULocationID", "l-good" } });
@@ -510,8 +515,10 @@ TEST_F(SyncDatabaseTest, KeysTheMasterRepeatsOrLacksTakeNoRow)
     cloud("Tag", { { "UTagID", "t-twice" }, { "TagName", "first" } });
     cloud("Tag", { { "UTagID", "t-twice" }, { "TagName", "second" } });
     local("Tag", { { "UTagID", "t-held" }, { "TagName", "mine" } });
-    cloud("Tag", { { "UTagID", "t-held" }, { "TagName", "first" }, { "LastModifiedDateTime", T1 } });
-    cloud("Tag", { { "UTagID", "t-held" }, { "TagName", "second" }, { "LastModifiedDateTime", T2 } });
+    cloud(
+        "Tag", { { "UTagID", "t-held" }, { "TagName", "first" }, { "LastModifiedDateTime", T1 } });
+    cloud(
+        "Tag", { { "UTagID", "t-held" }, { "TagName", "second" }, { "LastModifiedDateTime", T2 } });
     merge();
     EXPECT_TRUE(errors().isEmpty());
     EXPECT_EQ(query("SELECT UTagID, TagName FROM Tag ORDER BY UTagID"),
@@ -527,11 +534,13 @@ TEST_F(SyncDatabaseTest, AFailedLocalWriteEndsTheRunAndKeepsWhatWasWritten)
         QString trigger; // on the local side
         QString table; // the failing write's table
     } cases[] = {
-        { "note insert", "CREATE TRIGGER Refuse BEFORE INSERT ON Notes BEGIN "
-                         "SELECT RAISE(ABORT, 'refused here'); END",
+        { "note insert",
+            "CREATE TRIGGER Refuse BEFORE INSERT ON Notes BEGIN "
+            "SELECT RAISE(ABORT, 'refused here'); END",
             "Notes" },
-        { "place update", "CREATE TRIGGER Refuse BEFORE UPDATE ON Location BEGIN "
-                          "SELECT RAISE(ABORT, 'refused here'); END",
+        { "place update",
+            "CREATE TRIGGER Refuse BEFORE UPDATE ON Location BEGIN "
+            "SELECT RAISE(ABORT, 'refused here'); END",
             "Location" },
     };
     for (const auto &c : cases) {

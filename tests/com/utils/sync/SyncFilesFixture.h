@@ -96,9 +96,7 @@ protected:
     bool waitForWord(const QString &word, int ms = 15000)
     {
         return QTest::qWaitFor(
-            [&] {
-                return log.contains(QStringLiteral("status ") + word) || !SyncRun::active(run);
-            },
+            [&] { return log.contains(QStringLiteral("status ") + word) || !SyncRun::active(run); },
             ms);
     }
 

@@ -17,8 +17,7 @@ protected:
     {
         QPointer<UploadItems> step = new UploadItems(&client);
         step->StartUploadingItems(all);
-        ASSERT_TRUE(waitForWord(QStringLiteral("ITEMS_UPLOADED")))
-            << log.join(u'|').toStdString();
+        ASSERT_TRUE(waitForWord(QStringLiteral("ITEMS_UPLOADED"))) << log.join(u'|').toStdString();
         ASSERT_TRUE(drain());
         QTest::qWait(5);
         EXPECT_TRUE(step.isNull()) << "the step goes once it has ended";
@@ -49,8 +48,8 @@ TEST_F(UploadItemsTest, EachKindGoesToItsFolderInOrder)
 
     upload();
     EXPECT_EQ(uploads(),
-        (QStringList { "Picture/Thumb/th_p1.jpg", "Picture/p1.jpg", "Audio/v1.m4a",
-            "Video/m1.mp4", "Video/Thumb/th_m1.jpg", "File/f1.pdf", "Picture/Thumb/c1.jpg",
+        (QStringList { "Picture/Thumb/th_p1.jpg", "Picture/p1.jpg", "Audio/v1.m4a", "Video/m1.mp4",
+            "Video/Thumb/th_m1.jpg", "File/f1.pdf", "Picture/Thumb/c1.jpg",
             "Picture/Thumb/c2.jpg" }));
     EXPECT_EQ(log, QStringList { "status ITEMS_UPLOADED" });
 
@@ -102,7 +101,8 @@ TEST_F(UploadItemsTest, UploadAllTakesSyncedAttachmentsButNeverDeletedOnes)
         upload(c.all);
         EXPECT_EQ(uploads(), c.sent);
         // The deleted rows keep their mark.
-        EXPECT_EQ(scalar("SELECT isSynced FROM NoteAttachment WHERE UNoteAttachmentID = 'D'").toInt(), 0);
+        EXPECT_EQ(
+            scalar("SELECT isSynced FROM NoteAttachment WHERE UNoteAttachmentID = 'D'").toInt(), 0);
     }
 }
 
@@ -213,7 +213,8 @@ TEST_F(UploadItemsTest, WithoutAClientTheRunStopsSilently)
     EXPECT_TRUE(uploads().isEmpty());
     EXPECT_TRUE(log.isEmpty());
     ASSERT_TRUE(drain());
-    EXPECT_EQ(scalar("SELECT isSynced FROM NoteAttachment WHERE UNoteAttachmentID = 'F'").toInt(), 0)
+    EXPECT_EQ(
+        scalar("SELECT isSynced FROM NoteAttachment WHERE UNoteAttachmentID = 'F'").toInt(), 0)
         << "no marking";
     EXPECT_FALSE(AppModel::getInstance().hasEventListener("UPLOAD_FILE"));
 }
