@@ -24,6 +24,7 @@
 #include "com/components/popups/PicDisplayPopup.h"
 #include "com/components/popups/RatingPopup.h"
 #include "com/components/popups/ShowNotebookPopup.h"
+#include "com/components/popups/Sync.h"
 #include "com/components/popups/SyncPopupName.h"
 #include "com/components/popups/TodoSuggestions.h"
 #include "com/components/popups/WebLinkEditReceiver.h"
@@ -194,6 +195,7 @@ TOVRA::TOVRA(Stage &stage, Parts parts, QObject *parent)
     TagsDeletePopup::registerWithUi();
     TakeMorePopup::registerWithUi();
     GCM_Register_SharePopup::registerWithUi();
+    Sync::registerWithUi();
     DownloadingSharedNotePopup::registerWithUi();
     ShareNotePopup::registerWithUi();
     AddContactsPopUp::registerWithUi();
