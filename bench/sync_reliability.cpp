@@ -235,8 +235,10 @@ public:
                 const bool live = liveNotes.count(id) > 0;
                 if (!note.deleted && !live)
                     ++c.notesLost;
-                if (note.deleted && live)
+                if (note.deleted && live) {
                     ++c.deletedBack;
+                    std::fprintf(stderr, "note back: %s\n", qPrintable(id));
+                }
                 if (!note.deleted && live && titles[id] != note.title) {
                     ++c.titlesWrong;
                     std::fprintf(stderr, "title of %s: %s, last edit %s\n", qPrintable(id),
@@ -256,6 +258,8 @@ public:
             for (const auto &[id, f] : m_expected.files) {
                 const bool live = liveAttachments.count(id) > 0;
                 if (f.deleted) {
+                    if (live)
+                        std::fprintf(stderr, "attachment back: %s\n", qPrintable(id));
                     c.deletedBack += live ? 1 : 0;
                     continue;
                 }
@@ -269,8 +273,10 @@ public:
                      s.db, QStringLiteral("SELECT UTodoID FROM Todo WHERE isDeleted = 0")))
                 liveTodos.insert(r.value("UTodoID").toString());
             for (const auto &[id, t] : m_expected.todos) {
-                if (t.second && liveTodos.count(id))
+                if (t.second && liveTodos.count(id)) {
                     ++c.deletedBack;
+                    std::fprintf(stderr, "list back: %s\n", qPrintable(id));
+                }
             }
         }
         c.rowsDiffering = SyncCompare::differingRowCount(seen[0].db, seen[1].db);

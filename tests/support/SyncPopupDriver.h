@@ -35,6 +35,7 @@
 #include "ui/Stage.h"
 #include "ui/UiRegistry.h"
 
+#include <QGuiApplication>
 #include <QPointer>
 #include <QPushButton>
 #endif
@@ -154,6 +155,12 @@ private:
         ResolutionManager resolution(profile);
         m_stage->screens()->pushScreen([] { return new PlaceholderScreen("Homescreen"); });
         m_stage->show();
+        m_stage->activateWindow();
+        // The window's first activation is no return from the browser: it
+        // comes before Link is pressed.
+        (void)wait(
+            [] { return QGuiApplication::applicationState() == Qt::ApplicationActive; }, 2000);
+        QCoreApplication::processEvents();
         static const bool registered = [] {
             Sync::registerWithUi();
             return true;
