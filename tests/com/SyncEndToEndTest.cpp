@@ -290,4 +290,56 @@ TEST_F(SyncEndToEndTest, SecondDeviceMergesAndDeletionsStay)
         SyncCompare::attachmentFiles(b->db, b->media, b->thumbs));
 }
 
+QStringList toasts(const QJsonObject &reply)
+{
+    QStringList out;
+    for (const QJsonValue &v : reply.value("toasts").toArray())
+        out << v.toString();
+    return out;
+}
+
+const QString kOnePending
+    = QStringLiteral("Sync completed, 1 file(s) still to be synced...\nThey go with the next sync.");
+const QString kAllSynced = QStringLiteral("Sync completed successfully...");
+
+// A file that fails on the way up stays pending: the run completes with the
+// count, the next run sends it. One that fails on the way down is fetched by
+// the next run, which has nothing to merge.
+TEST_F(SyncEndToEndTest, FailedFilesGoWithTheNextRun)
+{
+    auto a = phone("phoneA");
+    ASSERT_TRUE(a->call({ { "do", "link" } }).value("completed").toBool());
+    const QString note = a->id({ { "do", "note" }, { "title", "Voice" } });
+    const QByteArray voice = contents('x', 7000);
+    a->id({ { "do", "attach" }, { "note", note }, { "kind", "VOICE" }, { "base", "late_v" },
+        { "bytes", QString::fromLatin1(voice.toBase64()) } });
+
+    standIn->failPath("late_v.m4a");
+    const QJsonObject failed = a->call({ { "do", "sync" } });
+    ASSERT_TRUE(failed.value("completed").toBool()) << describe(failed);
+    EXPECT_EQ(toasts(failed), QStringList { kOnePending }) << describe(failed);
+    EXPECT_EQ(a->call({ { "do", "pending" } }).value("count").toInt(), 1);
+    EXPECT_TRUE(cloudFile("Audio/late_v.m4a").isEmpty());
+    standIn->clearFaults();
+    const QJsonObject sent = a->call({ { "do", "sync" } });
+    ASSERT_TRUE(sent.value("completed").toBool()) << describe(sent);
+    EXPECT_EQ(toasts(sent), QStringList { kAllSynced });
+    EXPECT_EQ(cloudFile("Audio/late_v.m4a"), voice);
+    EXPECT_EQ(a->call({ { "do", "pending" } }).value("count").toInt(), 0);
+
+    auto b = phone("phoneB");
+    standIn->failPath("late_v.m4a");
+    const QJsonObject merged = b->call({ { "do", "link" } });
+    ASSERT_TRUE(merged.value("completed").toBool()) << describe(merged);
+    EXPECT_EQ(toasts(merged), QStringList { kOnePending }) << describe(merged);
+    EXPECT_TRUE(bytesOf(QDir(b->media).filePath("late_v.m4a")).isEmpty());
+    standIn->clearFaults();
+    const QJsonObject fetched = b->call({ { "do", "sync" } });
+    ASSERT_TRUE(fetched.value("completed").toBool()) << describe(fetched);
+    EXPECT_FALSE(words(fetched).contains("DB_DOWNLOADED_AND_SYNCED")) << describe(fetched);
+    EXPECT_EQ(toasts(fetched), QStringList { kAllSynced }) << describe(fetched);
+    EXPECT_EQ(bytesOf(QDir(b->media).filePath("late_v.m4a")), voice);
+    EXPECT_EQ(b->call({ { "do", "pending" } }).value("count").toInt(), 0);
+}
+
 } // namespace
