@@ -220,10 +220,23 @@ void Dao::writeThenRefresh(
     write(sql, params, answerChanged, std::move(onError));
 }
 
+bool softDeletesOnly(const QString &table)
+{
+    // The tables the sync carries to the other devices.
+    static const QStringList synced { QStringLiteral("EventReminder"), QStringLiteral("Alerts"),
+        QStringLiteral("EventReminderTags"), QStringLiteral("NoteAttachment"),
+        QStringLiteral("NoteAttachmentTags"), QStringLiteral("NoteRecommendation"),
+        QStringLiteral("NoteTags"), QStringLiteral("Notebook"),
+        QStringLiteral("NotebookXReference"), QStringLiteral("Notes"), QStringLiteral("Tag"),
+        QStringLiteral("Todo"), QStringLiteral("TodoItemTags"), QStringLiteral("ToDoItems"),
+        QStringLiteral("TodoTags"), QStringLiteral("Location") };
+    return AppModel::getInstance().isLinkedToDropbox && synced.contains(table, Qt::CaseInsensitive);
+}
+
 void Dao::callerFlagDelete(const QString &table, const QString &idColumn, const QVariant &id,
     int isSynced, Then then, ErrorHandler onError) const
 {
-    const QString sql = isSynced > 0
+    const QString sql = isSynced > 0 || softDeletesOnly(table)
         ? withIdentifiers(
             R"(UPDATE %1 SET isSynced = 0, isDeleted = 1 WHERE %2 = ?)", { table, idColumn })
         : withIdentifiers(R"(DELETE FROM %1 WHERE %2 = ?)", { table, idColumn });
@@ -248,12 +261,15 @@ void Dao::deletePair(
         return;
     }
     const QString where = terms.join(QStringLiteral(" AND "));
-    run(QStringLiteral(R"(DELETE FROM %1 WHERE %2 AND isSynced = 0)").arg(table, where), values, {},
-        report);
+    const bool soft = softDeletesOnly(table);
+    if (!soft)
+        run(QStringLiteral(R"(DELETE FROM %1 WHERE %2 AND isSynced = 0)").arg(table, where), values,
+            {}, report);
+    const QString mark = soft
+        ? QStringLiteral(R"(UPDATE %1 SET isSynced = 0, isDeleted = 1 WHERE %2)")
+        : QStringLiteral(R"(UPDATE %1 SET isSynced = 0, isDeleted = 1 WHERE %2 AND isSynced > 0)");
     write(
-        QStringLiteral(R"(UPDATE %1 SET isSynced = 0, isDeleted = 1 WHERE %2 AND isSynced > 0)")
-            .arg(table, where),
-        values,
+        mark.arg(table, where), values,
         [report, then = std::move(then)] {
             // A failed delete leaves unsynced rows behind: the caller's next
             // step must not run as if the pair had done its work.

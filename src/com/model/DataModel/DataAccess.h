@@ -210,7 +210,8 @@ public:
         const QString &sql, const QVariantList &params, ErrorHandler onError = {}) const;
 
     // Caller-flag delete: isSynced > 0 marks the row deleted (isSynced 0,
-    // isDeleted 1), anything else removes it. One statement.
+    // isDeleted 1), anything else removes it. One statement. While linked
+    // (softDeletesOnly) it always marks.
     void callerFlagDelete(const QString &table, const QString &idColumn, const QVariant &id,
         int isSynced, Then then = {}, ErrorHandler onError = {}) const;
     // Delete pair over the rows matching every "column = value" term: first
@@ -220,7 +221,8 @@ public:
     // issued back to back. The order matters: the update clears isSynced, so
     // the other way round would remove synced rows outright. then follows
     // only when both succeeded; the pair reports one failure once. An empty
-    // match is refused: it would touch every row.
+    // match is refused: it would touch every row. While linked
+    // (softDeletesOnly) only the update runs, for every matching row.
     void deletePair(
         const QString &table, const Match &match, Then then = {}, ErrorHandler onError = {}) const;
 
@@ -230,6 +232,12 @@ private:
     QLatin1StringView m_toastPrefix;
     ErrorText m_errorText = ErrorText::Appended;
 };
+
+// While a Dropbox account is linked every delete of a synced table's rows is
+// the soft form (isSynced 0, isDeleted 1, the stamp untouched): a removed row
+// would come back with the next merge of the cloud copy, and its deletion
+// would never reach the other devices.
+bool softDeletesOnly(const QString &table);
 
 // The frame's error handlers for classes that do not toast.
 ErrorHandler broadcastOnError(); // "ON_ERROR" with the error text

@@ -283,15 +283,18 @@ void EventReminderDAO::DeleteAlert(const QString &itemId)
 {
     // A retirement not synced yet is kept for the sync: removed, the synced
     // copy elsewhere would stay armed.
-    kDao.run(R"(
+    // While linked every retirement is kept, so it reaches the other devices.
+    const bool soft = softDeletesOnly(QStringLiteral("Alerts"));
+    if (!soft)
+        kDao.run(R"(
             DELETE FROM Alerts WHERE UEventReminderID = ?1 AND isSynced = 0 AND Status IS NOT ?2
         )",
-        { itemId, QString(INACTIVE) }, {}, unreported());
+            { itemId, QString(INACTIVE) }, {}, unreported());
     kDao.run(R"(
             UPDATE Alerts SET isSynced = 0, isDeleted = 1, Status = ?2
-            WHERE UEventReminderID = ?1 AND isSynced > 0 AND Status IS NOT ?2
+            WHERE UEventReminderID = ?1 AND (isSynced > 0 OR ?3) AND Status IS NOT ?2
         )",
-        { itemId, QString(INACTIVE) }, {}, unreported());
+        { itemId, QString(INACTIVE), soft ? 1 : 0 }, {}, unreported());
 }
 
 MonthPaging::Listing EventReminderDAO::listing(const QString &kind)

@@ -13,6 +13,8 @@
 #include "storage/StorageLocations.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QPointer>
 #include <QSaveFile>
 #include <QTimer>
@@ -70,6 +72,10 @@ bool writeWhole(const QString &path, const QByteArray &bytes)
 {
     // The bytes go to a temporary file beside the target, which replaces the
     // target only once it is complete: a failed write leaves no part file.
+    // A link of that name is replaced, never written through: it may lead
+    // anywhere.
+    if (QFileInfo(path).isSymLink() && !QFile::remove(path))
+        return false;
     QSaveFile out(path);
     if (!out.open(QIODevice::WriteOnly))
         return false;
@@ -141,9 +147,22 @@ void DownloadItems::StartDownloadingItems()
         stop();
         return;
     }
-    if (stopWhileEditing())
-        return;
-    getNoteItems(0);
+    // The statements queued on the asynchronous connection (the marking of
+    // the upload, the merge) go first: this step reads what they wrote.
+    QPointer<DownloadItems> self(this);
+    auto go = [self] {
+        if (!self)
+            return;
+        if (!SyncRun::active(self->m_run)) {
+            self->stop();
+            return;
+        }
+        if (!self->stopWhileEditing())
+            self->getNoteItems(0);
+    };
+    DatabaseConnectionManager::getInstance()->openAsyncMainDatabaseConnection()->execute(
+        QStringLiteral("SELECT 1"), QVariantList(), this, [go](const SqliteResult &) { go(); },
+        [go](const SqliteError &) { go(); });
 }
 
 void DownloadItems::getNoteItems(int kind)
@@ -251,8 +270,12 @@ void DownloadItems::DownloadItem()
     client->metadata(
         path,
         [self, index, path](const QString &rev) {
-            if (!self || !SyncRun::active(self->m_run))
+            if (!self)
                 return;
+            if (!SyncRun::active(self->m_run)) {
+                self->stop();
+                return;
+            }
             ++self->processedCounter;
             DropboxClient *c = SyncRun::client(self->m_run);
             if (!c) {

@@ -1,7 +1,7 @@
 #include "com/utils/sync/SyncTableRules.h"
 
 #include "com/model/DataModel/DataAccess.h"
-#include "com/utils/MediaFolder.h"
+#include "com/utils/sync/SyncFileNames.h"
 
 using namespace Qt::StringLiterals;
 
@@ -49,8 +49,8 @@ QList<SyncTableRule> makeRules()
             false, u"UEventReminderID"_s, u"UEventReminderID"_s, 1, 1, 10,
             u"Merging Event & Reminders ... ..."_s),
         rule(u"EventReminderTags"_s, u"EventReminderTags"_s, u"UEventReminderTagsID"_s,
-            { "UEventReminderID", "UTagID" }, false, u"UEventReminderID"_s,
-            u"UEventReminderID"_s, 1, 1, 10, u"Merging Event & Reminders ... ... ..."_s),
+            { "UEventReminderID", "UTagID" }, false, u"UEventReminderID"_s, u"UEventReminderID"_s,
+            1, 1, 10, u"Merging Event & Reminders ... ... ..."_s),
         rule(u"NoteAttachment"_s, u"NoteAttachment"_s, u"UNoteAttachmentID"_s,
             { "UNoteID", "AttachmentType", "AttachmentTitle", "OriginalFileName", "FileName",
                 "ItemSize", "ServerFileID" },
@@ -76,8 +76,8 @@ QList<SyncTableRule> makeRules()
             { "TagName", "FourWID", "ContextualTrait", "isContextTag", "ShowInDashboard" }, true,
             u"UTagID"_s, u"UTagID"_s, 1, 1, 10, u"Merging Tags ..."_s),
         rule(u"Todo"_s, u"Todo"_s, u"UTodoID"_s,
-            { "UNoteID", "TodoTitle", "StartDate", "StartTime", "UContextID" }, true, note, note,
-            1, 1, 10, u"Merging To-do List ..."_s),
+            { "UNoteID", "TodoTitle", "StartDate", "StartTime", "UContextID" }, true, note, note, 1,
+            1, 10, u"Merging To-do List ..."_s),
         rule(u"TodoItemTags"_s, u"TodoItemTags"_s, u"UTodoItemTagsID"_s,
             { "UTodoItemID", "UTagID" }, false, u"UTagID"_s, u"UTagID"_s, 1, 1, 10,
             u"Merging To-do List items ..."_s),
@@ -152,7 +152,7 @@ bool badFileName(const SyncTableRule &rule, const QVariantMap &row)
     const QString name = text(row.value(rule.fileColumn));
     if (name.isEmpty())
         return !rule.fileMayBeEmpty;
-    return !SyncTableRules::isPlainFileName(name);
+    return !SyncFileNames::isPlainName(name);
 }
 
 QVariant valueFor(const SyncTableRule &rule, const QString &column, const QVariantMap &master,
@@ -209,9 +209,8 @@ bool mayLack(const SyncTableRule &rule, const QString &column)
 QString localRead(const SyncTableRule &rule)
 {
     return u"SELECT %1 AS %1, isSynced AS isSynced, isDeleted AS isDeleted, "
-           "LastModifiedDateTime AS LastModifiedDateTime FROM %2%3"_s
-        .arg(rule.key, rule.table,
-            rule.noteIdNotNull ? u" WHERE UNoteID IS NOT NULL"_s : QString());
+           "LastModifiedDateTime AS LastModifiedDateTime FROM %2%3"_s.arg(rule.key, rule.table,
+               rule.noteIdNotNull ? u" WHERE UNoteID IS NOT NULL"_s : QString());
 }
 
 QString masterRead(const SyncTableRule &rule, bool withServerFileID)
@@ -247,7 +246,8 @@ QString insertSql(const SyncTableRule &rule)
         rule.table, columns.join(u", "_s), marks.join(u", "_s));
 }
 
-QVariantList updateParams(const SyncTableRule &rule, const QVariantMap &master, const QDateTime &now)
+QVariantList updateParams(
+    const SyncTableRule &rule, const QVariantMap &master, const QDateTime &now)
 {
     QVariantList out;
     out.reserve(rule.columns.size() + 4);
@@ -260,7 +260,8 @@ QVariantList updateParams(const SyncTableRule &rule, const QVariantMap &master, 
     return out;
 }
 
-QVariantList insertParams(const SyncTableRule &rule, const QVariantMap &master, const QDateTime &now)
+QVariantList insertParams(
+    const SyncTableRule &rule, const QVariantMap &master, const QDateTime &now)
 {
     QVariantList out;
     out.reserve(rule.columns.size() + 5);
@@ -305,11 +306,6 @@ bool skipsInsert(const SyncTableRule &rule, const QVariantMap &master)
         return id == u"1"_s || id == u"2"_s;
     }
     return false;
-}
-
-bool isPlainFileName(const QString &name)
-{
-    return MediaFolder::isSafeName(name) && name.toUtf8().size() <= 255;
 }
 
 } // namespace SyncTableRules

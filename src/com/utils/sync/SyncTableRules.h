@@ -50,8 +50,10 @@ QString updateSql(const SyncTableRule &rule);
 QString insertSql(const SyncTableRule &rule);
 // Values for the statements above, from the master row; now is the local
 // wall-clock moment that decides whether an active alert has expired.
-QVariantList updateParams(const SyncTableRule &rule, const QVariantMap &master, const QDateTime &now);
-QVariantList insertParams(const SyncTableRule &rule, const QVariantMap &master, const QDateTime &now);
+QVariantList updateParams(
+    const SyncTableRule &rule, const QVariantMap &master, const QDateTime &now);
+QVariantList insertParams(
+    const SyncTableRule &rule, const QVariantMap &master, const QDateTime &now);
 
 // The master row's key, empty when it has none (null or empty text).
 QString keyOf(const SyncTableRule &rule, const QVariantMap &row);
@@ -65,8 +67,5 @@ bool masterWins(const QVariantMap &master, const QVariantMap &local);
 // file names that are not plain base names.
 bool skipsUpdate(const SyncTableRule &rule, const QVariantMap &master);
 bool skipsInsert(const SyncTableRule &rule, const QVariantMap &master);
-
-// A name a row may give a file: one plain base name.
-bool isPlainFileName(const QString &name);
 
 } // namespace SyncTableRules

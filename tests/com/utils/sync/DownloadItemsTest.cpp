@@ -160,6 +160,21 @@ TEST_F(DownloadItemsTest, RowsThatCannotBeFetchedAreNeverAsked)
     EXPECT_FALSE(QFile::exists(QFileInfo(internal()).absolutePath() + "/x.pdf"));
 }
 
+TEST_F(DownloadItemsTest, ALinkWhereTheFileGoesIsReplacedNotWrittenThrough)
+{
+    AppModel::getInstance().isNewDevice = true;
+    const QString outside = QFileInfo(internal()).absolutePath() + "/outside.txt";
+    writeFile(QFileInfo(outside).absolutePath(), "outside.txt", "precious");
+    ASSERT_TRUE(QDir().mkpath(internal()));
+    ASSERT_TRUE(QFile::link(outside, internal() + "/s.pdf"));
+    addFileRow("A1", "FILE", "s.pdf");
+    putOnDropbox("Apps/TOVRA/File", "s.pdf", "fetched");
+    download();
+    EXPECT_EQ(readFile(outside), "precious");
+    EXPECT_FALSE(QFileInfo(internal() + "/s.pdf").isSymLink());
+    EXPECT_EQ(readFile(internal() + "/s.pdf"), "fetched");
+}
+
 TEST_F(DownloadItemsTest, MarkedDeletedFilesLeaveDropboxUnlessTheDeviceIsNew)
 {
     const QStringList removable { "Apps/TOVRA/Picture/r.jpg", "Apps/TOVRA/Picture/Thumb/th_r.jpg",
@@ -201,6 +216,7 @@ TEST_F(DownloadItemsTest, ANoteBeingEditedStopsTheRunBeforeAnyWrite)
     QPointer<DownloadItems> step = new DownloadItems(&client);
     AppModel::getInstance().SyncStatus = QStringLiteral("Merging ...");
     step->StartDownloadingItems();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !SyncRun::active(run); }, 10000));
     ASSERT_EQ(log.size(), 2) << log.join(u'|').toStdString();
     EXPECT_EQ(log.at(0), "SYNC_ERROR");
     EXPECT_TRUE(log.at(1).startsWith("error Download Items ...\nA note is being edited"));
@@ -225,6 +241,19 @@ TEST_F(DownloadItemsTest, AFailedSelectionEndsTheRun)
     QTest::qWait(250);
     EXPECT_EQ(log.size(), 2) << "no ITEM_DOWNLOADED";
     EXPECT_TRUE(step.isNull());
+}
+
+TEST_F(DownloadItemsTest, WithoutAClientTheRunStopsSilently)
+{
+    addFileRow("A1", "VOICE", "v.m4a");
+    putOnDropbox("Apps/TOVRA/Audio", "v.m4a", "voice v");
+    base0 = standIn.requestCount();
+    QPointer<DownloadItems> step = new DownloadItems(nullptr);
+    step->StartDownloadingItems();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return step.isNull(); }, 10000));
+    EXPECT_TRUE(log.isEmpty());
+    EXPECT_TRUE(asked().isEmpty());
+    EXPECT_EQ(waiting("NoteAttachment"), 1) << "no marking";
 }
 
 } // namespace

@@ -176,6 +176,10 @@ TEST_F(UploadItemsTest, NamesThatLeaveTheirFolderAreNeverRead)
     addFileRow("P1", "PICTURE", "th_../secret.jpg");
     addClue("C1", "Images", "../secret.jpg");
     addFileRow("F4", "FILE", "ok.pdf");
+    // A plain name whose file is a link out of the folder.
+    ASSERT_TRUE(QFile::link(
+        QFileInfo(internal()).absolutePath() + "/secret.txt", internal() + "/link.pdf"));
+    addFileRow("F5", "FILE", "link.pdf");
     PendingSyncFiles::add({ Direction::Up, "FILE", "../secret.txt" });
     upload();
     EXPECT_EQ(uploads(), QStringList { "File/ok.pdf" });
@@ -217,6 +221,27 @@ TEST_F(UploadItemsTest, WithoutAClientTheRunStopsSilently)
         scalar("SELECT isSynced FROM NoteAttachment WHERE UNoteAttachmentID = 'F'").toInt(), 0)
         << "no marking";
     EXPECT_FALSE(AppModel::getInstance().hasEventListener("UPLOAD_FILE"));
+}
+
+TEST_F(UploadItemsTest, AFailedSelectionEndsTheRunWithoutMarking)
+{
+    writeFile(internal(), "a.pdf", "a");
+    addFileRow("F", "FILE", "a.pdf");
+    breakTable("NoteRecommendation");
+    QPointer<UploadItems> step = new UploadItems(&client);
+    step->StartUploadingItems();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return step.isNull(); }, 10000));
+    EXPECT_FALSE(SyncRun::active(run));
+    ASSERT_EQ(log.size(), 2) << log.join(u'|').toStdString();
+    EXPECT_EQ(log.at(0), "SYNC_ERROR");
+    EXPECT_TRUE(log.at(1).contains("NoteRecommendation")) << log.at(1).toStdString();
+    EXPECT_TRUE(log.at(1).endsWith("\nError while - Uploading files - 0/1"))
+        << log.at(1).toStdString();
+    EXPECT_EQ(uploads(), QStringList { "File/a.pdf" });
+    ASSERT_TRUE(drain());
+    EXPECT_EQ(
+        scalar("SELECT isSynced FROM NoteAttachment WHERE UNoteAttachmentID = 'F'").toInt(), 0);
+    EXPECT_FALSE(AppModel::getInstance().hasEventListener("UPLOAD_RECOMMENDATION"));
 }
 
 } // namespace
