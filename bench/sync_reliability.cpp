@@ -297,7 +297,7 @@ public:
         }
         const QStringList differ = SyncCompare::differingRows(seen[0].db, seen[1].db, 8);
         for (const QString &line : differ)
-            std::fprintf(stderr, "differs: %s\n", qPrintable(line.left(300)));
+            std::fprintf(stderr, "differs: %s\n", qPrintable(line.left(700)));
         return c;
     }
 

@@ -143,6 +143,18 @@ QByteArray contents(char seed, int size)
     return out;
 }
 
+QStringList toasts(const QJsonObject &reply)
+{
+    QStringList out;
+    for (const QJsonValue &v : reply.value("toasts").toArray())
+        out << v.toString();
+    return out;
+}
+
+const QString kOnePending = QStringLiteral(
+    "Sync completed, 1 file(s) still to be synced...\nThey go with the next sync.");
+const QString kAllSynced = QStringLiteral("Sync completed successfully...");
+
 const QStringList kFirstRun { "FOLDER_STRUCTURE_CREATED", "ITEMS_UPLOADED", "MARKED_AS_SYNCED",
     "DB_UPLOADED" };
 const QStringList kMergingRun { "FOLDER_STRUCTURE_CREATED", "ITEMS_UPLOADED",
@@ -206,6 +218,7 @@ TEST_F(SyncEndToEndTest, FirstDeviceLinksOnceAndSendsEverything)
     EXPECT_EQ(requestsTo("/1/oauth/access_token"), 1);
     EXPECT_EQ(words(linked), kFirstRun);
     EXPECT_EQ(linked.value("errors").toArray().size(), 0) << describe(linked);
+    EXPECT_EQ(toasts(linked), QStringList { kAllSynced });
 
     EXPECT_EQ(cloudFile("Picture/Thumb/th_garden_1.jpg"), thumb);
     EXPECT_EQ(cloudFile("Picture/garden_1.jpg"), picture);
@@ -289,18 +302,6 @@ TEST_F(SyncEndToEndTest, SecondDeviceMergesAndDeletionsStay)
     EXPECT_EQ(SyncCompare::attachmentFiles(a->db, a->media, a->thumbs),
         SyncCompare::attachmentFiles(b->db, b->media, b->thumbs));
 }
-
-QStringList toasts(const QJsonObject &reply)
-{
-    QStringList out;
-    for (const QJsonValue &v : reply.value("toasts").toArray())
-        out << v.toString();
-    return out;
-}
-
-const QString kOnePending
-    = QStringLiteral("Sync completed, 1 file(s) still to be synced...\nThey go with the next sync.");
-const QString kAllSynced = QStringLiteral("Sync completed successfully...");
 
 // A file that fails on the way up stays pending: the run completes with the
 // count, the next run sends it. One that fails on the way down is fetched by

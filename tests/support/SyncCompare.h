@@ -10,17 +10,23 @@
 #include <QDir>
 #include <QFile>
 #include <QStringList>
-#include <algorithm>
 #include <map>
 
 namespace SyncCompare {
 
-inline const QStringList &syncedTables()
+// The sixteen tables with their key columns.
+inline const QList<std::pair<QString, QString>> &syncedTables()
 {
-    static const QStringList tables { "EventReminder", "Alerts", "EventReminderTags",
-        "NoteAttachment", "NoteAttachmentTags", "NoteRecommendation", "NoteTags", "Notebook",
-        "NotebookXReference", "Notes", "Tag", "Todo", "TodoItemTags", "ToDoItems", "TodoTags",
-        "Location" };
+    static const QList<std::pair<QString, QString>> tables {
+        { "EventReminder", "UEventReminderID" }, { "Alerts", "UAlertID" },
+        { "EventReminderTags", "UEventReminderTagsID" }, { "NoteAttachment", "UNoteAttachmentID" },
+        { "NoteAttachmentTags", "UNoteAttachmentTagsID" },
+        { "NoteRecommendation", "URecommendationID" }, { "NoteTags", "UNoteTagsID" },
+        { "Notebook", "UBookID" }, { "NotebookXReference", "UXReferenceID" },
+        { "Notes", "UNoteID" }, { "Tag", "UTagID" }, { "Todo", "UTodoID" },
+        { "TodoItemTags", "UTodoItemTagsID" }, { "ToDoItems", "UTodoItemID" },
+        { "TodoTags", "UTodoTagsID" }, { "Location", "ULocationID" }
+    };
     return tables;
 }
 
@@ -37,11 +43,18 @@ inline QList<QVariantMap> rowsOf(
     return r.rows;
 }
 
-// One text per row of the table, sorted: columns by name, isSynced left out,
-// NULL apart from the empty text.
-inline QStringList tableRows(const QString &dbPath, const QString &table)
+struct StoredRow
 {
-    QStringList out;
+    bool deleted = false;
+    QString text; // every column but the sync mark, by name
+};
+
+// The rows of a table by key: columns by name, isSynced left out, NULL apart
+// from the empty text.
+inline std::map<QString, StoredRow> tableRows(
+    const QString &dbPath, const QString &table, const QString &key)
+{
+    std::map<QString, StoredRow> out;
     for (const QVariantMap &row : rowsOf(dbPath, QStringLiteral("SELECT * FROM ") + table)) {
         QStringList cells;
         for (auto it = row.begin(); it != row.end(); ++it) {
@@ -50,26 +63,37 @@ inline QStringList tableRows(const QString &dbPath, const QString &table)
             cells << it.key() + u'='
                     + (it.value().isNull() ? QStringLiteral("<null>") : it.value().toString());
         }
-        out << cells.join(u'|');
+        out[row.value(key).toString()]
+            = { row.value(QStringLiteral("isDeleted")).toInt() == 1, cells.join(u'|') };
     }
-    std::sort(out.begin(), out.end());
     return out;
 }
 
-// Rows one side has and the other lacks, "table: row" each, at most limit.
-inline QStringList differingRows(const QString &a, const QString &b, int limit = 20)
+// Where the two devices disagree, "table key: what" each: a row held by
+// both with other values, or a live row one of them lacks. A deleted row the
+// other never had is no difference: a deletion of a row that never went
+// anywhere is not sent.
+inline QStringList differingRows(const QString &a, const QString &b, int limit = 1 << 30)
 {
     QStringList differ;
-    for (const QString &table : syncedTables()) {
-        const QStringList ra = tableRows(a, table);
-        const QStringList rb = tableRows(b, table);
-        QStringList onlyA, onlyB;
-        std::set_difference(ra.begin(), ra.end(), rb.begin(), rb.end(), std::back_inserter(onlyA));
-        std::set_difference(rb.begin(), rb.end(), ra.begin(), ra.end(), std::back_inserter(onlyB));
-        for (const QString &r : onlyA)
-            differ << table + QStringLiteral(" only first: ") + r;
-        for (const QString &r : onlyB)
-            differ << table + QStringLiteral(" only second: ") + r;
+    for (const auto &[table, key] : syncedTables()) {
+        const auto ra = tableRows(a, table, key);
+        const auto rb = tableRows(b, table, key);
+        for (const auto &[id, row] : ra) {
+            const auto other = rb.find(id);
+            if (other == rb.end()) {
+                if (!row.deleted)
+                    differ << table + u' ' + id + QStringLiteral(": only on the first: ")
+                            + row.text;
+            } else if (other->second.text != row.text) {
+                differ << table + u' ' + id + QStringLiteral(": ") + row.text
+                        + QStringLiteral(" / ") + other->second.text;
+            }
+        }
+        for (const auto &[id, row] : rb) {
+            if (!row.deleted && ra.find(id) == ra.end())
+                differ << table + u' ' + id + QStringLiteral(": only on the second: ") + row.text;
+        }
     }
     if (differ.size() > limit)
         differ = differ.mid(0, limit) << QStringLiteral("...");
@@ -78,16 +102,7 @@ inline QStringList differingRows(const QString &a, const QString &b, int limit =
 
 inline int differingRowCount(const QString &a, const QString &b)
 {
-    int n = 0;
-    for (const QString &table : syncedTables()) {
-        const QStringList ra = tableRows(a, table);
-        const QStringList rb = tableRows(b, table);
-        QStringList d;
-        std::set_symmetric_difference(
-            ra.begin(), ra.end(), rb.begin(), rb.end(), std::back_inserter(d));
-        n += int(d.size());
-    }
-    return n;
+    return int(differingRows(a, b).size());
 }
 
 inline QByteArray fileHash(const QString &path)
