@@ -146,7 +146,8 @@ public:
     void drops(int limit)
     {
         SyncDevice *phones[] = { &m_a, &m_b };
-        int last = 1; // the phone that uploaded last: B, at the end of the edits
+        // The phone that uploaded last holds the latest copy.
+        int last = m_lastCompleted == &m_a ? 0 : 1;
         for (const bool dropSender : { true, false }) {
             int perRun = 0;
             {
@@ -324,6 +325,11 @@ private:
     {
         ++m_runs;
         const SyncPopupDriver::Outcome o = d.sync();
+        if (m_trace)
+            std::fprintf(
+                stderr, "run %s: %s\n", &d == &m_a ? "A" : "B", qPrintable(o.words.join(',')));
+        if (o.completed)
+            m_lastCompleted = &d;
         if (!o.completed) {
             ++m_counts.runsFailed;
             std::fprintf(stderr, "clean run failed: %s | %s\n", qPrintable(o.words.join(',')),
@@ -381,6 +387,9 @@ private:
             const QString title = QStringLiteral("n%1 edited %2").arg(++m_serial).arg(roll);
             if (d.editNote(note, title))
                 m_expected.notes[note].title = title;
+            if (m_trace)
+                std::fprintf(stderr, "edit %s on %s: %s\n", qPrintable(note),
+                    &d == &m_a ? "A" : "B", qPrintable(title));
         } else if (roll < 48) {
             if (d.deleteNote(note)) {
                 m_expected.notes[note].deleted = true;
@@ -432,6 +441,8 @@ private:
     Counts m_counts;
     int m_serial = 0;
     int m_runs = 0;
+    SyncDevice *m_lastCompleted = nullptr;
+    bool m_trace = qEnvironmentVariableIsSet("TOVRA_RELIABILITY_TRACE");
 };
 
 int intOption(const QStringList &args, const QString &name, int fallback)
