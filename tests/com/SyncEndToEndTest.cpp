@@ -6,12 +6,14 @@
 // and stay.
 
 #include "DropboxStandIn.h"
+#include "sqlite/SqliteConnection.h"
 #include "support/SyncCompare.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -341,6 +343,55 @@ TEST_F(SyncEndToEndTest, FailedFilesGoWithTheNextRun)
     EXPECT_EQ(toasts(fetched), QStringList { kAllSynced }) << describe(fetched);
     EXPECT_EQ(bytesOf(QDir(b->media).filePath("late_v.m4a")), voice);
     EXPECT_EQ(b->call({ { "do", "pending" } }).value("count").toInt(), 0);
+}
+
+// File names that are no plain base names travel nowhere: device 1 passes
+// their files over, device 2 does not take their rows from the copy, and
+// nothing is written outside the folders.
+TEST_F(SyncEndToEndTest, NamesThatLeaveTheirFolderGoNowhere)
+{
+    auto a = phone("phoneA");
+    const QString note = a->id({ { "do", "note" }, { "title", "Odd names" } });
+    ASSERT_TRUE(a->call({ { "do", "link" } }).value("completed").toBool());
+    const QStringList names { "../escape.m4a", "sub/inner.m4a", "..\\back.m4a", "ctl\u0001.m4a" };
+    {
+        SqliteConnection db;
+        ASSERT_TRUE(db.open(a->db, SqliteConnection::ReadWrite));
+        db.setBusyTimeout(3000);
+        int n = 0;
+        for (const QString &name : names) {
+            ASSERT_TRUE(db.run("INSERT INTO NoteAttachment (UNoteAttachmentID, UNoteID, "
+                               "AttachmentType, AttachmentTitle, OriginalFileName, FileName, "
+                               "ItemSize, ServerFileID, isSynced, isDeleted, CreatedDateTime, "
+                               "LastModifiedDateTime) VALUES (?, ?, 'VOICE', 'odd', ?, ?, 5, 0, "
+                               "0, 0, '2026-03-01 10:00:00.000', '2026-03-01 10:00:00.000')",
+                { QStringLiteral("odd-%1").arg(++n), note, name, name }));
+        }
+    }
+    // Where the names would lead from the media folder.
+    QFile::remove(QDir(a->media).filePath("../escape.m4a"));
+    {
+        QFile bait(QDir(a->media).filePath("../escape.m4a"));
+        ASSERT_TRUE(bait.open(QIODevice::WriteOnly));
+        bait.write("bait");
+    }
+    const QJsonObject sent = a->call({ { "do", "sync" } });
+    ASSERT_TRUE(sent.value("completed").toBool()) << describe(sent);
+    for (const auto &r : standIn->requests())
+        EXPECT_FALSE(
+            r.path.contains("escape") || r.path.contains("inner") || r.path.contains("back.m4a"))
+            << r.path.toStdString();
+
+    auto b = phone("phoneB");
+    const QJsonObject merged = b->call({ { "do", "link" } });
+    ASSERT_TRUE(merged.value("completed").toBool()) << describe(merged);
+    EXPECT_EQ(b->row("Notes", "UNoteID", note).value("NoteTitle").toString(), "Odd names");
+    for (int n = 1; n <= names.size(); ++n)
+        EXPECT_TRUE(b->row("NoteAttachment", "UNoteAttachmentID", QStringLiteral("odd-%1").arg(n))
+                        .isEmpty())
+            << names.at(n - 1).toStdString();
+    EXPECT_FALSE(QFileInfo::exists(QDir(b->media).filePath("../escape.m4a")));
+    EXPECT_FALSE(QFileInfo::exists(QDir(b->media).filePath("sub")));
 }
 
 } // namespace
