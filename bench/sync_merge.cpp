@@ -237,10 +237,11 @@ bool mergeReference(const QString &localPath, const QString &masterPath)
 
 void runPair(benchmark::State &state, int rows)
 {
-    const QString local = BenchDatabase::cachedFixture(rows, [](int n) { return fixture(n, false); });
+    const QString local
+        = BenchDatabase::cachedFixture(rows, [](int n) { return fixture(n, false); });
     // Negative keys (and -1 for 0): the same cache holds both fixtures.
-    const QString master = BenchDatabase::cachedFixture(
-        -rows - 1, [](int key) { return fixture(-key - 1, true); });
+    const QString master
+        = BenchDatabase::cachedFixture(-rows - 1, [](int key) { return fixture(-key - 1, true); });
     if (local.isEmpty() || master.isEmpty()) {
         state.SkipWithError("fixture");
         return;

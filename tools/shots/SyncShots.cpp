@@ -12,14 +12,16 @@
 #include "ui/ScreenStack.h"
 #include "ui/Stage.h"
 
+#include <QEventLoop>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 
 namespace {
 
 // What a shot changes for the pop-up, put back when the stage goes: an
-// empty token store of its own (the tour reads no one's keychain), the
-// connection and the link flag.
+// empty token store of its own (the tour reads no one's keychain) and the
+// link flag.
 class SyncShotState : public QObject
 {
 public:
@@ -27,10 +29,8 @@ public:
         : QObject(stage)
     {
         AppModel &model = AppModel::getInstance();
-        m_wifi = model.bWIFIConnected;
         m_linked = model.isLinkedToDropbox;
         ProtectedStorage::useFileStore(m_store.path());
-        model.bWIFIConnected = true;
         model.isLinkedToDropbox = linked;
     }
 
@@ -38,7 +38,6 @@ public:
     {
         SyncRun::end(SyncRun::current());
         AppModel &model = AppModel::getInstance();
-        model.bWIFIConnected = m_wifi;
         model.isLinkedToDropbox = m_linked;
         model.SyncStatus = QString();
         ProtectedStorage::reset();
@@ -46,15 +45,26 @@ public:
 
 private:
     QTemporaryDir m_store;
-    bool m_wifi = false;
     bool m_linked = false;
 };
 
+// The home screen's answers come in first; their notices are in no picture.
+void settleHome(Stage &s)
+{
+    QEventLoop loop;
+    QTimer::singleShot(200, &loop, &QEventLoop::quit);
+    loop.exec();
+    s.showToast(QString());
+}
+
 Sync *openSync(Stage &s, bool linked)
 {
+    settleHome(s);
     new SyncShotState(&s, linked);
     auto *popup = new Sync;
     popup->open(s.screens()->activeScreen(), true);
+    // The tour is offline: the opening's notice is in no picture.
+    s.showToast(QString());
     return popup;
 }
 
@@ -64,8 +74,13 @@ Sync *running(Stage &s)
 {
     Sync *popup = openSync(s, true);
     SyncRun::begin();
+    // Online only for the press: the home screen stays as the tour has it.
+    AppModel &model = AppModel::getInstance();
+    const bool wifi = model.bWIFIConnected;
+    model.bWIFIConnected = true;
     popup->btnStart()->click();
-    AppModel::getInstance().SyncStatus = QStringLiteral("Uploading pictures ...");
+    model.bWIFIConnected = wifi;
+    model.SyncStatus = QStringLiteral("Uploading pictures ...");
     return popup;
 }
 

@@ -229,9 +229,15 @@ void Sync::buildView()
     connect(m_btnSkip, &QPushButton::clicked, this, [this] { close(); });
 
     AppModel &model = AppModel::getInstance();
-    m_labMessage->setText(model.SyncStatus);
-    model.SyncStatus.observe(
-        this, [this](const QString &status) { m_labMessage->setText(status); });
+    showStatus(model.SyncStatus);
+    model.SyncStatus.observe(this, [this](const QString &status) { showStatus(status); });
+}
+
+// No step yet: no empty line between the title and the buttons.
+void Sync::showStatus(const QString &status)
+{
+    m_labMessage->setText(status);
+    m_labMessage->setHidden(status.isEmpty());
 }
 
 void Sync::applyDensity()

@@ -99,6 +99,7 @@ private:
     void buildView();
     void applyDensity();
     void centerPopup();
+    void showStatus(const QString &status);
     static bool online();
     static void noInternet();
     // A run is going: only one may use the client, so Start waits for its end.

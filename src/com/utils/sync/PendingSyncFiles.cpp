@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
+#include <QSet>
 
 namespace {
 
@@ -97,6 +98,29 @@ void PendingSyncFiles::add(const Entry &entry)
         return;
     list.append(entry);
     save(list);
+}
+
+void PendingSyncFiles::add(const QList<Entry> &entries)
+{
+    if (entries.isEmpty())
+        return;
+    const auto keyOf = [](const Entry &e) {
+        return QString::number(int(e.direction)) + QChar(0x1f) + e.kind + QChar(0x1f) + e.fileName;
+    };
+    QList<Entry> list = load();
+    QSet<QString> listed;
+    listed.reserve(list.size() + entries.size());
+    for (const Entry &e : list)
+        listed.insert(keyOf(e));
+    const qsizetype before = list.size();
+    for (const Entry &e : entries) {
+        if (!listed.contains(keyOf(e))) {
+            listed.insert(keyOf(e));
+            list.append(e);
+        }
+    }
+    if (list.size() != before)
+        save(list);
 }
 
 void PendingSyncFiles::remove(const Entry &entry)

@@ -36,6 +36,8 @@ public:
     static QList<Entry> entries(Direction direction, const QString &kind = QString());
     // An entry already listed is not added twice.
     static void add(const Entry &entry);
+    // Many at once, in one write.
+    static void add(const QList<Entry> &entries);
     static void remove(const Entry &entry);
     // Entries of both directions.
     static int count();

@@ -333,8 +333,10 @@ void SyncDatabase::decide(int table, QList<QVariantMap> rows)
         const auto local = m_localByKey.constFind(key);
         if (local != m_localByKey.cend()) {
             if (SyncTableRules::masterWins(master, *local)
-                && !SyncTableRules::skipsUpdate(rule, master))
+                && !SyncTableRules::skipsUpdate(rule, master)) {
                 (this->*steps.update)(master);
+                noteFilesOf(master);
+            }
         } else if (master.value(u"isDeleted"_s).toString().trimmed().toInt() == 0) {
             m_newRows.append(std::move(master));
         }
@@ -348,6 +350,35 @@ void SyncDatabase::decide(int table, QList<QVariantMap> rows)
         return;
     }
     scheduleInsert(table, 1);
+}
+
+// The files a live attachment or clue row names, as the file download
+// fetches them.
+void SyncDatabase::noteFilesOf(const QVariantMap &master)
+{
+    if (master.value(u"isDeleted"_s).toString().trimmed().toInt() != 0)
+        return;
+    const auto add = [this](const QString &kind, const QString &fileName) {
+        if (!fileName.isEmpty())
+            m_filesToFetch.append({ PendingSyncFiles::Direction::Down, kind, fileName });
+    };
+    if (master.contains(u"AttachmentType"_s)) {
+        const QString type = master.value(u"AttachmentType"_s).toString();
+        const QString name = master.value(u"FileName"_s).toString();
+        if (type == u"PICTURE"_s) {
+            add(u"THUMB"_s, name);
+            add(u"PICTURE"_s, name);
+        } else if (type == u"VIDEO"_s) {
+            add(u"VIDEO"_s, name);
+            add(u"VIDEO_THUMB"_s, name);
+        } else if (type == u"VOICE"_s || type == u"FILE"_s) {
+            add(type, name);
+        }
+    } else if (master.contains(u"RecommendationType"_s)) {
+        const QString type = master.value(u"RecommendationType"_s).toString();
+        if (type == u"Images"_s || type == u"Videos"_s)
+            add(u"RECOMMENDATION"_s, master.value(u"LocalThumbnail"_s).toString());
+    }
 }
 
 void SyncDatabase::writeUpdate(int table, const QVariantMap &master)
@@ -372,8 +403,10 @@ void SyncDatabase::insertNext(int table)
     }
     const SyncTableRule &rule = ruleAt(table);
     const QVariantMap &master = m_newRows.at(m_insertAt++);
-    if (!SyncTableRules::skipsInsert(rule, master))
+    if (!SyncTableRules::skipsInsert(rule, master)) {
         write(m_insertSql.at(table), SyncTableRules::insertParams(rule, master, m_now));
+        noteFilesOf(master);
+    }
     if (m_state == State::Merging)
         scheduleInsert(table, rule.spacingMs);
 }
@@ -447,6 +480,11 @@ void SyncDatabase::endIfIdle()
     if (m_state != State::Ending || m_pending > 0)
         return;
     m_state = State::Ended;
+    // Rows written now fetch their files later: should the run end before
+    // the file download, the next run still fetches them, although the
+    // upload step marks these rows synced.
+    PendingSyncFiles::add(m_filesToFetch);
+    m_filesToFetch.clear();
     m_localByKey.clear();
     m_newRows.clear();
     m_master->close();

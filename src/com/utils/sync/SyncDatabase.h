@@ -1,5 +1,7 @@
 #pragma once
 
+#include "com/utils/sync/PendingSyncFiles.h"
+
 #include <QDateTime>
 #include <QHash>
 #include <QLatin1StringView>
@@ -149,5 +151,8 @@ private:
     QDateTime m_now;
     QHash<QString, QVariantMap> m_localByKey; // first local row of each key
     QList<QVariantMap> m_newRows;
+    // Files of the rows written, for the file download (kept on disk at the end).
+    QList<PendingSyncFiles::Entry> m_filesToFetch;
+    void noteFilesOf(const QVariantMap &master);
     qsizetype m_insertAt = 0;
 };

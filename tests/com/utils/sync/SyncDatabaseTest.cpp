@@ -614,3 +614,36 @@ TEST_F(SyncDatabaseTest, TheMasterIsNeverWritten)
 }
 
 } // namespace
+
+// The upload step of the next run marks merged rows synced, so a run that
+// ends before its file download must still know which files to fetch.
+TEST_F(SyncDatabaseTest, FilesOfWrittenRowsAreKeptToFetch)
+{
+    using Entry = PendingSyncFiles::Entry;
+    const auto down = PendingSyncFiles::Direction::Down;
+    cloud("NoteAttachment",
+        { { "UNoteAttachmentID", "pic" }, { "AttachmentType", "PICTURE" },
+            { "FileName", "th_a.jpg" } });
+    cloud("NoteAttachment",
+        { { "UNoteAttachmentID", "vid" }, { "AttachmentType", "VIDEO" }, { "FileName", "b.mp4" } });
+    cloud("NoteAttachment",
+        { { "UNoteAttachmentID", "gone" }, { "AttachmentType", "VOICE" }, { "FileName", "c.wav" },
+            { "isDeleted", 1 } });
+    cloud("NoteAttachment",
+        { { "UNoteAttachmentID", "text" }, { "AttachmentType", "QuickNote" },
+            { "FileName", "hello" } });
+    local("NoteAttachment",
+        { { "UNoteAttachmentID", "held" }, { "AttachmentType", "FILE" }, { "FileName", "old.pdf" },
+            { "isSynced", 1 } });
+    cloud("NoteAttachment",
+        { { "UNoteAttachmentID", "held" }, { "AttachmentType", "FILE" }, { "FileName", "new.pdf" },
+            { "LastModifiedDateTime", T1 } });
+    cloud("NoteRecommendation",
+        { { "URecommendationID", "clue" }, { "RecommendationType", "Images" },
+            { "LocalThumbnail", "th_clue.jpg" } });
+    merge();
+    EXPECT_EQ(PendingSyncFiles::entries(down),
+        (QList<Entry> { { down, "FILE", "new.pdf" }, { down, "THUMB", "th_a.jpg" },
+            { down, "PICTURE", "th_a.jpg" }, { down, "VIDEO", "b.mp4" },
+            { down, "VIDEO_THUMB", "b.mp4" }, { down, "RECOMMENDATION", "th_clue.jpg" } }));
+}

@@ -415,8 +415,6 @@ TEST_F(ValidateDropBoxAccountTest, WordsOfAnEndedRunStartNothing)
 TEST_F(ValidateDropBoxAccountTest, FilesLeftToFetchAreFetchedAlsoWhenNothingMerges)
 {
     PendingSyncFiles::add({ PendingSyncFiles::Direction::Down, "FILE", "report.pdf" });
-    if (PendingSyncFiles::entries(PendingSyncFiles::Direction::Down).isEmpty())
-        GTEST_SKIP() << "the list of files left to move is not kept yet";
     link();
     AppModel &model = AppModel::getInstance();
     model.DBRev_Local = putOnDropbox("Apps/TOVRA/File", "info001", readAll(mainPath()));
@@ -445,7 +443,7 @@ TEST_F(ValidateDropBoxAccountTest, AMetadataFaultEndsTheRun)
 
 // With every step in place: two devices of one account, no step scripted.
 // The second one merges the first one's copy and uploads its own.
-TEST_F(ValidateDropBoxAccountTest, DISABLED_FullRunsOfTwoDevicesWithTheRealSteps)
+TEST_F(ValidateDropBoxAccountTest, FullRunsOfTwoDevicesWithTheRealSteps)
 {
     link();
     AppModel &model = AppModel::getInstance();
