@@ -6,39 +6,32 @@
 // on a phone stage of its own (offscreen in tests and tools); the return
 // from the browser is the app coming back to the foreground.
 
+#include "com/components/popups/PopupStackBinding.h"
+#include "com/components/popups/Sync.h"
+#include "com/components/popups/SyncPopupName.h"
 #include "com/events/AppModelEvent.h"
 #include "com/events/TovraEvent.h"
 #include "com/model/AppModel.h"
 #include "com/model/Class/DBStatusClass.h"
 #include "com/model/Class/ErrorDataClass.h"
-#include "com/model/DataModel/ConfigDAO.h"
-#include "com/utils/sync/SyncRun.h"
-#include "com/utils/sync/ValidateDropBoxAccount.h"
-#include "network/DropboxClient.h"
-
-#include <QCoreApplication>
-#include <QDeadlineTimer>
-#include <QEventLoop>
-#include <QObject>
-#include <QStringList>
-#include <memory>
-
-#if __has_include("com/components/popups/Sync.h")
-#define TOVRA_SYNC_POPUP 1
-#include "com/components/popups/PopupStackBinding.h"
-#include "com/components/popups/Sync.h"
-#include "com/components/popups/SyncPopupName.h"
 #include "com/model/ResolutionManager.h"
+#include "com/utils/sync/SyncRun.h"
 #include "ui/AppForeground.h"
 #include "ui/DeviceProfile.h"
 #include "ui/ScreenStack.h"
 #include "ui/Stage.h"
 #include "ui/UiRegistry.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QEventLoop>
 #include <QGuiApplication>
+#include <QObject>
 #include <QPointer>
 #include <QPushButton>
-#endif
+#include <QStringList>
+#include <functional>
+#include <memory>
 
 class SyncPopupDriver
 {
@@ -73,21 +66,12 @@ public:
                 if (const auto *error = e.dataAs<ErrorDataClass>())
                     m_outcome.errors << error->strErrorMsg;
             });
-        model.addEventListener(
-            QString(AppModelEvent::SYNC_ERROR), &m_listener, [this](const AppModelEvent &) {
-#ifndef TOVRA_SYNC_POPUP
-                AppModel &m = AppModel::getInstance();
-                m.SyncStatus = QStringLiteral("Error while - ") + m.SyncStatus.value();
-#endif
-                ++m_outcome.syncErrors;
-            });
+        model.addEventListener(QString(AppModelEvent::SYNC_ERROR), &m_listener,
+            [this](const AppModelEvent &) { ++m_outcome.syncErrors; });
         open();
     }
 
-    ~SyncPopupDriver()
-    {
-        close();
-    }
+    ~SyncPopupDriver() { close(); }
     SyncPopupDriver(const SyncPopupDriver &) = delete;
     SyncPopupDriver &operator=(const SyncPopupDriver &) = delete;
 
@@ -145,7 +129,6 @@ private:
             close();
     }
 
-#ifdef TOVRA_SYNC_POPUP
     void open()
     {
         browserDoneFlag() = false;
@@ -182,15 +165,9 @@ private:
         if (m_popup)
             m_popup->btnStart()->click();
     }
-    static void returnToForeground()
-    {
-        AppForeground::notifyReturned();
-    }
+    static void returnToForeground() { AppForeground::notifyReturned(); }
 
-    void onCompleted()
-    {
-        m_outcome.completed = true;
-    }
+    void onCompleted() { m_outcome.completed = true; }
 
     void close()
     {
@@ -207,77 +184,6 @@ private:
 
     std::unique_ptr<Stage> m_stage;
     QPointer<Sync> m_popup;
-#else
-    // No pop-up in this build: what it does for a run, headless.
-    void open()
-    {
-        AppModel &model = AppModel::getInstance();
-        browserDoneFlag() = false;
-        model.SyncStatus = QString();
-        model.DBRev_Cloud.clear();
-        model.folderCreated = false;
-        m_validator = std::make_unique<ValidateDropBoxAccount>();
-        model.isNewDevice = false;
-        const DropboxClient::AppKey key = DropboxClient::appKeyFromSettings();
-        m_client = std::make_unique<DropboxClient>(key.key, key.secret);
-        model.dropAPI = m_client.get();
-        if (model.isLinkedToDropbox) {
-            if (const auto tokens = ConfigDAO::storedDropboxTokens()) {
-                m_validator->accTokenKey = tokens->Access_Key;
-                m_validator->accTokenSecret = tokens->Access_Secret;
-                m_validator->reqTokenKey = tokens->Request_Key;
-                m_validator->reqTokenSecret = tokens->Request_Secret;
-                m_client->setAccessToken(tokens->Access_Key, tokens->Access_Secret);
-                m_client->setRequestToken(tokens->Request_Key, tokens->Request_Secret);
-            }
-        } else {
-            model.isNewDevice = true;
-        }
-        model.DBRev_New.clear();
-    }
-
-    void pressLink()
-    {
-        AppModel::getInstance().bSyncRunning = true;
-        m_validator->getRequestToken();
-    }
-    void pressStart()
-    {
-        AppModel::getInstance().bSyncRunning = true;
-        m_validator->StartSyncProcess();
-    }
-    void returnToForeground()
-    {
-        if (m_validator && !AppModel::getInstance().isLinkedToDropbox)
-            m_validator->CheckAccessToken();
-    }
-
-    void onCompleted()
-    {
-        AppModel &model = AppModel::getInstance();
-        model.isNewDevice = false;
-        model.LastSyncedOn = QStringLiteral("synced");
-        ConfigDAO().UpdateConfig(model.LastSyncedOn, QStringLiteral("LastSyncedOn"));
-        if (!model.DBRev_New.isEmpty())
-            ConfigDAO().UpdateConfig(model.DBRev_New, QStringLiteral("DBRev"));
-        // Closed once the validator's broadcast has returned.
-        m_outcome.completed = true;
-    }
-
-    void close()
-    {
-        AppModel &model = AppModel::getInstance();
-        TovraEvent::getInstance().removeEventListeners(&m_listener);
-        model.removeEventListeners(&m_listener);
-        m_validator.reset();
-        model.dropAPI = nullptr;
-        m_client.reset();
-        model.bSyncRunning = false;
-    }
-
-    std::unique_ptr<ValidateDropBoxAccount> m_validator;
-    std::unique_ptr<DropboxClient> m_client;
-#endif
 
     QObject m_listener;
     Outcome m_outcome;
