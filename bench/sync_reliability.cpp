@@ -59,6 +59,9 @@ struct Expected
     std::map<QString, Note> notes;
     std::map<QString, File> files; // by attachment id
     std::map<QString, std::pair<QString, bool>> todos; // id: note, deleted
+    // Ids in the order made: picks go by position, so a seed gives the same
+    // edits whatever ids the phones drew.
+    std::vector<QString> noteOrder, fileOrder, todoOrder;
 };
 
 struct Counts
@@ -303,6 +306,18 @@ public:
     }
 
     int runs() const { return m_runs; }
+    // What the edits made: notes, deleted notes, files, to-do lists.
+    QString made() const
+    {
+        int deleted = 0;
+        for (const auto &[id, n] : m_expected.notes)
+            deleted += n.deleted ? 1 : 0;
+        return QStringLiteral("%1 notes (%2 deleted), %3 files, %4 lists")
+            .arg(m_expected.notes.size())
+            .arg(deleted)
+            .arg(m_expected.files.size())
+            .arg(m_expected.todos.size());
+    }
 
 private:
     bool enter(SyncDevice &d)
@@ -358,20 +373,20 @@ private:
 
     int pick(int n) { return int(std::uniform_int_distribution<int>(0, n - 1)(m_rng)); }
 
-    template <typename Map>
-    QString liveKey(
-        const Map &map, const std::function<bool(const typename Map::mapped_type &)> &live)
+    template <typename Map, typename Live>
+    QString liveKey(const Map &map, const std::vector<QString> &order, Live live)
     {
         std::vector<QString> keys;
-        for (const auto &[k, v] : map)
-            if (live(v))
+        for (const QString &k : order)
+            if (live(map.at(k)))
                 keys.push_back(k);
         return keys.empty() ? QString() : keys[size_t(pick(int(keys.size())))];
     }
 
     QString liveNote()
     {
-        return liveKey(m_expected.notes, [](const Expected::Note &n) { return !n.deleted; });
+        return liveKey(m_expected.notes, m_expected.noteOrder,
+            [](const Expected::Note &n) { return !n.deleted; });
     }
 
     void randomEdit(SyncDevice &d)
@@ -381,8 +396,10 @@ private:
         if (note.isEmpty() || roll < 20) {
             const QString title = QStringLiteral("n%1").arg(++m_serial);
             const QString id = d.createNote(title);
-            if (!id.isEmpty())
+            if (!id.isEmpty()) {
                 m_expected.notes[id] = { title, false };
+                m_expected.noteOrder.push_back(id);
+            }
         } else if (roll < 40) {
             const QString title = QStringLiteral("n%1 edited %2").arg(++m_serial).arg(roll);
             if (d.editNote(note, title))
@@ -411,21 +428,25 @@ private:
                 f.fileName = base + QStringLiteral(".m4a");
             }
             const QString id = d.attach(note, f.kind, base, f.bytes, f.thumb);
-            if (!id.isEmpty())
+            if (!id.isEmpty()) {
                 m_expected.files[id] = f;
+                m_expected.fileOrder.push_back(id);
+            }
         } else if (roll < 80) {
-            const QString id
-                = liveKey(m_expected.files, [](const Expected::File &f) { return !f.deleted; });
+            const QString id = liveKey(m_expected.files, m_expected.fileOrder,
+                [](const Expected::File &f) { return !f.deleted; });
             if (!id.isEmpty() && d.deleteAttachment(id))
                 m_expected.files[id].deleted = true;
         } else if (roll < 92) {
             const QString id = d.createTodo(note, QStringLiteral("list %1").arg(++m_serial),
                 { QStringLiteral("one"), QStringLiteral("two") });
-            if (!id.isEmpty())
+            if (!id.isEmpty()) {
                 m_expected.todos[id] = { note, false };
+                m_expected.todoOrder.push_back(id);
+            }
         } else {
-            const QString id = liveKey(
-                m_expected.todos, [](const std::pair<QString, bool> &t) { return !t.second; });
+            const QString id = liveKey(m_expected.todos, m_expected.todoOrder,
+                [](const std::pair<QString, bool> &t) { return !t.second; });
             if (!id.isEmpty() && d.deleteTodo(id))
                 m_expected.todos[id].second = true;
         }
@@ -482,6 +503,7 @@ int main(int argc, char **argv)
     std::printf("edits %d (seed %u, batch %d), clean and dropped runs %d, %.1f s (edits %.1f s)\n",
         edits, seed, batch, bench.runs(), double(clock.elapsed()) / 1000.0,
         double(editMs) / 1000.0);
+    std::printf("made %s\n", qPrintable(bench.made()));
     std::printf("notes lost            %d\n", c.notesLost);
     std::printf("notes duplicated      %d\n", c.notesDuplicated);
     std::printf("files lost            %d\n", c.filesLost);
