@@ -7,6 +7,11 @@
 // phones at the end.
 //
 //   bench_sync_reliability [--edits N] [--seed S] [--batch K] [--drops N]
+//                          [--concurrent]
+//
+// --concurrent lets both phones edit before either syncs: the merge then
+// lets the copy win over the later phone's unsynced edits of rows the copy
+// holds, which "titles not the last" counts.
 //
 // Prints how many notes and files were lost or duplicated, how many deleted
 // notes or items came back, and how many rows and files differ between the
@@ -32,8 +37,10 @@
 #include <QTemporaryDir>
 #include <cstdio>
 #include <map>
+#include <optional>
 #include <random>
 #include <set>
+#include <tuple>
 
 namespace {
 
@@ -125,10 +132,28 @@ public:
 
     // Edits in batches, each batch on one phone and then synced there and
     // on the other.
-    void edit(int edits, int batch)
+    // concurrent: both phones edit in a round before either syncs, so the
+    // second to sync merges a copy with the first one's edits over its own
+    // unsynced ones (the merge lets the copy win those).
+    void edit(int edits, int batch, bool concurrent)
     {
         SyncDevice *phones[] = { &m_a, &m_b };
         int done = 0;
+        for (int round = 0; concurrent && done < edits; ++round) {
+            // Only what both phones hold when the round begins is picked.
+            m_held = { m_expected.noteOrder.size(), m_expected.fileOrder.size(),
+                m_expected.todoOrder.size() };
+            for (SyncDevice *d : phones) {
+                enter(*d);
+                for (int i = 0; i < batch / 2 && done < edits; ++i, ++done)
+                    randomEdit(*d);
+            }
+            for (SyncDevice *d : { &m_a, &m_b, &m_a }) {
+                enter(*d);
+                cleanRun(*d);
+            }
+        }
+        m_held.reset();
         for (int round = 0; done < edits; ++round) {
             SyncDevice &d = *phones[round % 2];
             SyncDevice &other = *phones[(round + 1) % 2];
@@ -377,9 +402,16 @@ private:
     QString liveKey(const Map &map, const std::vector<QString> &order, Live live)
     {
         std::vector<QString> keys;
-        for (const QString &k : order)
-            if (live(map.at(k)))
-                keys.push_back(k);
+        size_t held = order.size();
+        if (m_held) {
+            const auto &[notes, files, todos] = *m_held;
+            held = &order == &m_expected.noteOrder ? notes
+                : &order == &m_expected.fileOrder  ? files
+                                                   : todos;
+        }
+        for (size_t i = 0; i < held; ++i)
+            if (live(map.at(order[i])))
+                keys.push_back(order[i]);
         return keys.empty() ? QString() : keys[size_t(pick(int(keys.size())))];
     }
 
@@ -463,6 +495,8 @@ private:
     int m_serial = 0;
     int m_runs = 0;
     SyncDevice *m_lastCompleted = nullptr;
+    // While set: how many notes, files and lists both phones hold.
+    std::optional<std::tuple<size_t, size_t, size_t>> m_held;
     bool m_trace = qEnvironmentVariableIsSet("TOVRA_RELIABILITY_TRACE");
 };
 
@@ -496,7 +530,7 @@ int main(int argc, char **argv)
     Bench bench(seed, root.path());
     if (!bench.begin())
         return 2;
-    bench.edit(edits, batch);
+    bench.edit(edits, batch, args.contains(QStringLiteral("--concurrent")));
     const qint64 editMs = clock.elapsed();
     bench.drops(dropLimit);
     const Counts c = bench.check();
