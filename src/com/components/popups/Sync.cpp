@@ -206,7 +206,8 @@ void Sync::buildView()
     m_btnSkip = barButton("btnSkip", QStringLiteral("Skip"), m_body);
 
     m_column = new QVBoxLayout(m_body);
-    m_column->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    // The parts sit in the middle of the pop-up, whatever room they leave.
+    m_column->addStretch(1);
     m_column->addWidget(m_imgLogo, 0, Qt::AlignHCenter);
     m_column->addWidget(m_labTitle);
     m_column->addWidget(m_labMessage);
