@@ -10,21 +10,13 @@
 
 namespace {
 
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 class DownloadDBTest : public SyncStepFixture
 {
 protected:
     void SetUp() override
     {
         SyncStepFixture::SetUp();
-        link();
-        run = SyncRun::begin();
-        ASSERT_NE(run, 0);
+        linkAndBeginRun();
         // Two revisions of the cloud copy, both real databases.
         older = readAll(mainPath());
         ASSERT_FALSE(older.isEmpty());
@@ -48,7 +40,6 @@ protected:
             AppModel::getInstance().dispatchEvent(QString(SyncDatabase::TABLE_SYNCED));
     }
 
-    int run = 0;
     int base = 0;
     QByteArray older;
     QString olderRev;

@@ -25,17 +25,7 @@ protected:
     }
 
     // Requests that asked Dropbox about a file, below the app folder.
-    QStringList asked() const
-    {
-        static const QString prefix = QStringLiteral("/1/metadata/sandbox/");
-        QStringList out;
-        const auto all = standIn.requests();
-        for (qsizetype i = base0; i < all.size(); ++i) {
-            if (all.at(i).path.startsWith(prefix))
-                out << all.at(i).path.mid(prefix.size());
-        }
-        return out;
-    }
+    QStringList asked() const { return pathsAsked("/1/metadata/sandbox/"); }
 
     int waiting(const char *table)
     {

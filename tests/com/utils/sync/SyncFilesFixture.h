@@ -149,9 +149,11 @@ protected:
 
     // Paths of the uploads since the run began, below the app folder
     // ("Picture/Thumb/th_a.jpg").
-    QStringList uploads() const
+    QStringList uploads() const { return pathsAsked("/1/files_put/sandbox/"); }
+    // Paths of the requests since the run began whose path starts with
+    // prefix, without it.
+    QStringList pathsAsked(const QString &prefix) const
     {
-        static const QString prefix = QStringLiteral("/1/files_put/sandbox/");
         QStringList out;
         const auto all = standIn.requests();
         for (qsizetype i = base0; i < all.size(); ++i) {

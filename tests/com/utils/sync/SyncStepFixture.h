@@ -21,6 +21,7 @@
 #include "support/AppDatabaseFixture.h"
 #include "support/DropboxLink.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 #include <optional>
@@ -96,6 +97,20 @@ protected:
     }
 
     void link() { ASSERT_EQ(linkToStandIn(client), QString()); }
+    int run = 0;
+    // A linked client and a run begun, as a step finds them.
+    void linkAndBeginRun()
+    {
+        link();
+        run = SyncRun::begin();
+        ASSERT_NE(run, 0);
+    }
+
+    static QByteArray readAll(const QString &path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
 
     // Waits until the log holds that entry (or one starting with it).
     bool waitForEntry(const QString &entry, int ms = kWaitMs)

@@ -56,21 +56,13 @@ private:
     QHash<QTcpSocket *, QByteArray> pending;
 };
 
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 class UploadDBTest : public SyncStepFixture
 {
 protected:
     void SetUp() override
     {
         SyncStepFixture::SetUp();
-        link();
-        run = SyncRun::begin();
-        ASSERT_NE(run, 0);
+        linkAndBeginRun();
     }
 
     // A backup of the main database made here, as the step makes its own.
@@ -84,8 +76,6 @@ protected:
         EXPECT_TRUE(ok.value_or(false));
         return readAll(to);
     }
-
-    int run = 0;
 };
 
 TEST_F(UploadDBTest, PutsABackupOfTheMainDatabaseUpAndKeepsItsRevision)

@@ -46,12 +46,6 @@ protected:
     }
 };
 
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 class ValidateDropBoxAccountTest : public SyncStepFixture
 {
 protected:
