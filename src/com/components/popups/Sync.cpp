@@ -185,6 +185,9 @@ void Sync::buildView()
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // A phone shows no scroll bar: where the parts are a little taller than
+    // the pop-up (landscape), a wheel or drag still reaches the last one.
+    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_body = new QWidget;
     m_body->setObjectName(QStringLiteral("body"));
     m_body->setAttribute(Qt::WA_StyledBackground);
