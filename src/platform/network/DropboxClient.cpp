@@ -79,6 +79,24 @@ QString jsonString(const QByteArray &body, const char *field, bool *ok)
     return v.toString();
 }
 
+// A reply's handler gets the body and two fields; these hand a caller's
+// result only what it asked for.
+auto doneOf(DropboxClient::Done result)
+{
+    return [result = std::move(result)](const QByteArray &, const QString &, const QString &) {
+        if (result)
+            result();
+    };
+}
+
+auto revOf(DropboxClient::RevResult result)
+{
+    return [result = std::move(result)](const QByteArray &, const QString &rev, const QString &) {
+        if (result)
+            result(rev);
+    };
+}
+
 } // namespace
 
 DropboxClient::AppKey DropboxClient::appKeyFromSettings()
@@ -357,12 +375,7 @@ void DropboxClient::createFolder(const QString &path, Done result, Fault fault)
     }
     send("POST", endpoint(m_api, "/1/fileops/create_folder"),
         "root=sandbox&path=" + OAuth1::percentEncode(sandbox), {}, true,
-        { Expect::Json,
-            [result = std::move(result)](const QByteArray &, const QString &, const QString &) {
-                if (result)
-                    result();
-            },
-            std::move(fault) });
+        { Expect::Json, doneOf(std::move(result)), std::move(fault) });
 }
 
 void DropboxClient::metadata(const QString &path, RevResult result, Fault fault)
@@ -375,13 +388,7 @@ void DropboxClient::metadata(const QString &path, RevResult result, Fault fault)
     send("GET",
         endpoint(
             m_api, "/1/metadata/sandbox" + encodedPath(sandbox) + "?file_limit=1000&list=true"),
-        {}, {}, true,
-        { Expect::Rev,
-            [result = std::move(result)](const QByteArray &, const QString &rev, const QString &) {
-                if (result)
-                    result(rev);
-            },
-            std::move(fault) });
+        {}, {}, true, { Expect::Rev, revOf(std::move(result)), std::move(fault) });
 }
 
 void DropboxClient::putFile(const QString &folder, const QString &fileName, const QByteArray &bytes,
@@ -395,13 +402,7 @@ void DropboxClient::putFile(const QString &folder, const QString &fileName, cons
     }
     send("PUT",
         endpoint(m_content, "/1/files_put/sandbox" + encodedPath(sandbox) + "?overwrite=true"), {},
-        bytes, true,
-        { Expect::Rev,
-            [result = std::move(result)](const QByteArray &, const QString &rev, const QString &) {
-                if (result)
-                    result(rev);
-            },
-            std::move(fault) });
+        bytes, true, { Expect::Rev, revOf(std::move(result)), std::move(fault) });
 }
 
 void DropboxClient::getFile(
@@ -433,10 +434,5 @@ void DropboxClient::deleteFile(const QString &path, Done result, Fault fault)
     }
     send("POST", endpoint(m_api, "/1/fileops/delete"),
         "root=sandbox&path=" + OAuth1::percentEncode(sandbox), {}, true,
-        { Expect::Json,
-            [result = std::move(result)](const QByteArray &, const QString &, const QString &) {
-                if (result)
-                    result();
-            },
-            std::move(fault) });
+        { Expect::Json, doneOf(std::move(result)), std::move(fault) });
 }

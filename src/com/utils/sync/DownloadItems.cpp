@@ -196,18 +196,10 @@ void DownloadItems::getNoteItems(int kind)
         const QString name = r.value(QStringLiteral("FileName")).toString();
         (r.value(QStringLiteral("isSynced")).toInt() == 0 ? waiting : synced) << name;
     }
-    for (const PendingSyncFiles::Entry &e :
-        PendingSyncFiles::entries(PendingSyncFiles::Direction::Down, strItemType)) {
-        if (waiting.contains(e.fileName))
-            continue;
-        if (synced.contains(e.fileName))
-            waiting << e.fileName;
-        else
-            PendingSyncFiles::remove(e); // its row is gone or deleted
-    }
-    m_rowNames = waiting;
+    m_rowNames = PendingSyncFiles::withPending(
+        PendingSyncFiles::Direction::Down, strItemType, waiting, synced);
     QList<SyncFileRow> rows;
-    for (const QString &name : waiting) {
+    for (const QString &name : std::as_const(m_rowNames)) {
         const bool videoThumb = strItemType == QLatin1String("VIDEO_THUMB");
         rows.append(
             { videoThumb ? UploadItems::fileNameOf(strItemType, name) : name, strItemType });

@@ -19,9 +19,15 @@ const QString kFileName = QStringLiteral("fileName");
 const QString kUp = QStringLiteral("up");
 const QString kDown = QStringLiteral("down");
 
+QString keyOf(const PendingSyncFiles::Entry &e)
+{
+    return QString::number(int(e.direction)) + QChar(0x1f) + e.kind + QChar(0x1f) + e.fileName;
+}
+
 QList<PendingSyncFiles::Entry> load()
 {
     QList<PendingSyncFiles::Entry> list;
+    QSet<QString> listed;
     const QString file = PendingSyncFiles::path();
     if (file.isEmpty())
         return list;
@@ -42,8 +48,9 @@ QList<PendingSyncFiles::Entry> load()
             continue;
         entry.kind = o.value(kKind).toString();
         entry.fileName = o.value(kFileName).toString();
-        if (entry.kind.isEmpty() || entry.fileName.isEmpty() || list.contains(entry))
+        if (entry.kind.isEmpty() || entry.fileName.isEmpty() || listed.contains(keyOf(entry)))
             continue;
+        listed.insert(keyOf(entry));
         list.append(entry);
     }
     return list;
@@ -104,9 +111,6 @@ void PendingSyncFiles::add(const QList<Entry> &entries)
 {
     if (entries.isEmpty())
         return;
-    const auto keyOf = [](const Entry &e) {
-        return QString::number(int(e.direction)) + QChar(0x1f) + e.kind + QChar(0x1f) + e.fileName;
-    };
     QList<Entry> list = load();
     QSet<QString> listed;
     listed.reserve(list.size() + entries.size());
@@ -128,6 +132,27 @@ void PendingSyncFiles::remove(const Entry &entry)
     QList<Entry> list = load();
     if (list.removeAll(entry) > 0)
         save(list);
+}
+
+QStringList PendingSyncFiles::withPending(
+    Direction direction, const QString &kind, const QStringList &taken, const QStringList &live)
+{
+    QStringList names = taken;
+    const QSet<QString> takenSet(taken.cbegin(), taken.cend());
+    const QSet<QString> liveSet(live.cbegin(), live.cend());
+    QList<Entry> list = load();
+    const qsizetype before = list.size();
+    list.removeIf([&](const Entry &e) {
+        if (e.direction != direction || e.kind != kind || takenSet.contains(e.fileName))
+            return false;
+        if (!liveSet.contains(e.fileName))
+            return true; // its row is gone or deleted
+        names << e.fileName;
+        return false;
+    });
+    if (list.size() != before)
+        save(list);
+    return names;
 }
 
 int PendingSyncFiles::count()

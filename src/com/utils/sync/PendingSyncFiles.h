@@ -3,6 +3,7 @@
 #include <QLatin1StringView>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 // Attachment files that a sync run could not move: an upload that failed
 // (a fault, an unreadable file, a dropped connection) and a file of a merged
@@ -39,6 +40,11 @@ public:
     // Many at once, in one write.
     static void add(const QList<Entry> &entries);
     static void remove(const Entry &entry);
+    // The names of a kind's list: the row names taken, then those of the
+    // kind's pending entries whose row is live and not taken. An entry whose
+    // row is neither taken nor live leaves the list.
+    static QStringList withPending(Direction direction, const QString &kind,
+        const QStringList &taken, const QStringList &live);
     // Entries of both directions.
     static int count();
     static void clear();

@@ -171,30 +171,16 @@ void UploadItems::startKind(int kind)
         [self, run, all, word](const SqliteResult &result) {
             if (!self || !SyncRun::active(run))
                 return;
-            QList<SyncFileRow> rows;
             QStringList names;
             QStringList others;
             for (const QVariantMap &r : result.rows) {
                 const QString name = r.value(QStringLiteral("FileName")).toString();
-                if (all || r.value(QStringLiteral("isSynced")).toInt() == 0) {
-                    rows.append({ name, word });
-                    names << name;
-                } else {
-                    others << name;
-                }
+                (all || r.value(QStringLiteral("isSynced")).toInt() == 0 ? names : others) << name;
             }
-            for (const PendingSyncFiles::Entry &e :
-                PendingSyncFiles::entries(PendingSyncFiles::Direction::Up, word)) {
-                if (names.contains(e.fileName))
-                    continue;
-                if (others.contains(e.fileName)) {
-                    rows.append({ e.fileName, word });
-                    names << e.fileName;
-                } else {
-                    // Its row is gone or deleted: nothing is to go up any more.
-                    PendingSyncFiles::remove(e);
-                }
-            }
+            QList<SyncFileRow> rows;
+            for (const QString &name :
+                PendingSyncFiles::withPending(PendingSyncFiles::Direction::Up, word, names, others))
+                rows.append({ name, word });
             TovraEvent::getInstance().broadcast(QString(TovraEvent::UPLOAD_ITEM), rows);
         },
         [self, run](const SqliteError &error) {

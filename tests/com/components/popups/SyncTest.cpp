@@ -190,8 +190,9 @@ protected:
     {
         standIn->hangAt(standIn->requestCount() + 1);
         QTest::mouseClick(popup->btnStart(), Qt::LeftButton);
-        if (!SyncRun::running())
+        if (!SyncRun::running()) {
             ASSERT_NE(SyncRun::begin(), 0);
+        }
     }
 };
 
@@ -327,9 +328,10 @@ TEST_F(SyncTest, TheTokenStoreDecidesWhatTheClientHolds)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         ProtectedStorage::instance().remove(QString(ConfigDAO::DROPBOX_INFO));
-        if (c.record)
+        if (c.record) {
             ASSERT_TRUE(ProtectedStorage::instance().write(
                 QString(ConfigDAO::DROPBOX_INFO), QString::fromLatin1(c.record)));
+        }
         model.isLinkedToDropbox = c.linked;
         bridge.clearCalls();
         QPointer<Sync> popup = openSync();
@@ -389,8 +391,9 @@ TEST_F(SyncTest, OfflineAtOpeningStartOrReturnSaysSo)
         EXPECT_EQ(view(popup), QString::fromLatin1(c.view));
         EXPECT_EQ(toasts(), c.toasts);
         EXPECT_EQ(errors, c.errors);
-        if (c.linked)
+        if (c.linked) {
             EXPECT_FALSE(model.bSyncRunning) << "no run began";
+        }
 
         // Online again, the return goes on with the linking.
         model.bWIFIConnected = true;

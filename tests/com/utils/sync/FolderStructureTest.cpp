@@ -6,6 +6,7 @@
 #include "com/model/AppModel.h"
 #include "com/model/Class/DBStatusClass.h"
 #include "com/model/Class/ErrorDataClass.h"
+#include "com/utils/sync/SyncEventLog.h"
 #include "com/utils/sync/SyncRun.h"
 #include "network/DropboxClient.h"
 #include "support/DropboxLink.h"
@@ -46,23 +47,7 @@ protected:
         model.dropAPI = &client;
         model.folderCreated = false;
         model.SyncStatus = QString();
-        TovraEvent &bus = TovraEvent::getInstance();
-        bus.addEventListener(
-            TovraEvent::DB_SYNC_STATUS, &listener, [this](const TovraAbstractEvent &e) {
-                if (const auto *status = e.dataAs<DBStatusClass>())
-                    log << QStringLiteral("status ") + status->Status;
-            });
-        bus.addEventListener(TovraEvent::ON_ERROR, &listener, [this](const TovraAbstractEvent &e) {
-            if (const auto *error = e.dataAs<ErrorDataClass>())
-                log << QStringLiteral("error ") + error->strErrorMsg;
-        });
-        model.addEventListener(
-            QString(AppModelEvent::SYNC_ERROR), &listener, [this](const AppModelEvent &) {
-                // The Sync pop-up marks the status here, before the text is made.
-                AppModel &m = AppModel::getInstance();
-                m.SyncStatus = QStringLiteral("Error while - ") + m.SyncStatus.value();
-                log << QStringLiteral("SYNC_ERROR");
-            });
+        recordSyncEvents(&listener, &log);
         base0 = standIn.requestCount();
         run = SyncRun::begin();
         ASSERT_NE(run, 0);

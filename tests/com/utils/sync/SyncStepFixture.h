@@ -3,12 +3,7 @@
 // A sync step against the loopback Dropbox stand-in: a fresh app (temporary
 // HOME, protected storage in a file, the packaged main database), a client
 // linked to the stand-in in AppModel::dropAPI, and a log of what the steps
-// raise in order:
-//   "status <word>"      on "DB_Sync_Status"
-//   "SYNC_ERROR"         on AppModel (the status is prefixed as the pop-up does)
-//   "error <text>"       "ON_ERROR"
-//   "completed <word>"   "Sync_Completed"
-//   "SYNC_STARTED"       on AppModel
+// raise in order (recordSyncEvents).
 
 #include "DropboxStandIn.h"
 #include "com/events/AppModelEvent.h"
@@ -16,6 +11,7 @@
 #include "com/model/AppModel.h"
 #include "com/model/Class/DBStatusClass.h"
 #include "com/model/Class/ErrorDataClass.h"
+#include "com/utils/sync/SyncEventLog.h"
 #include "com/utils/sync/SyncRun.h"
 #include "network/DropboxClient.h"
 #include "support/AppDatabaseFixture.h"
@@ -49,29 +45,7 @@ protected:
         resetModel();
         AppModel &model = AppModel::getInstance();
         model.dropAPI = &client;
-        TovraEvent &bus = TovraEvent::getInstance();
-        bus.addEventListener(
-            TovraEvent::DB_SYNC_STATUS, &recorder, [this](const TovraAbstractEvent &e) {
-                if (const auto *status = e.dataAs<DBStatusClass>())
-                    log << QStringLiteral("status ") + status->Status;
-            });
-        bus.addEventListener(
-            TovraEvent::SYNC_COMPLETED, &recorder, [this](const TovraAbstractEvent &e) {
-                if (const auto *status = e.dataAs<DBStatusClass>())
-                    log << QStringLiteral("completed ") + status->Status;
-            });
-        bus.addEventListener(TovraEvent::ON_ERROR, &recorder, [this](const TovraAbstractEvent &e) {
-            if (const auto *error = e.dataAs<ErrorDataClass>())
-                log << QStringLiteral("error ") + error->strErrorMsg;
-        });
-        model.addEventListener(
-            QString(AppModelEvent::SYNC_ERROR), &recorder, [this](const AppModelEvent &) {
-                AppModel &m = AppModel::getInstance();
-                m.SyncStatus = ErrorPrefix + m.SyncStatus.value();
-                log << QStringLiteral("SYNC_ERROR");
-            });
-        model.addEventListener(QString(AppModelEvent::SYNC_STARTED), &recorder,
-            [this](const AppModelEvent &) { log << QStringLiteral("SYNC_STARTED"); });
+        recordSyncEvents(&recorder, &log);
     }
 
     void TearDown() override
