@@ -1,9 +1,4 @@
-#include "com/TOVRA.h"
-#include "com/components/popups/PopupStackBinding.h"
-#include "com/model/DataModel/Manager/DatabaseConnectionManager.h"
-#include "skins/SkinStyle.h"
-#include "ui/FirstPaintProbe.h"
-#include "ui/Stage.h"
+#include "app/DesktopApp.h"
 
 #include <QApplication>
 #include <QSocketNotifier>
@@ -53,31 +48,7 @@ int main(int argc, char *argv[])
     QApplication::setOrganizationName(QStringLiteral("Tovra"));
     quitOnSignals(&app);
 
-    // Declared before the stage, so it runs after the stage and its screens
-    // are destroyed: what they issue while leaving is still written, then the
-    // connections close.
-    struct ConnectionShutdown
-    {
-        ~ConnectionShutdown()
-        {
-            // Screens the teardown handed to deleteLater go first.
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            DatabaseConnectionManager::getInstance()->shutdown();
-        }
-    } connectionShutdown;
-
-    // A phone-sized window on a desktop.
-    // The app's own skins dress every standard control.
-    QApplication::setStyle(new SkinStyle);
-    Stage stage(DeviceProfile::desktop());
-    stage.setWindowTitle(QStringLiteral("Tovra"));
-    PopupStackBinding::bind(stage);
-
-    TOVRA tovra(stage);
-    tovra.start();
-    // Back on the only screen leaves the app, as the phone's back does.
-    QObject::connect(&stage, &Stage::leaveRequested, &stage, &QWidget::close);
-    FirstPaintProbe::watch(&stage);
-    stage.show();
+    DesktopApp desktop;
+    desktop.start();
     return app.exec();
 }

@@ -71,6 +71,9 @@ public:
     // Stage size, alarm refresh, search settings and Dropbox status.
     void creationComplete();
 
+    // The last moment has run: the start-up is over.
+    bool isStarted() const { return m_ran[3]; }
+
     bool mainDatabaseExisted() const { return m_mainDatabaseExisted; }
     bool alertDatabaseExisted() const { return m_alertDatabaseExisted; }
     // False when the main database could not be created or upgraded: the

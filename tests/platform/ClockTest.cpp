@@ -1,5 +1,7 @@
 #include "clock/Clock.h"
 
+#include <QSignalSpy>
+#include <QTest>
 #include <gtest/gtest.h>
 
 TEST(Clock, FixedInstantInAZoneEastOfUtc)
@@ -25,4 +27,38 @@ TEST(Clock, ZoneMovesOnlyTheClockNotTheProcess)
     // Back to the real clock afterwards.
     EXPECT_EQ(Clock::zone(), QTimeZone::systemTimeZone());
     EXPECT_LE(qAbs(Clock::nowUtc().secsTo(QDateTime::currentDateTimeUtc())), 5);
+}
+
+TEST(Clock, ARunningClockKeepsThePaceAndMovesWhenSet)
+{
+    const QDateTime start(QDate(2027, 3, 28), QTime(0, 59, 0), Qt::UTC);
+    Clock::setRunningFrom(start);
+    Clock::setZone("Europe/Berlin");
+    const QDateTime first = Clock::nowUtc();
+    EXPECT_LE(qAbs(first.msecsTo(start)), 1000);
+    QTest::qSleep(50);
+    EXPECT_GE(first.msecsTo(Clock::nowUtc()), 50);
+
+    // An hour on: across the night Berlin skips from 02:00 to 03:00.
+    Clock::advance(60 * 60 * 1000);
+    EXPECT_LE(qAbs(Clock::nowUtc().msecsTo(start.addSecs(3600))), 1000);
+    EXPECT_EQ(Clock::now().time().hour(), 3);
+
+    // A fixed clock moves by the same call and stays where it was put.
+    Clock::setFixedNow(start);
+    Clock::advance(90 * 1000);
+    EXPECT_EQ(Clock::nowUtc(), start.addSecs(90));
+    Clock::reset();
+    EXPECT_LE(qAbs(Clock::nowUtc().secsTo(QDateTime::currentDateTimeUtc())), 5);
+}
+
+TEST(Clock, EveryChangeIsAnnounced)
+{
+    QSignalSpy changes(&ClockNotice::instance(), &ClockNotice::changed);
+    Clock::setFixedNow(QDateTime(QDate(2027, 1, 1), QTime(9, 0), Qt::UTC));
+    Clock::advance(1000);
+    Clock::setRunningFrom(QDateTime(QDate(2027, 1, 1), QTime(9, 0), Qt::UTC));
+    Clock::setZone("Asia/Tokyo");
+    Clock::reset();
+    EXPECT_EQ(changes.size(), 5);
 }

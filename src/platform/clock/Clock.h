@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QObject>
 #include <QTimeZone>
 
 // The one source of "now" and of the local time zone. Tests fix both so date
@@ -20,13 +21,32 @@ public:
 
     static QDateTime toLocal(const QDateTime &dt);
 
-    // Test seam.
+    // Test seam. Each change is announced on ClockNotice, as a phone
+    // announces that its time was set.
     static void setFixedNow(const QDateTime &instant);
+    // The clock runs at the real pace from `instant` on.
+    static void setRunningFrom(const QDateTime &instant);
+    // Moves the clock, fixed or running, by that many milliseconds.
+    static void advance(qint64 ms);
     static void setZone(const QByteArray &ianaId);
     static void reset();
 
 private:
     Clock() = delete;
+};
+
+// Tells those who wait for a moment of the clock that the clock was set.
+class ClockNotice : public QObject
+{
+    Q_OBJECT
+public:
+    static ClockNotice &instance();
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    ClockNotice() = default;
 };
 
 // Restores the real clock when it goes out of scope.

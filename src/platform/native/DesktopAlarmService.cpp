@@ -32,6 +32,10 @@ DesktopAlarmService::DesktopAlarmService(QObject *parent)
     m_timer.setSingleShot(true);
     m_timer.setTimerType(Qt::PreciseTimer);
     connect(&m_timer, &QTimer::timeout, this, &DesktopAlarmService::checkNow);
+    // A clock that was set is looked at again at once, as a phone's alarms
+    // follow a change of its time.
+    connect(&ClockNotice::instance(), &ClockNotice::changed, this, &DesktopAlarmService::checkNow,
+        Qt::QueuedConnection);
     // The bridge may outlive the application object; its timer must not.
     if (auto *app = QCoreApplication::instance())
         connect(app, &QCoreApplication::aboutToQuit, &m_timer, &QTimer::stop);

@@ -257,11 +257,31 @@ TEST_F(DesktopAlarmServiceTest, ItsTimerRingsWhatTheWallClockPassed)
     service.reload();
     EXPECT_EQ(spy.count(), 0);
     // As after a sleep: the wall clock is far past the moment when the timer
-    // fires.
-    Clock::setFixedNow(start.addSecs(3600));
+    // fires, and nobody announced that it moved.
+    {
+        const QSignalBlocker silent(&ClockNotice::instance());
+        Clock::setFixedNow(start.addSecs(3600));
+    }
     ASSERT_TRUE(spy.wait(5000));
     EXPECT_EQ(spy.at(0).at(0).toString(), QStringLiteral("Soon"));
     EXPECT_TRUE(spy.at(0).at(3).toBool());
+}
+
+TEST_F(DesktopAlarmServiceTest, AClockThatIsSetRingsWhatItPassedAtOnce)
+{
+    const QByteArray zone = "Europe/Berlin";
+    const QDateTime start = at("2027-01-10 09:00", zone);
+    ScopedClock clock(start, zone);
+    writeAlertTable({ { .id = "a1", .title = "In an hour", .first = start.addSecs(3600) } });
+    DesktopAlarmService service;
+    QSignalSpy spy(&service, &DesktopAlarmService::alarmRang);
+    service.reload();
+    // Its timer next wakes half a minute on; the clock set past the moment
+    // is looked at long before.
+    Clock::advance(3600 * 1000 + 1000);
+    ASSERT_TRUE(spy.wait(1000));
+    EXPECT_EQ(spy.at(0).at(0).toString(), QStringLiteral("In an hour"));
+    EXPECT_FALSE(spy.at(0).at(3).toBool());
 }
 
 TEST(DesktopAlarmNotice, ShowsTypeTitleAndWhenALateOneWasDue)

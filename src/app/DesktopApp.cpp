@@ -1,0 +1,45 @@
+#include "app/DesktopApp.h"
+
+#include "com/TOVRA.h"
+#include "com/components/popups/PopupStackBinding.h"
+#include "com/model/DataModel/Manager/DatabaseConnectionManager.h"
+#include "skins/SkinStyle.h"
+#include "ui/FirstPaintProbe.h"
+#include "ui/Stage.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QStyle>
+
+DesktopApp::ConnectionShutdown::~ConnectionShutdown()
+{
+    // Screens the teardown handed to deleteLater go first.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    DatabaseConnectionManager::getInstance()->shutdown();
+}
+
+DesktopApp::DesktopApp(const DeviceProfile &profile)
+{
+    // The app's own skins dress every standard control.
+    if (!qobject_cast<SkinStyle *>(QApplication::style()))
+        QApplication::setStyle(new SkinStyle);
+    m_stage = std::make_unique<Stage>(profile);
+    m_stage->setWindowTitle(QStringLiteral("Tovra"));
+    PopupStackBinding::bind(*m_stage);
+    m_tovra = std::make_unique<TOVRA>(*m_stage);
+    // Back on the only screen leaves the app, as the phone's back does.
+    QObject::connect(m_stage.get(), &Stage::leaveRequested, m_stage.get(), &QWidget::close);
+}
+
+DesktopApp::~DesktopApp()
+{
+    m_tovra.reset();
+    m_stage.reset();
+}
+
+void DesktopApp::start()
+{
+    m_tovra->start();
+    FirstPaintProbe::watch(m_stage.get());
+    m_stage->show();
+}
