@@ -274,8 +274,9 @@ TEST_F(ListenInItemsTest, StartAndEndTextsFollowTheClockRules)
             kolkata(QTime(8, 20)), kolkata(QTime(8, 35)) },
         { "remind me to stretch at 9 am", kolkata(QTime(8, 50)), "8:50:00 AM", "8:59:00 AM",
             kolkata(QTime(8, 50)), kolkata(QTime(8, 59)) },
-        { "remind me to stretch at 9 pm", kolkata(QTime(14, 5)), "2:05:00 PM", "2:20:00 PM",
-            kolkata(QTime(14, 5)), kolkata(QTime(14, 20)) },
+        // Nine in the evening is not a morning nine.
+        { "remind me to stretch at 9 pm", kolkata(QTime(14, 5)), "9:00:00 PM", "9:15:00 PM",
+            kolkata(QTime(21, 0)), kolkata(QTime(21, 15)) },
         { "remind me to stretch tomorrow at 9 am", kolkata(QTime(8, 20)), "9:00:00 AM",
             "9:15:00 AM", kolkata(QTime(9, 0), wed), kolkata(QTime(9, 15), wed) },
         // Month and day are compared, not the year.
@@ -299,6 +300,43 @@ TEST_F(ListenInItemsTest, StartAndEndTextsFollowTheClockRules)
         EXPECT_EQ(item.StartDt, c.start) << c.phrase;
         EXPECT_EQ(item.EndDt, c.end) << c.phrase;
         EXPECT_EQ(item.ReminderDate, item.StartDt) << c.phrase;
+    }
+}
+
+// "tonight" is nine in the evening. The rule that puts the current time in
+// place of a start at nine today is for a morning nine only.
+TEST_F(ListenInItemsTest, TonightIsNineInTheEveningWheneverItIsSaid)
+{
+    struct Case
+    {
+        QTime said;
+        QDateTime start;
+        const char *shown;
+    };
+    const QDate wed(2025, 6, 11);
+    const Case cases[] = {
+        { QTime(8, 0), kolkata(QTime(21, 0)),
+            "Reminder 'water plants' is created on today at 09:00 pm " },
+        { QTime(14, 0), kolkata(QTime(21, 0)),
+            "Reminder 'water plants' is created on today at 09:00 pm " },
+        { QTime(20, 30), kolkata(QTime(21, 0)),
+            "Reminder 'water plants' is created on today at 09:00 pm " },
+        // Past nine: the next evening.
+        { QTime(23, 30), kolkata(QTime(21, 0), wed),
+            "Reminder 'water plants' is created on tomorrow at 09:00 pm " },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.said.toString().toStdString());
+        core.events.clear();
+        core.shown.clear();
+        const EventReminderObject item
+            = runEvent(QStringLiteral("remind me to water the plants tonight"), kolkata(c.said));
+        EXPECT_EQ(item.StartTime, QStringLiteral("9:00:00 PM"));
+        EXPECT_EQ(item.EndTime, QStringLiteral("9:15:00 PM"));
+        EXPECT_EQ(item.StartDt, c.start);
+        EXPECT_EQ(item.EndDt, c.start.addSecs(15 * 60));
+        ASSERT_EQ(core.shown.size(), 1);
+        EXPECT_EQ(core.shown[0], QString::fromLatin1(c.shown));
     }
 }
 
