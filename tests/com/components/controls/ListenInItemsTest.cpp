@@ -340,6 +340,50 @@ TEST_F(ListenInItemsTest, TonightIsNineInTheEveningWheneverItIsSaid)
     }
 }
 
+// A start spoken as a time of day is kept as spoken ("5", "5:30", "12") and
+// read back so in the answer; one that is no time of day (hour 42, minute
+// 99) gives way to the default start, two hours on.
+TEST_F(ListenInItemsTest, ASpokenStartStaysAsSpokenAndTheAnswerReadsIt)
+{
+    struct Case
+    {
+        const char *phrase;
+        const char *kept;
+        const char *startTime;
+        QTime start;
+        const char *at;
+    };
+    const Case cases[] = {
+        { "remind me to call mom tomorrow at 5", "5", "5:00:00 PM", QTime(17, 0), "5 pm" },
+        { "remind me to call mom tomorrow at 5:30 pm", "5:30", "5:30:00 PM", QTime(17, 30),
+            "5:30 pm" },
+        { "remind me to call mom tomorrow at 12", "12", "12:00:00 PM", QTime(12, 0), "12 pm" },
+        { "remind me to call mom tomorrow at 7 am", "7", "7:00:00 AM", QTime(7, 0), "7 am" },
+        { "remind me to call mom tomorrow at 42", "4:00:00", "4:00:00 PM", QTime(16, 0),
+            "4:00 pm" },
+        { "remind me to call mom tomorrow at 5:99", "4:00:00", "4:00:00 PM", QTime(16, 0),
+            "4:00 pm" },
+        { "remind me to call mom tomorrow at 30 pm", "4:00:00", "4:00:00 PM", QTime(16, 0),
+            "4:00 pm" },
+    };
+    const QDate wed(2025, 6, 11);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.phrase);
+        core.events.clear();
+        core.shown.clear();
+        const EventReminderObject item
+            = runEvent(QString::fromLatin1(c.phrase), kolkata(QTime(14, 0)));
+        EXPECT_EQ(core.apptStartTime, QString::fromLatin1(c.kept));
+        EXPECT_EQ(core.objData.Time, QString::fromLatin1(c.kept));
+        EXPECT_EQ(item.StartTime, QString::fromLatin1(c.startTime));
+        EXPECT_EQ(item.StartDt, kolkata(c.start, wed));
+        ASSERT_EQ(core.shown.size(), 1);
+        EXPECT_EQ(core.shown[0],
+            QStringLiteral("Reminder 'call mom' is created on tomorrow at %1 ")
+                .arg(QLatin1StringView(c.at)));
+    }
+}
+
 TEST_F(ListenInItemsTest, RecordDatesThatNameNoInstantSaveNothing)
 {
     struct Case
@@ -544,14 +588,14 @@ TEST_F(ListenInItemsTest, ResultTextIsRewordedOnceAndShown)
         const char *shown;
     };
     const Case cases[] = {
-        { "lookup info paris tomorrow at 5 pm", "Tag is created on tomorrow at 5:00 pm " },
+        { "lookup info paris tomorrow at 5 pm", "Tag is created on tomorrow at 5 pm " },
         { "lookup info louvre every week",
             "Tag is created on today at 12:00 pm . This is every week event" },
         { "create a todo list groceries",
             "Error - 'Create list' command is not in proper structure" },
         { "make a listing of songs", "ToDo is created on today at 12:00 pm " },
         { "remind me to call mom tomorrow at 7 pm",
-            "Reminder 'call mom' is created on tomorrow at 7:00 pm " },
+            "Reminder 'call mom' is created on tomorrow at 7 pm " },
         // A title put in stays whole, also one the later rules would match.
         { "create an event tomorrow",
             "Event 'New Appointments' is created on tomorrow at 12:00 pm " },
