@@ -41,7 +41,9 @@ public:
     void getCurrentLocation();
     void removeListener();
 
-    // Latitude, "^", longitude, in decimal degrees.
+    // Latitude, "^", longitude, in decimal degrees as
+    // PositionSource::searchText() writes them; empty for a point off the
+    // globe.
     static QString coordinates(double latitude, double longitude);
     // The address of a locationSearch() answer; none on its failure texts.
     static std::optional<QString> address(const QString &data);
