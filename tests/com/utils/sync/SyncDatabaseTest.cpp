@@ -8,6 +8,7 @@
 #include "support/MainDbFixture.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <functional>
 #include <optional>
@@ -646,4 +647,31 @@ TEST_F(SyncDatabaseTest, FilesOfWrittenRowsAreKeptToFetch)
         (QList<Entry> { { down, "FILE", "new.pdf" }, { down, "THUMB", "th_a.jpg" },
             { down, "PICTURE", "th_a.jpg" }, { down, "VIDEO", "b.mp4" },
             { down, "VIDEO_THUMB", "b.mp4" }, { down, "RECOMMENDATION", "th_clue.jpg" } }));
+}
+
+// Rows whose files could not be put on the list to fetch are not written:
+// nothing would fetch their files once they are marked synced.
+TEST_F(SyncDatabaseTest, RowsWhoseFilesCannotBeListedAreNotWritten)
+{
+    ASSERT_TRUE(QDir().mkpath(PendingSyncFiles::path())); // the list's place is taken
+    cloud("EventReminder", { { "UEventReminderID", "e-before" } });
+    cloud("NoteAttachment",
+        { { "UNoteAttachmentID", "a-voice" }, { "AttachmentType", "VOICE" },
+            { "FileName", "v.m4a" } });
+    local("NoteAttachment",
+        { { "UNoteAttachmentID", "a-held" }, { "AttachmentType", "FILE" },
+            { "FileName", "old.pdf" } });
+    cloud("NoteAttachment",
+        { { "UNoteAttachmentID", "a-held" }, { "AttachmentType", "FILE" },
+            { "FileName", "new.pdf" }, { "LastModifiedDateTime", T1 } });
+    merge();
+    ASSERT_TRUE(QDir(PendingSyncFiles::path()).removeRecursively());
+    ASSERT_EQ(log.size(), 3) << log.join("\n").toStdString();
+    EXPECT_EQ(log[0], "SYNC_ERROR");
+    EXPECT_EQ(log[1], "error On device DB,\n" + PendingSyncFiles::path() + " could not be written");
+    EXPECT_EQ(log[2], "TableSynced");
+    EXPECT_FALSE(SyncRun::active(run));
+    EXPECT_TRUE(row("EventReminder", "e-before"));
+    EXPECT_FALSE(row("NoteAttachment", "a-voice"));
+    EXPECT_EQ(row("NoteAttachment", "a-held")->value("FileName").toString(), "old.pdf");
 }
