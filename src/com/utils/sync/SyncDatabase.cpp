@@ -427,7 +427,21 @@ void SyncDatabase::nextTable(int table)
         (this->*stepsOf(table + 1).begin)();
         return;
     }
+    deleteChildrenOfDeletedNotes();
     stop();
+}
+
+// A note deleted on one side and given a child on the other ends deleted
+// (deletions win both ways), its new child live: the child goes with it.
+void SyncDatabase::deleteChildrenOfDeletedNotes()
+{
+    if (!goesOn())
+        return;
+    for (const SyncStatement &s : SyncTableRules::childrenOfDeletedNotes()) {
+        write(s.sql, s.params);
+        if (m_state != State::Merging)
+            return;
+    }
 }
 
 void SyncDatabase::write(const QString &sql, const QVariantList &params)
