@@ -49,6 +49,7 @@
 #include "ui/SystemBrowser.h"
 #include "ui/UiRegistry.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
@@ -1172,6 +1173,10 @@ void NoteView::onDoneClicked()
 
 void NoteView::save(bool fromDialog)
 {
+    // A quick text still being typed stores itself as it loses the focus,
+    // while the note is editable: ahead of the commit, inside the edit.
+    if (QWidget *focused = QApplication::focusWidget(); focused && isAncestorOf(focused))
+        focused->clearFocus();
     removeEditor();
     if (m_nav.noteTitle.isEmpty())
         m_nav.noteTitle = autoTitle(m_leftNoteItems);

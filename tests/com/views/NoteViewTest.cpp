@@ -25,6 +25,8 @@
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
+#include <QTest>
+#include <QPlainTextEdit>
 #include <QToolButton>
 #include <memory>
 
@@ -392,6 +394,63 @@ TEST_F(NoteViewTest, LeavingRemovesUntouchedPlaceholdersOfAllNotes)
         left << r["UNoteAttachmentID"].toString();
     EXPECT_FALSE(left.contains("P1"));
     EXPECT_TRUE(left.contains("P2"));
+}
+
+// Done tapped while the quick text is still being typed: the text is the
+// note's, kept by the save and by leaving the note, on a new note and on an
+// edit alike.
+TEST_F(NoteViewTest, DoneKeepsTheQuickTextStillBeingTyped)
+{
+    addNote("N1", "2025-05-01 08:00:00.000");
+    addAttachment("Q1", "N1", "QuickNote", "Buy milk", "", "2025-05-01 08:01:00.000");
+    struct Case
+    {
+        const char *name;
+        QString action;
+        QString noteID;
+    };
+    for (const Case &c : { Case { "new note", "CREATE_NOTE", "" },
+             Case { "edited note", "OPEN_NOTE", "N1" } }) {
+        SCOPED_TRACE(c.name);
+        NoteView *v = open(c.action, c.noteID);
+        ASSERT_NE(v, nullptr);
+        ASSERT_TRUE(waitRows(v, 1));
+        if (c.action == "OPEN_NOTE") {
+            v->onEditClicked();
+            settleAll();
+        }
+        const QString noteID = AppModel::getInstance().noteID;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !v->itemRows().isEmpty(); }, kWaitMs));
+        auto *card = qobject_cast<QuickNoteTitleRenderer *>(v->itemRows().first());
+        ASSERT_NE(card, nullptr);
+        stage->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(stage.get()));
+        QWidget *field = card->findChild<QPlainTextEdit *>();
+        ASSERT_NE(field, nullptr);
+        field->setFocus(Qt::MouseFocusReason);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasFocus(); }, kWaitMs));
+        QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(field, "Oat milk and honey");
+        // Done takes no focus: the field still has it.
+        v->scrHead()->btnDone()->click();
+        settleAll();
+        ASSERT_EQ(v->currentState(), "view");
+        // The live quick texts of the note, as stored.
+        const auto stored = [&] {
+            QStringList out;
+            for (const QVariantMap &r :
+                query("SELECT AttachmentTitle FROM NoteAttachment WHERE UNoteID = ? "
+                      "AND AttachmentType = 'QuickNote' AND isDeleted = 0",
+                    { noteID }))
+                out << r["AttachmentTitle"].toString();
+            return out;
+        };
+        EXPECT_EQ(stored(), QStringList { "Oat milk and honey" });
+        EXPECT_FALSE(inTransaction());
+        v->onBackClicked();
+        settleAll();
+        EXPECT_EQ(stored(), QStringList { "Oat milk and honey" }) << "after leaving the note";
+    }
 }
 
 TEST_F(NoteViewTest, HomeNewNoteButtonOpensANoteThatDoneSaves)
