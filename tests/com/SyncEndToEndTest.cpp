@@ -267,7 +267,7 @@ TEST_F(SyncEndToEndTest, SecondDeviceMergesAndDeletionsStay)
     EXPECT_EQ(b->call({ { "do", "pending" } }).value("count").toInt(), 0);
 
     // Both sides edit; each change reaches the other. A takes B's copy
-    // first: an unsynced edit yields to a newer copy it has not merged.
+    // first, then edits.
     ASSERT_TRUE(a->call({ { "do", "sync" } }).value("completed").toBool());
     ASSERT_TRUE(a->call({ { "do", "edit" }, { "id", kept }, { "title", "Kept, edited on A" } })
                     .value("ok")

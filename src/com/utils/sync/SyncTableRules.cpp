@@ -340,6 +340,9 @@ bool masterWins(const QVariantMap &master, const QVariantMap &local)
         return true;
     if (localDeleted && !masterDeleted)
         return false;
+    // Changed here since the last sync: kept when it is the later change.
+    if (flag(local.value(kIsSynced)) == 0)
+        return !later(local.value(kModified), master.value(kModified));
     if (flag(master.value(kIsSynced)) > flag(local.value(kIsSynced)))
         return true;
     return later(master.value(kModified), local.value(kModified));

@@ -67,8 +67,10 @@ QString keyOf(const SyncTableRule &rule, const QVariantMap &row);
 
 // A master row held on both sides: whether it is written over the local row.
 // A deletion wins both ways: a deleted master row over a live local one,
-// and a local deletion is never undone by a live master row; otherwise the
-// greater isSynced, then the later LastModifiedDateTime.
+// and a local deletion is never undone by a live master row. A row changed
+// here since the last sync (isSynced 0) is kept when its LastModifiedDateTime
+// is later than the master's, and yields otherwise; over a synced row the
+// greater isSynced wins, then the later LastModifiedDateTime.
 bool masterWins(const QVariantMap &master, const QVariantMap &local);
 // Rows the table never writes: "Sample" rows, built-in ids (insert only),
 // file names that are not plain base names.
