@@ -1,6 +1,7 @@
 #include "com/TOVRA.h"
 #include "com/components/popups/PopupStackBinding.h"
 #include "com/model/DataModel/Manager/DatabaseConnectionManager.h"
+#include "native/DesktopNativeBridge.h"
 #include "skins/SkinStyle.h"
 #include "ui/FirstPaintProbe.h"
 #include "ui/Stage.h"
@@ -75,6 +76,9 @@ int main(int argc, char *argv[])
 
     TOVRA tovra(stage);
     tovra.start();
+    // On a desktop the alarms missed while the app was closed ring now.
+    if (auto *desktop = qobject_cast<DesktopNativeBridge *>(&NativeBridge::instance()))
+        desktop->startServices();
     // Back on the only screen leaves the app, as the phone's back does.
     QObject::connect(&stage, &Stage::leaveRequested, &stage, &QWidget::close);
     FirstPaintProbe::watch(&stage);
