@@ -51,9 +51,7 @@ protected:
             tapText(QStringLiteral("Done"));
             ASSERT_TRUE(waitToSee(QStringLiteral("Weekly - ") + weekday.left(3)));
         }
-        tapText(QStringLiteral("Save"));
-        ASSERT_TRUE(waitUntil([this, &title] { return findText(title) != nullptr; }))
-            << "the reminder did not come into the note";
+        saveItem(title);
     }
 
     void tapNumber(const QString &ring, const QString &number)
@@ -84,13 +82,8 @@ protected:
 
 TEST_F(Alarms, RingOnTimeWhileTheAppRuns)
 {
-    setClock(at(10, 9, 55));
-    startApp();
-    closeHints();
-    tapNamed(QStringLiteral("btnNewNote"));
-    ASSERT_TRUE(
-        waitUntil([this] { return activeScreenName() == QLatin1String("CreateNoteView"); }));
-    closeHints();
+    startAt(at(10, 9, 55));
+    newNote();
     typeInto(waitForText(QStringLiteral("Note title")), QStringLiteral("Busy Tuesday"));
 
     addReminder(Florist);
@@ -107,7 +100,7 @@ TEST_F(Alarms, RingOnTimeWhileTheAppRuns)
     tapNamed(QStringLiteral("Done"));
     ASSERT_TRUE(waitToSee(QStringLiteral("Note Saved...")));
     pressBack();
-    ASSERT_TRUE(waitUntil([this] { return activeScreenName() == QLatin1String("Homescreen"); }));
+    enterScreen(QStringLiteral("Homescreen"));
     ASSERT_TRUE(alarmsRead()) << "the desktop's alarm service never read the alarms";
     EXPECT_TRUE(alarmNotices().isEmpty()) << alarmNotices().join(u'\n').toStdString();
 
@@ -127,8 +120,7 @@ TEST_F(Alarms, RingOnTimeWhileTheAppRuns)
 
 TEST_F(Alarms, RingLateOnceAfterTheAppWasClosed)
 {
-    setClock(at(10, 11, 0));
-    startApp();
+    startAt(at(10, 11, 0));
     const QString late = rings(Cake) + QStringLiteral(" (due 2025/6/10 10:30)");
     ASSERT_TRUE(rang(late)) << alarmNotices().join(u'\n').toStdString();
     pause(1500);
@@ -138,8 +130,7 @@ TEST_F(Alarms, RingLateOnceAfterTheAppWasClosed)
 
 TEST_F(Alarms, DoNotRingAgainAtTheNextStart)
 {
-    setClock(at(10, 11, 5));
-    startApp();
+    startAt(at(10, 11, 5));
     ASSERT_TRUE(alarmsRead()) << "the desktop's alarm service never read the alarms";
     pause(1500);
     EXPECT_TRUE(alarmNotices().isEmpty()) << alarmNotices().join(u'\n').toStdString();
@@ -147,8 +138,7 @@ TEST_F(Alarms, DoNotRingAgainAtTheNextStart)
 
 TEST_F(Alarms, RingWeeklyAgainAWeekLater)
 {
-    setClock(at(10, 11, 10));
-    startApp();
+    startAt(at(10, 11, 10));
     ASSERT_TRUE(alarmsRead()) << "the desktop's alarm service never read the alarms";
     EXPECT_EQ(bridge().alarmService().nextOccurrence(), at(17, 10, 0));
     Clock::advance(Clock::now().msecsTo(at(17, 9, 59, 56)));

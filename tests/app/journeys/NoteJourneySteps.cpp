@@ -47,6 +47,32 @@ void NoteSteps::setClock(const QDateTime &from)
     Clock::setRunningFrom(from);
 }
 
+void NoteSteps::startAt(const QDateTime &from)
+{
+    setClock(from);
+    startApp();
+    closeHints();
+}
+
+void NoteSteps::enterScreen(const QString &name)
+{
+    ASSERT_TRUE(waitUntil([&] { return activeScreenName() == name; }))
+        << "no " << name.toStdString() << "; the app shows " << activeScreenName().toStdString();
+    closeHints();
+}
+
+void NoteSteps::newNote()
+{
+    tapNamed(QStringLiteral("btnNewNote"));
+    enterScreen(QStringLiteral("CreateNoteView"));
+}
+
+void NoteSteps::openTheNote()
+{
+    tapText(QString::fromLatin1(Title));
+    enterScreen(QStringLiteral("CreateNoteView"));
+}
+
 QList<QWidget *> NoteSteps::allNamed(const QString &name)
 {
     return visible<QWidget>([&name](QWidget *w) { return w->objectName() == name; });
@@ -93,6 +119,16 @@ void NoteSteps::closeHints()
         << "a double tap did not close the hints";
 }
 
+void NoteSteps::saveItem(const QString &title)
+{
+    tapText(QStringLiteral("Save"));
+    ASSERT_TRUE(waitUntil([&] {
+        return allNamed(QStringLiteral("AddEventReminder")).isEmpty()
+            && allNamed(QStringLiteral("AddTodoList")).isEmpty() && findText(title) != nullptr;
+    })) << "the note shows no "
+        << title.toStdString();
+}
+
 void NoteSteps::pickDay(int day)
 {
     QWidget *cell = nullptr;
@@ -123,10 +159,7 @@ QString NoteSteps::makePicture(const QString &name) const
 
 void NoteSteps::makeNote(const QString &picture)
 {
-    tapNamed(QStringLiteral("btnNewNote"));
-    ASSERT_TRUE(
-        waitUntil([this] { return activeScreenName() == QLatin1String("CreateNoteView"); }));
-    closeHints();
+    newNote();
 
     typeInto(waitForText(QStringLiteral("Note title")), QString::fromLatin1(Title));
     typeInto(waitForText(QStringLiteral("Add Quick Text")), QString::fromLatin1(QuickText));
@@ -144,29 +177,25 @@ void NoteSteps::makeNote(const QString &picture)
     ASSERT_TRUE(waitToSee(QFileInfo(picture).fileName()))
         << "the picture did not come into the note";
 
-    // A reminder on Friday at the time it offers.
+    // A reminder on Friday and an event on Thursday, at the time offered,
+    // and a to-do list due on Wednesday with two items.
+    const auto titledOn = [this](const char *placeholder, const char *title, const QDate &day) {
+        typeInto(waitForText(QString::fromLatin1(placeholder)), QString::fromLatin1(title));
+        tap(allNamed(QStringLiteral("DateTimeControl")).value(0));
+        pickDay(day.day());
+    };
     tapNamed(QStringLiteral("btnReminders"));
-    typeInto(waitForText(QStringLiteral("Reminder title")), QString::fromLatin1(ReminderTitle));
-    tap(allNamed(QStringLiteral("DateTimeControl")).value(0));
-    pickDay(reminderDay().day());
-    tapText(QStringLiteral("Save"));
-    ASSERT_TRUE(waitToSee(QString::fromLatin1(ReminderTitle)));
+    titledOn("Reminder title", ReminderTitle, reminderDay());
+    saveItem(QString::fromLatin1(ReminderTitle));
 
-    // An event on Thursday.
     tapNamed(QStringLiteral("btnMenu"));
     tapText(QStringLiteral("Add Event"));
-    typeInto(waitForText(QStringLiteral("Event title")), QString::fromLatin1(EventTitle));
-    tap(allNamed(QStringLiteral("DateTimeControl")).value(0));
-    pickDay(eventDay().day());
-    tapText(QStringLiteral("Save"));
-    ASSERT_TRUE(waitToSee(QString::fromLatin1(EventTitle)));
+    titledOn("Event title", EventTitle, eventDay());
+    saveItem(QString::fromLatin1(EventTitle));
 
-    // A to-do list due on Wednesday with two items.
     tapNamed(QStringLiteral("btnMenu"));
     tapText(QStringLiteral("Add Todo List"));
-    typeInto(waitForText(QStringLiteral("List title")), QString::fromLatin1(TodoTitle));
-    tap(allNamed(QStringLiteral("DateTimeControl")).value(0));
-    pickDay(todoDay().day());
+    titledOn("List title", TodoTitle, todoDay());
     tapText(QStringLiteral("Add Items"));
     typeInto(named(QStringLiteral("txtOtherItem")), QString::fromLatin1(TodoItemOne));
     tapNamed(QStringLiteral("TodoCategory_Shopping"));
@@ -174,14 +203,13 @@ void NoteSteps::makeNote(const QString &picture)
     typeInto(named(QStringLiteral("txtOtherItem")), QString::fromLatin1(TodoItemTwo));
     tapNamed(QStringLiteral("TodoCategory_Grocery"));
     tapNamed(QStringLiteral("Done"));
-    tapText(QStringLiteral("Save"));
-    ASSERT_TRUE(waitToSee(QString::fromLatin1(TodoTitle)));
+    saveItem(QString::fromLatin1(TodoTitle));
     shot(QStringLiteral("note-made"));
 
     tapNamed(QStringLiteral("Done"));
     ASSERT_TRUE(waitToSee(QStringLiteral("Note Saved...")));
     pressBack();
-    ASSERT_TRUE(waitUntil([this] { return activeScreenName() == QLatin1String("Homescreen"); }));
+    enterScreen(QStringLiteral("Homescreen"));
 }
 
 void NoteSteps::printWidgets(const char *tag)

@@ -35,6 +35,13 @@ public:
 protected:
     // The journeys' zone and a clock running from `from`; before startApp().
     static void setClock(const QDateTime &from = startOfJourney());
+    // The app started on that clock, its first-use hints closed.
+    void startAt(const QDateTime &from = startOfJourney());
+    // The screen of that name came up; its first-use hints are closed.
+    void enterScreen(const QString &name);
+    // From the home screen: a new note, or the note of this file.
+    void newNote();
+    void openTheNote();
 
     // The one visible widget of that object name, waited for.
     QWidget *named(const QString &name, int timeoutMs = kWaitMs);
@@ -44,6 +51,9 @@ protected:
     void doubleTap(QWidget *widget);
     // The first-use hints of the active screen, closed as they ask.
     void closeHints();
+    // Saves the open event, reminder or to-do editor; the note then shows
+    // the item of that title.
+    void saveItem(const QString &title);
     // In the open month calendar: the day of the month shown.
     void pickDay(int day);
     // The whole note of this file, from the home screen back to it, with

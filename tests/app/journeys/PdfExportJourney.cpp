@@ -21,21 +21,14 @@ class PdfExport : public NoteSteps
 
 TEST_F(PdfExport, MakesTheNote)
 {
-    setClock();
-    startApp();
-    closeHints();
+    startAt();
     makeNote(makePicture(QStringLiteral("blanket.png")));
 }
 
 TEST_F(PdfExport, ExportsTheNote)
 {
-    setClock();
-    startApp();
-    closeHints();
-    tapText(QString::fromLatin1(Title));
-    ASSERT_TRUE(
-        waitUntil([this] { return activeScreenName() == QLatin1String("CreateNoteView"); }));
-    closeHints();
+    startAt();
+    openTheNote();
     ASSERT_TRUE(waitToSee(QString::fromLatin1(TodoTitle)));
 
     tapNamed(QStringLiteral("btnExportPDF"));

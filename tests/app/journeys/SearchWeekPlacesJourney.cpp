@@ -23,19 +23,19 @@ protected:
 
     QString resultsTitle()
     {
-        QWidget *title = named(QStringLiteral("topTitle"));
-        return title ? qobject_cast<QLabel *>(title)->text() : QString();
+        const auto *title = qobject_cast<QLabel *>(allNamed(QStringLiteral("topTitle")).value(0));
+        return title ? title->text() : QString();
     }
 
     bool tileShows(const QString &title)
     {
-        return !visible<QWidget>([&](QWidget *w) {
-            return w->metaObject()->className() == QByteArrayView("NoteTileRenderer")
-                && !w->findChildren<QLabel *>().isEmpty()
-                && std::any_of(w->findChildren<QLabel *>().cbegin(),
-                    w->findChildren<QLabel *>().cend(),
-                    [&](const QLabel *l) { return l->text() == title; });
-        }).isEmpty();
+        const QList<QWidget *> tiles
+            = visible<QWidget>([](QWidget *w) { return w->inherits("NoteTileRenderer"); });
+        return std::any_of(tiles.cbegin(), tiles.cend(), [&](const QWidget *tile) {
+            const QList<QLabel *> labels = tile->findChildren<QLabel *>();
+            return std::any_of(labels.cbegin(), labels.cend(),
+                [&](const QLabel *l) { return l->text() == title; });
+        });
     }
 
     // The week rows on show, one text a row: day, weekday, title, time or
@@ -43,9 +43,8 @@ protected:
     QStringList weekRows()
     {
         QStringList rows;
-        for (QWidget *row : visible<QWidget>([](QWidget *w) {
-                 return w->metaObject()->className() == QByteArrayView("WeekViewDetail");
-             })) {
+        for (QWidget *row :
+            visible<QWidget>([](QWidget *w) { return w->inherits("WeekViewDetail"); })) {
             rows << QStringList { labelText(row, "dayNumber"), labelText(row, "weekday"),
                 labelText(row, "title"), labelText(row, "timeOrStatus"), labelText(row, "due") }
                         .join(QStringLiteral(" | "));
@@ -55,7 +54,7 @@ protected:
 
     QString weekCaption()
     {
-        QWidget *bar = named(QStringLiteral("btnBar"));
+        QWidget *bar = allNamed(QStringLiteral("btnBar")).value(0);
         if (!bar)
             return {};
         const QList<QAbstractButton *> items = bar->findChildren<QAbstractButton *>();
@@ -65,9 +64,7 @@ protected:
 
 TEST_F(SearchWeekPlaces, MakesTheNote)
 {
-    setClock();
-    startApp();
-    closeHints();
+    startAt();
     makeNote(makePicture(QStringLiteral("blanket.png")));
     // Back home, the note leads the recent notes and its items the events.
     EXPECT_TRUE(waitToSee(QString::fromLatin1(Title)));
@@ -78,9 +75,7 @@ TEST_F(SearchWeekPlaces, MakesTheNote)
 
 TEST_F(SearchWeekPlaces, FindsItByWordAndColour)
 {
-    setClock();
-    startApp();
-    closeHints();
+    startAt();
 
     // A word of the title, in small letters.
     tapNamed(QStringLiteral("Search"));
@@ -89,8 +84,7 @@ TEST_F(SearchWeekPlaces, FindsItByWordAndColour)
     typeInto(
         input->findChild<QWidget *>(QStringLiteral("txtField")), QString::fromLatin1(TitleWord));
     pressEnter();
-    ASSERT_TRUE(waitUntil([this] { return activeScreenName() == QLatin1String("SearchView"); }));
-    closeHints();
+    enterScreen(QStringLiteral("SearchView"));
     ASSERT_TRUE(waitUntil([this] {
         return resultsTitle() == QStringLiteral("1 matches found for 'zephyr'");
     })) << resultsTitle().toStdString();
@@ -115,13 +109,10 @@ TEST_F(SearchWeekPlaces, FindsItByWordAndColour)
 
 TEST_F(SearchWeekPlaces, WeekShowsItsItems)
 {
-    setClock();
-    startApp();
-    closeHints();
+    startAt();
     tapNamed(QStringLiteral("drawer"));
     tapNamed(QStringLiteral("hSchedule"));
-    ASSERT_TRUE(waitUntil([this] { return activeScreenName() == QLatin1String("DayWeekView"); }));
-    closeHints();
+    enterScreen(QStringLiteral("DayWeekView"));
 
     // Tuesday's week: the list on Wednesday, the event on Thursday, the
     // reminder on Friday.
@@ -161,13 +152,8 @@ TEST_F(SearchWeekPlaces, WeekShowsItsItems)
 
 TEST_F(SearchWeekPlaces, AttachesAPlace)
 {
-    setClock();
-    startApp();
-    closeHints();
-    tapText(QString::fromLatin1(Title));
-    ASSERT_TRUE(
-        waitUntil([this] { return activeScreenName() == QLatin1String("CreateNoteView"); }));
-    closeHints();
+    startAt();
+    openTheNote();
     tapNamed(QStringLiteral("Edit"));
     tapNamed(QStringLiteral("btnReminders"));
     typeInto(waitForText(QStringLiteral("Reminder title")), QStringLiteral("Pick up the blanket"));
@@ -186,10 +172,10 @@ TEST_F(SearchWeekPlaces, AttachesAPlace)
         GTEST_SKIP() << "the desktop's native layer finds no place: its \"Location\" context "
                         "answers every capture with no place, and nothing else saves one";
     }
-    QWidget *place = waitForText(QStringLiteral("Location"));
-    ASSERT_NE(place, nullptr);
-    tapText(QStringLiteral("Save"));
-    ASSERT_TRUE(waitToSee(QStringLiteral("Pick up the blanket")));
+    // The reminder's place row names the place now.
+    ASSERT_TRUE(
+        waitUntil([this] { return findText(QStringLiteral("Select location")) == nullptr; }));
+    saveItem(QStringLiteral("Pick up the blanket"));
     tapNamed(QStringLiteral("Done"));
     ASSERT_TRUE(waitToSee(QStringLiteral("Note Saved...")));
     pressBack();
@@ -197,8 +183,7 @@ TEST_F(SearchWeekPlaces, AttachesAPlace)
     // The locations screen lists the place with the reminder bound to it.
     tapNamed(QStringLiteral("drawer"));
     tapNamed(QStringLiteral("hLocations"));
-    ASSERT_TRUE(waitUntil([this] { return activeScreenName() == QLatin1String("LocationsView"); }));
-    closeHints();
+    enterScreen(QStringLiteral("LocationsView"));
     EXPECT_TRUE(waitToSee(QStringLiteral("Pick up the blanket")));
     EXPECT_TRUE(sees(QStringLiteral("Location : ")));
     shot(QStringLiteral("locations"));
