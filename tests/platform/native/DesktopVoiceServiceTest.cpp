@@ -232,7 +232,8 @@ protected:
     static void SetUpTestSuite()
     {
         grammar = new SpeechGrammarFolder({ QStringLiteral("show me the map of paris"),
-            QStringLiteral("call john"), QStringLiteral("yes"), QStringLiteral("no") });
+            QStringLiteral("call john"), QStringLiteral("yes"), QStringLiteral("no"),
+            QStringLiteral("remind me at seven thirty pm") });
     }
     static void TearDownTestSuite()
     {
@@ -304,6 +305,15 @@ TEST_F(ClipFixture, ReportsAPhraseFromReadyToItsWordsAndReadyAgain)
             { QStringLiteral("VOICE_PROCESSING"), {} },
             { QStringLiteral("VOICE_RECOGNIZED"), QStringLiteral("show me the map of paris") },
             { QStringLiteral("VOICE_READY"), {} } }));
+}
+
+// The app reads times, days and counts in digits, as a phone writes them.
+TEST_F(ClipFixture, ReportsSpokenNumbersInDigits)
+{
+    ASSERT_TRUE(startListening());
+    say(QStringLiteral("remind me at 7:30 pm"));
+    ASSERT_TRUE(notices.waitFor(QStringLiteral("VOICE_READY"), {}, 2));
+    EXPECT_EQ(recognized(), QStringList { QStringLiteral("remind me at 7:30 pm") });
 }
 
 TEST_F(ClipFixture, HearsNothingWhenStoppedOrMutedUntilListeningRestarts)
