@@ -11,8 +11,11 @@
 #include "com/components/popups/PopupStackBinding.h"
 #include "com/model/AppModel.h"
 #include "com/model/DataModel/ConfigDAO.h"
+#include "com/model/DataModel/Manager/DatabaseConnectionManager.h"
 #include "com/model/ResolutionManager.h"
 #include "com/vemtik/nativeExtension/Android/GCM.h"
+#include "native/NativeBridge.h"
+#include "sqlite/SqliteConnection.h"
 #include "storage/ProtectedStorage.h"
 #include "support/AppOnInstall.h"
 #include "support/AppSignIn.h"
@@ -509,4 +512,45 @@ TEST_F(AccountEndToEndTest, FirstLoginPullStoresTheServersGroupsMembersAndProfil
     (void)QTest::qWaitFor([&] { return stored() == expected; }, kWaitMs);
     EXPECT_EQ(stored(), expected);
     EXPECT_TRUE(phoneB->toasts().isEmpty()) << phoneB->toasts().join('|').toStdString();
+}
+
+TEST_F(AccountEndToEndTest, SignInStoresTheProfileThatComesBeforeTheIdentityRowsAreWritten)
+{
+    const Account dee = rawSignUp("Dee Park", "dee@example.org", "Dee-Pass-2");
+    const QString saved = raw(*dee.install, "SendMessage",
+        QStringList { "Dee P.", dee.email, "Out in the garden", "1990-02-03", "555 12", "Oslo",
+            QString(), dee.registration, "PROFILE_INFO_CHANGED_PIC_FALSE_NAME_TRUE" }
+            .join(u'^'));
+    ASSERT_FALSE(saved.contains("ERROR")) << saved.toStdString();
+
+    ASSERT_NO_FATAL_FAILURE(startApp(*phoneB));
+    ASSERT_NO_FATAL_FAILURE(openPopup());
+    ASSERT_TRUE(settleMainConnection(kWaitMs));
+    // The push context's answers as they arrive, read beside the app's own
+    // handlers.
+    QStringList answers;
+    QObject watch;
+    for (NativeContext *gcm : phoneB->install().bridge().openContexts(QStringLiteral("GCM")))
+        QObject::connect(gcm, &NativeContext::status, &watch,
+            [&](const QString &, const QString &text) { answers << text; });
+    // Another connection holds the main database's write lock: the rows the
+    // sign-in writes wait while the server answers the whole pull.
+    SqliteConnection holder;
+    ASSERT_TRUE(holder.open(DatabaseConnectionManager::mainDatabasePath()));
+    ASSERT_TRUE(holder.exec(QStringLiteral("BEGIN IMMEDIATE")));
+    ASSERT_NO_FATAL_FAILURE(signIn("dee@example.org", "Dee-Pass-2"));
+    const bool recordCame = QTest::qWaitFor(
+        [&] { return !answers.filter(QString(AccountProtocol::ProfileSeparator)).isEmpty(); },
+        DatabaseConnectionManager::kBusyTimeoutMs);
+    ASSERT_TRUE(holder.exec(QStringLiteral("COMMIT")));
+    ASSERT_TRUE(recordCame) << answers.join('|').toStdString();
+
+    ASSERT_TRUE(waitClosed());
+    ASSERT_TRUE(waitForToast(*phoneB, kLoginSuccessful));
+    expectSignedIn(*phoneB, "Dee P.", "dee@example.org");
+    EXPECT_TRUE(configHolds(*phoneB, "UserStatus", "Out in the garden"));
+    EXPECT_TRUE(configHolds(*phoneB, "UserDOB", "1990-02-03"));
+    EXPECT_TRUE(configHolds(*phoneB, "UserPhoneNo", "555 12"));
+    EXPECT_TRUE(configHolds(*phoneB, "UserLocation", "Oslo"));
+    EXPECT_EQ(phoneB->toasts(), QStringList { kLoginSuccessful });
 }

@@ -7,6 +7,8 @@
 // below 1 counts as 1, a weekday entry that is not a whole number 0..6 names
 // no day.
 
+#include "clock/WallClock.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QStringList>
@@ -81,8 +83,7 @@ inline bool weekdayWalkMeets(const QDate &s, const QDate &d, int w, qint64 step)
 inline bool fallsOn(const QVariantMap &row, const QDate &d, const QTimeZone &zone)
 {
     auto date = [&](const char *key) {
-        const QDateTime dt = row.value(QLatin1String(key)).toDateTime();
-        return dt.isValid() ? dt.toTimeZone(zone).date() : QDate();
+        return WallClock::reading(row.value(QLatin1String(key)).toDateTime(), zone).date;
     };
     const QDate s = date("StartDate");
     const QDate e = date("EndDate");

@@ -1,33 +1,17 @@
-// The strip of pushed notices across the top of the window: open with a few
-// notices, with more than it shows, and folded into its slim line.
+// The strip of pushed notices across the top of the window, over the home
+// screen that sits below it: folded into its band with one notice and with
+// several, and with its shade pulled down, also holding more than it shows.
 
 #include "Shots.h"
 #include "ui/NoticeStrip.h"
-#include "ui/Screen.h"
-#include "ui/ScreenStack.h"
 #include "ui/Stage.h"
 
-#include <QPalette>
 #include <iterator>
 
 namespace {
 
-// A screen with nothing on it, so the strip is all the picture shows.
-class PlainScreen : public Screen
+void notices(Stage &s, int count, bool open = false)
 {
-public:
-    PlainScreen()
-        : Screen(QStringLiteral("PlainScreen"))
-    {
-        QPalette plain = palette();
-        plain.setColor(QPalette::Window, QColor(0xF4, 0xF6, 0xF8));
-        setPalette(plain);
-    }
-};
-
-void notices(Stage &s, int count)
-{
-    s.screens()->pushScreen([] { return new PlainScreen; });
     struct Line
     {
         const char *kind, *text, *tap;
@@ -47,18 +31,18 @@ void notices(Stage &s, int count)
     for (int i = 0; i < count && i < int(std::size(lines)); ++i)
         s.notices()->addNotice(QLatin1String(lines[i].kind), QString::fromUtf8(lines[i].text),
             QLatin1String(lines[i].tap));
+    if (open)
+        s.notices()->unfold();
 }
 
 const ShotRegistration registration { [] {
     return QList<Shot> {
+        { "notices-one", Qt::Vertical, [](Stage &s) { notices(s, 1); } },
         { "notices", Qt::Vertical, [](Stage &s) { notices(s, 3); } },
-        { "notices-more", Qt::Vertical, [](Stage &s) { notices(s, 5); } },
-        { "notices-folded", Qt::Vertical,
-            [](Stage &s) {
-                notices(s, 3);
-                s.notices()->fold();
-            } },
+        { "notices-open", Qt::Vertical, [](Stage &s) { notices(s, 3, true); } },
+        { "notices-more", Qt::Vertical, [](Stage &s) { notices(s, 5, true); } },
         { "notices-landscape", Qt::Horizontal, [](Stage &s) { notices(s, 3); } },
+        { "notices-landscape-open", Qt::Horizontal, [](Stage &s) { notices(s, 3, true); } },
     };
 } };
 

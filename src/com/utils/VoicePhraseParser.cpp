@@ -703,7 +703,8 @@ struct Clock24
 };
 
 // A start text read as hour and minutes (h, h:mm or h:mm:ss, one or two
-// digits each); an hour past 23 or minutes past 59 are no time of day.
+// digits each); an hour past 23, minutes or seconds past 59 are no time of
+// day.
 Clock24 readClock(QStringView text)
 {
     const QStringView t = anchored(text);
@@ -723,7 +724,7 @@ Clock24 readClock(QStringView text)
     Clock24 c;
     c.hour = digitsValue(parts[0]);
     c.minute = count > 1 ? digitsValue(parts[1]) : 0;
-    c.valid = c.hour <= 23 && c.minute <= 59;
+    c.valid = c.hour <= 23 && c.minute <= 59 && (count < 3 || digitsValue(parts[2]) <= 59);
     return c;
 }
 
@@ -1782,14 +1783,6 @@ QString VoicePhraseParser::untilPiece(const QString &lead) const
     return lead + fullDate(strUntilDate, phraseToday());
 }
 
-QString VoicePhraseParser::startText() const
-{
-    if (!m_startSpoken)
-        return apptStartTime;
-    const Clock24 c = readClock(apptStartTime);
-    return c.valid ? twelveHourText(c.hour, c.minute) : apptStartTime;
-}
-
 QString VoicePhraseParser::endText() const
 {
     if (apptEndTime.isEmpty())
@@ -1801,7 +1794,7 @@ QString VoicePhraseParser::endText() const
 void VoicePhraseParser::startAt(const QDate &date, bool withMeridiem)
 {
     const QString text = dateText(date);
-    apptDateTime = text + QLatin1Char(' ') + startText();
+    apptDateTime = text + QLatin1Char(' ') + apptStartTime;
     apptEndDateTime = text + QLatin1Char(' ') + endText();
     if (withMeridiem) {
         apptDateTime += QLatin1Char(' ') + ttStart;
@@ -1919,7 +1912,8 @@ void VoicePhraseParser::ExtractAppointmentTime()
     removeFromTitle(apptStartTime);
     removeFromTitle(apptEndTime);
 
-    // A start that is no time of day gets the default; a bad end is dropped.
+    // A start that is no time of day gets the default (a valid one stays as
+    // spoken, "5" or "5:30"); a bad end is dropped.
     if (m_startSpoken && !readClock(apptStartTime).valid) {
         apptStartTime.clear();
         m_startSpoken = false;
@@ -2150,7 +2144,7 @@ void VoicePhraseParser::ExtractAppointmentTime()
 
     // Step 14.
     const QString item = itemWord();
-    const QString time = displayTime(startText());
+    const QString time = displayTime(apptStartTime);
     const QString full0 = fullDateOf(today, today);
     const QDate tomorrow = addDays(today, 1);
     const QDate twoOn = addDays(today, 2);
@@ -2222,7 +2216,6 @@ void VoicePhraseParser::ExtractAppointmentTime()
                 + QStringLiteral(" at ") + time + sp + ttStart + sp + recc;
     }
     if (!strResult.isEmpty()) {
-        apptStartTime = startText();
         apptEndTime = endText();
         return;
     }
@@ -2265,7 +2258,7 @@ void VoicePhraseParser::ExtractAppointmentTime()
             startAt(base, true);
         } else if (iNext == 1 && (numbr == 1 || isEveryWeek)) {
             const QString fixed = apptDateTime;
-            apptDateTime = fixed + sp + startText() + sp + ttStart;
+            apptDateTime = fixed + sp + apptStartTime + sp + ttStart;
             apptEndDateTime = apptDateTime + sp + endText() + sp + ttEnd;
         } else if (iNext == 1) {
             startAt(base, true);
@@ -2280,7 +2273,7 @@ void VoicePhraseParser::ExtractAppointmentTime()
         if (base == todayDate.date() && h >= hv)
             base = addDays(base, 1);
         const QString dateFront = apptDateTime.isEmpty() ? dateText(base) : apptDateTime;
-        apptDateTime = dateFront + sp + startText() + sp + ttStart;
+        apptDateTime = dateFront + sp + apptStartTime + sp + ttStart;
         apptEndDateTime = dateFront + sp + endText() + sp + ttEnd;
     } else {
         startAt(addDays(today, (weekDay - wd + 7) % 7), false);
@@ -2298,13 +2291,13 @@ void VoicePhraseParser::ExtractAppointmentTime()
     const QString startDate = dateEnd < 0 ? apptDateTime : apptDateTime.first(dateEnd);
     const QString fullStart = fullDate(startDate, today);
     if (wasUnset) {
-        strResult = item + QStringLiteral(" is created for ") + full0 + sp + startText();
+        strResult = item + QStringLiteral(" is created for ") + full0 + sp + apptStartTime;
         if (!strUntilDate.isEmpty())
             strResult += QStringLiteral(" till ") + strUntilDate;
     } else if (till && asa == 1) {
         strResult = item + QStringLiteral(" is created for you on ") + fullStart + sp + time + sp
             + ttStart + untilPiece(QStringLiteral(" till "));
-        apptDateTime += sp + startText() + sp + ttStart;
+        apptDateTime += sp + apptStartTime + sp + ttStart;
     } else if (till && (has(" weekend ") || iNext == 1)) {
         strResult = item + QStringLiteral(" is created for you on ")
             + fullWithTail(apptDateTime, today) + untilPiece(QStringLiteral(" till ")) + longForm;
@@ -2321,6 +2314,5 @@ void VoicePhraseParser::ExtractAppointmentTime()
             strResult += QStringLiteral(" till ") + fullDate(strUntilDate, today);
         strResult += longForm;
     }
-    apptStartTime = startText();
     apptEndTime = endText();
 }

@@ -107,8 +107,7 @@ private:
     QString untilPiece(const QString &lead) const;
     void startAt(const QDate &date, bool withMeridiem);
 
-    // The start as stored: spoken times rebuilt as h:mm:00.
-    QString startText() const;
+    // The end as stored: a spoken end rebuilt as h:mm:00.
     QString endText() const;
 
     bool m_startSpoken = false;

@@ -1,6 +1,7 @@
 #include "com/utils/WeekExpansion.h"
 
 #include "clock/Clock.h"
+#include "clock/WallClock.h"
 #include "com/utils/DateClass.h"
 
 #include <QStringList>
@@ -54,8 +55,14 @@ std::optional<int> weekdayEntry(const QString &text)
 
 QDate localDate(const QVariant &value, const QTimeZone &zone)
 {
-    const QDateTime dt = value.toDateTime();
-    return dt.isValid() ? dt.toTimeZone(zone).date() : QDate();
+    return WallClock::reading(value.toDateTime(), zone).date;
+}
+
+// The stored time of day; midnight when there is none.
+QTime localTime(const QVariant &value, const QTimeZone &zone)
+{
+    const QTime t = WallClock::reading(value.toDateTime(), zone).time;
+    return t.isValid() ? t : QTime(0, 0);
 }
 
 // The parts of a row the day test reads, taken once per row.
@@ -246,13 +253,25 @@ QString spanText(double s)
         + hoursMinutes(h, m);
 }
 
+// The item's own start as an instant; one stored at a time its day skips is
+// read as the moment of the change.
+QDateTime itemStart(const QDateTime &start, const QTimeZone &zone)
+{
+    if (start.isValid())
+        return start;
+    const WallClock::Reading r = WallClock::reading(start, zone);
+    return r.date.isValid() ? WallClock::instant(r.date, r.time, zone) : start;
+}
+
 QVariantMap pendingRow(
     const QVariantMap &row, const QDate &day, const QDateTime &now, const QTimeZone &zone)
 {
     const bool todo = row.value(QStringLiteral("EventReminderType")).toString() == kTodo;
-    const QDateTime start = row.value(QStringLiteral("StartDate")).toDateTime();
-    const QTime startTime = start.isValid() ? start.toTimeZone(zone).time() : QTime(0, 0);
-    const QDateTime occurrence(day, todo ? QTime(23, 59, 59) : startTime, zone);
+    const QVariant start = row.value(QStringLiteral("StartDate"));
+    // On a day whose clock skips the start time the item is due at the
+    // change, and shows that time there.
+    const QDateTime occurrence
+        = WallClock::instant(day, todo ? QTime(23, 59, 59) : localTime(start, zone), zone);
     const double s = double(now.msecsTo(occurrence)) / 1000.0;
 
     QString dueDate;
@@ -284,22 +303,21 @@ QVariantMap pendingRow(
     } else if (s >= 0) {
         dueDate = QStringLiteral("due in ") + spanText(s);
     } else {
-        const QDateTime end = row.value(QStringLiteral("EndDate")).toDateTime();
-        const QTime endTime = end.isValid() ? end.toTimeZone(zone).time() : QTime(0, 0);
-        dueDate = QDateTime(day, endTime, zone) >= now ? QStringLiteral("In Progress")
-                                                       : QStringLiteral("Expired");
+        const QTime endTime = localTime(row.value(QStringLiteral("EndDate")), zone);
+        dueDate = WallClock::instant(day, endTime, zone) >= now ? QStringLiteral("In Progress")
+                                                                : QStringLiteral("Expired");
     }
 
     return {
         { QStringLiteral("Title"),
             row.value(todo ? QStringLiteral("TodoTitle") : QStringLiteral("EventReminderTitle"))
                 .toString() },
-        { QStringLiteral("Time"), todo ? hourMinute(QTime(23, 59, 59)) : hourMinute(startTime) },
+        { QStringLiteral("Time"), hourMinute(occurrence.toTimeZone(zone).time()) },
         { QStringLiteral("intRefID"),
             row.value(todo ? QStringLiteral("UTodoID") : QStringLiteral("UEventReminderID"))
                 .toString() },
         { QStringLiteral("EventType"), row.value(QStringLiteral("EventReminderType")).toString() },
-        { QStringLiteral("StartDate"), start },
+        { QStringLiteral("StartDate"), itemStart(start.toDateTime(), zone) },
         { QStringLiteral("DueDate"), dueDate },
         { QStringLiteral("Items"), QString() },
         { QStringLiteral("ItemStatus"), itemStatus },

@@ -11,6 +11,7 @@
 #include "com/utils/share/SharedNoteDownload.h"
 #include "com/vemtik/nativeExtension/Android/GCM.h"
 #include "com/vemtik/nativeExtension/Android/GCMEvent.h"
+#include "com/views/PushRouter.h"
 #include "ui/ScreenStack.h"
 #include "ui/Stage.h"
 #include "ui/UiRegistry.h"
@@ -330,6 +331,17 @@ void BrowseScreen::onError_Handler(const TovraAbstractEvent &event)
 void BrowseScreen::onGcmRetrieve(const GCMEvent &event)
 {
     onGcmRetrieveHandler(event);
+}
+
+void BrowseScreen::onGcmRetrieveHandler(const GCMEvent &event)
+{
+    StackPushHost host(screenStack());
+    try {
+        PushRouter::deliver(PushRouter::genericTable(), event.data, host);
+    } catch (const std::exception &) {
+        // A text the screen cannot route is dropped; so is a screen that
+        // fails to build, leaving the stack as it is.
+    }
 }
 
 void BrowseScreen::Option_clickHandler(const OptionDataClass &data)

@@ -106,7 +106,9 @@ protected:
     virtual void onDoneOption();
     virtual void onNewNoteOption();
     virtual void onWeekDateEvent(const TovraAbstractEvent &) { }
-    virtual void onGcmRetrieveHandler(const GCMEvent &) { }
+    // A pushed notice: by the rules the browse screens share, unless the
+    // screen routes its own.
+    virtual void onGcmRetrieveHandler(const GCMEvent &event);
     // What the screen adds to leaving (its shelf stops listening).
     virtual void onLeaving() { }
     // The back key on the bus; leaves the screen unless the screen says otherwise.

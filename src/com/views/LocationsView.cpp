@@ -7,9 +7,7 @@
 #include "com/components/renderers/NoteScrollRenderer.h"
 #include "com/model/AppModel.h"
 #include "com/model/DataModel/LocationDAO.h"
-#include "com/views/PushRouter.h"
 #include "ui/ListRenderer.h"
-#include "ui/ScreenStack.h"
 #include "ui/UiRegistry.h"
 
 #include <QApplication>
@@ -82,11 +80,7 @@ LocationsView::LocationsView(QWidget *parent)
     m_shelf->start();
 }
 
-LocationsView::~LocationsView()
-{
-    // It holds on to the host, which goes first.
-    delete m_push;
-}
+LocationsView::~LocationsView() = default;
 
 void LocationsView::runListQuery()
 {
@@ -135,21 +129,6 @@ void LocationsView::showPlaceItems(const OptionDataClass &data)
 void LocationsView::onLeaving()
 {
     m_shelf->unLoadListener();
-}
-
-// Pushed texts take the rules the other browse screens share.
-void LocationsView::onGcmRetrieveHandler(const GCMEvent &event)
-{
-    if (!m_push) {
-        ScreenStack *stack = nullptr;
-        for (QWidget *w = parentWidget(); w && !stack; w = w->parentWidget())
-            stack = qobject_cast<ScreenStack *>(w);
-        if (!stack)
-            return;
-        m_pushHost = std::make_unique<StackPushHost>(stack);
-        m_push = new PushListener(PushRouter::genericTable(), *m_pushHost, nullptr, this);
-    }
-    m_push->onGcmRetrieveHandler(event);
 }
 
 void LocationsView::resizeEvent(QResizeEvent *event)

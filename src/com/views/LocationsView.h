@@ -2,12 +2,8 @@
 
 #include "com/views/BrowseFrame.h"
 
-#include <memory>
-
 class ListRenderer;
 class LocationShelveOptions;
-class PushListener;
-class StackPushHost;
 class QFrame;
 class QLabel;
 
@@ -43,7 +39,6 @@ protected:
     bool hasListRows() const override;
     void onScreenMessage(const OptionDataClass &data) override;
     void onLeaving() override;
-    void onGcmRetrieveHandler(const GCMEvent &event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
@@ -54,6 +49,4 @@ private:
     QLabel *m_title;
     QFrame *m_separator;
     ListRenderer *m_list;
-    std::unique_ptr<StackPushHost> m_pushHost;
-    PushListener *m_push = nullptr;
 };

@@ -582,6 +582,8 @@ void SharedNoteView::switchToChatsView()
     m_data.Mode = m_screenMode;
     writeData();
     showTabs(Tabs::Requests, 1);
+    // The list of the other face goes, and the notice of its empty list.
+    setNoDataShown(false);
     m_scrHead->label1()->setText(u"Chats"_s);
     m_scrHead->screenName = u"Chats"_s;
     m_navigationDdMenu->screenName = u"Chats"_s;
@@ -594,6 +596,7 @@ void SharedNoteView::switchToNotesView()
 {
     m_selectedItem = kReceived;
     setBusyShown(false);
+    setNoDataShown(false);
     m_screenMode = QString(SHARED_NOTES);
     m_data.Mode = m_screenMode;
     writeData();
@@ -680,6 +683,9 @@ void SharedNoteView::replaceRows(const QVariantList &rows)
         const QSignalBlocker quiet(m_dg->verticalScrollBar());
         m_dg->verticalScrollBar()->setValue(0);
     }
+    // A list of rows is no empty list: the notice of an earlier one goes.
+    if (!rows.isEmpty())
+        setNoDataShown(false);
     appendRows(rows);
 }
 
@@ -822,7 +828,7 @@ void SharedNoteView::onRequestsAnswer(const OptionDataClass &data)
     if (m_optionButtons.size() > 1 && !m_optionButtons.at(1)->isSelected())
         highlightTab(1);
     if (data.resultArrUnset) {
-        showNoDataNotice(QString(NO_DATA_TEXT));
+        showNoDataNotice(QString(NO_REQUESTS_TEXT));
         setTitle(u"Tovra Requests ("_s, 0);
         emptyList();
         return;

@@ -46,9 +46,12 @@ public:
     static constexpr QLatin1StringView NAME { "SharedNoteView" };
     static constexpr QLatin1StringView SHOW_CONTACTS { "SHOW_CONTACTS" };
     static constexpr QLatin1StringView SHARED_NOTES { "SHARED_NOTES" };
+    // The empty-list notices: of the buddies (whose tap adds one) and of the
+    // requests.
     static constexpr QLatin1StringView NO_DATA_TEXT {
         "To chat and share \nClick to add (+) buddy"
     };
+    static constexpr QLatin1StringView NO_REQUESTS_TEXT { "No buddy requests for now" };
     static constexpr QLatin1StringView OFFLINE_SUGGESTIONS {
         "\nOops.. Tovra finds no internet connection.\n"
     };

@@ -3,6 +3,7 @@
 #include <QGeoCoordinate>
 #include <QGeoPositionInfo>
 #include <QGeoPositionInfoSource>
+#include <QLocale>
 #include <QPointer>
 #include <QTimer>
 #include <cmath>
@@ -17,9 +18,9 @@ PositionSource::Factory &factory()
 
 QString degrees(double value)
 {
-    // "-0.000000" would be a different text for the same place.
-    const double rounded = std::round(value * 1e6) / 1e6;
-    return QString::number(rounded == 0.0 ? 0.0 : rounded, 'f', PositionSource::SearchDecimals);
+    // The fewest digits that read back as the same double, never an
+    // exponent. "-0" would be another text for the same place.
+    return QString::number(value == 0.0 ? 0.0 : value, 'f', QLocale::FloatingPointShortest);
 }
 
 // Qt Positioning's source of the device. Errors other than "no fix yet"

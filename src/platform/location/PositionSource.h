@@ -31,9 +31,6 @@ public:
     static constexpr int DefaultTimeLimitMs = 30000;
     // What the device is asked for while a request waits for its first fix.
     static constexpr int UpdateIntervalMs = 100;
-    // Digits after the point in searchText(): about 0.1 m, far finer than a
-    // street address needs and well within what a fix holds.
-    static constexpr int SearchDecimals = 6;
 
     using Factory = std::function<PositionSource *(QObject *parent)>;
 
@@ -57,9 +54,10 @@ public:
     void setTimeLimitMs(int ms);
     int timeLimitMs() const { return m_timeLimitMs; }
 
-    // "lat^lng" for the reverse address look-up, each in decimal degrees
-    // with SearchDecimals digits and a "." point; empty for an invalid
-    // position.
+    // "lat^lng" for the reverse address look-up, each in decimal degrees in
+    // the shortest form that reads back as the same double ("18.52^73.85"),
+    // with a "." point whatever the locale and no exponent; empty for an
+    // invalid position.
     static QString searchText(const GeoPosition &position);
 
 Q_SIGNALS:

@@ -2,6 +2,7 @@
 
 #include "clock/Clock.h"
 #include "clock/RepeatStep.h"
+#include "clock/WallClock.h"
 #include "sqlite/SqliteConnection.h"
 #include "storage/StorageLocations.h"
 
@@ -76,6 +77,12 @@ void DesktopAlarmService::reload()
     checkNow();
 }
 
+void DesktopAlarmService::start()
+{
+    if (QFileInfo(alertDatabasePath()).isFile())
+        reload();
+}
+
 bool DesktopAlarmService::readAlarms(QList<Alarm> *alarms) const
 {
     const QString path = alertDatabasePath();
@@ -125,10 +132,11 @@ bool DesktopAlarmService::readAlarms(QList<Alarm> *alarms) const
 QDateTime DesktopAlarmService::occurrence(const QDate &day, const QDateTime &first) const
 {
     // The first one is the stored instant itself (in a repeated DST hour the
-    // wall time alone would not tell which); the others keep its time of day.
+    // wall time alone would not tell which); the others keep its time of day,
+    // or ring at the change on a day whose clock skips it.
     if (day == first.date())
         return first;
-    return QDateTime(day, first.time(), m_zone);
+    return WallClock::instant(day, first.time(), m_zone);
 }
 
 QDate DesktopAlarmService::nextDay(const Alarm &alarm, const QDate &day) const

@@ -1,10 +1,11 @@
 #include "ui/NoticeStrip.h"
 
+#include <QApplication>
+#include <QEvent>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
-#include <QTimer>
 
 namespace {
 
@@ -15,30 +16,30 @@ QString oneLine(const QString &text)
     return text.simplified();
 }
 
+QPushButton *tapTarget(QWidget *parent, const char *name)
+{
+    auto *button = new QPushButton(parent);
+    button->setObjectName(QLatin1StringView(name));
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
+
 } // namespace
 
 NoticeStrip::NoticeStrip(QWidget *stage)
     : QWidget(stage)
+    , m_band(tapTarget(this, "NoticeBand"))
     , m_more(new QLabel(this))
-    , m_summary(new QPushButton(this))
-    , m_foldTimer(new QTimer(this))
 {
     setObjectName(QStringLiteral("NoticeStrip"));
+    connect(m_band, &QPushButton::clicked, this, &NoticeStrip::bandTapped);
     for (int i = 0; i < MaxLines; ++i) {
-        auto *line = new QPushButton(this);
-        line->setObjectName(QStringLiteral("NoticeLine"));
-        line->setFocusPolicy(Qt::NoFocus);
-        line->setCursor(Qt::PointingHandCursor);
-        connect(line, &QPushButton::clicked, this, [this, i] { tapLine(i); });
+        QPushButton *line = tapTarget(this, "NoticeLine");
+        connect(line, &QPushButton::clicked, this, [this, i] { open(i); });
         m_lines.append(line);
     }
     m_more->setObjectName(QStringLiteral("NoticeMore"));
-    m_summary->setObjectName(QStringLiteral("NoticeSummary"));
-    m_summary->setFocusPolicy(Qt::NoFocus);
-    connect(m_summary, &QPushButton::clicked, this, &NoticeStrip::unfold);
-    m_foldTimer->setSingleShot(true);
-    m_foldTimer->setInterval(OpenMs);
-    connect(m_foldTimer, &QTimer::timeout, this, &NoticeStrip::fold);
     hide();
 }
 
@@ -53,7 +54,7 @@ void NoticeStrip::addNotice(const QString &kind, const QString &text, const QStr
     m_notices.prepend({ kind, text, tapText });
     while (m_notices.size() > MaxKept)
         m_notices.removeLast();
-    unfold();
+    refresh();
 }
 
 void NoticeStrip::clearKind(const QString &kind)
@@ -67,37 +68,52 @@ QStringList NoticeStrip::shownLines() const
     QStringList shown;
     if (!isVisible())
         return shown;
+    shown << m_band->text();
     for (const QPushButton *line : m_lines) {
         if (line->isVisible())
             shown << line->text();
     }
     if (m_more->isVisible())
         shown << m_more->text();
-    if (m_summary->isVisible())
-        shown << m_summary->text();
     return shown;
 }
 
 void NoticeStrip::fold()
 {
-    m_foldTimer->stop();
     m_folded = true;
     refresh();
 }
 
 void NoticeStrip::unfold()
 {
+    if (m_notices.isEmpty())
+        return;
     m_folded = false;
     refresh();
-    if (!m_notices.isEmpty())
-        m_foldTimer->start();
 }
 
-void NoticeStrip::tapLine(int index)
+int NoticeStrip::takenHeight() const
+{
+    return isHidden() ? 0 : height();
+}
+
+void NoticeStrip::bandTapped()
+{
+    if (!m_folded)
+        fold();
+    else if (m_notices.size() == 1)
+        open(0); // nothing to choose from: the shade would only repeat it
+    else
+        unfold();
+}
+
+void NoticeStrip::open(int index)
 {
     if (index < 0 || index >= m_notices.size())
         return;
     const QString tapText = m_notices.takeAt(index).tapText;
+    // As a phone's shade closes behind the notice the user opened.
+    m_folded = true;
     refresh();
     Q_EMIT tapped(tapText);
 }
@@ -105,17 +121,26 @@ void NoticeStrip::tapLine(int index)
 void NoticeStrip::refresh()
 {
     if (m_notices.isEmpty()) {
-        m_foldTimer->stop();
-        m_folded = false;
+        m_folded = true;
         hide();
-        return;
+    } else {
+        for (int i = 0; i < MaxLines; ++i)
+            m_lines[i]->setVisible(!m_folded && i < m_notices.size());
+        m_more->setVisible(!m_folded && m_notices.size() > MaxLines);
+        place();
+        show();
     }
-    for (int i = 0; i < MaxLines; ++i)
-        m_lines[i]->setVisible(!m_folded && i < m_notices.size());
-    m_more->setVisible(!m_folded && m_notices.size() > MaxLines);
-    m_summary->setVisible(m_folded);
-    place();
-    show();
+    watchOutsideTaps(!m_folded);
+    noteHeight();
+}
+
+void NoticeStrip::noteHeight()
+{
+    const int taken = takenHeight();
+    if (taken != m_lastHeight) {
+        m_lastHeight = taken;
+        Q_EMIT heightChanged();
+    }
 }
 
 void NoticeStrip::place()
@@ -130,36 +155,42 @@ void NoticeStrip::place()
     const int textWidth = qMax(0, width - 2 * pad);
     const QString style = QStringLiteral(
         "QPushButton { background: transparent; color: white; border: none; text-align: left;"
-        " padding-left: %1px; padding-right: %1px;"
-        " border-bottom: 1px solid rgba(255, 255, 255, 40); }"
+        " padding-left: %1px; padding-right: %1px; }"
+        "QPushButton#NoticeLine { border-top: 1px solid rgba(255, 255, 255, 40); }"
+        "QPushButton#NoticeBand { color: rgba(255, 255, 255, 215); }"
         "QPushButton:pressed { background: rgba(255, 255, 255, 45); }"
         "QLabel#NoticeMore { color: rgba(255, 255, 255, 170); padding-left: %1px; }")
                               .arg(pad);
     if (styleSheet() != style)
         setStyleSheet(style);
 
-    QFont lineFont = font();
-    lineFont.setPixelSize(px);
-    int y = 0;
+    // The band: as slim as a phone's status bar, with the newest notice and
+    // how many more wait; over the open shade, how many there are.
+    QFont slim = font();
+    slim.setPixelSize(qMax(10, px * 3 / 4));
+    const QFontMetrics slimMetrics(slim);
+    const int count = int(m_notices.size());
+    QString bandText;
     if (m_folded) {
-        // As slim as a phone's status bar: the newest notice and how many
-        // more wait.
-        QFont slim = lineFont;
-        slim.setPixelSize(qMax(10, px * 3 / 4));
-        const int count = int(m_notices.size());
         const QString more = count > 1 ? QStringLiteral("  (+%1)").arg(count - 1) : QString();
-        const QFontMetrics metrics(slim);
-        const int room = qMax(0, textWidth - metrics.horizontalAdvance(more));
-        m_summary->setFont(slim);
-        m_summary->setText(
-            metrics.elidedText(oneLine(m_notices.first().text), Qt::ElideRight, room) + more);
-        const int h = metrics.height() + slim.pixelSize() / 2;
-        m_summary->setGeometry(0, 0, width, h);
-        y = h;
+        const int room = qMax(0, textWidth - slimMetrics.horizontalAdvance(more));
+        bandText
+            = slimMetrics.elidedText(oneLine(m_notices.first().text), Qt::ElideRight, room) + more;
     } else {
+        bandText = count == 1 ? tr("1 notice") : tr("%1 notices").arg(count);
+    }
+    m_band->setFont(slim);
+    m_band->setText(bandText);
+    const int bandHeight = qMax(px * 7 / 4, slimMetrics.height() + slim.pixelSize() / 2);
+    m_band->setGeometry(0, 0, width, bandHeight);
+    int y = bandHeight;
+
+    if (!m_folded) {
+        QFont lineFont = font();
+        lineFont.setPixelSize(px);
         const QFontMetrics metrics(lineFont);
         const int lineHeight = px * 12 / 5;
-        for (int i = 0; i < MaxLines && i < m_notices.size(); ++i) {
+        for (int i = 0; i < MaxLines && i < count; ++i) {
             QPushButton *line = m_lines[i];
             const QString text = oneLine(m_notices[i].text);
             line->setFont(lineFont);
@@ -168,17 +199,18 @@ void NoticeStrip::place()
             line->setGeometry(0, y, width, lineHeight);
             y += lineHeight;
         }
-        if (m_notices.size() > MaxLines) {
+        if (count > MaxLines) {
             QFont small = lineFont;
             small.setPixelSize(qMax(10, px * 4 / 5));
             m_more->setFont(small);
-            m_more->setText(QStringLiteral("+ %1 more").arg(m_notices.size() - MaxLines));
+            m_more->setText(tr("+ %1 more").arg(count - MaxLines));
             const int h = QFontMetrics(small).height() + small.pixelSize() / 2;
             m_more->setGeometry(0, y, width, h);
             y += h;
         }
     }
     setGeometry(0, 0, width, y);
+    noteHeight();
 }
 
 void NoticeStrip::paintEvent(QPaintEvent *)
@@ -187,14 +219,26 @@ void NoticeStrip::paintEvent(QPaintEvent *)
     painter.fillRect(rect(), QColor(32, 33, 36, 235));
 }
 
-void NoticeStrip::enterEvent(QEnterEvent *)
+void NoticeStrip::watchOutsideTaps(bool watch)
 {
-    // Not folded away under the pointer of someone about to click.
-    m_foldTimer->stop();
+    if (watch == m_watching)
+        return;
+    m_watching = watch;
+    if (watch)
+        qApp->installEventFilter(this);
+    else
+        qApp->removeEventFilter(this);
 }
 
-void NoticeStrip::leaveEvent(QEvent *)
+bool NoticeStrip::eventFilter(QObject *watched, QEvent *event)
 {
-    if (!m_folded && !m_notices.isEmpty())
-        m_foldTimer->start();
+    // A tap elsewhere in the window folds the open shade once the tap has
+    // done what it does there: folding on the press would move the screens
+    // under the finger before the release lands.
+    if (event->type() == QEvent::MouseButtonRelease && watched->isWidgetType()) {
+        auto *target = static_cast<QWidget *>(watched);
+        if (target != this && !isAncestorOf(target) && target->window() == window())
+            QMetaObject::invokeMethod(this, &NoticeStrip::fold, Qt::QueuedConnection);
+    }
+    return QWidget::eventFilter(watched, event);
 }

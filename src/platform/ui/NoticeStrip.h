@@ -7,21 +7,24 @@
 
 class QLabel;
 class QPushButton;
-class QTimer;
 
-// The pushed notices of the window, as a phone's notification shade shows
-// them: a strip along the top of the stage, over the screens and under the
-// pop-ups, one line per notice, newest first. A few lines show, the rest are
-// counted. A new notice opens the strip; after a while it folds into a slim
-// line with the newest text, so the screen's header is not covered for
-// long, and a click on that line opens it again. A click on a notice's line
-// removes it and hands its tap text on (tapped). Hidden while it holds none.
+// The pushed notices of the window, as a phone shows them: a slim band
+// across the top of the stage, like a status bar, with the newest notice and
+// how many more wait. The stage lays its screens out below the strip, so a
+// notice never covers a screen's header; under the pop-ups it stays.
+//
+// A tap on the band opens the one notice there is, or, with several, pulls
+// the shade down: one line per notice, newest first, a few shown and the
+// rest counted, each opened by a single tap. The open shade takes its room
+// from the screens too, and folds again at a tap on its band, on one of its
+// notices or anywhere else in the window. Opening a notice removes it and
+// hands its tap text on (tapped); clearing its kind removes it too. Hidden
+// while it holds none.
 class NoticeStrip : public QWidget
 {
     Q_OBJECT
 public:
     static constexpr int MaxLines = 3;
-    static constexpr int OpenMs = 6000;
     // Older notices beyond this many are dropped.
     static constexpr int MaxKept = 99;
 
@@ -35,37 +38,47 @@ public:
     };
 
     // A notice with the same kind and tap text as one held (a second message
-    // from the same buddy) takes its place at the top.
+    // from the same buddy) takes its place at the top. The shade stays as it
+    // is: a new notice does not pull it down.
     void addNotice(const QString &kind, const QString &text, const QString &tapText);
     // "clearNotification": every notice of the kind goes.
     void clearKind(const QString &kind);
     QList<Notice> notices() const { return m_notices; } // newest first
 
-    // The texts on show, top to bottom, as the user reads them.
+    // The texts on show, top to bottom, as the user reads them: the band,
+    // then the shade's lines.
     QStringList shownLines() const;
     bool isFolded() const { return m_folded; }
     void fold();
+    // Pulls the shade down (also over a single notice).
     void unfold();
 
-    // Keeps the strip across the top of the stage, sized for its lines.
+    // The height the strip takes from the top of the stage: 0 while hidden.
+    int takenHeight() const;
+    // Keeps the strip across the top of the stage, sized for what it shows.
     void place();
 
 Q_SIGNALS:
     void tapped(const QString &tapText);
+    // takenHeight() changed: the stage lays its screens out again.
+    void heightChanged();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void tapLine(int index);
+    void bandTapped();
+    void open(int index);
     void refresh();
+    void noteHeight();
+    void watchOutsideTaps(bool watch);
 
     QList<Notice> m_notices;
+    QPushButton *m_band;
     QList<QPushButton *> m_lines;
     QLabel *m_more;
-    QPushButton *m_summary;
-    QTimer *m_foldTimer;
-    bool m_folded = false;
+    bool m_folded = true;
+    bool m_watching = false;
+    int m_lastHeight = 0;
 };

@@ -38,6 +38,9 @@ Stage::Stage(const DeviceProfile &profile, QWidget *parent)
     resize(m_profile.size);
     qApp->installEventFilter(this);
     liveStages().append(this);
+    // The notices own a band at the top, as a phone's status bar does: the
+    // screens are laid out below it, so no notice covers a screen's header.
+    connect(m_notices, &NoticeStrip::heightChanged, this, &Stage::layoutScreens);
     connect(qApp, &QApplication::focusChanged, this,
         [this](QWidget *, QWidget *now) { followFocus(now); });
 
@@ -51,8 +54,8 @@ Stage::Stage(const DeviceProfile &profile, QWidget *parent)
             QApplication::beep();
             showToast(text, AlarmNoticeDurationMs);
         });
-        // Its pushed notices line up in the strip; a click on one goes back
-        // to it as the phone's notification tap does.
+        // Its pushed notices line up in the strip; a tap on one goes back to
+        // it as the phone's notification tap does.
         connect(desktop, &DesktopNativeBridge::noticeArrived, m_notices, &NoticeStrip::addNotice);
         connect(desktop, &DesktopNativeBridge::noticesCleared, m_notices, &NoticeStrip::clearKind);
         connect(m_notices, &NoticeStrip::tapped, desktop, &DesktopNativeBridge::tapNotice);
@@ -217,6 +220,7 @@ void Stage::layoutScreens()
     QRect area = rect();
     if (m_resizesForKeyboard)
         area.setHeight(qMax(0, height() - softKeyboardHeight()));
+    area.setTop(qMin(m_notices->takenHeight(), area.bottom()));
     m_screens->setGeometry(area);
 }
 
@@ -237,14 +241,15 @@ bool Stage::pressKey(int qtKey, Qt::KeyboardModifiers modifiers)
 
 void Stage::resizeEvent(QResizeEvent *)
 {
+    // The strip first: the screens go below it.
+    if (!m_notices->isHidden())
+        m_notices->place();
     layoutScreens();
     m_popups->layoutAll();
     // A hidden toast is placed when it shows: measuring its text here would
     // make the first paint wait for the font set-up.
     if (m_toast->isVisible())
         m_toast->place();
-    if (m_notices->isVisible())
-        m_notices->place();
     Q_EMIT stageResized(size());
 }
 

@@ -13,12 +13,12 @@ class PopupManager;
 class ScreenStack;
 class ToastView;
 
-// The app's surface as a phone shows it: the screen stack, the strip of
-// pushed notices across its top, the pop-ups over them and the toasts over
-// everything, in one window of the device profile's size. Every key-down in
-// the window goes first to the stage's key-down listeners; a back key no
-// listener prevented pops the screen stack, and with one screen left asks to
-// leave the app, as the phone's back does.
+// The app's surface as a phone shows it: the strip of pushed notices across
+// its top, like a status bar, the screen stack below it, the pop-ups over
+// both and the toasts over everything, in one window of the device profile's
+// size. Every key-down in the window goes first to the stage's key-down
+// listeners; a back key no listener prevented pops the screen stack, and
+// with one screen left asks to leave the app, as the phone's back does.
 //
 // The soft keyboard opens when a text field that needs it takes the focus
 // and closes when the focus leaves text entry (or clearKeyboardFocus()

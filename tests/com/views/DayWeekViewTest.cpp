@@ -25,6 +25,8 @@
 #include <QTest>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -525,6 +527,144 @@ TEST_F(DayWeekViewTest, TheWeekScheduleChosenAgainStartsOnTheWeekOfToday)
     EXPECT_EQ(again->StartDate, "2025-06-15");
     EXPECT_EQ(stack()->length(), 2) << "over the first screen";
 }
+
+// A series stored with a start that a clock change makes odd: skipped by the
+// change to summer time or repeated by the change back.
+struct ClockChangeCase
+{
+    std::string name;
+    QByteArray zone;
+    int code;
+    QString weekDays;
+    QString start, end, until; // as stored
+    QString now; // local; its week is shown
+    QStringList shown; // "9 SUN 3:00 am" per row
+    QString firstDue; // the due text of the first row
+};
+
+void PrintTo(const ClockChangeCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+// The Sundays of a zone's changes: in 2025 New York goes from 02:00 to 03:00
+// on 9 March and repeats 1:00 to 2:00 on 2 November; Berlin goes forward on
+// 30 March and repeats 2:00 to 3:00 on 26 October.
+struct ZoneChanges
+{
+    const char *name;
+    QByteArray zone;
+    QDate forward, forward2045, back;
+    QTime repeated; // a time in the repeated hour
+};
+
+// One row a day from `sunday`: "9 SUN 3:00 am" on it, then "10 MON 2:30 am"...
+QStringList everyDay(const QDate &sunday, const QString &onSunday, const QString &otherwise)
+{
+    static const char *const names[] = { "SUN", "MON", "TUE", "WED", "THU", "FRI", "SAT" };
+    QStringList rows;
+    for (int i = 0; i < 7; ++i)
+        rows << QStringLiteral("%1 %2 %3")
+                    .arg(sunday.addDays(i).day())
+                    .arg(QLatin1StringView(names[i]))
+                    .arg(i == 0 ? onSunday : otherwise);
+    return rows;
+}
+
+std::vector<ClockChangeCase> clockChangeCases()
+{
+    const ZoneChanges zones[] = {
+        { "NewYork", "America/New_York", { 2025, 3, 9 }, { 2045, 3, 12 }, { 2025, 11, 2 },
+            { 1, 30 } },
+        { "Berlin", "Europe/Berlin", { 2025, 3, 30 }, { 2045, 3, 26 }, { 2025, 10, 26 },
+            { 2, 30 } },
+    };
+    const auto stored = [](const QDate &d, const QTime &t) {
+        return d.toString(Qt::ISODate) + u' ' + t.toString(QStringLiteral("HH:mm:ss"));
+    };
+    const auto local = [](const QDate &d, const QTime &t) {
+        return d.toString(Qt::ISODate) + u'T' + t.toString(QStringLiteral("HH:mm:ss"));
+    };
+    const QString until = QStringLiteral("2045-12-31 00:00:00");
+    const QTime gap(2, 30), gapEnd(2, 45), beforeIt(0, 30);
+    std::vector<ClockChangeCase> cases;
+    for (const ZoneChanges &z : zones) {
+        const QDate f = z.forward;
+        const QDate next = f.addDays(7);
+        const QString start = stored(f, gap), end = stored(f, gapEnd);
+        const QString shown = z.repeated.toString(QStringLiteral("h:mm")) + QStringLiteral(" am");
+        const QDate b = z.back;
+        const QString backStart = stored(b.addDays(-1), z.repeated);
+        const QString backEnd = stored(b.addDays(-1), z.repeated.addSecs(15 * 60));
+        const QString afterBack = local(b, QTime(4, 0));
+        const auto add = [&](const char *what, int code, const QString &days, const QString &s,
+                             const QString &e, const QString &u, const QString &now,
+                             const QStringList &rows, const QString &due) {
+            cases.push_back(
+                { std::string(z.name) + what, z.zone, code, days, s, e, u, now, rows, due });
+        };
+        add("DailyFromTheGapDay", 2, "", start, end, until, local(f, beforeIt),
+            everyDay(f, "3:00 am", "2:30 am"), "due in 1 hr 30 mins");
+        add("DailyTheWeekAfter", 2, "", start, end, until, local(next, beforeIt),
+            everyDay(next, "2:30 am", "2:30 am"), "due in 2 hrs 0 min");
+        add("DailyTwentyYearsOn", 2, "", start, end, until, local(z.forward2045, beforeIt),
+            everyDay(z.forward2045, "3:00 am", "2:30 am"), "due in 1 hr 30 mins");
+        add("DailyFromTheWeekBefore", 2, "", stored(f.addDays(-7), gap),
+            stored(f.addDays(-7), gapEnd), until, local(f, beforeIt),
+            everyDay(f, "3:00 am", "2:30 am"), "due in 1 hr 30 mins");
+        add("WeeklyOnTheGapDay", 3, "0", start, end, until, local(f, beforeIt),
+            { QStringLiteral("%1 SUN 3:00 am").arg(f.day()) }, "due in 1 hr 30 mins");
+        add("WeeklyTheWeekAfter", 3, "0", start, end, until, local(next, beforeIt),
+            { QStringLiteral("%1 SUN 2:30 am").arg(next.day()) }, "due in 2 hrs 0 min");
+        add("OnceOnTheGapDay", 1, "", start, end, start, local(f, beforeIt),
+            { QStringLiteral("%1 SUN 3:00 am").arg(f.day()) }, "due in 1 hr 30 mins");
+        add("OnceOnTheGapDayAfterIt", 1, "", start, end, start, local(f, QTime(3, 10)),
+            { QStringLiteral("%1 SUN 3:00 am").arg(f.day()) }, "Expired");
+        add("DailyInTheRepeatedHour", 2, "", backStart, backEnd, until, afterBack,
+            everyDay(b, shown, shown), "Expired");
+        add("OnceInTheRepeatedHour", 1, "", stored(b, z.repeated),
+            stored(b, z.repeated.addSecs(15 * 60)), stored(b, z.repeated), afterBack,
+            { QStringLiteral("%1 SUN %2").arg(b.day()).arg(shown) }, "Expired");
+    }
+    return cases;
+}
+
+class DayWeekViewClockChange : public DayWeekViewTest,
+                               public ::testing::WithParamInterface<ClockChangeCase>
+{
+};
+
+// A start skipped by the change to summer time shows on that day at the
+// moment of the change (02:30 as 3:00 am) and at its own time on the other
+// days; the stored text is left as it is. One in the repeated hour of the
+// change back shows once a day at its time.
+TEST_P(DayWeekViewClockChange, ShowsTheSeriesOnEachOfItsDays)
+{
+    const ClockChangeCase &c = GetParam();
+    exec("INSERT INTO EventReminder (UEventReminderID, UNoteID, UContextID, EventReminderType, "
+         "EventReminderTitle, StartDate, EndDate, UntilDate, FrequencyID, FrequencyValue, "
+         "SelectedWeekDays, isDeleted) VALUES ('s', 'N1', '', 'Reminder', 'Pills', ?, ?, ?, ?, 1, "
+         "?, 0)",
+        { c.start, c.end, c.until, c.code, c.weekDays });
+    const QDateTime wall = QDateTime::fromString(c.now, Qt::ISODate);
+    clock.emplace(QDateTime(wall.date(), wall.time(), QTimeZone(c.zone)), c.zone);
+
+    DayWeekView *view = open();
+    ASSERT_TRUE(weekAnswered());
+    const QList<WeekViewDetail *> renderers = view->weekDayList()->renderers();
+    QStringList rows;
+    for (const WeekViewDetail *row : renderers)
+        rows << row->dayNumber()->text() + " " + row->weekday()->text() + " "
+                + row->timeOrStatus()->text();
+    EXPECT_EQ(rows, c.shown);
+    ASSERT_FALSE(renderers.isEmpty());
+    EXPECT_EQ(renderers.first()->due()->text(), c.firstDue);
+    EXPECT_EQ(scalar("SELECT StartDate FROM EventReminder", {}).toString(), c.start)
+        << "the stored text stays";
+}
+
+INSTANTIATE_TEST_SUITE_P(Zones, DayWeekViewClockChange, ::testing::ValuesIn(clockChangeCases()),
+    [](const auto &info) { return info.param.name; });
 
 TEST_F(DayWeekViewTest, HeaderBarSizesAndErrorDialog)
 {

@@ -586,6 +586,73 @@ TEST_F(SharedNoteViewTest, AnEmptyBuddyTableShowsTheNoticeWhichOpensTheLookUp)
     EXPECT_FALSE(view->labNoData()->isVisible());
 }
 
+// An empty list shows the notice of its own tab, or none where the tab has
+// none; a list of rows or the other face never keeps an earlier one.
+TEST_F(SharedNoteViewTest, EachTabShowsOnlyItsOwnEmptyListNotice)
+{
+    const auto notice
+        = [this] { return view->labNoData()->isVisible() ? view->labNoData()->text() : QString(); };
+    const QString buddies(View::NO_DATA_TEXT), requests(View::NO_REQUESTS_TEXT);
+    openChats();
+    // An empty buddy table.
+    send(message(u"REFRESH_DATA"_s, u"ITEM_DELETED_UPDATED"_s));
+    pump();
+    ASSERT_EQ(notice(), buddies);
+
+    struct Case
+    {
+        QString tab;
+        QString title;
+        QString notice;
+    };
+    const Case chats[] {
+        { u"Requests"_s, u"Tovra Requests (0)"_s, requests },
+        // No conversations: an empty row set, which shows no notice.
+        { u"Buddies"_s, u"Tovra Buddies (0)"_s, {} },
+        // Offline: the toast says so.
+        { u"Suggestions"_s, u"Buddy Suggestions"_s, {} },
+        { u"Phone Book"_s, u"Phonebook Contacts (0)"_s, {} },
+        { u"Requests"_s, u"Tovra Requests (0)"_s, requests },
+    };
+    for (const Case &c : chats) {
+        SCOPED_TRACE(c.tab.toStdString());
+        QTest::mouseClick(tab(c.tab), Qt::LeftButton);
+        pump();
+        EXPECT_EQ(title(), c.title);
+        EXPECT_EQ(notice(), c.notice);
+    }
+
+    // A request comes in while the empty Requests list shows its notice.
+    addReceivedRequest(5, u"cy@x.org"_s);
+    bridge.notify("GCM", "RETRIEVE_NOTE", "CONTACT_REQUEST");
+    pump();
+    EXPECT_EQ(title(), u"Tovra Requests (1)"_s);
+    EXPECT_EQ(notice(), QString());
+
+    // A shared note turns the screen to its notes while that notice shows.
+    alertExec(u"DELETE FROM TOVRAInvitesRequests"_s);
+    send(message(u"REFRESH_DATA"_s, u"ITEM_DELETED_UPDATED"_s));
+    pump();
+    ASSERT_EQ(notice(), requests);
+    bridge.notify("GCM", "RETRIEVE_NOTE", "RETRIEVE_SHARED_NOTE");
+    pump();
+    EXPECT_EQ(title(), u"Received Notes (0)"_s);
+    EXPECT_EQ(notice(), QString());
+
+    const Case notes[] {
+        { u"Sent"_s, u"Sent Notes (0)"_s, {} },
+        { u"All Notes"_s, u"All Notes (0)"_s, {} },
+        { u"Received"_s, u"Received Notes (0)"_s, {} },
+    };
+    for (const Case &c : notes) {
+        SCOPED_TRACE(c.tab.toStdString());
+        QTest::mouseClick(tab(c.tab), Qt::LeftButton);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return title() == c.title; }, kWaitMs))
+            << title().toStdString();
+        EXPECT_EQ(notice(), c.notice);
+    }
+}
+
 // --- Option words ---
 
 TEST_F(SharedNoteViewTest, TabTapsLoadTheirListsAndTheHighlightedTabDoesNothing)

@@ -3,6 +3,7 @@
 #include "location/ScriptedPositionSource.h"
 
 #include <QGeoPositionInfoSource>
+#include <QLocale>
 #include <QSignalSpy>
 #include <QTest>
 #include <cmath>
@@ -69,7 +70,7 @@ private:
     Error m_error = NoError;
 };
 
-TEST(PositionSourceTest, SearchTextIsLatitudeCaretLongitudeInDecimalDegrees)
+TEST(PositionSourceTest, SearchTextIsLatitudeCaretLongitudeInTheirShortestDecimalDegrees)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const struct
@@ -77,19 +78,35 @@ TEST(PositionSourceTest, SearchTextIsLatitudeCaretLongitudeInDecimalDegrees)
         GeoPosition position;
         QString text;
     } cases[] = {
+        { { 18.52, 73.85 }, "18.52^73.85" },
+        { { -0.5, 0.0 }, "-0.5^0" },
+        { { 12.3456789, 180.0 }, "12.3456789^180" },
+        { { -33.8688, -180.0 }, "-33.8688^-180" },
         { { 52.520008, 13.404954 }, "52.520008^13.404954" },
-        { { -33.8688197, 151.2092955 }, "-33.868820^151.209296" },
-        { { 40.7128, -74.006 }, "40.712800^-74.006000" },
-        { { -0.0000001, 0.0 }, "0.000000^0.000000" },
-        { { 90.0, -180.0 }, "90.000000^-180.000000" },
+        { { -33.8688197, 151.2092955 }, "-33.8688197^151.2092955" },
+        { { 40.7128, -74.006 }, "40.7128^-74.006" },
+        { { 0.1 + 0.2, 1.0 / 3.0 }, "0.30000000000000004^0.3333333333333333" },
+        { { -0.0000001, -0.0 }, "-0.0000001^0" },
+        { { 90.0, -180.0 }, "90^-180" },
         { { 90.5, 0.0 }, "" },
         { { 0.0, 180.1 }, "" },
         { { nan, 1.0 }, "" },
         { { 1.0, std::numeric_limits<double>::infinity() }, "" },
     };
-    for (const auto &c : cases)
+    // A locale that writes a decimal comma changes nothing.
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    for (const auto &c : cases) {
         EXPECT_EQ(PositionSource::searchText(c.position), c.text)
             << c.position.latitude << ", " << c.position.longitude;
+        if (c.position.isValid()) {
+            // The text reads back as the very same point.
+            const QStringList degrees = c.text.split(u'^');
+            EXPECT_EQ(degrees.value(0).toDouble(), c.position.latitude);
+            EXPECT_EQ(degrees.value(1).toDouble(), c.position.longitude);
+        }
+    }
+    QLocale::setDefault(before);
 }
 
 TEST(PositionSourceTest, ScriptedAnswersComeOneARequestFromTheEventLoop)
@@ -103,13 +120,13 @@ TEST(PositionSourceTest, ScriptedAnswersComeOneARequestFromTheEventLoop)
     EXPECT_TRUE(answers.log.isEmpty()) << "never inside the request";
     EXPECT_FALSE(source.requestPosition()) << "one request at a time";
     ASSERT_TRUE(QTest::qWaitFor([&] { return !source.isRunning(); }, 1000));
-    EXPECT_EQ(answers.log, QStringList { "48.856600^2.352200" });
+    EXPECT_EQ(answers.log, QStringList { "48.8566^2.3522" });
 
     ASSERT_TRUE(source.requestPosition());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !source.isRunning(); }, 1000));
     source.answerNow({ 1.0, 2.0 });
     QTest::qWait(20);
-    EXPECT_EQ(answers.log, (QStringList { "48.856600^2.352200", "unavailable" }))
+    EXPECT_EQ(answers.log, (QStringList { "48.8566^2.3522", "unavailable" }))
         << "an answer after the end counts for nothing";
     EXPECT_EQ(source.requestCount(), 2);
     EXPECT_EQ(source.stopCount(), 2);
@@ -129,7 +146,7 @@ TEST(PositionSourceTest, TheTimeLimitEndsASilentRequestAsUnavailable)
     // A late answer of the ended request does not end the next one.
     ASSERT_TRUE(source.requestPosition());
     source.answerNow({ 10.0, 20.0 });
-    EXPECT_EQ(answers.log, (QStringList { "unavailable", "10.000000^20.000000" }));
+    EXPECT_EQ(answers.log, (QStringList { "unavailable", "10^20" }));
 
     source.setTimeLimitMs(0);
     EXPECT_EQ(source.timeLimitMs(), PositionSource::DefaultTimeLimitMs);
@@ -163,7 +180,7 @@ TEST(PositionSourceTest, APlatformSourceGivesItsFirstFixThenStops)
     EXPECT_TRUE(answers.log.isEmpty());
     qt->report(59.3293, 18.0686);
     qt->report(1.0, 1.0);
-    EXPECT_EQ(answers.log, QStringList { "59.329300^18.068600" });
+    EXPECT_EQ(answers.log, QStringList { "59.3293^18.0686" });
     EXPECT_FALSE(qt->running) << "stops listening after the first position";
     delete source;
 }

@@ -214,7 +214,15 @@ INSTANTIATE_TEST_SUITE_P(Options, AlarmSeries,
         SeriesCase { "DaylightSavingStarts", "Europe/Berlin", "2027-03-27 08:00", 1, 0, "", "",
             { "2027-03-27 08:00", "2027-03-28 08:00", "2027-03-29 08:00" }, false },
         SeriesCase { "DaylightSavingEnds", "America/New_York", "2027-11-06 21:00", 1, 0, "", "",
-            { "2027-11-06 21:00", "2027-11-07 21:00", "2027-11-08 21:00" }, false }),
+            { "2027-11-06 21:00", "2027-11-07 21:00", "2027-11-08 21:00" }, false },
+        // A time the change to summer time skips rings at the change (3:00)
+        // that day and at its own time on the others.
+        SeriesCase { "DailyThroughTheSpringGap", "Europe/Berlin", "2027-03-27 02:30", 1, 0, "", "",
+            { "2027-03-27 02:30", "2027-03-28 03:00", "2027-03-29 02:30" }, false },
+        SeriesCase { "WeeklyThroughTheSpringGap", "America/New_York", "2027-03-07 02:30", 2, 0, "0",
+            "", { "2027-03-07 02:30", "2027-03-14 03:00", "2027-03-21 02:30" }, false },
+        SeriesCase { "DailyThroughTheRepeatedHour", "America/New_York", "2027-11-06 01:30", 1, 0,
+            "", "", { "2027-11-06 01:30", "2027-11-07 01:30", "2027-11-08 01:30" }, false }),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(DesktopAlarmServiceTest, AnUnreadableAlertFileKeepsTheScheduleItHad)

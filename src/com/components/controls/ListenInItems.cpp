@@ -391,7 +391,10 @@ void ListenInCore::Done_clickHandler()
     const QString spokenEndMarker = ttEnd.isEmpty() ? startMarker : ttEnd.toUpper();
     QString endMarker = spokenEndMarker;
 
-    if (day.month() == today.month() && day.day() == today.day() && h == 9) {
+    // A morning nine today is taken as now; nine in the evening ("tonight")
+    // is meant as said.
+    if (day.month() == today.month() && day.day() == today.day() && h == 9
+        && startMarker != QLatin1String("PM")) {
         const int hour = now.time().hour();
         h = hour % 12 == 0 ? 12 : hour % 12;
         m = now.time().minute();

@@ -164,25 +164,36 @@ void applyRows(const QList<QVariantMap> &rows)
     }
 }
 
-void insertRegistrationRow(int step)
+// Reports the failure as ever, then lets whoever waits for the step go on.
+ErrorHandler reportThen(ErrorHandler report, Then settled)
+{
+    return [report = std::move(report), settled = std::move(settled)](const SqliteError &error) {
+        report(error);
+        if (settled)
+            settled();
+    };
+}
+
+void insertRegistrationRow(int step, const Then &settled)
 {
     if (step == kRegistrationRowCount) {
-        ConfigDAO().GetConfig();
+        ConfigDAO().GetConfig(settled);
         return;
     }
     const RegistrationRow &row = kRegistrationRows[step];
     kDao.write(
         kInsertRow, { QLatin1String(row.key), row.value(AppModel::getInstance()) },
-        [step] { insertRegistrationRow(step + 1); }, broadcastOnError());
+        [step, settled] { insertRegistrationRow(step + 1, settled); },
+        reportThen(broadcastOnError(), settled));
 }
 
 } // namespace
 
-void ConfigDAO::GetConfig()
+void ConfigDAO::GetConfig(std::function<void()> whenLoaded)
 {
     kDao.read(
         kSelectAll, {},
-        [](QList<QVariantMap> &rows) {
+        [whenLoaded](QList<QVariantMap> &rows) {
             applyRows(rows);
             AppModel &model = AppModel::getInstance();
 
@@ -199,8 +210,10 @@ void ConfigDAO::GetConfig()
             }
             ConfigDAO().updateProfileDetails(
                 QString::number(model.LaunchCount), QStringLiteral("LaunchCount"));
+            if (whenLoaded)
+                whenLoaded();
         },
-        broadcastOnError());
+        reportThen(broadcastOnError(), whenLoaded));
 }
 
 void ConfigDAO::UpdateConfig(const QString &value, const QString &key)
@@ -264,26 +277,28 @@ void ConfigDAO::getProfileDetails()
         broadcastOnError());
 }
 
-void ConfigDAO::AddRegisterData()
+void ConfigDAO::AddRegisterData(std::function<void()> whenSettled)
 {
     kDao.write(
         kInsertRow, { QStringLiteral("RegisterEmailId"), QString() },
-        [] {
+        [whenSettled] {
             kDao.write(
                 kInsertRow, { QStringLiteral("RegisterName"), QString() },
-                [] {
+                [whenSettled] {
                     QString error;
                     if (!secrets().write(REGISTER_PASSWORD, QString(), &error))
                         broadcastError(error);
+                    if (whenSettled)
+                        whenSettled();
                 },
-                broadcastOnError());
+                reportThen(broadcastOnError(), whenSettled));
         },
-        broadcastOnError());
+        reportThen(broadcastOnError(), whenSettled));
 }
 
-void ConfigDAO::AddGCMRegistrationData()
+void ConfigDAO::AddGCMRegistrationData(std::function<void()> whenSettled)
 {
-    insertRegistrationRow(0);
+    insertRegistrationRow(0, whenSettled);
 }
 
 void ConfigDAO::insertDropboxKeyInfo(const QString &requestKey, const QString &requestSecret,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <optional>
 
 // The configuration store: settings are rows (UserID 1, Key, Value) of the
@@ -41,8 +42,9 @@ public:
 
     // Loads every known key into AppModel (rows in ConfigRowID order, so the
     // newest row of a key wins), counts the launch, raises "InsertLaunchInfo"
-    // on the first two loads of a run and saves the new count.
-    void GetConfig();
+    // on the first two loads of a run and saves the new count. whenLoaded runs
+    // after that, or after a failed load has been reported.
+    void GetConfig(std::function<void()> whenLoaded = {});
     // Insert or update; the value "Date" on an existing key touches only the
     // stamp. Failures are not reported.
     void UpdateConfig(const QString &value, const QString &key);
@@ -51,11 +53,14 @@ public:
     // One "Tovra_Event" with Action and Mode "PROFILE_DATA" and the five
     // profile texts, newest row of each key, in a fixed order.
     void getProfileDetails();
-    // A pending sign-up begins: empty e-mail, name and password.
-    void AddRegisterData();
+    // A pending sign-up begins: empty e-mail, name and password. whenSettled
+    // runs once they are written, or once a step has failed and been
+    // reported.
+    void AddRegisterData(std::function<void()> whenSettled = {});
     // After a sign-in or a verified sign-up: the identity rows from AppModel,
-    // then GetConfig.
-    void AddGCMRegistrationData();
+    // then GetConfig. whenSettled runs once that has loaded, or once a step
+    // has failed and been reported: the rows are in or never will be.
+    void AddGCMRegistrationData(std::function<void()> whenSettled = {});
     // Replaces the stored token record; AppModel.isLinkedToDropbox follows.
     void insertDropboxKeyInfo(const QString &requestKey, const QString &requestSecret,
         const QString &accessKey, const QString &accessSecret);

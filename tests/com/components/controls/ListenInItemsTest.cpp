@@ -274,8 +274,9 @@ TEST_F(ListenInItemsTest, StartAndEndTextsFollowTheClockRules)
             kolkata(QTime(8, 20)), kolkata(QTime(8, 35)) },
         { "remind me to stretch at 9 am", kolkata(QTime(8, 50)), "8:50:00 AM", "8:59:00 AM",
             kolkata(QTime(8, 50)), kolkata(QTime(8, 59)) },
-        { "remind me to stretch at 9 pm", kolkata(QTime(14, 5)), "2:05:00 PM", "2:20:00 PM",
-            kolkata(QTime(14, 5)), kolkata(QTime(14, 20)) },
+        // Nine in the evening is not a morning nine.
+        { "remind me to stretch at 9 pm", kolkata(QTime(14, 5)), "9:00:00 PM", "9:15:00 PM",
+            kolkata(QTime(21, 0)), kolkata(QTime(21, 15)) },
         { "remind me to stretch tomorrow at 9 am", kolkata(QTime(8, 20)), "9:00:00 AM",
             "9:15:00 AM", kolkata(QTime(9, 0), wed), kolkata(QTime(9, 15), wed) },
         // Month and day are compared, not the year.
@@ -299,6 +300,87 @@ TEST_F(ListenInItemsTest, StartAndEndTextsFollowTheClockRules)
         EXPECT_EQ(item.StartDt, c.start) << c.phrase;
         EXPECT_EQ(item.EndDt, c.end) << c.phrase;
         EXPECT_EQ(item.ReminderDate, item.StartDt) << c.phrase;
+    }
+}
+
+// "tonight" is nine in the evening. The rule that puts the current time in
+// place of a start at nine today is for a morning nine only.
+TEST_F(ListenInItemsTest, TonightIsNineInTheEveningWheneverItIsSaid)
+{
+    struct Case
+    {
+        QTime said;
+        QDateTime start;
+        const char *shown;
+    };
+    const QDate wed(2025, 6, 11);
+    const Case cases[] = {
+        { QTime(8, 0), kolkata(QTime(21, 0)),
+            "Reminder 'water plants' is created on today at 09:00 pm " },
+        { QTime(14, 0), kolkata(QTime(21, 0)),
+            "Reminder 'water plants' is created on today at 09:00 pm " },
+        { QTime(20, 30), kolkata(QTime(21, 0)),
+            "Reminder 'water plants' is created on today at 09:00 pm " },
+        // Past nine: the next evening.
+        { QTime(23, 30), kolkata(QTime(21, 0), wed),
+            "Reminder 'water plants' is created on tomorrow at 09:00 pm " },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.said.toString().toStdString());
+        core.events.clear();
+        core.shown.clear();
+        const EventReminderObject item
+            = runEvent(QStringLiteral("remind me to water the plants tonight"), kolkata(c.said));
+        EXPECT_EQ(item.StartTime, QStringLiteral("9:00:00 PM"));
+        EXPECT_EQ(item.EndTime, QStringLiteral("9:15:00 PM"));
+        EXPECT_EQ(item.StartDt, c.start);
+        EXPECT_EQ(item.EndDt, c.start.addSecs(15 * 60));
+        ASSERT_EQ(core.shown.size(), 1);
+        EXPECT_EQ(core.shown[0], QString::fromLatin1(c.shown));
+    }
+}
+
+// A start spoken as a time of day is kept as spoken ("5", "5:30", "12") and
+// read back so in the answer; one that is no time of day (hour 42, minute
+// 99) gives way to the default start, two hours on.
+TEST_F(ListenInItemsTest, ASpokenStartStaysAsSpokenAndTheAnswerReadsIt)
+{
+    struct Case
+    {
+        const char *phrase;
+        const char *kept;
+        const char *startTime;
+        QTime start;
+        const char *at;
+    };
+    const Case cases[] = {
+        { "remind me to call mom tomorrow at 5", "5", "5:00:00 PM", QTime(17, 0), "5 pm" },
+        { "remind me to call mom tomorrow at 5:30 pm", "5:30", "5:30:00 PM", QTime(17, 30),
+            "5:30 pm" },
+        { "remind me to call mom tomorrow at 12", "12", "12:00:00 PM", QTime(12, 0), "12 pm" },
+        { "remind me to call mom tomorrow at 7 am", "7", "7:00:00 AM", QTime(7, 0), "7 am" },
+        { "remind me to call mom tomorrow at 42", "4:00:00", "4:00:00 PM", QTime(16, 0),
+            "4:00 pm" },
+        { "remind me to call mom tomorrow at 5:99", "4:00:00", "4:00:00 PM", QTime(16, 0),
+            "4:00 pm" },
+        { "remind me to call mom tomorrow at 30 pm", "4:00:00", "4:00:00 PM", QTime(16, 0),
+            "4:00 pm" },
+    };
+    const QDate wed(2025, 6, 11);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.phrase);
+        core.events.clear();
+        core.shown.clear();
+        const EventReminderObject item
+            = runEvent(QString::fromLatin1(c.phrase), kolkata(QTime(14, 0)));
+        EXPECT_EQ(core.apptStartTime, QString::fromLatin1(c.kept));
+        EXPECT_EQ(core.objData.Time, QString::fromLatin1(c.kept));
+        EXPECT_EQ(item.StartTime, QString::fromLatin1(c.startTime));
+        EXPECT_EQ(item.StartDt, kolkata(c.start, wed));
+        ASSERT_EQ(core.shown.size(), 1);
+        EXPECT_EQ(core.shown[0],
+            QStringLiteral("Reminder 'call mom' is created on tomorrow at %1 ")
+                .arg(QLatin1StringView(c.at)));
     }
 }
 
@@ -506,14 +588,14 @@ TEST_F(ListenInItemsTest, ResultTextIsRewordedOnceAndShown)
         const char *shown;
     };
     const Case cases[] = {
-        { "lookup info paris tomorrow at 5 pm", "Tag is created on tomorrow at 5:00 pm " },
+        { "lookup info paris tomorrow at 5 pm", "Tag is created on tomorrow at 5 pm " },
         { "lookup info louvre every week",
             "Tag is created on today at 12:00 pm . This is every week event" },
         { "create a todo list groceries",
             "Error - 'Create list' command is not in proper structure" },
         { "make a listing of songs", "ToDo is created on today at 12:00 pm " },
         { "remind me to call mom tomorrow at 7 pm",
-            "Reminder 'call mom' is created on tomorrow at 7:00 pm " },
+            "Reminder 'call mom' is created on tomorrow at 7 pm " },
         // A title put in stays whole, also one the later rules would match.
         { "create an event tomorrow",
             "Event 'New Appointments' is created on tomorrow at 12:00 pm " },

@@ -27,6 +27,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLocale>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSettings>
@@ -600,7 +601,7 @@ TEST_F(ProfileViewTest, CaptureAnswers)
         EXPECT_TRUE(gcmRequests().isEmpty());
 
         source->answerNow({ 59.9114912, 10.7579 });
-        EXPECT_EQ(callsTo("Location", "searchLocation"), QStringList { "59.911491^10.757900" });
+        EXPECT_EQ(callsTo("Location", "searchLocation"), QStringList { "59.9114912^10.7579" });
         expectLocked(*view, true, "Capturing location...");
         if (c.answer)
             found(*c.answer);
@@ -616,6 +617,37 @@ TEST_F(ProfileViewTest, CaptureAnswers)
         view->btnCancel_clickHandler();
         bridge.clearCalls();
     }
+}
+
+TEST_F(ProfileViewTest, CaptureAsksForTheAddressOfThePositionInItsShortestDegrees)
+{
+    const struct
+    {
+        GeoPosition position;
+        const char *text;
+    } cases[] = {
+        { { 18.52, 73.85 }, "18.52^73.85" },
+        { { -0.5, 0.0 }, "-0.5^0" },
+        { { 12.3456789, 180.0 }, "12.3456789^180" },
+        { { -33.8688, -0.0 }, "-33.8688^0" },
+    };
+    // A locale that writes a decimal comma changes nothing.
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        ProfileView *view = openOwnInEdit();
+        ASSERT_TRUE(view);
+        bridge.clearCalls();
+        view->btnLoc()->click();
+        ASSERT_TRUE(ScriptedPositionSource::last());
+        ScriptedPositionSource::last()->answerNow(c.position);
+        EXPECT_EQ(callsTo("Location", "searchLocation"), QStringList { c.text });
+        found("Main Road");
+        EXPECT_EQ(view->lblLocation()->text(), "Main Road");
+        view->btnCancel_clickHandler();
+    }
+    QLocale::setDefault(before);
 }
 
 TEST_F(ProfileViewTest, CaptureStopsOfflineOrWithoutAPosition)

@@ -6,6 +6,8 @@
 #include "com/vemtik/nativeExtension/Android/GCM.h"
 #include "com/vemtik/nativeExtension/Android/ToastNotification.h"
 
+#include <QPointer>
+
 namespace {
 
 const QString kNoConnection = QStringLiteral("\nOops.. Tovra finds no data connection\n");
@@ -24,6 +26,7 @@ FirstLoginPull::~FirstLoginPull() = default;
 void FirstLoginPull::start()
 {
     m_wait.stop();
+    ++m_run;
     const AppModel &model = AppModel::getInstance();
     GCM *gcm = m_wait.listen(&FirstLoginPull::onGcmMessageHandler);
     if (!gcm) {
@@ -44,6 +47,12 @@ void FirstLoginPull::cancel()
 {
     m_wait.stop();
     m_running = false;
+    ++m_run;
+}
+
+std::function<void()> FirstLoginPull::identityRowsWriting()
+{
+    return m_identityRows.begin();
 }
 
 void FirstLoginPull::fail(const QString &notice)
@@ -96,16 +105,24 @@ void FirstLoginPull::onGcmMessageHandler(const GCMEvent &event)
         break;
     }
 
-    const auto profile = AccountProtocol::profileOf(event.data);
-    model.gcmRegisteredUsername = profile->name;
+    m_identityRows.then(
+        [self = QPointer(this), run = m_run, profile = *AccountProtocol::profileOf(event.data)] {
+            if (self && self->m_running && self->m_run == run)
+                self->storeProfile(profile);
+        });
+}
+
+void FirstLoginPull::storeProfile(const AccountProtocol::Profile &profile)
+{
+    AppModel::getInstance().gcmRegisteredUsername = profile.name;
     ConfigDAO config;
     const std::pair<const char *, QString> writes[] {
-        { "GCMRegisteredUsername", profile->name },
-        { "UserStatus", profile->status },
-        { "UserDOB", profile->dateOfBirth },
-        { "UserPhoneNo", profile->phone },
-        { "UserLocation", profile->location },
-        { "UserPicName", profile->picture },
+        { "GCMRegisteredUsername", profile.name },
+        { "UserStatus", profile.status },
+        { "UserDOB", profile.dateOfBirth },
+        { "UserPhoneNo", profile.phone },
+        { "UserLocation", profile.location },
+        { "UserPicName", profile.picture },
     };
     for (const auto &[key, value] : writes)
         config.updateProfileDetails(value, QLatin1String(key));

@@ -10,6 +10,7 @@
 #include "com/components/popups/GCM_Share/ReplyWait.h"
 #include "com/components/popups/SyncPopupName.h"
 #include "com/model/AppModel.h"
+#include "com/model/DataModel/AfterWrites.h"
 #include "com/model/DataModel/ConfigDAO.h"
 #include "com/model/ResolutionManager.h"
 #include "com/model/icon/HeaderIconModel.h"
@@ -239,6 +240,8 @@ struct GCM_Register_SharePopup::Ui
 
     WorkingLabel *hgLoading = nullptr;
     FirstLoginPull *pull = nullptr;
+    // The empty rows of a pending sign-up while they are written.
+    AfterWrites pendingRows;
 
     explicit Ui(GCM_Register_SharePopup *owner)
         : wait(owner, [owner] { owner->replyTimedOut(); })
@@ -836,7 +839,8 @@ void GCM_Register_SharePopup::storeIdentity(
     model.gcmRegisteredEmailID = email;
     model.gcmRegisteredUserID = userId;
     model.gcmRegistrationID = registrationId;
-    ConfigDAO().AddGCMRegistrationData();
+    // The pull's profile goes into these rows: it waits until they are in.
+    ConfigDAO().AddGCMRegistrationData(m_ui->pull->identityRowsWriting());
 }
 
 void GCM_Register_SharePopup::confirmSignUp()
@@ -968,7 +972,7 @@ void GCM_Register_SharePopup::onGcmRegisterHandler(const GCMEvent &event)
         }
         lock();
         if (model.registerEmailId.isEmpty())
-            ConfigDAO().AddRegisterData();
+            ConfigDAO().AddRegisterData(u.pendingRows.begin());
         send(Request::Register,
             AccountProtocol::registerAccount(name, email, password, model.registerEmailId), email);
         return;
@@ -1000,13 +1004,16 @@ void GCM_Register_SharePopup::onGcmRegisterHandler(const GCMEvent &event)
         model.registerPassword = u.txtPassword->text();
         model.gcmRegisteredUserID = ids->first;
         model.gcmRegistrationID = ids->second;
-        if (!email.isEmpty()) {
-            ConfigDAO config;
-            config.updateProfileDetails(model.registerEmailId, QStringLiteral("RegisterEmailId"));
-            config.updateProfileDetails(model.registerName, QStringLiteral("RegisterName"));
-            config.updateProfileDetails(
-                model.registerPassword, QString(ConfigDAO::REGISTER_PASSWORD));
-        }
+        // The updates change only rows that exist, and the empty password
+        // must not come after the real one: they wait for the empty rows.
+        if (!email.isEmpty())
+            u.pendingRows.then(
+                [email, name = model.registerName, password = model.registerPassword] {
+                    ConfigDAO config;
+                    config.updateProfileDetails(email, QStringLiteral("RegisterEmailId"));
+                    config.updateProfileDetails(name, QStringLiteral("RegisterName"));
+                    config.updateProfileDetails(password, QString(ConfigDAO::REGISTER_PASSWORD));
+                });
         u.labVerifyMsg->setText(sentBefore
                 ? CODE_ALREADY_SENT + email
                     + QStringLiteral("'\nwhen you tried to register with this same email id.")

@@ -1,8 +1,7 @@
 #include "com/vemtik/nativeExtension/Android/LocationSearch.h"
 
 #include "caret/CaretCodec.h"
-
-#include <QLocale>
+#include "location/PositionSource.h"
 
 LocationSearch::LocationSearch(QObject *parent)
     : NativeServiceWrapper(ContextType, QString(), parent)
@@ -13,13 +12,13 @@ LocationSearch::LocationSearch(QObject *parent)
 void LocationSearch::locationSearch(const QString &text)
 {
     subscribe();
-    callNative(QStringLiteral("searchLocation"), { text });
+    callNative(NativeCalls::Location::searchLocation, { text });
 }
 
 void LocationSearch::getCurrentLocation()
 {
     subscribe();
-    callNative(QStringLiteral("getLocation"));
+    callNative(NativeCalls::Location::getLocation);
 }
 
 void LocationSearch::removeListener()
@@ -29,9 +28,7 @@ void LocationSearch::removeListener()
 
 QString LocationSearch::coordinates(double latitude, double longitude)
 {
-    // Shortest exact digits, never an exponent.
-    return CaretCodec::join({ QString::number(latitude, 'f', QLocale::FloatingPointShortest),
-        QString::number(longitude, 'f', QLocale::FloatingPointShortest) });
+    return PositionSource::searchText({ latitude, longitude });
 }
 
 std::optional<QString> LocationSearch::address(const QString &data)

@@ -236,6 +236,65 @@ TEST_F(FirstLoginPullTest, EachFailureEndsThePullWithItsNoticeAndStoresNothing)
     }
 }
 
+// --- The identity rows of the sign-in --------------------------------------------
+
+TEST_F(FirstLoginPullTest, ARecordThatComesWhileTheIdentityRowsAreWrittenWaitsForAllOfThem)
+{
+    const auto firstWritten = pull->identityRowsWriting();
+    const auto secondWritten = pull->identityRowsWriting();
+    pull->start();
+    reply("NO_GROUP_DATA_FOUND");
+    reply(kRecord);
+    settle();
+    EXPECT_TRUE(finished->isEmpty());
+    EXPECT_TRUE(pull->isRunning());
+    EXPECT_FALSE(listening()) << "nothing more is asked meanwhile";
+    EXPECT_EQ(profileRows(), emptyProfileRows());
+    EXPECT_EQ(model.gcmRegisteredUsername, kSignInName);
+
+    firstWritten();
+    firstWritten(); // the same write settling again counts for nothing
+    settle();
+    EXPECT_TRUE(finished->isEmpty()) << "one write is still out";
+    secondWritten();
+    settle();
+    EXPECT_EQ(finished->size(), 1);
+    EXPECT_FALSE(pull->isRunning());
+    EXPECT_EQ(model.gcmRegisteredUsername, "Ann Profile");
+    EXPECT_EQ(profileRows(),
+        (QStringList { "GCMRegisteredUsername=Ann Profile", "UserStatus=Travelling",
+            "UserDOB=1990-02-03", "UserPhoneNo=555 12", "UserLocation=Oslo",
+            "UserPicName=ann.jpg" }));
+    EXPECT_EQ(requests(), (QStringList { kGroups, kProfile }));
+
+    // A pull cancelled while its record waits stores nothing when the rows land.
+    freshPull();
+    const auto written = pull->identityRowsWriting();
+    pull->start();
+    reply("NO_GROUP_DATA_FOUND");
+    reply(kRecord);
+    pull->cancel();
+    written();
+    settle();
+    EXPECT_TRUE(finished->isEmpty());
+    EXPECT_TRUE(failed->isEmpty());
+    EXPECT_EQ(profileRows(), emptyProfileRows());
+    EXPECT_EQ(model.gcmRegisteredUsername, kSignInName);
+    EXPECT_TRUE(toasts().isEmpty());
+
+    // Nor does one whose pull is gone.
+    freshPull();
+    const auto late = pull->identityRowsWriting();
+    pull->start();
+    reply("NO_GROUP_DATA_FOUND");
+    reply(kRecord);
+    pull.reset();
+    late();
+    settle();
+    EXPECT_EQ(profileRows(), emptyProfileRows());
+    EXPECT_EQ(model.gcmRegisteredUsername, kSignInName);
+}
+
 // --- Unanswered requests ---------------------------------------------------------
 
 TEST_F(FirstLoginPullTest, UnansweredRequestEndsAtTheTimeLimitAndALateReplyIsDropped)

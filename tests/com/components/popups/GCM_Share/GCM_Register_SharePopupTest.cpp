@@ -806,6 +806,28 @@ TEST_F(AccountPopupTest, ASignUpStoresThePendingSignUpThenTheIdentityAndForgetsT
     }
 }
 
+TEST_F(AccountPopupTest, ACodeSentBeforeThePendingRowsAreWrittenKeepsThePendingSignUp)
+{
+    open();
+    // Both answers at once: the code is sent before the empty pending rows
+    // have reached the database.
+    toCodeForm();
+    settle();
+    EXPECT_EQ(config("RegisterEmailId"), "ann@example.org");
+    EXPECT_EQ(config("RegisterName"), "Ann");
+    EXPECT_EQ(secret(), "secret");
+
+    // The next start reads the pending sign-up back.
+    popup->close();
+    EXPECT_TRUE(gone());
+    resetModel();
+    ConfigDAO().GetConfig();
+    settle();
+    EXPECT_EQ(model.registerEmailId, "ann@example.org");
+    EXPECT_EQ(model.registerName, "Ann");
+    EXPECT_EQ(model.registerPassword, "secret");
+}
+
 TEST_F(AccountPopupTest, SigningUpAgainTellsWhetherTheCodeWasSentBefore)
 {
     struct Case
@@ -944,6 +966,8 @@ TEST_F(AccountPopupTest, AfterASignInThePullFetchesGroupsMembersAndProfileThenFi
         reply("SET_UP_SHARE_INFO");
         for (const QString &r : c.replies)
             reply(r);
+        // The record is stored once the rows of the sign-in are in.
+        settle();
         EXPECT_EQ(sent(), c.requests);
         EXPECT_EQ(model.gcmRegisteredEmailID, "ann@example.org");
         if (c.finished) {
@@ -965,6 +989,59 @@ TEST_F(AccountPopupTest, AfterASignInThePullFetchesGroupsMembersAndProfileThenFi
             EXPECT_EQ(model.gcmRegisteredUserID, "U1") << "signed in all the same";
         }
         settle();
+    }
+}
+
+TEST_F(AccountPopupTest, AProfileThatComesBeforeTheIdentityRowsAreWrittenIsStoredAllTheSame)
+{
+    // The native side answers at once: the whole pull is over before the
+    // first identity row of the sign-in has reached the database.
+    const QString record = "P^@Ann Lee^@x^@Busy^@1990-01-01^@555^@Pune^@ann.jpg";
+    const QStringList keys { "GCMRegisteredUsername", "UserStatus", "UserDOB", "UserPhoneNo",
+        "UserLocation", "UserPicName" };
+    const QStringList stored { "GCMRegisteredUsername=Ann Lee", "UserStatus=Busy",
+        "UserDOB=1990-01-01", "UserPhoneNo=555", "UserLocation=Pune", "UserPicName=ann.jpg" };
+    struct Case
+    {
+        const char *name;
+        std::function<void(AccountPopupTest &)> signIn; // up to the accepting reply
+    };
+    const Case cases[] {
+        { "sign-in",
+            [](AccountPopupTest &t) {
+                t.toSignIn("ann@example.org", "pw");
+                t.submit();
+                t.reply("SIGN_IN_OK^Ann^ann@example.org^U1^R1^,,,");
+            } },
+        { "password reset",
+            [](AccountPopupTest &t) {
+                t.toNewPassword();
+                t.type("txtForgotPassword", "n3w");
+                t.type("txtForgotPasswordRetype", "n3w");
+                t.submit();
+                t.reply("PASSWORD_RESET_SUCCESSFUL^Ann^ann@example.org^U1^R1^,,,");
+            } },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        resetModel();
+        exec("DELETE FROM Config WHERE Key LIKE 'GCM%' OR Key LIKE 'User%'");
+        open();
+        c.signIn(*this);
+        reply("SET_UP_SHARE_INFO");
+        reply("NO_GROUP_DATA_FOUND");
+        reply(record);
+        settle();
+
+        QStringList values;
+        for (const QString &key : keys)
+            values << key + u'=' + config(key);
+        EXPECT_EQ(values, stored);
+        EXPECT_EQ(model.gcmRegisteredUsername, "Ann Lee") << "the reload keeps the record's name";
+        EXPECT_EQ(model.gcmRegisteredEmailID, "ann@example.org");
+        EXPECT_EQ(toasts().count("Login Successful..."), 1);
+        EXPECT_TRUE(gone());
+        bridge.clearCalls();
     }
 }
 

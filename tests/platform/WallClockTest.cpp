@@ -1,0 +1,78 @@
+#include "clock/WallClock.h"
+
+#include "support/QtPrinters.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QDateTime utc(int y, int mo, int d, int h, int mi)
+{
+    return QDateTime(QDate(y, mo, d), QTime(h, mi), QTimeZone::utc());
+}
+
+// A reading the clock skips names the moment of the change; any other the
+// instant QDateTime gives it.
+TEST(WallClock, AReadingTheClockSkipsIsTheMomentOfTheChange)
+{
+    struct Case
+    {
+        const char *zone;
+        QDate date;
+        QTime time;
+        QDateTime expected; // UTC
+    };
+    const Case cases[] = {
+        { "America/New_York", { 2025, 3, 9 }, { 2, 30 }, utc(2025, 3, 9, 7, 0) },
+        { "Europe/Berlin", { 2025, 3, 30 }, { 2, 0 }, utc(2025, 3, 30, 1, 0) },
+        { "Europe/Berlin", { 2025, 3, 30 }, { 2, 59, 59 }, utc(2025, 3, 30, 1, 0) },
+        // Half an hour forward.
+        { "Australia/Lord_Howe", { 2025, 10, 5 }, { 2, 15 }, utc(2025, 10, 4, 15, 30) },
+        // A whole day skipped: the next day's midnight.
+        { "Pacific/Apia", { 2011, 12, 30 }, { 10, 0 }, utc(2011, 12, 30, 10, 0) },
+        // Readings the clock shows.
+        { "Europe/Berlin", { 2025, 3, 30 }, { 3, 0 }, utc(2025, 3, 30, 1, 0) },
+        { "Europe/Berlin", { 2025, 6, 1 }, { 9, 0 }, utc(2025, 6, 1, 7, 0) },
+        { "UTC", { 2025, 3, 30 }, { 2, 30 }, utc(2025, 3, 30, 2, 30) },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.zone) + " " + c.date.toString(Qt::ISODate).toStdString() + " "
+            + c.time.toString().toStdString());
+        const QTimeZone zone(c.zone);
+        const QDateTime at = WallClock::instant(c.date, c.time, zone);
+        EXPECT_EQ(at, c.expected);
+        EXPECT_EQ(at.timeZone(), zone);
+    }
+    // The repeated hour of a change back is left as QDateTime reads it.
+    const QTimeZone newYork("America/New_York");
+    EXPECT_EQ(WallClock::instant({ 2025, 11, 2 }, { 1, 30 }, newYork),
+        QDateTime(QDate(2025, 11, 2), QTime(1, 30), newYork));
+    EXPECT_FALSE(WallClock::instant({}, { 1, 30 }, newYork).isValid());
+    EXPECT_FALSE(WallClock::instant({ 2025, 11, 2 }, {}, newYork).isValid());
+}
+
+TEST(WallClock, AReadingKeepsTheFieldsOfOneTheClockSkips)
+{
+    const QTimeZone newYork("America/New_York");
+    const QDateTime skipped(QDate(2025, 3, 9), QTime(2, 30), newYork);
+    ASSERT_FALSE(skipped.isValid()) << "Qt marks it invalid";
+
+    const WallClock::Reading same = WallClock::reading(skipped, newYork);
+    EXPECT_EQ(same.date, QDate(2025, 3, 9));
+    EXPECT_EQ(same.time, QTime(2, 30));
+    // In another zone: the instant it names there.
+    const WallClock::Reading berlin = WallClock::reading(skipped, QTimeZone("Europe/Berlin"));
+    EXPECT_EQ(berlin.date, QDate(2025, 3, 9));
+    EXPECT_EQ(berlin.time, QTime(8, 0));
+
+    const WallClock::Reading auckland
+        = WallClock::reading(utc(2025, 6, 14, 20, 0), QTimeZone("Pacific/Auckland"));
+    EXPECT_EQ(auckland.date, QDate(2025, 6, 15));
+    EXPECT_EQ(auckland.time, QTime(8, 0));
+
+    const WallClock::Reading none = WallClock::reading(QDateTime(), newYork);
+    EXPECT_FALSE(none.date.isValid());
+    EXPECT_FALSE(none.time.isValid());
+}
+
+} // namespace
