@@ -29,8 +29,8 @@ NumberWord numberWord(const QString &word)
             "sixteen", "seventeen", "eighteen", "nineteen" };
         for (std::size_t i = 0; i < teens.size(); ++i)
             out.insert(QString::fromLatin1(teens[i]), { Kind::Teen, int(i) + 10 });
-        const std::array tens { "twenty", "thirty", "forty", "fifty", "sixty", "seventy",
-            "eighty", "ninety" };
+        const std::array tens { "twenty", "thirty", "forty", "fifty", "sixty", "seventy", "eighty",
+            "ninety" };
         for (std::size_t i = 0; i < tens.size(); ++i)
             out.insert(QString::fromLatin1(tens[i]), { Kind::Tens, int(i + 2) * 10 });
         out.insert(u"hundred"_s, { Kind::Hundred, 100 });
@@ -120,8 +120,8 @@ bool isOneOf(const QString &word, std::initializer_list<QLatin1StringView> list)
 // Words after which a number is a time.
 bool leadsToTime(const QString &word)
 {
-    return isOneOf(word, { "at"_L1, "by"_L1, "from"_L1, "to"_L1, "till"_L1, "until"_L1,
-                             "around"_L1 });
+    return isOneOf(
+        word, { "at"_L1, "by"_L1, "from"_L1, "to"_L1, "till"_L1, "until"_L1, "around"_L1 });
 }
 
 bool marksTime(const QString &word)

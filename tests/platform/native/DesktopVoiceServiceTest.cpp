@@ -210,25 +210,6 @@ TEST(DesktopNativeBridge, RoutesVoiceInputToTheServiceAndPostsOnTheCurrentContex
 class ClipFixture : public ::testing::Test
 {
 protected:
-    // A feeder that tells when the recogniser let go of it.
-    class Feeder : public FeederMicrophone
-    {
-    public:
-        explicit Feeder(Feeder **slot)
-            : m_slot(slot)
-        {
-            *m_slot = this;
-        }
-        ~Feeder() override
-        {
-            if (*m_slot == this)
-                *m_slot = nullptr;
-        }
-
-    private:
-        Feeder **m_slot;
-    };
-
     static void SetUpTestSuite()
     {
         grammar = new SpeechGrammarFolder({ QStringLiteral("show me the map of paris"),
@@ -246,7 +227,7 @@ protected:
         service.recognizer().setModel(grammar->model());
         service.recognizer().setCaptureRate(22050);
         service.recognizer().setMicrophoneFactory(
-            [this]() -> std::unique_ptr<Microphone> { return std::make_unique<Feeder>(&mic); });
+            [this]() -> std::unique_ptr<Microphone> { return std::make_unique<SlotFeeder>(&mic); });
         service.synthesizer().setSinkFactory([this]() -> std::unique_ptr<SpeechSink> {
             auto made = std::make_unique<RecordingSink>();
             sink = made.get();
@@ -289,7 +270,7 @@ protected:
     static SpeechGrammarFolder *grammar;
     DesktopVoiceService service;
     Notices notices { service };
-    Feeder *mic = nullptr;
+    SlotFeeder *mic = nullptr;
     RecordingSink *sink = nullptr;
 };
 
