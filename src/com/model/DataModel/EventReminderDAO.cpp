@@ -147,7 +147,12 @@ void EventReminderDAO::createEventReminder(const OptionDataClass &data)
                 EventReminderDAO().InsertAlerts(id, item);
             if (!item.acTags.isEmpty())
                 TagDAO().InsertTags(item.acTags, id, item.EventReminderType);
-            readNoteItemsAgain();
+            // An item of no note (a spoken one) shows on the screen on top
+            // until it is filed into a note.
+            if (AppModel::getInstance().noteID.isEmpty())
+                answerChanged();
+            else
+                readNoteItemsAgain();
         },
         report);
 }

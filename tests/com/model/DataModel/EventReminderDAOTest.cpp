@@ -728,11 +728,21 @@ TEST_F(EventReminderDAOTest, AttachTellsItsCallerOnlyOnceTheMoveIsStored)
     }
 }
 
-TEST_F(EventReminderDAOTest, CreateOutsideANoteReadsNoItems)
+// An item made outside a note (a spoken one) belongs to no note yet: the
+// screen on top lists it at once, and no note's items are read.
+TEST_F(EventReminderDAOTest, CreateOutsideANoteTellsTheScreenOnTopInsteadOfReadingItems)
 {
     AppModel::getInstance().noteID = "";
     create(timed("Reminder", true));
     EXPECT_EQ(noteReads, 0);
+    EXPECT_EQ(refreshAnswers(), 1);
+
+    // Into the open note: its items are read again, the screen is not told.
+    answers.clear();
+    AppModel::getInstance().noteID = "N1";
+    create(timed("Reminder", true));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return noteReads == 1; }, kWaitMs));
+    EXPECT_EQ(refreshAnswers(), 0);
 }
 
 // --- Month listing ---
