@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QProcessEnvironment>
 #include <QTest>
+#include <cstdio>
 
 #ifndef TOVRA_SERVER_PROGRAM
 #error "JourneyRun needs TOVRA_SERVER_PROGRAM"
@@ -36,8 +37,12 @@ struct JourneyRun::Running
 
 JourneyRun::JourneyRun()
 {
-    // Kept when a step fails, so its files and shots can be looked at.
-    m_root.setAutoRemove(true);
+    // Kept when a step fails, so its files and shots can be looked at; with
+    // TOVRA_JOURNEY_KEEP set, kept always (its path is printed).
+    const bool keep = !qEnvironmentVariableIsEmpty("TOVRA_JOURNEY_KEEP");
+    m_root.setAutoRemove(!keep);
+    if (keep)
+        std::printf("journey: the run's folder: %s\n", qPrintable(m_root.path()));
 }
 
 JourneyRun::~JourneyRun()
@@ -63,8 +68,8 @@ bool JourneyRun::startStandIn(QProcess &process, const QString &program,
     process.setProcessChannelMode(QProcess::SeparateChannels);
     process.start(program, arguments);
     if (!process.waitForStarted(kStandInStartMs)) {
-        ADD_FAILURE() << program.toStdString() << " did not start: "
-                      << process.errorString().toStdString();
+        ADD_FAILURE() << program.toStdString()
+                      << " did not start: " << process.errorString().toStdString();
         return false;
     }
     QObject::connect(&process, &QProcess::readyReadStandardOutput, &process, [&process, lines] {
@@ -83,8 +88,8 @@ bool JourneyRun::startStandIn(QProcess &process, const QString &program,
         if (line.startsWith(QLatin1String("listening on ")))
             *url = QUrl(line.mid(13));
     if (!up || !url->isValid()) {
-        ADD_FAILURE() << program.toStdString() << " did not come up: "
-                      << process.readAllStandardError().toStdString();
+        ADD_FAILURE() << program.toStdString()
+                      << " did not come up: " << process.readAllStandardError().toStdString();
         return false;
     }
     return true;
@@ -190,15 +195,15 @@ testing::AssertionResult JourneyRun::run(const QList<Step> &steps, int timeoutMs
             stopped = true;
         }
         r->output += p.readAll();
-        const bool passed = !stopped && p.exitStatus() == QProcess::NormalExit
-            && p.exitCode() == 0 && r->output.contains("[  PASSED  ] 1 test");
+        const bool passed = !stopped && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0
+            && r->output.contains("[  PASSED  ] 1 test");
         if (passed)
             continue;
         report += "\n===== step " + r->step.test.toStdString() + " of instance "
             + r->step.instance.toStdString()
-            + (stopped ? std::string(deadline.hasExpired() ? " ran out of time"
-                                                           : " was stopped: another step failed")
-                        : " failed (exit " + std::to_string(p.exitCode()) + ")")
+            + (stopped ? std::string(
+                   deadline.hasExpired() ? " ran out of time" : " was stopped: another step failed")
+                       : " failed (exit " + std::to_string(p.exitCode()) + ")")
             + " =====\n" + r->output.toStdString();
     }
     qDeleteAll(all);
