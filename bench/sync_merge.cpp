@@ -230,6 +230,23 @@ bool mergeReference(const QString &localPath, const QString &masterPath)
             sqlite3_reset(st);
         }
     }
+    // What the merge runs once its tables are done.
+    for (const SyncStatement &s : SyncTableRules::childrenOfDeletedNotes()) {
+        if (!ok)
+            break;
+        Stmt st(local, s.sql);
+        for (int i = 0; i < int(s.params.size()); ++i) {
+            const QVariant &v = s.params.at(i);
+            if (v.typeId() == QMetaType::QString)
+                sqlite3_bind_text(
+                    st.st, i + 1, v.toString().toUtf8().constData(), -1, SQLITE_TRANSIENT);
+            else
+                sqlite3_bind_int(st.st, i + 1, v.toInt());
+        }
+        ok = sqlite3_step(st.st) == SQLITE_DONE;
+        if (!ok)
+            std::fprintf(stderr, "%s\n", sqlite3_errmsg(local));
+    }
     sqlite3_close(master);
     sqlite3_close(local);
     return ok;

@@ -394,4 +394,47 @@ TEST_F(SyncEndToEndTest, NamesThatLeaveTheirFolderGoNowhere)
     EXPECT_FALSE(QFileInfo::exists(QDir(b->media).filePath("sub")));
 }
 
+// A file its phone never had (a video's thumbnail) leaves the other phone's
+// list once Dropbox says it holds no such file, so runs end in plain success
+// again; one its phone could not send at first still arrives once it went up.
+TEST_F(SyncEndToEndTest, FilesDropboxNeverGotLeaveTheListAndLateOnesStillArrive)
+{
+    auto a = phone("phoneA");
+    const QString note = a->id({ { "do", "note" }, { "title", "Clips" } });
+    const QByteArray video = contents('c', 15000);
+    const QByteArray voice = contents('l', 6000);
+    // A video with no thumbnail made for it.
+    a->id({ { "do", "attach" }, { "note", note }, { "kind", "VIDEO" }, { "base", "clip_1" },
+        { "bytes", QString::fromLatin1(video.toBase64()) } });
+    a->id({ { "do", "attach" }, { "note", note }, { "kind", "VOICE" }, { "base", "late_1" },
+        { "bytes", QString::fromLatin1(voice.toBase64()) } });
+    standIn->failPath("late_1.m4a");
+    const QJsonObject first = a->call({ { "do", "link" } });
+    ASSERT_TRUE(first.value("completed").toBool()) << describe(first);
+    EXPECT_EQ(toasts(first), QStringList { kOnePending }) << describe(first);
+    standIn->clearFaults();
+
+    auto b = phone("phoneB");
+    const QJsonObject merged = b->call({ { "do", "link" } });
+    ASSERT_TRUE(merged.value("completed").toBool()) << describe(merged);
+    EXPECT_EQ(words(merged), kMergingRun);
+    EXPECT_EQ(bytesOf(QDir(b->media).filePath("clip_1.m4a")), video);
+    EXPECT_EQ(toasts(merged), QStringList { kAllSynced }) << describe(merged);
+    EXPECT_EQ(b->call({ { "do", "pending" } }).value("count").toInt(), 0);
+
+    const QJsonObject sent = a->call({ { "do", "sync" } });
+    ASSERT_TRUE(sent.value("completed").toBool()) << describe(sent);
+    EXPECT_EQ(toasts(sent), QStringList { kAllSynced }) << describe(sent);
+    EXPECT_EQ(cloudFile("Audio/late_1.m4a"), voice);
+    for (int i = 0; i < 2; ++i) {
+        const QJsonObject next = b->call({ { "do", "sync" } });
+        ASSERT_TRUE(next.value("completed").toBool()) << describe(next);
+        EXPECT_EQ(toasts(next), QStringList { kAllSynced }) << describe(next);
+    }
+    EXPECT_EQ(bytesOf(QDir(b->media).filePath("late_1.m4a")), voice);
+    EXPECT_EQ(b->call({ { "do", "pending" } }).value("count").toInt(), 0);
+    EXPECT_EQ(requestsTo("/1/metadata/sandbox/Video/Thumb/th_clip_1.jpg"), 1)
+        << "asked for once, by the run that merged its row";
+}
+
 } // namespace

@@ -186,6 +186,7 @@ public:
     QString m_error;
     quint16 m_port = 0;
     ExistsWording m_wording = ExistsWording::New;
+    bool m_describeDeleted = false;
     qint64 m_approvingUid = 1;
 
     QHash<int, int> m_dropAt; // request number -> 1
@@ -668,8 +669,12 @@ private:
         const std::optional<QString> path = sandboxPath(rest);
         if (!path)
             return rest.startsWith(QStringLiteral("sandbox")) ? badPath() : badRoot();
-        if (!isLive(uid, *path))
+        if (!isLive(uid, *path)) {
+            const auto deleted = account(uid).constFind(*path);
+            if (m_describeDeleted && deleted != account(uid).cend() && !deleted->isDir)
+                return jsonReply(Status::Ok, describe(uid, *path, false));
             return fault(Status::NotFound, notFoundText(*path));
+        }
         const bool list = param(query, "list") != u"false";
         bool limitOk = false;
         int limit = param(query, "file_limit").toInt(&limitOk);
@@ -938,6 +943,10 @@ QString DropboxStandIn::folder() const
 void DropboxStandIn::setExistsWording(ExistsWording wording)
 {
     m_impl->m_wording = wording;
+}
+void DropboxStandIn::setDescribeDeletedFiles(bool on)
+{
+    m_impl->m_describeDeleted = on;
 }
 void DropboxStandIn::setApprovingAccount(qint64 uid)
 {

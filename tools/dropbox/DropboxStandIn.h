@@ -35,6 +35,9 @@ public:
     QString folder() const;
 
     void setExistsWording(ExistsWording wording);
+    // On: the metadata of a deleted file describes its last revision with
+    // "is_deleted", as Dropbox's own does. Off (the default): not found.
+    void setDescribeDeletedFiles(bool on);
     // The account an authorisation approves for (1 unless set).
     void setApprovingAccount(qint64 uid);
     // Seconds since the epoch, for the timestamp window (tests move it).

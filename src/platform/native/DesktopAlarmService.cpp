@@ -77,6 +77,12 @@ void DesktopAlarmService::reload()
     checkNow();
 }
 
+void DesktopAlarmService::start()
+{
+    if (QFileInfo(alertDatabasePath()).isFile())
+        reload();
+}
+
 bool DesktopAlarmService::readAlarms(QList<Alarm> *alarms) const
 {
     const QString path = alertDatabasePath();

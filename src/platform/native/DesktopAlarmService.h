@@ -31,6 +31,10 @@ public:
     // Re-reads ADBAlerts and checks at once. When the table cannot be read
     // the previous schedule stays. Nothing runs before the first call.
     void reload();
+    // At the app's start: reload() when the alert database is there, so
+    // what came due while the app was closed rings now; nothing before the
+    // first start has made it.
+    void start();
     // Rings what is due by the wall clock, then waits for the next moment.
     void checkNow();
 

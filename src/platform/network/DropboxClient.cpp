@@ -294,9 +294,16 @@ void DropboxClient::onFinished(QNetworkReply *reply)
                 faultText = ownFault(QStringLiteral("the answer could not be read."));
             break;
         case Expect::Rev:
+        case Expect::Entry:
             field0 = jsonString(body, "rev", &ok);
             if (!ok)
                 faultText = ownFault(QStringLiteral("the answer carries no revision."));
+            else if (pending.expect == Expect::Entry
+                && QJsonDocument::fromJson(body)
+                       .object()
+                       .value(QLatin1String("is_deleted"))
+                       .toBool())
+                field1 = QStringLiteral("deleted");
             break;
         case Expect::Bytes:
             break;
@@ -380,6 +387,17 @@ void DropboxClient::createFolder(const QString &path, Done result, Fault fault)
 
 void DropboxClient::metadata(const QString &path, RevResult result, Fault fault)
 {
+    metadataEntry(
+        path,
+        [result = std::move(result)](const QString &rev, bool) {
+            if (result)
+                result(rev);
+        },
+        std::move(fault));
+}
+
+void DropboxClient::metadataEntry(const QString &path, EntryResult result, Fault fault)
+{
     const QString sandbox = sandboxPath(path);
     if (sandbox.isEmpty()) {
         answerLater(std::move(fault), PathRefused);
@@ -388,7 +406,14 @@ void DropboxClient::metadata(const QString &path, RevResult result, Fault fault)
     send("GET",
         endpoint(
             m_api, "/1/metadata/sandbox" + encodedPath(sandbox) + "?file_limit=1000&list=true"),
-        {}, {}, true, { Expect::Rev, revOf(std::move(result)), std::move(fault) });
+        {}, {}, true,
+        { Expect::Entry,
+            [result = std::move(result)](
+                const QByteArray &, const QString &rev, const QString &deleted) {
+                if (result)
+                    result(rev, !deleted.isEmpty());
+            },
+            std::move(fault) });
 }
 
 void DropboxClient::putFile(const QString &folder, const QString &fileName, const QByteArray &bytes,

@@ -38,6 +38,7 @@ public:
     using Fault = std::function<void(const QString &faultText)>;
     using TokenResult = std::function<void(const QString &key, const QString &secret)>;
     using RevResult = std::function<void(const QString &rev)>;
+    using EntryResult = std::function<void(const QString &rev, bool deleted)>;
     using BytesResult = std::function<void(const QByteArray &bytes)>;
     using Done = std::function<void()>;
 
@@ -88,6 +89,10 @@ public:
     void createFolder(const QString &path, Done result, Fault fault);
     // The file's revision (file limit 1000, listing asked for, no hash).
     void metadata(const QString &path, RevResult result, Fault fault);
+    // The same request, telling also whether the path is a deleted one:
+    // Dropbox describes a deleted file (with its last revision) and flags it
+    // "is_deleted".
+    void metadataEntry(const QString &path, EntryResult result, Fault fault);
     // Stores bytes as folder/fileName, overwriting, without a parent revision;
     // gives the stored revision.
     void putFile(const QString &folder, const QString &fileName, const QByteArray &bytes,
@@ -100,7 +105,7 @@ public:
     int pendingRequests() const { return int(m_pending.size()); }
 
 private:
-    enum class Expect { Token, Json, Rev, Bytes };
+    enum class Expect { Token, Json, Rev, Entry, Bytes };
     struct Pending
     {
         Expect expect;

@@ -68,8 +68,8 @@ bool JourneyRun::startStandIn(QProcess &process, const QString &program,
     process.setProcessChannelMode(QProcess::SeparateChannels);
     process.start(program, arguments);
     if (!process.waitForStarted(kStandInStartMs)) {
-        ADD_FAILURE() << program.toStdString()
-                      << " did not start: " << process.errorString().toStdString();
+        ADD_FAILURE() << program.toStdString() << " did not start: "
+                      << process.errorString().toStdString();
         return false;
     }
     QObject::connect(&process, &QProcess::readyReadStandardOutput, &process, [&process, lines] {
@@ -88,8 +88,8 @@ bool JourneyRun::startStandIn(QProcess &process, const QString &program,
         if (line.startsWith(QLatin1String("listening on ")))
             *url = QUrl(line.mid(13));
     if (!up || !url->isValid()) {
-        ADD_FAILURE() << program.toStdString()
-                      << " did not come up: " << process.readAllStandardError().toStdString();
+        ADD_FAILURE() << program.toStdString() << " did not come up: "
+                      << process.readAllStandardError().toStdString();
         return false;
     }
     return true;
@@ -195,15 +195,25 @@ testing::AssertionResult JourneyRun::run(const QList<Step> &steps, int timeoutMs
             stopped = true;
         }
         r->output += p.readAll();
-        const bool passed = !stopped && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0
-            && r->output.contains("[  PASSED  ] 1 test");
-        if (passed)
+        const bool ended = !stopped && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+        if (ended && r->output.contains("[  PASSED  ] 1 test"))
             continue;
+        // A step that found what it needs missing here ends, not fails.
+        if (ended && r->output.contains("[  SKIPPED ] 1 test")) {
+            const QByteArray mark = ": Skipped\n";
+            const qsizetype from = r->output.indexOf(mark);
+            const qsizetype to = r->output.indexOf("\n[  SKIPPED ]", from);
+            const QByteArray reason = from < 0 || to < 0
+                ? QByteArray()
+                : r->output.mid(from + mark.size(), to - from - mark.size());
+            m_skipped << r->step.test + QStringLiteral(": ") + QString::fromUtf8(reason);
+            continue;
+        }
         report += "\n===== step " + r->step.test.toStdString() + " of instance "
             + r->step.instance.toStdString()
-            + (stopped ? std::string(
-                   deadline.hasExpired() ? " ran out of time" : " was stopped: another step failed")
-                       : " failed (exit " + std::to_string(p.exitCode()) + ")")
+            + (stopped ? std::string(deadline.hasExpired() ? " ran out of time"
+                                                           : " was stopped: another step failed")
+                        : " failed (exit " + std::to_string(p.exitCode()) + ")")
             + " =====\n" + r->output.toStdString();
     }
     qDeleteAll(all);

@@ -173,6 +173,17 @@ const std::map<std::string, Operation> &operations()
                     },
                     faultInto(o));
             } },
+        { "metadataEntry",
+            [](DropboxClient &c, Outcome &o) {
+                c.metadataEntry(
+                    QStringLiteral("Apps/TOVRA/Audio/a.m4a"),
+                    [&o](const QString &rev, bool deleted) {
+                        ++o.results;
+                        o.field0 = rev;
+                        o.field1 = deleted ? QStringLiteral("deleted") : QString();
+                    },
+                    faultInto(o));
+            } },
         { "putFile",
             [](DropboxClient &c, Outcome &o) {
                 c.putFile(
@@ -271,6 +282,12 @@ TEST_F(DropboxClientTest, EachOperationSendsItsSignedRequestAndReadsItsResult)
         { "metadata", R"({"rev": "7b2c", "path": "/File/info001", "is_dir": false})", "GET",
             "/1/metadata/sandbox/File/info001?file_limit=1000&list=true", "", "acckey",
             "acc secret", QStringLiteral("7b2c") },
+        { "metadataEntry", R"({"rev": "7b2d", "path": "/Audio/a.m4a", "is_deleted": true})", "GET",
+            "/1/metadata/sandbox/Audio/a.m4a?file_limit=1000&list=true", "", "acckey", "acc secret",
+            QStringLiteral("7b2d"), QStringLiteral("deleted") },
+        { "metadataEntry", R"({"rev": "7b2e", "path": "/Audio/a.m4a", "is_deleted": false})", "GET",
+            "/1/metadata/sandbox/Audio/a.m4a?file_limit=1000&list=true", "", "acckey", "acc secret",
+            QStringLiteral("7b2e") },
         { "putFile", R"({"rev": "9d0e", "path": "/Picture/my pic's 1.jpg"})", "PUT",
             "/1/files_put/sandbox/Picture/my%20pic%27s%201.jpg?overwrite=true",
             QByteArray("\x00\xff"

@@ -62,6 +62,14 @@ PendingSyncFiles::Entry pendingOf(const QString &kind, const QString &rowFileNam
     return { PendingSyncFiles::Direction::Down, kind, rowFileName };
 }
 
+// Dropbox's answer for a path it has never held or no longer holds, as
+// Dropbox words it: "Path '/Apps/TOVRA/Audio/a.m4a' not found".
+bool saysNotFound(const QString &faultText, const QString &path)
+{
+    return faultText.toLower().contains(
+        (QStringLiteral("path '/") + path + QStringLiteral("' not found")).toLower());
+}
+
 bool isThumbnailKind(const QString &kind)
 {
     return kind == QLatin1String("THUMB") || kind == QLatin1String("VIDEO_THUMB")
@@ -249,9 +257,9 @@ void DownloadItems::DownloadItem()
         + QStringLiteral("%1/%2").arg(index + 1).arg(objItem.size());
     const QString path = UploadItems::dropboxFolder(strItemType) + u'/' + strFileName;
     QPointer<DownloadItems> self(this);
-    client->metadata(
+    client->metadataEntry(
         path,
-        [self, index, path](const QString &rev) {
+        [self, index, path](const QString &rev, bool deleted) {
             if (!self)
                 return;
             if (!SyncRun::active(self->m_run)) {
@@ -259,6 +267,10 @@ void DownloadItems::DownloadItem()
                 return;
             }
             ++self->processedCounter;
+            if (deleted) {
+                self->fileDone(index, false);
+                return;
+            }
             DropboxClient *c = SyncRun::client(self->m_run);
             if (!c) {
                 self->stop();
@@ -272,14 +284,14 @@ void DownloadItems::DownloadItem()
                 },
                 [self, index](const QString &) {
                     if (self)
-                        self->missed(index);
+                        self->fileDone(index, true);
                 });
         },
-        [self, index](const QString &) {
+        [self, index, path](const QString &faultText) {
             if (!self)
                 return;
             ++self->processedCounter;
-            self->missed(index);
+            self->fileDone(index, !saysNotFound(faultText, path));
         });
     ++itemCounter;
 }
@@ -291,22 +303,25 @@ void DownloadItems::fetched(int index, const QByteArray &bytes)
         return;
     }
     const QString target = placeFor(strItemType, strFileName);
-    if (target.isEmpty() || !writeWhole(target, bytes)) {
-        missed(index);
-        return;
-    }
-    PendingSyncFiles::remove(pendingOf(strItemType, m_rowNames.value(index)));
-    checkIfDownloaded();
+    fileDone(index, target.isEmpty() || !writeWhole(target, bytes));
 }
 
-void DownloadItems::missed(int index)
+// askAgain: not sent, not written or not answered for now, and the next run
+// asks again. Otherwise the file leaves the list: fetched, or Dropbox holds
+// no such file (the device that added the row never had it, or it was
+// removed there), which asking again would not change; should that device
+// send it later, it tells by a new stamp on the row.
+void DownloadItems::fileDone(int index, bool askAgain)
 {
     if (!SyncRun::active(m_run)) {
         stop();
         return;
     }
-    // Not on Dropbox (yet), not sent or not written: the next run asks again.
-    PendingSyncFiles::add(pendingOf(strItemType, m_rowNames.value(index)));
+    const PendingSyncFiles::Entry entry = pendingOf(strItemType, m_rowNames.value(index));
+    if (askAgain)
+        PendingSyncFiles::add(entry);
+    else
+        PendingSyncFiles::remove(entry);
     checkIfDownloaded();
 }
 

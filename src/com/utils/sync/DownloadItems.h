@@ -43,7 +43,7 @@ private:
     void onGetItems(const QList<SyncFileRow> &rows);
     void DownloadItem();
     void fetched(int index, const QByteArray &bytes);
-    void missed(int index);
+    void fileDone(int index, bool askAgain);
     void checkIfDownloaded();
     void nextKind();
     void downloadUpdateItems();

@@ -56,14 +56,14 @@ QList<PendingSyncFiles::Entry> load()
     return list;
 }
 
-void save(const QList<PendingSyncFiles::Entry> &list)
+bool save(const QList<PendingSyncFiles::Entry> &list)
 {
     const QString file = PendingSyncFiles::path();
     if (file.isEmpty())
-        return;
+        return false;
     if (list.isEmpty()) {
         QFile::remove(file);
-        return;
+        return true;
     }
     QJsonArray array;
     for (const PendingSyncFiles::Entry &e : list) {
@@ -75,9 +75,14 @@ void save(const QList<PendingSyncFiles::Entry> &list)
     }
     QSaveFile out(file);
     if (!out.open(QIODevice::WriteOnly))
-        return;
-    out.write(QJsonDocument(QJsonObject { { kEntries, array } }).toJson(QJsonDocument::Compact));
-    out.commit();
+        return false;
+    const QByteArray bytes
+        = QJsonDocument(QJsonObject { { kEntries, array } }).toJson(QJsonDocument::Compact);
+    if (out.write(bytes) != bytes.size()) {
+        out.cancelWriting();
+        return false;
+    }
+    return out.commit();
 }
 
 } // namespace
@@ -107,10 +112,10 @@ void PendingSyncFiles::add(const Entry &entry)
     save(list);
 }
 
-void PendingSyncFiles::add(const QList<Entry> &entries)
+bool PendingSyncFiles::add(const QList<Entry> &entries)
 {
     if (entries.isEmpty())
-        return;
+        return true;
     QList<Entry> list = load();
     QSet<QString> listed;
     listed.reserve(list.size() + entries.size());
@@ -123,8 +128,7 @@ void PendingSyncFiles::add(const QList<Entry> &entries)
             list.append(e);
         }
     }
-    if (list.size() != before)
-        save(list);
+    return list.size() == before || save(list);
 }
 
 void PendingSyncFiles::remove(const Entry &entry)

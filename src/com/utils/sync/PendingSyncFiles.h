@@ -37,8 +37,9 @@ public:
     static QList<Entry> entries(Direction direction, const QString &kind = QString());
     // An entry already listed is not added twice.
     static void add(const Entry &entry);
-    // Many at once, in one write.
-    static void add(const QList<Entry> &entries);
+    // Many at once, in one write; false when the list could not be written
+    // (then nothing of them is listed).
+    static bool add(const QList<Entry> &entries);
     static void remove(const Entry &entry);
     // The names of a kind's list: the row names taken, then those of the
     // kind's pending entries whose row is live and not taken. An entry whose

@@ -312,6 +312,7 @@ void SyncDatabase::decide(int table, QList<QVariantMap> rows)
     // A key the master holds twice, or none at all, names no row.
     QSet<QString> seen;
     seen.reserve(rows.size());
+    QList<QVariantMap> updates;
     for (QVariantMap &master : rows) {
         const QString key = SyncTableRules::keyOf(rule, master);
         if (key.isEmpty() || seen.contains(key))
@@ -320,18 +321,21 @@ void SyncDatabase::decide(int table, QList<QVariantMap> rows)
         const auto local = m_localByKey.constFind(key);
         if (local != m_localByKey.cend()) {
             if (SyncTableRules::masterWins(master, *local)
-                && !SyncTableRules::skipsUpdate(rule, master)) {
-                (this->*steps.update)(master);
-                noteFilesOf(master);
-            }
+                && !SyncTableRules::skipsUpdate(rule, master))
+                updates.append(std::move(master));
         } else if (master.value(u"isDeleted"_s).toString().trimmed().toInt() == 0) {
             m_newRows.append(std::move(master));
         }
-        if (m_state != State::Merging)
-            return;
     }
     m_localByKey.clear();
     m_localByKey.squeeze();
+    if (!listFilesToFetch(rule, updates))
+        return;
+    for (const QVariantMap &master : std::as_const(updates)) {
+        (this->*steps.update)(master);
+        if (m_state != State::Merging)
+            return;
+    }
     if (m_newRows.isEmpty()) {
         nextTable(table);
         return;
@@ -339,15 +343,35 @@ void SyncDatabase::decide(int table, QList<QVariantMap> rows)
     scheduleInsert(table, 1);
 }
 
+// The files of the live rows about to be written go on the list to fetch
+// before any of them is written: from its write on, a row may be marked
+// synced (by the next run's upload step, should this run end first), and
+// then only the list still fetches its files.
+bool SyncDatabase::listFilesToFetch(const SyncTableRule &rule, const QList<QVariantMap> &updates)
+{
+    if (rule.fileColumn.isEmpty())
+        return true;
+    QList<PendingSyncFiles::Entry> files;
+    for (const QVariantMap &master : updates)
+        filesOf(master, &files);
+    for (const QVariantMap &master : std::as_const(m_newRows))
+        if (!SyncTableRules::skipsInsert(rule, master))
+            filesOf(master, &files);
+    if (PendingSyncFiles::add(files))
+        return true;
+    fail(QString(ON_DEVICE_DB) + u"\n"_s + PendingSyncFiles::path() + u" could not be written"_s);
+    return false;
+}
+
 // The files a live attachment or clue row names, as the file download
 // fetches them.
-void SyncDatabase::noteFilesOf(const QVariantMap &master)
+void SyncDatabase::filesOf(const QVariantMap &master, QList<PendingSyncFiles::Entry> *files)
 {
     if (master.value(u"isDeleted"_s).toString().trimmed().toInt() != 0)
         return;
-    const auto add = [this](const QString &kind, const QString &fileName) {
+    const auto add = [files](const QString &kind, const QString &fileName) {
         if (!fileName.isEmpty())
-            m_filesToFetch.append({ PendingSyncFiles::Direction::Down, kind, fileName });
+            files->append({ PendingSyncFiles::Direction::Down, kind, fileName });
     };
     if (master.contains(u"AttachmentType"_s)) {
         const QString type = master.value(u"AttachmentType"_s).toString();
@@ -390,10 +414,8 @@ void SyncDatabase::insertNext(int table)
     }
     const SyncTableRule &rule = ruleAt(table);
     const QVariantMap &master = m_newRows.at(m_insertAt++);
-    if (!SyncTableRules::skipsInsert(rule, master)) {
+    if (!SyncTableRules::skipsInsert(rule, master))
         write(m_insertSql.at(table), SyncTableRules::insertParams(rule, master, m_now));
-        noteFilesOf(master);
-    }
     if (m_state == State::Merging)
         scheduleInsert(table, rule.spacingMs);
 }
@@ -405,7 +427,21 @@ void SyncDatabase::nextTable(int table)
         (this->*stepsOf(table + 1).begin)();
         return;
     }
+    deleteChildrenOfDeletedNotes();
     stop();
+}
+
+// A note deleted on one side and given a child on the other ends deleted
+// (deletions win both ways), its new child live: the child goes with it.
+void SyncDatabase::deleteChildrenOfDeletedNotes()
+{
+    if (!goesOn())
+        return;
+    for (const SyncStatement &s : SyncTableRules::childrenOfDeletedNotes()) {
+        write(s.sql, s.params);
+        if (m_state != State::Merging)
+            return;
+    }
 }
 
 void SyncDatabase::write(const QString &sql, const QVariantList &params)
@@ -467,11 +503,6 @@ void SyncDatabase::endIfIdle()
     if (m_state != State::Ending || m_pending > 0)
         return;
     m_state = State::Ended;
-    // Rows written now fetch their files later: should the run end before
-    // the file download, the next run still fetches them, although the
-    // upload step marks these rows synced.
-    PendingSyncFiles::add(m_filesToFetch);
-    m_filesToFetch.clear();
     m_localByKey.clear();
     m_newRows.clear();
     m_master->close();

@@ -15,12 +15,16 @@
 
 class AsyncSqliteConnection;
 struct SqliteError;
+struct SyncTableRule;
 
 // The merge of the cloud copy ("TOVRA_Master.db" in the application storage
 // directory) into the main database: sixteen tables in a fixed order, each
 // master row inserted when the device lacks it and written over the local
-// row when it wins. Raises "TableSynced" on AppModel once, when it has ended
-// (after its last table, or after a failure, which also ends the sync run).
+// row when it wins; then the live children of notes that ended deleted are
+// soft-deleted with them. The files of the live attachment and clue rows it
+// writes go on the list to fetch before the rows are written. Raises
+// "TableSynced" on AppModel once, when it has ended (after its last table,
+// or after a failure, which also ends the sync run).
 //
 // Each table runs through six steps named after it (for Notes: Sync_Notes,
 // OnData_Notes, getMaster_Notes, OnResult_Notes, UpdateNotes,
@@ -119,6 +123,9 @@ private:
     void insertNext(int table);
     void scheduleInsert(int table, int pauseMs);
     void nextTable(int table);
+    bool listFilesToFetch(const SyncTableRule &rule, const QList<QVariantMap> &updates);
+    static void filesOf(const QVariantMap &master, QList<PendingSyncFiles::Entry> *files);
+    void deleteChildrenOfDeletedNotes();
 
     void onMasterOpened(bool ok, const QString &openError);
     void write(const QString &sql, const QVariantList &params);
@@ -151,8 +158,5 @@ private:
     QDateTime m_now;
     QHash<QString, QVariantMap> m_localByKey; // first local row of each key
     QList<QVariantMap> m_newRows;
-    // Files of the rows written, for the file download (kept on disk at the end).
-    QList<PendingSyncFiles::Entry> m_filesToFetch;
-    void noteFilesOf(const QVariantMap &master);
     qsizetype m_insertAt = 0;
 };

@@ -1,6 +1,7 @@
 #include "com/utils/sync/SyncTableRules.h"
 
 #include "com/model/DataModel/DataAccess.h"
+#include "com/model/DataModel/EventReminderDAO.h"
 #include "com/utils/sync/SyncFileNames.h"
 
 using namespace Qt::StringLiterals;
@@ -173,9 +174,61 @@ QVariant valueFor(const SyncTableRule &rule, const QString &column, const QVaria
     return value;
 }
 
+QList<SyncStatement> makeChildDeletes()
+{
+    const QString deletedNotes = u"SELECT UNoteID FROM Notes WHERE isDeleted <> ?"_s;
+    const QVariantList marks { 1, 0 }; // isDeleted, isSynced
+    QList<SyncStatement> out;
+    for (const char *table : { "NoteAttachment", "NoteRecommendation", "NoteTags",
+             "NotebookXReference", "EventReminder", "Todo" }) {
+        out.append(
+            { u"UPDATE %1 SET isDeleted = ?, isSynced = ? "
+              "WHERE isDeleted = ? AND UNoteID IN (%2)"_s.arg(QLatin1String(table), deletedNotes),
+                marks + QVariantList { 0, 0 } });
+    }
+    // Rows linked to a child of the note: by the child's key.
+    const struct
+    {
+        const char *table;
+        const char *link;
+        const char *parent;
+        const char *parentKey;
+    } grandchildren[] = {
+        { "EventReminderTags", "UEventReminderID", "EventReminder", "UEventReminderID" },
+        { "NoteAttachmentTags", "UNoteAttachmentID", "NoteAttachment", "UNoteAttachmentID" },
+        { "ToDoItems", "UTodoID", "Todo", "UTodoID" },
+        { "TodoTags", "UTodoID", "Todo", "UTodoID" },
+        // Lists are tagged as a whole: UTodoItemID holds the list's id.
+        { "TodoItemTags", "UTodoItemID", "Todo", "UTodoID" },
+    };
+    const QString ofDeletedNotes = u"SELECT %1 FROM %2 WHERE UNoteID IN (%3)"_s;
+    for (const auto &g : grandchildren) {
+        out.append(
+            { u"UPDATE %1 SET isDeleted = ?, isSynced = ? WHERE isDeleted = ? AND %2 IN (%3)"_s.arg(
+                  QLatin1String(g.table), QLatin1String(g.link),
+                  ofDeletedNotes.arg(
+                      QLatin1String(g.parentKey), QLatin1String(g.parent), deletedNotes)),
+                marks + QVariantList { 0, 0 } });
+    }
+    // An alarm's own flag also marks one that is over: an alarm is retired
+    // by its status, as the delete of its event retires it.
+    const QString inactive(EventReminderDAO::INACTIVE);
+    out.append({ u"UPDATE Alerts SET isDeleted = ?, isSynced = ?, Status = ? "
+                 "WHERE Status IS NOT ? AND UEventReminderID IN (%1)"_s.arg(
+                     ofDeletedNotes.arg(u"UEventReminderID"_s, u"EventReminder"_s, deletedNotes)),
+        marks + QVariantList { inactive, inactive, 0 } });
+    return out;
+}
+
 } // namespace
 
 namespace SyncTableRules {
+
+const QList<SyncStatement> &childrenOfDeletedNotes()
+{
+    static const QList<SyncStatement> statements = makeChildDeletes();
+    return statements;
+}
 
 const QList<SyncTableRule> &all()
 {

@@ -31,6 +31,13 @@ struct SyncTableRule
     static constexpr int MASTERS_OWN = -1;
 };
 
+// One statement with its bound values.
+struct SyncStatement
+{
+    QString sql;
+    QVariantList params;
+};
+
 namespace SyncTableRules {
 
 // In merge order.
@@ -67,5 +74,12 @@ bool masterWins(const QVariantMap &master, const QVariantMap &local);
 // file names that are not plain base names.
 bool skipsUpdate(const SyncTableRule &rule, const QVariantMap &master);
 bool skipsInsert(const SyncTableRule &rule, const QVariantMap &master);
+
+// What the merge runs once its tables are done: the live rows that hang off
+// a deleted note (its to-do lists and their items and tags, attachments and
+// clues, events with their alarms and tags, its tags and notebook link) are
+// soft-deleted as a delete while linked does, so that a child one device
+// added to a note the other deleted goes with the note on both.
+const QList<SyncStatement> &childrenOfDeletedNotes();
 
 } // namespace SyncTableRules

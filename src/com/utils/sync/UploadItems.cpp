@@ -4,6 +4,7 @@
 #include "com/events/TovraEvent.h"
 #include "com/model/AppModel.h"
 #include "com/model/Class/ErrorDataClass.h"
+#include "com/model/DataModel/DataAccess.h"
 #include "com/model/DataModel/Manager/DatabaseConnectionManager.h"
 #include "com/utils/MediaFolder.h"
 #include "com/utils/sync/PendingSyncFiles.h"
@@ -64,6 +65,16 @@ QString localFileOf(const Kind &kind, const QString &rowFileName)
 PendingSyncFiles::Entry pendingOf(const QString &kind, const QString &rowFileName)
 {
     return { PendingSyncFiles::Direction::Up, kind, rowFileName };
+}
+
+// A failed write of this step is shown while its run goes on.
+auto shownWhileActive(int run)
+{
+    return [run](const SqliteError &error) {
+        if (SyncRun::active(run))
+            TovraEvent::getInstance().broadcast(
+                TovraEvent::ON_ERROR, ErrorDataClass { error.message });
+    };
 }
 
 } // namespace
@@ -181,6 +192,7 @@ void UploadItems::startKind(int kind)
             for (const QString &name :
                 PendingSyncFiles::withPending(PendingSyncFiles::Direction::Up, word, names, others))
                 rows.append({ name, word });
+            self->m_firstLate = int(names.size());
             TovraEvent::getInstance().broadcast(QString(TovraEvent::UPLOAD_ITEM), rows);
         },
         [self, run](const SqliteError &error) {
@@ -275,9 +287,35 @@ void UploadItems::uploaded()
         stop();
         return;
     }
-    PendingSyncFiles::remove(pendingOf(strType, objItem.at(itemCounter - 1).FileName));
+    const int index = itemCounter - 1;
+    PendingSyncFiles::remove(pendingOf(strType, objItem.at(index).FileName));
+    if (index >= m_firstLate)
+        touchRowOf(objItem.at(index).FileName);
     ++processedCounter;
     checkIfUploaded();
+}
+
+// A file that an earlier run left behind went up only now, while its row
+// travelled synced with an earlier copy: a device that merged that copy
+// found no file and let it go. A newer stamp makes the row travel again, so
+// such a device fetches the file with its next merge.
+void UploadItems::touchRowOf(const QString &rowFileName)
+{
+    const Kind &k = kKind[m_kind];
+    const QDateTime now = DataAccess::stampNow();
+    auto async = DatabaseConnectionManager::getInstance()->openAsyncMainDatabaseConnection();
+    if (k.attachmentType.isEmpty())
+        async->execute(QStringLiteral("UPDATE NoteRecommendation SET LastModifiedDateTime = ? "
+                                      "WHERE LocalThumbnail = ? AND isDeleted = ? "
+                                      "AND RecommendationType IN (?, ?)"),
+            { now, rowFileName, 0, QStringLiteral("Images"), QStringLiteral("Videos") }, nullptr,
+            {}, shownWhileActive(m_run));
+    else
+        async->execute(
+            QStringLiteral("UPDATE NoteAttachment SET LastModifiedDateTime = ? "
+                           "WHERE AttachmentType = ? AND FileName = ? AND isDeleted = ?"),
+            { now, QString(k.attachmentType), rowFileName, 0 }, nullptr, {},
+            shownWhileActive(m_run));
 }
 
 void UploadItems::faultHandler(const QString &faultText)
@@ -328,12 +366,7 @@ void UploadItems::finish()
     removeListeners();
     // Every waiting row is synced now, whether its file went up or not:
     // files that did not are in the pending list.
-    const int run = m_run;
-    auto onError = [run](const SqliteError &error) {
-        if (SyncRun::active(run))
-            TovraEvent::getInstance().broadcast(
-                TovraEvent::ON_ERROR, ErrorDataClass { error.message });
-    };
+    const auto onError = shownWhileActive(m_run);
     auto async = DatabaseConnectionManager::getInstance()->openAsyncMainDatabaseConnection();
     for (const QString &table :
         { QStringLiteral("NoteAttachment"), QStringLiteral("NoteRecommendation") }) {

@@ -60,6 +60,7 @@ private:
     void uploadItem();
     void passOver();
     void uploaded();
+    void touchRowOf(const QString &rowFileName);
     void faultHandler(const QString &faultText);
     void checkIfUploaded();
     void nextKind();
@@ -70,5 +71,8 @@ private:
     int m_run = 0;
     int m_kind = -1;
     bool m_awaitingItems = false;
+    // Position in objItem of the first file left pending by an earlier run
+    // whose row is synced.
+    int m_firstLate = 0;
     bool m_done = false;
 };

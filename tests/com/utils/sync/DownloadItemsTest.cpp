@@ -96,13 +96,14 @@ TEST_F(DownloadItemsTest, EachKindLandsInItsPlace)
 TEST_F(DownloadItemsTest, AFileNotFetchedStaysPendingUntilANextRunGetsIt)
 {
     AppModel::getInstance().isNewDevice = true;
-    addFileRow("A1", "VOICE", "v.m4a"); // not on Dropbox yet
+    addFileRow("A1", "VOICE", "v.m4a"); // Dropbox cannot tell of it now
     addFileRow("A2", "FILE", "f.pdf"); // Dropbox fails to send it
     addFileRow("A3", "VIDEO", "m.mp4"); // cannot be written: a folder is in the way
     putOnDropbox("Apps/TOVRA/File", "f.pdf", "file f");
     putOnDropbox("Apps/TOVRA/Video", "m.mp4", "video m");
     putOnDropbox("Apps/TOVRA/Video/Thumb", "th_m.jpg", "thumb m");
     ASSERT_TRUE(QDir().mkpath(internal() + "/m.mp4"));
+    standIn.failPath("/1/metadata/sandbox/Audio/v.m4a", 503);
     standIn.failPath("/1/files/sandbox/File/f.pdf", 503);
     base0 = standIn.requestCount();
 
@@ -125,6 +126,47 @@ TEST_F(DownloadItemsTest, AFileNotFetchedStaysPendingUntilANextRunGetsIt)
     EXPECT_EQ(readFile(internal() + "/v.m4a"), "voice v");
     EXPECT_EQ(readFile(internal() + "/f.pdf"), "file f");
     EXPECT_EQ(readFile(internal() + "/m.mp4"), "video m");
+    EXPECT_EQ(PendingSyncFiles::count(), 0);
+}
+
+// What Dropbox says it does not hold (not found, or a deleted file's
+// description) leaves the list for good: the phone that added the row never
+// had the file, a video's thumbnail for one, or it was removed there since.
+// What Dropbox cannot answer for now stays listed.
+TEST_F(DownloadItemsTest, AFileDropboxDoesNotHoldLeavesTheList)
+{
+    AppModel::getInstance().isNewDevice = true;
+    standIn.setDescribeDeletedFiles(true);
+    addFileRow("A1", "VIDEO", "m.mp4"); // its thumbnail never went up
+    addFileRow("A2", "VOICE", "v.m4a", 1); // left by an earlier run, never on Dropbox
+    addFileRow("A3", "FILE", "f.pdf", 1); // left by an earlier run, removed there since
+    addFileRow("A4", "FILE", "g.pdf"); // Dropbox cannot answer for it now
+    PendingSyncFiles::add({ Direction::Down, "VOICE", "v.m4a" });
+    PendingSyncFiles::add({ Direction::Down, "FILE", "f.pdf" });
+    putOnDropbox("Apps/TOVRA/Video", "m.mp4", "video m");
+    putOnDropbox("Apps/TOVRA/File", "f.pdf", "file f");
+    bool removed = false;
+    client.deleteFile(
+        "Apps/TOVRA/File/f.pdf", [&] { removed = true; }, [](const QString &) {});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return removed; }, 10000));
+    standIn.failPath("/1/metadata/sandbox/File/g.pdf", 503);
+    base0 = standIn.requestCount();
+
+    download();
+    EXPECT_EQ(log, QStringList { "status ITEM_DOWNLOADED" });
+    EXPECT_EQ(readFile(internal() + "/m.mp4"), "video m");
+    EXPECT_FALSE(QFile::exists(internal() + "/f.pdf")) << "a removed file is not fetched back";
+    EXPECT_TRUE(pathsAsked("/1/files/sandbox/File/f.pdf").isEmpty());
+    EXPECT_EQ(PendingSyncFiles::entries(Direction::Down),
+        (QList<Entry> { { Direction::Down, "FILE", "g.pdf" } }));
+
+    // The next run asks for nothing but what is still listed, and gets it.
+    standIn.clearFaults();
+    putOnDropbox("Apps/TOVRA/File", "g.pdf", "file g");
+    nextRun();
+    download();
+    EXPECT_EQ(asked(), QStringList { "File/g.pdf" });
+    EXPECT_EQ(readFile(internal() + "/g.pdf"), "file g");
     EXPECT_EQ(PendingSyncFiles::count(), 0);
 }
 

@@ -8,9 +8,11 @@
 #include "support/MainDbFixture.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <functional>
 #include <optional>
+#include <tuple>
 
 namespace {
 
@@ -646,4 +648,115 @@ TEST_F(SyncDatabaseTest, FilesOfWrittenRowsAreKeptToFetch)
         (QList<Entry> { { down, "FILE", "new.pdf" }, { down, "THUMB", "th_a.jpg" },
             { down, "PICTURE", "th_a.jpg" }, { down, "VIDEO", "b.mp4" },
             { down, "VIDEO_THUMB", "b.mp4" }, { down, "RECOMMENDATION", "th_clue.jpg" } }));
+}
+
+// A note deleted on one phone and given children on the other in the same
+// round: the deletion wins both ways, and its children go with it, marked to
+// travel as deletions. Only what hangs off a deleted note is touched.
+TEST_F(SyncDatabaseTest, ChildrenOfANoteThatEndsDeletedAreDeletedWithIt)
+{
+    struct Child
+    {
+        QString table;
+        QString key;
+        QVariantMap row; // besides the key
+    };
+    // What a note's children look like, by the note; ids carry the prefix.
+    const auto childrenOf = [](const QString &note, const QString &p) {
+        return QList<Child> {
+            { "Todo", p + "todo", { { "UNoteID", note }, { "TodoTitle", "list" } } },
+            { "ToDoItems", p + "item", { { "UTodoID", p + "todo" }, { "ItemTitle", "milk" } } },
+            { "TodoTags", p + "todotag", { { "UTodoID", p + "todo" }, { "UTagID", "t" } } },
+            { "TodoItemTags", p + "listtag", { { "UTodoItemID", p + "todo" }, { "UTagID", "t" } } },
+            { "NoteAttachment", p + "att",
+                { { "UNoteID", note }, { "AttachmentType", "VOICE" },
+                    { "FileName", p + "v.m4a" } } },
+            { "NoteAttachmentTags", p + "atttag",
+                { { "UNoteAttachmentID", p + "att" }, { "UTagID", "t" } } },
+            { "NoteRecommendation", p + "clue", { { "UNoteID", note } } },
+            { "EventReminder", p + "event", { { "UNoteID", note } } },
+            { "EventReminderTags", p + "eventtag",
+                { { "UEventReminderID", p + "event" }, { "UTagID", "t" } } },
+            { "Alerts", p + "alert",
+                { { "UEventReminderID", p + "event" }, { "Status", "Active" },
+                    { "RemindAt", "2099-01-01 08:00:00.000" } } },
+            { "NoteTags", p + "notetag", { { "UNoteID", note }, { "UTagID", "t" } } },
+            { "NotebookXReference", p + "xref", { { "UNoteID", note }, { "UBookID", "1" } } },
+        };
+    };
+    const auto put = [](const Child &c, bool here, SyncDatabaseTest &t, int isSynced) {
+        QVariantMap row = c.row;
+        row[SyncTableRules::find(c.table)->key] = c.key;
+        row["isSynced"] = isSynced;
+        here ? t.local(c.table, row) : t.cloud(c.table, row);
+    };
+
+    // The cloud deleted "gone"; this phone added children to it meanwhile.
+    local("Notes", { { "UNoteID", "gone" }, { "NoteTitle", "trip" } });
+    cloud("Notes", { { "UNoteID", "gone" }, { "NoteTitle", "trip" }, { "isDeleted", 1 } });
+    for (const Child &c : childrenOf("gone", "a-"))
+        put(c, true, *this, 0);
+    // This phone deleted "mine"; the cloud brings the children added to it.
+    local("Notes", { { "UNoteID", "mine" }, { "isDeleted", 1 }, { "isSynced", 0 } });
+    cloud("Notes", { { "UNoteID", "mine" }, { "LastModifiedDateTime", T2 } });
+    for (const Child &c : childrenOf("mine", "b-"))
+        put(c, false, *this, 1);
+    // Left alone: the children of a live note, of a note this phone does not
+    // hold, and a child deleted and synced already.
+    local("Notes", { { "UNoteID", "live" } });
+    cloud("Notes", { { "UNoteID", "live" } });
+    for (const Child &c : childrenOf("live", "c-"))
+        put(c, true, *this, 1);
+    for (const Child &c : childrenOf("elsewhere", "d-"))
+        put(c, false, *this, 1);
+    local("Todo", { { "UTodoID", "a-old" }, { "UNoteID", "gone" }, { "isDeleted", 1 } });
+
+    merge();
+    EXPECT_TRUE(errors().isEmpty()) << errors().join("\n").toStdString();
+    EXPECT_EQ(row("Notes", "gone")->value("isDeleted").toInt(), 1);
+    EXPECT_EQ(row("Notes", "mine")->value("isDeleted").toInt(), 1) << "no deletion is undone";
+    for (const auto &[note, prefix, deleted] :
+        { std::tuple { "gone", "a-", true }, std::tuple { "mine", "b-", true },
+            std::tuple { "live", "c-", false }, std::tuple { "elsewhere", "d-", false } }) {
+        for (const Child &c : childrenOf(note, prefix)) {
+            SCOPED_TRACE(c.key.toStdString());
+            const auto found = row(c.table, c.key);
+            ASSERT_TRUE(found);
+            EXPECT_EQ(found->value("isDeleted").toInt(), deleted ? 1 : 0);
+            if (deleted) {
+                EXPECT_EQ(found->value("isSynced").toInt(), 0) << "the deletion travels";
+            }
+            if (c.table == "Alerts") {
+                EXPECT_EQ(found->value("Status").toString(), deleted ? "Inactive" : "Active");
+            }
+        }
+    }
+    EXPECT_EQ(row("Todo", "a-old")->value("isSynced").toInt(), 1) << "deleted already: untouched";
+}
+
+// Rows whose files could not be put on the list to fetch are not written:
+// nothing would fetch their files once they are marked synced.
+TEST_F(SyncDatabaseTest, RowsWhoseFilesCannotBeListedAreNotWritten)
+{
+    ASSERT_TRUE(QDir().mkpath(PendingSyncFiles::path())); // the list's place is taken
+    cloud("EventReminder", { { "UEventReminderID", "e-before" } });
+    cloud("NoteAttachment",
+        { { "UNoteAttachmentID", "a-voice" }, { "AttachmentType", "VOICE" },
+            { "FileName", "v.m4a" } });
+    local("NoteAttachment",
+        { { "UNoteAttachmentID", "a-held" }, { "AttachmentType", "FILE" },
+            { "FileName", "old.pdf" } });
+    cloud("NoteAttachment",
+        { { "UNoteAttachmentID", "a-held" }, { "AttachmentType", "FILE" },
+            { "FileName", "new.pdf" }, { "LastModifiedDateTime", T1 } });
+    merge();
+    ASSERT_TRUE(QDir(PendingSyncFiles::path()).removeRecursively());
+    ASSERT_EQ(log.size(), 3) << log.join("\n").toStdString();
+    EXPECT_EQ(log[0], "SYNC_ERROR");
+    EXPECT_EQ(log[1], "error On device DB,\n" + PendingSyncFiles::path() + " could not be written");
+    EXPECT_EQ(log[2], "TableSynced");
+    EXPECT_FALSE(SyncRun::active(run));
+    EXPECT_TRUE(row("EventReminder", "e-before"));
+    EXPECT_FALSE(row("NoteAttachment", "a-voice"));
+    EXPECT_EQ(row("NoteAttachment", "a-held")->value("FileName").toString(), "old.pdf");
 }

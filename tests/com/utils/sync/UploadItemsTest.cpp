@@ -1,8 +1,10 @@
 #include "com/utils/sync/UploadItems.h"
 
 #include "SyncFilesFixture.h"
+#include "com/model/DataModel/DataAccess.h"
 
 #include <QPointer>
+#include <tuple>
 
 namespace {
 
@@ -147,6 +149,40 @@ TEST_F(UploadItemsTest, AFailedFileIsReportedKeptPendingAndSentByTheNextRun)
         EXPECT_EQ(PendingSyncFiles::count(), 0);
         EXPECT_EQ(log, QStringList { "status ITEMS_UPLOADED" });
     }
+}
+
+// A file left behind by an earlier run goes up after its row went, synced,
+// with that run's copy: a device that merged the copy found no file. The
+// row's new stamp sends it again, so that device fetches the file now.
+TEST_F(UploadItemsTest, AFileSentLateGivesItsRowANewStamp)
+{
+    for (const char *name : { "late.pdf", "new.pdf", "old.pdf" })
+        writeFile(internal(), name, name);
+    writeFile(thumbs(), "c1.jpg", "clue");
+    addFileRow("L", "FILE", "late.pdf", 1);
+    addFileRow("N", "FILE", "new.pdf", 0); // waiting: it travels anyway
+    addFileRow("O", "FILE", "old.pdf", 1);
+    addClue("C", "Images", "c1.jpg", 1);
+    PendingSyncFiles::add({ Direction::Up, "FILE", "late.pdf" });
+    PendingSyncFiles::add({ Direction::Up, "RECOMMENDATION", "c1.jpg" });
+    const QDateTime before = DataAccess::stampNow();
+    upload();
+    EXPECT_EQ(uploads(), (QStringList { "File/new.pdf", "File/late.pdf", "Picture/Thumb/c1.jpg" }));
+    const auto stampOf = [this](const char *table, const char *key, const char *id) {
+        return scalar(
+            QStringLiteral("SELECT LastModifiedDateTime FROM %1 WHERE %2 = ?").arg(table, key),
+            { id });
+    };
+    for (const auto &[table, key, id] : { std::tuple { "NoteAttachment", "UNoteAttachmentID", "L" },
+             std::tuple { "NoteRecommendation", "URecommendationID", "C" } }) {
+        SCOPED_TRACE(id);
+        const QDateTime stamp = DataAccess::fromUtcText(stampOf(table, key, id));
+        ASSERT_TRUE(stamp.isValid());
+        EXPECT_GE(stamp, before.addMSecs(-1));
+    }
+    EXPECT_TRUE(stampOf("NoteAttachment", "UNoteAttachmentID", "N").isNull());
+    EXPECT_TRUE(stampOf("NoteAttachment", "UNoteAttachmentID", "O").isNull());
+    EXPECT_EQ(PendingSyncFiles::count(), 0);
 }
 
 TEST_F(UploadItemsTest, PendingFilesOfDeletedOrMissingRowsLeaveTheList)

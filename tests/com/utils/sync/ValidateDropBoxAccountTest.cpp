@@ -2,17 +2,20 @@
 
 #include "SyncStepFixture.h"
 #include "com/model/DataModel/ConfigDAO.h"
+#include "com/utils/MediaFolder.h"
 #include "com/utils/sync/DownloadDB.h"
 #include "com/utils/sync/FolderStructure.h"
 #include "com/utils/sync/PendingSyncFiles.h"
 #include "com/utils/sync/PrepareDBForSync.h"
 #include "com/utils/sync/SyncDatabase.h"
+#include "com/utils/sync/SyncTableRules.h"
 #include "com/utils/sync/UploadDB.h"
 #include "ui/SystemBrowser.h"
 
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QPointer>
 #include <QTimer>
 
 namespace {
@@ -468,6 +471,61 @@ TEST_F(ValidateDropBoxAccountTest, FullRunsOfTwoDevicesWithTheRealSteps)
     EXPECT_TRUE(gets.first().query.contains("rev=" + firstRev));
     EXPECT_NE(model.DBRev_Local, firstRev);
     EXPECT_EQ(model.DBRev_Local, cloudRevision());
+}
+
+// A run that ends in the middle of its merge, for good (the app killed, or
+// its pop-up gone), leaves merged rows whose files it never fetched. The
+// next run's upload step marks those rows synced and its merge finds them
+// as the copy holds them; the files are fetched all the same.
+TEST_F(ValidateDropBoxAccountTest, FilesOfRowsMergedByARunCutShortAreFetchedByTheNext)
+{
+    link();
+    // The other phone's copy: this database and a voice clip attached there.
+    const QString copy = home.filePath(QStringLiteral("otherPhone.sqlite"));
+    ASSERT_TRUE(QFile::copy(mainPath(), copy));
+    const QString stamp = QStringLiteral("2026-03-01 10:00:00.000");
+    sql(copy,
+        "INSERT INTO Notes (UNoteID, NoteTitle, ColorCode, isSynced, isDeleted, CreatedDateTime, "
+        "LastModifiedDateTime) VALUES ('n-other', 'Clip', 14079702, 1, 0, ?, ?)",
+        { stamp, stamp });
+    sql(copy,
+        "INSERT INTO NoteAttachment (UNoteAttachmentID, UNoteID, AttachmentType, FileName, "
+        "ItemSize, ServerFileID, isSynced, isDeleted, CreatedDateTime, LastModifiedDateTime) "
+        "VALUES ('a-other', 'n-other', 'VOICE', 'other.m4a', 5, 0, 1, 0, ?, ?)",
+        { stamp, stamp });
+    putOnDropbox("Apps/TOVRA/File", "info001", readAll(copy));
+    putOnDropbox("Apps/TOVRA/Audio", "other.m4a", "voice");
+
+    // The first run ends once the merge has written the attachments.
+    QPointer<ValidateDropBoxAccount> cut = new ValidateDropBoxAccount;
+    const QString afterAttachments = SyncTableRules::find("NoteAttachmentTags")->status;
+    AppModel &model = AppModel::getInstance();
+    model.SyncStatus.observe(&recorder, [&](const QString &status) {
+        if (status == afterAttachments)
+            QTimer::singleShot(0, &recorder, [&] { delete cut.data(); });
+    });
+    cut->StartSyncProcess();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cut.isNull(); }, 30000))
+        << log.join(" | ").toStdString();
+    model.SyncStatus.unobserve(&recorder);
+    settle();
+    EXPECT_FALSE(SyncRun::running());
+    ASSERT_EQ(
+        mainSql("SELECT isSynced FROM NoteAttachment WHERE UNoteAttachmentID = ?", { "a-other" })
+            .rows.size(),
+        1)
+        << "merged before the run ended";
+    EXPECT_EQ(MediaFolder::find("other.m4a"), QString());
+
+    log.clear();
+    ValidateDropBoxAccount next;
+    next.StartSyncProcess();
+    ASSERT_TRUE(waitForEnd(30000)) << log.join(" | ").toStdString();
+    EXPECT_EQ(log.last(), "completed SYNC_COMPLETED") << log.join(" | ").toStdString();
+    const QString fetched = MediaFolder::find("other.m4a");
+    ASSERT_FALSE(fetched.isEmpty()) << "the clip was never fetched";
+    EXPECT_EQ(readAll(fetched), "voice");
+    EXPECT_EQ(PendingSyncFiles::count(), 0);
 }
 
 } // namespace
