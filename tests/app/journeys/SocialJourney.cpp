@@ -109,6 +109,26 @@ protected:
             tapText(QStringLiteral("Later"));
     }
 
+    // The app started again, on its home screen as a person finds it.
+    void startOnHome()
+    {
+        startApp();
+        closeHints();
+        rateLater();
+    }
+
+    // Waits for the pushed notice that mentions the text, then taps it in
+    // the strip.
+    void openNotice(const QString &mentioning, const QString &shotName)
+    {
+        ASSERT_TRUE(waitUntil([&] { return noticeLines().join(u'|').contains(mentioning); }))
+            << "no notice mentions \"" << mentioning.toStdString() << "\"; the strip shows \""
+            << noticeLines().join(u'|').toStdString() << "\" over "
+            << visibleTexts().join(u'|').toStdString();
+        shot(shotName);
+        tap(waitForNamed(QStringLiteral("NoticeBand")));
+    }
+
     // The code the server mailed to this address (every app hears every
     // mail; the others' are skipped).
     QString mailedCode(const QString &email)
@@ -165,18 +185,14 @@ protected:
 
 TEST_F(Social, SignsUp)
 {
-    startApp();
-    closeHints();
-    rateLater();
+    startOnHome();
     signUp(me());
 }
 
 // Ann finds Bob by his address and asks him to be her buddy.
 TEST_F(Social, AsksBob)
 {
-    startApp();
-    closeHints();
-    rateLater();
+    startOnHome();
     shot(QStringLiteral("home-again"));
     // Still signed in: the chats open, no sign-in pop-up.
     tapText(QStringLiteral("Chats"));
@@ -209,16 +225,9 @@ TEST_F(Social, AsksBob)
 // Bob hears of Ann's request through its notice and accepts it.
 TEST_F(Social, AcceptsAnn)
 {
-    startApp();
-    closeHints();
-    rateLater();
+    startOnHome();
     waitForSignal(QStringLiteral("asked"));
-    ASSERT_TRUE(waitUntil([this] { return !noticeLines().isEmpty(); }))
-        << "no notice of the request; the window shows " << visibleTexts().join(u'|').toStdString();
-    shot(QStringLiteral("request-notice"));
-    EXPECT_TRUE(noticeLines().join(u'|').contains(kAnn.name))
-        << noticeLines().join(u'|').toStdString();
-    tap(waitForNamed(QStringLiteral("NoticeBand")));
+    openNotice(kAnn.name, QStringLiteral("request-notice"));
     ASSERT_TRUE(waitUntil([this] { return activeScreenName() == QLatin1String("SharedNoteView"); }))
         << activeScreenName().toStdString();
     closeHints();
@@ -237,9 +246,7 @@ TEST_F(Social, AcceptsAnn)
 // Ann writes a note with a picture of her garden and shares it with Bob.
 TEST_F(Social, SharesNote)
 {
-    startApp();
-    closeHints();
-    rateLater();
+    startOnHome();
     tapNamed(QStringLiteral("btnNewNote"));
     ASSERT_TRUE(
         waitUntil([this] { return activeScreenName() == QLatin1String("CreateNoteView"); }));
@@ -272,17 +279,9 @@ TEST_F(Social, SharesNote)
 // The notice of Ann's note opens it on Bob's phone, with its picture.
 TEST_F(Social, OpensSharedNote)
 {
-    startApp();
-    closeHints();
-    rateLater();
+    startOnHome();
     waitForSignal(QStringLiteral("shared"));
-    ASSERT_TRUE(waitUntil([this] { return !noticeLines().isEmpty(); }))
-        << "no notice of the shared note; the window shows "
-        << visibleTexts().join(u'|').toStdString();
-    shot(QStringLiteral("note-notice"));
-    EXPECT_TRUE(noticeLines().join(u'|').contains(kNoteTitle))
-        << noticeLines().join(u'|').toStdString();
-    tap(waitForNamed(QStringLiteral("NoticeBand")));
+    openNotice(kNoteTitle, QStringLiteral("note-notice"));
     ASSERT_TRUE(waitUntil([this] { return activeScreenName() != QLatin1String("Homescreen"); }))
         << "the notice opened nothing";
     // It opens the notes shared with him, the new one still to fetch.
@@ -308,9 +307,7 @@ TEST_F(Social, OpensSharedNote)
 // notice that opens the chat.
 TEST_F(Social, ChatsWithBob)
 {
-    startApp();
-    closeHints();
-    rateLater();
+    startOnHome();
     tapText(QStringLiteral("Chats"));
     ASSERT_TRUE(
         waitUntil([this] { return activeScreenName() == QLatin1String("SharedNoteView"); }));
@@ -338,11 +335,7 @@ TEST_F(Social, ChatsWithBob)
     rateLater();
     signal(QStringLiteral("away"));
     waitForSignal(QStringLiteral("again"));
-    ASSERT_TRUE(waitUntil([this] { return !noticeLines().isEmpty(); }))
-        << "no notice of Bob's message; the window shows "
-        << visibleTexts().join(u'|').toStdString();
-    shot(QStringLiteral("chat-notice"));
-    tap(waitForNamed(QStringLiteral("NoticeBand")));
+    openNotice(QStringLiteral("See you on Sunday"), QStringLiteral("chat-notice"));
     ASSERT_TRUE(waitUntil([this] { return activeScreenName() == QLatin1String("UserChatView"); }))
         << activeScreenName().toStdString();
     EXPECT_TRUE(waitForBubble(QStringLiteral("See you on Sunday")))
@@ -357,15 +350,9 @@ TEST_F(Social, ChatsWithBob)
 // Bob's side: the notice of Ann's message opens her chat; he answers there.
 TEST_F(Social, ChatsWithAnn)
 {
-    startApp();
-    closeHints();
-    rateLater();
+    startOnHome();
     waitForSignal(QStringLiteral("said"));
-    ASSERT_TRUE(waitUntil([this] { return !noticeLines().isEmpty(); }))
-        << "no notice of Ann's message; the window shows "
-        << visibleTexts().join(u'|').toStdString();
-    shot(QStringLiteral("message-notice"));
-    tap(waitForNamed(QStringLiteral("NoticeBand")));
+    openNotice(kAnn.name, QStringLiteral("message-notice"));
     ASSERT_TRUE(waitUntil([this] { return activeScreenName() == QLatin1String("UserChatView"); }))
         << activeScreenName().toStdString();
     closeHints();
