@@ -4,6 +4,7 @@
 #include "com/model/icon/DDIconModel.h"
 #include "com/model/icon/HeaderIconModel.h"
 
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
@@ -111,6 +112,21 @@ void applySizes(const SearchHeader &h, const SearchHeaderSizes &s)
     h.btnSearch->setIconSize(QSize(pictureHeight, pictureHeight));
     h.backArea->setFixedHeight(s.height);
     fitBackArea(h);
+}
+
+void fitTitle(const SearchHeader &h, int px, int headerWidth)
+{
+    // Whatever the back area and the header button leave, less a margin.
+    const int room = headerWidth - h.backArea->width() - h.btnSearch->width() - kTitleMargin;
+    QFont font = h.label1->font();
+    int size = px;
+    for (; size > kSmallestTitleFont; --size) {
+        font.setPixelSize(size);
+        if (QFontMetrics(font).horizontalAdvance(h.label1->text()) <= room)
+            break;
+    }
+    if (h.label1->font().pixelSize() != size)
+        DialogLook::setPixelFont(h.label1, size, true);
 }
 
 void fitBackArea(const SearchHeader &h)
