@@ -118,13 +118,8 @@ void fitTitle(const SearchHeader &h, int px, int headerWidth)
 {
     // Whatever the back area and the header button leave, less a margin.
     const int room = headerWidth - h.backArea->width() - h.btnSearch->width() - kTitleMargin;
-    QFont font = h.label1->font();
-    int size = px;
-    for (; size > kSmallestTitleFont; --size) {
-        font.setPixelSize(size);
-        if (QFontMetrics(font).horizontalAdvance(h.label1->text()) <= room)
-            break;
-    }
+    const int size = DialogLook::fittingPixelSize(
+        h.label1, h.label1->text(), room, px, kSmallestTitleFont);
     if (h.label1->font().pixelSize() != size)
         DialogLook::setPixelFont(h.label1, size, true);
 }
