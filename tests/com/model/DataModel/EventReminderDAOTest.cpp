@@ -399,6 +399,10 @@ INSTANTIATE_TEST_SUITE_P(Rules, FirstAlarm,
             "1", "2025-03-24T09:00:00", "2025-03-24T09:00:00", "2025-03-31 09:00:00.000" },
         InstantCase { "AcrossTheAutumnChange", "Europe/Berlin", "2025-10-25T10:00:00Z", "Weekly",
             "1", "2025-10-20T09:00:00", "2025-10-20T09:00:00", "2025-10-27 09:00:00.000" },
+        // Moved onto Sunday 9 March, whose clock skips 02:00-03:00: the alarm
+        // is the moment of the change, not lost.
+        InstantCase { "OntoTheSkippedHour", "America/New_York", "2025-03-06T17:00:00Z", "Weekly",
+            "0", "2025-03-07T02:30:00", "2025-03-07T02:30:00", "2025-03-09 03:00:00.000" },
         // 20:30 UTC on Sunday is already Monday 02:00 in Kolkata.
         InstantCase { "UtcPlusZoneTakesTheLocalWeekday", "Asia/Kolkata", "2025-06-15T20:30:00Z",
             "Weekly", "0", "2025-06-08T09:00:00", "2025-06-08T09:00:00",
