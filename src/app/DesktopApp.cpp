@@ -3,6 +3,8 @@
 #include "com/TOVRA.h"
 #include "com/components/popups/PopupStackBinding.h"
 #include "com/model/DataModel/Manager/DatabaseConnectionManager.h"
+#include "native/DesktopNativeBridge.h"
+#include "native/NativeBridge.h"
 #include "skins/SkinStyle.h"
 #include "ui/FirstPaintProbe.h"
 #include "ui/Stage.h"
@@ -33,6 +35,9 @@ DesktopApp::DesktopApp(const DeviceProfile &profile)
 
 DesktopApp::~DesktopApp()
 {
+    // What the last answers go on to write (a sign-in's identity rows) is
+    // written before the app goes.
+    DatabaseConnectionManager::getInstance()->settle();
     m_tovra.reset();
     m_stage.reset();
 }
@@ -40,6 +45,9 @@ DesktopApp::~DesktopApp()
 void DesktopApp::start()
 {
     m_tovra->start();
+    // On a desktop the alarms missed while the app was closed ring now.
+    if (auto *desktop = qobject_cast<DesktopNativeBridge *>(&NativeBridge::instance()))
+        desktop->startServices();
     FirstPaintProbe::watch(m_stage.get());
     m_stage->show();
 }

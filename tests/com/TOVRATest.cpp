@@ -387,12 +387,14 @@ const AlarmCase kAlarmCases[] = {
         "2025/6/5", "9:5:7" },
     { "west of UTC, local date a day behind UTC", "America/Los_Angeles", { 2025, 7, 4 },
         { 18, 30, 0 }, "1751679000000", "2025/7/4", "18:30:0" },
+    // A reading the clock skips rings at the change; the row keeps the
+    // reading, the series' time of day.
     { "skipped by the change forward (east)", "Pacific/Auckland", { 2024, 9, 29 }, { 2, 30, 0 },
-        "1727533800000", "2024/9/29", "3:30:0" },
+        "1727532000000", "2024/9/29", "2:30:0" },
     { "repeated by the change back (east)", "Pacific/Auckland", { 2024, 4, 7 }, { 2, 30, 0 },
         "1712410200000", "2024/4/7", "2:30:0" },
     { "skipped by the change forward (west)", "America/Los_Angeles", { 2025, 3, 9 }, { 2, 30, 0 },
-        "1741516200000", "2025/3/9", "3:30:0" },
+        "1741514400000", "2025/3/9", "2:30:0" },
     { "repeated by the change back (west)", "America/Los_Angeles", { 2025, 11, 2 }, { 1, 30, 0 },
         "1762072200000", "2025/11/2", "1:30:0" },
     { "last second of the year", "UTC", { 2025, 12, 31 }, { 23, 59, 59 }, "1767225599000",

@@ -1,17 +1,18 @@
 #include "native/DesktopNativeBridge.h"
 
 #include "clock/Clock.h"
+#include "native/NativeCalls.h"
 #include "platform/native/AlertTable.h"
 #include "storage/StorageLocations.h"
+#include "support/OfflineDesktop.h"
 #include "support/QtPrinters.h"
 #include "support/TempAppDir.h"
+#include "support/WarningLog.h"
 
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
-#include <QHostAddress>
 #include <QSignalSpy>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
@@ -28,16 +29,6 @@ public:
 public Q_SLOTS:
     void open(const QUrl &url) { opened.append(url); }
 };
-
-// The server is not running.
-QUrl closedPort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    const quint16 port = probe.serverPort();
-    probe.close();
-    return QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(port));
-}
 
 struct PostedCase
 {
@@ -77,8 +68,20 @@ TEST_P(DesktopAnswers, ArePostedAsAPhoneWithoutTheServiceWouldAnswer)
 }
 
 INSTANTIATE_TEST_SUITE_P(Services, DesktopAnswers,
-    ::testing::Values(PostedCase { "Register", "GCM", "Register", "SIGN_IN^a@x^pw^0", "REGISTERED",
-                          "NO_INTERNET_CONNECTION" },
+    ::testing::Values(
+        // Without the server every request of the push context, whatever its
+        // kind, is answered as a phone without a data connection answers it.
+        PostedCase { "Register", "GCM", "Register", "SIGN_IN^a@x^pw^0", "REGISTERED",
+            "NO_INTERNET_CONNECTION" },
+        PostedCase { "SendMessage", "GCM", "SendMessage", "0^a@x^Ann^b@x^7^Hi^0^reg^TEXT",
+            "REGISTERED", "NO_INTERNET_CONNECTION" },
+        PostedCase { "GroupMessage", "GCM", "GroupMessage", "GET_GROUP_CHAT_DATA^7^a@x^Ann^reg",
+            "REGISTERED", "NO_INTERNET_CONNECTION" },
+        PostedCase { "Download", "GCM", "FileTransfer", "p.sqlite^p.sqlite^a@x^DOWNLOAD_SHARED_DB",
+            "REGISTERED", "NO_INTERNET_CONNECTION" },
+        PostedCase { "Upload", "GCM", "FileTransfer",
+            "a.jpg^a.jpg^TovraServerFiles^UPLOAD_ALL_FILES", "REGISTERED",
+            "NO_INTERNET_CONNECTION" },
         // The fixture's folder holds no alert database to fill.
         PostedCase { "Contacts", "GCM", "GetAllContactEmails", QString(), "REGISTERED", "ERROR" },
         PostedCase { "Capture", "Camera", "captureFromCamera", "PICTURE^CAPTURE^FN^0",
@@ -117,6 +120,24 @@ TEST(DesktopNativeBridge, DescribesTheDeviceAndSaysNoToSupportQueries)
     EXPECT_EQ(spy.count(), 2);
     EXPECT_EQ(spy.at(1).at(0).toString(), QStringLiteral("DEVICE_INFO"));
     EXPECT_EQ(gcm.count(), 0);
+}
+
+// The launch report awaits nothing: without the server it stays silent,
+// while the request after it is answered.
+TEST(DesktopNativeBridge, TheLaunchReportIsNotAnsweredOffline)
+{
+    QTemporaryDir home;
+    DesktopNativeBridge bridge;
+    bridge.serverChannel().setServerUrl(closedPort());
+    bridge.setStorageFolder(home.path());
+    NativeContext *gcm = bridge.createContext("GCM");
+    QSignalSpy spy(gcm, &NativeContext::status);
+    gcm->call("Register", { QStringLiteral("APP_LAUNCH_INFO^aa:bb^Desk^0") });
+    gcm->call("Register", { QStringLiteral("SIGN_IN^a@x^pw^0") });
+    ASSERT_TRUE(spy.wait(5000));
+    QTest::qWait(50);
+    ASSERT_EQ(spy.count(), 1);
+    EXPECT_EQ(spy.at(0).at(1).toString(), QStringLiteral("NO_INTERNET_CONNECTION"));
 }
 
 TEST(DesktopNativeBridge, ShowsAndTakesDownToasts)
@@ -197,11 +218,82 @@ TEST(DesktopNativeBridge, TurnsAlarmRingsIntoNotices)
     DesktopNativeBridge bridge;
     QSignalSpy notices(&bridge, &DesktopNativeBridge::alarmNotice);
     NativeContext *alarm = bridge.createContext("Alarm");
-    alarm->call("SetAlarm");
+    alarm->call(NativeCalls::Alarm::setAlarm);
     Clock::setFixedNow(start.addSecs(3600));
-    alarm->call("SetAlarm"); // the app's next refresh
+    alarm->call(NativeCalls::Alarm::setAlarm); // the app's next refresh
     ASSERT_EQ(notices.count(), 1);
     EXPECT_EQ(notices.at(0).at(0).toString(), QStringLiteral("Event: Dentist"));
+}
+
+// A call no handler serves is logged, once; one the table lists as needing
+// nothing on a desktop, or as not on a desktop, is accepted in silence.
+TEST(DesktopNativeBridge, LogsACallItDoesNotServeOnce)
+{
+    TempAppDir app;
+    WarningLog warnings;
+    DesktopNativeBridge bridge;
+    NativeContext *camera = bridge.createContext(NativeCalls::Camera::Context);
+    camera->call("flyToTheMoon");
+    camera->call("flyToTheMoon");
+    camera->call(NativeCalls::Camera::initCamera);
+    NativeContext *alarm = bridge.createContext(NativeCalls::Alarm::Context);
+    alarm->call(NativeCalls::Alarm::initAlarm);
+    alarm->call("SetAlarm"); // not the wrappers' name
+    bridge.createContext(NativeCalls::Vibrate::Context)
+        ->call(NativeCalls::Vibrate::vibrateMe, { 50 });
+    NativeContext *contacts = bridge.createContext(NativeCalls::Contacts::Context);
+    contacts->call(NativeCalls::Contacts::initContacts);
+    contacts->call(NativeCalls::Contacts::emailNote, { QStringLiteral("a.jpg^<p>x</p>") });
+    EXPECT_EQ(warnings.containing(QStringLiteral("Desktop bridge")),
+        QStringList({ "Desktop bridge: Camera.flyToTheMoon is not handled on a desktop",
+            "Desktop bridge: Alarm.SetAlarm is not handled on a desktop" }));
+}
+
+// An alarm that came due while the app was closed rings once, late, as the
+// app starts and before the app hands any alarm over; the next start rings
+// it no more.
+TEST(DesktopNativeBridge, RingsAtStartWhatCameDueWhileTheAppWasClosed)
+{
+    TempAppDir app;
+    const QByteArray zone = "Europe/Berlin";
+    const QDateTime closing(QDate(2027, 1, 10), QTime(9, 0), QTimeZone(zone));
+    ScopedClock clock(closing, zone);
+    writeAlertTable({ { .id = "a1", .title = "Dentist", .first = closing.addSecs(3600) } });
+    {
+        // The earlier run handed the alarm over, then the app was closed.
+        DesktopNativeBridge earlier;
+        earlier.createContext(NativeCalls::Alarm::Context)->call(NativeCalls::Alarm::setAlarm);
+    }
+    ASSERT_TRUE(QFile::exists(DesktopAlarmService::stateFilePath()));
+
+    Clock::setFixedNow(closing.addDays(1));
+    QStringList rang;
+    for (int start = 0; start < 2; ++start) {
+        DesktopNativeBridge bridge;
+        QSignalSpy notices(&bridge, &DesktopNativeBridge::alarmNotice);
+        bridge.startServices();
+        for (const QList<QVariant> &notice : std::as_const(notices))
+            rang << notice.at(0).toString();
+    }
+    EXPECT_EQ(rang, QStringList { "Reminder: Dentist (due 2027/1/10 10:00)" });
+}
+
+// The first start makes the alert database after the bridge exists: before
+// that there is nothing to read, and nothing to complain about.
+TEST(DesktopNativeBridge, StartsNoAlarmsBeforeTheAlertDatabaseIsThere)
+{
+    TempAppDir app;
+    WarningLog warnings;
+    DesktopNativeBridge bridge;
+    bridge.startServices();
+    EXPECT_EQ(warnings.containing(QStringLiteral("Alarms")), QStringList {});
+    EXPECT_FALSE(QFile::exists(DesktopAlarmService::stateFilePath()));
+
+    // Once it is there, the app's hand-over reads it.
+    const QDateTime now = Clock::now();
+    writeAlertTable({ { .id = "a1", .title = "Later", .first = now.addDays(1) } });
+    bridge.createContext(NativeCalls::Alarm::Context)->call(NativeCalls::Alarm::setAlarm);
+    EXPECT_TRUE(bridge.alarmService().nextOccurrence().isValid());
 }
 
 } // namespace

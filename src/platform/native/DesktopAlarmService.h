@@ -31,6 +31,10 @@ public:
     // Re-reads ADBAlerts and checks at once. When the table cannot be read
     // the previous schedule stays. Nothing runs before the first call.
     void reload();
+    // At the app's start: reload() when the alert database is there, so
+    // what came due while the app was closed rings now; nothing before the
+    // first start has made it.
+    void start();
     // Rings what is due by the wall clock, then waits for the next moment.
     void checkNow();
 
@@ -56,6 +60,11 @@ private:
         QString title;
         QString type;
         qint64 firstMs = 0;
+        // The first alarm's local date and time as the app stored them; the
+        // series keeps that time of day, also after a first day whose clock
+        // skipped it.
+        QDate storedDate;
+        QTime storedTime;
         int position = 0;
         qint64 frequencyValue = 0;
         QString weekDays;
@@ -68,7 +77,8 @@ private:
     bool readAlarms(QList<Alarm> *alarms) const;
     void loadState();
     void saveState();
-    QDateTime occurrence(const QDate &day, const QDateTime &first) const;
+    QTime timeOfDay(const Alarm &alarm, const QDateTime &first) const;
+    QDateTime occurrence(const QDate &day, const QDateTime &first, const QTime &timeOfDay) const;
     QDate nextDay(const Alarm &alarm, const QDate &day) const;
 
     QList<Alarm> m_alarms;

@@ -578,6 +578,30 @@ void DesktopFileTransfer::start(const QString &request)
         d->startDownload(*action, fields);
 }
 
+void DesktopFileTransfer::postAnswer(const QString &text)
+{
+    d->post(text);
+}
+
+DesktopFileTransfer::RequestKind DesktopFileTransfer::kindOf(const QString &request)
+{
+    const Action *action = actionNamed(request.section(u'^', -1));
+    if (!action)
+        return RequestKind::Unknown;
+    switch (action->direction) {
+    case Direction::Upload:
+        return RequestKind::Upload;
+    case Direction::Download:
+    case Direction::Refused:
+        return RequestKind::Download;
+    case Direction::CancelUploads:
+        return RequestKind::CancelUploads;
+    case Direction::CancelDownloads:
+        return RequestKind::CancelDownloads;
+    }
+    return RequestKind::Unknown;
+}
+
 void DesktopFileTransfer::shutdown()
 {
     d->stop([](const Private::Job &job) { return job.action != nullptr; });

@@ -56,6 +56,13 @@ public:
     // One "FileTransfer" request text. Every answer comes from the event
     // loop, never inside the call.
     void start(const QString &request);
+    // An answer given for a request that never started (no link to the
+    // server), from the event loop and in order with the others.
+    void postAnswer(const QString &text);
+
+    // What a request's action word asks for.
+    enum class RequestKind { Upload, Download, CancelUploads, CancelDownloads, Unknown };
+    static RequestKind kindOf(const QString &request);
     // "shutdownS3TransferManager": stops every transfer that start() began,
     // without an answer. Picture fetches go on: they belong to the pushes.
     void shutdown();

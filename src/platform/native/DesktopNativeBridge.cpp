@@ -3,6 +3,7 @@
 #include "native/DesktopAttachmentPick.h"
 #include "native/DesktopContacts.h"
 #include "native/DesktopFileTransfer.h"
+#include "native/NativeCalls.h"
 #include "storage/StorageLocations.h"
 
 #include <QApplication>
@@ -15,11 +16,18 @@
 #include <QTimer>
 #include <QUrl>
 
+namespace N = NativeCalls;
+
 namespace {
 
-bool is(const QString &text, const char *word)
+QString callKey(const QString &context, const QString &function)
 {
-    return text == QLatin1String(word);
+    return context + u'.' + function;
+}
+
+QString textOf(const QVariantList &args)
+{
+    return args.isEmpty() ? QString() : args.first().toString();
 }
 
 } // namespace
@@ -33,15 +41,15 @@ DesktopNativeBridge::DesktopNativeBridge()
     // Pushed texts go to whichever push context is current when they come,
     // as the app's main screens hear them on the wrapper they made last.
     connect(&m_channel, &DesktopServerChannel::pushed, this, [this](const QString &text) {
-        if (NativeContext *gcm = currentContext(QStringLiteral("GCM")))
-            postStatus(gcm, QStringLiteral("RETRIEVE_NOTE"), text);
+        if (NativeContext *gcm = currentContext(N::GCM::Context))
+            postStatus(gcm, N::GCM::RETRIEVE_NOTE, text);
     });
     connect(&m_channel, &DesktopServerChannel::noticeArrived, this,
         &DesktopNativeBridge::noticeArrived);
     // Every VoiceInput wrapper shares the current context, as on the phone.
     connect(&m_voice, &DesktopVoiceService::notice, this,
         [this](const QString &code, const QString &text) {
-            if (NativeContext *voice = currentContext(QStringLiteral("VoiceInput")))
+            if (NativeContext *voice = currentContext(N::VoiceInput::Context))
                 postStatus(voice, code, text);
         });
     // The socket closes while the event loop still runs.
@@ -51,8 +59,114 @@ DesktopNativeBridge::DesktopNativeBridge()
     connect(
         &m_channel.transfers(), &DesktopFileTransfer::answer, this, [this](const QString &text) {
             if (m_transferContext)
-                postStatus(m_transferContext, QStringLiteral("REGISTERED"), text);
+                postStatus(m_transferContext, N::GCM::REGISTERED, text);
         });
+    serveCalls();
+}
+
+void DesktopNativeBridge::serve(
+    QLatin1StringView context, QLatin1StringView function, Handler handler)
+{
+    Q_ASSERT(N::find(context, function));
+    m_handlers.insert(callKey(context, function), std::move(handler));
+}
+
+void DesktopNativeBridge::serveCalls()
+{
+    // Calls without an answer or a value.
+    const auto act = [this](QLatin1StringView context, QLatin1StringView function,
+                         std::function<void(NativeContext &, const QString &)> action) {
+        serve(context, function, [action](NativeContext &ctx, const QString &text) {
+            action(ctx, text);
+            return QVariant();
+        });
+    };
+    // Calls answered by one notice posted at once.
+    const auto answer = [this](QLatin1StringView context, QLatin1StringView function,
+                            QLatin1StringView code, const QString &level) {
+        serve(context, function, [code, level](NativeContext &ctx, const QString &) {
+            postStatus(&ctx, code, level);
+            return QVariant();
+        });
+    };
+
+    act(N::ToastMessage::Context, N::ToastMessage::showToastMessage,
+        [this](NativeContext &, const QString &text) {
+            Q_EMIT toastRequested(text == N::ToastMessage::HIDE_DOUBLE_TAP_MSG ? QString() : text);
+        });
+    act(N::ToastMessage::Context, N::ToastMessage::clearNotification,
+        [this](NativeContext &, const QString &kind) { Q_EMIT noticesCleared(kind); });
+    act(N::ToastMessage::Context, N::ToastMessage::shutdownS3TransferManager,
+        [this](NativeContext &, const QString &) { m_channel.shutdownTransfers(); });
+    act(N::ToastMessage::Context, N::ToastMessage::downloadAllFriendsProfilePic,
+        [this](NativeContext &, const QString &) { m_channel.fetchBuddyPictures(); });
+
+    serve(N::VoiceInput::Context, N::VoiceInput::isSupported,
+        [this](NativeContext &, const QString &) { return QVariant(m_voice.isSupported()); });
+    act(N::VoiceInput::Context, N::VoiceInput::getDeviceInfo,
+        [](NativeContext &ctx, const QString &) {
+            postStatus(&ctx, N::VoiceInput::DEVICE_INFO, deviceDescription());
+        });
+    act(N::VoiceInput::Context, N::VoiceInput::voiceInputListen,
+        [this](NativeContext &, const QString &option) { m_voice.listen(option); });
+    act(N::VoiceInput::Context, N::VoiceInput::voiceResponse,
+        [this](NativeContext &, const QString &text) { m_voice.response(text); });
+    act(N::VoiceInput::Context, N::VoiceInput::readMessage,
+        [this](NativeContext &, const QString &text) { m_voice.readMessage(text); });
+
+    // A desktop has no camera; the note editor's and the chat's picks open a
+    // file chooser.
+    serve(N::Camera::Context, N::Camera::isCameraSupported,
+        [](NativeContext &, const QString &) { return QVariant(false); });
+    answer(N::Camera::Context, N::Camera::captureFromCamera, N::Camera::ITEM_CAPTURED,
+        QStringLiteral("NOT_CAPTURED"));
+    act(N::Camera::Context, N::Camera::captureFromAttachment,
+        [this](NativeContext &ctx, const QString &request) { pick(ctx, request); });
+    for (const QLatin1StringView play : { N::Camera::playAudio, N::Camera::playVideo })
+        act(N::Camera::Context, play,
+            [this](NativeContext &, const QString &name) { openMediaFile(name); });
+
+    // No web look-up and no place look-up: nothing found.
+    answer(N::Recommendations::Context, N::Recommendations::searchRecommendation,
+        N::Recommendations::RESULT_FOUND, QStringLiteral("0"));
+    for (const QLatin1StringView search : { N::Location::searchLocation, N::Location::getLocation })
+        answer(N::Location::Context, search, N::Location::LOCATION_FOUND, QString());
+
+    act(N::OpenPDF::Context, N::OpenPDF::openFile, [this](NativeContext &, const QString &text) {
+        // "name^FILE" and "name^OPEN" open the file; mailing ("Email") needs
+        // a mail composer that takes attachments, which a desktop lacks.
+        const qsizetype caret = text.lastIndexOf(u'^');
+        const QString action = caret < 0 ? QString() : text.mid(caret + 1);
+        if (action == QLatin1String("FILE") || action == QLatin1String("OPEN"))
+            openMediaFile(text.left(caret));
+    });
+
+    act(N::Alarm::Context, N::Alarm::setAlarm,
+        [this](NativeContext &, const QString &) { m_alarms.reload(); });
+
+    act(N::GCM::Context, N::GCM::initGCM,
+        [this](NativeContext &, const QString &) { m_channel.connectToServer(); });
+    for (const QLatin1StringView request :
+        { N::GCM::Register, N::GCM::SendMessage, N::GCM::GroupMessage })
+        act(N::GCM::Context, request, [this, request](NativeContext &ctx, const QString &text) {
+            serverRequest(ctx, request, text);
+        });
+    act(N::GCM::Context, N::GCM::FileTransfer, [this](NativeContext &ctx, const QString &text) {
+        m_transferContext = &ctx;
+        m_channel.startTransfer(text);
+    });
+    act(N::GCM::Context, N::GCM::GetAllContactEmails,
+        [this](NativeContext &ctx, const QString &) { fillPhoneBook(ctx); });
+}
+
+bool DesktopNativeBridge::serves(const QString &context, const QString &function) const
+{
+    return m_handlers.contains(callKey(context, function));
+}
+
+void DesktopNativeBridge::startServices()
+{
+    m_alarms.start();
 }
 
 QString DesktopNativeBridge::mediaFolder() const
@@ -90,107 +204,59 @@ QString DesktopNativeBridge::deviceDescription()
 QVariant DesktopNativeBridge::invoke(
     NativeContext &context, const QString &function, const QVariantList &args)
 {
-    const QString type = context.contextType();
-    const QString text = args.isEmpty() ? QString() : args.first().toString();
-
-    if (is(type, "ToastMessage")) {
-        if (is(function, "showToastMessage"))
-            Q_EMIT toastRequested(is(text, "HIDE_DOUBLE_TAP_MSG") ? QString() : text);
-        else if (is(function, "clearNotification"))
-            Q_EMIT noticesCleared(text);
-        else if (is(function, "shutdownS3TransferManager"))
-            m_channel.transfers().shutdown();
-        else if (is(function, "downloadAllFriendsProfilePic"))
-            m_channel.fetchBuddyPictures();
-        return {};
-    }
-    // A desktop has no camera.
-    if (is(function, "isCameraSupported"))
-        return false;
-    if (is(function, "isSupported"))
-        return is(type, "VoiceInput") && m_voice.isSupported();
-
-    if (is(type, "GCM")) {
-        serverCall(context, function, text);
-    } else if (is(type, "VoiceInput")) {
-        if (is(function, "getDeviceInfo"))
-            postStatus(&context, QStringLiteral("DEVICE_INFO"), deviceDescription());
-        else if (is(function, "voiceInputListen"))
-            m_voice.listen(text);
-        else if (is(function, "voiceResponse"))
-            m_voice.response(text);
-        else if (is(function, "readMessage"))
-            m_voice.readMessage(text);
-    } else if (is(type, "Camera")) {
-        if (is(function, "captureFromCamera"))
-            postStatus(&context, QStringLiteral("ITEM_CAPTURED"), QStringLiteral("NOT_CAPTURED"));
-        else if (is(function, "captureFromAttachment"))
-            pick(context, text);
-        else if (is(function, "playAudio") || is(function, "playVideo"))
-            openMediaFile(text);
-    } else if (is(type, "Recommendations")) {
-        if (is(function, "searchRecommendation"))
-            postStatus(&context, QStringLiteral("RESULT_FOUND"), QStringLiteral("0"));
-    } else if (is(type, "Location")) {
-        if (is(function, "searchLocation") || is(function, "getLocation"))
-            postStatus(&context, QStringLiteral("LOCATION_FOUND"), QString());
-    } else if (is(type, "Alarm")) {
-        if (is(function, "SetAlarm"))
-            m_alarms.reload();
-    } else if (is(type, "OpenPDF") && is(function, "openFile")) {
-        // "name^FILE" and "name^OPEN" open the file; mailing ("Email") needs
-        // a mail composer that takes attachments, which a desktop lacks.
-        const qsizetype caret = text.lastIndexOf(u'^');
-        const QString action = caret < 0 ? QString() : text.mid(caret + 1);
-        if (is(action, "FILE") || is(action, "OPEN"))
-            openMediaFile(text.left(caret));
+    const QString key = callKey(context.contextType(), function);
+    if (const auto handler = m_handlers.constFind(key); handler != m_handlers.cend())
+        return (*handler)(context, textOf(args));
+    const N::Call *listed = N::find(context.contextType(), function);
+    if (listed && listed->desktop != N::OnDesktop::Served)
+        return {}; // nothing to do, or nothing a desktop can do
+    // A call nobody serves says so once, rather than failing in silence.
+    if (!m_reported.contains(key)) {
+        m_reported.insert(key);
+        qWarning("Desktop bridge: %s is not handled on a desktop", qPrintable(key));
     }
     return {};
 }
 
-void DesktopNativeBridge::serverCall(
-    NativeContext &context, const QString &function, const QString &text)
+void DesktopNativeBridge::serverRequest(
+    NativeContext &context, QLatin1StringView function, const QString &text)
 {
-    QPointer<NativeContext> target(&context);
-    if (is(function, "initGCM")) {
-        m_channel.connectToServer();
-    } else if (is(function, "Register") || is(function, "SendMessage")
-        || is(function, "GroupMessage")) {
-        const QString verb = text.section(u'^', 0, 0);
-        if (is(function, "Register") && is(verb, "APP_LAUNCH_INFO")) {
-            // The launch report awaits nothing.
-            m_channel.request(function, text, {});
-        } else if (is(function, "GroupMessage") && is(verb, "UPDATE_GROUP_TABLE")) {
-            // The read flags of received group rows are the device's own.
-            const QString group = text.section(u'^', 1, 1);
-            QTimer::singleShot(0, this, [this, group] { m_channel.markGroupRead(group); });
-        } else {
-            m_channel.request(function, text, [target](const QString &answer) {
-                if (target)
-                    postStatus(target, QStringLiteral("REGISTERED"), answer);
-            });
-        }
-    } else if (is(function, "FileTransfer")) {
-        m_transferContext = target;
-        m_channel.startTransfer(text);
-    } else if (is(function, "GetAllContactEmails")) {
-        QTimer::singleShot(0, this, [this, target] {
-            QString error;
-            const bool ok = DesktopContacts::fillPhoneBook(
-                addressBookPath(), m_channel.alertDatabasePath(), &error);
-            if (!ok)
-                qWarning("Desktop bridge: the phone book was not filled: %s", qPrintable(error));
+    const QString verb = text.section(u'^', 0, 0);
+    if (function == N::GCM::Register && verb == QLatin1String("APP_LAUNCH_INFO")) {
+        // The launch report awaits nothing.
+        m_channel.request(function, text, {});
+    } else if (function == N::GCM::GroupMessage && verb == QLatin1String("UPDATE_GROUP_TABLE")) {
+        // The read flags of received group rows are the device's own.
+        const QString group = text.section(u'^', 1, 1);
+        QTimer::singleShot(0, this, [this, group] { m_channel.markGroupRead(group); });
+    } else {
+        QPointer<NativeContext> target(&context);
+        m_channel.request(function, text, [target](const QString &answer) {
             if (target)
-                postStatus(target, QStringLiteral("REGISTERED"),
-                    ok ? QStringLiteral("DONE") : QStringLiteral("ERROR"));
+                postStatus(target, N::GCM::REGISTERED, answer);
         });
     }
 }
 
+void DesktopNativeBridge::fillPhoneBook(NativeContext &context)
+{
+    QPointer<NativeContext> target(&context);
+    QTimer::singleShot(0, this, [this, target] {
+        QString error;
+        const bool ok = DesktopContacts::fillPhoneBook(
+            addressBookPath(), m_channel.alertDatabasePath(), &error);
+        if (!ok)
+            qWarning("Desktop bridge: the phone book was not filled: %s", qPrintable(error));
+        if (target)
+            postStatus(
+                target, N::GCM::REGISTERED, ok ? QStringLiteral("DONE") : QStringLiteral("ERROR"));
+    });
+}
+
 void DesktopNativeBridge::tapNotice(const QString &tapText)
 {
-    if (NativeContext *gcm = currentContext(QStringLiteral("GCM")))
-        postStatus(gcm, QStringLiteral("RETRIEVE_NOTE"), tapText);
+    if (NativeContext *gcm = currentContext(N::GCM::Context))
+        postStatus(gcm, N::GCM::RETRIEVE_NOTE, tapText);
 }
 
 bool DesktopNativeBridge::openMediaFile(const QString &name) const
@@ -219,7 +285,7 @@ void DesktopNativeBridge::pick(NativeContext &context, const QString &request)
         const QString answer
             = DesktopAttachmentPick::answer(request, chosen, mediaFolder(), thumbnailFolder());
         if (target)
-            postStatus(target, QStringLiteral("ITEM_CAPTURED"), answer);
+            postStatus(target, N::Camera::ITEM_CAPTURED, answer);
     });
 }
 

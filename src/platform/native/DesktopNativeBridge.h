@@ -5,23 +5,33 @@
 #include "native/DesktopVoiceService.h"
 #include "native/NativeBridge.h"
 
+#include <QHash>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <functional>
 
 // The native layer on a desktop: serves what a desktop can and answers the
-// rest the way a phone without that service would.
+// rest the way a phone without that service would. It dispatches by the
+// names of NativeCalls, the table the wrappers call by: a call listed there
+// as needing nothing on a desktop, or as not on a desktop, is accepted in
+// silence; any other call it has no handler for is logged once per context
+// and function.
 //
 // - Toasts are shown by the window (toastRequested).
 // - Files of the media folder open in the desktop's default application.
-// - "SetAlarm" hands ADBAlerts to the desktop alarm service; its rings come
-//   out as notices for the window (alarmNotice).
+// - "setAlarm" hands ADBAlerts to the desktop alarm service; its rings come
+//   out as notices for the window (alarmNotice). startServices() has it read
+//   the table at the app's start too.
 // - The device description comes from the operating system.
 // - The push context ("GCM") talks to the loopback server through
 //   DesktopServerChannel: requests get one final answer each, pushed texts
 //   arrive as "RETRIEVE_NOTE" on the current push context and their notices
 //   go to the window (noticeArrived); file transfers, the address book and
-//   the buddies' pictures are served on the desktop too.
+//   the buddies' pictures are served on the desktop too. Without a link to
+//   the server every request and transfer is answered
+//   "NO_INTERNET_CONNECTION" (see DesktopServerChannel), save the launch
+//   report, which awaits nothing.
 // - "VoiceInput" listens and speaks through DesktopVoiceService; its notices
 //   arrive on the type's current "VoiceInput" context.
 // - There is no camera, place look-up or web look-up: camera captures are
@@ -31,12 +41,23 @@
 //   file is copied into the media folder (see DesktopAttachmentPick). Answers
 //   are posted, as the phone's extension sends them from its own threads,
 //   never inside the call.
-// - Vibration and mailing are accepted and do nothing.
+// - Vibration and mailing a note are not on a desktop: accepted, nothing
+//   happens.
 class DesktopNativeBridge : public NativeBridge
 {
     Q_OBJECT
 public:
     DesktopNativeBridge();
+
+    // What runs by itself from the app's start, once its databases are in
+    // place: the alarm service reads the hand-off table the last run left,
+    // so an alarm that came due while the app was closed rings (late) before
+    // the app's first alarm refresh. Nothing while there is no alert
+    // database yet.
+    void startServices();
+
+    // Whether a handler of this layer serves the call.
+    bool serves(const QString &context, const QString &function) const;
 
     // Where the app keeps its media files; file names given to openFile,
     // playAudio and playVideo are looked up inside it. The storage's media
@@ -97,12 +118,16 @@ protected:
         NativeContext &context, const QString &function, const QVariantList &args) override;
 
 private:
+    using Handler = std::function<QVariant(NativeContext &context, const QString &text)>;
+    void serve(QLatin1StringView context, QLatin1StringView function, Handler handler);
+    void serveCalls();
+    void serverRequest(NativeContext &context, QLatin1StringView function, const QString &text);
+    void fillPhoneBook(NativeContext &context);
     // Opens a file of the media folder; names that leave it are refused.
     bool openMediaFile(const QString &name) const;
     // Answers a pick after the user chose, outside the call.
     void pick(NativeContext &context, const QString &request);
     static QString chooseWithDialog(const QString &requestKind);
-    void serverCall(NativeContext &context, const QString &function, const QString &text);
 
     QString m_mediaFolder; // empty: the storage's media folder
     QString m_thumbnailFolder; // empty: the storage's thumbnail folder
@@ -113,4 +138,6 @@ private:
     DesktopVoiceService m_voice;
     // The push context that asked for the latest transfer: its answers go there.
     QPointer<NativeContext> m_transferContext;
+    QHash<QString, Handler> m_handlers; // by "context.function"
+    QSet<QString> m_reported; // calls without a handler, logged already
 };

@@ -297,6 +297,7 @@ void DesktopServerChannel::onMessage(const QString &message)
             setState(State::Ready);
             configureTransfers();
             flushRequests();
+            startWaitingTransfers();
         } else if (type == ServerWire::Refused) {
             // A wrong key stays wrong: no reconnecting on our own.
             qWarning(
@@ -380,6 +381,9 @@ void DesktopServerChannel::failAll()
     const QList<qint64> order = m_order;
     for (const qint64 id : order)
         answer(id, QString(NoConnection));
+    const qsizetype transfers = std::exchange(m_waitingTransfers, {}).size();
+    for (qsizetype i = 0; i < transfers; ++i)
+        m_transfers->postAnswer(QString(NoConnection));
 }
 
 void DesktopServerChannel::expire(qint64 id)
@@ -544,8 +548,47 @@ DesktopFileTransfer &DesktopServerChannel::transfers()
 
 void DesktopServerChannel::startTransfer(const QString &request)
 {
+    using Kind = DesktopFileTransfer::RequestKind;
+    const Kind kind = DesktopFileTransfer::kindOf(request);
+    if (kind == Kind::CancelUploads || kind == Kind::CancelDownloads) {
+        const Kind cancelled = kind == Kind::CancelUploads ? Kind::Upload : Kind::Download;
+        m_waitingTransfers.removeIf([cancelled](const WaitingTransfer &w) {
+            return DesktopFileTransfer::kindOf(w.request) == cancelled;
+        });
+        m_transfers->start(request);
+        return;
+    }
+    if (m_state == State::Ready) {
+        configureTransfers();
+        m_transfers->start(request);
+        return;
+    }
+    const qint64 id = m_nextId++;
+    m_waitingTransfers.append({ id, request });
+    QTimer::singleShot(m_replyTimeoutMs, this, [this, id] { expireTransfer(id); });
+    if (m_state == State::Offline)
+        connectToServer(); // an address that cannot be used answers at once
+}
+
+void DesktopServerChannel::startWaitingTransfers()
+{
+    if (m_waitingTransfers.isEmpty())
+        return;
     configureTransfers();
-    m_transfers->start(request);
+    for (const WaitingTransfer &w : std::exchange(m_waitingTransfers, {}))
+        m_transfers->start(w.request);
+}
+
+void DesktopServerChannel::expireTransfer(qint64 id)
+{
+    if (m_waitingTransfers.removeIf([id](const WaitingTransfer &w) { return w.id == id; }) > 0)
+        m_transfers->postAnswer(QString(NoConnection));
+}
+
+void DesktopServerChannel::shutdownTransfers()
+{
+    m_waitingTransfers.clear();
+    m_transfers->shutdown();
 }
 
 void DesktopServerChannel::fetchBuddyPictures()

@@ -29,9 +29,11 @@ class QWebSocket;
 // reply's text once its rows are in the alert database ("ERROR" when they
 // could not be written), or "NO_INTERNET_CONNECTION" when the server cannot
 // be reached, the connection is lost or no reply came in time; a reply that
-// comes later is dropped. A push's rows are committed and the push is
-// acknowledged before its pictures are fetched and its text handed on; the
-// same push again changes nothing.
+// comes later is dropped. A file transfer asked while there is no link is
+// answered "NO_INTERNET_CONNECTION" the same way (see startTransfer). A
+// push's rows are committed and the push is acknowledged before its
+// pictures are fetched and its text handed on; the same push again changes
+// nothing.
 class DesktopServerChannel : public QObject
 {
     Q_OBJECT
@@ -101,8 +103,17 @@ public:
 
     // The file transfers of this install, with its credentials and folders.
     DesktopFileTransfer &transfers();
-    // "FileTransfer": the answers come out of transfers().answer().
+    // "FileTransfer": the answers come out of transfers().answer(). A
+    // transfer needs the link to the server, as a request does: asked while
+    // offline it starts a connection, and asked while a connection is being
+    // made it waits for that attempt (at most the reply timeout); when the
+    // attempt fails or takes too long it is answered "NO_INTERNET_CONNECTION"
+    // and nothing is sent. A cancel needs no link: it also drops the waiting
+    // transfers it names, which then answer nothing, as stopped ones do.
     void startTransfer(const QString &request);
+    // "shutdownS3TransferManager": stops the transfers, waiting ones too,
+    // without an answer.
+    void shutdownTransfers();
     // "downloadAllFriendsProfilePic".
     void fetchBuddyPictures();
     // "UPDATE_GROUP_TABLE^gid".
@@ -148,7 +159,10 @@ private:
     void sendFrame(const QByteArray &frame);
     void flushRequests();
     void answer(qint64 id, const QString &text);
+    // Answers every request and transfer waiting for the link "no connection".
     void failAll();
+    void startWaitingTransfers();
+    void expireTransfer(qint64 id);
     void expire(qint64 id);
     void onReply(qint64 id, const QString &text, const QJsonArray &rows);
     void onPush(PushItem push);
@@ -180,6 +194,12 @@ private:
     qint64 m_nextId = 1;
     QHash<qint64, Pending> m_pending;
     QList<qint64> m_order; // pending ids in the order they were made
+    struct WaitingTransfer
+    {
+        qint64 id = 0;
+        QString request;
+    };
+    QList<WaitingTransfer> m_waitingTransfers; // for the link, in call order
 
     QList<PushItem> m_pushes; // received, not handed on yet, in order
     bool m_pushBusy = false;

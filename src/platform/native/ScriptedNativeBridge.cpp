@@ -1,5 +1,7 @@
 #include "native/ScriptedNativeBridge.h"
 
+#include "native/NativeCalls.h"
+
 namespace {
 
 QString key(const QString &contextType, const QString &function)
@@ -34,8 +36,8 @@ QStringList ScriptedNativeBridge::toasts() const
 {
     QStringList out;
     for (const Call &c : m_calls) {
-        if (c.contextType == QLatin1String("ToastMessage")
-            && c.function == QLatin1String("showToastMessage"))
+        if (c.contextType == NativeCalls::ToastMessage::Context
+            && c.function == NativeCalls::ToastMessage::showToastMessage)
             out.append(c.text());
     }
     return out;

@@ -272,7 +272,10 @@ QStringList JourneyApp::visibleTexts() const
         if (!text.isEmpty())
             out << text;
     }
-    // Toasts let taps through, so they are not on top by that test.
+    // Toasts and alarm notices let taps through, so they are not on top by
+    // that test.
+    if (m_app && stage().isAlarmNoticeShown())
+        out << stage().alarmNoticeText();
     if (m_app && stage().isToastShown())
         out << stage().toastText();
     return out;

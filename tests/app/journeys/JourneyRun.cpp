@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QProcessEnvironment>
 #include <QTest>
+#include <cstdio>
 
 #ifndef TOVRA_SERVER_PROGRAM
 #error "JourneyRun needs TOVRA_SERVER_PROGRAM"
@@ -36,8 +37,12 @@ struct JourneyRun::Running
 
 JourneyRun::JourneyRun()
 {
-    // Kept when a step fails, so its files and shots can be looked at.
-    m_root.setAutoRemove(true);
+    // Kept when a step fails, so its files and shots can be looked at; with
+    // TOVRA_JOURNEY_KEEP set, kept always (its path is printed).
+    const bool keep = !qEnvironmentVariableIsEmpty("TOVRA_JOURNEY_KEEP");
+    m_root.setAutoRemove(!keep);
+    if (keep)
+        std::printf("journey: the run's folder: %s\n", qPrintable(m_root.path()));
 }
 
 JourneyRun::~JourneyRun()
@@ -190,10 +195,20 @@ testing::AssertionResult JourneyRun::run(const QList<Step> &steps, int timeoutMs
             stopped = true;
         }
         r->output += p.readAll();
-        const bool passed = !stopped && p.exitStatus() == QProcess::NormalExit
-            && p.exitCode() == 0 && r->output.contains("[  PASSED  ] 1 test");
-        if (passed)
+        const bool ended = !stopped && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+        if (ended && r->output.contains("[  PASSED  ] 1 test"))
             continue;
+        // A step that found what it needs missing here ends, not fails.
+        if (ended && r->output.contains("[  SKIPPED ] 1 test")) {
+            const QByteArray mark = ": Skipped\n";
+            const qsizetype from = r->output.indexOf(mark);
+            const qsizetype to = r->output.indexOf("\n[  SKIPPED ]", from);
+            const QByteArray reason = from < 0 || to < 0
+                ? QByteArray()
+                : r->output.mid(from + mark.size(), to - from - mark.size());
+            m_skipped << r->step.test + QStringLiteral(": ") + QString::fromUtf8(reason);
+            continue;
+        }
         report += "\n===== step " + r->step.test.toStdString() + " of instance "
             + r->step.instance.toStdString()
             + (stopped ? std::string(deadline.hasExpired() ? " ran out of time"

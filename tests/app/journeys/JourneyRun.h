@@ -17,6 +17,9 @@
 //
 // What one instance signals reaches every other running one, and so does
 // every line the server prints (the codes it would mail), as "mail".
+//
+// The run's folder (homes, shots) goes when the run passed, unless the
+// environment has TOVRA_JOURNEY_KEEP set.
 class JourneyRun
 {
 public:
@@ -37,6 +40,9 @@ public:
     QUrl dropboxUrl() const { return m_dropboxUrl; }
     // What the server printed so far.
     QStringList serverLines() const { return m_serverLines; }
+    // The steps that skipped themselves, each with its reason: "Suite.Step:
+    // reason". A journey that depends on them skips in turn.
+    QStringList skippedSteps() const { return m_skipped; }
 
     struct Step
     {
@@ -44,7 +50,8 @@ public:
         QString instance = QStringLiteral("a");
     };
     // Runs the steps side by side until each has ended; success when every
-    // one passed. A failing step's output is in the message.
+    // one passed or skipped itself (GTEST_SKIP). A failing step's output is
+    // in the message.
     testing::AssertionResult run(const QList<Step> &steps, int timeoutMs = 240000);
     testing::AssertionResult run(const QString &test, const QString &instance = QStringLiteral("a"))
     {
@@ -64,4 +71,5 @@ private:
     QUrl m_dropboxUrl;
     QStringList m_serverLines;
     QStringList m_dropboxLines;
+    QStringList m_skipped;
 };

@@ -3,6 +3,7 @@
 #include "native/AlertRowOps.h"
 #include "native/DesktopNativeBridge.h"
 #include "network/ServerWire.h"
+#include "support/OfflineDesktop.h"
 #include "support/ServerInstallHarness.h"
 
 #include <QDir>
@@ -14,6 +15,7 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 #include <QWebSocket>
 #include <QWebSocketServer>
@@ -160,15 +162,26 @@ Frame replyText(const QString &text, const QJsonArray &rows = {})
     return ServerWire::reply(0, text, rows);
 }
 
-// A port nothing listens on.
-QUrl closedPort()
+// Takes connections and never says a word: a link that is not made in time.
+class SilentServer
 {
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    const quint16 port = probe.serverPort();
-    probe.close();
-    return QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(port));
-}
+public:
+    SilentServer()
+    {
+        m_server.listen(QHostAddress::LocalHost, 0);
+        QObject::connect(&m_server, &QTcpServer::newConnection, &m_server, [this] {
+            while (QTcpSocket *socket = m_server.nextPendingConnection())
+                socket->setParent(&m_server);
+        });
+    }
+    QUrl url() const
+    {
+        return QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(m_server.serverPort()));
+    }
+
+private:
+    QTcpServer m_server;
+};
 
 class ServerChannel : public ::testing::Test
 {
@@ -524,6 +537,56 @@ TEST_F(ServerChannel, PassesTransferAnswersToTheContextThatAsked)
     ASSERT_TRUE(asked.wait(5000));
     EXPECT_EQ(asked.at(0).at(0).toString(), QStringLiteral("REGISTERED"));
     EXPECT_TRUE(asked.at(0).at(1).toString().contains(QLatin1String("ERROR")));
+}
+
+// A transfer asked while the link is being made waits for that attempt,
+// then goes, rather than failing at once.
+TEST_F(ServerChannel, ATransferAskedWhileConnectingGoesOnceConnected)
+{
+    NativeContext *gcm = install.bridge().createContext(QStringLiteral("GCM"));
+    QSignalSpy asked(gcm, &NativeContext::status);
+    gcm->call(QStringLiteral("initGCM"));
+    ASSERT_EQ(install.channel().state(), DesktopServerChannel::State::Connecting);
+    gcm->call(
+        QStringLiteral("FileTransfer"), { QStringLiteral("missing.jpg^missing.jpg^a@x^UPLOAD") });
+    ASSERT_TRUE(asked.wait(5000));
+    EXPECT_EQ(install.channel().state(), DesktopServerChannel::State::Ready);
+    // The server was reached; the file is what is missing.
+    EXPECT_EQ(asked.at(0).at(1).toString(), QStringLiteral("UPLOAD_ERROR"));
+}
+
+// A link that is not made in time: each waiting transfer is answered "no
+// connection" once its time is up, nothing is sent, and a cancel or the
+// transfer service's shutdown, which need no link, drop the transfers they
+// stop without a word from them.
+TEST_F(ServerChannel, AWaitingTransferIsAnsweredNoConnectionWhenItsTimeIsUp)
+{
+    SilentServer silent;
+    install.channel().setServerUrl(silent.url());
+    install.channel().setReplyTimeout(300);
+    install.channel().setReconnectDelay(0);
+    NativeContext *gcm = install.bridge().createContext(QStringLiteral("GCM"));
+    QStringList heard;
+    QObject::connect(gcm, &NativeContext::status,
+        [&heard](const QString &, const QString &level) { heard << level; });
+    const auto transfer = [gcm](const char *text) {
+        gcm->call(QStringLiteral("FileTransfer"), { QString::fromLatin1(text) });
+    };
+    transfer("p.sqlite^p.sqlite^a@x^DOWNLOAD_SHARED_DB");
+    transfer("a.jpg^a.jpg^TovraServerFiles^UPLOAD_ALL_FILES");
+    EXPECT_EQ(install.channel().state(), DesktopServerChannel::State::Connecting);
+    transfer("AbortDownload^TovraServerFiles^TovraServerFiles^CANCEL_S3_DOWNLOAD");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return heard.size() >= 2; }, 5000));
+    QTest::qWait(400);
+    EXPECT_EQ(heard,
+        QStringList(
+            { QStringLiteral("ABORT_SUCCESSFUL"), QStringLiteral("NO_INTERNET_CONNECTION") }));
+
+    heard.clear();
+    transfer("b.jpg^b.jpg^TovraServerFiles^UPLOAD_ALL_FILES");
+    install.toast(QStringLiteral("shutdownS3TransferManager"));
+    QTest::qWait(600);
+    EXPECT_EQ(heard, QStringList {});
 }
 
 TEST(ServerInstalls, TwoAppFoldersOnOneMachineAreTwoInstallsThatKeepTheirKeys)

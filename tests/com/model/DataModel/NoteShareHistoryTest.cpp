@@ -9,6 +9,7 @@
 #include "com/vemtik/nativeExtension/Android/GCM.h"
 #include "storage/StorageLocations.h"
 #include "support/MainDbFixture.h"
+#include "support/OfflineDesktop.h"
 #include "ui/Screen.h"
 #include "ui/ScreenStack.h"
 #include "ui/Stage.h"
@@ -36,6 +37,7 @@ protected:
     ScopedClock clock { kNow, "Asia/Kolkata" };
     SqliteConnection alertDb;
     QObject appListener;
+    QWidget downloadPopup;
     QList<QStringList> merges; // package name, sender, as handed over
     int mergeCancelled = 0;
     SharedNoteMerge::Start installedBefore;
@@ -115,6 +117,13 @@ protected:
 
     // A native answer on "Register".
     void answer(const QString &text) { bridge.notify("GCM", "FILE_TRANSFER", text); }
+
+    // The download pop-up on top of the pop-up stack, as it opens.
+    void openDownloadPopup()
+    {
+        downloadPopup.setObjectName(kPopupName);
+        AppModel::getInstance().pushPopup(&downloadPopup);
+    }
 
     bool isDownloadPopupOnTop() const
     {
@@ -295,9 +304,7 @@ TEST_P(RefusedShareIds, EndTheDownloadWithoutARequest)
 {
     addReceived("R0", 0, "N0"); // what "0" would find
     const auto conn = beginNoteTransaction();
-    QWidget popup;
-    popup.setObjectName(kPopupName);
-    AppModel::getInstance().pushPopup(&popup);
+    openDownloadPopup();
 
     Self().getDbToMerge(GetParam().shareId);
     EXPECT_EQ(toasts(), QStringList { "A - Notes DAO Err - " + Self::REFUSED_SHARE_ID });
@@ -395,9 +402,7 @@ TEST_F(NoteShareHistoryTest, AShareWithoutARowEndsAsFileNotFound)
 {
     addReceived("R", 5, "N");
     const auto conn = beginNoteTransaction();
-    QWidget popup;
-    popup.setObjectName(kPopupName);
-    AppModel::getInstance().pushPopup(&popup);
+    openDownloadPopup();
 
     Self().getDbToMerge("6");
     EXPECT_EQ(AppModel::getInstance().SyncStatus, "File not found..");
@@ -491,10 +496,8 @@ TEST_P(PackageTransfer, EndsAsItsAnswersSay)
     // An empty file left by an earlier attempt is fetched again.
     writeFile(QDir(downloadFolder()).filePath(kPackage), "");
     const auto conn = beginNoteTransaction();
-    QWidget popup;
-    popup.setObjectName(kPopupName);
+    openDownloadPopup();
     AppModel &model = AppModel::getInstance();
-    model.pushPopup(&popup);
 
     Self().getDbToMerge("5");
     EXPECT_EQ(model.SyncStatus, "Downloading file..");
@@ -553,6 +556,33 @@ INSTANTIATE_TEST_SUITE_P(Answers, PackageTransfer,
         TransferCase { "NothingArrived", { "DOWNLOAD_SUCCESSFUL" }, false, kUpdating,
             { kTransferError }, false, false, true }),
     [](const auto &row) { return std::string(row.param.name); });
+
+// On a desktop whose server is not there the desktop's own native layer
+// answers the package request, and the download ends as without a data
+// connection: the toast says so, the transaction is rolled back and the
+// pop-up goes.
+class PackageTransferOffline : public NoteShareHistoryTest
+{
+protected:
+    OfflineDesktop desktop { &bridge };
+};
+
+TEST_F(PackageTransferOffline, EndsAsNoDataConnection)
+{
+    addReceived("R", 5, "N");
+    const auto conn = beginNoteTransaction();
+    openDownloadPopup();
+    AppModel &model = AppModel::getInstance();
+
+    Self().getDbToMerge("5");
+    EXPECT_EQ(model.SyncStatus, kDownloading);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !desktop.toasts.isEmpty(); }, kWaitMs));
+    EXPECT_EQ(desktop.toasts, QStringList { kNoConnection });
+    EXPECT_FALSE(isDownloadPopupOnTop());
+    expectRolledBack(conn);
+    EXPECT_TRUE(merges.isEmpty());
+    EXPECT_FALSE(model.gcmLib->hasEventListener(GCMEvent::REGISTER));
+}
 
 // --- names from outside -----------------------------------------------------------
 

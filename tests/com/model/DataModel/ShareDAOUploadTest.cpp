@@ -6,6 +6,7 @@
 #include "com/vemtik/nativeExtension/Android/GCM.h"
 #include "storage/StorageLocations.h"
 #include "support/MainDbFixture.h"
+#include "support/OfflineDesktop.h"
 
 #include <QDir>
 #include <QFile>
@@ -424,6 +425,33 @@ TEST_F(ShareUploadTest, AbortWithNoUploadWaitingListensForItsOwnAnswer)
     EXPECT_TRUE(replyListenerLeft());
     reply("ABORT_SUCCESSFUL");
     EXPECT_EQ(takeLog(), QStringList { "shareCancelled" });
+    EXPECT_FALSE(replyListenerLeft());
+}
+
+// On a desktop whose server is not there the desktop's own native layer
+// answers the upload: the share ends as without a data connection, at
+// once rather than after repeats, and leaves no package behind.
+class ShareUploadOffline : public ShareUploadTest
+{
+protected:
+    OfflineDesktop desktop { &bridge };
+};
+
+TEST_F(ShareUploadOffline, EndsAsNoDataConnection)
+{
+    addItem("A-voice", "VOICE", "rec.m4a", 10);
+    QDir().mkpath(mediaFolder());
+    QFile recording(QDir(mediaFolder()).filePath("rec.m4a"));
+    ASSERT_TRUE(recording.open(QIODevice::WriteOnly));
+    recording.write("voice");
+    recording.close();
+    start();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return log.contains("shareCancelled") || log.contains("shareFailed"); }, 20000));
+    EXPECT_TRUE(log.contains("shareCancelled")) << log.join('|').toStdString();
+    EXPECT_EQ(desktop.toasts, QStringList({ kNoConnectionToast, kCancelledToast }));
+    EXPECT_FALSE(packageThere());
+    EXPECT_TRUE(packageCopies().isEmpty());
     EXPECT_FALSE(replyListenerLeft());
 }
 

@@ -1,7 +1,9 @@
 #include "com/model/icon/IconModel.h"
 
 #include "IconCatalogueCases.h"
+#include "com/model/NoteColorPalette.h"
 
+#include <QColor>
 #include <stdexcept>
 
 using namespace IconCases;
@@ -146,6 +148,24 @@ TEST(IconModel, EachNoteColourHasATileOfItsOwnColour)
         colours.insert(centre);
     }
     EXPECT_EQ(colours.size(), 12);
+}
+
+TEST(IconModel, EachNoteTileIsDrawnInItsNotesColour)
+{
+    // A note the user made blue shows on a blue tile, at every density.
+    for (const char *res : { "LOW", "HIGH", "VERY_HIGH", "VERY_VERY_HIGH" }) {
+        SCOPED_TRACE(res);
+        const QString density = QString::fromLatin1(res);
+        const IconCatalogue catalogue(IconModel::DEFINITION, density);
+        for (const NoteColorPalette::Entry &entry : NoteColorPalette::ENTRIES) {
+            SCOPED_TRACE(entry.id);
+            const QString key = QStringLiteral("NoteTile%1").arg(entry.id);
+            const QImage &tile = catalogue.icon(QStringView(key), density, fallback());
+            ASSERT_FALSE(tile.isNull());
+            const QRgb centre = tile.pixel(tile.width() / 2, tile.height() / 2);
+            EXPECT_EQ(QColor(centre).name(), QColor(QRgb(entry.color)).name());
+        }
+    }
 }
 
 TEST(IconModel, AnythingButAnExactKeyGivesTheFallback)

@@ -1,12 +1,12 @@
 #include "com/vemtik/nativeExtension/Android/Alarm.h"
 
 Alarm::Alarm(QObject *parent)
-    : NativeServiceWrapper(ContextType, QStringLiteral("initAlarm"), parent)
+    : NativeServiceWrapper(ContextType, NativeCalls::Alarm::initAlarm, parent)
 {
     context();
 }
 
 void Alarm::SetAlarm()
 {
-    callNative(QStringLiteral("setAlarm"));
+    callNative(NativeCalls::Alarm::setAlarm);
 }

@@ -1,13 +1,14 @@
 #pragma once
 
 #include "com/vemtik/nativeExtension/Android/NativeServiceWrapper.h"
+#include "native/NativeCalls.h"
 
 // The device's alarms. Nothing answers.
 class Alarm : public NativeServiceWrapper
 {
     Q_OBJECT
 public:
-    static constexpr QLatin1StringView ContextType { "Alarm" };
+    static constexpr QLatin1StringView ContextType = NativeCalls::Alarm::Context;
 
     explicit Alarm(QObject *parent = nullptr);
 

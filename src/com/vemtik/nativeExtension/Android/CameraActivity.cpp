@@ -12,7 +12,7 @@ constexpr qsizetype SizeExceededField = 2;
 } // namespace
 
 CameraActivity::CameraActivity(QObject *parent)
-    : NativeServiceWrapper(ContextType, QStringLiteral("initCamera"), parent)
+    : NativeServiceWrapper(ContextType, NativeCalls::Camera::initCamera, parent)
 {
     context();
 }
@@ -20,28 +20,28 @@ CameraActivity::CameraActivity(QObject *parent)
 bool CameraActivity::isSupported() const
 {
     return const_cast<CameraActivity *>(this)
-        ->callNative(QStringLiteral("isCameraSupported"))
+        ->callNative(NativeCalls::Camera::isCameraSupported)
         .toBool();
 }
 
 void CameraActivity::captureFromCamera(const QString &text)
 {
-    request(QStringLiteral("captureFromCamera"), text);
+    request(NativeCalls::Camera::captureFromCamera, text);
 }
 
 void CameraActivity::captureFromAttachment(const QString &text)
 {
-    request(QStringLiteral("captureFromAttachment"), text);
+    request(NativeCalls::Camera::captureFromAttachment, text);
 }
 
 void CameraActivity::playAudio(const QString &fileName)
 {
-    callNative(QStringLiteral("playAudio"), { fileName });
+    callNative(NativeCalls::Camera::playAudio, { fileName });
 }
 
 void CameraActivity::playVideo(const QString &fileName)
 {
-    callNative(QStringLiteral("playVideo"), { fileName });
+    callNative(NativeCalls::Camera::playVideo, { fileName });
 }
 
 QString CameraActivity::captureRequest(

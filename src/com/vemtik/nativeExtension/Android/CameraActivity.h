@@ -3,6 +3,7 @@
 #include "com/vemtik/nativeExtension/Android/CameraEvent.h"
 #include "com/vemtik/nativeExtension/Android/NativeServiceWrapper.h"
 #include "events/EventDispatcher.h"
+#include "native/NativeCalls.h"
 
 #include <QStringList>
 #include <optional>
@@ -15,7 +16,7 @@ class CameraActivity : public NativeServiceWrapper, public EventDispatcher<Camer
 {
     Q_OBJECT
 public:
-    static constexpr QLatin1StringView ContextType { "Camera" };
+    static constexpr QLatin1StringView ContextType = NativeCalls::Camera::Context;
 
     // Request kinds: the note editor's (second field "CAPTURE") ...
     static constexpr QLatin1StringView PICTURE { "PICTURE" };

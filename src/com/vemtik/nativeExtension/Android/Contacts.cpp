@@ -3,14 +3,14 @@
 #include "caret/CaretCodec.h"
 
 Contacts::Contacts(QObject *parent)
-    : NativeServiceWrapper(ContextType, QStringLiteral("initContacts"), parent)
+    : NativeServiceWrapper(ContextType, NativeCalls::Contacts::initContacts, parent)
 {
     context();
 }
 
 void Contacts::htmlEmail(const QString &text)
 {
-    callNative(QStringLiteral("emailNote"), { text });
+    callNative(NativeCalls::Contacts::emailNote, { text });
 }
 
 QString Contacts::emailNoteText(const QStringList &fileNames, const QString &html)

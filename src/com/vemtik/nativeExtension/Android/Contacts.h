@@ -1,6 +1,7 @@
 #pragma once
 
 #include "com/vemtik/nativeExtension/Android/NativeServiceWrapper.h"
+#include "native/NativeCalls.h"
 
 #include <QStringList>
 
@@ -9,7 +10,7 @@ class Contacts : public NativeServiceWrapper
 {
     Q_OBJECT
 public:
-    static constexpr QLatin1StringView ContextType { "Contacts" };
+    static constexpr QLatin1StringView ContextType = NativeCalls::Contacts::Context;
 
     explicit Contacts(QObject *parent = nullptr);
 

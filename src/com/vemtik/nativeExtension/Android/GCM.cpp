@@ -2,14 +2,8 @@
 
 #include "native/NativeBridge.h"
 
-namespace {
-
-constexpr QLatin1StringView InitFunction { "initGCM" };
-
-} // namespace
-
 GCM::GCM(QObject *parent)
-    : NativeServiceWrapper(ContextType, InitFunction, parent)
+    : NativeServiceWrapper(ContextType, NativeCalls::GCM::initGCM, parent)
 {
     NativeContext *ctx = openNewContext();
     if (!hasSubscriber(ctx))
@@ -19,28 +13,28 @@ GCM::GCM(QObject *parent)
 
 void GCM::RegisterGCM(const QString &text)
 {
-    request(QStringLiteral("Register"), text);
+    request(NativeCalls::GCM::Register, text);
 }
 
 void GCM::SendMessage(const QString &text)
 {
-    request(QStringLiteral("SendMessage"), text);
+    request(NativeCalls::GCM::SendMessage, text);
 }
 
 void GCM::GroupMessage(const QString &text)
 {
-    request(QStringLiteral("GroupMessage"), text);
+    request(NativeCalls::GCM::GroupMessage, text);
 }
 
 void GCM::FileTransfer(const QString &text)
 {
-    request(QStringLiteral("FileTransfer"), text);
+    request(NativeCalls::GCM::FileTransfer, text);
 }
 
 void GCM::GetAllEmailFromContact()
 {
     subscribe();
-    callNative(QStringLiteral("GetAllContactEmails"));
+    callNative(NativeCalls::GCM::GetAllContactEmails);
 }
 
 void GCM::removeListener()

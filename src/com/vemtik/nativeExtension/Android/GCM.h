@@ -4,6 +4,7 @@
 #include "com/vemtik/nativeExtension/Android/GCMEvent.h"
 #include "com/vemtik/nativeExtension/Android/NativeServiceWrapper.h"
 #include "events/EventDispatcher.h"
+#include "native/NativeCalls.h"
 
 // The server transport over the native push context.
 //
@@ -27,9 +28,9 @@ class GCM : public NativeServiceWrapper, public EventDispatcher<GCMEvent>
 {
     Q_OBJECT
 public:
-    static constexpr QLatin1StringView ContextType { "GCM" };
-    static constexpr QLatin1StringView REGISTERED { "REGISTERED" };
-    static constexpr QLatin1StringView RETRIEVE_NOTE { "RETRIEVE_NOTE" };
+    static constexpr QLatin1StringView ContextType = NativeCalls::GCM::Context;
+    static constexpr QLatin1StringView REGISTERED = NativeCalls::GCM::REGISTERED;
+    static constexpr QLatin1StringView RETRIEVE_NOTE = NativeCalls::GCM::RETRIEVE_NOTE;
 
     explicit GCM(QObject *parent = nullptr);
 

@@ -11,7 +11,7 @@ GetRecommendation::GetRecommendation(QObject *parent)
 void GetRecommendation::recommend(const QString &text)
 {
     subscribe();
-    callNative(QStringLiteral("searchRecommendation"), { text });
+    callNative(NativeCalls::Recommendations::searchRecommendation, { text });
 }
 
 void GetRecommendation::listen()

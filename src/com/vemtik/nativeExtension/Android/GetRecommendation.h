@@ -3,6 +3,7 @@
 #include "com/vemtik/nativeExtension/Android/NativeServiceWrapper.h"
 #include "com/vemtik/nativeExtension/Android/RecommendEvent.h"
 #include "events/EventDispatcher.h"
+#include "native/NativeCalls.h"
 
 #include <optional>
 
@@ -14,7 +15,7 @@ class GetRecommendation : public NativeServiceWrapper, public EventDispatcher<Re
 {
     Q_OBJECT
 public:
-    static constexpr QLatin1StringView ContextType { "Recommendations" };
+    static constexpr QLatin1StringView ContextType = NativeCalls::Recommendations::Context;
     // Kinds of look-up.
     static constexpr QLatin1StringView Web { "Web" };
     static constexpr QLatin1StringView Image { "Image" };

@@ -12,13 +12,13 @@ LocationSearch::LocationSearch(QObject *parent)
 void LocationSearch::locationSearch(const QString &text)
 {
     subscribe();
-    callNative(QStringLiteral("searchLocation"), { text });
+    callNative(NativeCalls::Location::searchLocation, { text });
 }
 
 void LocationSearch::getCurrentLocation()
 {
     subscribe();
-    callNative(QStringLiteral("getLocation"));
+    callNative(NativeCalls::Location::getLocation);
 }
 
 void LocationSearch::removeListener()

@@ -3,6 +3,7 @@
 #include "com/vemtik/nativeExtension/Android/LocationEvent.h"
 #include "com/vemtik/nativeExtension/Android/NativeServiceWrapper.h"
 #include "events/EventDispatcher.h"
+#include "native/NativeCalls.h"
 
 #include <optional>
 
@@ -13,7 +14,7 @@ class LocationSearch : public NativeServiceWrapper, public EventDispatcher<Locat
 {
     Q_OBJECT
 public:
-    static constexpr QLatin1StringView ContextType { "Location" };
+    static constexpr QLatin1StringView ContextType = NativeCalls::Location::Context;
 
     // Failure texts of locationSearch().
     static constexpr QLatin1StringView AddressError { "Error" };

@@ -10,7 +10,7 @@ OpenPDF::OpenPDF(QObject *parent)
 
 void OpenPDF::open(const QString &text)
 {
-    callNative(QStringLiteral("openFile"), { text });
+    callNative(NativeCalls::OpenPDF::openFile, { text });
 }
 
 QString OpenPDF::openRequest(const QString &fileName, const QString &action)

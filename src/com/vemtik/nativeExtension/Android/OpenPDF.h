@@ -1,6 +1,7 @@
 #pragma once
 
 #include "com/vemtik/nativeExtension/Android/NativeServiceWrapper.h"
+#include "native/NativeCalls.h"
 
 // Opening files of the media folder and viewing or mailing exported PDFs.
 // Nothing answers.
@@ -8,7 +9,7 @@ class OpenPDF : public NativeServiceWrapper
 {
     Q_OBJECT
 public:
-    static constexpr QLatin1StringView ContextType { "OpenPDF" };
+    static constexpr QLatin1StringView ContextType = NativeCalls::OpenPDF::Context;
     // Actions of openRequest().
     static constexpr QLatin1StringView FILE {
         "FILE"

@@ -8,20 +8,20 @@ ToastMessage::ToastMessage(QObject *parent)
 
 void ToastMessage::ShowToastMessage(const QString &text)
 {
-    callNative(QStringLiteral("showToastMessage"), { text });
+    callNative(NativeCalls::ToastMessage::showToastMessage, { text });
 }
 
 void ToastMessage::ClearNotification(const QString &kind)
 {
-    callNative(QStringLiteral("clearNotification"), { kind });
+    callNative(NativeCalls::ToastMessage::clearNotification, { kind });
 }
 
 void ToastMessage::ShutdownS3TransferManager()
 {
-    callNative(QStringLiteral("shutdownS3TransferManager"));
+    callNative(NativeCalls::ToastMessage::shutdownS3TransferManager);
 }
 
 void ToastMessage::DownloadAllFriendsProfilePic(const QString &emails)
 {
-    callNative(QStringLiteral("downloadAllFriendsProfilePic"), { emails });
+    callNative(NativeCalls::ToastMessage::downloadAllFriendsProfilePic, { emails });
 }

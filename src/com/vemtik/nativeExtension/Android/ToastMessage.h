@@ -1,6 +1,7 @@
 #pragma once
 
 #include "com/vemtik/nativeExtension/Android/NativeServiceWrapper.h"
+#include "native/NativeCalls.h"
 
 // Short notices, system notifications and the native file-transfer service,
 // over the one "ToastMessage" context. Nothing answers.
@@ -8,9 +9,10 @@ class ToastMessage : public NativeServiceWrapper
 {
     Q_OBJECT
 public:
-    static constexpr QLatin1StringView ContextType { "ToastMessage" };
+    static constexpr QLatin1StringView ContextType = NativeCalls::ToastMessage::Context;
     // Not shown: takes down the notice on screen.
-    static constexpr QLatin1StringView HIDE_DOUBLE_TAP_MSG { "HIDE_DOUBLE_TAP_MSG" };
+    static constexpr QLatin1StringView HIDE_DOUBLE_TAP_MSG
+        = NativeCalls::ToastMessage::HIDE_DOUBLE_TAP_MSG;
 
     // Notification kinds of ClearNotification().
     static constexpr QLatin1StringView CONTACT_REQUEST { "CONTACT_REQUEST" };

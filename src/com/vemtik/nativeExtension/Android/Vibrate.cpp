@@ -9,5 +9,5 @@ Vibrate::Vibrate(QObject *parent)
 void Vibrate::vibrate(int milliseconds)
 {
     // The one call whose argument is a number.
-    callNative(QStringLiteral("vibrateMe"), { milliseconds });
+    callNative(NativeCalls::Vibrate::vibrateMe, { milliseconds });
 }

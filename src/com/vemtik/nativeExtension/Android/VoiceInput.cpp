@@ -31,30 +31,32 @@ VoiceInput::VoiceInput(QObject *parent)
 bool VoiceInput::isSupported() const
 {
     // The context is opened on construction; the query itself changes nothing.
-    return const_cast<VoiceInput *>(this)->callNative(QStringLiteral("isSupported")).toBool();
+    return const_cast<VoiceInput *>(this)
+        ->callNative(NativeCalls::VoiceInput::isSupported)
+        .toBool();
 }
 
 void VoiceInput::listen(const QString &option)
 {
     subscribe();
-    callNative(QStringLiteral("voiceInputListen"), { option });
+    callNative(NativeCalls::VoiceInput::voiceInputListen, { option });
 }
 
 void VoiceInput::response(const QString &text)
 {
     subscribe();
-    callNative(QStringLiteral("voiceResponse"), { text });
+    callNative(NativeCalls::VoiceInput::voiceResponse, { text });
 }
 
 void VoiceInput::readMessage(const QString &text)
 {
-    callNative(QStringLiteral("readMessage"), { text });
+    callNative(NativeCalls::VoiceInput::readMessage, { text });
 }
 
 void VoiceInput::getDeviceInfo()
 {
     subscribe();
-    callNative(QStringLiteral("getDeviceInfo"));
+    callNative(NativeCalls::VoiceInput::getDeviceInfo);
 }
 
 void VoiceInput::removeListener()

@@ -3,6 +3,7 @@
 #include "com/vemtik/nativeExtension/Android/NativeServiceWrapper.h"
 #include "com/vemtik/nativeExtension/Android/voiceToTextEvent.h"
 #include "events/EventDispatcher.h"
+#include "native/NativeCalls.h"
 
 #include <QStringList>
 #include <optional>
@@ -21,7 +22,7 @@ class VoiceInput : public NativeServiceWrapper, public EventDispatcher<voiceToTe
 {
     Q_OBJECT
 public:
-    static constexpr QLatin1StringView ContextType { "VoiceInput" };
+    static constexpr QLatin1StringView ContextType = NativeCalls::VoiceInput::Context;
 
     // Options of listen().
     static constexpr QLatin1StringView RestartListening { "restartListening" };

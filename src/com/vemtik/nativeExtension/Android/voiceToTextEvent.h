@@ -1,6 +1,7 @@
 #pragma once
 
 #include "events/EventDispatcher.h"
+#include "native/NativeCalls.h"
 
 // A notice of the speech context; `data` is the notice's text.
 class voiceToTextEvent : public TextEvent
@@ -15,7 +16,7 @@ public:
     static constexpr QLatin1StringView VOICE_PROCESSING { "VOICE_PROCESSING" };
     static constexpr QLatin1StringView VOICE_CONVERSATION { "VOICE_CONVERSATION" };
     static constexpr QLatin1StringView VOICE_RMS_CHANGED { "VOICE_RMS_CHANGED" };
-    static constexpr QLatin1StringView DEVICE_INFO { "DEVICE_INFO" };
+    static constexpr QLatin1StringView DEVICE_INFO = NativeCalls::VoiceInput::DEVICE_INFO;
 
     using TextEvent::TextEvent;
 };
