@@ -4,8 +4,8 @@
 // shows on both with its quick text and picture, and the note deleted on one
 // shows on neither.
 
-#include "JourneyApp.h"
 #include "JourneyRun.h"
+#include "NoteJourneySteps.h"
 #include "support/SyncCompare.h"
 
 #include "clock/Clock.h"
@@ -14,12 +14,10 @@
 #include "com/components/renderers/NoteTitleRenderer.h"
 #include "com/components/renderers/noteItems/PictureItemRenderer.h"
 #include "com/components/renderers/noteItems/QuickNoteTitleRenderer.h"
-#include "com/views/CoachOverlay.h"
-#include "com/views/Homescreen.h"
+#include "com/views/HomeDrawer.h"
 #include "ui/Stage.h"
 #include "ui/SystemBrowser.h"
 
-#include <QAbstractButton>
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -46,51 +44,30 @@ const QString kErrandsMore = QStringLiteral(", and coffee");
 const QString kErrandsTitleMore = QStringLiteral(" for Saturday");
 const QString kOldPlans = QStringLiteral("Old plans");
 const QString kOldPlansText = QStringLiteral("Paint the fence");
-const QString kAlpha = QStringLiteral("Plumber");
-const QString kAlphaText = QStringLiteral("Call about the leaking tap");
-const QString kAlphaPicture = QStringLiteral("tap.jpg");
-const QColor kAlphaGround = QColor(0x1E, 0x5A, 0x9C);
-const QColor kAlphaMark = QColor(0xF2, 0xC9, 0x1D);
-const QString kBravo = QStringLiteral("Dentist");
-const QString kBravoText = QStringLiteral("Book a check-up for May");
-const QString kBravoPicture = QStringLiteral("smile.jpg");
-const QColor kBravoGround = QColor(0x2E, 0x7D, 0x32);
-const QColor kBravoMark = QColor(0xE5, 0x39, 0x35);
+const QString kPlumber = QStringLiteral("Plumber");
+const QString kPlumberText = QStringLiteral("Call about the leaking tap");
+const QString kPlumberPicture = QStringLiteral("tap.jpg");
+const QColor kPlumberGround = QColor(0x1E, 0x5A, 0x9C);
+const QColor kPlumberMark = QColor(0xF2, 0xC9, 0x1D);
+const QString kDentist = QStringLiteral("Dentist");
+const QString kDentistText = QStringLiteral("Book a check-up for May");
+const QString kDentistPicture = QStringLiteral("smile.jpg");
+const QColor kDentistGround = QColor(0x2E, 0x7D, 0x32);
+const QColor kDentistMark = QColor(0xE5, 0x39, 0x35);
 
 const QString kSyncRow = QStringLiteral("Sync with Dropbox");
 const QString kCompleted = QString(Sync::COMPLETED);
 
-class SyncJourney : public JourneyApp
+class SyncJourney : public NoteSteps
 {
 protected:
     void TearDown() override
     {
         SystemBrowser::setOpener(nullptr);
-        JourneyApp::TearDown();
+        NoteSteps::TearDown();
     }
 
     // --- finding ---
-
-    QWidget *named(const QString &name, int timeoutMs = kWaitMs)
-    {
-        QWidget *found = nullptr;
-        waitUntil(
-            [&] {
-                const auto all
-                    = visible<QWidget>([&](QWidget *w) { return w->objectName() == name; });
-                found = all.isEmpty() ? nullptr : all.first();
-                return found != nullptr;
-            },
-            timeoutMs);
-        return found;
-    }
-
-    void tapNamed(const QString &name)
-    {
-        QWidget *w = named(name);
-        ASSERT_NE(w, nullptr) << "no " << name.toStdString() << " on show";
-        tap(w);
-    }
 
     // The field a person types into, inside an input of that name.
     QWidget *inputNamed(const QString &name)
@@ -123,7 +100,7 @@ protected:
     void startPhone()
     {
         startApp();
-        closeCoach();
+        closeHints();
         putOffRating();
     }
 
@@ -138,21 +115,13 @@ protected:
             << "the rating prompt stays after Later";
     }
 
-    void closeCoach()
-    {
-        if (visible<CoachOverlay>().isEmpty())
-            return;
-        const QPoint middle = stage().rect().center();
-        QTest::mouseDClick(stage().windowHandle(), Qt::LeftButton, Qt::NoModifier, middle);
-        pause(100);
-        ASSERT_TRUE(waitUntil([this] { return visible<CoachOverlay>().isEmpty(); }))
-            << "the hints stay after a double tap";
-    }
-
     // --- the browser beside the app ---
 
     // The authorisation page opens in the browser, which takes the screen:
     // the app goes inactive, and the page loads (the stand-in approves there).
+    // The offscreen window system reports no change of the app's state, so
+    // the journey reports what a desktop's would: inactive while the browser
+    // has the screen, active when the person comes back to the window.
     void useBrowser()
     {
         SystemBrowser::setOpener([this](const QUrl &url) {
@@ -175,12 +144,11 @@ protected:
         ASSERT_EQ(m_pageStatus, 200) << "the authorisation page did not approve";
         stage().activateWindow();
         Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationActive);
-        pause(30);
     }
 
     // --- notes ---
 
-    QString makePicture(const QString &name, QColor ground, QColor mark)
+    QString pictureOnDisk(const QString &name, QColor ground, QColor mark)
     {
         QDir().mkpath(home() + QStringLiteral("/Pictures"));
         const QString path = home() + QStringLiteral("/Pictures/") + name;
@@ -195,20 +163,11 @@ protected:
 
     // A new note from the home screen's header: its title, its quick text and,
     // when given, a picture from the file dialog; Done, then back home.
-    void makeNote(const QString &title, const QString &quickText, const QString &picture = {})
+    void writeNote(const QString &title, const QString &quickText, const QString &picture = {})
     {
-        tapNamed(QStringLiteral("btnNewNote"));
-        ASSERT_TRUE(waitUntil([this] { return activeScreenName() == QLatin1String("CreateNoteView"); }));
-        closeCoach();
-        QList<QWidget *> fields;
-        waitUntil([&] {
-            fields = visible<QWidget>(
-                [](QWidget *w) { return w->objectName() == QLatin1String("txtField"); });
-            return fields.size() >= 2;
-        });
-        ASSERT_GE(fields.size(), 2) << "no title line and quick text";
-        typeInto(fields[0], title);
-        typeInto(fields[1], quickText);
+        newNote();
+        typeInto(waitForText(QStringLiteral("Note title")), title);
+        typeInto(waitForText(QString(QuickNoteTitleRenderer::PLACEHOLDER)), quickText);
         if (!picture.isEmpty()) {
             willChooseFile(picture);
             tapNamed(QStringLiteral("btnAttach"));
@@ -220,20 +179,27 @@ protected:
         ASSERT_TRUE(waitToSee(QStringLiteral("Note Saved..."))) << "no word that the note was saved";
         shot(QStringLiteral("note-") + title);
         pressBack();
-        ASSERT_TRUE(waitUntil([this] { return activeScreenName() == QLatin1String("Homescreen"); }));
+        enterScreen(QStringLiteral("Homescreen"));
     }
-
 
     // --- notes as a person finds them ---
 
+    // The drawer's panel, fully slid in or out, and still.
+    bool drawerAt(bool open)
+    {
+        const auto panels = stage().findChildren<HomeDrawer *>();
+        for (HomeDrawer *panel : panels)
+            if (panel->isVisible() && (panel->isOpen() || panel->isSliding()))
+                return open && panel->isOpen() && !panel->isSliding();
+        return !open;
+    }
+
     void closeDrawer()
     {
-        if (!named(QStringLiteral("grpDrawer"), 0))
+        if (drawerAt(false))
             return;
         pressBack();
-        ASSERT_TRUE(waitUntil([this] { return !named(QStringLiteral("grpDrawer"), 0); }))
-            << "the drawer stays open";
-        pause(400); // the slide ends
+        ASSERT_TRUE(waitUntil([this] { return drawerAt(false); })) << "the drawer stays open";
     }
 
     // The drawer's Notes row: every note, newest first.
@@ -241,8 +207,7 @@ protected:
     {
         openDrawer();
         tapNamed(QStringLiteral("hNote"));
-        ASSERT_TRUE(waitUntil([this] { return activeScreenName() == QLatin1String("ShowAllView"); }));
-        closeCoach();
+        enterScreen(QStringLiteral("ShowAllView"));
     }
 
     // A note from the home screen's recent notes.
@@ -251,8 +216,7 @@ protected:
         backHome();
         closeDrawer();
         tapText(title);
-        ASSERT_TRUE(waitUntil([this] { return activeScreenName() == QLatin1String("CreateNoteView"); }));
-        closeCoach();
+        enterScreen(QStringLiteral("CreateNoteView"));
         ASSERT_TRUE(waitToSee(title));
     }
 
@@ -318,7 +282,7 @@ protected:
     {
         openNote(title);
         tapNamed(QStringLiteral("Edit"));
-        closeCoach();
+        closeHints();
         appendTo<NoteTitleRenderer>(title, titleMore);
         appendTo<QuickNoteTitleRenderer>(quickText, quickTextMore);
         tapNamed(QStringLiteral("Done"));
@@ -351,8 +315,8 @@ protected:
     void openDrawer()
     {
         tapNamed(QStringLiteral("drawer"));
+        ASSERT_TRUE(waitUntil([this] { return drawerAt(true); })) << "the drawer did not open";
         ASSERT_NE(waitForText(kSyncRow), nullptr) << "the drawer shows no sync row";
-        pause(400); // the slide ends
     }
 
     void openSyncFromDrawer()
@@ -467,8 +431,8 @@ protected:
 TEST_F(SyncJourney, AMakesNotesSignsUpAndLinks)
 {
     startPhone();
-    makeNote(kErrands, kErrandsText);
-    makeNote(kOldPlans, kOldPlansText);
+    writeNote(kErrands, kErrandsText);
+    writeNote(kOldPlans, kOldPlansText);
     openSyncFromDrawer();
     signUp();
     link();
@@ -493,7 +457,7 @@ TEST_F(SyncJourney, BSignsInAndLinks)
 TEST_F(SyncJourney, ARoundOne)
 {
     startPhone();
-    makeNote(kAlpha, kAlphaText, makePicture(kAlphaPicture, kAlphaGround, kAlphaMark));
+    writeNote(kPlumber, kPlumberText, pictureOnDisk(kPlumberPicture, kPlumberGround, kPlumberMark));
     signal(QStringLiteral("a-picture"));
     deleteNote(kOldPlans);
     syncNow(QStringLiteral("a-round-one"));
@@ -512,7 +476,7 @@ TEST_F(SyncJourney, BRoundOne)
     ASSERT_FALSE(waitForSignal(QStringLiteral("a-picture")).isNull());
     const qint64 heard = Clock::now().toSecsSinceEpoch();
     ASSERT_TRUE(waitUntil([heard] { return Clock::now().toSecsSinceEpoch() > heard; }, 5000));
-    makeNote(kBravo, kBravoText, makePicture(kBravoPicture, kBravoGround, kBravoMark));
+    writeNote(kDentist, kDentistText, pictureOnDisk(kDentistPicture, kDentistGround, kDentistMark));
     changeNote(kErrands, kErrandsTitleMore, kErrandsText, kErrandsMore);
     ASSERT_FALSE(waitForSignal(QStringLiteral("a-synced")).isNull());
     syncNow(QStringLiteral("b-round-one"));
@@ -539,7 +503,7 @@ TEST_F(SyncJourney, EverythingIsThere)
 {
     startPhone();
     shot(QStringLiteral("home-at-the-end"));
-    for (const QString &title : { kAlpha, kBravo, kErrands + kErrandsTitleMore })
+    for (const QString &title : { kPlumber, kDentist, kErrands + kErrandsTitleMore })
         EXPECT_TRUE(waitToSee(title)) << title.toStdString() << " is not among the recent notes";
     // Deleted last of all, it would stand among the recent notes.
     EXPECT_FALSE(sees(kOldPlans)) << "the deleted note came back";
@@ -548,15 +512,15 @@ TEST_F(SyncJourney, EverythingIsThere)
     EXPECT_FALSE(listShows(kOldPlans)) << "the deleted note came back";
     backHome();
 
-    openNote(kAlpha);
-    expectNoteShows(kAlphaText, kAlphaPicture, kAlphaMark);
-    shot(QStringLiteral("note-") + kAlpha);
-    openNote(kBravo);
-    expectNoteShows(kBravoText, kBravoPicture, kBravoMark);
-    shot(QStringLiteral("note-") + kBravo);
+    openNote(kPlumber);
+    expectNoteShows(kPlumberText, kPlumberPicture, kPlumberMark);
+    shot(QStringLiteral("end-note-") + kPlumber);
+    openNote(kDentist);
+    expectNoteShows(kDentistText, kDentistPicture, kDentistMark);
+    shot(QStringLiteral("end-note-") + kDentist);
     openNote(kErrands + kErrandsTitleMore);
     expectNoteShows(kErrandsText + kErrandsMore);
-    shot(QStringLiteral("note-") + kErrands);
+    shot(QStringLiteral("end-note-") + kErrands);
     backHome();
 }
 
@@ -637,8 +601,8 @@ TEST(Journey, Sync)
     {
         QString title;
         QString original;
-    } pictures[] = { { kAlpha, a + QStringLiteral("/Pictures/") + kAlphaPicture },
-        { kBravo, b + QStringLiteral("/Pictures/") + kBravoPicture } };
+    } pictures[] = { { kPlumber, a + QStringLiteral("/Pictures/") + kPlumberPicture },
+        { kDentist, b + QStringLiteral("/Pictures/") + kDentistPicture } };
     for (const auto &picture : pictures) {
         SCOPED_TRACE(picture.title.toStdString());
         const QByteArray original = fileAt(picture.original);
