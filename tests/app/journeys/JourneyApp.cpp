@@ -5,6 +5,7 @@
 #include "com/model/AppModel.h"
 #include "native/DesktopNativeBridge.h"
 #include "native/NativeBridge.h"
+#include "sqlite/SqliteConnection.h"
 #include "ui/NoticeStrip.h"
 #include "ui/Screen.h"
 #include "ui/ScreenStack.h"
@@ -285,6 +286,24 @@ bool JourneyApp::sees(const QString &text) const
         texts.cbegin(), texts.cend(), [&text](const QString &t) { return t.contains(text); });
 }
 
+QList<QVariantMap> JourneyApp::readRows(
+    const QString &databaseFile, const QString &sql, const QVariantList &params)
+{
+    SqliteConnection db;
+    SqliteResult result;
+    // A write of the running app may hold the file a moment.
+    const bool read = db.open(databaseFile, SqliteConnection::ReadOnly)
+        && db.setBusyTimeout(5000) && db.run(sql, params, &result);
+    if (!read) {
+        // A fatal failure ends the step (see ThrowOnFatalFailure).
+        [&] {
+            FAIL() << "could not read " << databaseFile.toStdString() << ": "
+                   << db.errorText().toStdString();
+        }();
+    }
+    return result.rows;
+}
+
 bool JourneyApp::waitUntil(const std::function<bool()> &done, int timeoutMs)
 {
     const QDeadlineTimer deadline(timeoutMs);
@@ -328,7 +347,7 @@ QWidget *JourneyApp::waitForText(const QString &text, int timeoutMs)
     return found;
 }
 
-void JourneyApp::tap(QWidget *widget, QPoint at)
+void JourneyApp::aimAt(QWidget *widget, QPoint at, QPoint *inWindow)
 {
     ASSERT_TRUE(m_app) << "the app is not running";
     ASSERT_NE(widget, nullptr) << "nothing to tap";
@@ -339,13 +358,27 @@ void JourneyApp::tap(QWidget *widget, QPoint at)
         ASSERT_FALSE(shown.isEmpty()) << describe(widget).toStdString() << " shows nothing";
         at = shown.center();
     }
-    const QPoint inWindow = widget->mapTo(&stage(), at);
-    ASSERT_TRUE(stage().rect().contains(inWindow))
+    *inWindow = widget->mapTo(&stage(), at);
+    ASSERT_TRUE(stage().rect().contains(*inWindow))
         << describe(widget).toStdString() << " lies outside the window";
     ASSERT_TRUE(isOnTop(widget, at))
         << describe(widget).toStdString() << " is covered by "
-        << describe(stage().childAt(inWindow)).toStdString();
+        << describe(stage().childAt(*inWindow)).toStdString();
+}
+
+void JourneyApp::tap(QWidget *widget, QPoint at)
+{
+    QPoint inWindow;
+    aimAt(widget, at, &inWindow);
     QTest::mouseClick(stage().windowHandle(), Qt::LeftButton, Qt::NoModifier, inWindow);
+    pause(30);
+}
+
+void JourneyApp::doubleTap(QWidget *widget)
+{
+    QPoint inWindow;
+    aimAt(widget, QPoint(-1, -1), &inWindow);
+    QTest::mouseDClick(stage().windowHandle(), Qt::LeftButton, Qt::NoModifier, inWindow);
     pause(30);
 }
 

@@ -178,11 +178,11 @@ void insertRegistrationRow(int step)
 
 } // namespace
 
-void ConfigDAO::GetConfig()
+void ConfigDAO::GetConfig(std::function<void()> loaded)
 {
     kDao.read(
         kSelectAll, {},
-        [](QList<QVariantMap> &rows) {
+        [loaded](QList<QVariantMap> &rows) {
             applyRows(rows);
             AppModel &model = AppModel::getInstance();
 
@@ -199,8 +199,10 @@ void ConfigDAO::GetConfig()
             }
             ConfigDAO().updateProfileDetails(
                 QString::number(model.LaunchCount), QStringLiteral("LaunchCount"));
+            if (loaded)
+                loaded();
         },
-        broadcastOnError());
+        reportThen(broadcastOnError(), loaded));
 }
 
 void ConfigDAO::UpdateConfig(const QString &value, const QString &key)

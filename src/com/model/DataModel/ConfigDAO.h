@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <optional>
 
 // The configuration store: settings are rows (UserID 1, Key, Value) of the
@@ -41,8 +42,9 @@ public:
 
     // Loads every known key into AppModel (rows in ConfigRowID order, so the
     // newest row of a key wins), counts the launch, raises "InsertLaunchInfo"
-    // on the first two loads of a run and saves the new count.
-    void GetConfig();
+    // on the first two loads of a run and saves the new count. loaded runs
+    // once the keys are in AppModel, or after a failed load was reported.
+    void GetConfig(std::function<void()> loaded = {});
     // Insert or update; the value "Date" on an existing key touches only the
     // stamp. Failures are not reported.
     void UpdateConfig(const QString &value, const QString &key);
