@@ -12,6 +12,7 @@
 #include "ui/Stage.h"
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QComboBox>
 #include <QDeadlineTimer>
@@ -20,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QSettings>
 #include <QSocketNotifier>
 #include <QTest>
@@ -27,6 +29,8 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QUrl>
+#include <QWheelEvent>
+#include <QtTest/qtestspontaneevent.h>
 #include <algorithm>
 #include <cstdio>
 #include <unistd.h>
@@ -388,6 +392,43 @@ void JourneyApp::tapText(const QString &text)
     ASSERT_NE(target, nullptr) << "no \"" << text.toStdString() << "\" to tap; the window shows "
                                << describeScreen().toStdString();
     tap(target);
+}
+
+void JourneyApp::wheel(QWidget *widget, int notches)
+{
+    QPoint inWindow;
+    aimAt(widget, QPoint(-1, -1), &inWindow);
+    // What the window system hands the window for a turn of the wheel.
+    QWheelEvent event(QPointF(inWindow), QPointF(stage().mapToGlobal(inWindow)), QPoint(),
+        QPoint(0, -120 * notches), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    // As from the window system (sendEvent would make it an app's own): a
+    // wheel nobody under the pointer takes goes on to the widgets holding it.
+    QSpontaneKeyEvent::setSpontaneous(&event);
+    QApplication::instance()->notify(stage().windowHandle(), &event);
+    pause(30);
+}
+
+bool JourneyApp::scrollToSee(QWidget *area, const QString &text)
+{
+    if (sees(text))
+        return true;
+    // Where the area stands: its bar when it has one, else what it shows.
+    auto *scrolled = qobject_cast<QAbstractScrollArea *>(area);
+    const auto position = [&] {
+        return scrolled ? QStringList { QString::number(scrolled->verticalScrollBar()->value()) }
+                        : visibleTexts();
+    };
+    for (const int notches : { 1, -1 }) {
+        for (int turns = 0; turns < 200; ++turns) {
+            const QStringList before = position();
+            wheel(area, notches);
+            if (sees(text))
+                return true;
+            if (position() == before)
+                break; // the end of the area
+        }
+    }
+    return false;
 }
 
 void JourneyApp::longPress(QWidget *widget)

@@ -116,6 +116,12 @@ protected:
     // double tap.
     void doubleTap(QWidget *widget);
     void longPress(QWidget *widget);
+    // The mouse wheel turned over the widget, as a desktop user scrolls:
+    // notches above 0 move the content up (further down the list).
+    void wheel(QWidget *widget, int notches = 1);
+    // Scrolls the area down, then back up, a notch at a time until the text
+    // is in sight; false when it showed at neither end.
+    bool scrollToSee(QWidget *area, const QString &text);
     // Taps the field, then types.
     void typeInto(QWidget *field, const QString &text);
     void pressKey(int qtKey);

@@ -409,3 +409,58 @@ INSTANTIATE_TEST_SUITE_P(Cases, NoteTitleDensityTest,
     [](const auto &info) { return std::string(info.param.density); });
 
 } // namespace
+
+namespace {
+
+// The darkest pixel of what the widget draws: its text's colour.
+QColor drawnTextColor(QWidget *widget)
+{
+    const QImage drawn = widget->grab().toImage();
+    QColor darkest = Qt::white;
+    for (int y = 0; y < drawn.height(); ++y)
+        for (int x = 0; x < drawn.width(); ++x)
+            if (const QColor c = drawn.pixelColor(x, y); c.lightness() < darkest.lightness())
+                darkest = c;
+    return darkest;
+}
+
+} // namespace
+
+// A screen as the note screen is: styled once its parts are made, and given
+// the opened note's title when its data arrives, before it first shows.
+class StyledTitleScreen : public Screen
+{
+public:
+    StyledTitleScreen()
+        : Screen(QStringLiteral("CreateNoteView"))
+        , title(new NoteTitleRenderer(this))
+    {
+        setStyleSheet(QStringLiteral("StyledTitleScreen { background: #FFFFFF; }"));
+        title->resize(410, title->height());
+    }
+
+    NoteTitleRenderer *title;
+    NoteNavigationDataClass nav;
+
+protected:
+    void onDataChanged() override
+    {
+        nav.noteTitle = data().toString();
+        title->setItem(&nav);
+    }
+};
+
+TEST(NoteTitleStyledScreenTest, AnOpenedNotesTitleReadsInTheTitleColour)
+{
+    Stage stage { DeviceProfile { "test-phone", QSize(480, 800), 240 } };
+    StyledTitleScreen *screen = nullptr;
+    stage.screens()->pushScreen(
+        [&] { return screen = new StyledTitleScreen; }, QStringLiteral("Trip to the lakes"));
+    stage.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&stage));
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(screen->title->text(), QStringLiteral("Trip to the lakes"));
+    EXPECT_EQ(screen->title->textColor(), NoteTitleRenderer::TITLE_COLOR);
+    EXPECT_EQ(drawnTextColor(screen->title), NoteTitleRenderer::TITLE_COLOR)
+        << "the title is drawn in the placeholder's grey";
+}
