@@ -2,8 +2,10 @@
 #include "JourneyRun.h"
 #include "clock/Clock.h"
 #include "com/components/NoteItemList.h"
+#include "com/components/popups/PicDisplayPopup.h"
 #include "com/components/renderers/NoteTitleRenderer.h"
 #include "com/components/renderers/noteItems/PictureItemRenderer.h"
+#include "com/model/AppModel.h"
 #include "com/model/DataModel/Manager/DatabaseConnectionManager.h"
 #include "com/views/CoachOverlay.h"
 #include "com/views/HomeDrawer.h"
@@ -408,6 +410,18 @@ TEST_F(NoteJourney, ReopensAfterARestartAndDiscardsAnEdit)
     openFromHome(kTitle);
     expectTheNote(kTitle, kQuickText);
 
+    // A tap on the picture shows it whole; back closes the viewer.
+    ASSERT_TRUE(noteShows(kPictureName));
+    tap(visible<PictureItemRenderer>().first());
+    ASSERT_TRUE(waitUntil([&] { return model().topPopupName() == PicDisplayPopup::NAME; }))
+        << "no picture viewer came up";
+    const QImage window = stage().grab().toImage();
+    EXPECT_EQ(window.pixelColor(window.width() / 2, window.height() / 2 - 40), kSky);
+    shot(QStringLiteral("10-picture-viewer"));
+    pressBack();
+    ASSERT_TRUE(waitUntil([&] { return model().topPopupName().isEmpty(); }));
+    EXPECT_EQ(activeScreenName(), QString(NoteView::NAME));
+
     tapTool("Edit");
     ASSERT_TRUE(waitUntil([&] { return note()->currentState() == NoteView::EDIT_STATE; }));
     QWidget *title = findText(kTitle);
@@ -418,11 +432,11 @@ TEST_F(NoteJourney, ReopensAfterARestartAndDiscardsAnEdit)
     tapTool("btnQuickNote");
     ASSERT_TRUE(noteShows(QStringLiteral("Add Quick Text")));
     typeInto(waitForText(QStringLiteral("Add Quick Text")), QStringLiteral("Sunscreen"));
-    shot(QStringLiteral("10-edited"));
+    shot(QStringLiteral("11-edited"));
 
     tapTool("Cancel");
     ASSERT_TRUE(waitToSee(QStringLiteral("Do you want to save it ?")));
-    shot(QStringLiteral("11-unsaved-question"));
+    shot(QStringLiteral("12-unsaved-question"));
     tapText(QStringLiteral("Discard"));
     ASSERT_TRUE(waitUntil([&] { return activeScreenName() == Homescreen::NAME; }));
     EXPECT_TRUE(toasts().contains(QString(NoteView::CHANGES_DISCARDED)));
@@ -432,7 +446,7 @@ TEST_F(NoteJourney, ReopensAfterARestartAndDiscardsAnEdit)
     openFromHome(kTitle);
     expectTheNote(kTitle, kQuickText);
     EXPECT_FALSE(noteShows(QStringLiteral("Sunscreen"), 0));
-    shot(QStringLiteral("12-unchanged"));
+    shot(QStringLiteral("13-unchanged"));
     backHome();
     quitApp();
 
@@ -458,14 +472,14 @@ TEST_F(NoteJourney, DeletesTheNote)
     tapTool("btnDelete");
     ASSERT_TRUE(waitToSee(QStringLiteral("Are you sure you want to delete this note ?")));
     EXPECT_TRUE(sees(QStringLiteral("Delete Note : ") + kTitle));
-    shot(QStringLiteral("13-delete-question"));
+    shot(QStringLiteral("14-delete-question"));
     tapText(QStringLiteral("Delete"));
     ASSERT_TRUE(waitUntil([&] { return activeScreenName() == Homescreen::NAME; }));
     EXPECT_TRUE(toasts().contains("Note has been deleted..."));
     ASSERT_TRUE(waitToSee(QStringLiteral("Recent Notes")));
     EXPECT_TRUE(waitUntil([&] { return !sees(kTitle) && !sees(kReminderTitle); }))
         << "the deleted note still shows on the home screen";
-    shot(QStringLiteral("14-deleted"));
+    shot(QStringLiteral("15-deleted"));
     // The deletion goes on behind the screen: the alarms are handed over
     // again once the note's items are gone.
     const QStringList items = strings(saved.value(QStringLiteral("items")));

@@ -9,9 +9,11 @@
 #include "ui/Stage.h"
 #include "ui/UiRegistry.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QCursor>
 #include <QInputMethodEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -52,14 +54,24 @@ protected:
     }
 
 public:
-    void open(const QString &screenName, const QString &title, int rowWidth = 480)
+    // inList: the row stands in a scrolled list, as the note screen's items do.
+    void open(
+        const QString &screenName, const QString &title, int rowWidth = 480, bool inList = false)
     {
         stage = std::make_unique<Stage>(DeviceProfile { "test-phone", QSize(480, 800), 240 });
         PopupStackBinding::bind(*stage);
         stage->screens()->pushScreen([screenName] { return new Screen(screenName); });
         Screen *screen = stage->screens()->activeScreen();
-        quick = new QuickNoteTitleRenderer(screen);
-        quick->move(0, 100);
+        QWidget *holder = screen;
+        if (inList) {
+            // The note's item list is a bare scroll area, whose viewport
+            // paints the base colour.
+            auto *list = new QAbstractScrollArea(screen);
+            list->setGeometry(0, 100, 480, 400);
+            holder = list->viewport();
+        }
+        quick = new QuickNoteTitleRenderer(holder);
+        quick->move(0, inList ? 0 : 100);
         row = ItemRow(QVariantMap { { "UNoteAttachmentID", "Q1" }, { "UNoteID", "N1" },
             { "AttachmentType", "QuickNote" }, { "AttachmentTitle", title }, { "isSynced", 0 } });
         quick->setData(row.toVariant());
@@ -427,6 +439,25 @@ TEST_F(QuickNoteTitleRendererTest, AFailedSaveIsSavedAgainAtTheNextFocusOut)
     EXPECT_EQ(stored(), "Call Ann today");
     EXPECT_EQ(quick->shownLabel(), "Call Ann today");
     EXPECT_EQ(storedSynced(), 0);
+}
+
+// The tap area under the text holds "..." in white, drawn on the white row
+// so that it does not show: in the note's list too, whose rows draw their
+// text in the list's text colour unless told otherwise.
+TEST_F(QuickNoteTitleRendererTest, TheTapAreaDoesNotShowOnTheNoteScreensList)
+{
+    open("CreateNoteView", "Buy milk", 480, true);
+    QLabel *tapArea = nullptr;
+    for (QLabel *label : quick->findChildren<QLabel *>())
+        if (label->text() == QLatin1String("..."))
+            tapArea = label;
+    ASSERT_NE(tapArea, nullptr);
+    const QImage drawn = quick->grab().toImage().copy(tapArea->geometry());
+    int darkest = 255;
+    for (int y = 0; y < drawn.height(); ++y)
+        for (int x = 0; x < drawn.width(); ++x)
+            darkest = qMin(darkest, drawn.pixelColor(x, y).lightness());
+    EXPECT_GT(darkest, 200) << "the dots show in a dark colour";
 }
 
 } // namespace
