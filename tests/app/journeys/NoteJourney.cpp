@@ -12,6 +12,7 @@
 #include "com/views/Homescreen.h"
 #include "com/views/NoteView.h"
 #include "storage/StorageLocations.h"
+#include "support/DrawnColour.h"
 #include "ui/Stage.h"
 
 #include <QDir>
@@ -132,7 +133,7 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return note()->currentState() == NoteView::VIEW_STATE; }));
         ASSERT_TRUE(waitToSee(title));
         // A stored title reads as one, not in the grey of the placeholder.
-        EXPECT_EQ(darkestColour(note()->titleLine()), NoteTitleRenderer::TITLE_COLOR)
+        EXPECT_EQ(darkestDrawnColour(note()->titleLine()), NoteTitleRenderer::TITLE_COLOR)
             << "the title is drawn as the placeholder is";
         for (const QString &text : { quickText, kFileName, kLinkName, kLinkAddress, kListTitle,
                  kListItems[0], kListItems[1], kEventTitle, kReminderTitle })
@@ -148,18 +149,6 @@ protected:
         EXPECT_EQ(tiles.first()->titleText(), kPictureName);
         // Event and reminder of today at the editors' default time.
         EXPECT_TRUE(noteShows(kItemTime));
-    }
-
-    // The colour of a widget's text as drawn: its darkest pixel.
-    static QColor darkestColour(QWidget *widget)
-    {
-        const QImage drawn = widget->grab().toImage();
-        QColor darkest = Qt::white;
-        for (int y = 0; y < drawn.height(); ++y)
-            for (int x = 0; x < drawn.width(); ++x)
-                if (const QColor c = drawn.pixelColor(x, y); c.lightness() < darkest.lightness())
-                    darkest = c;
-        return darkest;
     }
 
     void openFromHome(const QString &title)

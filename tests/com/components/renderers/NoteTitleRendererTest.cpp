@@ -5,6 +5,7 @@
 #include "com/model/AppModel.h"
 #include "com/model/Class/NoteNavigationDataClass.h"
 #include "com/model/Class/OptionDataClass.h"
+#include "support/DrawnColour.h"
 #include "ui/Screen.h"
 #include "ui/ScreenStack.h"
 #include "ui/Stage.h"
@@ -408,24 +409,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, NoteTitleDensityTest,
         DensityCase { "MEDIUM", 27, 5, 5 }),
     [](const auto &info) { return std::string(info.param.density); });
 
-} // namespace
-
-namespace {
-
-// The darkest pixel of what the widget draws: its text's colour.
-QColor drawnTextColor(QWidget *widget)
-{
-    const QImage drawn = widget->grab().toImage();
-    QColor darkest = Qt::white;
-    for (int y = 0; y < drawn.height(); ++y)
-        for (int x = 0; x < drawn.width(); ++x)
-            if (const QColor c = drawn.pixelColor(x, y); c.lightness() < darkest.lightness())
-                darkest = c;
-    return darkest;
-}
-
-} // namespace
-
 // A screen as the note screen is: styled once its parts are made, and given
 // the opened note's title when its data arrives, before it first shows.
 class StyledTitleScreen : public Screen
@@ -435,7 +418,7 @@ public:
         : Screen(QStringLiteral("CreateNoteView"))
         , title(new NoteTitleRenderer(this))
     {
-        setStyleSheet(QStringLiteral("StyledTitleScreen { background: #FFFFFF; }"));
+        setStyleSheet(QStringLiteral("Screen { background: #FFFFFF; }"));
         title->resize(410, title->height());
     }
 
@@ -461,6 +444,8 @@ TEST(NoteTitleStyledScreenTest, AnOpenedNotesTitleReadsInTheTitleColour)
     ASSERT_NE(screen, nullptr);
     EXPECT_EQ(screen->title->text(), QStringLiteral("Trip to the lakes"));
     EXPECT_EQ(screen->title->textColor(), NoteTitleRenderer::TITLE_COLOR);
-    EXPECT_EQ(drawnTextColor(screen->title), NoteTitleRenderer::TITLE_COLOR)
+    EXPECT_EQ(darkestDrawnColour(screen->title), NoteTitleRenderer::TITLE_COLOR)
         << "the title is drawn in the placeholder's grey";
 }
+
+} // namespace

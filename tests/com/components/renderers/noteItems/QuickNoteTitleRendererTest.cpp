@@ -3,6 +3,7 @@
 #include "com/components/controls/NativeTextField.h"
 #include "com/components/popups/PopupStackBinding.h"
 #include "com/model/DataModel/NoteAttachmentDAO.h"
+#include "support/DrawnColour.h"
 #include "support/MainDbFixture.h"
 #include "ui/Screen.h"
 #include "ui/ScreenStack.h"
@@ -452,11 +453,7 @@ TEST_F(QuickNoteTitleRendererTest, TheTapAreaDoesNotShowOnTheNoteScreensList)
         if (label->text() == QLatin1String("..."))
             tapArea = label;
     ASSERT_NE(tapArea, nullptr);
-    const QImage drawn = quick->grab().toImage().copy(tapArea->geometry());
-    int darkest = 255;
-    for (int y = 0; y < drawn.height(); ++y)
-        for (int x = 0; x < drawn.width(); ++x)
-            darkest = qMin(darkest, drawn.pixelColor(x, y).lightness());
+    const int darkest = darkestDrawnColour(quick, tapArea->geometry()).lightness();
     EXPECT_GT(darkest, 200) << "the dots show in a dark colour";
 }
 
