@@ -295,6 +295,16 @@ ErrorHandler unreported()
     return [](const SqliteError &) {};
 }
 
+ErrorHandler reportThen(ErrorHandler onError, std::function<void()> next)
+{
+    return [onError = std::move(onError), next = std::move(next)](const SqliteError &error) {
+        if (onError)
+            onError(error);
+        if (next)
+            next();
+    };
+}
+
 std::shared_ptr<AsyncSqliteConnection> mainConnection()
 {
     return DatabaseConnectionManager::getInstance()->openAsyncMainDatabaseConnection();
