@@ -558,7 +558,7 @@ QByteArray fileAt(const QString &path)
 // The stored name of the live picture of the note of that title.
 QString pictureOf(const QString &home, const QString &title)
 {
-    const auto rows = SyncCompare::rowsOf(mainDatabase(home),
+    const auto rows = JourneyApp::readRows(mainDatabase(home),
         QStringLiteral("SELECT a.FileName FROM NoteAttachment a JOIN Notes n ON n.UNoteID = a.UNoteID "
                        "WHERE n.NoteTitle = ? AND n.isDeleted = 0 AND a.isDeleted = 0 "
                        "AND a.AttachmentType = 'PICTURE'"),
@@ -587,11 +587,13 @@ TEST(Journey, Sync)
     const QString b = run.home(QStringLiteral("b"));
     EXPECT_EQ(SyncCompare::differingRows(mainDatabase(a), mainDatabase(b), 10), QStringList());
     for (const QString &home : { a, b }) {
-        for (const QVariantMap &row : SyncCompare::rowsOf(mainDatabase(home),
-                 QStringLiteral("SELECT n.isDeleted AS note, a.isDeleted AS item FROM Notes n "
-                                "LEFT JOIN NoteAttachment a ON a.UNoteID = n.UNoteID "
-                                "WHERE n.NoteTitle = ?"),
-                 { kOldPlans })) {
+        const auto rows = JourneyApp::readRows(mainDatabase(home),
+            QStringLiteral("SELECT n.isDeleted AS note, a.isDeleted AS item FROM Notes n "
+                           "LEFT JOIN NoteAttachment a ON a.UNoteID = n.UNoteID "
+                           "WHERE n.NoteTitle = ?"),
+            { kOldPlans });
+        EXPECT_FALSE(rows.isEmpty()) << "the deleted note left no row to sync its delete by";
+        for (const QVariantMap &row : rows) {
             EXPECT_EQ(row.value(QStringLiteral("note")).toInt(), 1) << "the deleted note is live";
             EXPECT_EQ(row.value(QStringLiteral("item")).toInt(), 1) << "its quick text is live";
         }
