@@ -36,6 +36,9 @@ DesktopApp::DesktopApp(const DeviceProfile &profile)
 
 DesktopApp::~DesktopApp()
 {
+    // What the last answers go on to write (a sign-in's identity rows) is
+    // written before the app goes.
+    DatabaseConnectionManager::getInstance()->settle();
     m_tovra.reset();
     m_stage.reset();
 }

@@ -12,10 +12,11 @@ class TOVRA;
 // application object on it, and the desktop native layer's own services.
 // main() shows one; the end-to-end journeys drive one the same way.
 //
-// Going away, it destroys the application object, then the stage and the
-// screens the teardown handed to deleteLater, and only then shuts the
-// database connections, so what the screens issue while leaving is still
-// written.
+// Going away, it first lets the chains of writes still under way run to
+// their end (a sign-in's identity rows), then destroys the application
+// object, then the stage and the screens the teardown handed to
+// deleteLater, and only then shuts the database connections, so what the
+// screens issue while leaving is still written.
 class DesktopApp
 {
 public:

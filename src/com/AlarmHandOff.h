@@ -35,18 +35,13 @@ public:
         QVariantList values() const;
     };
 
-    // The row of one alarm record. None when its RemindAt holds no readable
-    // date and time: the device could not ring it.
+    // The row of one alarm record: RemindAt the instant its local RemindAt
+    // names (WallClock), RemindDate and RemindTime that reading as stored, so
+    // a series keeps its time of day after a first day whose clock skips it.
+    // None when its RemindAt holds no readable date and time: the device
+    // could not ring it.
     static std::optional<Row> rowFor(const QVariantMap &alert, const QTimeZone &zone);
     static QString insertSql();
-
-    // The instant a local wall-clock reading names in the zone. A reading
-    // that a change back from summer time repeats is its first occurrence
-    // (the alarm rings the first time the clock shows it); one that a change
-    // forward skips is read with the offset in force before the change, so
-    // it lands as far past the change as it was meant to be past the start
-    // of the gap (02:30 in a 02:00 to 03:00 gap rings at 03:30).
-    static QDateTime resolveWallClock(const QDate &date, const QTime &time, const QTimeZone &zone);
 
     // Every alarm, in order, on the blocking alert connection: a row that
     // cannot be written shows ROW_ERROR and the rest are still written. Then

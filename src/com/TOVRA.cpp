@@ -276,9 +276,16 @@ void TOVRA::initialize()
 
     setUpDatabases();
 
-    m_stage.screens()->pushScreen(UiRegistry::screen(Homescreen::NAME));
-    if (!m_databaseReady)
+    if (!m_databaseReady) {
+        showFirstScreen();
         ErrorPopup::showError(m_databaseError, &m_stage);
+    }
+}
+
+void TOVRA::showFirstScreen()
+{
+    if (!m_stage.screens()->activeScreen())
+        m_stage.screens()->pushScreen(UiRegistry::screen(Homescreen::NAME));
 }
 
 void TOVRA::setUpDatabases()
@@ -317,7 +324,12 @@ void TOVRA::setUpDatabases()
     if (!model.hasEventListener(AppModelEvent::INSERT_LAUNCH_INFO))
         model.addEventListener(AppModelEvent::INSERT_LAUNCH_INFO, this, &TOVRA::onInsertLaunchInfo);
 
-    DatabaseDAO().ManageConfig();
+    // The home screen reads what was stored: its hints, the signed-in user,
+    // the launch count. It waits for the load, loaded or failed.
+    DatabaseDAO().ManageConfig([self = QPointer<TOVRA>(this)] {
+        if (self)
+            self->showFirstScreen();
+    });
 }
 
 void TOVRA::addedToStage()

@@ -63,8 +63,9 @@ public:
     // Network notice and first walk of the network flags.
     void preinitialize();
     // Error dialog, media folder, device facts, the two databases, the
-    // shared connections, the subscriptions and the configuration step; then
-    // the home screen.
+    // shared connections, the subscriptions and the configuration step. The
+    // home screen follows once that step has ended (at once without a
+    // database): it is built on the stored configuration.
     void initialize();
     // The key-down notice of the stage.
     void addedToStage();
@@ -89,6 +90,8 @@ protected:
 
 private:
     void setUpDatabases();
+    // The home screen, unless a screen is up already.
+    void showFirstScreen();
     void onGetAlerts(const AppModelEvent &event);
     void onInsertLaunchInfo(const AppModelEvent &event);
     void onDeviceInfo(const voiceToTextEvent &event);

@@ -1,4 +1,4 @@
-#include "sqlite/SqliteConnection.h"
+#include "support/ReadOnlyQuery.h"
 #include "support/TempAppDir.h"
 
 #include <QCoreApplication>
@@ -27,25 +27,9 @@ QString appStorageDirectory()
     return dir;
 }
 
-// One statement on a read-only connection of the test's own; empty rows
-// while the file is not there or not ready.
-QList<QVariantMap> query(const QString &file, const QString &sql)
-{
-    if (!QFileInfo::exists(file))
-        return {};
-    SqliteConnection db;
-    SqliteResult r;
-    if (!db.open(file, SqliteConnection::ReadOnly))
-        return {};
-    db.setBusyTimeout(1000);
-    if (!db.run(sql, {}, &r))
-        return {};
-    return r.rows;
-}
-
 QString launchCount(const QString &mainDb)
 {
-    const auto rows = query(mainDb, "SELECT Value FROM Config WHERE Key = 'LaunchCount'");
+    const auto rows = readOnlyQuery(mainDb, "SELECT Value FROM Config WHERE Key = 'LaunchCount'");
     return rows.isEmpty() ? QString() : rows.first().value("Value").toString();
 }
 
@@ -113,24 +97,24 @@ TEST_F(TovraSmokeTest, FirstAndSecondLaunchAreCountedAndTheAppEndsCleanlyOnSigte
     ASSERT_TRUE(QFileInfo::exists(mainDb));
     ASSERT_TRUE(QFileInfo::exists(alertDb));
     for (const QString &file : { mainDb, alertDb }) {
-        const auto rows = query(file, "PRAGMA page_size");
+        const auto rows = readOnlyQuery(file, "PRAGMA page_size");
         ASSERT_FALSE(rows.isEmpty()) << file.toStdString();
         EXPECT_EQ(rows.first().value("page_size").toInt(), 2048) << file.toStdString();
     }
     // Made from the packaged database, then given the first-launch rows.
-    EXPECT_EQ(query(mainDb, "SELECT Value FROM Config WHERE Key = 'DBVersion'")
+    EXPECT_EQ(readOnlyQuery(mainDb, "SELECT Value FROM Config WHERE Key = 'DBVersion'")
                   .value(0)
                   .value("Value")
                   .toString(),
         "5");
     QStringList firstLaunch;
-    for (const auto &row : query(mainDb,
+    for (const auto &row : readOnlyQuery(mainDb,
              "SELECT Key, Value FROM Config WHERE Key IN ('DoRating', 'AppRated', 'RatingAt') "
              "ORDER BY ConfigRowID"))
         firstLaunch << row.value("Key").toString() + '=' + row.value("Value").toString();
     EXPECT_EQ(firstLaunch, QStringList({ "DoRating=true", "AppRated=false", "RatingAt=5" }));
-    EXPECT_FALSE(
-        query(alertDb, "SELECT name FROM sqlite_master WHERE name = 'ADBAlerts'").isEmpty());
+    EXPECT_FALSE(readOnlyQuery(alertDb, "SELECT name FROM sqlite_master WHERE name = 'ADBAlerts'")
+                     .isEmpty());
     // Nothing is left open: no rollback journal stays behind.
     EXPECT_FALSE(QFileInfo::exists(mainDb + "-journal"));
 

@@ -48,26 +48,6 @@ public:
     HomeScreenHeader *header;
 };
 
-// A microphone the test speaks into; `*slot` points at it while the
-// recogniser holds it.
-class Feeder : public FeederMicrophone
-{
-public:
-    explicit Feeder(Feeder **slot)
-        : m_slot(slot)
-    {
-        *m_slot = this;
-    }
-    ~Feeder() override
-    {
-        if (*m_slot == this)
-            *m_slot = nullptr;
-    }
-
-private:
-    Feeder **m_slot;
-};
-
 // The desktop's own native layer with a microphone the test speaks into and
 // a recording in place of the loudspeaker, on a seeded main database.
 class ListenInEndToEnd : public MainDbFixture
@@ -83,7 +63,7 @@ protected:
         DesktopVoiceService &voice = desktop.voiceService();
         voice.recognizer().setCaptureRate(22050);
         voice.recognizer().setMicrophoneFactory(
-            [this]() -> std::unique_ptr<Microphone> { return std::make_unique<Feeder>(&mic); });
+            [this]() -> std::unique_ptr<Microphone> { return std::make_unique<SlotFeeder>(&mic); });
         voice.synthesizer().setSinkFactory([] { return std::make_unique<RecordingSink>(); });
         QObject::connect(&voice, &DesktopVoiceService::notice, &listener,
             [this](const QString &code, const QString &) { codes << code; });
@@ -143,7 +123,7 @@ protected:
     SpeechGrammarFolder grammar { { QStringLiteral("show me the map of paris"),
         QStringLiteral("call john"), QStringLiteral("yes"), QStringLiteral("no") } };
     DesktopNativeBridge desktop;
-    Feeder *mic = nullptr;
+    SlotFeeder *mic = nullptr;
     QStringList codes;
     QList<QUrl> opened;
     std::unique_ptr<Stage> stage;

@@ -8,6 +8,7 @@
 #include "com/model/AppModel.h"
 #include "com/model/Class/OptionDataClass.h"
 #include "com/model/DataModel/DatabaseDAO.h"
+#include "com/views/CoachOverlay.h"
 #include "native/DesktopAlarmService.h"
 #include "network/NetworkChangeNotice.h"
 #include "storage/StorageLocations.h"
@@ -23,6 +24,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QSignalSpy>
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -155,10 +157,7 @@ TEST_F(TOVRATest, FreshInstallCopiesTheSeedCreatesTheAlertDatabaseAndCountsTheFi
     EXPECT_FALSE(app->mainDatabaseExisted());
     EXPECT_FALSE(app->alertDatabaseExisted());
     EXPECT_TRUE(app->databaseReady());
-    // A new build opens the home menu on the home screen's first showing,
-    // which takes the flag down again.
-    EXPECT_TRUE(model.isHomeMenuOpen);
-    EXPECT_FALSE(model.isNewBuild);
+    EXPECT_TRUE(model.isNewBuild);
     EXPECT_EQ(model.deviceMACAddress, kMac);
     EXPECT_EQ(model.deviceType, "PHONE");
     EXPECT_TRUE(QFileInfo(QDir(StorageLocations::externalStorageRoot()).filePath("tovra")).isDir());
@@ -171,7 +170,7 @@ TEST_F(TOVRATest, FreshInstallCopiesTheSeedCreatesTheAlertDatabaseAndCountsTheFi
     EXPECT_TRUE(connections->sqlAsyncConn && connections->sqlAsyncConn->isOpen());
     EXPECT_TRUE(connections->sqlSyncConnection && connections->sqlSyncConnection->isOpen());
     EXPECT_TRUE(connections->sqlSyncAlertConnecton && connections->sqlSyncAlertConnecton->isOpen());
-    EXPECT_TRUE(homeAlone());
+    EXPECT_EQ(stage.screens()->length(), 0) << "the home screen waits for the configuration";
     EXPECT_EQ(model.stageHeight, 0) << "the stage size waits for the last moment";
 
     app->addedToStage();
@@ -191,6 +190,10 @@ TEST_F(TOVRATest, FreshInstallCopiesTheSeedCreatesTheAlertDatabaseAndCountsTheFi
         registers(), QStringList { "Register(APP_LAUNCH_INFO^" + kMac + "^Pixel 7 Android 14^0)" });
     EXPECT_EQ(model.deviceName, "Pixel 7 Android 14");
     EXPECT_TRUE(homeAlone());
+    // A new build opens the home menu on the home screen's first showing,
+    // which takes the flag down again.
+    EXPECT_TRUE(model.isHomeMenuOpen);
+    EXPECT_FALSE(model.isNewBuild);
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
     EXPECT_TRUE(popupNames().isEmpty());
 }
@@ -223,6 +226,31 @@ TEST_F(TOVRATest, ExistingInstallIsUpgradedAndKeepsItsAlertDatabase)
     EXPECT_EQ(callsOf("Alarm", "setAlarm").size(), 1);
     EXPECT_TRUE(callsOf("VoiceInput", "getDeviceInfo").isEmpty()) << "offline: no launch report";
     EXPECT_EQ(model.deviceName, "");
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+}
+
+// The home screen is built on the stored configuration: hints dismissed on
+// an earlier start stay away, and the launch it counts is the one the rating
+// prompt waits for.
+TEST_F(TOVRATest, LaterStartBuildsTheHomeScreenOnTheLoadedConfiguration)
+{
+    placeSeedDatabase();
+    ASSERT_TRUE(DatabaseDAO().createTovraAlertDB());
+    for (const auto &[key, value] : { std::pair { "LaunchCount", "4" }, { "RatingAt", "5" },
+             { "DoRating", "true" }, { "AppRated", "false" }, { "CoachHomeScreen", "true" } })
+        mainSql("INSERT INTO Config (UserID, Key, Value) VALUES (1, ?, ?)", { key, value });
+    model.coachHome = false;
+    model.bDoRating = model.bAppRated = false;
+    interfaces = kOffline;
+
+    runAll();
+    ASSERT_TRUE(homeAlone());
+    EXPECT_EQ(model.LaunchCount, 5);
+    const auto hints = stage.screens()->activeScreen()->findChildren<CoachOverlay *>();
+    EXPECT_TRUE(std::none_of(hints.cbegin(), hints.cend(), [](const CoachOverlay *hint) {
+        return hint->isVisibleTo(hint->parentWidget());
+    })) << "the home hints came back after they were dismissed";
+    EXPECT_EQ(popupNames(), QStringList { "RatingPopup" });
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
 }
 
@@ -387,12 +415,14 @@ const AlarmCase kAlarmCases[] = {
         "2025/6/5", "9:5:7" },
     { "west of UTC, local date a day behind UTC", "America/Los_Angeles", { 2025, 7, 4 },
         { 18, 30, 0 }, "1751679000000", "2025/7/4", "18:30:0" },
+    // A reading the clock skips rings at the change; the row keeps the
+    // reading, the series' time of day.
     { "skipped by the change forward (east)", "Pacific/Auckland", { 2024, 9, 29 }, { 2, 30, 0 },
-        "1727533800000", "2024/9/29", "3:30:0" },
+        "1727532000000", "2024/9/29", "2:30:0" },
     { "repeated by the change back (east)", "Pacific/Auckland", { 2024, 4, 7 }, { 2, 30, 0 },
         "1712410200000", "2024/4/7", "2:30:0" },
     { "skipped by the change forward (west)", "America/Los_Angeles", { 2025, 3, 9 }, { 2, 30, 0 },
-        "1741516200000", "2025/3/9", "3:30:0" },
+        "1741514400000", "2025/3/9", "2:30:0" },
     { "repeated by the change back (west)", "America/Los_Angeles", { 2025, 11, 2 }, { 1, 30, 0 },
         "1762072200000", "2025/11/2", "1:30:0" },
     { "last second of the year", "UTC", { 2025, 12, 31 }, { 23, 59, 59 }, "1767225599000",

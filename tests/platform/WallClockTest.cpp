@@ -11,9 +11,9 @@ QDateTime utc(int y, int mo, int d, int h, int mi)
     return QDateTime(QDate(y, mo, d), QTime(h, mi), QTimeZone::utc());
 }
 
-// A reading the clock skips names the moment of the change; any other the
-// instant QDateTime gives it.
-TEST(WallClock, AReadingTheClockSkipsIsTheMomentOfTheChange)
+// A reading the clock skips names the moment of the change, one it repeats
+// its first occurrence, any other the one instant it has.
+TEST(WallClock, AReadingIsTheChangeWhenSkippedAndTheFirstWhenRepeated)
 {
     struct Case
     {
@@ -30,7 +30,15 @@ TEST(WallClock, AReadingTheClockSkipsIsTheMomentOfTheChange)
         { "Australia/Lord_Howe", { 2025, 10, 5 }, { 2, 15 }, utc(2025, 10, 4, 15, 30) },
         // A whole day skipped: the next day's midnight.
         { "Pacific/Apia", { 2011, 12, 30 }, { 10, 0 }, utc(2011, 12, 30, 10, 0) },
-        // Readings the clock shows.
+        // Repeated by a change back: the earlier, still in summer time.
+        { "America/New_York", { 2025, 11, 2 }, { 1, 30 }, utc(2025, 11, 2, 5, 30) },
+        { "America/New_York", { 2025, 11, 2 }, { 1, 0 }, utc(2025, 11, 2, 5, 0) },
+        { "Europe/Berlin", { 2025, 10, 26 }, { 2, 30 }, utc(2025, 10, 26, 0, 30) },
+        { "Pacific/Auckland", { 2024, 4, 7 }, { 2, 30 }, utc(2024, 4, 6, 13, 30) },
+        // Half an hour back.
+        { "Australia/Lord_Howe", { 2025, 4, 6 }, { 1, 45 }, utc(2025, 4, 5, 14, 45) },
+        // Readings the clock shows once.
+        { "America/New_York", { 2025, 11, 2 }, { 2, 0 }, utc(2025, 11, 2, 7, 0) },
         { "Europe/Berlin", { 2025, 3, 30 }, { 3, 0 }, utc(2025, 3, 30, 1, 0) },
         { "Europe/Berlin", { 2025, 6, 1 }, { 9, 0 }, utc(2025, 6, 1, 7, 0) },
         { "UTC", { 2025, 3, 30 }, { 2, 30 }, utc(2025, 3, 30, 2, 30) },
@@ -43,18 +51,46 @@ TEST(WallClock, AReadingTheClockSkipsIsTheMomentOfTheChange)
         EXPECT_EQ(at, c.expected);
         EXPECT_EQ(at.timeZone(), zone);
     }
-    // The repeated hour of a change back is left as QDateTime reads it.
     const QTimeZone newYork("America/New_York");
-    EXPECT_EQ(WallClock::instant({ 2025, 11, 2 }, { 1, 30 }, newYork),
-        QDateTime(QDate(2025, 11, 2), QTime(1, 30), newYork));
     EXPECT_FALSE(WallClock::instant({}, { 1, 30 }, newYork).isValid());
     EXPECT_FALSE(WallClock::instant({ 2025, 11, 2 }, {}, newYork).isValid());
+    EXPECT_FALSE(WallClock::instant({ 2025, 11, 2 }, { 1, 30 }, QTimeZone()).isValid());
+}
+
+// What rows carry for a stored reading: the instant where the clock shows it,
+// its own fields where the clock skips it; the instant of either is the rule's.
+TEST(WallClock, AStoredReadingKeepsItsFieldsAndNamesTheRulesInstant)
+{
+    const QTimeZone newYork("America/New_York");
+    struct Case
+    {
+        QDate date;
+        QTime time;
+        QDateTime instant; // UTC
+    };
+    const Case cases[] = {
+        { { 2025, 3, 9 }, { 2, 30 }, utc(2025, 3, 9, 7, 0) },
+        { { 2025, 11, 2 }, { 1, 30 }, utc(2025, 11, 2, 5, 30) },
+        { { 2025, 6, 1 }, { 9, 15 }, utc(2025, 6, 1, 13, 15) },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.date.toString(Qt::ISODate).toStdString());
+        const QDateTime held = WallClock::stored(c.date, c.time, newYork);
+        const WallClock::Reading r = WallClock::reading(held, newYork);
+        EXPECT_EQ(r.date, c.date);
+        EXPECT_EQ(r.time, c.time);
+        EXPECT_EQ(WallClock::instant(held, newYork), c.instant);
+        if (held.isValid()) {
+            EXPECT_EQ(held, c.instant) << "compared as it is, it is the rule's instant too";
+        }
+    }
+    EXPECT_FALSE(WallClock::instant(QDateTime(), newYork).isValid());
 }
 
 TEST(WallClock, AReadingKeepsTheFieldsOfOneTheClockSkips)
 {
     const QTimeZone newYork("America/New_York");
-    const QDateTime skipped(QDate(2025, 3, 9), QTime(2, 30), newYork);
+    const QDateTime skipped = WallClock::stored(QDate(2025, 3, 9), QTime(2, 30), newYork);
     ASSERT_FALSE(skipped.isValid()) << "Qt marks it invalid";
 
     const WallClock::Reading same = WallClock::reading(skipped, newYork);

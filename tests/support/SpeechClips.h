@@ -1,13 +1,12 @@
 #pragma once
 
+#include "audio/Microphone.h"
 #include "speech/SpeechModel.h"
 
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <vector>
-
-class FeederMicrophone;
 
 // Mono float samples (-1..1) at a rate: synthetic speech and silence for
 // the recogniser's tests and benchmarks.
@@ -73,4 +72,24 @@ public:
 private:
     QTemporaryDir m_dir;
     bool m_made = false;
+};
+
+// A microphone a test speaks into; `*slot` points at it while the recogniser
+// holds it, so a test also sees when the recogniser let go of it.
+class SlotFeeder : public FeederMicrophone
+{
+public:
+    explicit SlotFeeder(SlotFeeder **slot)
+        : m_slot(slot)
+    {
+        *m_slot = this;
+    }
+    ~SlotFeeder() override
+    {
+        if (*m_slot == this)
+            *m_slot = nullptr;
+    }
+
+private:
+    SlotFeeder **m_slot;
 };

@@ -25,12 +25,16 @@ bool LaunchModule::createSchema(SqliteConnection &db)
 
 bool LaunchModule::handles(const ServerRequest &request) const
 {
-    return request.call == QLatin1String("Register")
-        && request.verb() == QLatin1String("APP_LAUNCH_INFO");
+    return (request.call == QLatin1String("Register")
+               && request.verb() == QLatin1String("APP_LAUNCH_INFO"))
+        || (request.call == QLatin1String("SendMessage")
+            && request.verb() == QLatin1String("APP_UPDATE_REGISTRATION_CHECK"));
 }
 
 ServerOutcome LaunchModule::handle(const ServerRequest &request, ServerContext &context)
 {
+    if (request.call == QLatin1String("SendMessage"))
+        return registrationCheck(request, context);
     static const QRegularExpression digits(QStringLiteral("^[0-9]{1,18}$"));
     const QString device = request.field(1);
     const QString description = request.field(2);
@@ -53,4 +57,16 @@ ServerOutcome LaunchModule::handle(const ServerRequest &request, ServerContext &
             { device, request.install }))
         return ServerOutcome::error();
     return {};
+}
+
+ServerOutcome LaunchModule::registrationCheck(const ServerRequest &request, ServerContext &context)
+{
+    if (request.fields.size() != 9
+        || !context.directory().sender(request.install, { request.field(1), request.field(4), {} }))
+        return ServerOutcome::error();
+    const std::optional<ServerInstall> install = context.directory().install(request.install);
+    if (!install)
+        return ServerOutcome::error();
+    return ServerOutcome::replyWith(
+        request.field(7) == install->registration ? QStringLiteral("OK") : install->registration);
 }

@@ -1,6 +1,7 @@
 #include "com/utils/DateUtils.h"
 
 #include "clock/Clock.h"
+#include "clock/WallClock.h"
 #include "com/utils/DateClass.h"
 
 #include <QStringList>
@@ -99,19 +100,12 @@ QDate rolledDate(qint64 year, qint64 month, int day)
     return first.isValid() ? first.addDays(day - 1) : QDate();
 }
 
-// The same wall-clock time on another day. Qt gives no valid value for a time
-// that a DST change skips; like a clock set by hand, it moves on by the gap
-// (2:30 on the spring-forward day becomes 3:30).
+// The same wall-clock time on another day (WallClock's rule on the nights the
+// clock changes).
 QDateTime onDate(const QDateTime &dt, const QDate &day)
 {
-    QDateTime moved = dt;
-    moved.setDate(day);
-    if (moved.isValid())
-        return moved;
-    const QTimeZone zone = dt.timeZone();
-    const QDateTime wallAsUtc(day, dt.time(), Qt::UTC);
-    const QDateTime instant = wallAsUtc.addSecs(-zone.offsetFromUtc(wallAsUtc.addDays(-1)));
-    return dt.timeSpec() == Qt::LocalTime ? instant.toLocalTime() : instant.toTimeZone(zone);
+    const QDateTime moved = WallClock::instant(day, dt.time(), dt.timeZone());
+    return dt.timeSpec() == Qt::LocalTime ? moved.toLocalTime() : moved;
 }
 
 } // namespace

@@ -14,8 +14,10 @@ public:
     // Units, in any letter case: "y" years, "m" months, "w" weeks, "d" days.
     // A day past the end of the target month rolls over into the next one
     // (Jan 31 + 1 month is Mar 3, Feb 29 + 1 year is Mar 1); the wall-clock
-    // time stays, or moves on by the gap when a DST change skips it. An
-    // unknown unit leaves the date as it is; an invalid date gives "".
+    // time stays, read by WallClock's rule on a night the clock changes (a
+    // skipped time is the moment of the change, a repeated one its first
+    // occurrence). An unknown unit leaves the date as it is; an invalid date
+    // gives "".
     // The arithmetic never overflows: an amount that would lead to the year 0
     // or out of the range a QDateTime holds (in the date's own zone) is not
     // applied, and the date stays as it was. Days and weeks count across the

@@ -1,6 +1,7 @@
 #include "com/utils/EventReminderChecks.h"
 
 #include "clock/Clock.h"
+#include "clock/WallClock.h"
 #include "com/model/AppModel.h"
 #include "com/vemtik/nativeExtension/Android/ToastNotification.h"
 
@@ -41,26 +42,19 @@ int clockHour(const QString &hour)
     return h == 0 ? 12 : h;
 }
 
+// The local day of a date-time, also of a stored one whose time the clock
+// skips (held with its fields, see WallClock::stored).
 QDate localDay(const QDateTime &date)
 {
-    return Clock::toLocal(date).date();
+    return WallClock::reading(date, Clock::zone()).date;
 }
 
-// A wall-clock time on the day. Qt gives no valid value for a time that a DST
-// change skips; like a clock set by hand it moves on by the gap (2:30 on the
-// spring-forward day is 3:30), so every entry has an instant.
+// A wall-clock time on the day, by the one rule for the nights the clock
+// changes: a time it skips is the moment of the change, a time it repeats
+// the first occurrence. So every entry has an instant.
 QDateTime at(const QDateTime &day, int hour, int minute, int second)
 {
-    if (!day.isValid())
-        return {};
-    const QTimeZone zone = Clock::zone();
-    const QDate date = localDay(day);
-    const QTime time(hour, minute, second);
-    const QDateTime instant(date, time, zone);
-    if (instant.isValid() || !time.isValid())
-        return instant;
-    const QDateTime wallAsUtc(date, time, QTimeZone::utc());
-    return wallAsUtc.addSecs(-zone.offsetFromUtc(wallAsUtc.addDays(-1))).toTimeZone(zone);
+    return WallClock::instant(localDay(day), QTime(hour, minute, second), Clock::zone());
 }
 
 bool isTwelvePmEnd(const EventTimeModel &t)

@@ -254,13 +254,11 @@ QString spanText(double s)
 }
 
 // The item's own start as an instant; one stored at a time its day skips is
-// read as the moment of the change.
+// read as the moment of the change, one its day repeats as the first.
 QDateTime itemStart(const QDateTime &start, const QTimeZone &zone)
 {
-    if (start.isValid())
-        return start;
-    const WallClock::Reading r = WallClock::reading(start, zone);
-    return r.date.isValid() ? WallClock::instant(r.date, r.time, zone) : start;
+    const QDateTime at = WallClock::instant(start, zone);
+    return at.isValid() ? at : start;
 }
 
 QVariantMap pendingRow(

@@ -37,9 +37,11 @@
 // day the target month lacks into the next month, and the series goes on
 // from the carried date (31 Jan, 3 Mar, 3 Apr ...; 29 Feb plus a year is
 // 1 Mar). A start time that a day's clock skips (the change to summer time)
-// is due at the change that day and shows as it (02:30 as 3:00 am); the
-// other days keep the stored time. A step count below 1 counts as 1. A weekday entry that is not a
-// whole number from 0 (Sunday) to 6 names no day; an empty one is not Sunday.
+// is due at the change that day and shows as it (02:30 as 3:00 am), one it
+// repeats at its first occurrence (WallClock); the other days keep the
+// stored time. A step count below 1 counts as 1. A weekday entry that is not
+// a whole number from 0 (Sunday) to 6 names no day; an empty one is not
+// Sunday.
 namespace WeekExpansion {
 
 struct Week

@@ -24,6 +24,7 @@ constexpr int kBusyTimeoutMs = 1000;
 constexpr qint64 kSaveEveryMs = 5 * 60 * 1000;
 
 const QString kDateForm = QStringLiteral("yyyy/M/d");
+const QString kTimeForm = QStringLiteral("H:m:s");
 
 } // namespace
 
@@ -97,7 +98,7 @@ bool DesktopAlarmService::readAlarms(QList<Alarm> *alarms) const
                               [](SqliteConnection &c) { return c.setBusyTimeout(kBusyTimeoutMs); })
             && db.run(QStringLiteral(R"(
                 SELECT AlertID, tovraAlertID, EventReminderType, EventReminderTitle, RemindAt,
-                    UntillDate, FrequencyID, FrequencyValue, SelectedWeekDays
+                    RemindDate, RemindTime, UntillDate, FrequencyID, FrequencyValue, SelectedWeekDays
                 FROM ADBAlerts WHERE Status = ? ORDER BY AlertID
             )"),
                 { QStringLiteral("Active") }, &result);
@@ -112,6 +113,10 @@ bool DesktopAlarmService::readAlarms(QList<Alarm> *alarms) const
         a.firstMs = row.value(QStringLiteral("RemindAt")).toString().trimmed().toLongLong(&ok);
         if (!ok)
             continue;
+        a.storedDate = QDate::fromString(
+            row.value(QStringLiteral("RemindDate")).toString().trimmed(), kDateForm);
+        a.storedTime = QTime::fromString(
+            row.value(QStringLiteral("RemindTime")).toString().trimmed(), kTimeForm);
         a.id = row.value(QStringLiteral("tovraAlertID")).toString();
         if (a.id.isEmpty()) // keyed by the row then, for this table's life only
             a.id = u'#' + row.value(QStringLiteral("AlertID")).toString();
@@ -129,14 +134,25 @@ bool DesktopAlarmService::readAlarms(QList<Alarm> *alarms) const
     return true;
 }
 
-QDateTime DesktopAlarmService::occurrence(const QDate &day, const QDateTime &first) const
+QTime DesktopAlarmService::timeOfDay(const Alarm &alarm, const QDateTime &first) const
 {
-    // The first one is the stored instant itself (in a repeated DST hour the
-    // wall time alone would not tell which); the others keep its time of day,
-    // or ring at the change on a day whose clock skips it.
+    // The stored reading where it names the first alarm in this zone (it
+    // does not once the zone has changed since the hand-off).
+    if (alarm.storedTime.isValid()
+        && WallClock::instant(alarm.storedDate, alarm.storedTime, m_zone) == first)
+        return alarm.storedTime;
+    return first.time();
+}
+
+QDateTime DesktopAlarmService::occurrence(
+    const QDate &day, const QDateTime &first, const QTime &timeOfDay) const
+{
+    // The first one is the stored instant itself; the others keep the
+    // series' time of day, by the one rule for readings a clock change
+    // skips or repeats.
     if (day == first.date())
         return first;
-    return WallClock::instant(day, first.time(), m_zone);
+    return WallClock::instant(day, timeOfDay, m_zone);
 }
 
 QDate DesktopAlarmService::nextDay(const Alarm &alarm, const QDate &day) const
@@ -189,11 +205,12 @@ void DesktopAlarmService::checkNow()
     for (Alarm &a : m_alarms) {
         const QDateTime first
             = QDateTime::fromMSecsSinceEpoch(a.firstMs, QTimeZone::utc()).toTimeZone(m_zone);
+        const QTime time = timeOfDay(a, first);
         const qint64 rung = m_lastRung.value(a.id, std::numeric_limits<qint64>::min());
         QDateTime newest;
         QDate day = a.cursor.isValid() ? a.cursor : first.date();
         while (day.isValid()) {
-            const QDateTime at = occurrence(day, first);
+            const QDateTime at = occurrence(day, first, time);
             if (at > now) {
                 if (!nextDue.isValid() || at < nextDue)
                     nextDue = at;

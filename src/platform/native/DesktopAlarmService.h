@@ -60,6 +60,11 @@ private:
         QString title;
         QString type;
         qint64 firstMs = 0;
+        // The first alarm's local date and time as the app stored them; the
+        // series keeps that time of day, also after a first day whose clock
+        // skipped it.
+        QDate storedDate;
+        QTime storedTime;
         int position = 0;
         qint64 frequencyValue = 0;
         QString weekDays;
@@ -72,7 +77,8 @@ private:
     bool readAlarms(QList<Alarm> *alarms) const;
     void loadState();
     void saveState();
-    QDateTime occurrence(const QDate &day, const QDateTime &first) const;
+    QTime timeOfDay(const Alarm &alarm, const QDateTime &first) const;
+    QDateTime occurrence(const QDate &day, const QDateTime &first, const QTime &timeOfDay) const;
     QDate nextDay(const Alarm &alarm, const QDate &day) const;
 
     QList<Alarm> m_alarms;

@@ -1,6 +1,7 @@
 #include "native/DesktopVoiceService.h"
 
 #include "caret/CaretCodec.h"
+#include "speech/SpokenNumbers.h"
 
 #include <QRegularExpression>
 
@@ -32,8 +33,10 @@ DesktopVoiceService::DesktopVoiceService(QObject *parent)
             Q_EMIT notice(u"VOICE_PROCESSING"_s, QString());
     });
     connect(&m_recognizer, &SpeechRecognizer::recognized, this, [this](const QString &words) {
+        // The phrase readers read times, days and counts in digits, as a
+        // phone's recogniser writes them.
         if (m_listening && !words.trimmed().isEmpty())
-            Q_EMIT notice(u"VOICE_RECOGNIZED"_s, words);
+            Q_EMIT notice(u"VOICE_RECOGNIZED"_s, SpokenNumbers::written(words));
     });
     connect(&m_recognizer, &SpeechRecognizer::failed, this,
         [this](const QString &reason) { Q_EMIT notice(u"VOICE_ERROR"_s, reason); });

@@ -12,7 +12,8 @@
 //
 // - listen: "restartListening" starts or resumes recognition ("VOICE_READY"
 //   while listening, "VOICE_PROCESSING" when speech begins,
-//   "VOICE_RECOGNIZED" with the words at its end); "false" stops it and
+//   "VOICE_RECOGNIZED" with the words at its end, numbers in digits as
+//   SpokenNumbers writes them); "false" stops it and
 //   "audioMuteTrue" pauses it until the next "restartListening", both
 //   dropping the phrase in progress; "VOICE_ERROR" for a missing or failing
 //   microphone or model.

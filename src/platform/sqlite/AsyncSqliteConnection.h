@@ -126,6 +126,9 @@ public:
     // are not delivered by it: they wait for the event loop as usual. For the
     // end of the run, where nobody is left to hear them.
     void waitForIdle();
+    // Some statement issued on this thread has a handler whose answer has not
+    // been handed out yet.
+    bool awaitsAnswers() const { return !m_replies.empty(); }
 
 Q_SIGNALS:
     void transactionEnded(AsyncSqliteConnection::TransactionEnd how);

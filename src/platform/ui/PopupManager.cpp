@@ -190,8 +190,8 @@ void PopupManager::restack()
         if (o.popup)
             o.popup->raise();
     }
-    // Toasts stay above pop-ups.
-    if (auto *toast
-        = m_stage->findChild<QWidget *>(QStringLiteral("Toast"), Qt::FindDirectChildrenOnly))
-        toast->raise();
+    // Toasts and alarm notices stay above pop-ups.
+    for (const QString &name : { QStringLiteral("Toast"), QStringLiteral("AlarmNotice") })
+        if (auto *notice = m_stage->findChild<QWidget *>(name, Qt::FindDirectChildrenOnly))
+            notice->raise();
 }

@@ -31,6 +31,7 @@ Stage::Stage(const DeviceProfile &profile, QWidget *parent)
     , m_screens(new ScreenStack(this))
     , m_popups(new PopupManager(this))
     , m_toast(new ToastView(this))
+    , m_alarmNotice(new ToastView(this, ToastView::Anchor::Top))
     , m_notices(new NoticeStrip(this))
 {
     setObjectName(QStringLiteral("Stage"));
@@ -52,7 +53,7 @@ Stage::Stage(const DeviceProfile &profile, QWidget *parent)
         // waits for the user.
         connect(desktop, &DesktopNativeBridge::alarmNotice, this, [this](const QString &text) {
             QApplication::beep();
-            showToast(text, AlarmNoticeDurationMs);
+            showAlarmNotice(text);
         });
         // Its pushed notices line up in the strip; a tap on one goes back to
         // it as the phone's notification tap does.
@@ -133,6 +134,25 @@ QString Stage::toastText() const
 bool Stage::isToastShown() const
 {
     return m_toast->isVisible();
+}
+
+void Stage::showAlarmNotice(const QString &text)
+{
+    const QString line = text.trimmed();
+    if (line.isEmpty())
+        return;
+    const QString shown = isAlarmNoticeShown() ? alarmNoticeText() + u'\n' + line : line;
+    m_alarmNotice->showText(shown, AlarmNoticeDurationMs);
+}
+
+QString Stage::alarmNoticeText() const
+{
+    return m_alarmNotice->isVisible() ? m_alarmNotice->text() : QString();
+}
+
+bool Stage::isAlarmNoticeShown() const
+{
+    return m_alarmNotice->isVisible();
 }
 
 void Stage::clearKeyboardFocus()
@@ -248,8 +268,9 @@ void Stage::resizeEvent(QResizeEvent *)
     m_popups->layoutAll();
     // A hidden toast is placed when it shows: measuring its text here would
     // make the first paint wait for the font set-up.
-    if (m_toast->isVisible())
-        m_toast->place();
+    for (ToastView *notice : { m_toast, m_alarmNotice })
+        if (notice->isVisible())
+            notice->place();
     Q_EMIT stageResized(size());
 }
 

@@ -68,6 +68,13 @@ public:
     QString toastText() const;
     bool isToastShown() const;
 
+    // An alarm's notice near the top, apart from the toasts so that neither
+    // hides the other; alarms that ring while one shows join it, a line
+    // each, and it stays up for its time from the latest.
+    void showAlarmNotice(const QString &text);
+    QString alarmNoticeText() const;
+    bool isAlarmNoticeShown() const;
+
     // Takes the keyboard focus off every control (which also hides a soft
     // keyboard).
     void clearKeyboardFocus();
@@ -117,6 +124,7 @@ private:
     ScreenStack *m_screens;
     PopupManager *m_popups;
     ToastView *m_toast;
+    ToastView *m_alarmNotice;
     NoticeStrip *m_notices;
     EventDispatcher<KeyDownEvent> m_keyDown;
     EventDispatcher<SoftKeyboardEvent> m_softKeyboard;

@@ -2,15 +2,16 @@
 
 #include <QTimer>
 
-ToastView::ToastView(QWidget *stage)
+ToastView::ToastView(QWidget *stage, Anchor anchor)
     : QLabel(stage)
     , m_timer(new QTimer(this))
+    , m_anchor(anchor)
 {
-    setObjectName(QStringLiteral("Toast"));
+    setObjectName(anchor == Anchor::Top ? QStringLiteral("AlarmNotice") : QStringLiteral("Toast"));
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setWordWrap(true);
     setAlignment(Qt::AlignCenter);
-    setStyleSheet(QStringLiteral("QLabel#Toast { background: rgba(40, 40, 40, 220); color: white;"
+    setStyleSheet(QStringLiteral("QLabel { background: rgba(40, 40, 40, 220); color: white;"
                                  " border-radius: 12px; padding: 10px 16px; }"));
     m_timer->setSingleShot(true);
     connect(m_timer, &QTimer::timeout, this, &QWidget::hide);
@@ -46,6 +47,7 @@ void ToastView::place()
     setMaximumWidth(maxWidth);
     const QSize hint = sizeHint().boundedTo(QSize(maxWidth, stage->height()));
     const int h = heightForWidth(hint.width()) > 0 ? heightForWidth(hint.width()) : hint.height();
-    setGeometry(
-        (stage->width() - hint.width()) / 2, stage->height() * 85 / 100 - h, hint.width(), h);
+    const int top
+        = m_anchor == Anchor::Top ? stage->height() * 12 / 100 : stage->height() * 85 / 100 - h;
+    setGeometry((stage->width() - hint.width()) / 2, top, hint.width(), h);
 }

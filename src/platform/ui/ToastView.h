@@ -4,13 +4,16 @@
 
 class QTimer;
 
-// A short notice near the bottom of the stage, above everything else, gone
-// after a while; taps go through it.
+// A short notice near the bottom of the stage (or, for alarms, near its
+// top, as a phone's heads-up notice), above everything else, gone after a
+// while; taps go through it.
 class ToastView : public QLabel
 {
     Q_OBJECT
 public:
-    explicit ToastView(QWidget *stage);
+    enum class Anchor { Bottom, Top };
+
+    explicit ToastView(QWidget *stage, Anchor anchor = Anchor::Bottom);
 
     // "" takes the notice down at once.
     void showText(const QString &text, int durationMs);
@@ -19,4 +22,5 @@ public:
 
 private:
     QTimer *m_timer;
+    Anchor m_anchor;
 };

@@ -108,11 +108,11 @@ TEST_F(Alarms, RingOnTimeWhileTheAppRuns)
     Clock::setRunningFrom(at(10, 9, 59, 56));
     ASSERT_TRUE(rang(rings(Florist), 40000)) << alarmNotices().join(u'\n').toStdString();
     ASSERT_TRUE(rang(rings(Plants))) << alarmNotices().join(u'\n').toStdString();
-    // The window shows it as the phone's notice would.
+    // The window shows both as the phone's notices would: the first is not
+    // taken down by the second.
     EXPECT_TRUE(waitUntil([this] {
-        return stage().isToastShown()
-            && stage().toastText().startsWith(QStringLiteral("Reminder: "));
-    }));
+        return sees(rings(Florist)) && sees(rings(Plants));
+    })) << visibleTexts().join(u'|').toStdString();
     shot(QStringLiteral("rang"));
     pause(1500);
     EXPECT_EQ(alarmNotices().size(), 2) << alarmNotices().join(u'\n').toStdString();

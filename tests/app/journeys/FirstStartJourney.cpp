@@ -1,25 +1,131 @@
 #include "JourneyApp.h"
 #include "JourneyRun.h"
-
+#include "com/model/DataModel/Manager/DatabaseConnectionManager.h"
+#include "com/views/CoachOverlay.h"
+#include "com/views/HomeDrawer.h"
 #include "com/views/Homescreen.h"
+#include "ui/Stage.h"
+
+#include <QPushButton>
 
 namespace {
 
+// What the packaged sample notes put on the home screen.
+const QStringList kSampleTexts { QStringLiteral("Welcome to Tovra"), QStringLiteral("Weekend trip"),
+    QStringLiteral("Leave for the weekend trip"), QStringLiteral("Getting started") };
+
 class FirstStart : public JourneyApp
 {
+protected:
+    HomeDrawer *drawer() const
+    {
+        auto *home = screen<Homescreen>();
+        return home ? home->drawer() : nullptr;
+    }
+
+    QWidget *menuButton() const
+    {
+        const auto buttons = visible<QPushButton>(
+            [](QPushButton *b) { return b->objectName() == QLatin1String("drawer"); });
+        return buttons.value(0);
+    }
+
+    void waitForDrawer(bool open)
+    {
+        // A tap while it slides is ignored, so a person waits for the end.
+        ASSERT_TRUE(waitUntil([&] {
+            return drawer() && !drawer()->isSliding() && drawer()->isOpen() == open;
+        })) << "the drawer did not "
+            << (open ? "open" : "close");
+        // What the drawer shows is in sight exactly while it is open.
+        ASSERT_TRUE(waitUntil([&] { return sees(QStringLiteral("Sign In")) == open; }));
+    }
+
+    void expectSampleNotes()
+    {
+        for (const QString &text : kSampleTexts)
+            EXPECT_TRUE(waitToSee(text)) << text.toStdString() << " is not on the home screen";
+    }
+
+    QString configValue(const QString &key)
+    {
+        const auto rows = readRows(DatabaseConnectionManager::mainDatabasePath(),
+            QStringLiteral("SELECT Value FROM Config WHERE Key = ?"), { key });
+        return rows.isEmpty() ? QString() : rows.first().value(QStringLiteral("Value")).toString();
+    }
 };
 
 TEST_F(FirstStart, FirstLaunch)
 {
     startApp();
-    EXPECT_TRUE(screen<Homescreen>() != nullptr);
-    shot(QStringLiteral("first-launch"));
+
+    // The hints cover the whole window, the drawer below them included.
+    ASSERT_TRUE(waitUntil([&] { return visible<CoachOverlay>().size() == 1; }))
+        << "no coach overlay on the first start";
+    CoachOverlay *coach = visible<CoachOverlay>().first();
+    EXPECT_EQ(coach->mapTo(&stage(), QPoint()), QPoint(0, 0));
+    EXPECT_EQ(coach->size(), stage().size());
+    EXPECT_FALSE(sees(QStringLiteral("Sign In")));
+    shot(QStringLiteral("01-coach"));
+
+    // One tap only says how to close it.
+    tap(coach);
+    EXPECT_TRUE(waitUntil([&] { return toasts().contains(QString(CoachOverlay::TAP_TOAST)); }));
+    EXPECT_EQ(visible<CoachOverlay>().size(), 1);
+    shot(QStringLiteral("02-coach-tapped"));
+
+    doubleTap(coach);
+    ASSERT_TRUE(waitUntil([&] { return visible<CoachOverlay>().isEmpty(); }))
+        << "a double tap did not close the coach overlay";
+
+    // A first start shows the drawer open.
+    waitForDrawer(true);
+    for (const char *text : { "Notebooks", "Notes", "Reminders", "Events", "Week Schedule",
+             "not synced to dropbox yet" })
+        EXPECT_TRUE(sees(QLatin1String(text))) << text << " is not in the open drawer";
+    shot(QStringLiteral("03-drawer-open"));
+
+    tap(menuButton());
+    waitForDrawer(false);
+    expectSampleNotes();
+    for (const char *text : { "Recent Notes", "Events / Reminders", "To-do Lists" })
+        EXPECT_TRUE(sees(QLatin1String(text))) << text << " is not on the home screen";
+    shot(QStringLiteral("04-home"));
+
+    // The menu button opens it again; the back key closes it and stays home.
+    tap(menuButton());
+    waitForDrawer(true);
+    pressBack();
+    waitForDrawer(false);
+    EXPECT_EQ(activeScreenName(), QString(Homescreen::NAME));
+
+    quitApp();
+    EXPECT_EQ(configValue(QStringLiteral("CoachHomeScreen")), QStringLiteral("true"));
+    EXPECT_EQ(configValue(QStringLiteral("LaunchCount")), QStringLiteral("1"));
 }
 
 TEST_F(FirstStart, SecondLaunch)
 {
     startApp();
-    shot(QStringLiteral("second-launch"));
+    expectSampleNotes();
+    shot(QStringLiteral("05-second-launch"));
+    // Long enough for hints or a drawer to have shown up.
+    pause(HomeDrawer::SLIDE_MS * 3);
+    EXPECT_TRUE(visible<CoachOverlay>().isEmpty()) << "the coach overlay came back";
+    ASSERT_NE(drawer(), nullptr);
+    EXPECT_FALSE(drawer()->isOpen());
+    EXPECT_FALSE(sees(QStringLiteral("Sign In")));
+    EXPECT_FALSE(model().isHomeMenuOpen);
+    EXPECT_EQ(model().LaunchCount, 2);
+
+    // The menu still works on a later start.
+    tap(menuButton());
+    waitForDrawer(true);
+    tap(menuButton());
+    waitForDrawer(false);
+
+    quitApp();
+    EXPECT_EQ(configValue(QStringLiteral("LaunchCount")), QStringLiteral("2"));
 }
 
 } // namespace

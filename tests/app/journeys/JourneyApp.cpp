@@ -5,6 +5,7 @@
 #include "com/model/AppModel.h"
 #include "native/DesktopNativeBridge.h"
 #include "native/NativeBridge.h"
+#include "sqlite/SqliteConnection.h"
 #include "support/NmeaFix.h"
 #include "ui/NoticeStrip.h"
 #include "ui/Screen.h"
@@ -12,6 +13,7 @@
 #include "ui/Stage.h"
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QComboBox>
 #include <QDeadlineTimer>
@@ -20,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QSettings>
 #include <QSocketNotifier>
 #include <QTest>
@@ -27,6 +30,8 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QUrl>
+#include <QWheelEvent>
+#include <QtTest/qtestspontaneevent.h>
 #include <algorithm>
 #include <cstdio>
 #include <unistd.h>
@@ -273,7 +278,10 @@ QStringList JourneyApp::visibleTexts() const
         if (!text.isEmpty())
             out << text;
     }
-    // Toasts let taps through, so they are not on top by that test.
+    // Toasts and alarm notices let taps through, so they are not on top by
+    // that test.
+    if (m_app && stage().isAlarmNoticeShown())
+        out << stage().alarmNoticeText();
     if (m_app && stage().isToastShown())
         out << stage().toastText();
     return out;
@@ -284,6 +292,24 @@ bool JourneyApp::sees(const QString &text) const
     const QStringList texts = visibleTexts();
     return std::any_of(
         texts.cbegin(), texts.cend(), [&text](const QString &t) { return t.contains(text); });
+}
+
+QList<QVariantMap> JourneyApp::readRows(
+    const QString &databaseFile, const QString &sql, const QVariantList &params)
+{
+    SqliteConnection db;
+    SqliteResult result;
+    // A write of the running app may hold the file a moment.
+    const bool read = db.open(databaseFile, SqliteConnection::ReadOnly)
+        && db.setBusyTimeout(5000) && db.run(sql, params, &result);
+    if (!read) {
+        // A fatal failure ends the step (see ThrowOnFatalFailure).
+        [&] {
+            FAIL() << "could not read " << databaseFile.toStdString() << ": "
+                   << db.errorText().toStdString();
+        }();
+    }
+    return result.rows;
 }
 
 bool JourneyApp::waitUntil(const std::function<bool()> &done, int timeoutMs)
@@ -329,7 +355,7 @@ QWidget *JourneyApp::waitForText(const QString &text, int timeoutMs)
     return found;
 }
 
-void JourneyApp::tap(QWidget *widget, QPoint at)
+void JourneyApp::aimAt(QWidget *widget, QPoint at, QPoint *inWindow)
 {
     ASSERT_TRUE(m_app) << "the app is not running";
     ASSERT_NE(widget, nullptr) << "nothing to tap";
@@ -340,13 +366,27 @@ void JourneyApp::tap(QWidget *widget, QPoint at)
         ASSERT_FALSE(shown.isEmpty()) << describe(widget).toStdString() << " shows nothing";
         at = shown.center();
     }
-    const QPoint inWindow = widget->mapTo(&stage(), at);
-    ASSERT_TRUE(stage().rect().contains(inWindow))
+    *inWindow = widget->mapTo(&stage(), at);
+    ASSERT_TRUE(stage().rect().contains(*inWindow))
         << describe(widget).toStdString() << " lies outside the window";
     ASSERT_TRUE(isOnTop(widget, at))
         << describe(widget).toStdString() << " is covered by "
-        << describe(stage().childAt(inWindow)).toStdString();
+        << describe(stage().childAt(*inWindow)).toStdString();
+}
+
+void JourneyApp::tap(QWidget *widget, QPoint at)
+{
+    QPoint inWindow;
+    aimAt(widget, at, &inWindow);
     QTest::mouseClick(stage().windowHandle(), Qt::LeftButton, Qt::NoModifier, inWindow);
+    pause(30);
+}
+
+void JourneyApp::doubleTap(QWidget *widget)
+{
+    QPoint inWindow;
+    aimAt(widget, QPoint(-1, -1), &inWindow);
+    QTest::mouseDClick(stage().windowHandle(), Qt::LeftButton, Qt::NoModifier, inWindow);
     pause(30);
 }
 
@@ -356,6 +396,43 @@ void JourneyApp::tapText(const QString &text)
     ASSERT_NE(target, nullptr) << "no \"" << text.toStdString() << "\" to tap; the window shows "
                                << describeScreen().toStdString();
     tap(target);
+}
+
+void JourneyApp::wheel(QWidget *widget, int notches)
+{
+    QPoint inWindow;
+    aimAt(widget, QPoint(-1, -1), &inWindow);
+    // What the window system hands the window for a turn of the wheel.
+    QWheelEvent event(QPointF(inWindow), QPointF(stage().mapToGlobal(inWindow)), QPoint(),
+        QPoint(0, -120 * notches), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    // As from the window system (sendEvent would make it an app's own): a
+    // wheel nobody under the pointer takes goes on to the widgets holding it.
+    QSpontaneKeyEvent::setSpontaneous(&event);
+    QApplication::instance()->notify(stage().windowHandle(), &event);
+    pause(30);
+}
+
+bool JourneyApp::scrollToSee(QWidget *area, const QString &text)
+{
+    if (sees(text))
+        return true;
+    // Where the area stands: its bar when it has one, else what it shows.
+    auto *scrolled = qobject_cast<QAbstractScrollArea *>(area);
+    const auto position = [&] {
+        return scrolled ? QStringList { QString::number(scrolled->verticalScrollBar()->value()) }
+                        : visibleTexts();
+    };
+    for (const int notches : { 1, -1 }) {
+        for (int turns = 0; turns < 200; ++turns) {
+            const QStringList before = position();
+            wheel(area, notches);
+            if (sees(text))
+                return true;
+            if (position() == before)
+                break; // the end of the area
+        }
+    }
+    return false;
 }
 
 void JourneyApp::longPress(QWidget *widget)

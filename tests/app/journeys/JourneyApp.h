@@ -6,6 +6,8 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
+#include <QVariantMap>
 #include <QWidget>
 #include <functional>
 #include <gtest/gtest.h>
@@ -42,6 +44,12 @@ public:
     // folders and the settings the run handed over.
     static void enterHome(const QByteArray &home);
     static void applyRunSettings();
+
+    // The rows a read of one of the app's database files gives: a check of
+    // what the app left behind, never a way to make data. Fails the step
+    // when the file cannot be read.
+    static QList<QVariantMap> readRows(
+        const QString &databaseFile, const QString &sql, const QVariantList &params = {});
 
     // Turns the event loop until the condition holds; false when it did not
     // in time.
@@ -104,7 +112,16 @@ protected:
     // and on top there; the window routes the press as it would a finger's.
     void tap(QWidget *widget, QPoint at = QPoint(-1, -1));
     void tapText(const QString &text);
+    // Two taps in quick succession where the widget shows, as a finger's
+    // double tap.
+    void doubleTap(QWidget *widget);
     void longPress(QWidget *widget);
+    // The mouse wheel turned over the widget, as a desktop user scrolls:
+    // notches above 0 move the content up (further down the list).
+    void wheel(QWidget *widget, int notches = 1);
+    // Scrolls the area down, then back up, a notch at a time until the text
+    // is in sight; false when it showed at neither end.
+    bool scrollToSee(QWidget *area, const QString &text);
     // Taps the field, then types.
     void typeInto(QWidget *field, const QString &text);
     void pressKey(int qtKey);
@@ -132,6 +149,9 @@ protected:
     QString waitForSignal(const QString &name, int timeoutMs = 120000);
 
 private:
+    // Where a tap on the widget lands in the window; fails when the widget
+    // could not be tapped there.
+    void aimAt(QWidget *widget, QPoint at, QPoint *inWindow);
     QWidget *activeScreenWidget() const;
     QList<QWidget *> visibleWidgets() const;
     bool isOnTop(QWidget *widget, QPoint local) const;

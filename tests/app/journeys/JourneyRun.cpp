@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QProcessEnvironment>
 #include <QTest>
+#include <cstdio>
 
 #ifndef TOVRA_SERVER_PROGRAM
 #error "JourneyRun needs TOVRA_SERVER_PROGRAM"
@@ -36,8 +37,12 @@ struct JourneyRun::Running
 
 JourneyRun::JourneyRun()
 {
-    // Kept when a step fails, so its files and shots can be looked at.
-    m_root.setAutoRemove(true);
+    // Kept when a step fails, so its files and shots can be looked at; with
+    // TOVRA_JOURNEY_KEEP set, kept always (its path is printed).
+    const bool keep = !qEnvironmentVariableIsEmpty("TOVRA_JOURNEY_KEEP");
+    m_root.setAutoRemove(!keep);
+    if (keep)
+        std::printf("journey: the run's folder: %s\n", qPrintable(m_root.path()));
 }
 
 JourneyRun::~JourneyRun()

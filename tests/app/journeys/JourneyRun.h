@@ -17,6 +17,9 @@
 //
 // What one instance signals reaches every other running one, and so does
 // every line the server prints (the codes it would mail), as "mail".
+//
+// The run's folder (homes, shots) goes when the run passed, unless the
+// environment has TOVRA_JOURNEY_KEEP set.
 class JourneyRun
 {
 public:

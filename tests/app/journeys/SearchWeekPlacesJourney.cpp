@@ -2,7 +2,6 @@
 #include "NoteJourneySteps.h"
 #include "com/model/AppModel.h"
 #include "com/model/DataModel/Manager/DatabaseConnectionManager.h"
-#include "sqlite/SqliteConnection.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -116,14 +115,8 @@ protected:
     // The main database's places, as left behind.
     static QList<QVariantMap> savedPlaces()
     {
-        SqliteConnection db;
-        SqliteResult rows;
-        EXPECT_TRUE(
-            db.open(DatabaseConnectionManager::mainDatabasePath(), SqliteConnection::ReadOnly));
-        db.setBusyTimeout(kWaitMs);
-        EXPECT_TRUE(db.run(QStringLiteral("SELECT * FROM Location WHERE isDeleted = 0"), {}, &rows))
-            << db.errorText().toStdString();
-        return rows.rows;
+        return readRows(DatabaseConnectionManager::mainDatabasePath(),
+            QStringLiteral("SELECT * FROM Location WHERE isDeleted = 0"));
     }
 
     QString weekCaption()

@@ -85,9 +85,10 @@ INSTANTIATE_TEST_SUITE_P(Units, DateAdd,
         // New York falls back on 3 November 2024: the wall-clock time stays.
         AddCase { "over_fall_back", "America/New_York", QDate(2024, 11, 2), kNine, "d", 1,
             "11/3/2024", QDate(2024, 11, 3), kNine },
-        // 2:30 does not exist on 10 March 2024 in New York; it moves on to 3:30.
+        // 2:30 does not exist on 10 March 2024 in New York: the moment of the
+        // change, 3:00.
         AddCase { "into_spring_forward_gap", "America/New_York", QDate(2024, 3, 9), QTime(2, 30),
-            "d", 1, "3/10/2024", QDate(2024, 3, 10), QTime(3, 30) },
+            "d", 1, "3/10/2024", QDate(2024, 3, 10), QTime(3, 0) },
         // Amounts at the ends of int that still land inside the range.
         AddCase { "most_months", "UTC", QDate(2014, 3, 5), kNine, "m", kMaxAmount, "10/5/178958984",
             QDate(178958984, 10, 5), kNine },

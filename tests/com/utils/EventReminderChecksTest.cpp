@@ -106,20 +106,22 @@ TEST(EventReminderInstants, KeepTheWallClockOnADaylightSavingDay)
         utc(QDate(2026, 10, 24), QTime(7, 0)));
 }
 
-TEST(EventReminderInstants, MoveOnByTheGapOfASkippedHour)
+// As the week schedule and the alarms read the stored times: a time the clock
+// skips is the moment of the change, one it repeats the first occurrence.
+TEST(EventReminderInstants, ASkippedTimeIsTheChangeARepeatedOneItsFirstOccurrence)
 {
     ScopedClock clock(utc(QDate(2026, 3, 1), QTime(12, 0)), kBerlin);
     // 29 March 2026: 2:00 CET is followed by 3:00 CEST.
     const QDateTime skipped
         = startInstant(picked(kBerlin, QDate(2026, 3, 29)), times("2", "30", "AM"));
     ASSERT_TRUE(skipped.isValid());
-    EXPECT_EQ(skipped, local(kBerlin, QDate(2026, 3, 29), QTime(3, 30)));
+    EXPECT_EQ(skipped, local(kBerlin, QDate(2026, 3, 29), QTime(3, 0)));
     EXPECT_EQ(
-        alertInstant(skipped, "15 Min before")->toUTC(), utc(QDate(2026, 3, 29), QTime(1, 15)));
-    // A time of the hour repeated in October is one instant, in winter time.
+        alertInstant(skipped, "15 Min before")->toUTC(), utc(QDate(2026, 3, 29), QTime(0, 45)));
+    // 25 October 2026 repeats 2:00-3:00: the first 2:30 is still summer time.
     const QDateTime repeated
         = startInstant(picked(kBerlin, QDate(2026, 10, 25)), times("2", "30", "AM"));
-    EXPECT_EQ(repeated.toUTC(), utc(QDate(2026, 10, 25), QTime(1, 30)));
+    EXPECT_EQ(repeated.toUTC(), utc(QDate(2026, 10, 25), QTime(0, 30)));
 }
 
 // ---- Alert offsets and instants ------------------------------------------

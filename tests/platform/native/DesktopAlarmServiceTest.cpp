@@ -225,6 +225,28 @@ INSTANTIATE_TEST_SUITE_P(Options, AlarmSeries,
             "", "", { "2027-11-06 01:30", "2027-11-07 01:30", "2027-11-08 01:30" }, false }),
     [](const auto &info) { return std::string(info.param.name); });
 
+// The row's stored time of day belongs to the zone it was handed over in:
+// in another zone the series keeps the local time of its first alarm.
+TEST_F(DesktopAlarmServiceTest, AfterAZoneChangeASeriesKeepsItsFirstAlarmsLocalTime)
+{
+    ScopedClock clock(at("2027-01-10 08:00", "Europe/Berlin"), "Europe/Berlin");
+    writeAlertTable({ { .id = "d",
+        .title = "Pills",
+        .first = at("2027-01-10 09:00", "Europe/Berlin"),
+        .position = 1 } });
+    Clock::setZone("Asia/Tokyo");
+    DesktopAlarmService service;
+    Rings rings(service, "Asia/Tokyo");
+    service.reload();
+    for (int i = 0; i < 3 && service.nextOccurrence().isValid(); ++i) {
+        Clock::setFixedNow(service.nextOccurrence());
+        service.checkNow();
+    }
+    EXPECT_EQ(rings.take(),
+        QStringList(
+            { "Pills 2027-01-10 17:00", "Pills 2027-01-11 17:00", "Pills 2027-01-12 17:00" }));
+}
+
 TEST_F(DesktopAlarmServiceTest, AnUnreadableAlertFileKeepsTheScheduleItHad)
 {
     const QByteArray zone = "Europe/Berlin";

@@ -284,12 +284,17 @@ TEST_P(NoConnection, IsAnsweredOnceAndALateReplyIsDropped)
     };
 
     // No "initGCM" first: a request of an idle install connects by itself.
+    // A silent server is one that welcomed the install: only the reply's
+    // wait may run out, not the connection's, on however busy a machine.
+    if (failure == Failure::Silent)
+        ASSERT_TRUE(install.connect());
     EXPECT_EQ(install.send(QStringLiteral("Register"), QStringLiteral("SIGN_IN^a^b^c")),
         QStringLiteral("NO_INTERNET_CONNECTION"));
 
     if (failure == Failure::Silent) {
         // The reply comes after the install gave up: its rows stay out.
         ASSERT_EQ(held.size(), 1);
+        install.channel().setReplyTimeout(60000);
         Frame late = replyText(QStringLiteral("SIGN_IN_OK^7"), oneRow(QStringLiteral("late")));
         late.id = held[0].id;
         server.send(late);

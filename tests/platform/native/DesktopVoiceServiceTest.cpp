@@ -210,29 +210,11 @@ TEST(DesktopNativeBridge, RoutesVoiceInputToTheServiceAndPostsOnTheCurrentContex
 class ClipFixture : public ::testing::Test
 {
 protected:
-    // A feeder that tells when the recogniser let go of it.
-    class Feeder : public FeederMicrophone
-    {
-    public:
-        explicit Feeder(Feeder **slot)
-            : m_slot(slot)
-        {
-            *m_slot = this;
-        }
-        ~Feeder() override
-        {
-            if (*m_slot == this)
-                *m_slot = nullptr;
-        }
-
-    private:
-        Feeder **m_slot;
-    };
-
     static void SetUpTestSuite()
     {
         grammar = new SpeechGrammarFolder({ QStringLiteral("show me the map of paris"),
-            QStringLiteral("call john"), QStringLiteral("yes"), QStringLiteral("no") });
+            QStringLiteral("call john"), QStringLiteral("yes"), QStringLiteral("no"),
+            QStringLiteral("remind me at seven thirty pm") });
     }
     static void TearDownTestSuite()
     {
@@ -245,7 +227,7 @@ protected:
         service.recognizer().setModel(grammar->model());
         service.recognizer().setCaptureRate(22050);
         service.recognizer().setMicrophoneFactory(
-            [this]() -> std::unique_ptr<Microphone> { return std::make_unique<Feeder>(&mic); });
+            [this]() -> std::unique_ptr<Microphone> { return std::make_unique<SlotFeeder>(&mic); });
         service.synthesizer().setSinkFactory([this]() -> std::unique_ptr<SpeechSink> {
             auto made = std::make_unique<RecordingSink>();
             sink = made.get();
@@ -288,7 +270,7 @@ protected:
     static SpeechGrammarFolder *grammar;
     DesktopVoiceService service;
     Notices notices { service };
-    Feeder *mic = nullptr;
+    SlotFeeder *mic = nullptr;
     RecordingSink *sink = nullptr;
 };
 
@@ -304,6 +286,15 @@ TEST_F(ClipFixture, ReportsAPhraseFromReadyToItsWordsAndReadyAgain)
             { QStringLiteral("VOICE_PROCESSING"), {} },
             { QStringLiteral("VOICE_RECOGNIZED"), QStringLiteral("show me the map of paris") },
             { QStringLiteral("VOICE_READY"), {} } }));
+}
+
+// The app reads times, days and counts in digits, as a phone writes them.
+TEST_F(ClipFixture, ReportsSpokenNumbersInDigits)
+{
+    ASSERT_TRUE(startListening());
+    say(QStringLiteral("remind me at 7:30 pm"));
+    ASSERT_TRUE(notices.waitFor(QStringLiteral("VOICE_READY"), {}, 2));
+    EXPECT_EQ(recognized(), QStringList { QStringLiteral("remind me at 7:30 pm") });
 }
 
 TEST_F(ClipFixture, HearsNothingWhenStoppedOrMutedUntilListeningRestarts)

@@ -262,4 +262,20 @@ TEST_F(StageTest, TheDesktopNativeToastShowsInTheWindow)
     EXPECT_FALSE(stage.isToastShown());
 }
 
+TEST_F(StageTest, AlarmsThatRingTogetherAreAllReadableAndNoToastHidesThem)
+{
+    stage.showAlarmNotice("Reminder: Call the florist");
+    stage.showAlarmNotice("Reminder: Water the plants");
+    EXPECT_EQ(stage.alarmNoticeText(),
+        QStringLiteral("Reminder: Call the florist\nReminder: Water the plants"));
+    stage.showToast("Note Saved...");
+    EXPECT_TRUE(stage.isAlarmNoticeShown());
+    EXPECT_EQ(stage.toastText(), "Note Saved...");
+    // Apart on screen: neither covers the other.
+    const auto *alarm = stage.findChild<QWidget *>("AlarmNotice");
+    const auto *toast = stage.findChild<QWidget *>("Toast");
+    ASSERT_TRUE(alarm && toast);
+    EXPECT_FALSE(alarm->geometry().intersects(toast->geometry()));
+}
+
 } // namespace

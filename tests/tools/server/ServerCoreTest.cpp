@@ -324,4 +324,30 @@ TEST_F(ServerCoreTest, LaunchReportIsKeptWithoutAReply)
         QStringLiteral("aa:cc"));
 }
 
+// The home screen asks once a run whether it holds its install's push
+// registration id: "OK", or the id to hold from now on.
+TEST_F(ServerCoreTest, RegistrationCheckAnswersOkOrTheInstallsId)
+{
+    const qint64 ann = user(QStringLiteral("Ann"), { QStringLiteral("ann-phone-1") });
+    user(QStringLiteral("Bob"), { QStringLiteral("bob-phone-1") });
+    const QString registration
+        = m_core->directory().install(QStringLiteral("ann-phone-1"))->registration;
+    ASSERT_FALSE(registration.isEmpty());
+    const auto check = [&](const QString &email, qint64 id, const QString &held) {
+        return send(QStringLiteral("ann-phone-1"),
+            QStringList { "0", email, "0", "0", QString::number(id), "0", "0", held,
+                "APP_UPDATE_REGISTRATION_CHECK" }
+                .join(u'^'),
+            QStringLiteral("SendMessage"))
+            .reply;
+    };
+    EXPECT_EQ(check(QStringLiteral("ann@example.org"), ann, registration), QStringLiteral("OK"));
+    EXPECT_EQ(
+        check(QStringLiteral("ann@example.org"), ann, QStringLiteral("reg-old")), registration);
+    // Someone else's address or id: refused.
+    EXPECT_EQ(check(QStringLiteral("bob@example.org"), ann, registration), QStringLiteral("ERROR"));
+    EXPECT_EQ(
+        check(QStringLiteral("ann@example.org"), ann + 1, registration), QStringLiteral("ERROR"));
+}
+
 } // namespace

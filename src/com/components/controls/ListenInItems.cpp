@@ -12,6 +12,7 @@
 #include "com/utils/TringsClass.h"
 #include "com/vemtik/nativeExtension/Android/VoiceInput.h"
 #include "platform/clock/Clock.h"
+#include "platform/clock/WallClock.h"
 
 #include <initializer_list>
 #include <optional>
@@ -113,16 +114,7 @@ QDateTime instant(const QDate &day, int hour, int minute, const QString &marker)
         h = hour % 12;
     else if (marker == QLatin1String("PM"))
         h = hour % 12 + 12;
-    const QTime time(h, minute);
-    const QTimeZone zone = Clock::zone();
-    const QDateTime at(day, time, zone);
-    if (at.isValid())
-        return at;
-    // A wall time skipped by a change to summer time: read with the offset
-    // in force before the change, which lands just after it.
-    const QDateTime wall(day, time, QTimeZone::utc());
-    const int before = zone.offsetFromUtc(wall.addDays(-1));
-    return wall.addSecs(-before).toTimeZone(zone);
+    return WallClock::instant(day, QTime(h, minute), Clock::zone());
 }
 
 TagClass tag(const QString &word, int trait)

@@ -2,6 +2,7 @@
 
 #include "com/model/ResolutionManager.h"
 
+#include <QFontMetrics>
 #include <QLayout>
 #include <QPainter>
 
@@ -33,6 +34,17 @@ void setPixelFont(QWidget *widget, int px, bool bold)
     f.setPixelSize(px);
     f.setBold(bold);
     widget->setFont(f);
+}
+
+int fittingPixelSize(const QWidget *widget, const QString &text, int width, int px, int minPx)
+{
+    QFont f = widget->font();
+    for (int size = px; size > minPx; --size) {
+        f.setPixelSize(size);
+        if (QFontMetrics(f).horizontalAdvance(text) <= width)
+            return size;
+    }
+    return minPx;
 }
 
 void applySizes(const Parts &parts, const Sizes &sizes)

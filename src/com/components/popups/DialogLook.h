@@ -26,6 +26,9 @@ struct Sizes
 Sizes sizesFor(const QString &density, int shorterSide);
 
 void setPixelFont(QWidget *widget, int px, bool bold = false);
+// The largest pixel size up to `px`, and at least `minPx`, at which the text
+// fits `width` on one line in the widget's font family and weight.
+int fittingPixelSize(const QWidget *widget, const QString &text, int width, int px, int minPx);
 
 // The parts the sizes apply to.
 struct Parts

@@ -4,6 +4,7 @@
 #include "com/model/icon/DDIconModel.h"
 #include "com/model/icon/HeaderIconModel.h"
 
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
@@ -111,6 +112,16 @@ void applySizes(const SearchHeader &h, const SearchHeaderSizes &s)
     h.btnSearch->setIconSize(QSize(pictureHeight, pictureHeight));
     h.backArea->setFixedHeight(s.height);
     fitBackArea(h);
+}
+
+void fitTitle(const SearchHeader &h, int px, int headerWidth)
+{
+    // Whatever the back area and the header button leave, less a margin.
+    const int room = headerWidth - h.backArea->width() - h.btnSearch->width() - kTitleMargin;
+    const int size = DialogLook::fittingPixelSize(
+        h.label1, h.label1->text(), room, px, kSmallestTitleFont);
+    if (h.label1->font().pixelSize() != size)
+        DialogLook::setPixelFont(h.label1, size, true);
 }
 
 void fitBackArea(const SearchHeader &h)

@@ -54,6 +54,11 @@ struct SearchHeaderSizes
 void applySizes(const SearchHeader &header, const SearchHeaderSizes &sizes);
 // The back area is as wide as its pictures, not its (empty) text.
 void fitBackArea(const SearchHeader &header);
+// The title at the largest pixel size up to px at which it reads whole on a
+// header that wide: on a narrow stage it gets smaller rather than cut.
+void fitTitle(const SearchHeader &header, int px, int headerWidth);
+inline constexpr int kTitleMargin = 8;
+inline constexpr int kSmallestTitleFont = 12;
 
 inline constexpr const char *HEADER_STYLE
     = "QWidget#header { background: #33475B; }"

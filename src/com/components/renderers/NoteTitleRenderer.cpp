@@ -67,6 +67,7 @@ NoteTitleRenderer::NoteTitleRenderer(QWidget *parent)
     writeText(QString(PLACEHOLDER));
     setTextColor(PLACEHOLDER_COLOR);
     startListening();
+    m_field->installEventFilter(this);
 }
 
 void NoteTitleRenderer::setData(const QVariant &data)
@@ -103,7 +104,19 @@ void NoteTitleRenderer::relayout()
 
 void NoteTitleRenderer::setTextColor(const QColor &color)
 {
+    m_textColor = color;
     TextRowKeyboard::setTextColor(m_field, color);
+}
+
+bool NoteTitleRenderer::eventFilter(QObject *watched, QEvent *event)
+{
+    // A style sheet above the row puts back, when it polishes the field
+    // again, the palette the field had when first styled (the placeholder's
+    // grey): the shown text keeps its own colour.
+    if (watched == m_field && event->type() == QEvent::PaletteChange && m_textColor.isValid()
+        && m_field->palette().color(QPalette::Active, QPalette::Text) != m_textColor)
+        TextRowKeyboard::setTextColor(m_field, m_textColor);
+    return TextRowRenderer::eventFilter(watched, event);
 }
 
 void NoteTitleRenderer::showTrimmed(const QString &title)

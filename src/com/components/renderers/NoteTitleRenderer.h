@@ -51,12 +51,15 @@ protected:
     void onTextChanged() override;
     // While the note is not editable a press only drops the focus.
     Press pressOnField() override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void setTextColor(const QColor &color);
     void showTrimmed(const QString &title);
 
     NoteNavigationDataClass *m_item = nullptr;
+    // The colour the text is shown in (title or placeholder).
+    QColor m_textColor;
     int m_fontSize;
     int m_topMargin;
     int m_bottomMargin;

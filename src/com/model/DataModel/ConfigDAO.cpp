@@ -164,16 +164,6 @@ void applyRows(const QList<QVariantMap> &rows)
     }
 }
 
-// Reports the failure as ever, then lets whoever waits for the step go on.
-ErrorHandler reportThen(ErrorHandler report, Then settled)
-{
-    return [report = std::move(report), settled = std::move(settled)](const SqliteError &error) {
-        report(error);
-        if (settled)
-            settled();
-    };
-}
-
 void insertRegistrationRow(int step, const Then &settled)
 {
     if (step == kRegistrationRowCount) {

@@ -1,6 +1,7 @@
 #include "com/model/DataModel/DataAccess.h"
 
 #include "clock/Clock.h"
+#include "clock/WallClock.h"
 #include "com/events/AppModelEvent.h"
 #include "com/events/TovraEvent.h"
 #include "com/model/AppModel.h"
@@ -50,7 +51,9 @@ QTime timeOfStamp(QStringView text)
 }
 
 // The wall-clock fields of a stored "YYYY-MM-DD HH:MM:SS[.zzz]" text (or its
-// 'T' form) in the given zone; an invalid QDateTime when unreadable.
+// 'T' form) in the given zone, held as WallClock holds a stored reading (a
+// time the clock repeats is its first occurrence, one it skips keeps its
+// fields); an invalid QDateTime when unreadable.
 QDateTime parseStamp(const QVariant &value, const QTimeZone &zone)
 {
     const QString text = value.toString().trimmed();
@@ -62,7 +65,8 @@ QDateTime parseStamp(const QVariant &value, const QTimeZone &zone)
         return {};
     if (text.size() >= 23 && text.at(19) == QLatin1Char('.'))
         time = time.addMSecs(QStringView(text).mid(20, 3).toInt());
-    return zone == QTimeZone::utc() ? QDateTime(date, time, Qt::UTC) : QDateTime(date, time, zone);
+    return zone == QTimeZone::utc() ? QDateTime(date, time, Qt::UTC)
+                                    : WallClock::stored(date, time, zone);
 }
 
 QDateTime parseUtcStamp(const QVariant &value)
@@ -289,6 +293,16 @@ ErrorHandler broadcastOnError()
 ErrorHandler unreported()
 {
     return [](const SqliteError &) {};
+}
+
+ErrorHandler reportThen(ErrorHandler onError, std::function<void()> next)
+{
+    return [onError = std::move(onError), next = std::move(next)](const SqliteError &error) {
+        if (onError)
+            onError(error);
+        if (next)
+            next();
+    };
 }
 
 std::shared_ptr<AsyncSqliteConnection> mainConnection()

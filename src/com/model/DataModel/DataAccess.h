@@ -242,6 +242,9 @@ bool softDeletesOnly(const QString &table);
 // The frame's error handlers for classes that do not toast.
 ErrorHandler broadcastOnError(); // "ON_ERROR" with the error text
 ErrorHandler unreported(); // the owning class leaves this failure unreported
+// The failure goes to onError, then the chain's next step runs all the same
+// (a step others wait for, which must end whether or not it succeeded).
+ErrorHandler reportThen(ErrorHandler onError, std::function<void()> next);
 
 // The shared asynchronous main connection (opened when missing); null only
 // when the connection manager refuses (a second instance).

@@ -38,15 +38,16 @@ const QString kInsertRow
 
 // Each insert is issued from the answer of the one before; the load follows
 // the last. Handlers are tied to no object, as the DAO may be gone by then.
-void insertFirstLaunchRow(int step)
+void insertFirstLaunchRow(int step, const std::function<void()> &done)
 {
     if (step == kFirstLaunchRowCount) {
-        ConfigDAO().GetConfig();
+        ConfigDAO().GetConfig(done);
         return;
     }
     const FirstLaunchRow &row = kFirstLaunchRows[step];
-    kDao.write(kInsertRow, { QLatin1String(row.key), QLatin1String(row.value) },
-        [step] { insertFirstLaunchRow(step + 1); });
+    kDao.write(
+        kInsertRow, { QLatin1String(row.key), QLatin1String(row.value) },
+        [step, done] { insertFirstLaunchRow(step + 1, done); }, reportThen(kDao.onError(), done));
 }
 
 // The alert indexes the file lacks, on tables it has; none when its schema
@@ -129,13 +130,15 @@ void DatabaseDAO::indexTovraAlertDB()
         db->exec(QStringLiteral("ROLLBACK"));
 }
 
-void DatabaseDAO::ManageConfig()
+void DatabaseDAO::ManageConfig(std::function<void()> done)
 {
     kDao.read(
-        kSelectLaunchCount, { QStringLiteral("LaunchCount") }, [](QList<QVariantMap> &existing) {
+        kSelectLaunchCount, { QStringLiteral("LaunchCount") },
+        [done](QList<QVariantMap> &existing) {
             if (existing.isEmpty())
-                insertFirstLaunchRow(0);
+                insertFirstLaunchRow(0, done);
             else
-                ConfigDAO().GetConfig();
-        });
+                ConfigDAO().GetConfig(done);
+        },
+        reportThen(kDao.onError(), done));
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 // Start-up work on the two databases: the tables and indexes of the alert
 // database, and the configuration rows of a first launch followed by the
 // configuration load.
@@ -24,5 +26,6 @@ public:
     // (a first launch), inserts the first-launch rows one after another; then
     // ConfigDAO::GetConfig. A failing statement broadcasts "ON_ERROR" with its
     // text and ends the step, so the configuration is not loaded on that start.
-    void ManageConfig();
+    // done runs when the step has ended, loaded or not.
+    void ManageConfig(std::function<void()> done = {});
 };

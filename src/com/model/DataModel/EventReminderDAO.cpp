@@ -1,6 +1,7 @@
 #include "com/model/DataModel/EventReminderDAO.h"
 
 #include "clock/Clock.h"
+#include "clock/WallClock.h"
 #include "com/model/AppModel.h"
 #include "com/model/Class/OptionDataClass.h"
 #include "com/model/DataModel/Manager/AlertManager.h"
@@ -110,7 +111,7 @@ QDateTime EventReminderDAO::firstAlarm(const EventReminderObject &item)
     // Whole calendar days in the zone, so the time of day holds across a
     // change to or from summer time.
     const QTime at(remind.time().hour(), remind.time().minute(), remind.time().second());
-    return QDateTime(base.addDays(next - w), at, Clock::zone());
+    return WallClock::instant(base.addDays(next - w), at, Clock::zone());
 }
 
 void EventReminderDAO::createEventReminder(const OptionDataClass &data)
@@ -147,7 +148,12 @@ void EventReminderDAO::createEventReminder(const OptionDataClass &data)
                 EventReminderDAO().InsertAlerts(id, item);
             if (!item.acTags.isEmpty())
                 TagDAO().InsertTags(item.acTags, id, item.EventReminderType);
-            readNoteItemsAgain();
+            // An item of no note (a spoken one) shows on the screen on top
+            // until it is filed into a note.
+            if (AppModel::getInstance().noteID.isEmpty())
+                answerChanged();
+            else
+                readNoteItemsAgain();
         },
         report);
 }

@@ -47,7 +47,7 @@ public:
     // Timed item into note AppModel.noteID (data.evtRemDetails). The new id
     // and the stored type go to AppModel.voiceItemID and voiceItemType before
     // the insert runs; then the alarm row, the tags and the note's items read
-    // again. No bus answer.
+    // again; outside a note "REFRESH_DATA" / "ITEM_DELETED_UPDATED" instead.
     void createEventReminder(const OptionDataClass &data);
     // Location-bound item into note AppModel.noteID; tags and the note's
     // items read again. No alarm row, no bus answer.

@@ -1,12 +1,12 @@
 // The package build: the fresh copy of the main database pruned to one note,
 // one statement at a time on the package's own connection.
 #include "clock/Clock.h"
+#include "clock/WallClock.h"
 #include "com/model/AppModel.h"
 #include "com/model/DataModel/DataAccess.h"
 #include "com/model/DataModel/NoteAttachmentDAO.h"
 #include "com/model/DataModel/SharePackageWork.h"
 
-#include <QTimeZone>
 #include <QTimer>
 #include <array>
 #include <utility>
@@ -128,24 +128,6 @@ SharePackageWork::BuildEnd &buildEnd()
     return end;
 }
 
-// The UTC instant of a local wall-clock reading. A reading that the change to
-// summer time skips takes the offset in force before the change (it lands as
-// much later as the gap); one that the change back repeats is its first
-// occurrence.
-QDateTime utcOfWallClock(const QDate &date, const QTime &time, const QTimeZone &zone)
-{
-    const QDateTime fields(date, time, Qt::UTC);
-    // Offsets a day either side: zone changes are further apart than that.
-    const int before = zone.offsetFromUtc(fields.addDays(-1));
-    const int after = zone.offsetFromUtc(fields.addDays(1));
-    for (const int offset : { before, after }) {
-        const QDateTime instant = fields.addSecs(-offset);
-        if (zone.offsetFromUtc(instant) == offset)
-            return instant;
-    }
-    return fields.addSecs(-before);
-}
-
 // A stored local wall-clock date as UTC wall-clock fields, bound as the
 // database binds every date. An empty or unreadable value stays as stored.
 QVariant toUtcWallClock(const QVariant &stored)
@@ -153,7 +135,7 @@ QVariant toUtcWallClock(const QVariant &stored)
     const QDateTime fields = DataAccess::fromUtcText(stored);
     if (!fields.isValid())
         return stored;
-    return utcOfWallClock(fields.date(), fields.time(), Clock::zone());
+    return WallClock::instant(fields.date(), fields.time(), Clock::zone()).toUTC();
 }
 
 } // namespace

@@ -178,6 +178,13 @@ TEST(EventReminderRules, NextOccurrence)
         // The local day keeps its time across the spring change (29 March).
         { "daily across the clock change", at(2026, 3, 20, 9, 0), "Daily", 0, "",
             at(2026, 3, 30, 10, 0), at(2026, 3, 31, 9, 0) },
+        // 29 March skips 02:00-03:00: that day's 02:30 rings at the change.
+        { "daily onto the skipped hour", at(2026, 3, 20, 2, 30), "Daily", 0, "",
+            at(2026, 3, 28, 10, 0), at(2026, 3, 29, 3, 0) },
+        // 25 October repeats 02:00-03:00: the first 02:30, still summer time.
+        { "daily into the repeated hour", at(2026, 10, 20, 2, 30), "Daily", 0, "",
+            at(2026, 10, 24, 10, 0),
+            QDateTime(QDate(2026, 10, 25), QTime(0, 30), QTimeZone::utc()) },
     };
     for (const Case &c : cases) {
         const QDateTime next

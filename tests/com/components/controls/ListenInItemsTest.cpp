@@ -286,10 +286,11 @@ TEST_F(ListenInItemsTest, StartAndEndTextsFollowTheClockRules)
         { "meeting tomorrow at 4:50 pm", at(kTuesday, QTime(10, 0), "America/New_York"),
             "4:50:00 PM", "4:59:00 PM", at(wed, QTime(16, 50), "America/New_York"),
             at(wed, QTime(16, 59), "America/New_York") },
-        // A time skipped by the change to summer time lands just after it.
+        // A time skipped by the change to summer time is the moment of the
+        // change.
         { "remind me tomorrow at 2:30 am", at(QDate(2025, 3, 8), QTime(10, 0), "America/New_York"),
-            "2:30:00 AM", "2:45:00 AM", at(QDate(2025, 3, 9), QTime(3, 30), "America/New_York"),
-            at(QDate(2025, 3, 9), QTime(3, 45), "America/New_York") },
+            "2:30:00 AM", "2:45:00 AM", at(QDate(2025, 3, 9), QTime(3, 0), "America/New_York"),
+            at(QDate(2025, 3, 9), QTime(3, 0), "America/New_York") },
     };
     for (const Case &c : cases) {
         core.events.clear();

@@ -5,6 +5,7 @@
 #include "com/model/AppModel.h"
 #include "com/model/Class/NoteNavigationDataClass.h"
 #include "com/model/Class/OptionDataClass.h"
+#include "support/DrawnColour.h"
 #include "ui/Screen.h"
 #include "ui/ScreenStack.h"
 #include "ui/Stage.h"
@@ -407,5 +408,44 @@ INSTANTIATE_TEST_SUITE_P(Cases, NoteTitleDensityTest,
         DensityCase { "VERY_HIGH", 32, 20, 5 }, DensityCase { "LOW", 23, 5, 5 },
         DensityCase { "MEDIUM", 27, 5, 5 }),
     [](const auto &info) { return std::string(info.param.density); });
+
+// A screen as the note screen is: styled once its parts are made, and given
+// the opened note's title when its data arrives, before it first shows.
+class StyledTitleScreen : public Screen
+{
+public:
+    StyledTitleScreen()
+        : Screen(QStringLiteral("CreateNoteView"))
+        , title(new NoteTitleRenderer(this))
+    {
+        setStyleSheet(QStringLiteral("Screen { background: #FFFFFF; }"));
+        title->resize(410, title->height());
+    }
+
+    NoteTitleRenderer *title;
+    NoteNavigationDataClass nav;
+
+protected:
+    void onDataChanged() override
+    {
+        nav.noteTitle = data().toString();
+        title->setItem(&nav);
+    }
+};
+
+TEST(NoteTitleStyledScreenTest, AnOpenedNotesTitleReadsInTheTitleColour)
+{
+    Stage stage { DeviceProfile { "test-phone", QSize(480, 800), 240 } };
+    StyledTitleScreen *screen = nullptr;
+    stage.screens()->pushScreen(
+        [&] { return screen = new StyledTitleScreen; }, QStringLiteral("Trip to the lakes"));
+    stage.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&stage));
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(screen->title->text(), QStringLiteral("Trip to the lakes"));
+    EXPECT_EQ(screen->title->textColor(), NoteTitleRenderer::TITLE_COLOR);
+    EXPECT_EQ(darkestDrawnColour(screen->title), NoteTitleRenderer::TITLE_COLOR)
+        << "the title is drawn in the placeholder's grey";
+}
 
 } // namespace

@@ -144,6 +144,22 @@ TEST_F(DataAccessTest, WallClockTextsKeepTheirFieldsInTheClockZone)
         rows[0]["StartDate"].toDateTime());
 }
 
+// 27 October 2024 repeats 02:00-03:00 in Berlin, 31 March skips it: a stored
+// time of the repeated hour is its first occurrence, as the alarms ring it;
+// one of the skipped hour keeps its fields.
+TEST_F(DataAccessTest, WallClockTextsOfAClockChangeFollowTheOneRule)
+{
+    ScopedClock clock(QDateTime::fromString("2024-06-01T12:00:00Z", Qt::ISODate), "Europe/Berlin");
+    QList<QVariantMap> rows { { { "RemindAt", "2024-10-27 02:30:00" },
+        { "StartDate", "2024-03-31 02:30:00.000" } } };
+    Stamps::wallClock({ "RemindAt", "StartDate" }).apply(rows);
+    const QDateTime repeated = rows[0]["RemindAt"].toDateTime();
+    EXPECT_EQ(repeated.toUTC().toString("yyyy-MM-dd HH:mm:ss"), "2024-10-27 00:30:00");
+    const QDateTime skipped = rows[0]["StartDate"].toDateTime();
+    EXPECT_EQ(skipped.date(), QDate(2024, 3, 31));
+    EXPECT_EQ(skipped.time(), QTime(2, 30));
+}
+
 struct StampTextCase
 {
     const char *name;

@@ -226,4 +226,50 @@ TEST_F(ManageConfigTest, FailedStepIsReportedAndNothingIsLoaded)
     EXPECT_EQ(model.defaultNotebookTitle, "");
 }
 
+// The first screen waits for the step's end: it comes exactly once, after
+// the keys are loaded, or after the failure was reported.
+TEST_F(ManageConfigTest, TheStepEndsOnceWhetherItLoadedOrFailed)
+{
+    struct Case
+    {
+        const char *name;
+        const char *prepare; // SQL on the seed file
+        int launchCount; // in AppModel when the step ends
+        QStringList errors;
+    };
+    const Case cases[] = {
+        { "first launch", nullptr, 1, {} },
+        { "later launch", "INSERT INTO Config (UserID, Key, Value) VALUES (1, 'LaunchCount', '3')",
+            4, {} },
+        { "a first-launch row refused",
+            "CREATE TRIGGER refuse BEFORE INSERT ON Config WHEN NEW.Key = 'AppRated' "
+            "BEGIN SELECT RAISE(ABORT, 'disk says no'); END",
+            0, { "disk says no" } },
+        { "no configuration table", "DROP TABLE Config", 0, { "no such table: Config" } },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        DatabaseConnectionManager::destroyInstance();
+        placeSeedDatabase();
+        if (c.prepare)
+            mainSql(QString::fromLatin1(c.prepare));
+        model.LaunchCount = 0;
+        model.appLaunchAnimation = 0;
+        errors.clear();
+        int ended = 0;
+        int countAtEnd = -1;
+        DatabaseDAO().ManageConfig([&] {
+            ++ended;
+            countAtEnd = model.LaunchCount;
+        });
+        ASSERT_TRUE(waitFor([&] { return ended > 0; }));
+        settle();
+        EXPECT_EQ(ended, 1);
+        EXPECT_EQ(countAtEnd, c.launchCount);
+        EXPECT_EQ(errors.size(), c.errors.size()) << errors.join(", ").toStdString();
+        for (const QString &error : c.errors)
+            EXPECT_TRUE(errors.join(u' ').contains(error)) << errors.join(", ").toStdString();
+    }
+}
+
 } // namespace

@@ -399,6 +399,10 @@ INSTANTIATE_TEST_SUITE_P(Rules, FirstAlarm,
             "1", "2025-03-24T09:00:00", "2025-03-24T09:00:00", "2025-03-31 09:00:00.000" },
         InstantCase { "AcrossTheAutumnChange", "Europe/Berlin", "2025-10-25T10:00:00Z", "Weekly",
             "1", "2025-10-20T09:00:00", "2025-10-20T09:00:00", "2025-10-27 09:00:00.000" },
+        // Moved onto Sunday 9 March, whose clock skips 02:00-03:00: the alarm
+        // is the moment of the change, not lost.
+        InstantCase { "OntoTheSkippedHour", "America/New_York", "2025-03-06T17:00:00Z", "Weekly",
+            "0", "2025-03-07T02:30:00", "2025-03-07T02:30:00", "2025-03-09 03:00:00.000" },
         // 20:30 UTC on Sunday is already Monday 02:00 in Kolkata.
         InstantCase { "UtcPlusZoneTakesTheLocalWeekday", "Asia/Kolkata", "2025-06-15T20:30:00Z",
             "Weekly", "0", "2025-06-08T09:00:00", "2025-06-08T09:00:00",
@@ -728,11 +732,21 @@ TEST_F(EventReminderDAOTest, AttachTellsItsCallerOnlyOnceTheMoveIsStored)
     }
 }
 
-TEST_F(EventReminderDAOTest, CreateOutsideANoteReadsNoItems)
+// An item made outside a note (a spoken one) belongs to no note yet: the
+// screen on top lists it at once, and no note's items are read.
+TEST_F(EventReminderDAOTest, CreateOutsideANoteTellsTheScreenOnTopInsteadOfReadingItems)
 {
     AppModel::getInstance().noteID = "";
     create(timed("Reminder", true));
     EXPECT_EQ(noteReads, 0);
+    EXPECT_EQ(refreshAnswers(), 1);
+
+    // Into the open note: its items are read again, the screen is not told.
+    answers.clear();
+    AppModel::getInstance().noteID = "N1";
+    create(timed("Reminder", true));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return noteReads == 1; }, kWaitMs));
+    EXPECT_EQ(refreshAnswers(), 0);
 }
 
 // --- Month listing ---

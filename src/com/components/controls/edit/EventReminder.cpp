@@ -2,6 +2,7 @@
 
 #include "clock/Clock.h"
 #include "clock/RepeatStep.h"
+#include "clock/WallClock.h"
 #include "com/components/controls/DateTimeControl.h"
 #include "com/components/popups/AlertPopup.h"
 #include "com/components/popups/DialogLook.h"
@@ -201,7 +202,7 @@ QDateTime EventReminder::nextOccurrence(const QDateTime &instant, const QString 
     const QTime t = instant.time();
     const QTimeZone zone = now.timeZone();
     const QDate today = now.date();
-    const auto at = [&](const QDate &day) { return QDateTime(day, t, zone); };
+    const auto at = [&](const QDate &day) { return WallClock::instant(day, t, zone); };
     const qint64 n = RepeatStep::interval(x);
 
     const auto byMonths = [&](qint64 months) {

@@ -246,6 +246,8 @@ void ShareNotePopup::updateLayout(const QSize &stageSize)
     applyDensity();
     setFixedSize(stageSize);
     placeShareButton();
+    ListPopupParts::fitTitle(
+        m_headerParts, sizesFor(m_appliedDensity).titleFont, stageSize.width());
 }
 
 void ShareNotePopup::placeShareButton()

@@ -207,13 +207,17 @@ void TakeMorePopup::updateLayout(const QSize &stageSize)
         DialogLook::setPixelFont(m_cb, sizes.messageFont);
     }
     const int width = qMax(1, int(stageSize.width() * 0.9));
-    const int barHeight = m_buttonRow->sizeHint().height();
-    // The message scrolls beyond what the stage leaves it.
-    const int messageMax = qMax(40, int(stageSize.height() * 0.95) - barHeight - 80);
+    const int maxHeight = int(stageSize.height() * 0.9);
     m_labMessage->setMaximumWidth(width);
-    const int messageHeight = qMin(messageMax, m_labMessage->heightForWidth(width) + 4);
-    m_scroll->setFixedHeight(qMax(1, messageHeight));
+    const int messageHeight = qMax(1, m_labMessage->heightForWidth(width) + 4);
+    m_scroll->setFixedHeight(messageHeight);
     layout()->activate();
-    const int height = qMin(int(stageSize.height() * 0.9), sizeHint().height());
+    // The message scrolls in what the head, the tick box and the buttons
+    // leave it, so they stay whole below it.
+    if (const int excess = sizeHint().height() - maxHeight; excess > 0) {
+        m_scroll->setFixedHeight(qMax(40, messageHeight - excess));
+        layout()->activate();
+    }
+    const int height = qMin(maxHeight, sizeHint().height());
     resize(width, qMax(1, height));
 }

@@ -94,6 +94,10 @@ void styleTab(QPushButton *tab, bool selected)
 
 using DialogLook::setPixelFont;
 
+// A tab's two side paddings and its border, as styleTab gives them.
+constexpr int kTabPadding = 9;
+constexpr int kSmallestTabFont = 10;
+
 // Over the home screen the month groups draw their headings light: the list
 // takes a mid tone there, on which those and the cards' dark texts both read.
 QString listBackground()
@@ -399,6 +403,24 @@ void ListenInSearchPopup::updateLayout(const QSize &stageSize)
     d->wordScroll->setFixedHeight(qMax(1, chips));
     if (d->lists->currentWidget() == m_itemList)
         fitClueRows();
+    fitTabLabels();
+}
+
+void ListenInSearchPopup::fitTabLabels()
+{
+    QList<QPushButton *> tabs { m_searchTab, m_clueTab };
+    if (m_actionsTab)
+        tabs << m_actionsTab;
+    // The tabs share the row equally; their side paddings and border take
+    // the rest.
+    const int room = width() / int(tabs.size()) - kTabPadding;
+    int px = d->sizes.tabFont;
+    for (const QPushButton *tab : std::as_const(tabs))
+        px = qMin(px, DialogLook::fittingPixelSize(tab, tab->text(), room, px, kSmallestTabFont));
+    for (QPushButton *tab : std::as_const(tabs)) {
+        if (tab->font().pixelSize() != px)
+            setPixelFont(tab, px, true);
+    }
 }
 
 void ListenInSearchPopup::FetchRecommendations()
@@ -513,6 +535,7 @@ void ListenInSearchPopup::addActionsTab()
     d->tabRow->addWidget(m_actionsTab, 1);
     styleTab(m_actionsTab, false);
     connect(m_actionsTab, &QPushButton::clicked, this, &ListenInSearchPopup::selectActionsTab);
+    fitTabLabels();
 }
 
 void ListenInSearchPopup::search(const QString &word)

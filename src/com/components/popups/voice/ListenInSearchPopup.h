@@ -108,6 +108,8 @@ private:
     void showEntries(const QVariantList &entries);
     void dropRows();
     void fitClueRows();
+    // One label size for every tab, the largest at which each reads whole.
+    void fitTabLabels();
 
     struct Private;
     std::unique_ptr<Private> d;

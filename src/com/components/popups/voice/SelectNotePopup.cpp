@@ -45,6 +45,10 @@ Sizes sizesFor(const QString &deviceRes)
 
 using DialogLook::setPixelFont;
 
+// The heading's left padding, as its style sheet gives it.
+constexpr int kHeadingPadding = 18;
+constexpr int kSmallestHeadingFont = 12;
+
 } // namespace
 
 SelectNotePopup::SelectNotePopup(QWidget *parent)
@@ -63,12 +67,13 @@ SelectNotePopup::SelectNotePopup(QWidget *parent)
     setStyleSheet(
         QStringLiteral("SelectNotePopup { background: #FFFFFF; }"
                        "QWidget#headerBand { background: #07C4D0; }"
-                       "QLabel#heading { color: #FFFFFF; padding-left: 18px; }"
+                       "QLabel#heading { color: #FFFFFF; padding-left: %1px; }"
                        "QPushButton#close { border: none; background: transparent; }"
                        "QPushButton#close:pressed { background: #05A3AD; }"
                        "QTextEdit#response { border: none; border-bottom: 1px solid #C8CED4;"
                        " background: #FFFFFF; color: #222222; padding: 6px 12px; }"
-                       "QWidget#rowsHost { background: #FFFFFF; }"));
+                       "QWidget#rowsHost { background: #FFFFFF; }")
+            .arg(kHeadingPadding));
     m_band->setObjectName(QStringLiteral("headerBand"));
     m_band->setAttribute(Qt::WA_StyledBackground);
     m_header->setObjectName(QStringLiteral("heading"));
@@ -229,6 +234,14 @@ void SelectNotePopup::applyDensity(const QString &deviceRes)
 
 void SelectNotePopup::updateLayout(const QSize &stageSize)
 {
-    applyDensity(AppModel::getInstance().deviceRes);
+    const QString &deviceRes = AppModel::getInstance().deviceRes;
+    applyDensity(deviceRes);
     setFixedSize(stageSize.width() * 85 / 100, stageSize.height() * 85 / 100);
+    // On a narrow stage the heading gets smaller rather than cut.
+    const Sizes s = sizesFor(deviceRes);
+    const int room = width() - s.headerHeight - kHeadingPadding;
+    const int px = DialogLook::fittingPixelSize(
+        m_header, m_header->text(), room, s.headerFont, kSmallestHeadingFont);
+    if (m_header->font().pixelSize() != px)
+        setPixelFont(m_header, px, true);
 }

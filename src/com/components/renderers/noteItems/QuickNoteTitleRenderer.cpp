@@ -129,6 +129,9 @@ QuickNoteTitleRenderer::QuickNoteTitleRenderer(QWidget *parent)
     QPalette white = m_tapArea->palette();
     white.setColor(QPalette::WindowText, Qt::white);
     m_tapArea->setPalette(white);
+    // Its own role: in a list, whose viewport paints the base colour, a
+    // label would take the list's text colour instead.
+    m_tapArea->setForegroundRole(QPalette::WindowText);
     m_tapArea->setText(QStringLiteral("..."));
 
     readForm();

@@ -1,6 +1,9 @@
 #include "com/model/DataModel/Manager/DatabaseConnectionManager.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QEvent>
 #include <QStandardPaths>
 
 namespace {
@@ -153,6 +156,19 @@ void DatabaseConnectionManager::closeAlertDatabaseConnection()
 {
     if (sqlSyncAlertConnecton)
         sqlSyncAlertConnecton->close();
+}
+
+void DatabaseConnectionManager::settle(int timeoutMs)
+{
+    if (!m_error.isEmpty() || m_shutDown || !sqlAsyncConn)
+        return;
+    const QDeadlineTimer deadline(timeoutMs);
+    while (sqlAsyncConn->awaitsAnswers() && !deadline.hasExpired()) {
+        sqlAsyncConn->waitForIdle();
+        // Only the connection's own deliveries: no other event of the ended
+        // run is handled here.
+        QCoreApplication::sendPostedEvents(sqlAsyncConn.get(), QEvent::MetaCall);
+    }
 }
 
 void DatabaseConnectionManager::shutdown()

@@ -58,6 +58,13 @@ public:
     std::shared_ptr<SqliteConnection> openSyncMainDatabaseConnection();
     std::shared_ptr<SqliteConnection> openSyncAlertDatabaseConnection();
     void closeAlertDatabaseConnection();
+    // Before the end of the run, while the screens are still there: hands out
+    // the answers the asynchronous connection still owes, and those of the
+    // statements they issue in turn, until none is owed or the time is up.
+    // A chain of writes (each issued from the answer of the one before) so
+    // runs to its end instead of stopping where the window closed.
+    void settle(int timeoutMs = kSettleMs);
+    static constexpr int kSettleMs = 5000;
     // End of the run: waits until the asynchronous connection has run every
     // statement issued so far (their answers are not delivered), rolls back a
     // transaction still open on any connection and closes all three. The

@@ -18,6 +18,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -234,7 +235,9 @@ TEST_F(ShareNotePopupTest, TakesItsSizesFromTheDensityClass)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.density.data());
         model.deviceRes = QString(c.density);
-        makeStage(kChat);
+        // Wide enough for the title at every class's size (a narrow one
+        // makes it smaller).
+        makeStage(kChat, "phone-very-very-high");
         QPointer<ShareNotePopup> popup = open();
         ASSERT_TRUE(popup);
         EXPECT_EQ(popup->label1()->font().pixelSize(), c.titleFont);
@@ -249,6 +252,39 @@ TEST_F(ShareNotePopupTest, TakesItsSizesFromTheDensityClass)
     EXPECT_EQ(vvh.searchBoxMaxHeight, 100);
     EXPECT_EQ(ShareNotePopup::sizesFor("MEDIUM").logo, "TovraIconMed");
     EXPECT_EQ(ShareNotePopup::sizesFor("LOW").logo, "TovraIcon");
+}
+
+// The desktop's window is a narrow phone: the title there gets smaller rather
+// than cut; where it fits it keeps the size of its density class.
+TEST_F(ShareNotePopupTest, TheTitleReadsWholeOnANarrowStage)
+{
+    const struct
+    {
+        const char *profile;
+        QLatin1StringView density;
+        bool keepsItsSize;
+    } cases[] {
+        { "desktop", ResolutionManager::LOW, false },
+        { "phone-high", ResolutionManager::HIGH, true },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.profile);
+        model.deviceRes = QString(c.density);
+        makeStage(kNoteEditor, c.profile);
+        QPointer<ShareNotePopup> popup = open();
+        ASSERT_TRUE(popup);
+        QTest::qWait(50);
+        QLabel *title = popup->label1();
+        ASSERT_EQ(title->text(), QString(ShareNotePopup::TITLE));
+        EXPECT_LE(QFontMetrics(title->font()).horizontalAdvance(title->text()), title->width())
+            << "font " << title->font().pixelSize() << ", width " << title->width();
+        const int densityFont = ShareNotePopup::sizesFor(QString(c.density)).titleFont;
+        if (c.keepsItsSize)
+            EXPECT_EQ(title->font().pixelSize(), densityFont);
+        else
+            EXPECT_LT(title->font().pixelSize(), densityFont);
+        popup->close();
+    }
 }
 
 TEST_F(ShareNotePopupTest, ShowsThePartnersMostRecentFirst)

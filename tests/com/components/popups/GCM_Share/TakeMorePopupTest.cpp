@@ -26,16 +26,24 @@ protected:
         MainDbFixture::SetUp();
         model.clearPopups();
         model.bShowListenInPrompt = true;
-        const DeviceProfile p = DeviceProfile::byName("phone-high");
+        useStage("phone-high");
+        for (const char *name : { "deleteSelectedChats", "ActivateListening", "unloadListenIn" })
+            model.addEventListener(QString(name), &listener,
+                [this](const AppModelEvent &e) { appEvents << e.type(); });
+    }
+
+    // A screen on a stage of that device profile.
+    void useStage(const char *profile)
+    {
+        stage.reset();
+        model.clearPopups();
+        const DeviceProfile p = DeviceProfile::byName(profile);
         stage = std::make_unique<Stage>(p);
         PopupStackBinding::bind(*stage);
         ResolutionManager resolution(p);
         stage->screens()->pushScreen([] { return new PlaceholderScreen("UserChatView"); });
         stage->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(stage.get()));
-        for (const char *name : { "deleteSelectedChats", "ActivateListening", "unloadListenIn" })
-            model.addEventListener(QString(name), &listener,
-                [this](const AppModelEvent &e) { appEvents << e.type(); });
     }
 
     void TearDown() override
@@ -156,6 +164,29 @@ TEST_F(TakeMorePopupTest, AcceptedPromptStoresTheTickOnlyWhenTicked)
         EXPECT_EQ(model.bShowListenInPrompt, !ticked);
         EXPECT_EQ(scalar("SELECT Value FROM Config WHERE Key = 'ShowListenInPrompt'"),
             ticked ? QVariant("false") : QVariant());
+    }
+}
+
+// A message longer than the stage leaves scrolls in its own place: the tick
+// box and the buttons stay below it, whole, inside the pop-up.
+TEST_F(TakeMorePopupTest, ALongMessageScrollsAboveTheTickBoxAndTheButtons)
+{
+    const QString message = QString("ListenIn may listen to what is said around you and offer "
+                                    "what it can do with it. ")
+                                .repeated(6);
+    for (const char *profile : { "desktop", "phone-low", "phone-high" }) {
+        SCOPED_TRACE(profile);
+        useStage(profile);
+        QPointer<TakeMorePopup> popup = openPopup("PROMPT", message);
+        QCoreApplication::processEvents();
+        const QWidget *scroll = popup->labMessage()->parentWidget()->parentWidget();
+        const QWidget *row = popup->firstButton()->parentWidget();
+        ASSERT_TRUE(popup->cb()->isVisible());
+        EXPECT_LT(scroll->geometry().bottom(), popup->cb()->geometry().top());
+        EXPECT_LT(popup->cb()->geometry().bottom(), row->geometry().top());
+        EXPECT_LE(row->geometry().bottom(), popup->rect().bottom());
+        EXPECT_GE(popup->cb()->height(), popup->cb()->sizeHint().height());
+        EXPECT_LE(popup->height(), stage->height());
     }
 }
 

@@ -76,7 +76,15 @@ protected:
         model.bListenInOn = false;
         model.boolSearchSelected = true;
         model.strRecommendationType.clear();
-        const DeviceProfile p = DeviceProfile::byName("phone-high");
+        useStage("phone-high");
+    }
+
+    // The home screen on a stage of that device profile.
+    void useStage(const char *profile)
+    {
+        stage.reset();
+        model.clearPopups();
+        const DeviceProfile p = DeviceProfile::byName(profile);
         stage = std::make_unique<Stage>(p);
         PopupStackBinding::bind(*stage);
         ResolutionManager resolution(p);
@@ -450,6 +458,28 @@ TEST_F(ListenInSearchPopupTest, CommandsAddOneActionsTabCountedOnce)
     EXPECT_TRUE(popup->clueWords()->isVisible());
     EXPECT_FALSE(popup->introText()->isVisible());
     EXPECT_TRUE(commandRows(*popup).isEmpty());
+}
+
+// Three tabs a third of the stage wide each: every label reads whole.
+TEST_F(ListenInSearchPopupTest, EveryTabLabelFitsItsTabOnEveryStage)
+{
+    for (const char *profile :
+        { "desktop", "phone-low", "phone-very-high", "phone-very-very-high", "phone-high" }) {
+        SCOPED_TRACE(profile);
+        useStage(profile);
+        QPointer<ListenInSearchPopup> popup = openWith({ "paris" });
+        settle();
+        announce({ "show me the map of paris" });
+        QCoreApplication::processEvents();
+        ASSERT_NE(popup->actionsTabButton(), nullptr);
+        for (QPushButton *tab :
+            { popup->searchTabButton(), popup->clueTabButton(), popup->actionsTabButton() }) {
+            // Its side paddings and its border come off the room.
+            EXPECT_LE(tab->fontMetrics().horizontalAdvance(tab->text()), tab->width() - 9)
+                << tab->text().toStdString();
+            EXPECT_GE(tab->font().pixelSize(), 10) << tab->text().toStdString();
+        }
+    }
 }
 
 TEST_F(ListenInSearchPopupTest, TappingTheSelectedActionsTabAgainDoesNothing)

@@ -52,7 +52,15 @@ protected:
         model.clearPopups();
         bridge.setResult("VoiceInput", "isSupported", true);
         SelectNotePopup::registerWithUi();
-        stage = std::make_unique<Stage>(DeviceProfile::byName("phone-low"));
+        useStage("phone-low");
+    }
+
+    // The home screen on a stage of that device profile.
+    void useStage(const char *profile)
+    {
+        stage.reset();
+        model.clearPopups();
+        stage = std::make_unique<Stage>(DeviceProfile::byName(profile));
         PopupStackBinding::bind(*stage);
         ResolutionManager resolution(stage->profile());
         stage->screens()->pushScreen(HomeStandIn::make);
@@ -306,6 +314,24 @@ TEST_F(SelectNotePopupTest, ClosingWithoutAChoiceLeavesTheItemWithoutANote)
         EXPECT_EQ(noteOf("EventReminder", "UEventReminderID", item), "");
         EXPECT_TRUE(toasts().isEmpty());
         EXPECT_TRUE(answersFor("ITEM_DELETED_UPDATED", "REFRESH_DATA").isEmpty());
+    }
+}
+
+// However narrow the stage, the heading reads whole beside the close control.
+TEST_F(SelectNotePopupTest, TheHeadingFitsBesideTheCloseControlOnEveryStage)
+{
+    for (const char *profile :
+        { "desktop", "phone-high", "phone-very-high", "phone-very-very-high", "phone-low" }) {
+        SCOPED_TRACE(profile);
+        useStage(profile);
+        QPointer<SelectNotePopup> p = open();
+        ASSERT_TRUE(p);
+        const auto *heading = p->findChild<QLabel *>("heading");
+        ASSERT_NE(heading, nullptr);
+        EXPECT_EQ(heading->text(), "Voice Command Result");
+        // Its left padding comes off the room.
+        EXPECT_LE(heading->fontMetrics().horizontalAdvance(heading->text()), heading->width() - 18);
+        EXPECT_GE(heading->font().pixelSize(), 12);
     }
 }
 

@@ -3,15 +3,18 @@
 #include "com/components/controls/NativeTextField.h"
 #include "com/components/popups/PopupStackBinding.h"
 #include "com/model/DataModel/NoteAttachmentDAO.h"
+#include "support/DrawnColour.h"
 #include "support/MainDbFixture.h"
 #include "ui/Screen.h"
 #include "ui/ScreenStack.h"
 #include "ui/Stage.h"
 #include "ui/UiRegistry.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QCursor>
 #include <QInputMethodEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -52,14 +55,24 @@ protected:
     }
 
 public:
-    void open(const QString &screenName, const QString &title, int rowWidth = 480)
+    // inList: the row stands in a scrolled list, as the note screen's items do.
+    void open(
+        const QString &screenName, const QString &title, int rowWidth = 480, bool inList = false)
     {
         stage = std::make_unique<Stage>(DeviceProfile { "test-phone", QSize(480, 800), 240 });
         PopupStackBinding::bind(*stage);
         stage->screens()->pushScreen([screenName] { return new Screen(screenName); });
         Screen *screen = stage->screens()->activeScreen();
-        quick = new QuickNoteTitleRenderer(screen);
-        quick->move(0, 100);
+        QWidget *holder = screen;
+        if (inList) {
+            // The note's item list is a bare scroll area, whose viewport
+            // paints the base colour.
+            auto *list = new QAbstractScrollArea(screen);
+            list->setGeometry(0, 100, 480, 400);
+            holder = list->viewport();
+        }
+        quick = new QuickNoteTitleRenderer(holder);
+        quick->move(0, inList ? 0 : 100);
         row = ItemRow(QVariantMap { { "UNoteAttachmentID", "Q1" }, { "UNoteID", "N1" },
             { "AttachmentType", "QuickNote" }, { "AttachmentTitle", title }, { "isSynced", 0 } });
         quick->setData(row.toVariant());
@@ -427,6 +440,21 @@ TEST_F(QuickNoteTitleRendererTest, AFailedSaveIsSavedAgainAtTheNextFocusOut)
     EXPECT_EQ(stored(), "Call Ann today");
     EXPECT_EQ(quick->shownLabel(), "Call Ann today");
     EXPECT_EQ(storedSynced(), 0);
+}
+
+// The tap area under the text holds "..." in white, drawn on the white row
+// so that it does not show: in the note's list too, whose rows draw their
+// text in the list's text colour unless told otherwise.
+TEST_F(QuickNoteTitleRendererTest, TheTapAreaDoesNotShowOnTheNoteScreensList)
+{
+    open("CreateNoteView", "Buy milk", 480, true);
+    QLabel *tapArea = nullptr;
+    for (QLabel *label : quick->findChildren<QLabel *>())
+        if (label->text() == QLatin1String("..."))
+            tapArea = label;
+    ASSERT_NE(tapArea, nullptr);
+    const int darkest = darkestDrawnColour(quick, tapArea->geometry()).lightness();
+    EXPECT_GT(darkest, 200) << "the dots show in a dark colour";
 }
 
 } // namespace

@@ -225,6 +225,44 @@ TEST_F(DatabaseConnectionManagerTest, ShutdownWritesWhatTeardownIssuedAndCloses)
     EXPECT_FALSE(QFileInfo::exists(DatabaseConnectionManager::mainDatabasePath() + "-journal"));
 }
 
+// The window closes while a chain of writes is under way, each issued from
+// the answer of the one before (a sign-in's identity rows): settling before
+// the teardown lets the chain run to its end, and no further than that.
+TEST_F(DatabaseConnectionManagerTest, SettleRunsChainsOfWritesToTheirEnd)
+{
+    runAsync("CREATE TABLE t (v INTEGER)");
+    auto async = manager->openAsyncMainDatabaseConnection();
+    constexpr int kChain = 12;
+    std::function<void(int)> write = [&](int step) {
+        async->execute(
+            "INSERT INTO t (v) VALUES (?)", { step }, nullptr, [&, step](const SqliteResult &) {
+                if (step + 1 < kChain)
+                    write(step + 1);
+            });
+    };
+    write(0);
+    // A statement whose owner is gone is not answered; its chain ends there.
+    auto left = std::make_unique<QObject>();
+    async->execute("INSERT INTO t (v) VALUES (100)", QVariantList(), left.get(),
+        [&](const SqliteResult &) { async->execute("INSERT INTO t (v) VALUES (101)"); });
+    left.reset();
+
+    manager->settle();
+    EXPECT_FALSE(async->awaitsAnswers());
+    manager->shutdown();
+
+    SqliteConnection reader;
+    ASSERT_TRUE(
+        reader.open(DatabaseConnectionManager::mainDatabasePath(), SqliteConnection::ReadOnly));
+    SqliteResult r;
+    ASSERT_TRUE(reader.run("SELECT COUNT(*) AS n, SUM(v < 100) AS chain, SUM(v = 101) AS orphan "
+                           "FROM t",
+        QVariantList(), &r));
+    EXPECT_EQ(r.rows.value(0).value("chain").toInt(), kChain);
+    EXPECT_EQ(r.rows.value(0).value("orphan").toInt(), 0);
+    EXPECT_EQ(r.rows.value(0).value("n").toInt(), kChain + 1);
+}
+
 TEST_F(DatabaseConnectionManagerTest, ShutdownRollsBackABlockingTransaction)
 {
     auto sync = manager->openSyncMainDatabaseConnection();
