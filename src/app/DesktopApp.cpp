@@ -2,6 +2,7 @@
 
 #include "com/TOVRA.h"
 #include "com/components/popups/PopupStackBinding.h"
+#include "com/model/AppModel.h"
 #include "com/model/DataModel/Manager/DatabaseConnectionManager.h"
 #include "native/DesktopNativeBridge.h"
 #include "native/NativeBridge.h"
@@ -45,9 +46,19 @@ DesktopApp::~DesktopApp()
 void DesktopApp::start()
 {
     m_tovra->start();
-    // On a desktop the alarms missed while the app was closed ring now.
-    if (auto *desktop = qobject_cast<DesktopNativeBridge *>(&NativeBridge::instance()))
+    if (auto *desktop = qobject_cast<DesktopNativeBridge *>(&NativeBridge::instance())) {
+        // Places the desktop registers go into the main database, now open,
+        // with record ids of this device.
+        if (m_tovra->databaseReady())
+            desktop->places().setMainDatabase(
+                [] {
+                    return DatabaseConnectionManager::getInstance()
+                        ->openAsyncMainDatabaseConnection();
+                },
+                AppModel::getInstance().deviceMACAddress);
+        // On a desktop the alarms missed while the app was closed ring now.
         desktop->startServices();
+    }
     FirstPaintProbe::watch(m_stage.get());
     m_stage->show();
 }

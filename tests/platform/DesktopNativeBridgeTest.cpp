@@ -91,6 +91,7 @@ INSTANTIATE_TEST_SUITE_P(Services, DesktopAnswers,
         PostedCase { "Recommend", "Recommendations", "searchRecommendation", "jazz^Web",
             "RESULT_FOUND", "0" },
         PostedCase { "Address", "Location", "searchLocation", "1^2", "LOCATION_FOUND", "" },
+        // Until the app hands over its main database, no place can be kept.
         PostedCase { "Place", "Location", "getLocation", QString(), "LOCATION_FOUND", "" }),
     [](const auto &info) { return std::string(info.param.name); });
 

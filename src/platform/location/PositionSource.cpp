@@ -5,6 +5,7 @@
 #include <QGeoPositionInfoSource>
 #include <QLocale>
 #include <QPointer>
+#include <QSettings>
 #include <QTimer>
 #include <cmath>
 
@@ -21,6 +22,21 @@ QString degrees(double value)
     // The fewest digits that read back as the same double, never an
     // exponent. "-0" would be another text for the same place.
     return QString::number(value == 0.0 ? 0.0 : value, 'f', QLocale::FloatingPointShortest);
+}
+
+// The NMEA source the setting names, else the platform's default; null when
+// there is none.
+QGeoPositionInfoSource *qtSource()
+{
+    const QString nmea
+        = QSettings().value(QString(PositionSource::NmeaSourceSetting)).toString().trimmed();
+    if (nmea.isEmpty())
+        return QGeoPositionInfoSource::createDefaultSource(nullptr);
+    // A source that cannot be opened makes none: the desktop is then as a
+    // phone with its location service off, not one that falls back on
+    // another source behind the user's back.
+    return QGeoPositionInfoSource::createSource(
+        QStringLiteral("nmea"), { { QStringLiteral("nmea.source"), nmea } }, nullptr);
 }
 
 // Qt Positioning's source of the device. Errors other than "no fix yet"
@@ -90,7 +106,7 @@ PositionSource::PositionSource(QObject *parent)
     m_timer->setSingleShot(true);
     connect(m_timer, &QTimer::timeout, this, [this] {
         if (m_running)
-            answerUnavailable();
+            answerUnavailable(Failure::NoFix);
     });
 }
 
@@ -100,7 +116,7 @@ PositionSource *PositionSource::create(QObject *parent)
 {
     if (factory())
         return factory()(parent);
-    return fromQt(QGeoPositionInfoSource::createDefaultSource(nullptr), parent);
+    return fromQt(qtSource(), parent);
 }
 
 void PositionSource::setFactory(Factory f)
@@ -151,22 +167,24 @@ void PositionSource::answerPosition(const GeoPosition &position)
         return;
     }
     finish();
+    m_failure = Failure::None;
     Q_EMIT positionFound(position);
 }
 
-void PositionSource::answerUnavailable()
+void PositionSource::answerUnavailable(Failure why)
 {
     if (!m_running)
         return;
     if (m_starting) {
         const quint64 serial = m_serial;
-        QTimer::singleShot(0, this, [this, serial] {
+        QTimer::singleShot(0, this, [this, serial, why] {
             if (serial == m_serial)
-                answerUnavailable();
+                answerUnavailable(why);
         });
         return;
     }
     finish();
+    m_failure = why;
     Q_EMIT unavailable();
 }
 

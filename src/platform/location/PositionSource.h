@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QLatin1StringView>
 #include <QObject>
 #include <QString>
 #include <functional>
@@ -31,13 +32,27 @@ public:
     static constexpr int DefaultTimeLimitMs = 30000;
     // What the device is asked for while a request waits for its first fix.
     static constexpr int UpdateIntervalMs = 100;
+    // Gives a desktop without a position device of its own a source of NMEA
+    // sentences: what Qt's "nmea" plugin takes as its "nmea.source" (a file
+    // of sentences, replayed from its start for each source made;
+    // "serial:/dev/ttyACM0"; "socket://host:port"). Unset or empty: the
+    // platform's default source.
+    static constexpr QLatin1StringView NmeaSourceSetting { "location/nmeaSource" };
+
+    // Why a request ended unavailable.
+    enum class Failure {
+        None,
+        NoSource, // none offered, access refused, the source closed or broken
+        NoFix, // the source gave no position within the time limit
+    };
 
     using Factory = std::function<PositionSource *(QObject *parent)>;
 
     ~PositionSource() override;
 
-    // The source the app uses: the device's own (Qt Positioning) unless a
-    // test replaced the factory. Owned by parent.
+    // The source the app uses: the device's own (Qt Positioning: the NMEA
+    // source the setting names, else the platform's default) unless a test
+    // replaced the factory. Owned by parent.
     static PositionSource *create(QObject *parent = nullptr);
     // Tests put their double here; an empty factory brings back the device's.
     static void setFactory(Factory factory);
@@ -53,6 +68,9 @@ public:
     // For requests started from now on; a value <= 0 brings back the default.
     void setTimeLimitMs(int ms);
     int timeLimitMs() const { return m_timeLimitMs; }
+
+    // Why the last request ended unavailable; None after a position.
+    Failure failure() const { return m_failure; }
 
     // "lat^lng" for the reverse address look-up, each in decimal degrees in
     // the shortest form that reads back as the same double ("18.52^73.85"),
@@ -76,7 +94,7 @@ protected:
     // Only the first answer of a running request counts; an invalid
     // position is no answer.
     void answerPosition(const GeoPosition &position);
-    void answerUnavailable();
+    void answerUnavailable(Failure why = Failure::NoSource);
 
 private:
     void finish();
@@ -84,6 +102,7 @@ private:
     QTimer *m_timer;
     int m_timeLimitMs = DefaultTimeLimitMs;
     bool m_running = false;
+    Failure m_failure = Failure::None;
     // Inside startRequest(): answers wait for the event loop. The serial
     // keeps such a late answer from ending a later request.
     bool m_starting = false;

@@ -126,11 +126,19 @@ void DesktopNativeBridge::serveCalls()
         act(N::Camera::Context, play,
             [this](NativeContext &, const QString &name) { openMediaFile(name); });
 
-    // No web look-up and no place look-up: nothing found.
+    // No web look-up and no address look-up: nothing found.
     answer(N::Recommendations::Context, N::Recommendations::searchRecommendation,
         N::Recommendations::RESULT_FOUND, QStringLiteral("0"));
-    for (const QLatin1StringView search : { N::Location::searchLocation, N::Location::getLocation })
-        answer(N::Location::Context, search, N::Location::LOCATION_FOUND, QString());
+    answer(N::Location::Context, N::Location::searchLocation, N::Location::LOCATION_FOUND,
+        QString());
+    act(N::Location::Context, N::Location::getLocation,
+        [this](NativeContext &ctx, const QString &) {
+            QPointer<NativeContext> target(&ctx);
+            m_places.currentPlace([target](const QString &place) {
+                if (target)
+                    postStatus(target, N::Location::LOCATION_FOUND, place);
+            });
+        });
 
     act(N::OpenPDF::Context, N::OpenPDF::openFile, [this](NativeContext &, const QString &text) {
         // "name^FILE" and "name^OPEN" open the file; mailing ("Email") needs

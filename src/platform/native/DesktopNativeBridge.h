@@ -1,6 +1,7 @@
 #pragma once
 
 #include "native/DesktopAlarmService.h"
+#include "native/DesktopPlaceService.h"
 #include "native/DesktopServerChannel.h"
 #include "native/DesktopVoiceService.h"
 #include "native/NativeBridge.h"
@@ -34,8 +35,10 @@
 //   report, which awaits nothing.
 // - "VoiceInput" listens and speaks through DesktopVoiceService; its notices
 //   arrive on the type's current "VoiceInput" context.
-// - There is no camera, place look-up or web look-up: camera captures are
-//   answered "NOT_CAPTURED", look-ups with no results and no place, and the
+// - "getLocation" finds and registers the current place through
+//   DesktopPlaceService, from the desktop's position source.
+// - There is no camera, address look-up or web look-up: camera captures are
+//   answered "NOT_CAPTURED", look-ups with no results and no address, and the
 //   camera's support query says no.
 // - The note editor's and the chat's picks open a file chooser; the chosen
 //   file is copied into the media folder (see DesktopAttachmentPick). Answers
@@ -92,6 +95,8 @@ public:
     void setFileChooser(FileChooser chooser) { m_chooser = std::move(chooser); }
 
     DesktopAlarmService &alarmService() { return m_alarms; }
+    // The app hands it its main database once that is open.
+    DesktopPlaceService &places() { return m_places; }
     // Tests give its recogniser a microphone and its synthesiser a sink.
     DesktopVoiceService &voiceService() { return m_voice; }
 
@@ -136,6 +141,7 @@ private:
     QString m_addressBook; // empty: the configuration folder's
     DesktopServerChannel m_channel;
     DesktopVoiceService m_voice;
+    DesktopPlaceService m_places;
     // The push context that asked for the latest transfer: its answers go there.
     QPointer<NativeContext> m_transferContext;
     QHash<QString, Handler> m_handlers; // by "context.function"

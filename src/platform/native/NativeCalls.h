@@ -97,6 +97,12 @@ inline constexpr QLatin1StringView Context { "Location" };
 inline constexpr QLatin1StringView searchLocation { "searchLocation" };
 inline constexpr QLatin1StringView getLocation { "getLocation" };
 inline constexpr QLatin1StringView LOCATION_FOUND { "LOCATION_FOUND" };
+// Answers other than an address or a place.
+inline constexpr QLatin1StringView AddressError { "Error" };
+inline constexpr QLatin1StringView NoAddress { "Can't get Address!" };
+inline constexpr QLatin1StringView LOCATION_ALREADY_REGISTERED { "LOCATION_ALREADY_REGISTERED" };
+inline constexpr QLatin1StringView GPS_IS_OFF { "GPS_IS_OFF" };
+inline constexpr QLatin1StringView NO_INTERNET_CONNECTION { "NO_INTERNET_CONNECTION" };
 } // namespace Location
 
 namespace OpenPDF {

@@ -89,6 +89,19 @@ void AsyncSqliteConnection::executeNamed(const QString &sql, QVariantMap named, 
     enqueue(std::move(job), owner, std::move(onResult), std::move(onError));
 }
 
+void AsyncSqliteConnection::executeOutsideTransaction(const QString &sql, QVariantList params,
+    QObject *owner, ResultHandler onResult, ErrorHandler onError)
+{
+    Job job;
+    job.sql = sql;
+    job.positional = std::move(params);
+    job.outsideTransaction = true;
+    if (onResult || onError)
+        job.ownReply = std::make_shared<Reply>(
+            Reply { owner, owner != nullptr, std::move(onResult), std::move(onError) });
+    enqueue(std::move(job), nullptr, {}, {});
+}
+
 void AsyncSqliteConnection::beginTransaction(
     QObject *owner, ResultHandler onResult, ErrorHandler onError)
 {
@@ -206,7 +219,7 @@ void AsyncSqliteConnection::work()
             st = &cache.insert(job.sql, std::move(fresh));
         }
         const bool bound = job.useNamed ? st->bindAll(job.named) : st->bindAll(job.positional);
-        if (bound && st->run(&out.result, job.wantsReply)) {
+        if (bound && st->run(&out.result, job.wantsReply || job.ownReply)) {
             out.ok = true;
         } else {
             out.error = st->error();
@@ -228,6 +241,57 @@ void AsyncSqliteConnection::work()
             : TransactionEnd::Committed;
     };
 
+    // Runs one job and keeps what the owner thread must hear of it.
+    auto step = [&](Job &job) {
+        const bool wasIn = db.inTransaction();
+        Outcome out = runJob(job);
+        out.hasReply = job.wantsReply;
+        out.ownReply = std::move(job.ownReply);
+        out.inTransaction = db.inTransaction();
+        if (!wasIn && out.inTransaction && job.transaction != 0)
+            ownedTransaction = job.transaction;
+        if (wasIn && !out.inTransaction) {
+            out.ended = true;
+            out.end = endOf(job, out.ok);
+            out.error.transactionRolledBack = out.end == TransactionEnd::Aborted;
+            out.settled = ownedTransaction;
+            ownedTransaction = 0;
+        }
+        // A BEGIN with an owner that opened nothing (refused, or failed)
+        // leaves nothing for the owner to roll back.
+        if (job.kind == Kind::Execute && job.transaction != 0
+            && ownedTransaction != job.transaction)
+            out.settled = job.transaction;
+        if (out.hasReply || out.ownReply || out.inTransaction != wasIn || out.settled != 0)
+            answers.push_back(std::move(out));
+    };
+
+    // Statements that came while a transaction was open, waiting for its end.
+    std::vector<Job> held;
+    auto runHeld = [&] {
+        std::vector<Job> due;
+        due.swap(held);
+        for (Job &job : due)
+            step(job);
+    };
+    // Before a close, a reopen or the end: the rollback they would do comes
+    // first, so the held statements are still written to this file.
+    auto releaseHeld = [&] {
+        if (held.empty())
+            return;
+        if (db.inTransaction()) {
+            db.exec(kRollback);
+            Outcome out;
+            out.ok = true;
+            out.ended = true;
+            out.end = TransactionEnd::RolledBack;
+            out.settled = ownedTransaction;
+            ownedTransaction = 0;
+            answers.push_back(std::move(out));
+        }
+        runHeld();
+    };
+
     for (;;) {
         {
             std::unique_lock lock(m_mutex);
@@ -241,26 +305,15 @@ void AsyncSqliteConnection::work()
             m_busy = true;
         }
         for (Job &job : batch) {
-            const bool wasIn = db.inTransaction();
-            Outcome out = runJob(job);
-            out.hasReply = job.wantsReply;
-            out.inTransaction = db.inTransaction();
-            if (!wasIn && out.inTransaction && job.transaction != 0)
-                ownedTransaction = job.transaction;
-            if (wasIn && !out.inTransaction) {
-                out.ended = true;
-                out.end = endOf(job, out.ok);
-                out.error.transactionRolledBack = out.end == TransactionEnd::Aborted;
-                out.settled = ownedTransaction;
-                ownedTransaction = 0;
+            if (job.outsideTransaction && db.inTransaction()) {
+                held.push_back(std::move(job));
+                continue;
             }
-            // A BEGIN with an owner that opened nothing (refused, or failed)
-            // leaves nothing for the owner to roll back.
-            if (job.kind == Kind::Execute && job.transaction != 0
-                && ownedTransaction != job.transaction)
-                out.settled = job.transaction;
-            if (out.hasReply || out.inTransaction != wasIn || out.settled != 0)
-                answers.push_back(std::move(out));
+            if (job.kind == Kind::Open || job.kind == Kind::Close)
+                releaseHeld();
+            step(job);
+            if (!held.empty() && !db.inTransaction())
+                runHeld();
         }
         batch.clear();
         if (!answers.empty()) {
@@ -268,6 +321,8 @@ void AsyncSqliteConnection::work()
             answers.clear();
         }
     }
+    // Nobody hears these answers any more; the statements still run.
+    releaseHeld();
     shut();
 }
 
@@ -304,7 +359,10 @@ void AsyncSqliteConnection::deliver()
         Outcome out = std::move(m_ready.front());
         m_ready.pop_front();
         Reply reply;
-        if (out.hasReply) {
+        const bool replies = out.hasReply || out.ownReply;
+        if (out.ownReply) {
+            reply = std::move(*out.ownReply);
+        } else if (out.hasReply) {
             Q_ASSERT(!m_replies.empty());
             reply = std::move(m_replies.front());
             m_replies.pop_front();
@@ -321,7 +379,7 @@ void AsyncSqliteConnection::deliver()
             if (!self)
                 return;
         }
-        if (!out.hasReply || (reply.owned && !reply.owner))
+        if (!replies || (reply.owned && !reply.owner))
             continue;
         if (out.ok) {
             if (reply.onResult)

@@ -13,6 +13,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -109,6 +110,18 @@ public:
     // A transaction is open after the last statement answered so far.
     bool inTransaction() const { return m_inTransaction; }
 
+    // Queues one statement (not BEGIN, COMMIT or ROLLBACK) that must run in
+    // no transaction: for a writer beside the app that may neither join a
+    // transaction it does not own nor wait for one to end. When the worker
+    // reaches it and no transaction is open, it runs then; otherwise it waits
+    // until the open one ends (commit, rollback, an owner's rollback, SQLite's
+    // own, close, reopen, destruction) and runs right after the statement
+    // that ended it, before anything issued later. Its answer is delivered in
+    // the order the statements ran, so it can arrive after answers of
+    // statements issued after it.
+    void executeOutsideTransaction(const QString &sql, QVariantList params = {},
+        QObject *owner = nullptr, ResultHandler onResult = {}, ErrorHandler onError = {});
+
     // Blocks until the worker has run every statement issued so far. Answers
     // are not delivered by it: they wait for the event loop as usual. For the
     // end of the run, where nobody is left to hear them.
@@ -123,6 +136,13 @@ Q_SIGNALS:
 private:
     enum class Kind { Open, Execute, Close, RollbackOwned };
     enum State : int { Idle, Opened, OpenFailed, Closed };
+    struct Reply
+    {
+        QPointer<QObject> owner;
+        bool owned = false;
+        ResultHandler onResult;
+        ErrorHandler onError;
+    };
     struct Job
     {
         Kind kind = Kind::Execute;
@@ -135,6 +155,10 @@ private:
         quint64 transaction = 0; // BEGIN with an owner, RollbackOwned: its id
         bool useNamed = false;
         bool wantsReply = false;
+        bool outsideTransaction = false;
+        // The handlers of a statement that may run out of turn travel with
+        // it, not in the reply list.
+        std::shared_ptr<Reply> ownReply;
     };
     struct Outcome
     {
@@ -146,13 +170,7 @@ private:
         quint64 settled = 0; // owned transaction id no longer to watch
         SqliteResult result;
         SqliteError error;
-    };
-    struct Reply
-    {
-        QPointer<QObject> owner;
-        bool owned = false;
-        ResultHandler onResult;
-        ErrorHandler onError;
+        std::shared_ptr<Reply> ownReply;
     };
 
     void enqueue(Job &&job, QObject *owner, ResultHandler &&onResult, ErrorHandler &&onError);

@@ -6,6 +6,7 @@
 #include "native/DesktopNativeBridge.h"
 #include "native/NativeBridge.h"
 #include "sqlite/SqliteConnection.h"
+#include "support/NmeaFix.h"
 #include "ui/NoticeStrip.h"
 #include "ui/Screen.h"
 #include "ui/ScreenStack.h"
@@ -482,6 +483,12 @@ void JourneyApp::pause(int ms)
 void JourneyApp::willChooseFile(const QString &path)
 {
     m_files << path;
+}
+
+void JourneyApp::placeDeviceAt(double latitude, double longitude)
+{
+    ASSERT_TRUE(NmeaFix::placeAt(
+        QDir(m_home).filePath(QStringLiteral("position.nmea")), latitude, longitude));
 }
 
 QString JourneyApp::shot(const QString &name) const

@@ -132,6 +132,10 @@ protected:
 
     // The next file the desktop's file dialog hands back (a queue).
     void willChooseFile(const QString &path);
+    // Where the desktop is from now on: a file of NMEA sentences in the home
+    // that the setting "location/nmeaSource" names, read afresh by every
+    // capture of the current place. Set it in each step that needs it.
+    void placeDeviceAt(double latitude, double longitude);
 
     // A picture of the window in the home's "shots" folder; on a failure one
     // is taken anyway.

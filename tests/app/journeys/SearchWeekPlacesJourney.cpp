@@ -1,5 +1,7 @@
 #include "JourneyRun.h"
 #include "NoteJourneySteps.h"
+#include "com/model/AppModel.h"
+#include "com/model/DataModel/Manager/DatabaseConnectionManager.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -11,6 +13,15 @@
 // reminder of the note to a place.
 
 namespace {
+
+// Where the person stands while binding reminders to a place: a square in
+// Berlin, which the desktop reads from its position source.
+constexpr double PlaceLatitude = 52.52;
+constexpr double PlaceLongitude = 13.405;
+// A desktop has no address look-up: a new place is named by where it is.
+const QString PlaceName = QStringLiteral("52.52, 13.405");
+const QString FirstPlaceReminder = QStringLiteral("Pick up the blanket");
+const QString SecondPlaceReminder = QStringLiteral("Return the blanket");
 
 class SearchWeekPlaces : public NoteSteps
 {
@@ -50,6 +61,62 @@ protected:
                         .join(QStringLiteral(" | "));
         }
         return rows;
+    }
+
+    struct Capture
+    {
+        bool listed = false; // the picker listed the place before the capture
+        bool alreadySaved = false; // the capture said the place was saved
+    };
+
+    // From the home screen: the note opened for editing, a reminder of that
+    // title bound to the place where the person is (captured in the location
+    // picker), the note saved, and back home.
+    Capture addPlaceReminder(const QString &title)
+    {
+        openTheNote();
+        tapNamed(QStringLiteral("Edit"));
+        Capture seen;
+        tapNamed(QStringLiteral("btnReminders"));
+        typeInto(waitForText(QStringLiteral("Reminder title")), title);
+        tapNamed(QStringLiteral("locationToggle"));
+        tap(waitForText(QStringLiteral("Select location")));
+        EXPECT_NE(named(QStringLiteral("LocationPopup")), nullptr);
+        EXPECT_TRUE(waitToSee(QStringLiteral("Capture current location...")));
+        seen.listed = sees(PlaceName);
+        shot(QStringLiteral("picker-") + title);
+        const qsizetype toastsBefore = toasts().size();
+        tapText(QStringLiteral("Capture current location..."));
+        EXPECT_TRUE(waitUntil([this] {
+            return allNamed(QStringLiteral("LocationPopup")).isEmpty();
+        })) << "the picker stayed open; toasts: "
+            << toasts().join(QStringLiteral(" | ")).toStdString();
+        // The reminder's place row names the place now.
+        EXPECT_TRUE(waitToSee(PlaceName));
+        EXPECT_EQ(findText(QStringLiteral("Select location")), nullptr);
+        shot(QStringLiteral("captured-") + title);
+        seen.alreadySaved = toasts()
+                                .mid(toastsBefore)
+                                .contains(QStringLiteral("Current Location is already saved..."));
+        saveItem(title);
+        tapNamed(QStringLiteral("Done"));
+        EXPECT_TRUE(waitToSee(QStringLiteral("Note Saved...")));
+        pressBack();
+        return seen;
+    }
+
+    void openLocations()
+    {
+        tapNamed(QStringLiteral("drawer"));
+        tapNamed(QStringLiteral("hLocations"));
+        enterScreen(QStringLiteral("LocationsView"));
+    }
+
+    // The main database's places, as left behind.
+    static QList<QVariantMap> savedPlaces()
+    {
+        return readRows(DatabaseConnectionManager::mainDatabasePath(),
+            QStringLiteral("SELECT * FROM Location WHERE isDeleted = 0"));
     }
 
     QString weekCaption()
@@ -150,43 +217,52 @@ TEST_F(SearchWeekPlaces, WeekShowsItsItems)
     EXPECT_TRUE(waitUntil([this] { return weekRows().size() == 3; }));
 }
 
+// Later that morning, out at the park.
 TEST_F(SearchWeekPlaces, AttachesAPlace)
 {
-    startAt();
-    openTheNote();
-    tapNamed(QStringLiteral("Edit"));
-    tapNamed(QStringLiteral("btnReminders"));
-    typeInto(waitForText(QStringLiteral("Reminder title")), QStringLiteral("Pick up the blanket"));
-    tapNamed(QStringLiteral("locationToggle"));
-    tap(waitForText(QStringLiteral("Select location")));
-    ASSERT_NE(named(QStringLiteral("LocationPopup")), nullptr);
-
+    placeDeviceAt(PlaceLatitude, PlaceLongitude);
+    startAt(startOfJourney().addSecs(60 * 60));
     // Where the person is now becomes a saved place.
-    tapText(QStringLiteral("Capture current location..."));
-    ASSERT_TRUE(waitUntil([this] {
-        return allNamed(QStringLiteral("LocationPopup")).isEmpty()
-            || toasts().contains(QStringLiteral("Location not captured...Please try again.."));
-    }));
-    if (!allNamed(QStringLiteral("LocationPopup")).isEmpty()) {
-        shot(QStringLiteral("no-place-on-a-desktop"));
-        GTEST_SKIP() << "the desktop's native layer finds no place: its \"Location\" context "
-                        "answers every capture with no place, and nothing else saves one";
-    }
-    // The reminder's place row names the place now.
-    ASSERT_TRUE(
-        waitUntil([this] { return findText(QStringLiteral("Select location")) == nullptr; }));
-    saveItem(QStringLiteral("Pick up the blanket"));
-    tapNamed(QStringLiteral("Done"));
-    ASSERT_TRUE(waitToSee(QStringLiteral("Note Saved...")));
-    pressBack();
+    const Capture first = addPlaceReminder(FirstPlaceReminder);
+    EXPECT_FALSE(first.listed);
+    EXPECT_FALSE(first.alreadySaved);
 
     // The locations screen lists the place with the reminder bound to it.
-    tapNamed(QStringLiteral("drawer"));
-    tapNamed(QStringLiteral("hLocations"));
-    enterScreen(QStringLiteral("LocationsView"));
-    EXPECT_TRUE(waitToSee(QStringLiteral("Pick up the blanket")));
-    EXPECT_TRUE(sees(QStringLiteral("Location : ")));
+    openLocations();
+    EXPECT_TRUE(waitToSee(PlaceName + QStringLiteral(" (1)")));
+    EXPECT_TRUE(waitToSee(FirstPlaceReminder));
+    EXPECT_TRUE(sees(QStringLiteral("Location : ") + PlaceName));
     shot(QStringLiteral("locations"));
+
+    // One place of this device at that point, not synced yet.
+    const QList<QVariantMap> places = savedPlaces();
+    ASSERT_EQ(places.size(), 1);
+    const QVariantMap &place = places.first();
+    EXPECT_EQ(place["LocationName"].toString(), PlaceName);
+    EXPECT_TRUE(place["ULocationID"].toString().startsWith(model().deviceMACAddress));
+    EXPECT_EQ(place["ULocationID"].toString().size(), model().deviceMACAddress.size() + 36);
+    EXPECT_NEAR(place["DegLat"].toDouble(), PlaceLatitude, 1e-6);
+    EXPECT_NEAR(place["DegLng"].toDouble(), PlaceLongitude, 1e-6);
+    EXPECT_EQ(place["isSynced"].toInt(), 0);
+}
+
+// The app started again an hour later, the person at the same spot: the
+// picker lists the place and, captured again, says it is saved already; the
+// second reminder joins the first under the one place.
+TEST_F(SearchWeekPlaces, FindsThePlaceAgain)
+{
+    placeDeviceAt(PlaceLatitude, PlaceLongitude);
+    startAt(startOfJourney().addSecs(2 * 60 * 60));
+    const Capture again = addPlaceReminder(SecondPlaceReminder);
+    EXPECT_TRUE(again.listed);
+    EXPECT_TRUE(again.alreadySaved);
+
+    openLocations();
+    EXPECT_TRUE(waitToSee(PlaceName + QStringLiteral(" (2)")));
+    EXPECT_TRUE(waitToSee(FirstPlaceReminder));
+    EXPECT_TRUE(waitToSee(SecondPlaceReminder));
+    shot(QStringLiteral("locations-again"));
+    EXPECT_EQ(savedPlaces().size(), 1);
 }
 
 } // namespace
@@ -204,6 +280,6 @@ TEST(Journey, Places)
     JourneyRun run;
     ASSERT_TRUE(run.run(QStringLiteral("SearchWeekPlaces.MakesTheNote")));
     ASSERT_TRUE(run.run(QStringLiteral("SearchWeekPlaces.AttachesAPlace")));
-    if (!run.skippedSteps().isEmpty())
-        GTEST_SKIP() << run.skippedSteps().join(u'\n').toStdString();
+    ASSERT_TRUE(run.run(QStringLiteral("SearchWeekPlaces.FindsThePlaceAgain")));
+    EXPECT_EQ(run.skippedSteps(), QStringList());
 }

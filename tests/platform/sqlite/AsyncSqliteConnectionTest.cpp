@@ -376,6 +376,114 @@ TEST_F(AsyncSqliteConnectionTest, DestructionRunsWhatWasIssued)
     EXPECT_EQ(committedRows(), 200);
 }
 
+// A writer beside the app (the desktop's place service) writes through the
+// app's connection without joining a transaction it does not own: with none
+// open its statement runs in its turn.
+TEST_F(AsyncSqliteConnectionTest, OutsideATransactionAStatementRunsInItsTurn)
+{
+    QStringList log;
+    const auto note
+        = [&log](const char *what) { return [&log, what](const SqliteResult &) { log << what; }; };
+    insert("a", nullptr, note("a"));
+    conn->executeOutsideTransaction(
+        "INSERT INTO t (v) VALUES (?)", { "mine" }, nullptr, note("mine"));
+    insert("b", nullptr, note("b"));
+    ASSERT_TRUE(drain());
+    EXPECT_EQ(log, QStringList({ "a", "mine", "b" }));
+    EXPECT_EQ(committedRows(), 3);
+}
+
+struct OutsideCase
+{
+    const char *name;
+    std::function<void(AsyncSqliteConnection &, std::unique_ptr<QObject> &editor)> end;
+    qint64 rowsAfter; // theirs (2, when kept) and mine
+    friend void PrintTo(const OutsideCase &c, std::ostream *os) { *os << c.name; }
+};
+
+class OutsideTransaction : public AsyncSqliteConnectionTest,
+                           public testing::WithParamInterface<OutsideCase>
+{
+};
+
+// With a transaction open it waits for its end, whichever way it ends, and
+// runs right after the statement that ended it: what is issued after the end
+// sees the row, and a rollback does not take it along.
+TEST_P(OutsideTransaction, WaitsForTheOpenTransactionToEnd)
+{
+    QStringList log;
+    const auto note
+        = [&log](const char *what) { return [&log, what](const SqliteResult &) { log << what; }; };
+    auto editor = std::make_unique<QObject>();
+    conn->beginTransaction(editor.get());
+    insert("theirs", nullptr, note("theirs"));
+    conn->executeOutsideTransaction(
+        "INSERT INTO t (v) VALUES (?)", { "mine" }, nullptr, note("mine"));
+    insert("theirs too", nullptr, note("theirs too"));
+    ASSERT_TRUE(drain());
+    EXPECT_TRUE(conn->inTransaction());
+    EXPECT_EQ(log, QStringList({ "theirs", "theirs too" }));
+    EXPECT_EQ(committedRows(), 0);
+
+    GetParam().end(*conn, editor);
+    conn->execute("SELECT v FROM t WHERE v = 'mine'", {}, nullptr, [&log](const SqliteResult &r) {
+        log << QString("seen by the next: %1").arg(r.rows.size());
+    });
+    ASSERT_TRUE(drain());
+    EXPECT_FALSE(conn->inTransaction());
+    EXPECT_EQ(log, QStringList({ "theirs", "theirs too", "mine", "seen by the next: 1" }));
+    EXPECT_EQ(committedRows(), GetParam().rowsAfter);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, OutsideTransaction,
+    testing::Values(OutsideCase { "Commit",
+                        [](AsyncSqliteConnection &c, auto &) { c.commitTransaction(); }, 3 },
+        OutsideCase {
+            "Rollback", [](AsyncSqliteConnection &c, auto &) { c.rollbackTransaction(); }, 1 },
+        OutsideCase {
+            "OwnerGone", [](AsyncSqliteConnection &, auto &editor) { editor.reset(); }, 1 },
+        OutsideCase { "RolledBackBySqlite",
+            [](AsyncSqliteConnection &c, auto &) {
+                c.execute("INSERT OR ROLLBACK INTO t (v) VALUES ('theirs')", {}, nullptr, {},
+                    [](const SqliteError &) {});
+            },
+            1 }),
+    [](const auto &row) { return std::string(row.param.name); });
+
+// The end of the connection, with a transaction still open: the rollback it
+// does comes first, and the waiting statement is still written to the file.
+TEST_F(AsyncSqliteConnectionTest, ClosingWritesWhatWaitedForTheTransaction)
+{
+    for (const auto &[name, finish] :
+        std::initializer_list<std::pair<const char *, std::function<void()>>> {
+            { "close", [this] { conn->close(); } }, { "reopen", [this] { conn->open(dbPath()); } },
+            { "destruction", [this] { conn.reset(); } } }) {
+        SCOPED_TRACE(name);
+        conn = std::make_unique<AsyncSqliteConnection>();
+        conn->open(dbPath());
+        conn->execute("DELETE FROM t");
+        ends.clear();
+        recordEnds();
+        conn->beginTransaction();
+        insert("theirs");
+        std::optional<bool> written;
+        conn->executeOutsideTransaction(
+            "INSERT INTO t (v) VALUES (?)", { "mine" }, nullptr,
+            [&](const SqliteResult &) { written = true; },
+            [&](const SqliteError &) { written = false; });
+        ASSERT_TRUE(drain());
+        finish();
+        if (conn) {
+            conn->waitForIdle();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return written.has_value(); }, kWaitMs));
+            EXPECT_TRUE(*written);
+            EXPECT_EQ(ends, QList<End>({ End::RolledBack }));
+            EXPECT_FALSE(conn->inTransaction());
+        }
+        EXPECT_EQ(committedRows(), 1);
+    }
+}
+
 TEST(AsyncSqliteConnectionOpen, FailedOpenFailsEveryStatement)
 {
     QTemporaryDir dir;

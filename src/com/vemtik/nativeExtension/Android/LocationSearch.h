@@ -17,14 +17,14 @@ public:
     static constexpr QLatin1StringView ContextType = NativeCalls::Location::Context;
 
     // Failure texts of locationSearch().
-    static constexpr QLatin1StringView AddressError { "Error" };
-    static constexpr QLatin1StringView NoAddress { "Can't get Address!" };
+    static constexpr QLatin1StringView AddressError = NativeCalls::Location::AddressError;
+    static constexpr QLatin1StringView NoAddress = NativeCalls::Location::NoAddress;
     // Texts of getCurrentLocation() other than a place.
-    static constexpr QLatin1StringView LOCATION_ALREADY_REGISTERED {
-        "LOCATION_ALREADY_REGISTERED"
-    };
-    static constexpr QLatin1StringView GPS_IS_OFF { "GPS_IS_OFF" };
-    static constexpr QLatin1StringView NO_INTERNET_CONNECTION { "NO_INTERNET_CONNECTION" };
+    static constexpr QLatin1StringView LOCATION_ALREADY_REGISTERED
+        = NativeCalls::Location::LOCATION_ALREADY_REGISTERED;
+    static constexpr QLatin1StringView GPS_IS_OFF = NativeCalls::Location::GPS_IS_OFF;
+    static constexpr QLatin1StringView NO_INTERNET_CONNECTION
+        = NativeCalls::Location::NO_INTERNET_CONNECTION;
 
     // A place the device is at.
     struct Place
