@@ -286,8 +286,9 @@ TEST_P(NoConnection, IsAnsweredOnceAndALateReplyIsDropped)
     // No "initGCM" first: a request of an idle install connects by itself.
     // A silent server is one that welcomed the install: only the reply's
     // wait may run out, not the connection's, on however busy a machine.
-    if (failure == Failure::Silent)
+    if (failure == Failure::Silent) {
         ASSERT_TRUE(install.connect());
+    }
     EXPECT_EQ(install.send(QStringLiteral("Register"), QStringLiteral("SIGN_IN^a^b^c")),
         QStringLiteral("NO_INTERNET_CONNECTION"));
 
