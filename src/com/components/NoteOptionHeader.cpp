@@ -23,7 +23,7 @@ const char *const ICON_KEY = "iconKey";
 // messageButtons() lists the edit buttons first.
 constexpr int EDIT_BUTTONS = 7;
 // The colour button's icon while the note has the default colour.
-constexpr QLatin1StringView COLOR_ICON { "Wallpaper" };
+constexpr QLatin1StringView COLOR_ICON { "Color" };
 constexpr QLatin1StringView SAMPLE { "Sample" };
 
 bool refusedOnSample(const QString &option)

@@ -36,8 +36,19 @@ BrowseFrameSettings homeSettings()
     s.hasNavigationMenu = false;
     s.popsToFirstScreen = false;
     s.refreshesOnAnyRefresh = true;
-    s.coach = CoachOverlay::Hints { QStringLiteral("Home_2"), &AppModel::coachHome,
-        QStringLiteral("CoachHomeScreen") };
+    using C = CoachOverlay;
+    s.coach = C::Hints { QStringLiteral("Home_2"), &AppModel::coachHome,
+        QStringLiteral("CoachHomeScreen"),
+        {
+            { { "HomeScreenHeader/drawer", "HomeScreenHeader/appIcon" },
+                { "Menu: every list", "and notebook" }, C::upright(140, 379), C::turned(160, 309) },
+            { { "HomeScreenHeader/Search" }, { "Search" }, C::upright(420, 278),
+                C::turned(960, 258) },
+            { { "HomeScreenHeader/ListenIn" }, { "ListenIn" }, C::upright(560, 448),
+                C::turned(1100, 368) },
+            { { "HomeScreenHeader/btnNewNote" }, { "New note" }, C::upright(600, 588),
+                C::turned(1180, 468) },
+        } };
     return s;
 }
 
@@ -54,14 +65,25 @@ BrowseFrameSettings showAllSettings()
 
 CoachOverlay::Hints contextHints()
 {
+    using C = CoachOverlay;
     return { QStringLiteral("Notebook"), &AppModel::coachContext,
-        QStringLiteral("CoachContextScreen") };
+        QStringLiteral("CoachContextScreen"),
+        {
+            { { "ScreenHeader/lblNav" }, { "Tap the title", "for the menu" }, C::upright(220, 369),
+                C::turned(510, 309) },
+            // The locations screen has no add button: no ring there.
+            { { "ScreenHeader/Done" }, { "New notebook" }, C::upright(400, 268),
+                C::turned(980, 248) },
+            { { "ScreenHeader/NewNote" }, { "New note" }, C::upright(540, 448),
+                C::turned(1150, 358) },
+        } };
 }
 
 BrowseFrameSettings notebookSettings()
 {
     BrowseFrameSettings s;
     s.screenName = QStringLiteral("NotebookContextView");
+    s.headerName = QStringLiteral("Notebooks");
     s.busDiscarded = BuildStage::BeforeChildren;
     s.closesMenuOnLeaving = true;
     s.appliesNoDataRule = true;
@@ -73,6 +95,7 @@ BrowseFrameSettings locationsSettings()
 {
     BrowseFrameSettings s = notebookSettings();
     s.screenName = QStringLiteral("LocationsView");
+    s.headerName = QStringLiteral("Locations");
     s.navigatesToLocations = false;
     return s;
 }
@@ -81,6 +104,7 @@ BrowseFrameSettings weekSettings()
 {
     BrowseFrameSettings s;
     s.screenName = QStringLiteral("DayWeekView");
+    s.headerName = QStringLiteral("My Schedule");
     s.handlersAdded = BuildStage::CreationComplete;
     s.listensToWeekDates = true;
     // Its header follows its own rule.
@@ -141,7 +165,7 @@ BrowseScreen::BrowseScreen(const BrowseFrameSettings &settings, QWidget *parent)
     m_column->setSpacing(0);
     if (m_settings.screenName != QLatin1StringView("Homescreen")) {
         m_scrHead = new ScreenHeader(this);
-        m_scrHead->screenName = m_settings.screenName;
+        m_scrHead->screenName = headerName();
         m_column->addWidget(m_scrHead);
     }
     m_labNoData = new QLabel(tr("No items to show"), this);
@@ -154,9 +178,14 @@ BrowseScreen::BrowseScreen(const BrowseFrameSettings &settings, QWidget *parent)
     m_hgLoading->hide();
     if (m_settings.hasNavigationMenu) {
         m_navigationDdMenu = new NavigationDropdownMenu(this);
-        m_navigationDdMenu->screenName = m_settings.screenName;
+        m_navigationDdMenu->screenName = headerName();
         m_navigationDdMenu->setHostHeader(m_scrHead);
     }
+}
+
+QString BrowseScreen::headerName() const
+{
+    return m_settings.headerName.isEmpty() ? m_settings.screenName : m_settings.headerName;
 }
 
 BrowseScreen::~BrowseScreen()

@@ -32,6 +32,9 @@ enum class BuildStage {
 struct BrowseFrameSettings
 {
     QString screenName;
+    // What the header is configured by (its title and buttons); empty: the
+    // screen sets it itself. A screen name is no title to show.
+    QString headerName;
     // The push wrapper is always renewed once the children are built.
     BuildStage busDiscarded = BuildStage::ChildrenBuilt;
     BuildStage handlersAdded = BuildStage::ChildrenBuilt;
@@ -124,6 +127,7 @@ protected:
     NoteNavigationDataClass noteNavDataObj;
 
 private:
+    QString headerName() const;
     void runStage(BuildStage stage);
     void addHandlers();
     void leave();

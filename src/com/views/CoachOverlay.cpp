@@ -5,12 +5,41 @@
 #include "com/vemtik/nativeExtension/Android/ToastNotification.h"
 
 #include <QEvent>
+#include <QFontMetrics>
+#include <QLineF>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
+#include <QtMath>
 
 namespace {
 
 const QString kPictureRoot = QStringLiteral(":/assets/Images/coach/");
+
+// The pictures are drawn for a 720 pixel short side; the marks match them.
+constexpr qreal kDrawnShortSide = 720;
+constexpr qreal kPen = 5;
+constexpr qreal kCaptionPx = 36;
+constexpr qreal kLineStep = 43;
+constexpr qreal kGap = 10;
+constexpr qreal kHead = 19;
+
+// The widget a path of object names leads to under the screen, the first
+// one shown where names repeat; null when there is none.
+QWidget *widgetAt(QWidget *screen, const QString &path)
+{
+    QList<QWidget *> level { screen };
+    for (const QString &name : path.split(QLatin1Char('/'))) {
+        QList<QWidget *> next;
+        for (QWidget *w : std::as_const(level))
+            next += w->findChildren<QWidget *>(name);
+        level = next;
+    }
+    for (QWidget *w : std::as_const(level))
+        if (w->isVisibleTo(screen))
+            return w;
+    return nullptr;
+}
 
 } // namespace
 
@@ -81,6 +110,100 @@ void CoachOverlay::matchOrientation()
     update();
 }
 
+QRect CoachOverlay::targetRect(const Mark &mark) const
+{
+    QWidget *screen = parentWidget();
+    QRect united;
+    if (!screen)
+        return united;
+    for (const QString &path : mark.targets) {
+        if (const QWidget *w = widgetAt(screen, path))
+            united |= QRect(w->mapTo(screen, QPoint(0, 0)) - pos(), w->size());
+    }
+    return united;
+}
+
+QRect CoachOverlay::ringOf(int mark) const
+{
+    if (mark < 0 || mark >= m_hints.marks.size())
+        return {};
+    const QRect target = targetRect(m_hints.marks.at(mark));
+    if (target.isNull())
+        return {};
+    // Inside the control's cell, so that neighbours' rings stay apart.
+    const int dx = qMax(2, target.width() / 20);
+    const int dy = qMax(2, target.height() / 8);
+    return target.adjusted(dx, dy, -dx, -dy);
+}
+
+QFont CoachOverlay::captionFont() const
+{
+    QFont font(QStringLiteral("Comic Neue"));
+    font.setBold(true);
+    const qreal scale = qMin(width(), height()) / kDrawnShortSide;
+    font.setPixelSize(qMax(12, qRound(kCaptionPx * scale)));
+    return font;
+}
+
+QRect CoachOverlay::captionOf(int mark) const
+{
+    if (mark < 0 || mark >= m_hints.marks.size())
+        return {};
+    const Mark &m = m_hints.marks.at(mark);
+    const QFontMetrics metrics(captionFont());
+    const qreal scale = qMin(width(), height()) / kDrawnShortSide;
+    int w = 0;
+    for (const QString &line : m.caption)
+        w = qMax(w, metrics.horizontalAdvance(line));
+    const int h = metrics.height() + qRound(kLineStep * scale) * int(qMax(0, m.caption.size() - 1));
+    const QPointF at = width() > height() ? m.landscape : m.portrait;
+    QRect box(0, 0, w, h);
+    box.moveCenter(QPoint(qRound(at.x() * width()), qRound(at.y() * height())));
+    // Kept whole on the screen.
+    box.moveLeft(qBound(2, box.left(), qMax(2, width() - 2 - box.width())));
+    box.moveTop(qBound(2, box.top(), qMax(2, height() - 2 - box.height())));
+    return box;
+}
+
+void CoachOverlay::paintMark(QPainter &painter, int mark) const
+{
+    const QRect ring = ringOf(mark);
+    if (ring.isNull())
+        return;
+    const Mark &m = m_hints.marks.at(mark);
+    const qreal scale = qMin(width(), height()) / kDrawnShortSide;
+    QPen pen(Qt::white, qMax<qreal>(2, kPen * scale), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawEllipse(QRectF(ring));
+
+    const QRect caption = captionOf(mark);
+    // From the caption's near edge to the ring's near edge.
+    const bool below = caption.center().y() > ring.center().y();
+    const QPointF from(caption.center().x(),
+        below ? caption.top() - kGap * scale : caption.bottom() + kGap * scale);
+    const QPointF to(
+        ring.center().x(), below ? ring.bottom() + kGap * scale : ring.top() - kGap * scale);
+    const QLineF shaft(from, to);
+    if (shaft.length() > 2 * kHead * scale) {
+        painter.drawLine(shaft);
+        const qreal angle = qDegreesToRadians(shaft.angle());
+        for (const qreal side : { -0.45, 0.45 }) {
+            const qreal a = angle + M_PI + side;
+            painter.drawLine(to, to + QPointF(qCos(a), -qSin(a)) * kHead * scale);
+        }
+    }
+
+    painter.setFont(captionFont());
+    const QFontMetrics metrics(painter.font());
+    int baseline = caption.top() + metrics.ascent();
+    for (const QString &line : m.caption) {
+        const int x = caption.center().x() - metrics.horizontalAdvance(line) / 2;
+        painter.drawText(QPoint(x, baseline), line);
+        baseline += qRound(kLineStep * scale);
+    }
+}
+
 void CoachOverlay::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
@@ -91,6 +214,9 @@ void CoachOverlay::paintEvent(QPaintEvent *)
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         painter.drawPixmap(rect(), m_pixmap);
     }
+    painter.setRenderHint(QPainter::Antialiasing);
+    for (int i = 0; i < m_hints.marks.size(); ++i)
+        paintMark(painter, i);
 }
 
 // Touches stop here: nothing under the hints reacts while they are up.

@@ -1,8 +1,13 @@
 #pragma once
 
+#include <QList>
 #include <QPixmap>
+#include <QPointF>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
+
+class QPainter;
 
 class AppModel;
 
@@ -21,15 +26,36 @@ public:
     // Hides the native side's own double-tap hint.
     static constexpr QLatin1StringView HIDE_DOUBLE_TAP_MSG { "HIDE_DOUBLE_TAP_MSG" };
 
+    // A hint about a control: a ring round the named controls and an arrow
+    // to it from its caption. Drawn where the controls are, as a picture
+    // stretched over the screen cannot know where fixed-width buttons land.
+    struct Mark
+    {
+        // Paths of object names under the screen ("ScreenHeader/Done"); the
+        // ring takes in those shown, and is left out when none is.
+        QStringList targets;
+        QStringList caption;
+        // The caption's centre, as fractions of the screen's width and
+        // height, upright and turned.
+        QPointF portrait;
+        QPointF landscape;
+    };
+
     // Which hints: the picture base ("Home_2" gives "Home_2_Land.png" and
     // "Home_2_Port.png"), the AppModel flag and the configuration key that
-    // keep the dismissal.
+    // keep the dismissal, and the marks on the screen's controls.
     struct Hints
     {
         QString pictureBase;
         bool AppModel::*flag = nullptr;
         QString configKey;
+        QList<Mark> marks;
     };
+
+    // A caption's centre given in the pictures' own pixels (720 by 1280
+    // upright, 1280 by 720 turned).
+    static constexpr QPointF upright(qreal x, qreal y) { return { x / 720, y / 1280 }; }
+    static constexpr QPointF turned(qreal x, qreal y) { return { x / 1280, y / 720 }; }
 
     CoachOverlay(QWidget *screen, Hints hints);
     ~CoachOverlay() override;
@@ -46,6 +72,11 @@ public:
     void setHints(Hints hints);
     // The picture shown now.
     QString picture() const { return m_picture; }
+    // Where the ring of the mark is drawn, in the overlay's coordinates; null
+    // when none of its controls is shown.
+    QRect ringOf(int mark) const;
+    // Where its caption is drawn.
+    QRect captionOf(int mark) const;
 
 signals:
     void dismissed();
@@ -61,6 +92,9 @@ protected:
 private:
     void followParent();
     void matchOrientation();
+    QRect targetRect(const Mark &mark) const;
+    QFont captionFont() const;
+    void paintMark(QPainter &painter, int mark) const;
     void dismiss();
 
     Hints m_hints;

@@ -144,8 +144,14 @@ BrowseFrameSettings makeSettings()
     // Only this screen and what it opens hear the bus from here on.
     s.busDiscarded = BuildStage::BeforeChildren;
     s.handlersAdded = BuildStage::ChildrenBuilt;
-    s.coach = CoachOverlay::Hints { QStringLiteral("Tags"), &AppModel::coachClue,
-        QStringLiteral("CoachClueScreen") };
+    using C = CoachOverlay;
+    s.coach = C::Hints { QStringLiteral("Tags"), &AppModel::coachClue,
+        QStringLiteral("CoachClueScreen"),
+        {
+            { { "ScreenHeader/lblNav" }, { "Tap the title", "for the menu" }, C::upright(150, 489),
+                C::turned(300, 349) },
+            { { "ScreenHeader/Done" }, { "New note" }, C::upright(560, 588), C::turned(1021, 468) },
+        } };
     return s;
 }
 

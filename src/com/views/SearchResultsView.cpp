@@ -113,8 +113,18 @@ BrowseFrameSettings searchSettings()
     s.busDiscarded = BuildStage::BeforeChildren;
     // Its own table decides where "SHOW_NOTEBOOKS_CONTENT" stands.
     s.opensNotebookContent = false;
-    s.coach = CoachOverlay::Hints { QStringLiteral("Search"), &AppModel::coachSearch,
-        QStringLiteral("CoachSearchScreen") };
+    using C = CoachOverlay;
+    s.coach = C::Hints { QStringLiteral("Search"), &AppModel::coachSearch,
+        QStringLiteral("CoachSearchScreen"),
+        {
+            { { "ScreenHeader/lblNav" }, { "Tap the title", "for the menu" }, C::upright(180, 349),
+                C::turned(240, 309) },
+            { { "ScreenHeader/Done" }, { "New note" }, C::upright(400, 298), C::turned(900, 258) },
+            { { "btnSearchColor" }, { "Search by", "note colour" }, C::upright(470, 609),
+                C::turned(980, 430) },
+            { { "btnSearchSetting" }, { "Choose what", "is searched" }, C::upright(560, 769),
+                C::turned(1040, 520) },
+        } };
     return s;
 }
 

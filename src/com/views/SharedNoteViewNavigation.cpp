@@ -68,9 +68,30 @@ QPixmap SharedNoteView::buttonPicture(const QString &key, const QString &density
 
 CoachOverlay::Hints SharedNoteView::coachHintsFor(const QString &mode)
 {
+    using C = CoachOverlay;
+    const C::Mark title { { u"ScreenHeader/lblNav"_s }, { u"Tap the title"_s, u"for the menu"_s },
+        C::upright(200, 349), C::turned(220, 299) };
     if (mode == SHOW_CONTACTS)
-        return { u"Chat"_s, &AppModel::coachChat, u"CoachChatScreen"_s };
-    return { u"Share"_s, &AppModel::coachShare, u"CoachShareScreen"_s };
+        return { u"Chat"_s, &AppModel::coachChat, u"CoachChatScreen"_s,
+            {
+                title,
+                { { u"ScreenHeader/Done"_s }, { u"New note"_s }, C::upright(384, 268),
+                    C::turned(900, 238) },
+                { { u"ScreenHeader/AddContact"_s }, { u"Add a buddy"_s }, C::upright(540, 408),
+                    C::turned(1090, 308) },
+                { { u"btnProfile"_s }, { u"Your profile"_s }, C::upright(130, 988),
+                    C::turned(200, 458) },
+                { { u"btnBroadcast"_s }, { u"New group"_s }, C::upright(500, 898),
+                    C::turned(1000, 488) },
+                { { u"btnFindUser"_s }, { u"Find users"_s }, C::upright(640, 818),
+                    C::turned(1185, 408) },
+            } };
+    return { u"Share"_s, &AppModel::coachShare, u"CoachShareScreen"_s,
+        {
+            title,
+            { { u"ScreenHeader/Done"_s }, { u"New note"_s }, C::upright(500, 328),
+                C::turned(1025, 278) },
+        } };
 }
 
 // --- Navigation ---

@@ -244,7 +244,7 @@ TEST_F(NoteOptionHeaderTest, ColourButtonShowsTheIconForTheDefaultColourElseTheD
     };
     EXPECT_EQ(bar->noteSelColor(), 14079702);
     EXPECT_FALSE(bar->showsColorDisc());
-    EXPECT_EQ(NoteOptionHeader::iconKeyOf(bar->btnColor()), "Wallpaper");
+    EXPECT_EQ(NoteOptionHeader::iconKeyOf(bar->btnColor()), "Color");
     for (const Case &c : cases) {
         bar->setNoteSelColor(c.selColor);
         bar->setNoteColor(QColor::fromRgb(c.fill));
@@ -257,9 +257,35 @@ TEST_F(NoteOptionHeaderTest, ColourButtonShowsTheIconForTheDefaultColourElseTheD
                 qRgb(qRed(c.fill), qGreen(c.fill), qBlue(c.fill)))
                 << c.selColor;
         } else {
-            EXPECT_EQ(NoteOptionHeader::iconKeyOf(bar->btnColor()), "Wallpaper") << c.selColor;
+            EXPECT_EQ(NoteOptionHeader::iconKeyOf(bar->btnColor()), "Color") << c.selColor;
         }
     }
+}
+
+// The colour tool is the first one the user meets: on a default-coloured
+// note it shows a palette (coloured paint dots on the white outline), not a
+// white line picture like the other tools.
+TEST_F(NoteOptionHeaderTest, TheColourToolShowsAPaletteNotAPicture)
+{
+    const auto colouredPixels = [](QToolButton *b) {
+        const QImage face = b->grab().toImage();
+        int coloured = 0;
+        for (int y = 0; y < face.height(); ++y)
+            for (int x = 0; x < face.width(); ++x)
+                if (const QColor c = face.pixelColor(x, y); c.hsvSaturation() > 120 && c.value() > 150)
+                    ++coloured;
+        return coloured;
+    };
+    bar->resize(480, 60);
+    bar->show();
+    ASSERT_FALSE(bar->showsColorDisc());
+    const int onColour = colouredPixels(bar->btnColor());
+    EXPECT_GT(onColour, 20) << "paint dots on the colour tool";
+    EXPECT_EQ(colouredPixels(bar->btnPicture()), 0) << "the picture tool is a white outline";
+    const QImage colourFace = bar->btnColor()->icon().pixmap(bar->btnColor()->iconSize()).toImage();
+    const QImage pictureFace
+        = bar->btnPicture()->icon().pixmap(bar->btnPicture()->iconSize()).toImage();
+    EXPECT_NE(colourFace, pictureFace);
 }
 
 TEST_F(NoteOptionHeaderTest, ButtonWidthFollowsTheDensityClassAndShrinksOnlyForRoom)

@@ -9,6 +9,7 @@
 #include "com/model/ResolutionManager.h"
 #include "com/vemtik/nativeExtension/Android/GCM.h"
 #include "com/vemtik/nativeExtension/Android/GCMEvent.h"
+#include "support/CoachRings.h"
 #include "support/MainDbFixture.h"
 #include "ui/PopupManager.h"
 #include "ui/ScreenStack.h"
@@ -19,6 +20,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QToolButton>
 #include <memory>
 
 namespace {
@@ -484,6 +486,47 @@ TEST_F(BrowseFrameTest, CoachOverlayPerScreenAndOneKeyForTwoScreens)
     EXPECT_EQ(open("LocationsView")->coachOverlay(), nullptr);
     stack()->popToFirstScreen();
     EXPECT_NE(open("Homescreen")->coachOverlay(), nullptr);
+}
+
+// The hints over the notebook and locations screens show the header as the
+// user knows it, titled by the screen, and ring only the buttons it shows.
+TEST_F(BrowseFrameTest, CoachHintsSitOnTheHeaderTheScreenShows)
+{
+    struct Case
+    {
+        const char *screen;
+        const char *title;
+        const char *lowTitle;
+        bool addButton;
+    };
+    const Case cases[] {
+        { "NotebookContextView", "Notebooks", "Notebooks", true },
+        { "LocationsView", "Locations", "Locations", false },
+        { "DayWeekView", "My Schedule", "Schedule", false },
+    };
+    for (const DeviceProfile &p : DeviceProfile::profiles()) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(p.name.toStdString() + " " + c.screen);
+            stage.reset();
+            stage = std::make_unique<Stage>(p);
+            ResolutionManager resolution(p);
+            stage->screens()->pushScreen([] { return new PlaceholderScreen("Homescreen"); });
+            stage->show();
+            AppModel::getInstance().coachContext = false;
+            ProbeScreen *screen = open(c.screen);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(screen->scrHead()->label1()->text(),
+                AppModel::getInstance().deviceRes == ResolutionManager::LOW ? c.lowTitle : c.title);
+            CoachOverlay *coach = screen->coachOverlay();
+            if (!coach)
+                continue;
+            EXPECT_TRUE(ringDrawnRound(coach, screen->scrHead()->btnNewNote()));
+            EXPECT_EQ(screen->scrHead()->btnDone()->isVisible(), c.addButton);
+            if (c.addButton) {
+                EXPECT_TRUE(ringDrawnRound(coach, screen->scrHead()->btnDone()));
+            }
+        }
+    }
 }
 
 TEST_F(BrowseFrameTest, ErrorsOpenTheErrorDialogOnEveryScreen)

@@ -11,9 +11,11 @@
 #include "com/model/Class/NoteNavigationDataClass.h"
 #include "com/model/Class/OptionDataClass.h"
 #include "com/model/DataModel/NotesDAO.h"
+#include "com/model/ResolutionManager.h"
 #include "com/views/Homescreen.h"
 #include "com/views/NoteCoachOverlay.h"
 #include "storage/StorageLocations.h"
+#include "support/CoachRings.h"
 #include "support/HomeStandIn.h"
 #include "support/MainDbFixture.h"
 #include "ui/PopupManager.h"
@@ -541,6 +543,53 @@ TEST_F(NoteViewTest, FirstUseHintsCoverEachKindOfNoteUntilDismissed)
         }
         stage->screens()->popScreen();
         settleAll();
+    }
+}
+
+// The note hints ring the header's buttons and the tools they name,
+// wherever the density puts them, upright and turned.
+TEST_F(NoteViewTest, HintsRingTheButtonsTheyNameOnEveryProfile)
+{
+    addFilledNote("N1");
+    struct Case
+    {
+        QString action;
+        QString noteID;
+        QStringList header;
+        QStringList tools;
+    };
+    const QList<Case> cases {
+        { "CREATE_NOTE", "", { "Cancel", "Done" }, { "btnMenu" } },
+        { "OPEN_NOTE", "N1", { "Edit", "Search" }, { "btnColor" } },
+    };
+    for (const DeviceProfile &p : DeviceProfile::profiles()) {
+        for (const Qt::Orientation o : { Qt::Vertical, Qt::Horizontal }) {
+            for (const Case &c : cases) {
+                SCOPED_TRACE(p.name.toStdString() + (o == Qt::Vertical ? " port " : " land ")
+                    + c.action.toStdString());
+                AppModel::getInstance().coachNoteEdit = false;
+                AppModel::getInstance().coachNoteView = false;
+                stage.reset();
+                stage = std::make_unique<Stage>(p);
+                stage->setOrientation(o);
+                ResolutionManager resolution(p);
+                stage->screens()->pushScreen(HomeStandIn::make);
+                stage->show();
+                NoteView *v = open(c.action, c.noteID);
+                ASSERT_NE(v, nullptr);
+                auto *hints = v->findChild<NoteCoachOverlay *>();
+                ASSERT_NE(hints, nullptr);
+                auto *header = v->findChild<QWidget *>("NoteScreenHeader");
+                auto *tools = v->findChild<QWidget *>("NoteOptionHeader");
+                ASSERT_TRUE(header && tools);
+                for (const QString &name : c.header)
+                    EXPECT_TRUE(ringDrawnRound(hints, header->findChild<QWidget *>(name)))
+                        << name.toStdString();
+                for (const QString &name : c.tools)
+                    EXPECT_TRUE(ringDrawnRound(hints, tools->findChild<QWidget *>(name)))
+                        << name.toStdString();
+            }
+        }
     }
 }
 

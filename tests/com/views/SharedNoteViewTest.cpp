@@ -10,6 +10,7 @@
 #include "com/model/Class/ErrorDataClass.h"
 #include "com/model/Class/NoteNavigationDataClass.h"
 #include "com/model/ResolutionManager.h"
+#include "support/CoachRings.h"
 #include "support/HomeStandIn.h"
 #include "support/SocialDbFixture.h"
 #include "ui/ScreenStack.h"
@@ -950,6 +951,30 @@ TEST_F(SharedNoteViewTest, CoachHintsFollowFaceAndOrientation)
     EXPECT_EQ(coach->picture(), u":/assets/Images/coach/Chat_Land.png"_s);
     QTest::mouseClick(coach, Qt::LeftButton);
     EXPECT_EQ(bridge.toasts().last(), QString(CoachOverlay::TAP_TOAST));
+}
+
+// The chat hints ring the header's buttons and the buttons at the foot
+// wherever they stand, on every phone and tablet, upright and turned.
+TEST_F(SharedNoteViewTest, ChatHintsRingTheButtonsTheyNameOnEveryProfile)
+{
+    model.coachChat = false;
+    for (const DeviceProfile &p : DeviceProfile::profiles()) {
+        for (const Qt::Orientation o : { Qt::Vertical, Qt::Horizontal }) {
+            SCOPED_TRACE(p.name.toStdString() + (o == Qt::Vertical ? " port" : " land"));
+            useStage(p.name.toLatin1().constData(), o);
+            openChats();
+            CoachOverlay *coach = view->coachOverlay();
+            ASSERT_NE(coach, nullptr);
+            auto *header = view->findChild<QWidget *>(u"ScreenHeader"_s);
+            ASSERT_NE(header, nullptr);
+            for (const QString &name : { u"Done"_s, u"AddContact"_s })
+                EXPECT_TRUE(ringDrawnRound(coach, header->findChild<QWidget *>(name)))
+                    << name.toStdString();
+            for (const QString &name : { u"btnProfile"_s, u"btnBroadcast"_s, u"btnFindUser"_s })
+                EXPECT_TRUE(ringDrawnRound(coach, view->findChild<QWidget *>(name)))
+                    << name.toStdString();
+        }
+    }
 }
 
 TEST_F(SharedNoteViewTest, DoubleTapAfterAFaceSwitchStoresTheFaceShownThen)

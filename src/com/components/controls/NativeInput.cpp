@@ -13,7 +13,6 @@ namespace {
 
 // Behind the field's own white; a header's colour shows through it.
 const QColor DefaultBackground(Qt::transparent);
-const QColor DefaultBorder(0xC8, 0xC8, 0xC8);
 const QColor Shadow(0, 0, 0, 40);
 constexpr int ShadowDrop = 2;
 
@@ -26,11 +25,13 @@ bool isWindowFocusChange(Qt::FocusReason reason)
 
 } // namespace
 
+const QColor NativeInput::BORDER_COLOR(0xC8, 0xC8, 0xC8);
+
 NativeInput::NativeInput(const Look &look, QWidget *parent)
     : QWidget(parent)
     , m_field(new NativeTextField(this))
     , m_background(DefaultBackground)
-    , m_borderColor(DefaultBorder)
+    , m_borderColor(BORDER_COLOR)
     , m_fieldHeight(look.fieldHeight)
     , m_margin(look.margin)
 {
@@ -39,7 +40,7 @@ NativeInput::NativeInput(const Look &look, QWidget *parent)
     m_field->setFont(font);
     m_field->setMaxChar(look.maxChar);
     setTextColor(look.textColor);
-    setBorderColor(DefaultBorder);
+    setBorderColor(BORDER_COLOR);
 
     // Only a focus the user or the host gave counts: the one a desktop
     // window hands its first field on activation is left alone, and so is

@@ -96,6 +96,8 @@ public:
 
     QColor textColor() const;
     QColor backgroundColor() const { return m_background; }
+    // The border line of a field without the focus.
+    static const QColor BORDER_COLOR;
     QColor borderColor() const { return m_borderColor; }
     bool isBorderShown() const { return m_borderShown; }
     bool isShadowShown() const { return m_shadowShown; }

@@ -62,6 +62,8 @@ void NativeTextInput::onFocusGained()
 void NativeTextInput::onFocusLost()
 {
     writeText(text().trimmed());
+    // Only the field being typed in wears the focus colour.
+    setBorderColor(BORDER_COLOR);
     setBackgroundColor(HalfWhite);
     announceKeyboardClosed(stageWillTell());
     if (text().isEmpty()) {

@@ -22,6 +22,7 @@ const QList<std::pair<const char *, const char *>> KEYS {
     { "AddPicture", "addPicture" },
     { "AddVideo", "addVideo" },
     { "Menu", "menu" },
+    { "Color", "color" },
     { "Wallpaper", "wallpaper" },
     { "Edit", "edit" },
     { "EditItem", "editItem" },

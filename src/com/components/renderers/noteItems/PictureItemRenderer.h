@@ -7,6 +7,7 @@
 #include <QSize>
 #include <QVariant>
 
+class QPainter;
 class QLabel;
 
 // One picture or video of a note as a tile: its thumbnail in a 4:3 box, a
@@ -27,6 +28,9 @@ class PictureItemRenderer : public ListItemRenderer
     Q_OBJECT
 public:
     static constexpr int MARGIN = 5;
+    // The stand-in picture of a tile whose file is missing.
+    static constexpr unsigned PLACEHOLDER_GROUND = 0xE4E8EC;
+    static constexpr unsigned PLACEHOLDER_MARK = 0xA9B4BF;
     static constexpr QLatin1StringView SHOW_ATTACHMENT_ITEM { "SHOW_ATTACHMENT_ITEM" };
     static constexpr QLatin1StringView OPTION_POPUP { "ItemOptionPopup" };
     static constexpr QLatin1StringView DOWNLOAD_POPUP { "DownloadingServerFilePopup" };
@@ -79,6 +83,7 @@ protected:
     bool event(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
+    static void drawPlaceholder(QPainter &p, const QRect &box);
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
 

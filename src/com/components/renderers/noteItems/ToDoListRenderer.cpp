@@ -151,9 +151,13 @@ ToDoListRenderer::~ToDoListRenderer() = default;
 
 QString ToDoListRenderer::dateLine(const QDateTime &startDate, int count)
 {
+    const QString items = QStringLiteral(" , ") + QString::number(count) + QStringLiteral(" items");
+    // A list whose date cannot be read says it has none, not "On -  , ".
+    if (!startDate.isValid())
+        return NO_DATE + items;
     const QDate day = startDate.toTimeZone(Clock::zone()).date();
     return QStringLiteral("On - ") + QLocale::c().toString(day, QStringLiteral("ddd MMM d yyyy"))
-        + QStringLiteral(" , ") + QString::number(count) + QStringLiteral(" items");
+        + items;
 }
 
 int ToDoListRenderer::kindSquareSize(const QString &density)

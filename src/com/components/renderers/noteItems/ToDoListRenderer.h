@@ -43,7 +43,10 @@ public:
     void setData(const QVariant &data) override;
     ItemRow row() const { return m_row; }
 
-    // "On - Fri Mar 5 2100 , 1 items".
+    // What the date line says for a list without a readable date.
+    static constexpr QLatin1StringView NO_DATE { "No date" };
+
+    // "On - Fri Mar 5 2100 , 1 items"; "No date , 1 items" without a date.
     static QString dateLine(const QDateTime &startDate, int count);
     static int kindSquareSize(const QString &density);
 

@@ -1,5 +1,6 @@
 #include "com/components/popups/GCM_Share/GCM_Register_SharePopup.h"
 
+#include "com/components/controls/NativeTextField.h"
 #include "com/components/controls/NativeTextInput.h"
 #include "com/components/controls/WorkingLabel.h"
 #include "com/components/popups/AlertPopup.h"
@@ -20,6 +21,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
+#include <QTest>
 #include <functional>
 
 namespace {
@@ -398,6 +400,41 @@ TEST_F(AccountPopupTest, PasswordsAreShownMasked)
     QTest::keyClicks(mask, "!");
     EXPECT_EQ(field("txtPassword"), "s3cret!");
     EXPECT_EQ(child<NativeTextInput>("txtName")->findChild<QLineEdit *>(), nullptr);
+}
+
+// What the user sees of the focus: pixels of the focus colour on a field.
+int focusPixels(NativeTextInput *input)
+{
+    const QImage drawn = input->grab().toImage();
+    int n = 0;
+    for (int y = 0; y < drawn.height(); ++y)
+        for (int x = 0; x < drawn.width(); ++x)
+            if (drawn.pixelColor(x, y) == NativeTextInput::FOCUS_COLOR)
+                ++n;
+    return n;
+}
+
+TEST_F(AccountPopupTest, OnlyTheFieldBeingTypedInShowsTheFocusBorder)
+{
+    open();
+    tap("labShowSignUp");
+    stage->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(stage.get()));
+    auto *name = child<NativeTextInput>("txtName");
+    auto *email = child<NativeTextInput>("txtEmailID");
+    ASSERT_TRUE(name && email);
+    EXPECT_EQ(focusPixels(name), 0);
+
+    QTest::mouseClick(name->field()->viewport(), Qt::LeftButton);
+    ASSERT_TRUE(name->field()->hasFocus());
+    QTest::keyClicks(name->field(), "Ann Lee");
+    EXPECT_GT(focusPixels(name), 0) << "the field typed in shows the focus";
+
+    QTest::mouseClick(email->field()->viewport(), Qt::LeftButton);
+    ASSERT_TRUE(email->field()->hasFocus());
+    QTest::keyClicks(email->field(), "ann@example.org");
+    EXPECT_EQ(focusPixels(name), 0) << "the name field let the focus go";
+    EXPECT_GT(focusPixels(email), 0);
 }
 
 // --- submitting: checks, in order ---------------------------------------------

@@ -258,6 +258,29 @@ TEST_F(RecentItemsRendererTest, CardsFollowTheStageWidth)
     EXPECT_EQ(banner->width(), 360);
 }
 
+// The banner is a picture in its own right: things drawn in many colours
+// on the ground, not a couple of bars standing in for text.
+TEST_F(RecentItemsRendererTest, TheBannerIsAColourfulPicture)
+{
+    auto *banner = place<HomeImageRenderer>("HomeImageRenderer", { { "Type", "IMAGE" } });
+    ASSERT_TRUE(banner);
+    stage->resize(480, 800);
+    QCoreApplication::processEvents();
+    const QImage drawn = banner->grab().toImage();
+    ASSERT_FALSE(drawn.isNull());
+    // Saturated pixels by hue, in twelve sectors of the colour wheel.
+    int sectors[12] = {};
+    for (int y = 0; y < drawn.height(); ++y)
+        for (int x = 0; x < drawn.width(); ++x)
+            if (const QColor c = drawn.pixelColor(x, y);
+                c.hsvSaturation() > 100 && c.value() > 100 && c.hsvHue() >= 0)
+                ++sectors[c.hsvHue() / 30];
+    int hues = 0;
+    for (const int n : sectors)
+        hues += n > drawn.width() * drawn.height() / 400 ? 1 : 0;
+    EXPECT_GE(hues, 4) << "hues seen in the banner";
+}
+
 TEST_F(RecentItemsRendererTest, SeparatorIsThickerOnlyOnTheLargestDensity)
 {
     for (const auto &[density, thickness] : QList<std::pair<QString, int>> {

@@ -405,6 +405,32 @@ TEST_F(PictureItemRendererTest, SearchStretchesAWidePictureElsewhereItIsCut)
     }
 }
 
+// A picture whose file is not on this device shows a stand-in picture, not
+// an empty frame.
+TEST_F(PictureItemRendererTest, AMissingPictureShowsAStandInPicture)
+{
+    for (const char *kind : { "PICTURE", "VIDEO" }) {
+        SCOPED_TRACE(kind);
+        PictureItemRenderer &tile = showOn("CreateNoteView");
+        tile.setData(item(kind, "gone.jpg"));
+        QApplication::processEvents();
+        const QImage shot = tile.grab().toImage();
+        const QRect box = tile.pictureRect();
+        int ground = 0;
+        int marks = 0;
+        for (int y = box.top(); y <= box.bottom(); ++y)
+            for (int x = box.left(); x <= box.right(); ++x) {
+                const QRgb c = shot.pixel(x, y) & 0xFFFFFF;
+                ground += c == PictureItemRenderer::PLACEHOLDER_GROUND;
+                marks += c == PictureItemRenderer::PLACEHOLDER_MARK;
+            }
+        const int area = box.width() * box.height();
+        EXPECT_GT(ground, area / 3) << "a filled picture area";
+        EXPECT_GT(marks, area / 50) << "a picture drawn in it";
+        stage.screens()->popScreen();
+    }
+}
+
 TEST_F(PictureItemRendererTest, TapsRouteByScreenEditStateAndServerFile)
 {
     struct Case

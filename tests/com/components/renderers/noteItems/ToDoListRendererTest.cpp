@@ -113,6 +113,22 @@ protected:
     }
 };
 
+// A list row without a readable date (none stored, or one the reader could
+// not turn into a date) never reads "On -  , 2 items".
+TEST_F(ToDoListRendererTest, AListWithoutADateSaysSo)
+{
+    for (const QVariant &date : { QVariant(), QVariant(QString()), QVariant("not a date") }) {
+        SCOPED_TRACE(date.toString().toStdString());
+        ItemRow row = list(2);
+        row.setValue("StartDate", date);
+        ToDoListRenderer *r = card(row);
+        EXPECT_EQ(r->dateLabel()->text(), "No date , 2 items");
+        delete r;
+        exec("DELETE FROM Todo");
+        exec("DELETE FROM ToDoItems");
+    }
+}
+
 TEST_F(ToDoListRendererTest, FormFollowsTheActiveScreen)
 {
     struct Case
