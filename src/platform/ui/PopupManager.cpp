@@ -1,5 +1,6 @@
 #include "ui/PopupManager.h"
 
+#include "ui/LayoutCheck.h"
 #include "ui/Popup.h"
 #include "ui/Stage.h"
 
@@ -17,6 +18,7 @@ public:
         : QWidget(stage)
     {
         setObjectName(QStringLiteral("ModalCover"));
+        LayoutCheck::markOverlay(this);
     }
 
 protected:
