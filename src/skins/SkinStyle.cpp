@@ -5,6 +5,7 @@
 #include "skins/SkinStyleSheet.h"
 #include "skins/TextSkins.h"
 #include "skins/ToggleSkins.h"
+#include "ui/LayoutCheck.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -87,6 +88,17 @@ ToggleFace toggleFace(const QStyleOption *option, const QWidget *widget)
     face.labelColor = option->palette.color(QPalette::Active, QPalette::WindowText);
     face.focused = option->state & QStyle::State_HasFocus;
     return face;
+}
+
+// Each line that is too wide for the room ends in an ellipsis.
+QString elidedLines(const QFontMetrics &metrics, const QString &text, int room, int flags)
+{
+    QStringList lines = text.split(QLatin1Char('\n'));
+    for (QString &line : lines) {
+        if (metrics.horizontalAdvance(line) > room)
+            line = metrics.elidedText(line, Qt::ElideRight, room, flags & Qt::TextShowMnemonic);
+    }
+    return lines.join(QLatin1Char('\n'));
 }
 
 } // namespace
@@ -269,4 +281,21 @@ int SkinStyle::pixelMetric(
     if (metric == PM_DefaultFrameWidth && (lineEditSkin(widget) || textAreaSkin(widget)))
         return TEXT_PADDING;
     return QProxyStyle::pixelMetric(metric, option, widget);
+}
+
+int SkinStyle::styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+    QStyleHintReturn *returnData) const
+{
+    if (hint == StyleHint(LayoutCheck::ElidesItemTextHint))
+        return 1;
+    return QProxyStyle::styleHint(hint, option, widget, returnData);
+}
+
+void SkinStyle::drawItemText(QPainter *painter, const QRect &rect, int flags,
+    const QPalette &palette, bool enabled, const QString &text, QPalette::ColorRole textRole) const
+{
+    const QString shown = flags & Qt::TextWordWrap
+        ? text
+        : elidedLines(painter->fontMetrics(), text, rect.width(), flags);
+    QProxyStyle::drawItemText(painter, rect, flags, palette, enabled, shown, textRole);
 }
