@@ -14,6 +14,8 @@
 namespace {
 
 const QString Long = QStringLiteral("Remind me about the dentist tomorrow");
+const QString Longer = Long + QStringLiteral(" at nine, and bring the card");
+const QString FirstLine = QStringLiteral("Remind me about");
 
 std::unique_ptr<QWidget> dressed(QWidget *widget, QSize size)
 {
@@ -79,6 +81,24 @@ INSTANTIATE_TEST_SUITE_P(Widgets, SkinStyleElides,
                     ->setText("Dentist\n" + elided(*label, Long, 120));
                 return label;
             } },
+        // As many lines as the label's height holds, the last one elided.
+        ElideCase { "WrappedLabelAtItsLastLine",
+            [] {
+                auto label = dressed(new QLabel(Longer), QSize(1, 1));
+                label->resize(label->fontMetrics().horizontalAdvance(FirstLine) + 2,
+                    label->fontMetrics().lineSpacing() * 2);
+                static_cast<QLabel *>(label.get())->setWordWrap(true);
+                return label;
+            },
+            [] {
+                auto label = dressed(new QLabel, QSize(1, 1));
+                const int room = label->fontMetrics().horizontalAdvance(FirstLine) + 2;
+                label->resize(room, label->fontMetrics().lineSpacing() * 2);
+                static_cast<QLabel *>(label.get())
+                    ->setText(
+                        FirstLine + u'\n' + elided(*label, Longer.mid(FirstLine.size() + 1), room));
+                return label;
+            } },
         ElideCase { "Button", [] { return dressed(new QPushButton(Long), QSize(120, 40)); },
             [] {
                 auto button = dressed(new QPushButton(QStringLiteral("x")), QSize(120, 40));
@@ -93,8 +113,8 @@ TEST(SkinStyleTest, LeavesTextsThatFitOrWrapAsTheyAre)
     const std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("Fusion")));
     for (const bool wraps : { false, true }) {
         const QString text = wraps ? Long : Long.section(u' ', 0, 1);
-        const auto skinned = dressed(new QLabel(text), QSize(120, 60));
-        auto plain = dressed(new QLabel(text), QSize(120, 60));
+        const auto skinned = dressed(new QLabel(text), QSize(120, 120));
+        auto plain = dressed(new QLabel(text), QSize(120, 120));
         plain->setStyle(fusion.get());
         static_cast<QLabel *>(skinned.get())->setWordWrap(wraps);
         static_cast<QLabel *>(plain.get())->setWordWrap(wraps);
@@ -105,14 +125,26 @@ TEST(SkinStyleTest, LeavesTextsThatFitOrWrapAsTheyAre)
 TEST(SkinStyleTest, TheLayoutCheckCountsItsLabelsAsEliding)
 {
     QWidget root;
-    root.resize(300, 100);
-    auto *label = new QLabel(Long, &root);
-    SkinStyle::dress(label);
-    label->setGeometry(0, 0, 60, 30);
+    root.resize(300, 200);
+    struct Place
+    {
+        bool wraps;
+        int height;
+    };
+    // A wrapping label too low for even one line is cut all the same.
+    for (const Place place : { Place { false, 30 }, Place { true, 30 }, Place { true, 6 } }) {
+        auto *label = new QLabel(Long, &root);
+        SkinStyle::dress(label);
+        label->setWordWrap(place.wraps);
+        label->setGeometry(0, root.findChildren<QLabel *>().size() * 32, 60, place.height);
+    }
     root.show();
-    const QList<LayoutCheck::Problem> problems = LayoutCheck::check(&root);
-    ASSERT_EQ(problems.size(), 1);
-    EXPECT_EQ(problems[0].kind, LayoutCheck::Kind::ElidedText);
+    QList<LayoutCheck::Kind> kinds;
+    for (const LayoutCheck::Problem &p : LayoutCheck::check(&root))
+        kinds << p.kind;
+    EXPECT_EQ(kinds,
+        QList<LayoutCheck::Kind>({ LayoutCheck::Kind::ElidedText, LayoutCheck::Kind::ElidedText,
+            LayoutCheck::Kind::CutText }));
 }
 
 } // namespace

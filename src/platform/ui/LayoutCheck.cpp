@@ -90,6 +90,8 @@ struct TextPlace
     bool wraps = false;
     bool rich = false;
     bool elides = false;
+    // Also at the last line a wrapping text's place holds.
+    bool elidesWrapped = false;
 };
 
 bool styleElides(const QWidget *widget)
@@ -127,6 +129,7 @@ std::optional<TextPlace> labelText(const QLabel *label)
     const bool selectable = label->textInteractionFlags()
         & (Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     place.elides = !place.rich && !selectable && styleElides(label);
+    place.elidesWrapped = place.elides;
     return place;
 }
 
@@ -373,7 +376,11 @@ private:
         if (!place)
             return;
         if (const std::optional<Misfit> misfit = ::misfit(*place, widget->font())) {
-            const bool elided = place->elides && misfit->elidable;
+            // A wrapping text elided at its last line needs room for one.
+            const bool lineFits
+                = QFontMetrics(widget->font()).height() <= place->area.height() + HeightSlack;
+            const bool elided = place->wraps ? place->elidesWrapped && lineFits
+                                             : place->elides && misfit->elidable;
             LayoutCheck::Problem p = problem(
                 elided ? LayoutCheck::Kind::ElidedText : LayoutCheck::Kind::CutText, widget);
             p.detail = misfit->detail;

@@ -21,7 +21,8 @@ class QWidget;
 //   on its picture, a drop-down menu, a backdrop);
 // - the text of a label or a button fits its place: a line too long ends in
 //   "…" (by its own text, or because the widget or its style elides it,
-//   markElides()), and a wrapping label shows all its lines.
+//   markElides()), and a wrapping label shows all its lines, unless its
+//   style ends the last line its place holds in "…".
 // With a smallest font size given, smaller texts are warnings.
 class LayoutCheck
 {
@@ -71,7 +72,7 @@ public:
     static bool isOverlay(const QWidget *widget);
     // The widget paints its own text elided where it does not fit.
     static void markElides(QWidget *widget);
-    // A style that elides item texts (a label's, a button's) answers this
-    // style hint with 1.
+    // A style that elides item texts (a label's, a button's), a wrapping
+    // one at the last line its place holds, answers this style hint with 1.
     static constexpr int ElidesItemTextHint = 0xf0000000 + 0x4c43;
 };
