@@ -133,28 +133,43 @@ std::optional<TextPlace> labelText(const QLabel *label)
     return place;
 }
 
-std::optional<TextPlace> pushButtonText(const QPushButton *button)
+QStyleOptionButton buttonOption(const QAbstractButton *button)
 {
     QStyleOptionButton option;
     option.initFrom(button);
     option.text = button->text();
     option.icon = button->icon();
     option.iconSize = button->iconSize();
+    return option;
+}
+
+// A button's text as its style draws it, in `area`.
+TextPlace buttonPlace(const QAbstractButton *button, const QRect &area, Qt::Alignment alignment)
+{
+    TextPlace place;
+    place.text = QString(button->text()).remove(QLatin1Char('&'));
+    place.alignment = alignment;
+    place.area = area;
+    place.elides = styleElides(button);
+    return place;
+}
+
+std::optional<TextPlace> pushButtonText(const QPushButton *button)
+{
+    QStyleOptionButton option = buttonOption(button);
     if (button->isFlat())
         option.features |= QStyleOptionButton::Flat;
     if (button->menu())
         option.features |= QStyleOptionButton::HasMenu;
-    TextPlace place;
-    place.text = QString(button->text()).remove(QLatin1Char('&'));
-    place.alignment = Qt::AlignCenter;
-    place.area = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+    TextPlace place = buttonPlace(button,
+        button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button),
+        Qt::AlignCenter);
     // The icon sits before the text, four pixels apart.
     if (!option.icon.isNull())
         place.area.setLeft(place.area.left() + option.iconSize.width() + 4);
     if (button->menu())
         place.area.setRight(place.area.right()
             - button->style()->pixelMetric(QStyle::PM_MenuButtonIndicator, &option, button));
-    place.elides = styleElides(button);
     return place;
 }
 
@@ -166,26 +181,19 @@ std::optional<TextPlace> toolButtonText(const QToolButton *button)
             button->style()->styleHint(QStyle::SH_ToolButtonStyle, nullptr, button));
     if (style == Qt::ToolButtonIconOnly && !button->icon().isNull())
         return std::nullopt;
-    TextPlace place;
-    place.text = QString(button->text()).remove(QLatin1Char('&'));
-    place.alignment = Qt::AlignCenter;
     const int margin = button->style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, button) / 2;
-    place.area = button->rect().adjusted(margin, margin, -margin, -margin);
+    TextPlace place = buttonPlace(
+        button, button->rect().adjusted(margin, margin, -margin, -margin), Qt::AlignCenter);
     if (!button->icon().isNull() && style == Qt::ToolButtonTextBesideIcon)
         place.area.setLeft(place.area.left() + button->iconSize().width() + 4);
     if (!button->icon().isNull() && style == Qt::ToolButtonTextUnderIcon)
         place.area.setTop(place.area.top() + button->iconSize().height() + 4);
-    place.elides = styleElides(button);
     return place;
 }
 
 std::optional<TextPlace> toggleText(const QAbstractButton *button)
 {
-    QStyleOptionButton option;
-    option.initFrom(button);
-    option.text = button->text();
-    option.icon = button->icon();
-    option.iconSize = button->iconSize();
+    const QStyleOptionButton option = buttonOption(button);
     const bool check = qobject_cast<const QCheckBox *>(button);
     // A style that gives the text no room draws none (a bare radio circle).
     const QStyle::ContentsType type = check ? QStyle::CT_CheckBox : QStyle::CT_RadioButton;
@@ -193,14 +201,12 @@ std::optional<TextPlace> toggleText(const QAbstractButton *button)
     if (button->style()->sizeFromContents(type, &option, text, button).width()
         == button->style()->sizeFromContents(type, &option, QSize(), button).width())
         return std::nullopt;
-    TextPlace place;
-    place.text = QString(button->text()).remove(QLatin1Char('&'));
-    place.alignment = Qt::AlignLeft | Qt::AlignVCenter;
-    place.area = button->style()->subElementRect(
-        check ? QStyle::SE_CheckBoxContents : QStyle::SE_RadioButtonContents, &option, button);
+    TextPlace place = buttonPlace(button,
+        button->style()->subElementRect(
+            check ? QStyle::SE_CheckBoxContents : QStyle::SE_RadioButtonContents, &option, button),
+        Qt::AlignLeft | Qt::AlignVCenter);
     if (!option.icon.isNull())
         place.area.setLeft(place.area.left() + option.iconSize.width() + 4);
-    place.elides = styleElides(button);
     return place;
 }
 
