@@ -5,6 +5,7 @@
 #include "skins/SkinStyleSheet.h"
 #include "skins/TextSkins.h"
 #include "skins/ToggleSkins.h"
+#include "ui/LayoutCheck.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -16,6 +17,7 @@
 #include <QStyleFactory>
 #include <QStyleOption>
 #include <QTextEdit>
+#include <QTextLayout>
 
 namespace {
 
@@ -23,6 +25,9 @@ const char *const PALETTE_SET = "skinPaletteSet";
 const char *const TEXT_WATCHED = "skinTextWatched";
 constexpr int TEXT_PADDING = 6; // between the frame and the text
 constexpr int DOCUMENT_MARGIN = 4; // a text document's own margin
+// A line's box is a pixel higher than its ink: a wrapped text a pixel
+// short of its place loses no ink.
+constexpr int HEIGHT_SLACK = 1;
 
 template <class SkinType> const SkinType *skinOf(const QWidget *widget)
 {
@@ -87,6 +92,54 @@ ToggleFace toggleFace(const QStyleOption *option, const QWidget *widget)
     face.labelColor = option->palette.color(QPalette::Active, QPalette::WindowText);
     face.focused = option->state & QStyle::State_HasFocus;
     return face;
+}
+
+// Each line that is too wide for the room ends in an ellipsis.
+QString elidedLines(const QFontMetrics &metrics, const QString &text, int room, int flags)
+{
+    QStringList lines = text.split(QLatin1Char('\n'));
+    for (QString &line : lines) {
+        if (metrics.horizontalAdvance(line) > room)
+            line = metrics.elidedText(line, Qt::ElideRight, room, flags & Qt::TextShowMnemonic);
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+// A wrapping text that its place cannot hold shows the whole lines that
+// fit, the last of them ending in an ellipsis; a word too long for a line
+// is elided on it. Lines come out broken where the text wraps, to be drawn
+// unwrapped.
+QString fittedWrappedText(const QFontMetrics &metrics, const QFont &font, const QString &text,
+    const QRect &rect, int flags)
+{
+    const QRect need = metrics.boundingRect(QRect(0, 0, rect.width(), 1 << 20), flags, text);
+    if (need.width() <= rect.width() && need.height() <= rect.height() + HEIGHT_SLACK)
+        return text;
+    QString paragraphs = text;
+    paragraphs.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    QTextLayout layout(paragraphs, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    QList<QTextLine> lines;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(rect.width());
+        lines.append(line);
+    }
+    layout.endLayout();
+    const int room
+        = qMax(1, (rect.height() + HEIGHT_SLACK + metrics.leading()) / metrics.lineSpacing());
+    QStringList shown;
+    for (qsizetype i = 0; i < lines.size() && i < room; ++i) {
+        // The last line that fits takes the rest of the text with it.
+        const bool rest = i == room - 1;
+        QString line = paragraphs.mid(lines[i].textStart(), rest ? -1 : lines[i].textLength());
+        line.replace(QChar::LineSeparator, QLatin1Char(' '));
+        shown << metrics.elidedText(
+            line.trimmed(), Qt::ElideRight, rect.width(), flags & Qt::TextShowMnemonic);
+    }
+    return shown.join(QLatin1Char('\n'));
 }
 
 } // namespace
@@ -269,4 +322,27 @@ int SkinStyle::pixelMetric(
     if (metric == PM_DefaultFrameWidth && (lineEditSkin(widget) || textAreaSkin(widget)))
         return TEXT_PADDING;
     return QProxyStyle::pixelMetric(metric, option, widget);
+}
+
+int SkinStyle::styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+    QStyleHintReturn *returnData) const
+{
+    if (hint == StyleHint(LayoutCheck::ElidesItemTextHint))
+        return 1;
+    return QProxyStyle::styleHint(hint, option, widget, returnData);
+}
+
+void SkinStyle::drawItemText(QPainter *painter, const QRect &rect, int flags,
+    const QPalette &palette, bool enabled, const QString &text, QPalette::ColorRole textRole) const
+{
+    if (flags & Qt::TextWordWrap) {
+        const QString shown
+            = fittedWrappedText(painter->fontMetrics(), painter->font(), text, rect, flags);
+        if (shown != text)
+            flags &= ~Qt::TextWordWrap;
+        QProxyStyle::drawItemText(painter, rect, flags, palette, enabled, shown, textRole);
+        return;
+    }
+    QProxyStyle::drawItemText(painter, rect, flags, palette, enabled,
+        elidedLines(painter->fontMetrics(), text, rect.width(), flags), textRole);
 }

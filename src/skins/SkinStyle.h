@@ -10,6 +10,10 @@
 // the base style's look. The controls keep drawing their own editable text,
 // cursor and selection.
 //
+// An item text (a label's, a button's) too long for its place ends in "…"
+// rather than being cut at its edge; a wrapping one shows the lines its
+// place holds, the last of them ending in "…".
+//
 // Install it for the whole app (QApplication::setStyle) or on single
 // controls with dress(); the style name of a control is set with
 // SkinStyleSheet::setStyleName.
@@ -42,4 +46,9 @@ public:
         SubElement element, const QStyleOption *option, const QWidget *widget) const override;
     int pixelMetric(PixelMetric metric, const QStyleOption *option = nullptr,
         const QWidget *widget = nullptr) const override;
+    int styleHint(StyleHint hint, const QStyleOption *option = nullptr,
+        const QWidget *widget = nullptr, QStyleHintReturn *returnData = nullptr) const override;
+    void drawItemText(QPainter *painter, const QRect &rect, int flags, const QPalette &palette,
+        bool enabled, const QString &text,
+        QPalette::ColorRole textRole = QPalette::NoRole) const override;
 };

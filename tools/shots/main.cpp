@@ -2,6 +2,7 @@
 // sizes of the device profiles whose layouts differ. The shots themselves are
 // listed by the *Shots.cpp files of this folder, one per part of the app.
 
+#include "ShotLayoutCheck.h"
 #include "Shots.h"
 #include "com/components/popups/PopupStackBinding.h"
 #include "com/components/renderers/home/RecentItemsRenderer.h"
@@ -57,6 +58,7 @@ bool render(const DeviceProfile &profile, const Shot &shot, const QDir &out)
     shot.arrange(*stage);
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents();
+    ShotLayoutCheck::checkShot(profile, shot.name, *stage);
 
     const QString file = out.filePath(
         profile.name + QLatin1Char('_') + QLatin1String(shot.name) + QStringLiteral(".png"));
@@ -89,9 +91,12 @@ int main(int argc, char *argv[])
     QApplication::setStyle(new SkinStyle);
     // Date texts follow the profile's density class, as the app sets them up.
     DateUtils::setDensityClassProvider([] { return AppModel::getInstance().deviceRes; });
-    const QStringList args = QCoreApplication::arguments().mid(1);
+    QStringList args = QCoreApplication::arguments().mid(1);
+    // Any layout problem fails the run; without it they are only reported.
+    const QString checkLayoutOption = QStringLiteral("--check-layout");
+    const bool checkLayout = args.removeAll(checkLayoutOption) > 0;
     if (args.isEmpty()) {
-        std::fprintf(stderr, "usage: tovra_shots <outdir> [profile...]\n");
+        std::fprintf(stderr, "usage: tovra_shots [--check-layout] <outdir> [profile...]\n");
         return 2;
     }
     QDir out(args.first());
@@ -118,7 +123,10 @@ int main(int argc, char *argv[])
         for (const DeviceProfile &profile : profiles) {
             QProcess run;
             run.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-            run.start(QCoreApplication::applicationFilePath(), { out.path(), profile.name });
+            QStringList runArgs { out.path(), profile.name };
+            if (checkLayout)
+                runArgs.prepend(checkLayoutOption);
+            run.start(QCoreApplication::applicationFilePath(), runArgs);
             if (!run.waitForFinished(-1) || run.exitStatus() != QProcess::NormalExit
                 || run.exitCode() != 0) {
                 std::fprintf(stderr, "tovra_shots: %s failed\n", qPrintable(profile.name));
@@ -132,10 +140,17 @@ int main(int argc, char *argv[])
 
     int written = 0;
     for (const DeviceProfile &profile : profiles) {
+        if (!ShotLayoutCheck::begin(out, profile))
+            return 1;
         for (const Shot &shot : allShots()) {
             if (!render(profile, shot, out))
                 return 1;
             ++written;
+        }
+        if (checkLayout && ShotLayoutCheck::faults() > 0) {
+            std::fprintf(stderr, "tovra_shots: %s: %d layout problems\n", qPrintable(profile.name),
+                ShotLayoutCheck::faults());
+            return 1;
         }
     }
     std::printf("tovra_shots: %d pictures in %s\n", written, qPrintable(out.absolutePath()));

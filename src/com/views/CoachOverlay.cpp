@@ -3,6 +3,7 @@
 #include "com/model/AppModel.h"
 #include "com/model/DataModel/ConfigDAO.h"
 #include "com/vemtik/nativeExtension/Android/ToastNotification.h"
+#include "ui/LayoutCheck.h"
 
 #include <QEvent>
 #include <QFontMetrics>
@@ -48,6 +49,7 @@ CoachOverlay::CoachOverlay(QWidget *screen, Hints hints)
     , m_hints(std::move(hints))
 {
     setObjectName(QStringLiteral("coachOverlay"));
+    LayoutCheck::markOverlay(this);
     if (screen) {
         screen->installEventFilter(this);
         followParent();

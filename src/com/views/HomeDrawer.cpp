@@ -9,6 +9,7 @@
 #include "com/vemtik/nativeExtension/Android/ToastNotification.h"
 #include "com/views/BrowseFrame.h"
 #include "storage/StorageLocations.h"
+#include "ui/LayoutCheck.h"
 #include "ui/UiRegistry.h"
 
 #include <QApplication>
@@ -101,6 +102,8 @@ HomeDrawer::HomeDrawer(BrowseScreen *screen)
     , m_screen(screen)
 {
     setObjectName(QStringLiteral("pagedList"));
+    // The panel slides in over the home screen, its dimming layer under it.
+    LayoutCheck::markOverlay(this);
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(QStringLiteral(
         "#pagedList { background: #263238; }"
@@ -110,6 +113,7 @@ HomeDrawer::HomeDrawer(BrowseScreen *screen)
 
     m_grpDrawer = new QWidget(screen);
     m_grpDrawer->setObjectName(QStringLiteral("grpDrawer"));
+    LayoutCheck::markOverlay(m_grpDrawer);
     m_grpDrawer->setAttribute(Qt::WA_StyledBackground);
     m_grpDrawer->setStyleSheet(QStringLiteral("#grpDrawer { background: rgba(0, 0, 0, 90); }"));
     m_grpDrawer->hide();

@@ -13,6 +13,7 @@
 #include "com/vemtik/nativeExtension/Android/ToastNotification.h"
 #include "com/views/HomeDrawer.h"
 #include "ui/GestureArea.h"
+#include "ui/LayoutCheck.h"
 #include "ui/ScreenStack.h"
 #include "ui/Stage.h"
 #include "ui/UiRegistry.h"
@@ -131,6 +132,8 @@ Homescreen::Homescreen(QWidget *parent)
     m_btnColor = new QPushButton(this);
     m_btnColor->setObjectName(QStringLiteral("btnColor"));
     m_btnColor->setFixedSize(56, 56);
+    // It floats over the list's corner.
+    LayoutCheck::markOverlay(m_btnColor);
     m_btnColor->setStyleSheet(
         QStringLiteral("#btnColor { background: #0094A7; border-radius: 28px; border: none; }"
                        "#btnColor:pressed { background: #929496; }"));

@@ -28,6 +28,7 @@
 #include "com/views/UserChatActions.h"
 #include "com/views/UserChatTraffic.h"
 #include "storage/StorageLocations.h"
+#include "ui/LayoutCheck.h"
 #include "ui/ScreenStack.h"
 #include "ui/SoftKeyboardEvent.h"
 #include "ui/Stage.h"
@@ -275,6 +276,8 @@ UserChatView::UserChatView(QWidget *parent)
     m_body->setObjectName(u"body"_s);
     m_imgWallpaper->setObjectName(u"imgWallpaper"_s);
     m_imgWallpaper->setAttribute(Qt::WA_TransparentForMouseEvents);
+    // The chat scrolls over its wallpaper.
+    LayoutCheck::markOverlay(m_imgWallpaper);
     m_imgWallpaper->hide();
     m_scroller->setObjectName(u"chatScroller"_s);
     m_scroller->setFrameShape(QFrame::NoFrame);

@@ -1,5 +1,6 @@
 #include "ui/PopupManager.h"
 
+#include "ui/LayoutCheck.h"
 #include "ui/Popup.h"
 #include "ui/Stage.h"
 
@@ -17,6 +18,7 @@ public:
         : QWidget(stage)
     {
         setObjectName(QStringLiteral("ModalCover"));
+        LayoutCheck::markOverlay(this);
     }
 
 protected:
@@ -147,6 +149,12 @@ void PopupManager::layoutPopup(Popup *popup)
     m_layingOut = true;
     const QSize stage = m_stage->size();
     popup->updateLayout(stage);
+    // Whatever size a pop-up gives itself, the stage bounds it: a phone
+    // shows no part of a dialog past its screen's edges.
+    if (popup->width() > stage.width() || popup->height() > stage.height()) {
+        popup->setMinimumSize(popup->minimumSize().boundedTo(stage));
+        popup->resize(popup->size().boundedTo(stage));
+    }
     popup->move((stage.width() - popup->width()) / 2, (stage.height() - popup->height()) / 2);
     const int i = indexOf(popup);
     if (i >= 0 && m_popups[i].cover)

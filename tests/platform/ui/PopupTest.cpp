@@ -174,6 +174,60 @@ TEST_F(PopupTest, AKeptPopupOpenedByNoWidgetStaysWithTheStage)
     EXPECT_FALSE(popup->isVisible());
 }
 
+// A pop-up that sizes itself for the stage as the real ones do, to a size
+// of its own that may not fit.
+class SizedPopup : public Popup
+{
+public:
+    explicit SizedPopup(QSize size)
+        : Popup(QStringLiteral("Sized"))
+        , m_size(size)
+    {
+    }
+
+    void updateLayout(const QSize &) override { setFixedSize(m_size); }
+
+private:
+    QSize m_size;
+};
+
+struct BoundCase
+{
+    const char *name;
+    QSize asked;
+    Qt::Orientation orientation;
+    QRect shown;
+};
+
+void PrintTo(const BoundCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class PopupBounds : public PopupTest, public testing::WithParamInterface<BoundCase>
+{
+};
+
+TEST_P(PopupBounds, APopupLargerThanTheStageIsBoundedByIt)
+{
+    const BoundCase &c = GetParam();
+    stage->setOrientation(c.orientation);
+    auto *popup = new SizedPopup(c.asked);
+    popup->open(home);
+    EXPECT_EQ(popup->geometry(), c.shown);
+    // Turning the device lays it out again, bounded by the new sides.
+    stage->setOrientation(c.orientation == Qt::Vertical ? Qt::Horizontal : Qt::Vertical);
+    EXPECT_TRUE(stage->rect().contains(popup->geometry()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, PopupBounds,
+    testing::Values(BoundCase { "Fits", QSize(300, 200), Qt::Vertical, QRect(90, 300, 300, 200) },
+        BoundCase { "TooWide", QSize(600, 200), Qt::Vertical, QRect(0, 300, 480, 200) },
+        BoundCase { "TooHigh", QSize(300, 900), Qt::Vertical, QRect(90, 0, 300, 800) },
+        BoundCase {
+            "TooHighWhenTurned", QSize(450, 500), Qt::Horizontal, QRect(175, 0, 450, 480) }),
+    [](const testing::TestParamInfo<BoundCase> &info) { return std::string(info.param.name); });
+
 } // namespace
 
 #include "PopupTest.moc"

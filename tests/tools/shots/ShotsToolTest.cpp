@@ -1,6 +1,7 @@
 #include "ui/DeviceProfile.h"
 
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -10,6 +11,13 @@
 namespace {
 
 const QString Tool = QStringLiteral(TOVRA_BINARY_DIR "/tools/tovra_shots");
+
+void headless(QProcess &tool)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    tool.setProcessEnvironment(env);
+}
 
 // One run per profile, so the profiles' tours run side by side.
 class ShotsToolProfiles : public testing::TestWithParam<QString>
@@ -26,9 +34,7 @@ TEST_P(ShotsToolProfiles, RendersEveryFormAtTheProfilesSize)
     QTemporaryDir out;
     ASSERT_TRUE(out.isValid());
     QProcess tool;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    tool.setProcessEnvironment(env);
+    headless(tool);
     tool.start(Tool, { out.path(), profile->name });
     // Only a guard against a hang: the tour grows with every screen and runs
     // beside the other tests, so it stays under ctest's own limit instead.
@@ -47,6 +53,14 @@ TEST_P(ShotsToolProfiles, RendersEveryFormAtTheProfilesSize)
     }
 }
 
+// "phone-low" runs as phone_low.
+std::string profileTestName(const testing::TestParamInfo<QString> &info)
+{
+    QString name = info.param;
+    name.replace(QLatin1Char('-'), QLatin1Char('_'));
+    return name.toStdString();
+}
+
 QStringList profileNames()
 {
     QStringList names;
@@ -55,20 +69,37 @@ QStringList profileNames()
     return names;
 }
 
-INSTANTIATE_TEST_SUITE_P(Profiles, ShotsToolProfiles, testing::ValuesIn(profileNames()),
-    [](const testing::TestParamInfo<QString> &info) {
-        QString name = info.param;
-        name.replace(QLatin1Char('-'), QLatin1Char('_'));
-        return name.toStdString();
-    });
+INSTANTIATE_TEST_SUITE_P(
+    Profiles, ShotsToolProfiles, testing::ValuesIn(profileNames()), profileTestName);
+
+// The layout check as a gate: any problem in any shot fails the profile's
+// tour. Off until the shots are clean; drop DISABLED_ to turn it on.
+class ShotsLayoutProfiles : public testing::TestWithParam<QString>
+{
+};
+
+TEST_P(ShotsLayoutProfiles, DISABLED_LaysOutEveryShotCleanly)
+{
+    QTemporaryDir out;
+    ASSERT_TRUE(out.isValid());
+    QProcess tool;
+    headless(tool);
+    tool.setStandardErrorFile(QProcess::nullDevice());
+    tool.start(Tool, { QStringLiteral("--check-layout"), out.path(), GetParam() });
+    ASSERT_TRUE(tool.waitForFinished(280000)) << tool.errorString().toStdString();
+    QFile report(QDir(out.path()).filePath("layout-" + GetParam() + ".txt"));
+    ASSERT_TRUE(report.open(QIODevice::ReadOnly));
+    EXPECT_EQ(tool.exitCode(), 0) << report.readAll().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Profiles, ShotsLayoutProfiles, testing::ValuesIn(profileNames()), profileTestName);
 
 TEST(ShotsToolTest, RefusesAnUnknownProfile)
 {
     QTemporaryDir out;
     QProcess tool;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    tool.setProcessEnvironment(env);
+    headless(tool);
     tool.start(Tool, { out.path(), QStringLiteral("no-such-phone") });
     ASSERT_TRUE(tool.waitForFinished(60000));
     EXPECT_EQ(tool.exitCode(), 2);

@@ -4,6 +4,7 @@
 #include "com/model/AppModel.h"
 #include "com/model/Class/OptionDataClass.h"
 #include "com/model/ResolutionManager.h"
+#include "ui/LayoutCheck.h"
 #include "ui/Popup.h"
 #include "ui/Stage.h"
 #include "ui/UiRegistry.h"
@@ -172,6 +173,8 @@ NavigationDropdownMenu::NavigationDropdownMenu(QWidget *host)
     , m_rows(new QVBoxLayout(m_column))
 {
     setObjectName(QStringLiteral("NavigationDropdownMenu"));
+    // Dropped down over its host's screen.
+    LayoutCheck::markOverlay(this);
     setFrameShape(QFrame::Box);
     setFrameShadow(QFrame::Plain);
     setLineWidth(1);

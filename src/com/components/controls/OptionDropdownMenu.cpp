@@ -4,6 +4,7 @@
 #include "com/events/TovraEvent.h"
 #include "com/model/AppModel.h"
 #include "com/model/Class/OptionDataClass.h"
+#include "ui/LayoutCheck.h"
 #include "ui/Stage.h"
 
 #include <QVBoxLayout>
@@ -27,6 +28,8 @@ OptionDropdownMenu::OptionDropdownMenu(
     , m_outside(new OutsideTouchWatch(this))
 {
     setObjectName(name);
+    // Dropped down over its host's screen.
+    LayoutCheck::markOverlay(this);
     setFrameShape(QFrame::Box);
     setFrameShadow(QFrame::Plain);
     setLineWidth(1);

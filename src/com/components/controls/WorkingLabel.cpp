@@ -5,6 +5,7 @@
 #include "com/model/AppModel.h"
 #include "com/model/ResolutionManager.h"
 #include "com/model/icon/HeaderIconModel.h"
+#include "ui/LayoutCheck.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -114,6 +115,8 @@ public:
     {
         setObjectName(QStringLiteral("bckLbl"));
         setAttribute(Qt::WA_TransparentForMouseEvents);
+        // The strip's frame lies under its rows.
+        LayoutCheck::markOverlay(this);
     }
 
     QPen stroke() const
@@ -218,6 +221,10 @@ WorkingLabel::WorkingLabel(QWidget *parent)
 {
     setObjectName(QStringLiteral("WorkingLabel"));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    // The strip lies over its host's content while the work runs.
+    LayoutCheck::markOverlay(this);
+    LayoutCheck::markElides(m_loadingLbl);
+    LayoutCheck::markElides(m_labStatus);
     m_hg->setObjectName(QStringLiteral("hg"));
     m_bi->setObjectName(QStringLiteral("bi"));
     m_loadingLbl->setObjectName(QStringLiteral("loadingLbl"));

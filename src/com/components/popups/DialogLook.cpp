@@ -1,6 +1,7 @@
 #include "com/components/popups/DialogLook.h"
 
 #include "com/model/ResolutionManager.h"
+#include "ui/LayoutCheck.h"
 
 #include <QFontMetrics>
 #include <QLayout>
@@ -87,6 +88,12 @@ void fitToStage(QWidget *dialog, const QSize &stageSize, const QString &density)
     const int height = layout && layout->hasHeightForWidth() ? layout->totalHeightForWidth(width)
                                                              : dialog->sizeHint().height();
     dialog->setFixedHeight(qMin(height, stageSize.height()));
+}
+
+ElidedHeadLabel::ElidedHeadLabel(QWidget *parent)
+    : QLabel(parent)
+{
+    LayoutCheck::markElides(this);
 }
 
 void ElidedHeadLabel::paintEvent(QPaintEvent *)

@@ -61,7 +61,7 @@ void fitToStage(QWidget *dialog, const QSize &stageSize, const QString &density)
 class ElidedHeadLabel : public QLabel
 {
 public:
-    using QLabel::QLabel;
+    explicit ElidedHeadLabel(QWidget *parent = nullptr);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

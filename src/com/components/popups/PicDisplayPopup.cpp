@@ -3,6 +3,7 @@
 #include "com/model/AppModel.h"
 #include "com/model/icon/HeaderIconModel.h"
 #include "com/utils/MediaFolder.h"
+#include "ui/LayoutCheck.h"
 #include "ui/Stage.h"
 #include "ui/UiRegistry.h"
 
@@ -107,6 +108,9 @@ PicDisplayPopup::PicDisplayPopup(QWidget *parent)
     m_btnPrevious->setObjectName(QStringLiteral("previous"));
     m_btnNext->setObjectName(QStringLiteral("next"));
     m_btnClose->setObjectName(QStringLiteral("close"));
+    // The bar and the close button lie over the picture.
+    LayoutCheck::markOverlay(m_bar);
+    LayoutCheck::markOverlay(m_btnClose);
     m_btnPrevious->setText(QStringLiteral("\u2039"));
     m_btnNext->setText(QStringLiteral("\u203A"));
     for (QPushButton *b : { m_btnPrevious, m_btnNext, m_btnClose }) {

@@ -4,6 +4,7 @@
 #include "com/model/AppModel.h"
 #include "com/model/Class/OptionDataClass.h"
 #include "com/model/ResolutionManager.h"
+#include "ui/LayoutCheck.h"
 #include "ui/Stage.h"
 
 #include <QHBoxLayout>
@@ -97,6 +98,8 @@ ChatScreenDropdownMenu::ChatScreenDropdownMenu(QWidget *host)
     , m_outside(new OutsideTouchWatch(this))
 {
     setObjectName(QStringLiteral("ChatScreenDropdownMenu"));
+    // Dropped down over the chat.
+    LayoutCheck::markOverlay(this);
     setFrameShape(QFrame::Box);
     setFrameShadow(QFrame::Plain);
     setLineWidth(1);

@@ -18,6 +18,7 @@
 #include "com/vemtik/nativeExtension/Android/GCMRequestText.h"
 #include "com/vemtik/nativeExtension/Android/ToastNotification.h"
 #include "com/views/PushRouter.h"
+#include "ui/LayoutCheck.h"
 #include "ui/SoftKeyboardEvent.h"
 #include "ui/Stage.h"
 #include "ui/UiRegistry.h"
@@ -169,6 +170,8 @@ void AttachChatItemPopup::buildView()
     m_labHead->setAlignment(Qt::AlignVCenter | Qt::AlignLeft);
     m_imgPreview->setAlignment(Qt::AlignCenter);
     m_imgPlay->setAlignment(Qt::AlignCenter);
+    // A mark on the preview.
+    LayoutCheck::markOverlay(m_imgPlay);
     m_labCard->setWordWrap(true);
     m_imgIcon->setPixmap(QPixmap::fromImage(HeaderIconModel::getInstance().getIcon(
         AppModel::getInstance().deviceRes == ResolutionManager::MEDIUM ? "TovraIconMed"

@@ -6,6 +6,7 @@
 #include "com/model/ResolutionManager.h"
 #include "com/utils/ChartUtils.h"
 #include "com/views/script/clock/SimpleClock.h"
+#include "ui/LayoutCheck.h"
 #include "ui/Stage.h"
 #include "ui/UiRegistry.h"
 
@@ -49,6 +50,8 @@ TimeChartRings::TimeChartRings(QWidget *parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("rings"));
+    // The clock's face is drawn over the rings, the ball over both.
+    LayoutCheck::markOverlay(this);
     m_wedges[Hours] = TimeChartPopup::wedgeTemplate();
     m_wedges[Minutes] = TimeChartPopup::wedgeTemplate();
 }
@@ -125,6 +128,7 @@ TimeChartBall::TimeChartBall(QWidget *parent)
     , m_label(new QLabel(this))
 {
     setObjectName(QStringLiteral("ball"));
+    LayoutCheck::markOverlay(this);
     setCursor(Qt::PointingHandCursor);
     m_label->setObjectName(QStringLiteral("lblAmPm"));
     m_label->setAlignment(Qt::AlignCenter);

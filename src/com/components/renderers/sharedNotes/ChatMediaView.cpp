@@ -11,6 +11,7 @@
 #include "com/utils/MediaFolder.h"
 #include "com/utils/share/FileTransferProtocol.h"
 #include "storage/StorageLocations.h"
+#include "ui/LayoutCheck.h"
 #include "ui/Popup.h"
 #include "ui/Stage.h"
 #include "ui/StageFollower.h"
@@ -198,6 +199,9 @@ ChatMediaView::ChatMediaView(QWidget *parent)
     for (QLabel *label : { m_caption, m_time, m_badgeText, m_badgeIcon, m_play })
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_badge->setAttribute(Qt::WA_TransparentForMouseEvents);
+    // Marks on the picture.
+    LayoutCheck::markOverlay(m_badge);
+    LayoutCheck::markOverlay(m_play);
     m_picture->setAttribute(Qt::WA_TransparentForMouseEvents);
     // Presses belong to the bubble (long press, taps).
     setAttribute(Qt::WA_TransparentForMouseEvents);
