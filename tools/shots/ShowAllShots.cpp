@@ -97,8 +97,7 @@ void showList(Stage &s, const QString &mode, const QVariantList &months)
         data.selContextName = QStringLiteral("Travel");
     }
     s.screens()->pushScreen(UiRegistry::screen("ShowAllView"), QVariant::fromValue(data));
-    // The tour has no note store: let the screen's own query pass, then
-    // stand in for its answer and take the store's notice down.
+    // The screen's own query answers first; the rows below stand in for it.
     QEventLoop loop;
     QTimer::singleShot(200, &loop, &QEventLoop::quit);
     loop.exec();

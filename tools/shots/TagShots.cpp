@@ -58,8 +58,7 @@ QVariantList itemRows()
     };
 }
 
-// The tour has no note store: the screen's own query is let pass, the
-// store's notice taken down and the answers stood in for.
+// The screen's own queries answer first; the rows below stand in for them.
 ContextClueView *showTags(Stage &s, bool coach = false)
 {
     AppModel::getInstance().coachClue = !coach;

@@ -55,7 +55,7 @@ void openEditor(Stage &s)
     items.resultArrAll = { QVariantMap {
         { "AttachmentType", "QuickNote" }, { "AttachmentTitle", "Add Quick Text" } } };
     TovraEvent::getInstance().broadcast(TovraEvent::TOVRA_EVENT, items);
-    // The tour has no note store: let its refused writes pass.
+    // The new note's writes answer first, and its notice has had its time.
     QEventLoop loop;
     QTimer::singleShot(100, &loop, &QEventLoop::quit);
     loop.exec();
@@ -89,8 +89,8 @@ const ShotRegistration registration { [] {
     return QList<Shot> {
         { "todo-entry-chosen", Qt::Vertical, openEntry },
         { "todo-entry-chosen-landscape", Qt::Horizontal, openEntry },
-        { "todo-editor-items", Qt::Vertical, openEditor },
-        { "todo-editor-items-landscape", Qt::Horizontal, openEditor },
+        { "todo-editor-items", Qt::Vertical, openEditor, { "New Note" } },
+        { "todo-editor-items-landscape", Qt::Horizontal, openEditor, { "New Note" } },
     };
 } };
 

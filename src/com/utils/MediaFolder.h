@@ -20,6 +20,9 @@ public:
 
     static constexpr QLatin1StringView THUMBNAIL_FOLDER { "thumbnails" };
     static constexpr QLatin1StringView THUMBNAIL_PREFIX { "th_" };
+    // The packaged sample notes' pictures: "assets/Images/samples/" of the
+    // app's own package, its resources, wherever the program was started.
+    static constexpr QLatin1StringView SAMPLE_FOLDER { ":/assets/Images/samples/" };
 
     // Where new media files go (see StorageLocations::mediaFolder).
     static QString folder();
