@@ -14,9 +14,6 @@
 #include "ui/ScreenStack.h"
 #include "ui/Stage.h"
 
-#include <QEventLoop>
-#include <QTimer>
-
 namespace {
 
 void broadcast(const QString &type, const QString &action,
@@ -40,9 +37,7 @@ AddEventReminder *openEditor(Stage &s, const QString &word)
     nav.Action = QStringLiteral("CREATE_NOTE");
     s.screens()->pushScreen([] { return new NoteView; }, QVariant::fromValue(nav));
     // The new note's notice has had its time when the editor opens.
-    QEventLoop loop;
-    QTimer::singleShot(100, &loop, &QEventLoop::quit);
-    loop.exec();
+    settleAnswers();
     s.showToast(QString());
 
     const QByteArray zone = "Europe/Berlin";

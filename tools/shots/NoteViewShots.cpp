@@ -12,8 +12,6 @@
 #include "ui/Stage.h"
 
 #include <QDateTime>
-#include <QEventLoop>
-#include <QTimer>
 #include <QVariantMap>
 
 namespace {
@@ -42,9 +40,7 @@ void open(Stage &s, const NoteNavigationDataClass &nav, const QVariantList &item
     s.screens()->pushScreen([] { return new NoteView; }, QVariant::fromValue(nav));
     if (!nav.noteID.isEmpty()) {
         // The note's own read answers first; the items below stand in for it.
-        QEventLoop loop;
-        QTimer::singleShot(300, &loop, &QEventLoop::quit);
-        loop.exec();
+        settleAnswers();
         s.showToast(QString());
     }
     answer(items);
@@ -100,9 +96,7 @@ QVariantList openedItems()
 // The new note's writes answer first, and its notice has had its time.
 void dropStoreNotice(Stage &s)
 {
-    QEventLoop loop;
-    QTimer::singleShot(100, &loop, &QEventLoop::quit);
-    loop.exec();
+    settleAnswers();
     s.showToast(QString());
 }
 

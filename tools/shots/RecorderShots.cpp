@@ -12,19 +12,10 @@
 #include "ui/Stage.h"
 
 #include <QDateTime>
-#include <QEventLoop>
-#include <QTimer>
 #include <QVariantMap>
 #include <vector>
 
 namespace {
-
-void wait(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
 
 // A new note with its quick text, the recorder opened by its tool word.
 RecordingView *openRecorder(Stage &s)
@@ -40,7 +31,7 @@ RecordingView *openRecorder(Stage &s)
         { "CreatedDateTime", QDateTime(QDate(2025, 6, 9), QTime(9, 0)) } } };
     TovraEvent::getInstance().broadcast(TovraEvent::TOVRA_EVENT, items);
     // The new note's writes answer first, and its notice has had its time.
-    wait(100);
+    settleAnswers();
     s.showToast(QString());
 
     OptionDataClass word;

@@ -15,8 +15,6 @@
 #include "ui/UiRegistry.h"
 
 #include <QDateTime>
-#include <QEventLoop>
-#include <QTimer>
 #include <QVariantMap>
 
 namespace {
@@ -55,9 +53,7 @@ QVariantList finds()
 
 void settle(Stage &s)
 {
-    QEventLoop loop;
-    QTimer::singleShot(200, &loop, &QEventLoop::quit);
-    loop.exec();
+    settleAnswers();
     s.showToast(QString());
 }
 

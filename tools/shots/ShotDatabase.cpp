@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -41,20 +42,51 @@ void closeDatabases()
     DatabaseConnectionManager::destroyInstance();
 }
 
-bool freshDatabases(QString *error)
+// The files as the app's own first start leaves them, made once a run:
+// every later shot gets a copy of them, which is much quicker than building
+// the alert database's tables again.
+QString pristineFolder()
 {
-    closeDatabases();
-    for (const QString &path : { DatabaseConnectionManager::mainDatabasePath(),
-             DatabaseConnectionManager::alertDatabasePath() }) {
-        QFile::remove(path);
-        QFile::remove(path + QStringLiteral("-journal"));
-    }
+    static QTemporaryDir folder;
+    return folder.path();
+}
+
+bool makePristine(QString *error)
+{
     DatabaseManager manager;
     if (!manager.setUpMainDatabase()) {
         *error = manager.errorText();
         return false;
     }
     manager.setUpAlertDatabase();
+    closeDatabases();
+    const QDir pristine(pristineFolder());
+    for (const QString &path : { DatabaseConnectionManager::mainDatabasePath(),
+             DatabaseConnectionManager::alertDatabasePath() }) {
+        if (!QFile::copy(path, pristine.filePath(QFileInfo(path).fileName()))) {
+            *error = QStringLiteral("cannot keep a copy of ") + path;
+            return false;
+        }
+    }
+    return true;
+}
+
+bool freshDatabases(QString *error)
+{
+    closeDatabases();
+    static bool pristine = false;
+    const QDir kept(pristineFolder());
+    for (const QString &path : { DatabaseConnectionManager::mainDatabasePath(),
+             DatabaseConnectionManager::alertDatabasePath() }) {
+        QFile::remove(path);
+        QFile::remove(path + QStringLiteral("-journal"));
+        if (pristine && !QFile::copy(kept.filePath(QFileInfo(path).fileName()), path)) {
+            *error = QStringLiteral("cannot copy the databases to ") + path;
+            return false;
+        }
+    }
+    if (!pristine && !(pristine = makePristine(error)))
+        return false;
     DatabaseConnectionManager *connections = DatabaseConnectionManager::getInstance();
     connections->openAsyncMainDatabaseConnection();
     connections->openSyncMainDatabaseConnection();

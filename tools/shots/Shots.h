@@ -33,3 +33,7 @@ struct ShotRegistration
 
 // Every registered shot; the order of files is the linker's.
 QList<Shot> allShots();
+
+// Lets the screens' queries on the shot's databases answer, and what those
+// answers post arrive.
+void settleAnswers();

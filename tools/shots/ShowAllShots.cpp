@@ -11,8 +11,6 @@
 #include "ui/UiRegistry.h"
 
 #include <QDateTime>
-#include <QEventLoop>
-#include <QTimer>
 #include <QVariantMap>
 #include <functional>
 
@@ -98,9 +96,7 @@ void showList(Stage &s, const QString &mode, const QVariantList &months)
     }
     s.screens()->pushScreen(UiRegistry::screen("ShowAllView"), QVariant::fromValue(data));
     // The screen's own query answers first; the rows below stand in for it.
-    QEventLoop loop;
-    QTimer::singleShot(200, &loop, &QEventLoop::quit);
-    loop.exec();
+    settleAnswers();
     s.showToast(QString());
     OptionDataClass answer;
     answer.Mode = QString(ShowAllView::modeInfo(mode)->answerMode);

@@ -15,9 +15,7 @@
 #include "ui/ScreenStack.h"
 #include "ui/Stage.h"
 
-#include <QEventLoop>
 #include <QLineEdit>
-#include <QTimer>
 
 namespace {
 
@@ -56,9 +54,7 @@ void openEditor(Stage &s)
         { "AttachmentType", "QuickNote" }, { "AttachmentTitle", "Add Quick Text" } } };
     TovraEvent::getInstance().broadcast(TovraEvent::TOVRA_EVENT, items);
     // The new note's writes answer first, and its notice has had its time.
-    QEventLoop loop;
-    QTimer::singleShot(100, &loop, &QEventLoop::quit);
-    loop.exec();
+    settleAnswers();
     s.showToast(QString());
 
     OptionDataClass option;

@@ -99,14 +99,6 @@ void reportStrays(const QString &picture, const QStringList &strays)
             qPrintable(picture), qPrintable(stray));
 }
 
-// The answers the screens wait for, and the events they post.
-void settle()
-{
-    DatabaseConnectionManager::getInstance()->settle();
-    QCoreApplication::processEvents();
-    QCoreApplication::sendPostedEvents();
-}
-
 // Saved; false when the picture cannot be written or shows a stray.
 bool render(const DeviceProfile &profile, const Shot &shot, const QDir &out)
 {
@@ -136,11 +128,11 @@ bool render(const DeviceProfile &profile, const Shot &shot, const QDir &out)
     stage->screens()->pushScreen<Homescreen>();
     stage->show();
     // The home screen's sections come from the sample notes.
-    settle();
+    settleAnswers();
     watch.arranging();
     shot.arrange(*stage);
     QCoreApplication::processEvents();
-    settle();
+    settleAnswers();
 
     const QString file = out.filePath(picture + QStringLiteral(".png"));
     const bool saved = stage->grab().save(file, "PNG");
@@ -191,7 +183,7 @@ bool drawDesktopWindow(const QDir &out)
                 return stage.screens()->activeScreenName() == Homescreen::NAME && shownHints(stage);
             },
             10000);
-        settle();
+        settleAnswers();
         // The menu of a first start slides open under the hints.
         waitFor([] { return false; }, 600);
         saved = home && stage.grab().save(out.filePath(QStringLiteral("desktop_window.png")));
@@ -202,7 +194,7 @@ bool drawDesktopWindow(const QDir &out)
             QCoreApplication::sendEvent(hints, &doubleTap);
         }
         saved = saved && waitFor([&] { return !shownHints(stage); }, 2000);
-        settle();
+        settleAnswers();
         saved = saved && stage.grab().save(out.filePath(QStringLiteral("desktop_window-home.png")));
         // Tapping the hints is answered by a toast that says how to close them.
         strays = watch.strays({ QString(CoachOverlay::TAP_TOAST) });
@@ -243,11 +235,18 @@ int usage()
 {
     std::fprintf(stderr,
         "usage: tovra_shots <outdir> [profile...|desktop] [--part i/n | --shot NAME,...]\n"
-        "       tovra_shots --list\n");
+        "       tovra_shots --list   (each shot's name and orientation)\n");
     return 2;
 }
 
 } // namespace
+
+void settleAnswers()
+{
+    DatabaseConnectionManager::getInstance()->settle();
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents();
+}
 
 ShotRegistration::ShotRegistration(std::function<QList<Shot>()> shots)
 {
@@ -274,7 +273,8 @@ int main(int argc, char *argv[])
     QStringList args = QCoreApplication::arguments().mid(1);
     if (args == QStringList { QStringLiteral("--list") }) {
         for (const Shot &shot : allShots())
-            std::printf("%s\n", shot.name);
+            std::printf("%s %s\n", shot.name,
+                shot.orientation == Qt::Horizontal ? "landscape" : "portrait");
         return 0;
     }
     int part = 1;

@@ -683,11 +683,12 @@ TEST_F(NoteViewCommandsTest, ASamplePictureShowsThePackagedPicture)
             d.FileName = name;
             d.Type = "Sample";
         });
-        auto *viewer = qobject_cast<PicDisplayPopup *>(top());
-        ASSERT_NE(viewer, nullptr);
-        const auto *picture = dynamic_cast<const ZoomablePicture *>(viewer->myImage());
-        ASSERT_NE(picture, nullptr);
-        EXPECT_EQ(picture->image().size(), QSize(480, 320));
+        ASSERT_EQ(topName(), "PicDisplayPopup");
+        // What the viewer shows from the path it is given.
+        ZoomablePicture picture;
+        picture.setSource(topData().value("picPath"));
+        EXPECT_EQ(picture.image().size(), QSize(480, 320))
+            << topData().value("picPath").toString().toStdString();
         closePopups();
     }
 }

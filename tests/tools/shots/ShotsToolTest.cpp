@@ -1,6 +1,7 @@
 #include "ui/DeviceProfile.h"
 
 #include <QDir>
+#include <QHash>
 #include <QImage>
 #include <QProcess>
 #include <QSet>
@@ -40,6 +41,22 @@ ToolRun runTool(const QStringList &arguments)
     return run;
 }
 
+// Each shot of the tour and whether it is drawn turned.
+QHash<QString, bool> tourShots()
+{
+    static const QHash<QString, bool> shots = [] {
+        QHash<QString, bool> landscape;
+        const ToolRun run = runTool({ "--list" });
+        for (const QString &line : run.out.split('\n', Qt::SkipEmptyParts)) {
+            const QStringList fields = line.split(' ');
+            if (fields.size() == 2)
+                landscape.insert(fields.at(0), fields.at(1) == "landscape");
+        }
+        return landscape;
+    }();
+    return shots;
+}
+
 class ShotsToolProfiles : public testing::TestWithParam<std::tuple<QString, int>>
 {
 };
@@ -59,14 +76,17 @@ TEST_P(ShotsToolProfiles, RendersItsSliceAtTheProfilesSizeWithoutStrayNotices)
     ASSERT_TRUE(run.finished);
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
 
+    const QHash<QString, bool> shots = tourShots();
+    ASSERT_FALSE(shots.isEmpty());
     const QStringList files = QDir(out.path()).entryList({ "*.png" }, QDir::Files);
     ASSERT_FALSE(files.isEmpty());
     for (const QString &file : files) {
-        EXPECT_TRUE(file.startsWith(profile->name + "_")) << file.toStdString();
+        ASSERT_TRUE(file.startsWith(profile->name + "_")) << file.toStdString();
+        const QString shot = file.mid(profile->name.size() + 1).chopped(4);
+        ASSERT_TRUE(shots.contains(shot)) << file.toStdString();
         const QImage image(QDir(out.path()).filePath(file));
         ASSERT_FALSE(image.isNull()) << file.toStdString();
-        const QSize expected
-            = file.endsWith("landscape.png") ? profile->landscapeSize() : profile->size;
+        const QSize expected = shots.value(shot) ? profile->landscapeSize() : profile->size;
         EXPECT_EQ(image.size(), expected) << file.toStdString();
     }
 }
@@ -92,10 +112,14 @@ TEST(ShotsToolTest, TheTourHoldsEveryFormOnce)
     const ToolRun run = runTool({ "--list" });
     ASSERT_TRUE(run.finished);
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
-    const QStringList names = run.out.split('\n', Qt::SkipEmptyParts);
+    QStringList names;
+    for (const QString &line : run.out.split('\n', Qt::SkipEmptyParts))
+        names << line.section(' ', 0, 0);
     for (const char *form : { "homescreen", "error-ok", "error-play-services", "error-long-heading",
              "error-ok-landscape", "error-play-services-landscape", "list-renderer" })
         EXPECT_EQ(names.count(form), 1) << form;
+    EXPECT_TRUE(tourShots().value("error-ok-landscape"));
+    EXPECT_FALSE(tourShots().value("error-ok"));
     EXPECT_EQ(QSet<QString>(names.cbegin(), names.cend()).size(), names.size())
         << "two shots of one name overwrite each other";
 }
