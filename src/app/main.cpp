@@ -1,8 +1,10 @@
 #include "app/DesktopApp.h"
+#include "app/WindowProfile.h"
 
 #include <QApplication>
 #include <QSocketNotifier>
 #include <csignal>
+#include <cstdio>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -46,9 +48,19 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tovra"));
     QApplication::setOrganizationName(QStringLiteral("Tovra"));
+    const WindowProfile::Choice window
+        = WindowProfile::choose(QCoreApplication::arguments(), WindowProfile::storedName());
+    if (window.helpAsked) {
+        std::printf("%s\n", qPrintable(WindowProfile::usage()));
+        return 0;
+    }
+    if (!window.profile.isValid()) {
+        std::fprintf(stderr, "%s\n", qPrintable(window.error));
+        return 2;
+    }
     quitOnSignals(&app);
 
-    DesktopApp desktop;
+    DesktopApp desktop(window.profile);
     desktop.start();
     return app.exec();
 }

@@ -348,9 +348,10 @@ void TOVRA::creationComplete()
         m_awaitingPaint = false;
         m_stage.removeEventFilter(this);
     }
-    AppModel &model = AppModel::getInstance();
-    model.stageHeight = qMax(m_stage.stageWidth(), m_stage.stageHeight());
-    model.stageWidth = qMin(m_stage.stageWidth(), m_stage.stageHeight());
+    writeStageSize();
+    // A desktop window resized by hand is laid out as a turned phone is,
+    // whichever screen is on top; the density class stays the profile's.
+    connect(&m_stage, &Stage::stageResized, this, &TOVRA::writeStageSize);
     if (m_databaseReady) {
         AlertManager().getAlerts();
         NewSearchDAO().getSearchConfig();
@@ -360,6 +361,13 @@ void TOVRA::creationComplete()
     // on, as loading their backend would hold up the first paint.
     if (m_networkNotice)
         m_networkNotice->start();
+}
+
+void TOVRA::writeStageSize()
+{
+    AppModel &model = AppModel::getInstance();
+    model.stageHeight = qMax(m_stage.stageWidth(), m_stage.stageHeight());
+    model.stageWidth = qMin(m_stage.stageWidth(), m_stage.stageHeight());
 }
 
 void TOVRA::onGetAlerts(const AppModelEvent &)

@@ -92,6 +92,7 @@ private:
     void setUpDatabases();
     // The home screen, unless a screen is up already.
     void showFirstScreen();
+    void writeStageSize();
     void onGetAlerts(const AppModelEvent &event);
     void onInsertLaunchInfo(const AppModelEvent &event);
     void onDeviceInfo(const voiceToTextEvent &event);

@@ -2,6 +2,7 @@
 
 #include "clock/Clock.h"
 #include "com/AlarmHandOff.h"
+#include "com/components/HeaderBase.h"
 #include "com/components/popups/ErrorPopup.h"
 #include "com/components/popups/PopupStackBinding.h"
 #include "com/events/TovraEvent.h"
@@ -9,6 +10,9 @@
 #include "com/model/Class/OptionDataClass.h"
 #include "com/model/DataModel/DatabaseDAO.h"
 #include "com/views/CoachOverlay.h"
+#include "com/views/DayWeekView.h"
+#include "com/views/HomeDrawer.h"
+#include "com/views/Homescreen.h"
 #include "native/DesktopAlarmService.h"
 #include "network/NetworkChangeNotice.h"
 #include "storage/StorageLocations.h"
@@ -643,6 +647,44 @@ TEST_F(TOVRATest, OfflineAtTheFirstLoadSendsNothingInThisRun)
     EXPECT_TRUE(callsOf("VoiceInput", "getDeviceInfo").isEmpty());
     EXPECT_TRUE(registers().isEmpty());
     EXPECT_EQ(model.deviceName, "");
+}
+
+// ---- The window ----
+
+// A desktop window resized by hand is laid out for its new size as a turned
+// phone is: what the start wrote from the size follows it, whichever screen
+// is on top, and the density class stays the profile's.
+TEST_F(TOVRATest, AResizedWindowIsLaidOutForItsNewSize)
+{
+    placeSeedDatabase();
+    ASSERT_TRUE(DatabaseDAO().createTovraAlertDB());
+    interfaces = kOffline;
+    stage.show();
+    runAll();
+    ASSERT_TRUE(homeAlone());
+    auto *home = qobject_cast<Homescreen *>(stage.screens()->activeScreen());
+    ASSERT_NE(home, nullptr);
+
+    stage.resize(640, 900);
+    settle();
+    EXPECT_EQ(home->header()->width(), 640);
+    EXPECT_EQ(home->drawer()->width(), 448) << "the menu takes 70% of the shorter side";
+    EXPECT_EQ(model.stageWidth, 640);
+    EXPECT_EQ(model.stageHeight, 900);
+
+    // The home screen hides under the week schedule and hears no resize.
+    stage.screens()->pushScreen(UiRegistry::screen(DayWeekView::NAME));
+    settle();
+    stage.resize(1400, 900);
+    settle();
+    const auto *header = stage.screens()->activeScreen()->findChild<HeaderBase *>();
+    ASSERT_NE(header, nullptr);
+    EXPECT_EQ(header->width(), 1400);
+    EXPECT_EQ(model.stageWidth, 900);
+    EXPECT_EQ(model.stageHeight, 1400);
+    EXPECT_EQ(model.deviceRes, "LOW") << "a wide window of the small phone stays a small phone";
+    EXPECT_EQ(model.deviceType, "PHONE");
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
 }
 
 // ---- Keys ----

@@ -123,10 +123,14 @@ const ShotRegistration registration { [] {
         { "account-verify-locked", Qt::Vertical, [](Stage &s) { verify(s, true); } },
         { "account-forgot", Qt::Vertical, [](Stage &s) { forgot(s, 1, false); } },
         { "account-forgot-locked", Qt::Vertical, [](Stage &s) { forgot(s, 1, true); } },
-        { "account-forgot-code", Qt::Vertical, [](Stage &s) { forgot(s, 2, false); } },
-        { "account-forgot-code-locked", Qt::Vertical, [](Stage &s) { forgot(s, 2, true); } },
-        { "account-new-password", Qt::Vertical, [](Stage &s) { forgot(s, 3, false); } },
-        { "account-new-password-locked", Qt::Vertical, [](Stage &s) { forgot(s, 3, true); } },
+        { "account-forgot-code", Qt::Vertical, [](Stage &s) { forgot(s, 2, false); },
+            { "Reset code sent to your registered email account" } },
+        { "account-forgot-code-locked", Qt::Vertical, [](Stage &s) { forgot(s, 2, true); },
+            { "Reset code sent to your registered email account" } },
+        { "account-new-password", Qt::Vertical, [](Stage &s) { forgot(s, 3, false); },
+            { "Reset code sent to your registered email account" } },
+        { "account-new-password-locked", Qt::Vertical, [](Stage &s) { forgot(s, 3, true); },
+            { "Reset code sent to your registered email account" } },
     };
 } };
 

@@ -14,9 +14,6 @@
 #include "ui/ScreenStack.h"
 #include "ui/Stage.h"
 
-#include <QEventLoop>
-#include <QTimer>
-
 namespace {
 
 void broadcast(const QString &type, const QString &action,
@@ -39,11 +36,8 @@ AddEventReminder *openEditor(Stage &s, const QString &word)
     NoteNavigationDataClass nav;
     nav.Action = QStringLiteral("CREATE_NOTE");
     s.screens()->pushScreen([] { return new NoteView; }, QVariant::fromValue(nav));
-    // The tour has no note store: let the refused writes pass and take their
-    // notice down.
-    QEventLoop loop;
-    QTimer::singleShot(100, &loop, &QEventLoop::quit);
-    loop.exec();
+    // The new note's notice has had its time when the editor opens.
+    settleAnswers();
     s.showToast(QString());
 
     const QByteArray zone = "Europe/Berlin";
@@ -97,12 +91,12 @@ void newReminder(Stage &s)
 
 const ShotRegistration registration { [] {
     return QList<Shot> {
-        { "event-editor-dated", Qt::Vertical, datedEvent },
-        { "event-editor-dated-landscape", Qt::Horizontal, datedEvent },
-        { "event-editor-location", Qt::Vertical, locationEvent },
-        { "event-editor-location-landscape", Qt::Horizontal, locationEvent },
-        { "reminder-editor", Qt::Vertical, newReminder },
-        { "reminder-editor-landscape", Qt::Horizontal, newReminder },
+        { "event-editor-dated", Qt::Vertical, datedEvent, { "New Note" } },
+        { "event-editor-dated-landscape", Qt::Horizontal, datedEvent, { "New Note" } },
+        { "event-editor-location", Qt::Vertical, locationEvent, { "New Note" } },
+        { "event-editor-location-landscape", Qt::Horizontal, locationEvent, { "New Note" } },
+        { "reminder-editor", Qt::Vertical, newReminder, { "New Note" } },
+        { "reminder-editor-landscape", Qt::Horizontal, newReminder, { "New Note" } },
     };
 } };
 

@@ -116,8 +116,8 @@ void noMatch(Stage &s)
 const ShotRegistration registration { [] {
     return QList<Shot> {
         { "add_participants_list", Qt::Vertical, listTicked },
-        { "add_participants_no_buddy", Qt::Vertical, noBuddy },
-        { "add_participants_no_match", Qt::Vertical, noMatch },
+        { "add_participants_no_buddy", Qt::Vertical, noBuddy, { "No Tovra buddy found" } },
+        { "add_participants_no_match", Qt::Vertical, noMatch, { "No matching Tovra buddy found" } },
     };
 } };
 

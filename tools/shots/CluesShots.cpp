@@ -21,6 +21,8 @@ QVariantMap result(const char *title, const char *description)
 void cluesOf(Stage &s, const char *optionLabel, const char *kind)
 {
     AppModel &model = AppModel::getInstance();
+    // Clues are looked up online.
+    model.bWIFIConnected = true;
     model.strAllRecomTags = QVariantList {
         QVariantMap { { "TagName", "tides" }, { "Status", true } },
         QVariantMap { { "TagName", "sailing" }, { "Status", true } },
@@ -43,17 +45,27 @@ void cluesOf(Stage &s, const char *optionLabel, const char *kind)
         result("Weekend weather", "Light winds and sunshine expected.") };
     panel->showRecommendations();
     panel->btnRecommendationAction->setEnabled(true);
+    // The rows arrive a while after the tap: its notices have had their time.
+    s.showToast(QString());
 }
+
+// The tap says the look-up went out; a desktop has no look-up service and
+// answers that it found nothing, where a phone's answer (the rows above)
+// would come.
+const QStringList LookUpNotices { "Tovra went fetching clues", "couldn't find any clues" };
 
 const ShotRegistration registration { [] {
     return QList<Shot> {
-        { "clues-web", Qt::Vertical, [](Stage &s) { cluesOf(s, "Web", "Web"); } },
-        { "clues-news", Qt::Vertical, [](Stage &s) { cluesOf(s, "News", "News"); } },
-        { "clues-images", Qt::Vertical, [](Stage &s) { cluesOf(s, "Images", "Images"); } },
-        { "clues-videos", Qt::Vertical, [](Stage &s) { cluesOf(s, "Video", "Videos"); } },
+        { "clues-web", Qt::Vertical, [](Stage &s) { cluesOf(s, "Web", "Web"); }, LookUpNotices },
+        { "clues-news", Qt::Vertical, [](Stage &s) { cluesOf(s, "News", "News"); }, LookUpNotices },
+        { "clues-images", Qt::Vertical, [](Stage &s) { cluesOf(s, "Images", "Images"); },
+            LookUpNotices },
+        { "clues-videos", Qt::Vertical, [](Stage &s) { cluesOf(s, "Video", "Videos"); },
+            LookUpNotices },
         { "clues-related", Qt::Vertical,
-            [](Stage &s) { cluesOf(s, "Related Search", "RelatedSearch"); } },
-        { "clues-news-landscape", Qt::Horizontal, [](Stage &s) { cluesOf(s, "News", "News"); } },
+            [](Stage &s) { cluesOf(s, "Related Search", "RelatedSearch"); }, LookUpNotices },
+        { "clues-news-landscape", Qt::Horizontal, [](Stage &s) { cluesOf(s, "News", "News"); },
+            LookUpNotices },
     };
 } };
 

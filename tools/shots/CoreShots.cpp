@@ -89,11 +89,13 @@ const ShotRegistration registration { [] {
             [](Stage &s) {
                 ErrorPopup::showError(QStringLiteral("Notes DAO Error... database is locked"),
                     s.screens()->activeScreen());
-            } },
+            },
+            { "ErrorPopup" } },
         { "error-play-services", Qt::Vertical,
             [](Stage &s) {
                 ErrorPopup::showError(PlayServicesMessage, s.screens()->activeScreen());
-            } },
+            },
+            { "ErrorPopup" } },
         { "error-long-heading", Qt::Vertical,
             [](Stage &s) {
                 ErrorPopup *p = ErrorPopup::showError(
@@ -103,16 +105,19 @@ const ShotRegistration registration { [] {
                     s.screens()->activeScreen());
                 p->setHeading(QStringLiteral("Dropbox sync could not finish uploading all of "
                                              "your notes today"));
-            } },
+            },
+            { "ErrorPopup" } },
         { "error-ok-landscape", Qt::Horizontal,
             [](Stage &s) {
                 ErrorPopup::showError(QStringLiteral("Notes DAO Error... database is locked"),
                     s.screens()->activeScreen());
-            } },
+            },
+            { "ErrorPopup" } },
         { "error-play-services-landscape", Qt::Horizontal,
             [](Stage &s) {
                 ErrorPopup::showError(PlayServicesMessage, s.screens()->activeScreen());
-            } },
+            },
+            { "ErrorPopup" } },
         { "list-renderer", Qt::Vertical,
             [](Stage &s) {
                 const DeviceProfile profile = s.profile();

@@ -66,7 +66,8 @@ const ShotRegistration registration { [] {
                 InputPopup *p = openInput(s, [](InputPopup &) {});
                 p->txtInput()->setText(QStringLiteral("  tovra notebook "));
                 p->btnSave()->click();
-            } },
+            },
+            { "Default Notebook's name not allowed" } },
         { "input-edit-notebook", Qt::Vertical, [](Stage &s) { openInput(s, renameNotebook); } },
         { "input-new-location", Qt::Vertical,
             [](Stage &s) {

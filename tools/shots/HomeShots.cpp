@@ -7,7 +7,6 @@
 #include "com/model/AppModel.h"
 #include "com/views/HomeDrawer.h"
 #include "com/views/Homescreen.h"
-#include "ui/Popup.h"
 #include "ui/ScreenStack.h"
 #include "ui/Stage.h"
 
@@ -26,11 +25,6 @@ Homescreen *homeOf(Stage &s)
     AppModel::getInstance().coachHome = true;
     s.screens()->pushScreen([] { return new Homescreen; });
     QCoreApplication::processEvents();
-    // The tour has no database: the section chain fails, and its error dialog
-    // is not what these pictures show.
-    QCoreApplication::processEvents();
-    for (Popup *popup : s.findChildren<Popup *>())
-        popup->close();
     return dynamic_cast<Homescreen *>(s.screens()->activeScreen());
 }
 

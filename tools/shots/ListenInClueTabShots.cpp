@@ -21,6 +21,10 @@ QVariantMap result(const char *title, const char *description, bool ticked)
         { "Selected", ticked } };
 }
 
+// Choosing a word sends a look-up; the desktop has no look-up service and
+// answers that it found nothing, where a phone's rows (below) would come.
+const QStringList LookUpNotices { "Tovra went fetching clues", "couldn't find any clues" };
+
 void clueTab(Stage &s)
 {
     AppModel &model = AppModel::getInstance();
@@ -56,13 +60,14 @@ void clueTab(Stage &s)
         popup->busyStrip()->hide();
     if (popup->bbRecom())
         popup->bbRecom()->setEnabled(true);
+    // The rows arrive a while after the choice: its notices have had their time.
     s.showToast(QString());
 }
 
 const ShotRegistration registration { [] {
     return QList<Shot> {
-        { "listenin-clue", Qt::Vertical, clueTab },
-        { "listenin-clue-landscape", Qt::Horizontal, clueTab },
+        { "listenin-clue", Qt::Vertical, clueTab, LookUpNotices },
+        { "listenin-clue-landscape", Qt::Horizontal, clueTab, LookUpNotices },
     };
 } };
 

@@ -13,7 +13,6 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QVariantMap>
 
@@ -25,14 +24,10 @@ QVariant item(const QString &kind, const QString &title, int minute)
         { "CreatedDateTime", QDateTime(QDate(2025, 6, 9), QTime(9, minute)) } };
 }
 
-// The tour has no note store: the screen's first read or write is refused
-// with a notice, which this waits for (a little at most) and takes down.
+// A new note's notice has had its time when its hints are looked at.
 void dropStoreNotice(Stage &s)
 {
-    QElapsedTimer waited;
-    waited.start();
-    while (!s.isToastShown() && waited.elapsed() < 300)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+    QCoreApplication::processEvents();
     s.showToast(QString());
 }
 
@@ -63,18 +58,16 @@ void openWithHints(Stage &s, bool newNote)
     // Once the note screen puts up its own hints, those are the ones shown.
     if (screen && !screen->findChild<NoteCoachOverlay *>())
         NoteCoachOverlay::showIfDue(screen, newNote);
-    // Later refused writes of the store-less tour toast too.
-    QElapsedTimer waited;
-    waited.start();
-    while (waited.elapsed() < 150)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 10);
+    QCoreApplication::processEvents();
     s.showToast(QString());
 }
 
 const ShotRegistration registration { [] {
     return QList<Shot> {
-        { "note-coach-edit", Qt::Vertical, [](Stage &s) { openWithHints(s, true); } },
-        { "note-coach-edit-landscape", Qt::Horizontal, [](Stage &s) { openWithHints(s, true); } },
+        { "note-coach-edit", Qt::Vertical, [](Stage &s) { openWithHints(s, true); },
+            { "New Note" } },
+        { "note-coach-edit-landscape", Qt::Horizontal, [](Stage &s) { openWithHints(s, true); },
+            { "New Note" } },
         { "note-coach-view", Qt::Vertical, [](Stage &s) { openWithHints(s, false); } },
         { "note-coach-view-landscape", Qt::Horizontal, [](Stage &s) { openWithHints(s, false); } },
     };

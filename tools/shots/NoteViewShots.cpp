@@ -12,8 +12,6 @@
 #include "ui/Stage.h"
 
 #include <QDateTime>
-#include <QEventLoop>
-#include <QTimer>
 #include <QVariantMap>
 
 namespace {
@@ -41,11 +39,8 @@ void open(Stage &s, const NoteNavigationDataClass &nav, const QVariantList &item
     AppModel::getInstance().coachNoteView = true;
     s.screens()->pushScreen([] { return new NoteView; }, QVariant::fromValue(nav));
     if (!nav.noteID.isEmpty()) {
-        // The tour has no note store: let its refusal of the read pass, then
-        // stand in for the answer and take its error notice down.
-        QEventLoop loop;
-        QTimer::singleShot(300, &loop, &QEventLoop::quit);
-        loop.exec();
+        // The note's own read answers first; the items below stand in for it.
+        settleAnswers();
         s.showToast(QString());
     }
     answer(items);
@@ -98,13 +93,10 @@ QVariantList openedItems()
         item("QuickNote", "Book the ferry for Saturday", 3), item("PICTURE", "Lighthouse", 4) };
 }
 
-// The tour has no note store: the new note's refused writes toast; let them
-// pass and take the notice down.
+// The new note's writes answer first, and its notice has had its time.
 void dropStoreNotice(Stage &s)
 {
-    QEventLoop loop;
-    QTimer::singleShot(100, &loop, &QEventLoop::quit);
-    loop.exec();
+    settleAnswers();
     s.showToast(QString());
 }
 
@@ -125,7 +117,8 @@ const ShotRegistration registration { [] {
                 NoteNavigationDataClass nav;
                 nav.Action = QStringLiteral("CREATE_NOTE");
                 open(s, nav, { item("QuickNote", "Add Quick Text", 0) });
-            } },
+            },
+            { "New Note" } },
         { "note-opened", Qt::Vertical, [](Stage &s) { open(s, openedNote(), openedItems()); } },
         { "note-sample", Qt::Vertical, [](Stage &s) { open(s, sampleNote(), sampleItems()); } },
         { "note-sample-landscape", Qt::Horizontal,
@@ -143,7 +136,8 @@ const ShotRegistration registration { [] {
                 open(s, nav, { item("QuickNote", "Add Quick Text", 0) });
                 dropStoreNotice(s);
                 word(QStringLiteral("Event"));
-            } },
+            },
+            { "New Note" } },
     };
 } };
 

@@ -13,7 +13,6 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QElapsedTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -64,10 +63,7 @@ void showNotebook(Stage &s, const QString &id)
     model.defaultNotebookTitle = QStringLiteral("TOVRA Notebook");
     s.screens()->pushScreen([] { return new NotebookContextView; });
     // The shelf and the month rows come from the database's own answers.
-    QElapsedTimer waited;
-    waited.start();
-    while (waited.elapsed() < 1500)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    settleAnswers();
 }
 
 void gardenNotes(Stage &s)

@@ -12,19 +12,10 @@
 #include "ui/Stage.h"
 
 #include <QDateTime>
-#include <QEventLoop>
-#include <QTimer>
 #include <QVariantMap>
 #include <vector>
 
 namespace {
-
-void wait(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
 
 // A new note with its quick text, the recorder opened by its tool word.
 RecordingView *openRecorder(Stage &s)
@@ -39,9 +30,8 @@ RecordingView *openRecorder(Stage &s)
         { "AttachmentTitle", "Add Quick Text" },
         { "CreatedDateTime", QDateTime(QDate(2025, 6, 9), QTime(9, 0)) } } };
     TovraEvent::getInstance().broadcast(TovraEvent::TOVRA_EVENT, items);
-    // The tour has no note store: let its refused writes pass and take the
-    // notice down.
-    wait(100);
+    // The new note's writes answer first, and its notice has had its time.
+    settleAnswers();
     s.showToast(QString());
 
     OptionDataClass word;
@@ -74,10 +64,11 @@ void recording(Stage &s)
 
 const ShotRegistration registration { [] {
     return QList<Shot> {
-        { "recorder-ready", Qt::Vertical, [](Stage &s) { openRecorder(s); } },
-        { "recorder-ready-land", Qt::Horizontal, [](Stage &s) { openRecorder(s); } },
-        { "recorder-recording", Qt::Vertical, recording },
-        { "recorder-recording-land", Qt::Horizontal, recording },
+        { "recorder-ready", Qt::Vertical, [](Stage &s) { openRecorder(s); }, { "New Note" } },
+        { "recorder-ready-land", Qt::Horizontal, [](Stage &s) { openRecorder(s); },
+            { "New Note" } },
+        { "recorder-recording", Qt::Vertical, recording, { "New Note" } },
+        { "recorder-recording-land", Qt::Horizontal, recording, { "New Note" } },
     };
 } };
 

@@ -2,6 +2,7 @@
 // pop-ups, the advice over more than a hundred finds, and its first-use
 // hints.
 
+#include "ShotDatabase.h"
 #include "Shots.h"
 #include "com/components/popups/search/SearchColorPopup.h"
 #include "com/components/popups/search/SearchOptionsPopup.h"
@@ -14,8 +15,6 @@
 #include "ui/UiRegistry.h"
 
 #include <QDateTime>
-#include <QEventLoop>
-#include <QTimer>
 #include <QVariantMap>
 
 namespace {
@@ -54,14 +53,25 @@ QVariantList finds()
 
 void settle(Stage &s)
 {
-    QEventLoop loop;
-    QTimer::singleShot(200, &loop, &QEventLoop::quit);
-    loop.exec();
+    settleAnswers();
     s.showToast(QString());
+}
+
+// The notes the screen's own search finds, before the rows of the picture
+// stand in for its answer; none for a search that finds nothing.
+void teaNotes(SqliteConnection &db)
+{
+    for (const auto &[id, title] :
+        { std::pair { "N1", "Tea tasting notes" }, std::pair { "N2", "Green tea recipes" } })
+        db.run("INSERT INTO Notes (UNoteID, NoteTitle, CreatedDateTime, LastModifiedDateTime, "
+               "isDeleted) VALUES (?, ?, '2025-06-18 09:30:00', '2025-06-18 09:30:00', 0)",
+            { QString::fromLatin1(id), QString::fromLatin1(title) });
 }
 
 void searchScreen(Stage &s, const QVariantList &rows)
 {
+    if (!rows.isEmpty())
+        const ShotDatabase seeded(teaNotes);
     SearchResultsView::registerWithUi();
     AppModel::getInstance().coachSearch = true;
     OptionDataClass data;
@@ -126,7 +136,8 @@ const ShotRegistration registration { [] {
     return QList<Shot> {
         { "search-results", Qt::Vertical, [](Stage &s) { searchScreen(s, finds()); } },
         { "search-results-landscape", Qt::Horizontal, [](Stage &s) { searchScreen(s, finds()); } },
-        { "search-none", Qt::Vertical, [](Stage &s) { searchScreen(s, {}); } },
+        { "search-none", Qt::Vertical, [](Stage &s) { searchScreen(s, {}); },
+            { "No results found" } },
         { "search-colour-popup", Qt::Vertical, colourPopup },
         { "search-scope-popup", Qt::Vertical, scopePopup },
         { "search-advice", Qt::Vertical, advice },

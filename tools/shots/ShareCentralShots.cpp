@@ -42,7 +42,8 @@ void emptyAlertTables(SqliteConnection &)
         alertDb.run(u"DELETE FROM %1"_s.arg(QString::fromLatin1(table)));
 }
 
-SharedNoteView *open(Stage &s, const QString &mode, const QString &action, bool hints = false)
+SharedNoteView *open(
+    Stage &s, const QString &mode, const QString &action, bool hints = false, bool online = false)
 {
     auto *holder = new ShotDatabaseHolder(&s, emptyAlertTables);
     if (!holder->database.isReady())
@@ -52,8 +53,9 @@ SharedNoteView *open(Stage &s, const QString &mode, const QString &action, bool 
     model.gcmRegisteredUsername = u"Me"_s;
     model.isProfilePicsDownloadedOnLogIn = true;
     model.isPhonebookLoaded = true;
-    // Offline: no server traffic of the screen's own reaches the picture.
-    model.bWIFIConnected = false;
+    // Offline unless the rows come from the server: the tour's server takes
+    // the request and has not answered yet when the rows stand in for it.
+    model.bWIFIConnected = online;
     model.bNetConnected = false;
     model.coachChat = !hints;
     model.coachShare = !hints;
@@ -122,7 +124,7 @@ void requests(Stage &s)
 
 void suggestions(Stage &s)
 {
-    SharedNoteView *view = open(s, u"SHOW_CONTACTS"_s, u"Suggestions"_s);
+    SharedNoteView *view = open(s, u"SHOW_CONTACTS"_s, u"Suggestions"_s, false, true);
     if (!view)
         return;
     const auto suggestion = [](const char *name, const char *email, const char *where) {

@@ -176,10 +176,11 @@ void progress(Stage &s)
 const ShotRegistration registration { [] {
     return QList<Shot> {
         { "share_popup_picking", Qt::Vertical, picking },
-        { "share_popup_no_buddies", Qt::Vertical, noBuddies },
-        { "share_popup_pdf_notice", Qt::Vertical, pdfNotice },
+        { "share_popup_no_buddies", Qt::Vertical, noBuddies, { "No Tovra buddy found" } },
+        { "share_popup_pdf_notice", Qt::Vertical, pdfNotice,
+            { "Select a Tovra buddy whom you want to send this pdf file" } },
         { "share_popup_search_match", Qt::Vertical, searchMatch },
-        { "share_popup_search_none", Qt::Vertical, searchNone },
+        { "share_popup_search_none", Qt::Vertical, searchNone, { "No related Tovra buddy found" } },
         { "share_popup_busy", Qt::Vertical, busy },
         { "share_popup_progress", Qt::Vertical, progress },
     };

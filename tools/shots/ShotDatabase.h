@@ -1,55 +1,47 @@
 #pragma once
 
-// A copy of the packaged main database for one shot, in a folder of the
-// shots' own: the app's storage points there while the object lives, and
-// the connections follow it in and out.
+// The databases every shot is drawn on: before each shot the tour puts a
+// fresh copy of the app's packaged main database and a new alert database
+// into a scratch home of the tour's own (freshDatabases()), as a first start
+// does, and opens the app's connections on them. A shot that needs more
+// rows than the sample notes adds them with a ShotDatabase.
 
 #include "com/model/DataModel/Manager/DatabaseConnectionManager.h"
 #include "sqlite/SqliteConnection.h"
 
-#include <QCoreApplication>
-#include <QFile>
-#include <QList>
 #include <QObject>
-#include <QTemporaryDir>
+#include <QString>
 #include <functional>
+
+namespace ShotHome {
+
+// Points HOME and the XDG folders at a scratch folder for the rest of the
+// run, and the app's server address at a loopback server that takes every
+// request and never answers; false when either cannot be made.
+bool enter();
+// Shuts the connections of the last shot, then copies the packaged main
+// database, creates the alert database and opens the connections; false,
+// with the reason, when the app's own set-up fails.
+bool freshDatabases(QString *error);
+// Lets the writes still queued run to their end and shuts the connections.
+void closeDatabases();
+
+} // namespace ShotHome
 
 class ShotDatabase
 {
 public:
-    // fill seeds the copy; false (and no copy) when the packaged database
-    // is not beside the tool.
+    // fill adds the shot's rows to the shot's main database; false (and
+    // nothing added) when it cannot be opened.
     explicit ShotDatabase(const std::function<void(SqliteConnection &)> &fill)
     {
-        static QTemporaryDir folder;
-        for (const char *name : { "HOME", "XDG_DATA_HOME" }) {
-            m_saved.append({ name, qEnvironmentVariableIsSet(name), qgetenv(name) });
-            qputenv(name, folder.filePath(QString::fromLatin1(name)).toUtf8());
-        }
-        DatabaseConnectionManager::destroyInstance();
-        const QString seed
-            = QCoreApplication::applicationDirPath() + "/../assets/Data/tovraMainDB.sqlite";
-        const QString path = DatabaseConnectionManager::mainDatabasePath();
-        QFile::remove(path);
-        if (!QFile::copy(seed, path))
-            return;
-        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
         SqliteConnection db;
-        if (!db.open(path, SqliteConnection::ReadWrite))
+        if (!db.open(DatabaseConnectionManager::mainDatabasePath(), SqliteConnection::ReadWrite)
+            || !DatabaseConnectionManager::applyConnectionSettings(
+                db, DatabaseConnectionManager::kBusyTimeoutMs))
             return;
         fill(db);
         m_ready = true;
-    }
-
-    ~ShotDatabase()
-    {
-        DatabaseConnectionManager::destroyInstance();
-        for (const Saved &v : m_saved) {
-            if (v.wasSet)
-                qputenv(v.name, v.value);
-            else
-                qunsetenv(v.name);
-        }
     }
 
     ShotDatabase(const ShotDatabase &) = delete;
@@ -58,19 +50,11 @@ public:
     bool isReady() const { return m_ready; }
 
 private:
-    struct Saved
-    {
-        const char *name;
-        bool wasSet;
-        QByteArray value;
-    };
-    QList<Saved> m_saved;
     bool m_ready = false;
 };
 
-// A shot database that lives as long as `owner` (the stage), for screens
-// that still read while the picture is taken (tiles fetch their thumbnails
-// when painted).
+// A shot database made with the stage (`owner`), for shots that arrange
+// their rows as they open the screen.
 class ShotDatabaseHolder : public QObject
 {
 public:

@@ -35,11 +35,12 @@ QString field(QString text)
 
 } // namespace
 
-bool ShotLayoutCheck::begin(const QDir &out, const DeviceProfile &profile)
+bool ShotLayoutCheck::begin(const QDir &out, const DeviceProfile &profile, int part, int parts)
 {
     Report &r = report();
     r.faults = 0;
-    r.file = std::make_unique<QFile>(out.filePath("layout-" + profile.name + ".txt"));
+    const QString slice = parts > 1 ? QStringLiteral("-%1of%2").arg(part).arg(parts) : QString();
+    r.file = std::make_unique<QFile>(out.filePath("layout-" + profile.name + slice + ".txt"));
     if (r.file->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
         return true;
     std::fprintf(stderr, "tovra_shots: cannot write %s\n", qPrintable(r.file->fileName()));

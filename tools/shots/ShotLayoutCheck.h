@@ -12,8 +12,9 @@ class Stage;
 // overlapped widget, text, detail.
 namespace ShotLayoutCheck {
 
-// Starts the report of one profile's run; false when it cannot be written.
-bool begin(const QDir &out, const DeviceProfile &profile);
+// Starts the report of one profile's run, or of one slice of it (part of
+// parts, each slice its own file); false when it cannot be written.
+bool begin(const QDir &out, const DeviceProfile &profile, int part = 1, int parts = 1);
 void checkShot(const DeviceProfile &profile, const char *shot, const Stage &stage);
 // Faults (not warnings) found since begin().
 int faults();

@@ -2,18 +2,26 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <Qt>
 #include <functional>
 
 class Stage;
 
 // One picture of the tour: the stage starts on the home screen at the
-// profile's size; arrange() opens what the picture shows.
+// profile's size, on a fresh copy of the packaged databases; arrange() opens
+// what the picture shows.
+//
+// A toast shown or an error dialog opened while the shot is arranged is a
+// fault the picture would hide or show as if a user saw it: the tour fails
+// on it unless the shot names it among its subjects (a toast by a part of
+// its text, a pop-up by its name).
 struct Shot
 {
     const char *name;
     Qt::Orientation orientation;
     std::function<void(Stage &)> arrange;
+    QStringList subjects = {};
 };
 
 // A file of shots registers its list once, at start:
@@ -25,3 +33,7 @@ struct ShotRegistration
 
 // Every registered shot; the order of files is the linker's.
 QList<Shot> allShots();
+
+// Lets the screens' queries on the shot's databases answer, and what those
+// answers post arrive.
+void settleAnswers();

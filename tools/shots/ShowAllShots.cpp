@@ -11,8 +11,6 @@
 #include "ui/UiRegistry.h"
 
 #include <QDateTime>
-#include <QEventLoop>
-#include <QTimer>
 #include <QVariantMap>
 #include <functional>
 
@@ -97,11 +95,8 @@ void showList(Stage &s, const QString &mode, const QVariantList &months)
         data.selContextName = QStringLiteral("Travel");
     }
     s.screens()->pushScreen(UiRegistry::screen("ShowAllView"), QVariant::fromValue(data));
-    // The tour has no note store: let the screen's own query pass, then
-    // stand in for its answer and take the store's notice down.
-    QEventLoop loop;
-    QTimer::singleShot(200, &loop, &QEventLoop::quit);
-    loop.exec();
+    // The screen's own query answers first; the rows below stand in for it.
+    settleAnswers();
     s.showToast(QString());
     OptionDataClass answer;
     answer.Mode = QString(ShowAllView::modeInfo(mode)->answerMode);
@@ -115,13 +110,25 @@ Shot list(const char *name, const char *mode, Qt::Orientation o, std::function<Q
     return { name, o, [mode, rows](Stage &s) { showList(s, mode, rows()); } };
 }
 
+// The list as the packaged database answers it: the sample notes' items.
+Shot stored(const char *name, const char *mode)
+{
+    return { name, Qt::Vertical, [mode](Stage &s) {
+                ShowAllView::registerWithUi();
+                OptionDataClass data;
+                data.Mode = QString::fromLatin1(mode);
+                s.screens()->pushScreen(
+                    UiRegistry::screen("ShowAllView"), QVariant::fromValue(data));
+                settleAnswers();
+            } };
+}
+
 const ShotRegistration registration { [] {
     const auto notes = [] { return twoMonths(note); };
     return QList<Shot> {
         list("showall-notes", "SHOW_ALL_NOTE", Qt::Vertical, notes),
         list("showall-notes-landscape", "SHOW_ALL_NOTE", Qt::Horizontal, notes),
-        list("showall-pictures", "SHOW_ALL_PICTURE", Qt::Vertical,
-            [] { return twoMonths(attachment("PICTURE", "Harbour", "jpg")); }),
+        stored("showall-pictures", "SHOW_ALL_PICTURE"),
         list("showall-audio", "SHOW_ALL_AUDIO", Qt::Vertical,
             [] { return twoMonths(attachment("VOICE", "Voice memo", "m4a")); }),
         list("showall-video", "SHOW_ALL_VIDEO", Qt::Vertical,

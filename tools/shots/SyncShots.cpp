@@ -32,6 +32,8 @@ public:
         m_linked = model.isLinkedToDropbox;
         ProtectedStorage::useFileStore(m_store.path());
         model.isLinkedToDropbox = linked;
+        // A user syncs online; opening the pop-up reaches no server.
+        model.bWIFIConnected = true;
     }
 
     ~SyncShotState() override
@@ -48,23 +50,11 @@ private:
     bool m_linked = false;
 };
 
-// The home screen's answers come in first; their notices are in no picture.
-void settleHome(Stage &s)
-{
-    QEventLoop loop;
-    QTimer::singleShot(200, &loop, &QEventLoop::quit);
-    loop.exec();
-    s.showToast(QString());
-}
-
 Sync *openSync(Stage &s, bool linked)
 {
-    settleHome(s);
     new SyncShotState(&s, linked);
     auto *popup = new Sync;
     popup->open(s.screens()->activeScreen(), true);
-    // The tour is offline: the opening's notice is in no picture.
-    s.showToast(QString());
     return popup;
 }
 

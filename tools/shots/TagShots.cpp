@@ -14,18 +14,9 @@
 #include "ui/UiRegistry.h"
 
 #include <QDateTime>
-#include <QEventLoop>
 #include <QLabel>
-#include <QTimer>
 
 namespace {
-
-void pause(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
 
 QVariantList tagRows()
 {
@@ -58,8 +49,7 @@ QVariantList itemRows()
     };
 }
 
-// The tour has no note store: the screen's own query is let pass, the
-// store's notice taken down and the answers stood in for.
+// The screen's own queries answer first; the rows below stand in for them.
 ContextClueView *showTags(Stage &s, bool coach = false)
 {
     AppModel::getInstance().coachClue = !coach;
@@ -67,14 +57,14 @@ ContextClueView *showTags(Stage &s, bool coach = false)
     OptionDataClass data;
     data.Mode = QStringLiteral("SHOW_ALL_TAG");
     s.screens()->pushScreen(UiRegistry::screen("ContextClueView"), QVariant::fromValue(data));
-    pause(200);
+    settleAnswers();
     s.showToast(QString());
     OptionDataClass tags;
     tags.Action = QStringLiteral("ALL_TAGS");
     tags.Mode = QStringLiteral("GET_CONTEXTS_TAG");
     tags.acTags = tagRows();
     TovraEvent::getInstance().broadcast(TovraEvent::TOVRA_EVENT, tags);
-    pause(100);
+    settleAnswers();
     s.showToast(QString());
     OptionDataClass items;
     items.Action = QStringLiteral("CONTEXT_VIEW");

@@ -15,9 +15,7 @@
 #include "ui/ScreenStack.h"
 #include "ui/Stage.h"
 
-#include <QEventLoop>
 #include <QLineEdit>
-#include <QTimer>
 
 namespace {
 
@@ -55,10 +53,8 @@ void openEditor(Stage &s)
     items.resultArrAll = { QVariantMap {
         { "AttachmentType", "QuickNote" }, { "AttachmentTitle", "Add Quick Text" } } };
     TovraEvent::getInstance().broadcast(TovraEvent::TOVRA_EVENT, items);
-    // The tour has no note store: let its refused writes pass.
-    QEventLoop loop;
-    QTimer::singleShot(100, &loop, &QEventLoop::quit);
-    loop.exec();
+    // The new note's writes answer first, and its notice has had its time.
+    settleAnswers();
     s.showToast(QString());
 
     OptionDataClass option;
@@ -89,8 +85,8 @@ const ShotRegistration registration { [] {
     return QList<Shot> {
         { "todo-entry-chosen", Qt::Vertical, openEntry },
         { "todo-entry-chosen-landscape", Qt::Horizontal, openEntry },
-        { "todo-editor-items", Qt::Vertical, openEditor },
-        { "todo-editor-items-landscape", Qt::Horizontal, openEditor },
+        { "todo-editor-items", Qt::Vertical, openEditor, { "New Note" } },
+        { "todo-editor-items-landscape", Qt::Horizontal, openEditor, { "New Note" } },
     };
 } };
 

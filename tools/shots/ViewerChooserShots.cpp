@@ -11,7 +11,6 @@
 #include "ui/Stage.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QImage>
 #include <QLinearGradient>
@@ -87,14 +86,8 @@ void openChooser(Stage &s, const QString &mode)
                                                           : QStringLiteral("Select Notebook");
     AppModel::getInstance().notebookID = QStringLiteral("W");
     chooser->open(s.screens()->activeScreen(), true);
-    // The tour runs without a database: the store's failure notice comes
-    // first and is taken down.
-    QElapsedTimer waited;
-    waited.start();
-    while (!s.isToastShown() && waited.elapsed() < 2000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    s.showToast(QString());
-    // The rows as the store answers them.
+    // The store's own answer comes first; these rows stand in for it.
+    QCoreApplication::processEvents();
     OptionDataClass answer;
     answer.resultArr = mode == ShowNotebookPopup::NOTE ? notes() : notebooks();
     TovraEvent::getInstance().broadcast(TovraEvent::DATE_SELECTED, answer);

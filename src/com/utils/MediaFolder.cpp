@@ -28,6 +28,11 @@ QString MediaFolder::folder()
     return StorageLocations::mediaFolder();
 }
 
+QString MediaFolder::samplePath(const QString &name)
+{
+    return SAMPLE_FOLDER + u'/' + name;
+}
+
 QString MediaFolder::thumbnailFolder()
 {
     const QString root = StorageLocations::applicationStorageDirectory();

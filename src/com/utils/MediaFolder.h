@@ -20,6 +20,11 @@ public:
 
     static constexpr QLatin1StringView THUMBNAIL_FOLDER { "thumbnails" };
     static constexpr QLatin1StringView THUMBNAIL_PREFIX { "th_" };
+    // The packaged sample notes' pictures: "assets/Images/samples/" of the
+    // app's own package, its resources, wherever the program was started.
+    static constexpr QLatin1StringView SAMPLE_FOLDER { ":/assets/Images/samples" };
+    // A sample picture's path in that folder.
+    static QString samplePath(const QString &name);
 
     // Where new media files go (see StorageLocations::mediaFolder).
     static QString folder();

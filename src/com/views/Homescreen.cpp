@@ -183,6 +183,9 @@ void Homescreen::resizeEvent(QResizeEvent *event)
     if (stage) {
         model.stageHeight = qMax(stageSize.width(), stageSize.height());
         model.stageWidth = qMin(stageSize.width(), stageSize.height());
+        // The menu's share of the shorter side follows a resized window.
+        if (m_created)
+            m_drawer->setPanelWidth(stageSize, model.deviceType);
     }
     layoutParts();
 }

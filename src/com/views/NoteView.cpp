@@ -782,7 +782,7 @@ void NoteView::showItem(const OptionDataClass &data)
     if (kind == QLatin1String("PICTURE")) {
         const bool sample = data.Type == QLatin1String("Sample");
         const QVariantList &pics = AppModel::getInstance().notePics;
-        QString path = sample ? QString(PIC_SAMPLE_FOLDER) + name : MediaFolder::find(name);
+        QString path = sample ? MediaFolder::samplePath(name) : MediaFolder::find(name);
         path.replace(QLatin1Char('/'), QLatin1String("//"));
         openPopup(QStringLiteral("PicDisplayPopup"),
             { { QStringLiteral("xPic"), pictureIndex(pics, name) },

@@ -86,7 +86,6 @@ public:
     static constexpr QLatin1StringView TODO_EDITOR { "AddTodoList" };
     static constexpr QLatin1StringView CLUE_PANEL { "ClueComponent" };
     static constexpr QLatin1StringView REMINDER_STATE { "reminder" };
-    static constexpr QLatin1StringView PIC_SAMPLE_FOLDER { "assets/Images/samples/" };
 
     static constexpr QLatin1StringView NO_NETWORK {
         "Not connected to any Wifi or data connection..."

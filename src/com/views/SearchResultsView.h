@@ -37,7 +37,6 @@ public:
     static constexpr QLatin1StringView NO_NETWORK {
         "Not connected to any Wifi or data connection..."
     };
-    static constexpr QLatin1StringView SAMPLE_FOLDER { "assets/Images/samples/" };
     static constexpr QLatin1StringView ADVICE_POPUP { "TakeMorePopup" };
     static constexpr int MAX_ROWS = 100;
     static constexpr int NAME_MAX_LENGTH = 25;

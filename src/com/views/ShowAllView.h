@@ -27,7 +27,6 @@ public:
     static constexpr QLatin1StringView NAME { "ShowAllView" };
     // Names in a delete dialog's head longer than this are cut, with "...".
     static constexpr int NAME_MAX_LENGTH = 25;
-    static constexpr QLatin1StringView SAMPLE_FOLDER { "assets/Images/samples/" };
     static constexpr QLatin1StringView NO_NETWORK {
         "Not connected to any Wifi or data connection..."
     };

@@ -30,7 +30,7 @@ void StoredItemOpener::show(const QString &kind, const QString &fileName, bool s
     if (kind == u"PICTURE") {
         QString path;
         if (sample) {
-            path = QString(SAMPLE_FOLDER) + name;
+            path = MediaFolder::samplePath(name);
         } else {
             path = MediaFolder::find(name);
             // A missing file: the viewer opens on the internal folder and shows nothing.

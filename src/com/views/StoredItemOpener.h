@@ -17,7 +17,6 @@ class StoredItemOpener : public QObject
 {
     Q_OBJECT
 public:
-    static constexpr QLatin1StringView SAMPLE_FOLDER { "assets/Images/samples/" };
     static constexpr QLatin1StringView NO_NETWORK {
         "Not connected to any Wifi or data connection..."
     };

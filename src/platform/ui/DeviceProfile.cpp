@@ -1,14 +1,10 @@
 #include "ui/DeviceProfile.h"
 
-#include <QGuiApplication>
-#include <QScreen>
-
 DeviceProfile DeviceProfile::desktop()
 {
-    qreal dpi = 96;
-    if (const QScreen *screen = QGuiApplication::primaryScreen())
-        dpi = screen->logicalDotsPerInch();
-    return { QStringLiteral("desktop"), QSize(360, 640), dpi };
+    // The smallest phone the layouts are drawn for; the desktop screen's own
+    // density would make a phone-sized window a tablet by its inches.
+    return profiles().first();
 }
 
 QList<DeviceProfile> DeviceProfile::profiles()

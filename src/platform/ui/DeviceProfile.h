@@ -5,8 +5,9 @@
 #include <QString>
 
 // The screen a run pretends to have: its pixel size (portrait) and dots per
-// inch. A desktop run uses a phone-sized window; screenshots and tests pick
-// the phones and tablets whose layouts differ.
+// inch. A desktop run opens the smallest phone's window unless told another
+// profile; screenshots and tests pick the phones and tablets whose layouts
+// differ.
 struct DeviceProfile
 {
     QString name;
@@ -16,11 +17,11 @@ struct DeviceProfile
     QSize landscapeSize() const { return size.transposed(); }
     bool isValid() const { return !name.isEmpty() && !size.isEmpty() && dpi > 0; }
 
-    // A phone-sized window at the desktop screen's own density.
+    // The window a desktop run opens by default: the first of profiles().
     static DeviceProfile desktop();
     // Phones and tablets that fall into different density classes and
     // device types; the first is the default of screenshots.
     static QList<DeviceProfile> profiles();
-    // An invalid profile when the name is unknown.
+    // An invalid profile when the name is unknown ("desktop" names desktop()).
     static DeviceProfile byName(const QString &name);
 };

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <gtest/gtest.h>
 
 namespace {
@@ -290,3 +291,18 @@ TEST_F(MediaFolderTest, ARowFileLosesItsPrefixAndTakesItsThumbnail)
 }
 
 } // namespace
+
+// The sample notes' pictures come with the app: every reader that looks a
+// name up in their folder finds them there, and nothing outside it.
+TEST(MediaFolderSamples, ThePackagedPicturesAreFoundInTheSampleFolder)
+{
+    for (const char *name : { "SampleWelcome.jpg", "SampleTrip.png" }) {
+        SCOPED_TRACE(name);
+        const QString path = MediaFolder::existingFileIn(MediaFolder::SAMPLE_FOLDER, name);
+        ASSERT_FALSE(path.isEmpty());
+        EXPECT_EQ(QImage(path).size(), QSize(480, 320));
+        EXPECT_EQ(QImage(MediaFolder::samplePath(name)).size(), QSize(480, 320));
+    }
+    EXPECT_TRUE(MediaFolder::existingFileIn(MediaFolder::SAMPLE_FOLDER, "missing.jpg").isEmpty());
+    EXPECT_TRUE(MediaFolder::existingFileIn(MediaFolder::SAMPLE_FOLDER, "../Data").isEmpty());
+}

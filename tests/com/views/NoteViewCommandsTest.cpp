@@ -4,6 +4,7 @@
 #include "com/components/controls/OptionDropdownMenu.h"
 #include "com/components/popups/AlertPopup.h"
 #include "com/components/popups/ErrorPopup.h"
+#include "com/components/popups/PicDisplayPopup.h"
 #include "com/components/renderers/NoteTitleRenderer.h"
 #include "com/model/Class/ErrorDataClass.h"
 #include "com/model/Class/NoteNavigationDataClass.h"
@@ -653,7 +654,7 @@ TEST_F(NoteViewCommandsTest, ShowingAPictureOpensTheViewerAtIt)
     };
     const QList<Case> cases {
         { "", QString(path).replace("/", "//"), false },
-        { "Sample", "assets//Images//samples//b.jpg", true },
+        { "Sample", "://assets//Images//samples//b.jpg", true },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.type.toStdString());
@@ -670,6 +671,26 @@ TEST_F(NoteViewCommandsTest, ShowingAPictureOpensTheViewerAtIt)
     send("SHOW_ATTACHMENT_ITEM", "PICTURE", [](OptionDataClass &d) { d.FileName = "../b.jpg"; });
     EXPECT_FALSE(stage->popups()->hasPopups()) << "a name outside the folder";
     (void)v;
+}
+
+// The sample notes' pictures come with the app, wherever it was started from.
+TEST_F(NoteViewCommandsTest, ASamplePictureShowsThePackagedPicture)
+{
+    openFilled();
+    for (const char *name : { "SampleWelcome.jpg", "SampleTrip.png" }) {
+        SCOPED_TRACE(name);
+        send("SHOW_ATTACHMENT_ITEM", "PICTURE", [&](OptionDataClass &d) {
+            d.FileName = name;
+            d.Type = "Sample";
+        });
+        ASSERT_EQ(topName(), "PicDisplayPopup");
+        // What the viewer shows from the path it is given.
+        ZoomablePicture picture;
+        picture.setSource(topData().value("picPath"));
+        EXPECT_EQ(picture.image().size(), QSize(480, 320))
+            << topData().value("picPath").toString().toStdString();
+        closePopups();
+    }
 }
 
 TEST_F(NoteViewCommandsTest, ShowingMediaPlaysOnlySafeNamesInTheMediaFolder)

@@ -448,7 +448,7 @@ TEST_F(ShowAllViewTest, ShowOrPlayOpensOnlySafeNamesInsideTheMediaFolder)
     const Case cases[] {
         { "PICTURE", "a.jpg", "", "media", "", "", "" },
         { "PICTURE", "th_a.jpg", "", "media", "", "", "" },
-        { "PICTURE", "a.jpg", "Sample", "assets//Images//samples//a.jpg", "", "", "" },
+        { "PICTURE", "a.jpg", "Sample", "://assets//Images//samples//a.jpg", "", "", "" },
         { "PICTURE", "gone.jpg", "", "missing", "", "", "" },
         { "PICTURE", "../a.jpg", "", "", "", "", "" },
         { "PICTURE", "..", "Sample", "", "", "", "" },

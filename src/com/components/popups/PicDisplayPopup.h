@@ -69,7 +69,6 @@ class PicDisplayPopup : public Popup
 public:
     static constexpr QLatin1StringView NAME { "PicDisplayPopup" };
     static constexpr QLatin1StringView DOWNLOAD_POPUP { "DownloadingServerFilePopup" };
-    static constexpr QLatin1StringView SAMPLE_FOLDER { "assets/Images/samples/" };
 
     using PictureControlFactory = std::function<PictureControl *(QWidget *parent)>;
 

@@ -308,7 +308,7 @@ QString MultimediaItemRenderer::sampleFolder()
 {
     if (!s_sampleFolder.isEmpty())
         return s_sampleFolder;
-    return QDir(QCoreApplication::applicationDirPath()).filePath(QString(SAMPLE_FOLDER));
+    return MediaFolder::SAMPLE_FOLDER;
 }
 
 QString MultimediaItemRenderer::localThumbnailPath(const QVariantMap &row)

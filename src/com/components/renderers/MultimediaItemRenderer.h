@@ -40,7 +40,6 @@ public:
     static constexpr QLatin1StringView DOWNLOAD_POPUP { "DownloadingServerFilePopup" };
     static constexpr QLatin1StringView ADD_CONTACTS_POPUP { "AddContactsPopup" };
     static constexpr QLatin1StringView USER_CHAT_VIEW { "UserChatView" };
-    static constexpr QLatin1StringView SAMPLE_FOLDER { "assets/Images/samples/" };
     static constexpr QLatin1StringView ELLIPSIS { "..." };
     // The name the card is made by as an embedded widget.
     static constexpr QLatin1StringView NAME { "MultimediaItemRenderer" };

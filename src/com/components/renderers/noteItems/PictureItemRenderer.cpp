@@ -24,7 +24,6 @@
 namespace {
 
 const QString SAMPLE = QStringLiteral("Sample");
-const QString DEFAULT_SAMPLES = QStringLiteral(":/assets/Images/samples");
 
 QString &samplesOverride()
 {
@@ -109,7 +108,7 @@ void PictureItemRenderer::registerWithUi()
 
 QString PictureItemRenderer::samplesFolder()
 {
-    return samplesOverride().isEmpty() ? DEFAULT_SAMPLES : samplesOverride();
+    return samplesOverride().isEmpty() ? QString(MediaFolder::SAMPLE_FOLDER) : samplesOverride();
 }
 
 void PictureItemRenderer::setSamplesFolderForTesting(const QString &folder)

@@ -73,8 +73,12 @@ protected:
 
     void makeStage(const QString &screen, const char *profile = "phone-high")
     {
+        makeStage(screen, DeviceProfile::byName(profile));
+    }
+    void makeStage(const QString &screen, const DeviceProfile &profile)
+    {
         stage.reset();
-        stage = std::make_unique<Stage>(DeviceProfile::byName(profile));
+        stage = std::make_unique<Stage>(profile);
         PopupStackBinding::bind(*stage);
         stage->screens()->pushScreen([screen] { return new PlaceholderScreen(screen); });
         stage->show();
@@ -260,15 +264,16 @@ TEST_F(ShareNotePopupTest, TheTitleReadsWholeOnANarrowStage)
 {
     const struct
     {
-        const char *profile;
+        DeviceProfile profile;
         QLatin1StringView density;
         bool keepsItsSize;
     } cases[] {
-        { "desktop", ResolutionManager::LOW, false },
-        { "phone-high", ResolutionManager::HIGH, true },
+        // A small phone narrower than any profile of the tour.
+        { { "narrow-phone", QSize(360, 640), 240 }, ResolutionManager::LOW, false },
+        { DeviceProfile::byName("phone-high"), ResolutionManager::HIGH, true },
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE(c.profile);
+        SCOPED_TRACE(c.profile.name.toStdString());
         model.deviceRes = QString(c.density);
         makeStage(kNoteEditor, c.profile);
         QPointer<ShareNotePopup> popup = open();
