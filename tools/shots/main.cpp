@@ -236,7 +236,8 @@ bool parsePart(const QString &text, int *index, int *count)
 int usage()
 {
     std::fprintf(stderr,
-        "usage: tovra_shots <outdir> [profile...|desktop] [--part i/n | --shot NAME,...]\n"
+        "usage: tovra_shots [--check-layout] <outdir> [profile...|desktop] [--part i/n | --shot "
+        "NAME,...]\n"
         "       tovra_shots --list   (each shot's name and orientation)\n");
     return 2;
 }
