@@ -579,9 +579,12 @@ QSize MultimediaItemRenderer::textWidthsFor(int width) const
 {
     const Metrics metrics = metricsFor(m_density);
     const int p = showsTile() ? metrics.tile : qCeil(m_pictureSize.width());
+    const int own = width - metrics.k - p;
+    // On the home screen the text follows the stage, yet never runs past a
+    // card narrower than that (the voice search pop-up's column).
     const int title = m_form == Form::Home
-        ? int(0.92 * stageWidth()) - metrics.k - p - metrics.homeExtra
-        : width - metrics.k - p;
+        ? qMin(int(0.92 * stageWidth()) - metrics.k - p - metrics.homeExtra, own)
+        : own;
     // Before the card has a width (or a stage) the widths stay as they were.
     if (title <= 0)
         return { m_titleWidth, m_secondWidth };

@@ -22,6 +22,7 @@
 #include "com/views/profile/ProfilePushHandling.h"
 #include "com/views/profile/ProfileSave.h"
 #include "location/PositionSource.h"
+#include "ui/LayoutCheck.h"
 #include "ui/Popup.h"
 #include "ui/ScreenStack.h"
 #include "ui/Stage.h"
@@ -235,6 +236,8 @@ ProfileView::ProfileView(QWidget *parent)
     m_lblPic->setObjectName(QStringLiteral("lblPic"));
     m_lblPic->setAlignment(Qt::AlignCenter);
     m_lblPic->setAttribute(Qt::WA_TransparentForMouseEvents);
+    // The hint is a band across the foot of the picture.
+    LayoutCheck::markOverlay(m_lblPic);
     m_label1->setObjectName(QStringLiteral("label1"));
     m_label1->setWordWrap(true);
     m_label2->setObjectName(QStringLiteral("label2"));

@@ -126,6 +126,7 @@ TEST(MultimediaItemRendererTexts, HomeCutsByDensity)
         const char *density;
         int title;
         int second;
+        int width = 480;
     } cases[] { { "VERY_VERY_HIGH", 150, 350 }, { "LOW", 70, 70 }, { "HIGH", 80, 120 },
         { "MEDIUM", 80, 120 }, { "VERY_HIGH", 80, 120 } };
     for (const auto &c : cases) {
@@ -411,6 +412,7 @@ TEST_F(MultimediaItemRendererTest, TextWidthsFollowTheScreenAndThePicture)
         QVariantMap row;
         int title;
         int second;
+        int width = 480;
     } cases[] {
         // card width - k - tile
         { "note screen voice", "HIGH", "CreateNoteView", attachment("VOICE"), 480 - 62 - 85,
@@ -419,6 +421,9 @@ TEST_F(MultimediaItemRendererTest, TextWidthsFollowTheScreenAndThePicture)
         { "home picture clue", "HIGH", "Homescreen",
             clue("Images", { { "ThumbWidth", 300 }, { "ThumbHeight", 225 } }),
             int(0.92 * 480) - 62 - 150 - 30, int(0.92 * 480) - 62 - 150 - 30 - 10 },
+        // never past a card narrower than that (the voice search pop-up)
+        { "home card in a narrow column", "HIGH", "Homescreen", attachment("VOICE"),
+            300 - 62 - 85, 300 - 62 - 85 - 10, 300 },
         { "low link is 20 narrower", "LOW", "SearchView", attachment("Weblink"), 480 - 50 - 60,
             480 - 50 - 60 - 20 },
         { "low voice is 10 narrower", "LOW", "SearchView", attachment("VOICE"), 480 - 50 - 60,
@@ -430,7 +435,7 @@ TEST_F(MultimediaItemRendererTest, TextWidthsFollowTheScreenAndThePicture)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         AppModel::getInstance().deviceRes = c.density;
-        open({ c.screen }, c.row);
+        open({ c.screen }, c.row, c.width);
         EXPECT_EQ(card->titleWidth(), c.title);
         EXPECT_EQ(card->secondLineWidth(), c.second);
     }

@@ -21,6 +21,7 @@
 #include "ui/ScreenStack.h"
 #include "ui/Stage.h"
 #include "ui/UiRegistry.h"
+#include "ui/LayoutCheck.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -278,6 +279,18 @@ TEST_F(ProfileViewTest, OwnProfileShowsStoredValuesKeepsPlaceholdersAndStartsInV
     view->grpPic_clickHandler();
     EXPECT_TRUE(model.popupArray.isEmpty());
     EXPECT_TRUE(server.requested().isEmpty());
+}
+
+TEST_F(ProfileViewTest, EditLayoutHasNoFaults)
+{
+    // The "Change" band lies over the picture on purpose; nothing else may
+    // overlap or be cut.
+    ProfileView *view = openOwnInEdit();
+    ASSERT_TRUE(view);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(view->lblPic()->isVisibleTo(view));
+    for (const LayoutCheck::Problem &problem : LayoutCheck::check(view))
+        EXPECT_TRUE(problem.isWarning()) << problem.toString().toStdString();
 }
 
 TEST_F(ProfileViewTest, OwnStatusStartsEmptySoNoSaveSendsMadeUpText)

@@ -245,7 +245,9 @@ void ChatScreenDropdownMenu::fitToContent()
     // dirty by itself, so its size is asked afresh.
     m_column->invalidate();
     m_column->activate();
-    resize(m_column->sizeHint().expandedTo(m_column->minimumSize()));
+    // The menu's own hint adds its frame to the column's; the column's alone
+    // left the entries 2 px short, squeezed over each other.
+    resize(sizeHint().expandedTo(minimumSizeHint()));
 }
 
 void ChatScreenDropdownMenu::followStage()

@@ -13,6 +13,7 @@
 #include "com/utils/share/MergeSharedDatabase.h"
 #include "com/utils/share/SharePackageFile.h"
 #include "com/vemtik/nativeExtension/Android/ToastNotification.h"
+#include "ui/LayoutCheck.h"
 #include "ui/UiRegistry.h"
 
 #include <QApplication>
@@ -72,6 +73,7 @@ public:
     {
         setObjectName(QStringLiteral("backLbl"));
         setAttribute(Qt::WA_TransparentForMouseEvents);
+        LayoutCheck::markOverlay(this);
     }
 
 protected:

@@ -139,17 +139,23 @@ int EventReminderItemRenderer::textWidth(int cardWidth) const
     if (m_homeForm) {
         auto *stage = qobject_cast<Stage *>(m_stage.data());
         const int stageWidth = stage ? stage->width() : cardWidth;
-        return qMax(40, stageWidth * 92 / 100 - fixed);
+        // Never wider than the card itself: a narrower list would cut it.
+        return qMax(40, qMin(stageWidth * 92 / 100, cardWidth) - fixed);
     }
     return qMax(40, cardWidth - fixed);
 }
 
+int EventReminderItemRenderer::titleHeight(int text) const
+{
+    // A wrapped label's own size hint picks its own width, often far
+    // narrower: only the height at the card's text width counts.
+    const int height = m_title->heightForWidth(text);
+    return height > 0 ? height : m_title->sizeHint().height();
+}
+
 int EventReminderItemRenderer::heightForWidth(int width) const
 {
-    const int text = textWidth(width);
-    const int titleHeight = m_title->heightForWidth(text);
-    const int textHeight = (titleHeight > 0 ? titleHeight : m_title->sizeHint().height())
-        + m_date->sizeHint().height();
+    const int textHeight = titleHeight(textWidth(width)) + m_date->sizeHint().height();
     return qMax(m_side, textHeight) + 2 * m_margin + 2 * BORDER;
 }
 
@@ -166,11 +172,11 @@ void EventReminderItemRenderer::resizeEvent(QResizeEvent *event)
     ListItemRenderer::resizeEvent(event);
     const int text = textWidth(width());
     const int left = BORDER + m_margin + m_side + 2 * SEPARATOR_GAP + 1;
-    const int titleHeight = qMax(m_title->heightForWidth(text), m_title->sizeHint().height());
+    const int title = titleHeight(text);
     const int dateHeight = m_date->sizeHint().height();
-    const int top = qMax(BORDER + m_margin, (height() - titleHeight - dateHeight) / 2);
-    m_title->setGeometry(left, top, text, titleHeight);
-    m_date->setGeometry(left, top + titleHeight, text, dateHeight);
+    const int top = qMax(BORDER + m_margin, (height() - title - dateHeight) / 2);
+    m_title->setGeometry(left, top, text, title);
+    m_date->setGeometry(left, top + title, text, dateHeight);
     if (heightForWidth(width()) != height())
         updateGeometry();
 }

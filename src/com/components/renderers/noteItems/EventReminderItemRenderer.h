@@ -64,6 +64,7 @@ private:
     void applyForm();
     void applyDensity();
     int textWidth(int cardWidth) const;
+    int titleHeight(int textWidth) const;
     QString activeScreenName() const;
 
     ItemRow m_row;

@@ -6,6 +6,7 @@
 #include "com/model/icon/DDIconModel.h"
 #include "ui/ScreenStack.h"
 #include "ui/Stage.h"
+#include "ui/LayoutCheck.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -168,6 +169,31 @@ TEST_F(ChatScreenDropdownMenuTest, ATouchOutsideOrATurnClosesItWithoutAWord)
     stage.setOrientation(Qt::Vertical);
     EXPECT_FALSE(m.isOpen());
     EXPECT_TRUE(log.isEmpty());
+}
+
+TEST_F(ChatScreenDropdownMenuTest, EntriesStackWithoutOverlapAndCaptionsFit)
+{
+    struct Case
+    {
+        const char *name;
+        bool group, buddy, wallpaper;
+    };
+    const Case cases[] {
+        { "buddy", false, true, false },
+        { "former buddy with a wallpaper", false, false, true },
+        { "group with a wallpaper", true, false, true },
+    };
+    for (const char *density : { "LOW", "HIGH", "VERY_VERY_HIGH" }) {
+        model.deviceRes = QLatin1StringView(density);
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(density) + " " + c.name);
+            ChatScreenDropdownMenu &m = openMenu(c.group, c.buddy, c.wallpaper);
+            QCoreApplication::processEvents();
+            for (const LayoutCheck::Problem &problem : LayoutCheck::check(&m))
+                EXPECT_EQ(problem.kind, LayoutCheck::Kind::SmallFont)
+                    << problem.toString().toStdString();
+        }
+    }
 }
 
 TEST_F(ChatScreenDropdownMenuTest, SizesFollowTheDensityClass)

@@ -19,6 +19,7 @@
 #include "ui/ScreenStack.h"
 #include "ui/Stage.h"
 #include "ui/UiRegistry.h"
+#include "ui/LayoutCheck.h"
 
 #include <QDir>
 #include <QFile>
@@ -346,6 +347,9 @@ TEST_F(DownloadingSharedNotePopupTest, TakesItsSizesFromTheDensityClass)
             const QRect inFrame(part->mapTo(popup.data(), QPoint(0, 0)), part->size());
             EXPECT_TRUE(popup->rect().contains(inFrame)) << part->objectName().toStdString();
         }
+        // The frame's background lies under the rows on purpose.
+        for (const LayoutCheck::Problem &problem : LayoutCheck::check(popup.data()))
+            EXPECT_TRUE(problem.isWarning()) << problem.toString().toStdString();
         popup->close();
     }
 }

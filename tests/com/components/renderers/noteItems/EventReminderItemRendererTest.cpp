@@ -11,6 +11,7 @@
 #include "com/model/icon/CardIconModel.h"
 #include "com/utils/DateUtils.h"
 #include "support/MainDbFixture.h"
+#include "ui/LayoutCheck.h"
 #include "ui/PopupManager.h"
 #include "ui/ScreenStack.h"
 #include "ui/Stage.h"
@@ -33,11 +34,12 @@ public:
     explicit CardScreen(const QString &name)
         : Screen(name)
     {
-        auto *column = new QVBoxLayout(this);
+        column = new QVBoxLayout(this);
         card = new EventReminderItemRenderer(this);
         column->addWidget(card);
         column->addStretch(1);
     }
+    QVBoxLayout *column;
     EventReminderItemRenderer *card;
     int taps = 0;
 
@@ -172,6 +174,45 @@ TEST_F(EventReminderCardTest, FormFollowsTheActiveScreen)
             EXPECT_EQ(inside, 0xFEFEFEu) << qPrintable(name);
             EXPECT_NE(corner, 0xFEFEFEu) << qPrintable(name) << ": no border";
         }
+    }
+}
+
+TEST_F(EventReminderCardTest, TitleAndDateLineStayInsideTheCard)
+{
+    // A home card in a list narrower than the stage (the home screen's
+    // column, the voice search pop-up), and a title that fits on one line
+    // of a wide card.
+    struct Case
+    {
+        QString screen;
+        QString profile;
+        int sideMargin;
+        QString title;
+    };
+    const QList<Case> cases {
+        { "Homescreen", "phone-high", 100, "Dentist" },
+        { "Homescreen", "phone-low", 60, "Dentist" },
+        { "CreateNoteView", "phone-very-high", 0, "Quarterly planning with the design team" },
+        { "CreateNoteView", "phone-high", 0, "Quarterly planning with the team" },
+    };
+    for (const Case &c : cases) {
+        CardScreen *screen = show(c.screen, c.profile);
+        screen->column->setContentsMargins(c.sideMargin, 0, c.sideMargin, 0);
+        QVariantMap row = eventRow("Event");
+        row["EventReminderTitle"] = c.title;
+        screen->card->setData(ItemRow(row).toVariant());
+        QCoreApplication::processEvents();
+        const QString label = c.screen + " " + c.profile;
+        const QRect inside = screen->card->rect();
+        EXPECT_TRUE(inside.contains(screen->card->titleLabel()->geometry()))
+            << qPrintable(label);
+        EXPECT_TRUE(inside.contains(screen->card->dateLabel()->geometry()))
+            << qPrintable(label);
+        EXPECT_LT(screen->card->titleLabel()->height(),
+            2 * screen->card->titleLabel()->fontMetrics().lineSpacing())
+            << qPrintable(label) << ": one line";
+        for (const LayoutCheck::Problem &problem : LayoutCheck::check(screen))
+            EXPECT_TRUE(problem.isWarning()) << qPrintable(label + ": " + problem.toString());
     }
 }
 
