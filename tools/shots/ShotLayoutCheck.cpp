@@ -1,6 +1,7 @@
 #include "ShotLayoutCheck.h"
 
 #include "com/model/AppModel.h"
+#include "com/model/ReadableSize.h"
 #include "com/model/ResolutionManager.h"
 #include "ui/LayoutCheck.h"
 #include "ui/Stage.h"
@@ -11,9 +12,6 @@
 #include <memory>
 
 namespace {
-
-// Texts below this size are worth a look on the smallest screens.
-constexpr int SmallestLowFontPixels = 12;
 
 struct Report
 {
@@ -52,7 +50,7 @@ void ShotLayoutCheck::checkShot(const DeviceProfile &profile, const char *shot, 
 {
     LayoutCheck::Options options;
     if (AppModel::getInstance().deviceRes == ResolutionManager::LOW)
-        options.smallestFontPixels = SmallestLowFontPixels;
+        options.smallestFontPixels = ReadableSize::LOW_TEXT_PX;
     Report &r = report();
     for (const LayoutCheck::Problem &p : LayoutCheck::check(&stage, options)) {
         if (!p.isWarning())

@@ -2,6 +2,7 @@
 
 #include "com/components/popups/SyncPopupName.h"
 #include "com/model/AppModel.h"
+#include "com/model/ReadableSize.h"
 #include "com/model/ResolutionManager.h"
 #include "com/model/icon/CardIconModel.h"
 #include "com/model/icon/DDIconModel.h"
@@ -237,7 +238,8 @@ HomeDrawer::HomeDrawer(BrowseScreen *screen)
     m_labSync->setObjectName(QStringLiteral("labSync"));
     m_labSyncDate = new QLabel(m_grpSync);
     m_labSyncDate->setObjectName(QStringLiteral("labSyncDate"));
-    m_labSyncDate->setStyleSheet(QStringLiteral("color: #B0BEC5; font-size: 11px;"));
+    m_labSyncDate->setStyleSheet(
+        QStringLiteral("color: #B0BEC5; font-size: %1px;").arg(ReadableSize::LOW_TEXT_PX));
     syncTexts->addWidget(m_labSync);
     syncTexts->addWidget(m_labSyncDate);
     sync->addWidget(m_imgSync);

@@ -7,6 +7,7 @@
 #include "com/model/AppModel.h"
 #include "com/model/DataModel/GroupDAO.h"
 #include "com/model/DataModel/Manager/DatabaseConnectionManager.h"
+#include "com/model/ReadableSize.h"
 #include "com/model/icon/HeaderIconModel.h"
 #include "com/vemtik/nativeExtension/Android/GCM.h"
 #include "com/vemtik/nativeExtension/Android/GCMEvent.h"
@@ -62,8 +63,9 @@ QWidget *makeBadge(QWidget *tab, const QString &name, QLabel **label, const QStr
     badge->setAttribute(Qt::WA_StyledBackground);
     badge->setStyleSheet(
         QStringLiteral("#%1 { background: #E53935; border-radius: 9px; }"
-                       "QLabel { color: white; font-size: 10px; background: transparent; }")
-            .arg(name));
+                       "QLabel { color: white; font-size: %2px; background: transparent; }")
+            .arg(name)
+            .arg(ReadableSize::LOW_TEXT_PX));
     auto *layout = new QHBoxLayout(badge);
     layout->setContentsMargins(4, 0, 4, 0);
     *label = new QLabel(badge);

@@ -2,19 +2,25 @@
 
 #include "com/components/controls/BusyIndicator.h"
 #include "com/components/popups/AlertPopup.h"
+#include "com/components/renderers/home/RecentItemsRenderer.h"
 #include "com/events/TovraEvent.h"
 #include "com/model/AppModel.h"
 #include "com/model/Class/ErrorDataClass.h"
+#include "com/model/ReadableSize.h"
 #include "com/vemtik/nativeExtension/Android/GCM.h"
 #include "com/vemtik/nativeExtension/Android/GCMEvent.h"
 #include "com/views/CoachOverlay.h"
 #include "com/views/HomeDrawer.h"
 #include "support/MainDbFixture.h"
+#include "ui/DeviceProfile.h"
+#include "ui/LayoutCheck.h"
 #include "ui/PopupManager.h"
 #include "ui/ScreenStack.h"
 #include "ui/Stage.h"
 #include "ui/UiRegistry.h"
 
+#include <QDateTime>
+#include <QFontInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
@@ -489,3 +495,43 @@ TEST_F(HomescreenTest, TheAddButtonOpensANewNote)
 }
 
 } // namespace
+
+TEST_F(HomescreenTest, OnTheSmallestScreenEveryHomeTextIsReadableAndEveryTabTappable)
+{
+    stage.reset();
+    AppModel::getInstance().deviceRes = "LOW";
+    const DeviceProfile low = DeviceProfile::byName("phone-low");
+    stage = std::make_unique<Stage>(low);
+    stage->resize(low.size);
+    stage->show();
+    RecentItemsRenderer::registerWithUi();
+    Homescreen *screen = home();
+    const QDateTime soon = QDateTime::currentDateTime().addDays(1);
+    send(answer("GET_NEXT_WEEK_EVENTS_REMINDERS",
+        { QVariantMap { { "UEventReminderID", "E1" }, { "EventReminderTitle", "Team lunch" },
+            { "EventReminderType", "Event" }, { "StartDate", soon } } }));
+    const QVariantList items { QVariantMap { { "UTodoItemID", "I1" }, { "TodoItem", "Milk" },
+        { "TodoCategory", "Grocery" }, { "isChecked", 0 } } };
+    send(answer("GET_RECENT_TODO",
+        { QVariantMap { { "UTodoID", "T1" }, { "TodoTitle", "Weekly shop" }, { "StartDate", soon },
+            { "TodoItems", items } } }));
+    send(answer("CHAT_MSG_COUNT", oneRow("ChatMsgCount", 120)));
+    send(answer("SHARED_NOTE_COUNT", oneRow("SharedNotesCount", 3)));
+    screen->menuClick_Handler();
+    settle();
+    ASSERT_EQ(types(screen), (QStringList { "IMAGE", "EVENT_REMINDER", "TODO_LIST" }));
+
+    LayoutCheck::Options options;
+    options.smallestFontPixels = ReadableSize::LOW_TEXT_PX;
+    QStringList small;
+    for (const LayoutCheck::Problem &p : LayoutCheck::check(stage.get(), options)) {
+        if (p.kind == LayoutCheck::Kind::SmallFont)
+            small << p.toString();
+    }
+    EXPECT_TRUE(small.isEmpty()) << small.join('\n').toStdString();
+    for (QPushButton *tab : { screen->btnChat(), screen->btnShare(), screen->btnGetClues() }) {
+        SCOPED_TRACE(tab->text().toStdString());
+        EXPECT_GE(QFontInfo(tab->font()).pixelSize(), ReadableSize::LOW_TEXT_PX);
+        EXPECT_GE(tab->height(), ReadableSize::LOW_TARGET_PX);
+    }
+}

@@ -3,6 +3,7 @@
 #include "clock/Clock.h"
 #include "com/components/popups/edit/EventReminderPopup.h"
 #include "com/model/AppModel.h"
+#include "com/model/ReadableSize.h"
 #include "com/model/icon/CardIconModel.h"
 #include "com/utils/DateUtils.h"
 #include "ui/ScreenStack.h"
@@ -26,7 +27,7 @@ struct Metrics
 Metrics metricsFor(const QString &density)
 {
     if (density == QLatin1String("LOW"))
-        return { 40, 6, 14, 11 };
+        return { 40, 6, 14, ReadableSize::LOW_TEXT_PX };
     if (density == QLatin1String("MEDIUM"))
         return { 48, 8, 16, 12 };
     if (density == QLatin1String("VERY_HIGH"))

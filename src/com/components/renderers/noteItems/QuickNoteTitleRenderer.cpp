@@ -5,6 +5,7 @@
 #include "com/model/AppModel.h"
 #include "com/model/Class/TagClass.h"
 #include "com/model/DataModel/NoteAttachmentDAO.h"
+#include "com/model/ReadableSize.h"
 #include "com/model/ResolutionManager.h"
 #include "com/model/icon/DDIconModel.h"
 #include "com/model/icon/IconModel.h"
@@ -124,7 +125,7 @@ QuickNoteTitleRenderer::QuickNoteTitleRenderer(QWidget *parent)
     m_deleteMark->adjustSize();
     // Drawn white on the white row: a place to tap, not a text to read.
     QFont small(font);
-    small.setPixelSize(qMax(10, m_fontSize / 2));
+    small.setPixelSize(qMax(ReadableSize::LOW_TEXT_PX, m_fontSize / 2));
     m_tapArea->setFont(small);
     QPalette white = m_tapArea->palette();
     white.setColor(QPalette::WindowText, Qt::white);

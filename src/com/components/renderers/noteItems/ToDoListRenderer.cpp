@@ -7,6 +7,7 @@
 #include "com/components/renderers/noteItems/TodoListOptionRenderer.h"
 #include "com/model/AppModel.h"
 #include "com/model/DataModel/DataAccess.h"
+#include "com/model/ReadableSize.h"
 #include "com/model/ResolutionManager.h"
 #include "com/model/icon/CardIconModel.h"
 #include "com/views/Homescreen.h"
@@ -45,7 +46,7 @@ Metrics metricsFor(const QString &density)
         return { 72, 12, 26, 19 };
     if (density == ResolutionManager::HIGH)
         return { 48, 8, 17, 13 };
-    return { 36, 6, 13, 11 };
+    return { 36, 6, 13, ReadableSize::LOW_TEXT_PX };
 }
 
 QString activeScreenName(const QWidget *widget)

@@ -4,6 +4,7 @@
 #include "com/model/AppModel.h"
 #include "com/model/Class/OptionDataClass.h"
 #include "com/model/DataModel/TodoListDAO.h"
+#include "com/model/ReadableSize.h"
 #include "com/model/ResolutionManager.h"
 #include "com/model/icon/DDIconModel.h"
 #include "com/views/NoteView.h"
@@ -35,7 +36,7 @@ Fonts fontsFor(const QString &density)
         return { 22, 18 };
     if (density == ResolutionManager::HIGH)
         return { 16, 13 };
-    return { 13, 11 };
+    return { 13, ReadableSize::LOW_TEXT_PX };
 }
 
 QString activeScreenName(const Stage *stage)
@@ -275,7 +276,8 @@ void TodoListOptionRenderer::relayout()
     const int textHeight = qMax(1, m_text->heightForWidth(textWidth));
     const int typeHeight = m_type->text().isEmpty() ? 0 : m_type->sizeHint().height();
     const int contentTop = qMax(PAD, (height() - textHeight - typeHeight) / 2);
-    m_check->move(PAD, qMax(PAD, (height() - m_check->height()) / 2));
+    // Centred; a row squeezed below its own height keeps the box inside.
+    m_check->move(PAD, qMax(0, (height() - m_check->height()) / 2));
     const int left = PAD + m_check->width() + GAP;
     m_text->setGeometry(left, contentTop, textWidth, textHeight);
     m_type->setGeometry(left, contentTop + textHeight, textWidth, typeHeight);
