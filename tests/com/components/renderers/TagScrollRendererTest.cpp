@@ -4,11 +4,14 @@
 #include "com/components/renderers/MultimediaItemRenderer.h"
 #include "com/components/renderers/NoteTileRenderer.h"
 #include "com/model/AppModel.h"
+#include "com/model/ResolutionManager.h"
+#include "support/CutParts.h"
 #include "ui/Screen.h"
 #include "ui/ScreenStack.h"
 #include "ui/Stage.h"
 
 #include <QCoreApplication>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -150,6 +153,36 @@ TEST_F(TagScrollRendererView, IsLightOnlyOverTheHomeScreen)
         TagScrollRenderer view;
         EXPECT_EQ(view.textColor(), screen == "Homescreen" ? 0xFEFEFEu : 0x0094A7u)
             << screen.toStdString();
+    }
+}
+
+TEST_F(TagScrollRendererView, ToDoCardsAreTallEnoughForTheirTitleAndItems)
+{
+    QVariantList items;
+    for (const char *item : { "Honey", "Lemons", "Sencha" })
+        items << QVariantMap { { "UTodoItemID", item }, { "ItemTitle", item },
+            { "ItemType", "Grocery" }, { "Status", false } };
+    QVariantMap todo = row("TODO", utc("2025-05-20T09:00:00Z"), "t1");
+    todo.insert("TodoTitle", "Tea shopping");
+    todo.insert("StartDate", utc("2025-05-20T09:00:00Z"));
+    todo.insert("TodoItems", items);
+    for (const char *profile :
+        { "phone-low", "phone-high", "phone-very-high", "phone-very-very-high", "tablet-medium" }) {
+        SCOPED_TRACE(profile);
+        const DeviceProfile p = DeviceProfile::byName(profile);
+        Stage stage(p);
+        ResolutionManager resolution(p);
+        stage.screens()->pushScreen([] { return new Screen("SearchView"); });
+        stage.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&stage));
+        auto *view = new TagScrollRenderer(stage.screens()->activeScreen());
+        view->setData(
+            QVariantList { QVariantMap { { "DateHeading", "May 2025" } }, QVariantList { todo } });
+        view->resize(stage.width(), view->sizeHint().height());
+        view->show();
+        QTest::qWait(20);
+        ASSERT_EQ(view->cards().size(), 1);
+        EXPECT_EQ(cutParts(view->cards().first(), "card").join(", ").toStdString(), "");
     }
 }
 
