@@ -240,7 +240,10 @@ void ItemOptionPopup::updateLayout(const QSize &stageSize)
     const int width = stageSize.width() * (stageSize.width() > stageSize.height() ? 60 : 80) / 100;
     setFixedWidth(width);
     // Every row shown when the stage has room; the list scrolls otherwise.
-    int height = 6 + m_head->heightForWidth(width - 2);
+    // The head keeps every line it wraps to; the list below gives way.
+    const int headHeight = m_head->heightForWidth(width - 2);
+    m_head->setMinimumHeight(headHeight);
+    int height = 6 + headHeight;
     for (ItemOptionRenderer *row : std::as_const(m_rows))
         height += row->sizeHint().height();
     setFixedHeight(qMin(height, stageSize.height() * 9 / 10));
