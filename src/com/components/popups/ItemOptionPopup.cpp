@@ -112,6 +112,8 @@ ItemOptionPopup::ItemOptionPopup(const QVariantMap &fields, QWidget *parent)
     m_rowsLayout->setContentsMargins(0, 0, 0, 0);
     m_rowsLayout->setSpacing(0);
     scroll->setWidget(host);
+    // As low as the rows it holds: its own minimum would push into the head.
+    scroll->setMinimumHeight(1);
     column->addWidget(scroll, 1);
 
     const QVariantMap item = row();

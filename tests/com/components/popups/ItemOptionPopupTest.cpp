@@ -8,6 +8,7 @@
 #include "com/model/Class/OptionDataClass.h"
 #include "com/model/Class/SelectedDateDataClass.h"
 #include "storage/StorageLocations.h"
+#include "support/CutParts.h"
 #include "support/TempAppDir.h"
 #include "ui/ScreenStack.h"
 #include "ui/Stage.h"
@@ -18,6 +19,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QPointer>
+#include <QScrollArea>
 #include <QTest>
 #include <QUrl>
 #include <gtest/gtest.h>
@@ -215,12 +217,10 @@ TEST_F(ItemOptionPopupTest, TheHeadShowsEveryLineItWrapsTo)
         ASSERT_TRUE(head);
         EXPECT_GE(head->height(), head->heightForWidth(head->width())) << "the head is cut";
         EXPECT_TRUE(shown.rect().contains(head->geometry()));
-        for (const QWidget *part : shown.findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
-            if (part->isVisible()) {
-                EXPECT_TRUE(shown.rect().contains(part->geometry()))
-                    << part->metaObject()->className() << " is cut";
-            }
-        }
+        const QScrollArea *list = shown.findChild<QScrollArea *>();
+        ASSERT_TRUE(list);
+        EXPECT_GT(list->geometry().top(), head->geometry().bottom()) << "the list covers the head";
+        EXPECT_EQ(partsOutside(&shown).join(", ").toStdString(), "");
         shown.close();
         model.clearPopups();
     }
