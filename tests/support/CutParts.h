@@ -61,3 +61,15 @@ inline QStringList cutTexts(const QWidget *widget)
     }
     return out;
 }
+
+// The shown direct children of `widget` that reach past it (a scrolling
+// child's own contents are not looked at).
+inline QStringList partsOutside(const QWidget *widget)
+{
+    QStringList out;
+    for (const QWidget *child : widget->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        if (child->isVisible() && !widget->rect().contains(child->geometry()))
+            out << QString::fromLatin1(child->metaObject()->className());
+    }
+    return out;
+}

@@ -8,6 +8,7 @@
 #include "com/model/ResolutionManager.h"
 #include "com/vemtik/nativeExtension/Android/GCM.h"
 #include "com/vemtik/nativeExtension/Android/GCMEvent.h"
+#include "support/CutParts.h"
 #include "support/MainDbFixture.h"
 #include "ui/ListRenderer.h"
 #include "ui/PopupManager.h"
@@ -250,12 +251,7 @@ TEST_F(ContextClueViewTest, EveryMonthGroupIsShownWholeInItsRow)
         SCOPED_TRACE(qPrintable(static_cast<TagScrollRenderer *>(group)->heading()));
         EXPECT_GE(group->height(), group->sizeHint().height()) << "the strip is cut";
         // The strip scrolls sideways; only its own frame must stand inside the row.
-        for (const QWidget *part : group->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
-            if (part->isVisible()) {
-                EXPECT_TRUE(group->rect().contains(part->geometry()))
-                    << part->metaObject()->className() << " is cut";
-            }
-        }
+        EXPECT_EQ(partsOutside(group).join(", ").toStdString(), "");
     }
 }
 

@@ -245,13 +245,18 @@ void TagScrollRenderer::setData(const QVariant &data)
 
 int TagScrollRenderer::tallestGroupHeight(const QVariantList &groups, QWidget *host)
 {
+    // Shown, as a row is, so its cards measure as they are drawn; it goes
+    // before anything is painted.
     TagScrollRenderer probe(host);
-    probe.hide();
+    probe.move(0, -10000);
     int tallest = 0;
     for (const QVariant &group : groups) {
+        probe.hide();
         probe.setData(group);
+        probe.show();
         tallest = std::max(tallest, probe.sizeHint().height());
     }
+    probe.hide();
     probe.setData(QVariant());
     return tallest;
 }
