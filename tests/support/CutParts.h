@@ -2,7 +2,6 @@
 
 #include <QFontMetrics>
 #include <QLabel>
-#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -34,8 +33,8 @@ inline QStringList cutParts(const QWidget *widget, const QString &path)
 }
 
 // Every shown label down the tree of `widget` whose text does not fit its
-// box: a word wider than a wrapping label, more lines than its height, or a
-// one-line text wider than the label and not elided.
+// box: a piece wider than a wrapping label can break, more lines than its
+// height, or a one-line text wider than the label.
 inline QStringList cutTexts(const QWidget *widget)
 {
     QStringList out;
@@ -47,9 +46,10 @@ inline QStringList cutTexts(const QWidget *widget)
         const QRect box = label->contentsRect();
         bool cut = false;
         if (label->wordWrap()) {
-            for (const QString &word :
-                text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
-                cut = cut || fm.horizontalAdvance(word) > box.width();
+            // Wider than the box: a piece that has no place to break.
+            const QRect laid = fm.boundingRect(
+                QRect(0, 0, box.width(), 1 << 20), Qt::TextWordWrap | Qt::AlignLeft, text);
+            cut = laid.width() > box.width();
             cut = cut || label->heightForWidth(label->width()) > label->height();
         } else {
             for (const QString &line : text.split(QLatin1Char('\n')))

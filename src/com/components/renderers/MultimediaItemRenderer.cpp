@@ -699,9 +699,18 @@ int MultimediaItemRenderer::heightForWidth(int width) const
     return qMax(picture, textHeight(width)) + 2 * metrics.inset;
 }
 
+int MultimediaItemRenderer::minimumWidthFor(const QString &density)
+{
+    if (density == ResolutionManager::VERY_VERY_HIGH)
+        return 560;
+    if (density == ResolutionManager::VERY_HIGH)
+        return 420;
+    return 320;
+}
+
 QSize MultimediaItemRenderer::sizeHint() const
 {
-    const int w = qMax(MIN_WIDTH, width());
+    const int w = qMax(minimumWidthFor(m_density), width());
     return { w, heightForWidth(w) };
 }
 

@@ -42,8 +42,9 @@ public:
     static constexpr QLatin1StringView USER_CHAT_VIEW { "UserChatView" };
     static constexpr QLatin1StringView SAMPLE_FOLDER { "assets/Images/samples/" };
     static constexpr QLatin1StringView ELLIPSIS { "..." };
-    // Narrowest card a host asks for: room for the tile and a readable title.
-    static constexpr int MIN_WIDTH = 320;
+    // Narrowest card a host asks for by density class: room for the tile
+    // and a readable title.
+    static int minimumWidthFor(const QString &density);
     // The name the card is made by as an embedded widget.
     static constexpr QLatin1StringView NAME { "MultimediaItemRenderer" };
 

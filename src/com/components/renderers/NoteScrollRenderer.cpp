@@ -76,7 +76,7 @@ int tileWidthFor(NoteScrollRenderer::Kind kind, const QString &deviceRes)
     case Kind::Voice:
     case Kind::Clues:
         // Narrower cards leave their texts a sliver beside the type tile.
-        return qMax(stripHeight * 2, MultimediaItemRenderer::MIN_WIDTH);
+        return qMax(stripHeight * 2, MultimediaItemRenderer::minimumWidthFor(deviceRes));
     default:
         return stripHeight * 2;
     }

@@ -156,6 +156,32 @@ TEST_F(TagScrollRendererView, IsLightOnlyOverTheHomeScreen)
     }
 }
 
+TEST_F(TagScrollRendererView, LinkCardsLeaveTheirAddressRoomOnEveryDensity)
+{
+    QVariantMap link = row("Weblink", utc("2025-05-20T09:00:00Z"), "w1");
+    link.insert("FileName", "Tea");
+    link.insert("OriginalFileName", "https://example.org/tea");
+    for (const char *profile :
+        { "phone-low", "phone-high", "phone-very-high", "phone-very-very-high", "tablet-medium" }) {
+        SCOPED_TRACE(profile);
+        const DeviceProfile p = DeviceProfile::byName(profile);
+        Stage stage(p);
+        ResolutionManager resolution(p);
+        stage.screens()->pushScreen([] { return new Screen("SearchView"); });
+        stage.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&stage));
+        auto *view = new TagScrollRenderer(stage.screens()->activeScreen());
+        view->setData(
+            QVariantList { QVariantMap { { "DateHeading", "May 2025" } }, QVariantList { link } });
+        view->resize(stage.width(), view->sizeHint().height());
+        view->show();
+        QTest::qWait(20);
+        ASSERT_EQ(view->cards().size(), 1);
+        EXPECT_EQ(cutTexts(view->cards().first()).join(", ").toStdString(), "");
+        EXPECT_EQ(cutParts(view->cards().first(), "card").join(", ").toStdString(), "");
+    }
+}
+
 TEST_F(TagScrollRendererView, ToDoCardsAreTallEnoughForTheirTitleAndItems)
 {
     QVariantList items;
