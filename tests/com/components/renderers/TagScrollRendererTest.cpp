@@ -156,30 +156,42 @@ TEST_F(TagScrollRendererView, IsLightOnlyOverTheHomeScreen)
     }
 }
 
-TEST_F(TagScrollRendererView, LinkCardsLeaveTheirAddressRoomOnEveryDensity)
+// What is cut of the card of `row`, in a group on the search screen of
+// each phone and tablet profile, one text per profile.
+QStringList cutOfCardOnEveryProfile(const QVariantMap &row)
 {
-    QVariantMap link = row("Weblink", utc("2025-05-20T09:00:00Z"), "w1");
-    link.insert("FileName", "Tea");
-    link.insert("OriginalFileName", "https://example.org/tea");
+    QStringList out;
     for (const char *profile :
         { "phone-low", "phone-high", "phone-very-high", "phone-very-very-high", "tablet-medium" }) {
-        SCOPED_TRACE(profile);
         const DeviceProfile p = DeviceProfile::byName(profile);
         Stage stage(p);
         ResolutionManager resolution(p);
         stage.screens()->pushScreen([] { return new Screen("SearchView"); });
         stage.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&stage));
+        if (!QTest::qWaitForWindowExposed(&stage))
+            return { "no stage" };
         auto *view = new TagScrollRenderer(stage.screens()->activeScreen());
         view->setData(
-            QVariantList { QVariantMap { { "DateHeading", "May 2025" } }, QVariantList { link } });
+            QVariantList { QVariantMap { { "DateHeading", "May 2025" } }, QVariantList { row } });
         view->resize(stage.width(), view->sizeHint().height());
         view->show();
         QTest::qWait(20);
-        ASSERT_EQ(view->cards().size(), 1);
-        EXPECT_EQ(cutTexts(view->cards().first()).join(", ").toStdString(), "");
-        EXPECT_EQ(cutParts(view->cards().first(), "card").join(", ").toStdString(), "");
+        if (view->cards().size() != 1)
+            return { "no card" };
+        const QStringList cut
+            = cutParts(view->cards().first(), "card") + cutTexts(view->cards().first());
+        if (!cut.isEmpty())
+            out << QString::fromLatin1(profile) + ": " + cut.join(", ");
     }
+    return out;
+}
+
+TEST_F(TagScrollRendererView, LinkCardsLeaveTheirAddressRoomOnEveryDensity)
+{
+    QVariantMap link = row("Weblink", utc("2025-05-20T09:00:00Z"), "w1");
+    link.insert("FileName", "Tea");
+    link.insert("OriginalFileName", "https://example.org/tea");
+    EXPECT_EQ(cutOfCardOnEveryProfile(link).join("; ").toStdString(), "");
 }
 
 TEST_F(TagScrollRendererView, ToDoCardsAreTallEnoughForTheirTitleAndItems)
@@ -192,24 +204,7 @@ TEST_F(TagScrollRendererView, ToDoCardsAreTallEnoughForTheirTitleAndItems)
     todo.insert("TodoTitle", "Tea shopping");
     todo.insert("StartDate", utc("2025-05-20T09:00:00Z"));
     todo.insert("TodoItems", items);
-    for (const char *profile :
-        { "phone-low", "phone-high", "phone-very-high", "phone-very-very-high", "tablet-medium" }) {
-        SCOPED_TRACE(profile);
-        const DeviceProfile p = DeviceProfile::byName(profile);
-        Stage stage(p);
-        ResolutionManager resolution(p);
-        stage.screens()->pushScreen([] { return new Screen("SearchView"); });
-        stage.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&stage));
-        auto *view = new TagScrollRenderer(stage.screens()->activeScreen());
-        view->setData(
-            QVariantList { QVariantMap { { "DateHeading", "May 2025" } }, QVariantList { todo } });
-        view->resize(stage.width(), view->sizeHint().height());
-        view->show();
-        QTest::qWait(20);
-        ASSERT_EQ(view->cards().size(), 1);
-        EXPECT_EQ(cutParts(view->cards().first(), "card").join(", ").toStdString(), "");
-    }
+    EXPECT_EQ(cutOfCardOnEveryProfile(todo).join("; ").toStdString(), "");
 }
 
 } // namespace
