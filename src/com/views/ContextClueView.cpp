@@ -424,7 +424,11 @@ void ContextClueView::showItems(const QVariantList &rows)
         m_groups.clear();
         return;
     }
-    m_groups = TagScrollRenderer::sortResultByMonthWeekDay(rows);
+    const QVariantList groups = TagScrollRenderer::sortResultByMonthWeekDay(rows);
+    // Rows of equal height: each as tall as the tallest group, so no strip is cut.
+    m_dg->setItemExtent(qMax(groupExtent(AppModel::getInstance().deviceRes),
+        TagScrollRenderer::tallestGroupHeight(groups, this)));
+    m_groups = groups;
 }
 
 void ContextClueView::setSelectedTag(const QString &id, const QString &name)

@@ -188,10 +188,7 @@ void ShowAllView::onDataChanged()
         m_selContextID = map.value(QStringLiteral("selContextID")).toString();
         m_selContextName = map.value(QStringLiteral("selContextName")).toString();
     }
-    // Note months hold the tall note tiles.
-    const bool notes = m_mode == L("SHOW_ALL_NOTE") || m_mode == L("SHOW_NOTEBOOKS_CONTENT");
-    m_dg->setItemExtent(NoteScrollRenderer::rowHeightFor(AppModel::getInstance().deviceRes,
-        notes ? NoteScrollRenderer::Kind::Notes : NoteScrollRenderer::Kind::Pictures));
+    fitRowsToTiles();
     // Before the header is first shown: it builds its title and buttons then.
     if (const ModeInfo *info = modeInfo(m_mode)) {
         if (ScreenHeader *head = scrHead())
@@ -311,9 +308,27 @@ void ShowAllView::leaveUnanswered()
         Qt::QueuedConnection);
 }
 
+void ShowAllView::fitRowsToTiles()
+{
+    // Every month of the list holds tiles of the list's kind.
+    using Kind = NoteScrollRenderer::Kind;
+    Kind kind = Kind::EventsReminders;
+    if (m_mode == L("SHOW_ALL_NOTE") || m_mode == L("SHOW_NOTEBOOKS_CONTENT"))
+        kind = Kind::Notes;
+    else if (m_mode == L("SHOW_ALL_PICTURE") || m_mode == L("SHOW_ALL_VIDEO"))
+        kind = Kind::Pictures;
+    else if (m_mode == L("SHOW_ALL_TODO"))
+        kind = Kind::Todos;
+    const int extent = NoteScrollRenderer::rowHeightFor(AppModel::getInstance().deviceRes, kind);
+    if (extent != m_dg->itemExtent())
+        m_dg->setItemExtent(extent);
+}
+
 void ShowAllView::resizeEvent(QResizeEvent *event)
 {
     BrowseScreen::resizeEvent(event);
+    // A turned stage gives picture tiles another size.
+    fitRowsToTiles();
     BusyIndicator *busy = hgLoading();
     const int side = qMax(32, qMin(width(), height()) / 8);
     busy->setSide(side);

@@ -78,6 +78,8 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    // Month rows as tall as the tiles of the list's kind need.
+    void fitRowsToTiles();
     void runQuery();
     bool isOwnAnswer(const OptionDataClass &data) const;
     void showAnswer(const OptionDataClass &data);

@@ -8,7 +8,9 @@
 #include "com/model/ResolutionManager.h"
 #include "com/vemtik/nativeExtension/Android/GCM.h"
 #include "com/vemtik/nativeExtension/Android/GCMEvent.h"
+#include "support/CutParts.h"
 #include "support/MainDbFixture.h"
+#include "ui/ListRenderer.h"
 #include "ui/PopupManager.h"
 #include "ui/ScreenStack.h"
 #include "ui/Stage.h"
@@ -225,6 +227,32 @@ TEST_F(ContextClueViewTest, ItemAnswerBecomesMonthGroupsNewestFirst)
     EXPECT_TRUE(view->hgLoading()->isHidden());
     send(message("CONTEXT_VIEW", "SHOW_TAG_RELATED_ITEMS"));
     EXPECT_TRUE(view->groups().isEmpty());
+}
+
+TEST_F(ContextClueViewTest, EveryMonthGroupIsShownWholeInItsRow)
+{
+    addTag("T1", "beach");
+    ContextClueView *view = open();
+    ASSERT_TRUE(view);
+    OptionDataClass answer = message("CONTEXT_VIEW", "SHOW_TAG_RELATED_ITEMS");
+    auto row = [](const char *id, const char *kind, const char *when) {
+        return QVariantMap { { "UNoteID", id }, { "AttachmentType", kind },
+            { "NoteTitle", "Beach day packing" }, { "AttachmentTitle", "Harbour" },
+            { "FileName", "th_x.jpg" },
+            { "CreatedDateTime", QDateTime::fromString(when, Qt::ISODate) } };
+    };
+    // Note tiles and pictures are the tallest cards.
+    answer.resultArr = { row("a", "Note", "2025-06-14T09:30:00"),
+        row("b", "PICTURE", "2025-05-03T18:00:00"), row("c", "Note", "2025-05-02T18:00:00") };
+    send(answer);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->dg()->visibleRenderers().size() == 2; }));
+    QTest::qWait(20);
+    for (ListItemRenderer *group : view->dg()->visibleRenderers()) {
+        SCOPED_TRACE(qPrintable(static_cast<TagScrollRenderer *>(group)->heading()));
+        EXPECT_GE(group->height(), group->sizeHint().height()) << "the strip is cut";
+        // The strip scrolls sideways; only its own frame must stand inside the row.
+        EXPECT_EQ(partsOutside(group).join(", ").toStdString(), "");
+    }
 }
 
 TEST_F(ContextClueViewTest, CalendarTagsAreNeverOfferedForCluesOrDeletion)

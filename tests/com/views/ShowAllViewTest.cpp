@@ -10,7 +10,9 @@
 #include "com/model/Class/NoteNavigationDataClass.h"
 #include "com/model/ResolutionManager.h"
 #include "storage/StorageLocations.h"
+#include "support/CutParts.h"
 #include "support/MainDbFixture.h"
+#include "ui/ListItemRenderer.h"
 #include "ui/ListRenderer.h"
 #include "ui/PopupManager.h"
 #include "ui/ScreenStack.h"
@@ -226,6 +228,79 @@ TEST_F(ShowAllViewTest, EachModeShowsItsOwnListUnderItsHeader)
         ASSERT_TRUE(row);
         EXPECT_EQ(row->countText(), "1");
         stack()->popToFirstScreen();
+    }
+}
+
+TEST_F(ShowAllViewTest, TilesOfEveryKindStandWholeInTheirMonthStrip)
+{
+    addNote("n1", stamp(6, 2));
+    for (const char *id : { "p1", "p2", "p3", "p4" })
+        addItem(id, "PICTURE", "Harbour", "IMG_1.jpg", QString("th_%1.jpg").arg(id), stamp(6, 4));
+    for (const char *id : { "t1", "t2", "t3" }) {
+        exec("INSERT INTO Todo (UTodoID, UNoteID, TodoTitle, StartDate, CreatedDateTime, "
+             "LastModifiedDateTime, isDeleted) VALUES (?, 'n1', 'Shopping', ?, ?, ?, 0)",
+            { id, stamp(6, 9), stamp(6, 9), stamp(6, 9) });
+        for (const char *item : { "Milk", "Bread", "Apples", "Tea" })
+            exec("INSERT INTO ToDoItems (UTodoItemID, UTodoID, ItemTitle, TodoItemTypeID, "
+                 "Status, isDeleted) VALUES (?, ?, ?, 1, 0, 0)",
+                { QString(id) + item, id, item });
+    }
+    for (const char *id : { "v1", "v2", "v3" })
+        addItem(id, "VOICE", QString("Voice memo %1").arg(id), "rec.m4a", "rec.m4a", stamp(6, 5));
+    for (const char *id : { "c1", "c2", "c3" })
+        exec("INSERT INTO NoteRecommendation (URecommendationID, UNoteID, RecommendationType, "
+             "Title, Url, Description, LastModifiedDateTime, isDeleted) VALUES (?, 'n1', 'Web', "
+             "'Markets', ?, 'Fish', ?, 0)",
+            { id, QString("https://example.org/markets/%1").arg(id), stamp(6, 10) });
+    struct Case
+    {
+        const char *mode;
+        const char *profile;
+        Qt::Orientation orientation;
+    };
+    const Case cases[] {
+        { "SHOW_ALL_TODO", "phone-low", Qt::Vertical },
+        { "SHOW_ALL_TODO", "phone-high", Qt::Vertical },
+        { "SHOW_ALL_TODO", "tablet-medium", Qt::Vertical },
+        { "SHOW_ALL_PICTURE", "phone-low", Qt::Vertical },
+        { "SHOW_ALL_PICTURE", "phone-high", Qt::Vertical },
+        { "SHOW_ALL_PICTURE", "phone-high", Qt::Horizontal },
+        { "SHOW_ALL_PICTURE", "phone-very-very-high", Qt::Vertical },
+        { "SHOW_ALL_AUDIO", "phone-low", Qt::Vertical },
+        { "SHOW_ALL_AUDIO", "tablet-medium", Qt::Vertical },
+        { "SHOW_RECOMMENDATION", "phone-low", Qt::Vertical },
+        { "SHOW_RECOMMENDATION", "tablet-medium", Qt::Horizontal },
+    };
+    for (const Case &c : cases) {
+        const QString label
+            = QString("%1 on %2%3")
+                  .arg(c.mode, c.profile, c.orientation == Qt::Horizontal ? " turned" : "");
+        SCOPED_TRACE(qPrintable(label));
+        stage.reset();
+        makeStage(c.profile);
+        if (c.orientation == Qt::Horizontal)
+            stage->setOrientation(Qt::Horizontal);
+        ShowAllView *view = open(c.mode);
+        ASSERT_TRUE(view);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !view->dg()->visibleRenderers().isEmpty(); }));
+        QTest::qWait(20);
+        auto *row = qobject_cast<NoteScrollRenderer *>(view->dg()->visibleRenderers().first());
+        ASSERT_TRUE(row);
+        const QList<ListItemRenderer *> tiles = row->strip()->visibleRenderers();
+        ASSERT_GE(tiles.size(), 2);
+        EXPECT_TRUE(row->rect().contains(row->strip()->geometry())) << "the strip is cut";
+        const QRect shown = row->strip()->viewport()->rect();
+        for (qsizetype i = 0; i < tiles.size(); ++i) {
+            const QRect tile = tiles.at(i)->geometry();
+            EXPECT_GE(tile.top(), shown.top()) << "tile " << i;
+            EXPECT_LE(tile.bottom(), shown.bottom()) << "tile " << i << " is cut at the bottom";
+            if (i + 1 < tiles.size()) {
+                EXPECT_LE(tile.right(), tiles.at(i + 1)->geometry().left() - 1)
+                    << "tile " << i << " covers the next";
+            }
+            EXPECT_EQ(cutParts(tiles.at(i), "tile").join(", ").toStdString(), "");
+            EXPECT_EQ(cutTexts(tiles.at(i)).join(", ").toStdString(), "");
+        }
     }
 }
 

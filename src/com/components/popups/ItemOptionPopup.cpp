@@ -112,6 +112,8 @@ ItemOptionPopup::ItemOptionPopup(const QVariantMap &fields, QWidget *parent)
     m_rowsLayout->setContentsMargins(0, 0, 0, 0);
     m_rowsLayout->setSpacing(0);
     scroll->setWidget(host);
+    // As low as the rows it holds: its own minimum would push into the head.
+    scroll->setMinimumHeight(1);
     column->addWidget(scroll, 1);
 
     const QVariantMap item = row();
@@ -240,7 +242,10 @@ void ItemOptionPopup::updateLayout(const QSize &stageSize)
     const int width = stageSize.width() * (stageSize.width() > stageSize.height() ? 60 : 80) / 100;
     setFixedWidth(width);
     // Every row shown when the stage has room; the list scrolls otherwise.
-    int height = 6 + m_head->heightForWidth(width - 2);
+    // The head keeps every line it wraps to; the list below gives way.
+    const int headHeight = m_head->heightForWidth(width - 2);
+    m_head->setMinimumHeight(headHeight);
+    int height = 6 + headHeight;
     for (ItemOptionRenderer *row : std::as_const(m_rows))
         height += row->sizeHint().height();
     setFixedHeight(qMin(height, stageSize.height() * 9 / 10));

@@ -395,6 +395,8 @@ void MultimediaItemRenderer::clear()
     m_picture = QImage();
     m_marker = QImage();
     m_pictureSize = QSizeF();
+    m_titleText.clear();
+    m_secondText.clear();
     m_title->clear();
     m_second->clear();
     m_tile->clear();
@@ -435,6 +437,8 @@ void MultimediaItemRenderer::showTexts()
         title = cut(title, cuts.title);
         second = cut(second, cuts.secondLine);
     }
+    m_titleText = title;
+    m_secondText = second;
     m_title->setText(title);
     m_second->setText(second);
     QFont titleFont(QStringLiteral("calibri"));
@@ -560,12 +564,12 @@ bool MultimediaItemRenderer::showsTile() const
 
 QString MultimediaItemRenderer::titleText() const
 {
-    return m_title->text();
+    return m_titleText;
 }
 
 QString MultimediaItemRenderer::secondLineText() const
 {
-    return m_second->text();
+    return m_secondText;
 }
 
 int MultimediaItemRenderer::stageWidth() const
@@ -621,6 +625,7 @@ void MultimediaItemRenderer::relayout()
     m_rule->setGeometry(x, top + (pictureHeight - ruleHeight) / 2, RuleWidth, ruleHeight);
     x += RuleWidth + metrics.gap;
     const int titleWidth = qMax(1, m_titleWidth);
+    fitTexts(height() - 2 * top);
     const int titleHeight = m_title->heightForWidth(titleWidth);
     m_title->setGeometry(x, top, titleWidth, titleHeight);
     m_second->setGeometry(x, top + titleHeight, qMax(1, m_secondWidth),
@@ -633,13 +638,59 @@ void MultimediaItemRenderer::relayout()
     }
 }
 
+void MultimediaItemRenderer::fitTexts(int room)
+{
+    const int titleWidth = qMax(1, m_titleWidth);
+    const int secondWidth = qMax(1, m_secondWidth);
+    m_title->setWordWrap(true);
+    m_second->setWordWrap(true);
+    m_title->setText(m_titleText);
+    m_second->setText(m_secondText);
+    if (room <= 0
+        || m_title->heightForWidth(titleWidth) + m_second->heightForWidth(secondWidth) <= room)
+        return;
+    // Too low for the wrapped texts: the title on one line, then as many of
+    // the second text's lines as fit, each cut with an ellipsis where it
+    // does not fit its width.
+    const QFontMetrics titleMetrics(m_title->font());
+    const QFontMetrics secondMetrics(m_second->font());
+    m_title->setWordWrap(false);
+    m_second->setWordWrap(false);
+    m_title->setText(titleMetrics.elidedText(m_titleText, Qt::ElideRight, titleWidth));
+    const int lineRoom = room - titleMetrics.height();
+    const int fitting = qMax(1, lineRoom / qMax(1, secondMetrics.lineSpacing()));
+    QStringList lines = m_secondText.split(QLatin1Char('\n'));
+    while (!lines.isEmpty() && lines.last().trimmed().isEmpty())
+        lines.removeLast();
+    const bool dropped = lines.size() > fitting;
+    lines = lines.mid(0, fitting);
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        QString line = lines.at(i);
+        // A line that stands for the dropped ones shows that more follows.
+        if (dropped && i == lines.size() - 1)
+            line += QChar(0x2026);
+        lines[i] = secondMetrics.elidedText(line, Qt::ElideRight, secondWidth);
+    }
+    m_second->setText(lines.join(QLatin1Char('\n')));
+}
+
 int MultimediaItemRenderer::textHeight(int width) const
 {
     // Measured at the width asked about: a list measures a card before it
     // gives it that width.
     const QSize widths = textWidthsFor(width);
-    return m_title->heightForWidth(qMax(1, widths.width()))
-        + m_second->heightForWidth(qMax(1, widths.height()));
+    // Labels showing elided texts do not tell the height of the whole texts.
+    const auto wrapped = [](const QLabel *label, const QString &text, int w) {
+        if (label->wordWrap())
+            return label->heightForWidth(w);
+        QLabel whole;
+        whole.setFont(label->font());
+        whole.setWordWrap(true);
+        whole.setText(text);
+        return whole.heightForWidth(w);
+    };
+    return wrapped(m_title, m_titleText, qMax(1, widths.width()))
+        + wrapped(m_second, m_secondText, qMax(1, widths.height()));
 }
 
 int MultimediaItemRenderer::heightForWidth(int width) const
@@ -651,9 +702,18 @@ int MultimediaItemRenderer::heightForWidth(int width) const
     return qMax(picture, textHeight(width)) + 2 * metrics.inset;
 }
 
+int MultimediaItemRenderer::minimumWidthFor(const QString &density)
+{
+    if (density == ResolutionManager::VERY_VERY_HIGH)
+        return 560;
+    if (density == ResolutionManager::VERY_HIGH)
+        return 420;
+    return 320;
+}
+
 QSize MultimediaItemRenderer::sizeHint() const
 {
-    const int w = qMax(320, width());
+    const int w = qMax(minimumWidthFor(m_density), width());
     return { w, heightForWidth(w) };
 }
 

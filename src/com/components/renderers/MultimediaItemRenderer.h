@@ -41,6 +41,9 @@ public:
     static constexpr QLatin1StringView ADD_CONTACTS_POPUP { "AddContactsPopup" };
     static constexpr QLatin1StringView USER_CHAT_VIEW { "UserChatView" };
     static constexpr QLatin1StringView ELLIPSIS { "..." };
+    // Narrowest card a host asks for by density class: room for the tile
+    // and a readable title.
+    static int minimumWidthFor(const QString &density);
     // The name the card is made by as an embedded widget.
     static constexpr QLatin1StringView NAME { "MultimediaItemRenderer" };
 
@@ -182,6 +185,8 @@ private:
     QLabel *m_title;
     QLabel *m_second;
     QLabel *m_markerLabel;
+    // Fills the labels for a text box `room` pixels high.
+    void fitTexts(int room);
     ItemRow m_row;
     Kind m_kind = Kind::Other;
     Form m_form = Form::Other;
@@ -191,5 +196,9 @@ private:
     QSizeF m_pictureSize;
     int m_titleWidth = 0;
     int m_secondWidth = 0;
+    // The texts of the row; the labels show them elided when the card is
+    // held lower than they need (a strip of cards of one height).
+    QString m_titleText;
+    QString m_secondText;
     QPointer<ThumbnailFetch> m_fetch;
 };

@@ -55,15 +55,28 @@ Sizes sizesFor(const QString &deviceRes)
 // Room between two note tiles of a strip.
 constexpr int kNoteTileGap = 8;
 
-int tileWidthFor(NoteScrollRenderer::Kind kind, int stripHeight)
+QSize currentStageSize()
+{
+    if (const Stage *stage = Stage::current(); stage && !stage->size().isEmpty())
+        return stage->size();
+    const AppModel &model = AppModel::getInstance();
+    return { model.stageWidth, model.stageHeight };
+}
+
+int tileWidthFor(NoteScrollRenderer::Kind kind, const QString &deviceRes)
 {
     using Kind = NoteScrollRenderer::Kind;
+    const int stripHeight = sizesFor(deviceRes).stripHeight;
     switch (kind) {
     case Kind::Pictures:
-        return stripHeight;
+        // The tile's own width follows the stage; the strip makes room for it.
+        return PictureItemRenderer::stripTileSize(currentStageSize(), deviceRes).width();
     case Kind::Notes:
-        return NoteTileRenderer::metricsFor(AppModel::getInstance().deviceRes).tile.width()
-            + kNoteTileGap;
+        return NoteTileRenderer::metricsFor(deviceRes).tile.width() + kNoteTileGap;
+    case Kind::Voice:
+    case Kind::Clues:
+        // Narrower cards leave their texts a sliver beside the type tile.
+        return qMax(stripHeight * 2, MultimediaItemRenderer::minimumWidthFor(deviceRes));
     default:
         return stripHeight * 2;
     }
@@ -207,9 +220,19 @@ int NoteScrollRenderer::separatorThickness(const QString &deviceRes)
 
 int NoteScrollRenderer::stripHeightFor(const QString &deviceRes, Kind kind)
 {
-    if (kind == Kind::Notes)
+    // Tiles taller than the generic strip get a strip of their own height, so
+    // none is cut at the strip's bottom.
+    switch (kind) {
+    case Kind::Notes:
         return NoteTileRenderer::metricsFor(deviceRes).tile.height() + kNoteTileGap;
-    return sizesFor(deviceRes).stripHeight;
+    case Kind::Pictures:
+        return PictureItemRenderer::stripTileSize(currentStageSize(), deviceRes).height();
+    case Kind::Todos:
+        return qMax(sizesFor(deviceRes).stripHeight,
+            ToDoListRenderer::stripCardHeight(tileWidthFor(kind, deviceRes)));
+    default:
+        return sizesFor(deviceRes).stripHeight;
+    }
 }
 
 int NoteScrollRenderer::rowHeightFor(const QString &deviceRes, Kind kind)
@@ -341,11 +364,8 @@ void NoteScrollRenderer::setData(const QVariant &data)
     const Kind kind = list.isEmpty() ? Kind::Notes : kindOf(list.first().toMap());
     if (kind != m_kind || m_strip->rendererCount() == 0) {
         m_kind = kind;
-        const QString &deviceRes = AppModel::getInstance().deviceRes;
-        m_strip->setFixedHeight(stripHeightFor(deviceRes, kind));
-        m_strip->setItemExtent(tileWidthFor(kind, sizesFor(deviceRes).stripHeight));
+        fitStripToTiles();
         m_strip->setItemRenderer(tileFactoryFor(kind));
-        updateGeometry();
     }
     m_pager->setRecord(record);
     m_count->setText(QString::number(m_pager->total()));
@@ -383,7 +403,22 @@ void NoteScrollRenderer::showEvent(QShowEvent *event)
 void NoteScrollRenderer::resizeEvent(QResizeEvent *event)
 {
     ListItemRenderer::resizeEvent(event);
+    // A turned stage gives picture tiles another size.
+    if (m_strip->rendererCount() > 0)
+        fitStripToTiles();
     scheduleFitCheck();
+}
+
+void NoteScrollRenderer::fitStripToTiles()
+{
+    const QString &deviceRes = AppModel::getInstance().deviceRes;
+    const int height = stripHeightFor(deviceRes, m_kind);
+    const int extent = tileWidthFor(m_kind, deviceRes);
+    if (m_strip->height() == height && m_strip->itemExtent() == extent)
+        return;
+    m_strip->setFixedHeight(height);
+    m_strip->setItemExtent(extent);
+    updateGeometry();
 }
 
 void NoteScrollRenderer::scheduleFitCheck()

@@ -58,9 +58,9 @@ public:
     static QString headingFor(const QString &month, const QString &year);
     static int separatorThickness(const QString &deviceRes);
     // Height of a row with its strip, for a month list of equal rows.
-    // Note tiles are taller than the other kinds' cards, so a list of note
-    // months has taller rows.
-    static int rowHeightFor(const QString &deviceRes, Kind kind = Kind::Pictures);
+    // Note, picture and to-do tiles are taller than the other kinds' cards,
+    // so their months have taller rows; a picture tile follows the stage.
+    static int rowHeightFor(const QString &deviceRes, Kind kind = Kind::EventsReminders);
     static int stripHeightFor(const QString &deviceRes, Kind kind);
     // Makes the tiles of one kind; each tile is handed an ItemRow.
     static ListRenderer::RendererFactory tileFactoryFor(Kind kind);
@@ -88,6 +88,8 @@ private:
     // more, paging is idle and this number of rows was not asked from yet.
     void askIfAllFit();
     void scheduleFitCheck();
+    // Strip height and tile spacing from the tiles of the row's kind.
+    void fitStripToTiles();
 
     QLabel *m_heading;
     QLabel *m_count;

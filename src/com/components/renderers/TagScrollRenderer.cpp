@@ -231,22 +231,61 @@ void TagScrollRenderer::setData(const QVariant &data)
     }
     const QVariantList list = rows.toList();
     m_count->setText(QString::number(list.size()));
-    int height = 0;
     for (const QVariant &row : list) {
         ListItemRenderer *card = makeCard(cardFor(ItemRow::of(row).columns()), m_stripContent);
         // Every card is handed the row's shared record.
         card->setData(ItemRow::holdsRow(row) ? row : ItemRow(row.toMap()).toVariant());
-        const QSize hint = card->sizeHint();
-        card->setFixedSize(hint);
-        height = std::max(height, hint.height());
         m_strip->addWidget(card, 0, Qt::AlignTop);
         m_cards.append(card);
+    }
+    fitCards();
+    m_scroll->setVisible(!m_cards.isEmpty());
+    updateGeometry();
+}
+
+int TagScrollRenderer::tallestGroupHeight(const QVariantList &groups, QWidget *host)
+{
+    // Shown, as a row is, so its cards measure as they are drawn; it goes
+    // before anything is painted.
+    TagScrollRenderer probe(host);
+    probe.move(0, -10000);
+    int tallest = 0;
+    for (const QVariant &group : groups) {
+        probe.hide();
+        probe.setData(group);
+        probe.show();
+        tallest = std::max(tallest, probe.sizeHint().height());
+    }
+    probe.hide();
+    probe.setData(QVariant());
+    return tallest;
+}
+
+void TagScrollRenderer::fitCards()
+{
+    int height = 0;
+    for (ListItemRenderer *card : std::as_const(m_cards)) {
+        // A card whose texts wrap needs the height of its width, which its
+        // hint may fall short of.
+        QSize hint = card->sizeHint();
+        if (card->hasHeightForWidth())
+            hint.setHeight(std::max(hint.height(), card->heightForWidth(hint.width())));
+        card->setFixedSize(hint);
+        height = std::max(height, hint.height());
     }
     m_stripContent->adjustSize();
     m_scroll->setFixedHeight(
         height + m_strip->contentsMargins().top() + m_strip->contentsMargins().bottom());
-    m_scroll->setVisible(!m_cards.isEmpty());
-    updateGeometry();
+}
+
+void TagScrollRenderer::showEvent(QShowEvent *event)
+{
+    ListItemRenderer::showEvent(event);
+    // Shown cards measure in the fonts and widths they are drawn with.
+    const int before = m_scroll->height();
+    fitCards();
+    if (m_scroll->height() != before)
+        updateGeometry();
 }
 
 QSize TagScrollRenderer::sizeHint() const

@@ -36,6 +36,10 @@ public:
     // CreatedDateTime, newest month first, each group's rows newest first.
     static QVariantList sortResultByMonthWeekDay(const QVariantList &rows);
 
+    // Height of the tallest of `groups` drawn on `host` (whose screen decides
+    // the cards' looks): what a list of equal rows gives each group.
+    static int tallestGroupHeight(const QVariantList &groups, QWidget *host);
+
     // The widget registered under NAME, for screens that reach it by name.
     static void registerWithUi();
 
@@ -52,8 +56,13 @@ public:
     QList<ListItemRenderer *> cards() const;
     quint32 textColor() const { return m_color; }
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     void clearStrip();
+    // Each card at its own size, the strip as tall as the tallest.
+    void fitCards();
 
     QLabel *m_heading;
     QLabel *m_count;

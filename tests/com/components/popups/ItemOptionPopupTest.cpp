@@ -8,6 +8,7 @@
 #include "com/model/Class/OptionDataClass.h"
 #include "com/model/Class/SelectedDateDataClass.h"
 #include "storage/StorageLocations.h"
+#include "support/CutParts.h"
 #include "support/TempAppDir.h"
 #include "ui/ScreenStack.h"
 #include "ui/Stage.h"
@@ -16,7 +17,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QPointer>
+#include <QScrollArea>
+#include <QTest>
 #include <QUrl>
 #include <gtest/gtest.h>
 
@@ -188,6 +192,38 @@ TEST_F(ItemOptionPopupTest, HeadNamesTheItemAndIsCutAfterFiftyFiveCharacters)
 
     ItemOptionPopup &shown = openOn("ShowAllView", item("Weblink", QString(56, QLatin1Char('w'))));
     EXPECT_EQ(shown.headText(), QString(55, QLatin1Char('w')) + "...");
+}
+
+TEST_F(ItemOptionPopupTest, TheHeadShowsEveryLineItWrapsTo)
+{
+    struct Case
+    {
+        QVariantMap row;
+        const char *screen;
+        const char *optType;
+    };
+    const Case cases[] {
+        { item("QuickNote", "text"), "ShowAllView", "" },
+        // One option below a two-line head.
+        { item("QuickNote", "text"), "CreateNoteView", "DELETE_ONLY" },
+        { clue("RelatedSearch"), "ShowAllView", "" },
+        { item("PICTURE", "A comment long enough to wrap over two lines"), "ShowAllView", "" },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.row.value("AttachmentType").toString().toStdString() + " " + c.optType);
+        ItemOptionPopup &shown = openOn(c.screen, c.row, c.optType);
+        QTest::qWait(20);
+        const QLabel *head = shown.findChild<QLabel *>("itemOptionHead");
+        ASSERT_TRUE(head);
+        EXPECT_GE(head->height(), head->heightForWidth(head->width())) << "the head is cut";
+        EXPECT_TRUE(shown.rect().contains(head->geometry()));
+        const QScrollArea *list = shown.findChild<QScrollArea *>();
+        ASSERT_TRUE(list);
+        EXPECT_GT(list->geometry().top(), head->geometry().bottom()) << "the list covers the head";
+        EXPECT_EQ(partsOutside(&shown).join(", ").toStdString(), "");
+        shown.close();
+        model.clearPopups();
+    }
 }
 
 TEST_F(ItemOptionPopupTest, DeletesAnswerOffTheStackWithTheRowsFields)

@@ -4,11 +4,14 @@
 #include "com/components/renderers/MultimediaItemRenderer.h"
 #include "com/components/renderers/NoteTileRenderer.h"
 #include "com/model/AppModel.h"
+#include "com/model/ResolutionManager.h"
+#include "support/CutParts.h"
 #include "ui/Screen.h"
 #include "ui/ScreenStack.h"
 #include "ui/Stage.h"
 
 #include <QCoreApplication>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -151,6 +154,57 @@ TEST_F(TagScrollRendererView, IsLightOnlyOverTheHomeScreen)
         EXPECT_EQ(view.textColor(), screen == "Homescreen" ? 0xFEFEFEu : 0x0094A7u)
             << screen.toStdString();
     }
+}
+
+// What is cut of the card of `row`, in a group on the search screen of
+// each phone and tablet profile, one text per profile.
+QStringList cutOfCardOnEveryProfile(const QVariantMap &row)
+{
+    QStringList out;
+    for (const char *profile :
+        { "phone-low", "phone-high", "phone-very-high", "phone-very-very-high", "tablet-medium" }) {
+        const DeviceProfile p = DeviceProfile::byName(profile);
+        Stage stage(p);
+        ResolutionManager resolution(p);
+        stage.screens()->pushScreen([] { return new Screen("SearchView"); });
+        stage.show();
+        if (!QTest::qWaitForWindowExposed(&stage))
+            return { "no stage" };
+        auto *view = new TagScrollRenderer(stage.screens()->activeScreen());
+        view->setData(
+            QVariantList { QVariantMap { { "DateHeading", "May 2025" } }, QVariantList { row } });
+        view->resize(stage.width(), view->sizeHint().height());
+        view->show();
+        QTest::qWait(20);
+        if (view->cards().size() != 1)
+            return { "no card" };
+        const QStringList cut
+            = cutParts(view->cards().first(), "card") + cutTexts(view->cards().first());
+        if (!cut.isEmpty())
+            out << QString::fromLatin1(profile) + ": " + cut.join(", ");
+    }
+    return out;
+}
+
+TEST_F(TagScrollRendererView, LinkCardsLeaveTheirAddressRoomOnEveryDensity)
+{
+    QVariantMap link = row("Weblink", utc("2025-05-20T09:00:00Z"), "w1");
+    link.insert("FileName", "Tea");
+    link.insert("OriginalFileName", "https://example.org/tea");
+    EXPECT_EQ(cutOfCardOnEveryProfile(link).join("; ").toStdString(), "");
+}
+
+TEST_F(TagScrollRendererView, ToDoCardsAreTallEnoughForTheirTitleAndItems)
+{
+    QVariantList items;
+    for (const char *item : { "Honey", "Lemons", "Sencha" })
+        items << QVariantMap { { "UTodoItemID", item }, { "ItemTitle", item },
+            { "ItemType", "Grocery" }, { "Status", false } };
+    QVariantMap todo = row("TODO", utc("2025-05-20T09:00:00Z"), "t1");
+    todo.insert("TodoTitle", "Tea shopping");
+    todo.insert("StartDate", utc("2025-05-20T09:00:00Z"));
+    todo.insert("TodoItems", items);
+    EXPECT_EQ(cutOfCardOnEveryProfile(todo).join("; ").toStdString(), "");
 }
 
 } // namespace

@@ -178,6 +178,22 @@ qreal PictureItemRenderer::pictureWidthFor(
     return (landscape ? stage.width() : stage.height()) * 0.3;
 }
 
+QSize PictureItemRenderer::stripTileSize(const QSize &stage, const QString &deviceRes)
+{
+    const qreal picture = pictureWidthFor(QString(), stage, deviceRes);
+    const int w = qRound(picture);
+    QLabel title;
+    title.setFont(tileFont(16));
+    title.setWordWrap(true);
+    title.setText(QStringLiteral("Picture"));
+    QLabel date;
+    date.setFont(tileFont(13));
+    date.setText(QStringLiteral("Jan 1 2025"));
+    return { w + 2 * MARGIN,
+        MARGIN + qRound(picture * 0.75) + 4 + title.heightForWidth(w) + 2 + date.sizeHint().height()
+            + MARGIN };
+}
+
 void PictureItemRenderer::setData(const QVariant &data)
 {
     m_row = data;

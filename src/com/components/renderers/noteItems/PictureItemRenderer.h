@@ -63,6 +63,10 @@ public:
     static qreal pictureWidthFor(
         const QString &screenName, const QSize &stage, const QString &deviceRes);
 
+    // Size of a tile with a one-line title on a screen other than the note
+    // screen: what a strip of tiles of one size gives each tile.
+    static QSize stripTileSize(const QSize &stage, const QString &deviceRes);
+
     void setData(const QVariant &data) override;
     QSize sizeHint() const override;
 

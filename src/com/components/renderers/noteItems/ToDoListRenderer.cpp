@@ -166,6 +166,22 @@ int ToDoListRenderer::kindSquareSize(const QString &density)
     return metricsFor(density).square;
 }
 
+int ToDoListRenderer::stripCardHeight(int width)
+{
+    // Measured on a card of its own, so fonts, margins and rows are those drawn.
+    QVariantList items;
+    for (int i = 0; i < SHOWN_ITEMS; ++i)
+        items << QVariantMap { { QStringLiteral("ItemTitle"), QStringLiteral("Item") },
+            { QStringLiteral("ItemType"), QStringLiteral("Other") },
+            { QStringLiteral("Status"), false } };
+    ToDoListRenderer probe;
+    probe.setData(ItemRow(
+        QVariantMap { { QStringLiteral("TodoTitle"), QStringLiteral("List") },
+            { QStringLiteral("StartDate"), Clock::now() }, { QStringLiteral("TodoItems"), items } })
+                      .toVariant());
+    return probe.heightForWidth(width);
+}
+
 void ToDoListRenderer::setData(const QVariant &data)
 {
     m_row = data.isValid() ? ItemRow::of(data) : ItemRow();

@@ -49,6 +49,9 @@ public:
     // "On - Fri Mar 5 2100 , 1 items"; "No date , 1 items" without a date.
     static QString dateLine(const QDateTime &startDate, int count);
     static int kindSquareSize(const QString &density);
+    // Height of a card as wide as `width` that shows SHOWN_ITEMS one-line
+    // items: what a strip of cards of one height gives each card.
+    static int stripCardHeight(int width);
 
     bool isHomeForm() const { return m_home; }
     QLabel *kindSquare() const { return m_square; }
