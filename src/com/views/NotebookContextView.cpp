@@ -8,6 +8,7 @@
 #include "com/model/AppModel.h"
 #include "com/model/DataModel/ConfigDAO.h"
 #include "com/model/DataModel/NotebookDAO.h"
+#include "ui/LayoutCheck.h"
 #include "ui/ListRenderer.h"
 #include "ui/Popup.h"
 #include "ui/Stage.h"
@@ -89,6 +90,7 @@ NotebookContextView::NotebookContextView(QWidget *parent)
     area->setContentsMargins(0, 0, 0, 0);
     area->addWidget(m_dg, 0, 0);
     area->addWidget(labNoData(), 0, 0, Qt::AlignCenter);
+    LayoutCheck::markOverlay(labNoData());
     area->addWidget(hgLoading(), 0, 0, Qt::AlignCenter);
     auto *rightColumn = new QVBoxLayout(m_right);
     rightColumn->setContentsMargins(0, 0, 0, 0);

@@ -16,6 +16,7 @@
 #include "com/model/DataModel/NotesDAO.h"
 #include "com/vemtik/nativeExtension/Android/GCM.h"
 #include "com/vemtik/nativeExtension/Android/ToastNotification.h"
+#include "ui/LayoutCheck.h"
 #include "ui/ScreenStack.h"
 #include "ui/Stage.h"
 #include "ui/UiRegistry.h"
@@ -237,6 +238,8 @@ SharedNoteView::SharedNoteView(QWidget *parent)
     m_labNoData->setStyleSheet(u"color: #7A8590;"_s);
     m_labNoData->installEventFilter(this);
     m_labNoData->hide();
+    // Shown centred over the empty list.
+    LayoutCheck::markOverlay(m_labNoData);
     m_hgLoading = new BusyIndicator(this);
     m_hgLoading->hide();
 

@@ -9,6 +9,7 @@
 #include "com/model/AppModel.h"
 #include "com/model/DataModel/NotebookDAO.h"
 #include "support/MainDbFixture.h"
+#include "ui/LayoutCheck.h"
 #include "ui/PopupManager.h"
 #include "ui/ScreenStack.h"
 #include "ui/Stage.h"
@@ -192,6 +193,21 @@ TEST_F(NotebookContextViewTest, StartsOnTheChosenNotebookWithItsCountAndButtons)
         stage->screens()->popToFirstScreen();
         settle();
     }
+}
+
+// The notice of an empty notebook lies over the list on purpose.
+TEST_F(NotebookContextViewTest, EmptyNotebookNoticeIsALayerOverTheList)
+{
+    AppModel::getInstance().notebookID = QStringLiteral("2");
+    NotebookContextView *view = open();
+    ASSERT_TRUE(view);
+    ASSERT_TRUE(view->labNoData()->isVisible());
+    QStringList overlaps;
+    for (const LayoutCheck::Problem &p : LayoutCheck::check(stage.get()))
+        if (p.kind == LayoutCheck::Kind::Overlap
+            && (p.widget.startsWith("labNoData") || p.other.startsWith("labNoData")))
+            overlaps << p.toString();
+    EXPECT_TRUE(overlaps.isEmpty()) << overlaps.join('\n').toStdString();
 }
 
 TEST_F(NotebookContextViewTest, ShelfTapShowsThatNotebookWithoutChangingTheChosenOne)

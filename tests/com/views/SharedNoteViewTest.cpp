@@ -13,6 +13,7 @@
 #include "support/CoachRings.h"
 #include "support/HomeStandIn.h"
 #include "support/SocialDbFixture.h"
+#include "ui/LayoutCheck.h"
 #include "ui/ScreenStack.h"
 #include "ui/Stage.h"
 #include "ui/UiRegistry.h"
@@ -585,6 +586,20 @@ TEST_F(SharedNoteViewTest, AnEmptyBuddyTableShowsTheNoticeWhichOpensTheLookUp)
     EXPECT_FALSE(model.hasPopups());
     QTest::mouseClick(tab(u"Phone Book"_s), Qt::LeftButton);
     EXPECT_FALSE(view->labNoData()->isVisible());
+}
+
+// The notice of an empty list lies over the list on purpose.
+TEST_F(SharedNoteViewTest, EmptyListNoticeIsALayerOverTheList)
+{
+    openChats();
+    send(message(u"REFRESH_DATA"_s, u"ITEM_DELETED_UPDATED"_s));
+    pump();
+    ASSERT_TRUE(view->labNoData()->isVisible());
+    QStringList overlaps;
+    for (const LayoutCheck::Problem &p : LayoutCheck::check(stage.get()))
+        if (p.kind == LayoutCheck::Kind::Overlap)
+            overlaps << p.toString();
+    EXPECT_TRUE(overlaps.isEmpty()) << overlaps.join('\n').toStdString();
 }
 
 // An empty list shows the notice of its own tab, or none where the tab has
