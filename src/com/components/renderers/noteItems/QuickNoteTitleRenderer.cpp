@@ -232,7 +232,14 @@ QSize QuickNoteTitleRenderer::sizeHint() const
 int QuickNoteTitleRenderer::heightForWidth(int width) const
 {
     const int lines = TextRowKeyboard::wrappedLines(m_field, fieldWidthAt(width));
-    return m_margin + TextRowKeyboard::fieldHeight(m_field, lines) + m_tapArea->sizeHint().height();
+    return rowHeightFor(TextRowKeyboard::fieldHeight(m_field, lines));
+}
+
+int QuickNoteTitleRenderer::rowHeightFor(int fieldHeight) const
+{
+    const int text = m_margin + fieldHeight + m_tapArea->sizeHint().height();
+    // One line of the smaller fonts is lower than the delete mark.
+    return m_deleteMark->isHidden() ? text : qMax(text, m_deleteMark->height());
 }
 
 void QuickNoteTitleRenderer::relayout()
@@ -242,11 +249,12 @@ void QuickNoteTitleRenderer::relayout()
         = TextRowKeyboard::fieldHeight(m_field, TextRowKeyboard::wrappedLines(m_field, fieldWidth));
     m_field->setGeometry(fieldX(), m_margin, fieldWidth, h);
     m_bullet->move(FrameWidth + SideGap, m_margin + (m_fontSize - m_bullet->height()) / 2 + 4);
-    m_deleteMark->move(width() - FrameWidth - SideGap - m_deleteMark->width(), m_margin);
     // The tap area is the row's bottom margin: under the text, no gap.
     const int tapHeight = m_tapArea->sizeHint().height();
     m_tapArea->setGeometry(fieldX(), m_margin + h, fieldWidth, tapHeight);
-    const int row = m_margin + h + tapHeight;
+    const int row = rowHeightFor(h);
+    m_deleteMark->move(width() - FrameWidth - SideGap - m_deleteMark->width(),
+        qMax(0, qMin(m_margin, row - m_deleteMark->height())));
     if (m_form == Form::Preview)
         setMinimumWidth(sizeHint().width());
     if (height() != row || minimumHeight() != row)

@@ -89,6 +89,7 @@ private:
     void colourForText();
     int fieldX() const;
     int fieldWidthAt(int rowWidth) const;
+    int rowHeightFor(int fieldHeight) const;
     int stageWidth() const;
 
     QLabel *m_bullet;

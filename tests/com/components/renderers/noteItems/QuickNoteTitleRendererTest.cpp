@@ -5,6 +5,7 @@
 #include "com/model/DataModel/NoteAttachmentDAO.h"
 #include "support/DrawnColour.h"
 #include "support/MainDbFixture.h"
+#include "ui/LayoutCheck.h"
 #include "ui/Screen.h"
 #include "ui/ScreenStack.h"
 #include "ui/Stage.h"
@@ -352,6 +353,21 @@ TEST_F(QuickNoteTitleRendererTest, AViewedNoteRefusesTheTouchAndShowsNoDeleteMar
     QTest::mouseClick(quick, Qt::LeftButton, {}, QPoint(quick->width() - 5, 10));
     EXPECT_EQ(AppModel::getInstance().topPopup(), nullptr)
         << "a row made on a viewed note has no delete zone";
+}
+
+// The delete mark is taller than one line of the smaller fonts.
+TEST_F(QuickNoteTitleRendererTest, TheDeleteMarkStaysInsideTheRowAtEveryDensity)
+{
+    for (const char *density : { "LOW", "MEDIUM", "HIGH", "VERY_HIGH", "VERY_VERY_HIGH" })
+        for (const char *screen : { "CreateNoteView", "SearchView" }) {
+            SCOPED_TRACE(std::string(density) + " " + screen);
+            AppModel::getInstance().deviceRes = QString::fromLatin1(density);
+            open(screen, "Call Ann");
+            ASSERT_TRUE(quick->showsDeleteMark());
+            EXPECT_EQ(quick->height(), quick->heightForWidth(quick->width()));
+            for (const LayoutCheck::Problem &p : LayoutCheck::check(quick))
+                EXPECT_TRUE(p.isWarning()) << p.toString().toStdString();
+        }
 }
 
 TEST_F(QuickNoteTitleRendererTest, TheDeleteZoneOpensTheOptionsWithDeleteOnly)
