@@ -121,6 +121,32 @@ QString NoteTileRenderer::cutToWidth(const QString &text, const QFont &font, int
     return text.left(low) + ELLIPSIS;
 }
 
+QString NoteTileRenderer::cutToHeight(const QString &text, const QFont &font, int width, int height)
+{
+    const QFontMetrics fm(font);
+    const auto fits = [&](const QString &t) {
+        return fm.boundingRect(QRect(0, 0, width, 1 << 20),
+                     Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, t)
+                   .height()
+            <= height;
+    };
+    if (fits(text))
+        return text;
+    if (fm.height() > height)
+        return {};
+    // The longest start that fits with the mark; the lines grow with length.
+    qsizetype low = 0;
+    qsizetype high = text.size();
+    while (low < high) {
+        const qsizetype mid = (low + high + 1) / 2;
+        if (fits(text.left(mid).trimmed() + ELLIPSIS))
+            low = mid;
+        else
+            high = mid - 1;
+    }
+    return text.left(low).trimmed() + ELLIPSIS;
+}
+
 QString NoteTileRenderer::titleFor(const QVariantMap &row, const QString &deviceRes)
 {
     const int w = metricsFor(deviceRes).tile.width();
@@ -214,7 +240,7 @@ void NoteTileRenderer::setData(const QVariant &data)
     m_title->setText(titleFor(m_row, res));
     const int inner = m_metrics.tile.width() - 16;
     const int titleHeight = m_title->text().isEmpty() ? 0 : m_title->heightForWidth(inner);
-    m_preview->setText(previewFor(field(m_row, "QNoteText"), titleHeight, res));
+    m_wholePreview = previewFor(field(m_row, "QNoteText"), titleHeight, res);
     relayout();
     update();
 }
@@ -266,7 +292,9 @@ void NoteTileRenderer::relayout()
     // The preview keeps clear of the picture area when there is a picture.
     const int bottom = m_picture.isNull() ? m_metrics.tile.height() - margin
                                           : m_metrics.tile.height() - m_metrics.pictureHeight;
-    m_preview->setGeometry(margin, y, inner, qMax(0, bottom - y));
+    const int room = qMax(0, bottom - y);
+    m_preview->setGeometry(margin, y, inner, room);
+    m_preview->setText(cutToHeight(m_wholePreview, m_preview->font(), inner, room));
 }
 
 void NoteTileRenderer::paintEvent(QPaintEvent *)

@@ -46,6 +46,9 @@ public:
     static QStringList badgeKeysFor(const QVariantMap &row);
     // `text` cut at its end with "..." so it fits `width` pixels in `font`.
     static QString cutToWidth(const QString &text, const QFont &font, int width);
+    // `text` wrapped at `width`, cut so its last line within `height` ends
+    // in "..."; empty when not one line fits.
+    static QString cutToHeight(const QString &text, const QFont &font, int width, int height);
     // The title as shown, measured in the bold label type.
     static QString titleFor(const QVariantMap &row, const QString &deviceRes);
     // The preview as shown; `titleHeight` is the height of the title field.
@@ -87,6 +90,8 @@ private:
     QString m_picturePath;
     QImage m_picture;
     QStringList m_badgeKeys;
+    // The preview before it is cut to the room the picture leaves.
+    QString m_wholePreview;
     bool m_sample = false;
     QLabel *m_date;
     QLabel *m_title;

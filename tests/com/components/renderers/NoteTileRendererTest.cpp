@@ -8,6 +8,7 @@
 #include "com/utils/MediaFolder.h"
 #include "storage/StorageLocations.h"
 #include "support/TempAppDir.h"
+#include "ui/LayoutCheck.h"
 #include "ui/ScreenStack.h"
 #include "ui/Stage.h"
 #include "ui/UiRegistry.h"
@@ -163,6 +164,50 @@ TEST_F(NoteTileRendererTest, PreviewHasThreeLinesRoomOnlyUnderALowTitleField)
     const QString underTall = NoteTileRenderer::previewFor(text, 25, "HIGH");
     EXPECT_TRUE(underTall.endsWith("..."));
     EXPECT_GT(underShort.size(), underTall.size());
+}
+
+// Above a picture the preview has fewer lines' room than its text may wrap
+// to: the last line it holds ends in the mark.
+TEST_F(NoteTileRendererTest, PreviewAboveAPictureEndsItsLastLineInTheMark)
+{
+    put(Folder::Samples, "beach.jpg");
+    struct Case
+    {
+        const char *res;
+        const char *title;
+        const char *text;
+        bool shown; // false: not one line's room under the title
+    };
+    const char *novel
+        = "Next book: a long novel about a lighthouse keeper who never leaves his island";
+    const Case cases[] {
+        { "LOW", "Book club", novel, true },
+        { "LOW", "Groceries for the weekend", "milk, eggs, bread\nand coffee", true },
+        { "LOW", "Trip to the coast with the whole family and the dog", "Pack the tent", false },
+        { "MEDIUM", "Book club", novel, true },
+        { "HIGH", "Book club", novel, true },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.res) + " " + c.text);
+        model.deviceRes = QString::fromLatin1(c.res);
+        QVariantMap row = note("Sample_2");
+        row["PicName"] = "beach.jpg";
+        row["NoteTitle"] = c.title;
+        row["QNoteText"] = c.text;
+        NoteTileRenderer &tile = showOn("ShowAllView", row);
+        ASSERT_FALSE(tile.pictureRect().isEmpty());
+        const QString shown = tile.previewText();
+        EXPECT_EQ(!shown.isEmpty(), c.shown) << shown.toStdString();
+        if (c.shown) {
+            const QString whole = NoteTileRenderer::previewFor(c.text, 0, model.deviceRes);
+            EXPECT_TRUE(shown == whole || shown.endsWith(NoteTileRenderer::ELLIPSIS))
+                << shown.toStdString();
+        }
+        // Neither cut nor wrapped past its place, as a last line of its own.
+        for (const LayoutCheck::Problem &p : LayoutCheck::check(&tile))
+            EXPECT_TRUE(shown.isEmpty() || p.text != shown) << p.toString().toStdString();
+        stage.screens()->popScreen();
+    }
 }
 
 TEST_F(NoteTileRendererTest, BackgroundFollowsThePaletteAndFallsBackToTheEighth)
