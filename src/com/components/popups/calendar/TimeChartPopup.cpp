@@ -319,7 +319,8 @@ TimeChartPopup::Sizes TimeChartPopup::sizesFor(
     s.compact = shorterSide <= 600 || (width == 540 && height == 500);
     if (s.compact) {
         width = 450;
-        height = 500;
+        // Turned, a small phone is lower than that: the buttons must stay on it.
+        height = qMin(500, stageSize.height());
         s.outerRing = 0.84;
         s.innerRing = 0.54;
         s.outerHole = 0.72;

@@ -413,6 +413,8 @@ TEST_F(TimeChartPopupTest, SizeAndDialFollowStageAndDensity)
         { "LOW", 480, { 480, 800 }, { 450, 500 }, true, 0.84, 0.54, 0.72, 0.56, 345 },
         { "HIGH", 600, { 600, 1024 }, { 450, 500 }, true, 0.84, 0.54, 0.72, 0.56, 345 },
         { "HIGH", 600, { 1024, 600 }, { 450, 500 }, true, 0.84, 0.54, 0.72, 0.56, 345 },
+        // A turned small phone: the compact size keeps to the stage's height.
+        { "LOW", 480, { 800, 480 }, { 450, 480 }, true, 0.84, 0.54, 0.72, 0.56, 345 },
         // 75 % of 720 is 540, 1.3 times that 702.
         { "HIGH", 720, { 720, 1280 }, { 540, 702 }, false, 1.0, 0.62, 0.7, 0.56, 475 },
         // Past 600 the width is 540; turned, the height keeps to the stage.
@@ -476,11 +478,24 @@ TEST_F(TimeChartPopupTest, TurningRebuildsTheDialAndKeepsTheMarks)
 
 TEST_F(TimeChartPopupTest, CompactSizeOnSmallScreens)
 {
-    useProfile("phone-low");
-    EventTimeModel time = startAt("9", "05", "AM");
-    TimeChartPopup *popup = open(time);
-    EXPECT_EQ(popup->size(), QSize(450, 500));
-    EXPECT_EQ(popup->clock()->face()->w(), 345u);
+    const struct
+    {
+        Qt::Orientation orientation;
+        QSize size;
+    } cases[] = { { Qt::Vertical, { 450, 500 } }, { Qt::Horizontal, { 450, 480 } } };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.orientation == Qt::Vertical ? "upright" : "turned");
+        useProfile("phone-low", c.orientation);
+        EventTimeModel time = startAt("9", "05", "AM");
+        TimeChartPopup *popup = open(time);
+        EXPECT_EQ(popup->size(), c.size);
+        EXPECT_EQ(popup->clock()->face()->w(), 345u);
+        // The buttons stay on the stage.
+        const QWidget *buttons = popup->findChild<QWidget *>("buttonRow");
+        ASSERT_NE(buttons, nullptr);
+        EXPECT_TRUE(stage->rect().contains(
+            QRect(buttons->mapTo(stage.get(), QPoint(0, 0)), buttons->size())));
+    }
 }
 
 TEST_F(TimeChartPopupTest, ClosingWithoutDoneSendsNothingAndKeepsStartAndEnd)
