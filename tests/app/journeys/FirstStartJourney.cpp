@@ -1,6 +1,8 @@
 #include "JourneyApp.h"
 #include "JourneyRun.h"
+#include "com/model/AppModel.h"
 #include "com/model/DataModel/Manager/DatabaseConnectionManager.h"
+#include "com/model/ResolutionManager.h"
 #include "com/views/CoachOverlay.h"
 #include "com/views/HomeDrawer.h"
 #include "com/views/Homescreen.h"
@@ -58,6 +60,9 @@ protected:
 TEST_F(FirstStart, FirstLaunch)
 {
     startApp();
+    // The window opens as the smallest phone the screens are drawn for.
+    EXPECT_EQ(stage().size(), QSize(480, 800));
+    EXPECT_EQ(model().deviceRes, ResolutionManager::LOW);
 
     // The hints cover the whole window, the drawer below them included.
     ASSERT_TRUE(waitUntil([&] { return visible<CoachOverlay>().size() == 1; }))

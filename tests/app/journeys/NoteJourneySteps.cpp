@@ -100,14 +100,6 @@ void NoteSteps::tapNamed(const QString &name)
     tap(target);
 }
 
-void NoteSteps::doubleTap(QWidget *widget)
-{
-    ASSERT_NE(widget, nullptr);
-    const QPoint at = widget->mapTo(&stage(), widget->rect().center());
-    QTest::mouseDClick(stage().windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
-    pause(50);
-}
-
 void NoteSteps::closeHints()
 {
     // The hints come up with the screen.

@@ -47,8 +47,6 @@ protected:
     QWidget *named(const QString &name, int timeoutMs = kWaitMs);
     QList<QWidget *> allNamed(const QString &name);
     void tapNamed(const QString &name);
-    // Two quick taps at the middle of the widget.
-    void doubleTap(QWidget *widget);
     // The first-use hints of the active screen, closed as they ask.
     void closeHints();
     // Saves the open event, reminder or to-do editor; the note then shows
