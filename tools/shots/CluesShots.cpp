@@ -3,6 +3,9 @@
 #include "Shots.h"
 #include "com/components/controls/context/ClueComponent.h"
 #include "com/model/AppModel.h"
+#include "com/model/Class/OptionDataClass.h"
+#include "com/views/ContextClueView.h"
+#include "com/events/TovraEvent.h"
 #include "ui/ScreenStack.h"
 #include "ui/Stage.h"
 #include "ui/UiRegistry.h"
@@ -13,8 +16,8 @@ namespace {
 
 QVariantMap result(const char *title, const char *description)
 {
-    return { { "Title", title }, { "Description", description }, { "Source", "Harbour Gazette" },
-        { "PostedOnDate", "2026-05-14T07:30:00Z" }, { "Url", "harbour.example/tides" },
+    return { { "Title", title }, { "Description", description }, { "Source", "Photo Weekly" },
+        { "PostedOnDate", "2026-05-14T07:30:00Z" }, { "Url", "photo.example/camera-tips" },
         { "ThumbWidth", 300 }, { "ThumbHeight", 200 }, { "Selected", false } };
 }
 
@@ -23,26 +26,29 @@ void cluesOf(Stage &s, const char *optionLabel, const char *kind)
     AppModel &model = AppModel::getInstance();
     // Clues are looked up online.
     model.bWIFIConnected = true;
-    model.strAllRecomTags = QVariantList {
-        QVariantMap { { "TagName", "tides" }, { "Status", true } },
-        QVariantMap { { "TagName", "sailing" }, { "Status", true } },
-        QVariantMap { { "TagName", "harbour" }, { "Status", false } },
-        QVariantMap { { "TagName", "weekend" }, { "Status", false } },
-    };
-    s.screens()->pushScreen(UiRegistry::screen(QStringLiteral("ContextClueView")));
-    Screen *host = s.screens()->activeScreen();
-    auto *panel = new ClueComponent(host);
-    panel->setGeometry(host->rect());
-    panel->show();
+    ContextClueView::registerWithUi();
+    ClueComponent::registerWithUi();
+    // The tag screen opened for clues, as the home menu opens it; its panel
+    // comes up once the tags have answered.
+    OptionDataClass open;
+    open.Mode = QString(ContextClueView::SHOW_ALL_CLUES);
+    s.screens()->pushScreen(UiRegistry::screen(QStringLiteral("ContextClueView")),
+        QVariant::fromValue(open));
+    // The tags come from the seed notes.
+    settleAnswers();
+    auto *panel = s.screens()->activeScreen()->findChild<ClueComponent *>();
+    if (!panel)
+        return;
     panel->optionTapped(QString::fromLatin1(optionLabel));
+    settleAnswers();
     model.strRecommendationType = QString::fromLatin1(kind);
-    QVariantMap ticked = result("Spring tides along the north coast",
-        "  Tide tables for the coming week, with the highest spring tides on Saturday.  ");
+    QVariantMap ticked = result("Getting started with your phone camera",
+        "  Light, focus and framing: ten tips for sharper pictures from the first day.  ");
     ticked.insert("Selected", true);
     model.acRecommendations = QVariantList { ticked,
-        result("Sailing for beginners: reading the harbour charts",
-            "What the symbols on a harbour chart mean, and how to plan a short trip."),
-        result("Weekend weather", "Light winds and sunshine expected.") };
+        result("Camera settings explained: what the symbols on the screen mean",
+            "Exposure, white balance and the grid lines, one at a time."),
+        result("Backing up your pictures", "Keep a copy of every picture off the phone.") };
     panel->showRecommendations();
     panel->btnRecommendationAction->setEnabled(true);
     // The rows arrive a while after the tap: its notices have had their time.

@@ -9,6 +9,7 @@
 #include "com/events/TovraEvent.h"
 #include "com/model/AppModel.h"
 #include "com/model/Class/OptionDataClass.h"
+#include "com/model/DataModel/Search/NewSearchDAO.h"
 #include "com/views/SearchResultsView.h"
 #include "ui/ScreenStack.h"
 #include "ui/Stage.h"
@@ -68,10 +69,18 @@ void teaNotes(SqliteConnection &db)
             { QString::fromLatin1(id), QString::fromLatin1(title) });
 }
 
+// What is searched, read at start as the app reads it.
+void searchScopes()
+{
+    NewSearchDAO().getSearchConfig();
+    settleAnswers();
+}
+
 void searchScreen(Stage &s, const QVariantList &rows)
 {
     if (!rows.isEmpty())
         const ShotDatabase seeded(teaNotes);
+    searchScopes();
     SearchResultsView::registerWithUi();
     AppModel::getInstance().coachSearch = true;
     OptionDataClass data;
@@ -122,12 +131,14 @@ void advice(Stage &s)
     searchScreen(s, rows);
 }
 
+// The first search: a word of the sample notes.
 void hints(Stage &s)
 {
+    searchScopes();
     SearchResultsView::registerWithUi();
     AppModel::getInstance().coachSearch = false;
     OptionDataClass data;
-    data.Type = QStringLiteral("tea");
+    data.Type = QStringLiteral("trip");
     s.screens()->pushScreen(UiRegistry::screen("SearchView"), QVariant::fromValue(data));
     settle(s);
 }

@@ -22,6 +22,7 @@
 #include "com/views/ShowAllView.h"
 #include "com/views/StoredItemOpener.h"
 #include "storage/StorageLocations.h"
+#include "ui/LayoutCheck.h"
 #include "ui/ListRenderer.h"
 #include "ui/ScreenStack.h"
 #include "ui/SystemBrowser.h"
@@ -483,6 +484,8 @@ void ContextClueView::openCluePanel()
         return;
     panel->setParent(this);
     panel->setGeometry(rect());
+    // The panel covers the tag screen until it closes.
+    LayoutCheck::markOverlay(panel);
     panel->show();
     panel->raise();
     m_clueComp = panel;

@@ -55,6 +55,7 @@
 #include <QHash>
 #include <QLabel>
 #include <QRegularExpression>
+#include <QScrollArea>
 #include <QTimer>
 #include <QToolButton>
 #include <QUuid>
@@ -323,6 +324,8 @@ void NoteView::resizeEvent(QResizeEvent *event)
     }
     m_landscape = metrics.landscape;
     m_laidOut = true;
+    if (openEditor())
+        QTimer::singleShot(0, this, &NoteView::fitEditor);
 }
 
 void NoteView::onTovraEvent(const TovraAbstractEvent &event)
@@ -508,8 +511,40 @@ void NoteView::openInlineEditor(const QString &componentType)
     m_componentType = componentType;
     enterReminderState();
     m_leftDg->setVerticalPosition(0);
-    m_vvg->insertWidget(0, editor);
-    editor->show();
+    auto *scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("editorScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidgetResizable(true);
+    scroll->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    scroll->setWidget(editor);
+    m_editorScroll = scroll;
+    editor->installEventFilter(this);
+    m_vvg->insertWidget(0, scroll);
+    fitEditor();
+    scroll->show();
+}
+
+void NoteView::fitEditor()
+{
+    QWidget *editor = openEditor();
+    if (!editor || !m_editorScroll)
+        return;
+    const QMargins margins = m_vvg->contentsMargins();
+    const int column = m_vvg->geometry().isValid() ? m_vvg->geometry().height()
+                                                    : height() - m_scrHead->height();
+    const int room = column - margins.top() - margins.bottom() - m_title->sizeHint().height()
+        - m_leftDg->minimumSizeHint().height();
+    const int wanted = editor->sizeHint().height();
+    m_editorScroll->setFixedHeight(qMax(1, qMin(wanted, room)));
+}
+
+bool NoteView::eventFilter(QObject *watched, QEvent *event)
+{
+    // A row shown or hidden changes what the editor needs.
+    if (watched == openEditor() && event->type() == QEvent::LayoutRequest)
+        QTimer::singleShot(0, this, &NoteView::fitEditor);
+    return Screen::eventFilter(watched, event);
 }
 
 QWidget *NoteView::openEditor() const
@@ -537,9 +572,14 @@ void NoteView::onEditorAnswer(const OptionDataClass &data, bool saved, bool todo
 void NoteView::removeEditor()
 {
     if (QWidget *editor = openEditor()) {
-        m_vvg->removeWidget(editor);
+        editor->removeEventFilter(this);
         editor->hide();
         editor->deleteLater();
+    }
+    if (m_editorScroll) {
+        m_vvg->removeWidget(m_editorScroll);
+        m_editorScroll->hide();
+        m_editorScroll->deleteLater();
     }
     m_addEvtRem.clear();
     m_addTodo.clear();

@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 
+class QScrollArea;
 class AttachDropdownMenu;
 class CameraActivity;
 class CameraEvent;
@@ -168,6 +169,7 @@ protected:
     void onDataChanged() override;
     void onActivated() override;
     void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void onTovraEvent(const TovraAbstractEvent &event);
@@ -183,6 +185,8 @@ private:
     void enterReminderState();
     void leaveReminderState();
     QWidget *openEditor() const;
+    // The open editor's height, bounded by the room above the note's title.
+    void fitEditor();
 
     void webLink(const OptionDataClass &data);
     void colorChanged(const OptionDataClass &data);
@@ -248,6 +252,9 @@ private:
     QString m_componentType;
     QPointer<QWidget> m_addEvtRem;
     QPointer<QWidget> m_addTodo;
+    // Holds the open editor: on a turned phone it is taller than the room
+    // it has, and scrolls.
+    QPointer<QScrollArea> m_editorScroll;
     bool m_xAdded = false;
     bool m_recorderShown = false;
     QPointer<RecordingView> m_recordComponent;

@@ -25,6 +25,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QToolButton>
+#include <QVBoxLayout>
 #include <memory>
 
 namespace {
@@ -309,6 +310,52 @@ TEST_F(NoteViewCommandsTest, QuickAddActionsRunTheirWordAtActivation)
         settleAll();
         ASSERT_EQ(stage->screens()->activeScreenName(), "Homescreen");
     }
+}
+
+// An editor taller than the room a turned phone leaves scrolls above the
+// title; the title and the list keep their place, and the room follows the
+// rows the editor shows.
+TEST_F(NoteViewCommandsTest, ATallEditorScrollsAboveTheTitleOfATurnedPhone)
+{
+    // Rows of a fixed height, as the editors lay theirs out.
+    QWidget *rows = nullptr;
+    UiRegistry::registerWidget(NoteView::EVENT_REMINDER_EDITOR, [&](const QVariant &) {
+        auto *editor = new QWidget;
+        auto *column = new QVBoxLayout(editor);
+        column->setContentsMargins(0, 0, 0, 0);
+        rows = new QWidget(editor);
+        rows->setFixedHeight(600);
+        column->addWidget(rows);
+        return editor;
+    });
+    stage->resize(800, 480);
+    NoteView *v = open("CREATE_NOTE");
+    ASSERT_NE(v, nullptr);
+    ASSERT_TRUE(waitRows(v, 1));
+    word("Event");
+    ASSERT_NE(rows, nullptr);
+    auto *scroll = v->findChild<QScrollArea *>("editorScroll");
+    ASSERT_NE(scroll, nullptr);
+    const auto placed = [&] {
+        QApplication::processEvents();
+        const QRect box(scroll->mapTo(v, QPoint()), scroll->size());
+        const QRect title(v->titleLine()->mapTo(v, QPoint()), v->titleLine()->size());
+        const QRect list(v->leftScroller()->mapTo(v, QPoint()), v->leftScroller()->size());
+        EXPECT_LE(box.bottom(), title.top()) << "above the title";
+        EXPECT_LE(title.bottom(), list.top());
+        EXPECT_GE(list.height(), v->leftScroller()->minimumSizeHint().height());
+        EXPECT_LE(list.bottom(), v->rect().bottom());
+        return box.height();
+    };
+    const int room = placed();
+    EXPECT_LT(room, 600);
+    EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0) << "the rest is a scroll away";
+    rows->setFixedHeight(120);
+    QTest::qWait(20);
+    EXPECT_EQ(placed(), 120) << "no taller than the editor";
+    send("NEW_EVENT", "CANCEL_EVENT");
+    settleAll();
+    EXPECT_EQ(v->findChild<QScrollArea *>("editorScroll"), nullptr);
 }
 
 TEST_F(NoteViewCommandsTest, InlineEditorOpensAboveTheTitleAndItsAnswersCloseIt)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "com/components/renderers/PicturePlaceholder.h"
 #include "ui/ListItemRenderer.h"
 
 #include <QImage>
@@ -29,8 +30,8 @@ class PictureItemRenderer : public ListItemRenderer
 public:
     static constexpr int MARGIN = 5;
     // The stand-in picture of a tile whose file is missing.
-    static constexpr unsigned PLACEHOLDER_GROUND = 0xE4E8EC;
-    static constexpr unsigned PLACEHOLDER_MARK = 0xA9B4BF;
+    static constexpr unsigned PLACEHOLDER_GROUND = PicturePlaceholder::GROUND;
+    static constexpr unsigned PLACEHOLDER_MARK = PicturePlaceholder::MARK;
     static constexpr QLatin1StringView SHOW_ATTACHMENT_ITEM { "SHOW_ATTACHMENT_ITEM" };
     static constexpr QLatin1StringView OPTION_POPUP { "ItemOptionPopup" };
     static constexpr QLatin1StringView DOWNLOAD_POPUP { "DownloadingServerFilePopup" };
@@ -87,7 +88,6 @@ protected:
     bool event(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
-    static void drawPlaceholder(QPainter &p, const QRect &box);
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
 

@@ -1,5 +1,6 @@
 #include "com/components/renderers/recommendation/RecommendationItemRenderer.h"
 
+#include "com/components/renderers/PicturePlaceholder.h"
 #include "com/components/renderers/ThumbnailCache.h"
 #include "com/model/AppModel.h"
 #include "com/model/ResolutionManager.h"
@@ -334,11 +335,14 @@ void RecommendationItemRenderer::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.fillRect(rect(), m_pressed ? kPressedColor : kRowColor);
+    const QRectF target(kPictureLeft, (height() - m_pictureSize.height()) / 2,
+        m_pictureSize.width(), m_pictureSize.height());
     if (!m_picture.isNull()) {
-        const QRectF target(kPictureLeft, (height() - m_pictureSize.height()) / 2,
-            m_pictureSize.width(), m_pictureSize.height());
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         painter.drawImage(target, m_picture);
+    } else if (isMediaKind(kindOf(m_record)) && !target.isEmpty()) {
+        // The thumbnail is on its way, or never coming.
+        PicturePlaceholder::draw(painter, target.toRect());
     }
 }
 

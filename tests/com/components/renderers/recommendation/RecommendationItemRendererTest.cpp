@@ -1,5 +1,6 @@
 #include "com/components/renderers/recommendation/RecommendationItemRenderer.h"
 
+#include "com/components/renderers/PicturePlaceholder.h"
 #include "com/components/renderers/ThumbnailCache.h"
 #include "com/model/AppModel.h"
 #include "com/model/icon/HeaderIconModel.h"
@@ -191,6 +192,28 @@ TEST_F(RecommendationItemRendererTest, AThumbnailIsShownFromItsAddressAndNotKept
     EXPECT_EQ(row.picture().size(), QSize(60, 40));
     EXPECT_TRUE(QDir(MediaFolder::thumbnailFolder()).entryList(QDir::Files).isEmpty())
         << "a result no note holds leaves no file";
+}
+
+// Until its thumbnail comes (or when it never does) a picture clue shows a
+// stand-in picture where the thumbnail goes, not an empty space.
+TEST_F(RecommendationItemRendererTest, APictureClueWithoutItsThumbnailShowsAStandIn)
+{
+    for (const char *kind : { "Images", "Videos" }) {
+        SCOPED_TRACE(kind);
+        AppModel::getInstance().strRecommendationType = kind;
+        RecommendationItemRenderer row;
+        row.resize(400, 200);
+        row.setData(clue({ { "ThumbWidth", 120 }, { "ThumbHeight", 90 } }));
+        ASSERT_TRUE(row.picture().isNull());
+        const QImage shot = row.grab().toImage();
+        const QSizeF size = row.pictureSize();
+        const QPoint centre(int(10 + size.width() / 2), row.height() / 2);
+        int ground = 0;
+        for (int y = centre.y() - 20; y <= centre.y() + 20; ++y)
+            for (int x = 0; x < shot.width() / 2; ++x)
+                ground += (shot.pixel(x, y) & 0xFFFFFF) == PicturePlaceholder::GROUND;
+        EXPECT_GT(ground, 400) << "a picture area filled";
+    }
 }
 
 TEST_F(RecommendationItemRendererTest, RowsAreAsTallAsTheirTallestPart)
