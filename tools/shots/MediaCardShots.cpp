@@ -15,6 +15,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace {
@@ -120,15 +121,27 @@ public:
         QPalette p = palette();
         p.setColor(QPalette::Window, Qt::white);
         setPalette(p);
-        auto *layout = new QVBoxLayout(this);
+        // A list as the screens hold theirs: the cards keep their height and
+        // what does not fit is a scroll away.
+        auto *scroll = new QScrollArea(this);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidgetResizable(true);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        auto *list = new QWidget;
+        list->setAutoFillBackground(false);
+        auto *layout = new QVBoxLayout(list);
         layout->setContentsMargins(6, 8, 6, 0);
         layout->setSpacing(6);
         for (const QVariantMap &row : rows) {
-            auto *card = new MultimediaItemRenderer(this);
+            auto *card = new MultimediaItemRenderer(list);
             card->setData(ItemRow(row).toVariant());
             layout->addWidget(card);
         }
         layout->addStretch(1);
+        scroll->setWidget(list);
+        auto *column = new QVBoxLayout(this);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->addWidget(scroll);
     }
 };
 

@@ -25,6 +25,11 @@ QVariantMap month(const QString &mm, int n, const Make &make)
     for (int i = 1; i <= n; ++i) {
         QVariantMap r = make(i);
         r.insert("Count", n);
+        // Each row dated in its month, newest first as the query answers.
+        const QDateTime when(QDate(2025, mm.toInt(), 2 + 3 * (n - i)), QTime(9, 30));
+        for (const char *key : { "CreatedDateTime", "LastModifiedDateTime", "StartDate" })
+            if (r.contains(key))
+                r.insert(key, when);
         rows << r;
     }
     return { { "Month", mm }, { "Year", "2025" }, { "Data", rows } };

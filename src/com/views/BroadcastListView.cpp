@@ -613,7 +613,10 @@ void BroadcastListView::showPicture(const QImage &image)
     m_picture = image;
     const int shorter = std::min(width(), height());
     const QImage shown = image.isNull() ? defaultPicture() : image;
-    showScaled(m_imgBig, shown, std::max(80, shorter * 2 / 5));
+    // A turned phone keeps room below the picture for the title and the
+    // buttons.
+    const int big = width() > height() ? shorter / 4 : shorter * 2 / 5;
+    showScaled(m_imgBig, shown, std::max(80, big));
     m_grpPicBig->setFixedSize(m_imgBig->size());
     showScaled(m_imgSmall, shown, std::max(40, shorter / 8));
     m_grpPicSmall->setFixedSize(m_imgSmall->size());

@@ -447,9 +447,9 @@ QString LayoutCheck::Problem::toString() const
     return line;
 }
 
-void LayoutCheck::markOverlay(QWidget *widget)
+void LayoutCheck::markOverlay(QWidget *widget, bool on)
 {
-    widget->setProperty(OverlayProperty, true);
+    widget->setProperty(OverlayProperty, on);
 }
 
 bool LayoutCheck::isOverlay(const QWidget *widget)

@@ -67,8 +67,9 @@ public:
 
     static QString kindName(Kind kind);
 
-    // The widget is a layer over (or under) its siblings on purpose.
-    static void markOverlay(QWidget *widget);
+    // The widget is a layer over (or under) its siblings on purpose (or, with
+    // false, no longer is).
+    static void markOverlay(QWidget *widget, bool on = true);
     static bool isOverlay(const QWidget *widget);
     // The widget paints its own text elided where it does not fit.
     static void markElides(QWidget *widget);

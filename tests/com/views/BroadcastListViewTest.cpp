@@ -14,6 +14,7 @@
 #include "com/utils/MediaFolder.h"
 #include "com/vemtik/nativeExtension/Android/GCM.h"
 #include "support/SocialDbFixture.h"
+#include "ui/LayoutCheck.h"
 #include "ui/ListRenderer.h"
 #include "ui/ScreenStack.h"
 #include "ui/Stage.h"
@@ -223,6 +224,21 @@ TEST_F(BroadcastListViewTest, OpensOnTheTitleStepWithANewWrapperAndTheBusKept)
     probe.Action = "PROBE";
     TovraEvent::getInstance().broadcast(TovraEvent::TOVRA_EVENT, probe);
     EXPECT_EQ(answersFor(QString(), "PROBE").size(), 1);
+}
+
+// Turned, the title step still has room for its picture, caption, title
+// and buttons: none squeezed over another.
+TEST_F(BroadcastListViewTest, TheTitleStepFitsUprightAndTurned)
+{
+    BroadcastListView *view = open();
+    ASSERT_TRUE(view);
+    for (const QSize size : { QSize(600, 1024), QSize(1024, 600), QSize(800, 480) }) {
+        SCOPED_TRACE(QString("%1x%2").arg(size.width()).arg(size.height()).toStdString());
+        stage->resize(size);
+        QApplication::processEvents();
+        for (const LayoutCheck::Problem &problem : LayoutCheck::check(view))
+            EXPECT_TRUE(problem.isWarning()) << problem.toString().toStdString();
+    }
 }
 
 TEST_F(BroadcastListViewTest, TitleStepRefusesOnlyAnEmptyTitleAndEveryPassageReloadsTheMembers)

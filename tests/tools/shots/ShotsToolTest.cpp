@@ -62,7 +62,9 @@ class ShotsToolProfiles : public testing::TestWithParam<std::tuple<QString, int>
 {
 };
 
-TEST_P(ShotsToolProfiles, RendersItsSliceAtTheProfilesSizeWithoutStrayNotices)
+// Each slice is drawn once: its pictures, its stray notices and its layout
+// check (any fault in any shot fails it) come from the one run.
+TEST_P(ShotsToolProfiles, RendersItsSliceAtTheProfilesSizeCleanlyWithoutStrayNotices)
 {
     const auto &[name, part] = GetParam();
     std::optional<DeviceProfile> profile;
@@ -72,10 +74,13 @@ TEST_P(ShotsToolProfiles, RendersItsSliceAtTheProfilesSizeWithoutStrayNotices)
     ASSERT_TRUE(profile.has_value());
     QTemporaryDir out;
     ASSERT_TRUE(out.isValid());
-    const ToolRun run
-        = runTool({ out.path(), profile->name, "--part", QString("%1/%2").arg(part).arg(kParts) });
+    const QString slice = QString("%1/%2").arg(part).arg(kParts);
+    const ToolRun run = runTool({ "--check-layout", out.path(), profile->name, "--part", slice });
     ASSERT_TRUE(run.finished);
-    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    QFile report(
+        QDir(out.path()).filePath(QString("layout-%1-%2of%3.txt").arg(name).arg(part).arg(kParts)));
+    ASSERT_TRUE(report.open(QIODevice::ReadOnly));
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString() << report.readAll().toStdString();
 
     const QHash<QString, bool> shots = tourShots();
     ASSERT_FALSE(shots.isEmpty());
@@ -108,29 +113,6 @@ std::string sliceName(const testing::TestParamInfo<std::tuple<QString, int>> &in
 }
 
 INSTANTIATE_TEST_SUITE_P(Profiles, ShotsToolProfiles,
-    testing::Combine(testing::ValuesIn(profileNames()), testing::Range(1, kParts + 1)), sliceName);
-
-// The layout check as a gate: any fault in any shot of a slice fails it.
-// Off until the shots are clean; drop DISABLED_ to turn it on.
-class ShotsLayoutProfiles : public testing::TestWithParam<std::tuple<QString, int>>
-{
-};
-
-TEST_P(ShotsLayoutProfiles, DISABLED_LaysOutEveryShotCleanly)
-{
-    const auto &[name, part] = GetParam();
-    QTemporaryDir out;
-    ASSERT_TRUE(out.isValid());
-    const ToolRun run = runTool(
-        { "--check-layout", out.path(), name, "--part", QString("%1/%2").arg(part).arg(kParts) });
-    ASSERT_TRUE(run.finished);
-    QFile report(
-        QDir(out.path()).filePath(QString("layout-%1-%2of%3.txt").arg(name).arg(part).arg(kParts)));
-    ASSERT_TRUE(report.open(QIODevice::ReadOnly));
-    EXPECT_EQ(run.exitCode, 0) << report.readAll().toStdString();
-}
-
-INSTANTIATE_TEST_SUITE_P(Profiles, ShotsLayoutProfiles,
     testing::Combine(testing::ValuesIn(profileNames()), testing::Range(1, kParts + 1)), sliceName);
 
 TEST(ShotsToolTest, TheTourHoldsEveryFormOnce)

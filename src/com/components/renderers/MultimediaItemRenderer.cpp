@@ -340,6 +340,7 @@ MultimediaItemRenderer::MultimediaItemRenderer(QWidget *parent)
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setAttribute(Qt::WA_AcceptTouchEvents);
+    m_markerLabel->setObjectName(QStringLiteral("buddyMarker"));
     m_tile->setAlignment(Qt::AlignCenter);
     m_rule->setAutoFillBackground(true);
     QPalette rule = m_rule->palette();
@@ -624,6 +625,15 @@ void MultimediaItemRenderer::relayout()
     const int ruleHeight = qMax(1, pictureHeight / 2);
     m_rule->setGeometry(x, top + (pictureHeight - ruleHeight) / 2, RuleWidth, ruleHeight);
     x += RuleWidth + metrics.gap;
+    const int markerInset = m_density == ResolutionManager::VERY_VERY_HIGH ? 10 : 5;
+    if (m_kind == Kind::Person) {
+        // A long name ends before the buddy marker instead of running under it.
+        const int room = width() - markerInset - m_markerLabel->sizeHint().width() - metrics.gap - x;
+        if (room > 0) {
+            m_titleWidth = qMin(m_titleWidth, room);
+            m_secondWidth = qMin(m_secondWidth, room);
+        }
+    }
     const int titleWidth = qMax(1, m_titleWidth);
     fitTexts(height() - 2 * top);
     const int titleHeight = m_title->heightForWidth(titleWidth);
@@ -631,9 +641,8 @@ void MultimediaItemRenderer::relayout()
     m_second->setGeometry(x, top + titleHeight, qMax(1, m_secondWidth),
         m_second->heightForWidth(qMax(1, m_secondWidth)));
     if (m_kind == Kind::Person) {
-        const int inset = m_density == ResolutionManager::VERY_VERY_HIGH ? 10 : 5;
         const QSize marker = m_markerLabel->sizeHint();
-        m_markerLabel->setGeometry(width() - inset - marker.width(),
+        m_markerLabel->setGeometry(width() - markerInset - marker.width(),
             (height() - marker.height()) / 2, marker.width(), marker.height());
     }
 }

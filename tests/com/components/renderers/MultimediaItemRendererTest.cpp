@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -428,9 +429,6 @@ TEST_F(MultimediaItemRendererTest, TextWidthsFollowTheScreenAndThePicture)
             480 - 50 - 60 - 20 },
         { "low voice is 10 narrower", "LOW", "SearchView", attachment("VOICE"), 480 - 50 - 60,
             480 - 50 - 60 - 10 },
-        { "person picture", "VERY_VERY_HIGH", "SearchView",
-            QVariantMap { { "AttachmentType", "Contacts" }, { "isFriend", "NO" } }, 480 - 90 - 96,
-            480 - 90 - 96 - 10 },
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -438,6 +436,32 @@ TEST_F(MultimediaItemRendererTest, TextWidthsFollowTheScreenAndThePicture)
         open({ c.screen }, c.row, c.width);
         EXPECT_EQ(card->titleWidth(), c.title);
         EXPECT_EQ(card->secondLineWidth(), c.second);
+    }
+}
+
+// A person's name and address end before the buddy marker at the right,
+// however long they are.
+TEST_F(MultimediaItemRendererTest, APersonsTextsEndBeforeTheBuddyMarker)
+{
+    for (const char *density : { "LOW", "HIGH", "VERY_VERY_HIGH" }) {
+        SCOPED_TRACE(density);
+        AppModel::getInstance().deviceRes = density;
+        open({ "SearchView" },
+            QVariantMap { { "AttachmentType", "Contacts" }, { "isFriend", "NO" },
+                { "Name", QString(60, QLatin1Char('m')) },
+                { "Email", QString(60, QLatin1Char('e')) + "@example.org" } });
+        const auto *marker = card->findChild<QLabel *>("buddyMarker");
+        ASSERT_NE(marker, nullptr);
+        ASSERT_TRUE(marker->isVisible());
+        int texts = 0;
+        for (const QLabel *label : card->findChildren<QLabel *>()) {
+            if (label == marker || label->text().isEmpty() || !label->isVisible())
+                continue;
+            ++texts;
+            EXPECT_LT(label->geometry().right(), marker->geometry().left())
+                << label->text().toStdString();
+        }
+        EXPECT_EQ(texts, 2);
     }
 }
 

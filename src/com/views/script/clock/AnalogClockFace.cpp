@@ -3,6 +3,7 @@
 #include "com/events/TovraEvent.h"
 #include "com/model/AppModel.h"
 #include "com/model/ResolutionManager.h"
+#include "ui/LayoutCheck.h"
 
 #include <QFontMetrics>
 #include <QMouseEvent>
@@ -31,6 +32,10 @@ void ClockNumber::setLook(int pixelSize, bool bold)
     const QFontMetrics metrics(f);
     const int side = qMax(metrics.horizontalAdvance(QStringLiteral("00")), metrics.height()) + 8;
     setGeometry(qRound(m_point.x() - side / 2.0), qRound(m_point.y() - side / 2.0), side, side);
+    // The picked number stands out over its neighbours.
+    LayoutCheck::markOverlay(this, bold);
+    if (bold)
+        raise();
 }
 
 void ClockNumber::mousePressEvent(QMouseEvent *event)
