@@ -49,8 +49,10 @@ bool ShotLayoutCheck::begin(const QDir &out, const DeviceProfile &profile, int p
 void ShotLayoutCheck::checkShot(const DeviceProfile &profile, const char *shot, const Stage &stage)
 {
     LayoutCheck::Options options;
-    if (AppModel::getInstance().deviceRes == ResolutionManager::LOW)
+    if (AppModel::getInstance().deviceRes == ResolutionManager::LOW) {
         options.smallestFontPixels = ReadableSize::LOW_TEXT_PX;
+        options.smallestTargetPixels = ReadableSize::LOW_TARGET_PX;
+    }
     Report &r = report();
     for (const LayoutCheck::Problem &p : LayoutCheck::check(&stage, options)) {
         if (!p.isWarning())

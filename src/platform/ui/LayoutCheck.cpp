@@ -11,8 +11,10 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyleOption>
+#include <QTabBar>
 #include <QTextDocument>
 #include <QToolButton>
 #include <QtMath>
@@ -303,6 +305,7 @@ public:
         for (const QWidget *child : shown) {
             checkPlace(parent, child);
             checkText(child);
+            checkTarget(child);
         }
         for (qsizetype i = 0; i < shown.size(); ++i) {
             for (qsizetype j = i + 1; j < shown.size(); ++j)
@@ -400,6 +403,25 @@ private:
         }
     }
 
+    void checkTarget(const QWidget *widget)
+    {
+        const int least = m_options.smallestTargetPixels;
+        const auto *button = qobject_cast<const QAbstractButton *>(widget);
+        if (least <= 0 || !button || !button->isEnabled()
+            || (widget->width() >= least && widget->height() >= least))
+            return;
+        // Qt's own scroll arrows are not ours to size.
+        for (const QWidget *w = widget->parentWidget(); w && w != m_root; w = w->parentWidget())
+            if (qobject_cast<const QScrollBar *>(w) || qobject_cast<const QTabBar *>(w))
+                return;
+        LayoutCheck::Problem p = problem(LayoutCheck::Kind::SmallTarget, widget);
+        p.detail = QStringLiteral("%1x%2 px, at least %3 wanted")
+                       .arg(widget->width())
+                       .arg(widget->height())
+                       .arg(least);
+        problems.append(p);
+    }
+
     const QWidget *m_root;
     LayoutCheck::Options m_options;
 };
@@ -430,6 +452,8 @@ QString LayoutCheck::kindName(Kind kind)
         return QStringLiteral("elided-text");
     case Kind::SmallFont:
         return QStringLiteral("small-font");
+    case Kind::SmallTarget:
+        return QStringLiteral("small-target");
     }
     return {};
 }

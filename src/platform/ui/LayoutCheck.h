@@ -23,7 +23,8 @@ class QWidget;
 //   "…" (by its own text, or because the widget or its style elides it,
 //   markElides()), and a wrapping label shows all its lines, unless its
 //   style ends the last line its place holds in "…".
-// With a smallest font size given, smaller texts are warnings.
+// With a smallest font size given, smaller texts are warnings; with a
+// smallest touch target, so are buttons narrower or lower than it.
 class LayoutCheck
 {
 public:
@@ -34,6 +35,7 @@ public:
         CutText, // a text that does not fit and is cut
         ElidedText, // warning: a text that does not fit, shown elided
         SmallFont, // warning: a text below the smallest font size
+        SmallTarget, // warning: a button below the smallest touch target
     };
 
     struct Problem
@@ -50,7 +52,11 @@ public:
         QRect rect;
         QString detail;
 
-        bool isWarning() const { return kind == Kind::ElidedText || kind == Kind::SmallFont; }
+        bool isWarning() const
+        {
+            return kind == Kind::ElidedText || kind == Kind::SmallFont
+                || kind == Kind::SmallTarget;
+        }
         // One line: kind, place, widget, text and detail.
         QString toString() const;
     };
@@ -60,6 +66,9 @@ public:
         // Texts drawn smaller than this many pixels are warned about; 0
         // checks no size.
         int smallestFontPixels = 0;
+        // Enabled buttons narrower or lower than this are warned about; 0
+        // checks none.
+        int smallestTargetPixels = 0;
     };
 
     static QList<Problem> check(const QWidget *root, const Options &options);

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <functional>
 #include <gtest/gtest.h>
@@ -278,6 +279,37 @@ TEST_F(LayoutCheckTest, SmallFontsAreWarningsWhenASizeIsGiven)
     EXPECT_EQ(problems[0].kind, Kind::SmallFont);
     EXPECT_TRUE(problems[0].isWarning());
     EXPECT_EQ(problems[0].detail, QStringLiteral("10 px font"));
+}
+
+// Buttons below the smallest touch target are warnings; disabled ones, a
+// scroll bar's own arrows and buttons large enough are not.
+TEST_F(LayoutCheckTest, SmallTouchTargetsAreWarningsWhenASizeIsGiven)
+{
+    const auto button = [&](const char *name, const QRect &rect) {
+        auto *b = new QPushButton(QString(), &root);
+        b->setObjectName(name);
+        b->setGeometry(rect);
+        b->show();
+        return b;
+    };
+    button("low", QRect(0, 0, 100, 30));
+    button("narrow", QRect(0, 60, 30, 60));
+    button("fine", QRect(0, 130, 48, 48));
+    button("off", QRect(0, 190, 20, 20))->setEnabled(false);
+    auto *bar = new QScrollBar(Qt::Vertical, &root);
+    bar->setGeometry(200, 0, 12, 200);
+    bar->show();
+    EXPECT_EQ(kinds(), QList<Kind>()) << "no size given, none checked";
+
+    LayoutCheck::Options options;
+    options.smallestTargetPixels = 48;
+    QStringList small;
+    for (const LayoutCheck::Problem &p : LayoutCheck::check(&root, options)) {
+        EXPECT_EQ(p.kind, Kind::SmallTarget);
+        EXPECT_TRUE(p.isWarning());
+        small << p.widget.section(QLatin1Char(' '), 0, 0);
+    }
+    EXPECT_EQ(small, QStringList({ "low", "narrow" }));
 }
 
 } // namespace
