@@ -152,6 +152,16 @@ TOVRA::TOVRA(Stage &stage, Parts parts, QObject *parent)
 {
     if (!m_networkNotice)
         m_networkNotice = new NetworkChangeNotice(NetworkChangeNotice::Source::System, this);
+    registerUi();
+    WebLinkEditReceiver::install();
+    MergeSharedDatabase::install();
+    NoteShareSend::installAbortHook();
+}
+
+TOVRA::~TOVRA() = default;
+
+void TOVRA::registerUi()
+{
     UiRegistry::registerScreen(Homescreen::NAME, [] { return new Homescreen; });
     AlertPopup::registerWithUi();
     ShowAllView::registerWithUi();
@@ -175,8 +185,6 @@ TOVRA::TOVRA(Stage &stage, Parts parts, QObject *parent)
     ShowNotebookPopup::registerWithUi();
     LocationPopup::registerWithUi();
     AddWebLinkPopup::registerWithUi();
-    WebLinkEditReceiver::install();
-    MergeSharedDatabase::install();
     TodoSuggestions::registerWithUi();
     AddTodoList::registerWithUi();
     AddEventReminder::registerWithUi();
@@ -202,7 +210,6 @@ TOVRA::TOVRA(Stage &stage, Parts parts, QObject *parent)
     FindUserPopup::registerWithUi();
     DownloadingServerFilesPopup::registerWithUi();
     AttachChatItemPopup::registerWithUi();
-    NoteShareSend::installAbortHook();
     AddInviteUserPopup::registerWithUi();
     VoiceCommandRenderer::registerWithUi();
     ListenInSearchPopup::registerWithUi();
@@ -212,8 +219,6 @@ TOVRA::TOVRA(Stage &stage, Parts parts, QObject *parent)
     SharedNoteView::registerWithUi();
     BroadcastListView::registerWithUi();
 }
-
-TOVRA::~TOVRA() = default;
 
 void TOVRA::start()
 {

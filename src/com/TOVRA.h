@@ -84,6 +84,9 @@ public:
     // The Register text of the launch report for a device description; none
     // when the description is empty or would break the four-field layout.
     static std::optional<QString> launchInfoText(const QString &description);
+    // Every screen, pop-up and row the app builds by name, as it registers
+    // them when it starts.
+    static void registerUi();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -3,6 +3,7 @@
 // inline event editor open.
 
 #include "Shots.h"
+#include "com/components/controls/BusyIndicator.h"
 #include "com/events/TovraEvent.h"
 #include "com/model/AppModel.h"
 #include "com/model/Class/NoteNavigationDataClass.h"
@@ -11,7 +12,10 @@
 #include "ui/ScreenStack.h"
 #include "ui/Stage.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
+#include <QElapsedTimer>
+#include <QThread>
 #include <QVariantMap>
 
 namespace {
@@ -43,7 +47,29 @@ void open(Stage &s, const NoteNavigationDataClass &nav, const QVariantList &item
         settleAnswers();
         s.showToast(QString());
     }
-    answer(items);
+    if (!items.isEmpty())
+        answer(items);
+}
+
+// A note the packaged database holds, shown as its own read answers it.
+void openStored(Stage &s, const NoteNavigationDataClass &nav)
+{
+    open(s, nav, {});
+    // The read comes in steps, some after a pause: until the screen stops
+    // showing it is busy.
+    const auto busy = [&] {
+        const QWidget *screen = s.screens()->activeScreen();
+        const auto *indicator = screen ? screen->findChild<BusyIndicator *>() : nullptr;
+        return indicator && indicator->isVisible();
+    };
+    QElapsedTimer waited;
+    waited.start();
+    do {
+        settleAnswers();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(10);
+    } while (busy() && waited.elapsed() < 5000);
+    settleAnswers();
 }
 
 NoteNavigationDataClass openedNote()
@@ -57,34 +83,16 @@ NoteNavigationDataClass openedNote()
     return nav;
 }
 
-QVariant link(const QString &name, const QString &address, int minute)
-{
-    QVariantMap row = item("Weblink", address, minute).toMap();
-    row.insert("FileName", name);
-    row.insert("OriginalFileName", address);
-    return row;
-}
-
 // One of the notes a first start brings.
 NoteNavigationDataClass sampleNote()
 {
     NoteNavigationDataClass nav;
     nav.Action = QStringLiteral("OPEN_NOTE");
-    nav.noteID = QStringLiteral("SampleNote1");
+    nav.noteID = QStringLiteral("NoteSample1");
     nav.notebookID = QStringLiteral("1");
     nav.noteTitle = QStringLiteral("Welcome to Tovra");
-    nav.noteColorCode = 0xF7DC6F;
+    nav.noteColorCode = 14079702;
     return nav;
-}
-
-QVariantList sampleItems()
-{
-    return { item("QuickNote", "Tovra keeps your notes, pictures, voice clips and lists together",
-                 0),
-        item("PICTURE", "Sunrise", 1), item("PICTURE", "Market", 2),
-        item("QuickNote", "Tap Edit to add to this note, or + on the home screen for a new one", 3),
-        item("VOICE", "Welcome message", 4),
-        link("Getting started", "https://www.example.com/start", 5) };
 }
 
 QVariantList openedItems()
@@ -120,9 +128,9 @@ const ShotRegistration registration { [] {
             },
             { "New Note" } },
         { "note-opened", Qt::Vertical, [](Stage &s) { open(s, openedNote(), openedItems()); } },
-        { "note-sample", Qt::Vertical, [](Stage &s) { open(s, sampleNote(), sampleItems()); } },
+        { "note-sample", Qt::Vertical, [](Stage &s) { openStored(s, sampleNote()); } },
         { "note-sample-landscape", Qt::Horizontal,
-            [](Stage &s) { open(s, sampleNote(), sampleItems()); } },
+            [](Stage &s) { openStored(s, sampleNote()); } },
         { "note-opened-edit", Qt::Vertical,
             [](Stage &s) {
                 open(s, openedNote(), openedItems());

@@ -9,6 +9,7 @@
 #include "ui/ScreenStack.h"
 #include "ui/Stage.h"
 
+#include <QHBoxLayout>
 #include <QVBoxLayout>
 #include <QVariantMap>
 
@@ -27,12 +28,16 @@ public:
         m_nav.noteTitle = title;
 
         auto *layout = new QVBoxLayout(this);
-        // The note screen gives its title line the stage's width less 70.
-        layout->setContentsMargins(0, 8, 70, 0);
+        layout->setContentsMargins(0, 8, 0, 0);
         layout->setSpacing(0);
+        // The note screen gives its title line the stage's width less 70;
+        // the item rows below take the whole width.
+        auto *titleRow = new QHBoxLayout;
+        titleRow->setContentsMargins(0, 0, 70, 0);
         auto *line = new NoteTitleRenderer(this);
         line->setItem(&m_nav);
-        layout->addWidget(line);
+        titleRow->addWidget(line);
+        layout->addLayout(titleRow);
         for (const QVariant &row : rows) {
             auto *pics = new NotePicRenderer(this);
             pics->setData(row);

@@ -6,6 +6,7 @@
 #include "ShotDatabase.h"
 #include "ShotLayoutCheck.h"
 #include "ShotState.h"
+#include "com/TOVRA.h"
 #include "Shots.h"
 #include "app/DesktopApp.h"
 #include "com/components/popups/ErrorPopup.h"
@@ -351,6 +352,9 @@ int main(int argc, char *argv[])
     if (runs.first() == DesktopWindow)
         return part > 1 || drawDesktopWindow(out) ? 0 : 1;
 
+    // Every screen, pop-up and row by name, as the app registers them, so no
+    // shot depends on which shots ran before it.
+    TOVRA::registerUi();
     ShotState::keepFirst();
     const DeviceProfile profile = DeviceProfile::byName(runs.first());
     int written = 0;
