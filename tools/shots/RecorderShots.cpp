@@ -5,6 +5,7 @@
 #include "audio/Microphone.h"
 #include "com/components/RecordingView.h"
 #include "com/events/TovraEvent.h"
+#include "com/model/AppModel.h"
 #include "com/model/Class/NoteNavigationDataClass.h"
 #include "com/model/Class/OptionDataClass.h"
 #include "com/views/NoteView.h"
@@ -20,6 +21,8 @@ namespace {
 // A new note with its quick text, the recorder opened by its tool word.
 RecordingView *openRecorder(Stage &s)
 {
+    // The first-use hints have shots of their own.
+    AppModel::getInstance().coachNoteEdit = true;
     NoteNavigationDataClass nav;
     nav.Action = QStringLiteral("CREATE_NOTE");
     s.screens()->pushScreen([] { return new NoteView; }, QVariant::fromValue(nav));

@@ -36,6 +36,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -321,24 +322,33 @@ int main(int argc, char *argv[])
     }
 
     // The density class stays fixed for a run (the icon catalogues keep only
-    // its pictures), as on a device: each profile is drawn by a run of its own.
+    // its pictures), as on a device: each profile is drawn by a run of its
+    // own, all of them side by side.
     if (runs.size() > 1) {
+        std::vector<std::unique_ptr<QProcess>> children;
         for (const QString &name : runs) {
-            QProcess run;
-            run.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            auto run = std::make_unique<QProcess>();
+            run->setProcessChannelMode(QProcess::ForwardedErrorChannel);
             QStringList childArgs { out.path(), name };
             if (checkLayout)
                 childArgs.prepend(checkLayoutOption);
             if (parts > 1)
                 childArgs << QStringLiteral("--part")
                           << QStringLiteral("%1/%2").arg(part).arg(parts);
-            run.start(QCoreApplication::applicationFilePath(), childArgs);
+            run->start(QCoreApplication::applicationFilePath(), childArgs);
+            children.push_back(std::move(run));
+        }
+        bool failed = false;
+        for (qsizetype i = 0; i < runs.size(); ++i) {
+            QProcess &run = *children[size_t(i)];
             if (!run.waitForFinished(-1) || run.exitStatus() != QProcess::NormalExit
                 || run.exitCode() != 0) {
-                std::fprintf(stderr, "tovra_shots: %s failed\n", qPrintable(name));
-                return 1;
+                std::fprintf(stderr, "tovra_shots: %s failed\n", qPrintable(runs.at(i)));
+                failed = true;
             }
         }
+        if (failed)
+            return 1;
         const int written = int(out.entryList({ QStringLiteral("*.png") }, QDir::Files).size());
         std::printf("tovra_shots: %d pictures in %s\n", written, qPrintable(out.absolutePath()));
         return 0;

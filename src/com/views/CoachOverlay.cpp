@@ -5,12 +5,14 @@
 #include "com/vemtik/nativeExtension/Android/ToastNotification.h"
 #include "ui/LayoutCheck.h"
 
+#include <QChildEvent>
 #include <QEvent>
 #include <QFontMetrics>
 #include <QLineF>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTimer>
 #include <QtMath>
 
 namespace {
@@ -85,6 +87,12 @@ bool CoachOverlay::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == parent() && event->type() == QEvent::Resize)
         followParent();
+    // A part the screen adds later (a recorder, an editor) would be stacked
+    // over the hints it came after.
+    if (watched == parent() && event->type() == QEvent::ChildAdded
+        && static_cast<QChildEvent *>(event)->child() != this
+        && static_cast<QChildEvent *>(event)->child()->isWidgetType())
+        QTimer::singleShot(0, this, [this] { raise(); });
     return QWidget::eventFilter(watched, event);
 }
 

@@ -3,6 +3,7 @@
 #include "com/model/AppModel.h"
 #include "support/MainDbFixture.h"
 
+#include <QApplication>
 #include <QPointer>
 #include <QTest>
 #include <QWidget>
@@ -108,6 +109,14 @@ TEST_F(NoteCoachOverlayTest, CoversTheScreenWithADimmedLayerThatTakesTheTouches)
     EXPECT_NEAR(corner.red(), 64, 3);
     EXPECT_NEAR(corner.green(), 64, 3);
     EXPECT_NEAR(corner.blue(), 64, 3);
+
+    // A part the screen adds afterwards (the recorder, an editor) stays
+    // under the hints.
+    auto *later = new QWidget(screen.get());
+    later->setGeometry(280, 560, 80, 80);
+    later->show();
+    QApplication::processEvents();
+    EXPECT_EQ(screen->childAt(320, 600), overlay) << "still on top of a part added later";
 
     QTest::mouseClick(overlay, Qt::LeftButton, {}, QPoint(320, 600));
     EXPECT_EQ(screen->presses, 0) << "a tap goes no further";
