@@ -82,11 +82,11 @@ private:
     void onKeyboardClose(const SoftKeyboardEvent &event);
     bool holdsSearchBar() const;
 
-    QWidget *m_left;
-    QHBoxLayout *m_leftLayout;
-    QToolButton *m_back;
-    QWidget *m_hg;
-    QHBoxLayout *m_hgLayout;
+    QWidget *m_left = nullptr;
+    QHBoxLayout *m_leftLayout = nullptr;
+    QToolButton *m_back = nullptr;
+    QWidget *m_hg = nullptr;
+    QHBoxLayout *m_hgLayout = nullptr;
     ListenInController *m_ctrlListenIn = nullptr;
     bool m_created = false;
     bool m_destroying = false;

@@ -75,16 +75,16 @@ private:
     bool holdsSearchBar() const;
     HomeMenuHost *menuHost() const;
 
-    QPushButton *m_drawer;
-    QLabel *m_imgBack;
-    QLabel *m_appIcon;
-    QWidget *m_titleRow;
-    QHBoxLayout *m_titleLayout;
-    QLabel *m_title;
-    QWidget *m_buttonRow;
-    QPushButton *m_btnSearch;
-    QPushButton *m_btnListenIn;
-    QPushButton *m_btnNewNote;
+    QPushButton *m_drawer = nullptr;
+    QLabel *m_imgBack = nullptr;
+    QLabel *m_appIcon = nullptr;
+    QWidget *m_titleRow = nullptr;
+    QHBoxLayout *m_titleLayout = nullptr;
+    QLabel *m_title = nullptr;
+    QWidget *m_buttonRow = nullptr;
+    QPushButton *m_btnSearch = nullptr;
+    QPushButton *m_btnListenIn = nullptr;
+    QPushButton *m_btnNewNote = nullptr;
     ListenInController *m_listenIn = nullptr;
     QPointer<Stage> m_stage;
     // Only the drawer picture of this density class is kept.

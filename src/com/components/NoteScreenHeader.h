@@ -66,12 +66,12 @@ protected:
 private:
     void applyState();
 
-    NoteHeaderHost *m_host;
+    NoteHeaderHost *m_host = nullptr;
     QString m_state;
-    QLabel *m_label1;
-    QToolButton *m_btnEdit;
-    QToolButton *m_btnCancel;
-    QToolButton *m_btnDone;
-    QToolButton *m_btnListenIn;
-    QToolButton *m_btnSearch;
+    QLabel *m_label1 = nullptr;
+    QToolButton *m_btnEdit = nullptr;
+    QToolButton *m_btnCancel = nullptr;
+    QToolButton *m_btnDone = nullptr;
+    QToolButton *m_btnListenIn = nullptr;
+    QToolButton *m_btnSearch = nullptr;
 };

@@ -119,12 +119,12 @@ private:
     QDateTime m_dtTimer;
     qint64 m_clipAllowance = MAX_NOTE_SIZE; // bytes of 16-bit samples
 
-    QWidget *m_row;
-    RecordCircle *m_record;
-    QLabel *m_lab;
-    QLabel *m_labTime;
-    QLabel *m_labRec;
-    QLabel *m_imgAudio;
-    LevelMeter *m_meter;
-    ButtonBar *m_btnBar;
+    QWidget *m_row = nullptr;
+    RecordCircle *m_record = nullptr;
+    QLabel *m_lab = nullptr;
+    QLabel *m_labTime = nullptr;
+    QLabel *m_labRec = nullptr;
+    QLabel *m_imgAudio = nullptr;
+    LevelMeter *m_meter = nullptr;
+    ButtonBar *m_btnBar = nullptr;
 };

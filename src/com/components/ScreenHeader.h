@@ -56,12 +56,12 @@ private:
     void configure();
     void titleTapped();
 
-    QPushButton *m_lblNav;
-    QLabel *m_label1;
-    QLabel *m_arrow;
-    QToolButton *m_btnDone;
-    QToolButton *m_btnNewNote;
-    QToolButton *m_btnAddContact;
-    QToolButton *m_btnSearch;
-    QToolButton *m_btnListenIn;
+    QPushButton *m_lblNav = nullptr;
+    QLabel *m_label1 = nullptr;
+    QLabel *m_arrow = nullptr;
+    QToolButton *m_btnDone = nullptr;
+    QToolButton *m_btnNewNote = nullptr;
+    QToolButton *m_btnAddContact = nullptr;
+    QToolButton *m_btnSearch = nullptr;
+    QToolButton *m_btnListenIn = nullptr;
 };

@@ -67,7 +67,7 @@ private:
     Stage *stage() const;
     QString density() const;
 
-    QPushButton *m_btnSearch;
-    QPushButton *m_btnCancel;
-    QFrame *m_underline;
+    QPushButton *m_btnSearch = nullptr;
+    QPushButton *m_btnCancel = nullptr;
+    QFrame *m_underline = nullptr;
 };

@@ -1,6 +1,7 @@
 #include "com/utils/MediaFolder.h"
 
 #include "clock/Clock.h"
+#include "storage/PlainFileName.h"
 #include "storage/StorageLocations.h"
 
 #include <QDir>
@@ -67,13 +68,7 @@ QString MediaFolder::titleTime()
 
 bool MediaFolder::isSafeName(const QString &name)
 {
-    if (name.isEmpty() || name.contains(QLatin1String("..")) || name == QLatin1String("."))
-        return false;
-    for (const QChar c : name) {
-        if (c == u'/' || c == u'\\' || c.unicode() == 0 || c.category() == QChar::Other_Control)
-            return false;
-    }
-    return true;
+    return isPlainFileName(name);
 }
 
 QString MediaFolder::existingFileIn(const QString &folder, const QString &name)

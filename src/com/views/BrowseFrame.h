@@ -142,9 +142,9 @@ private:
     const BrowseFrameSettings m_settings;
     ScreenHeader *m_scrHead = nullptr;
     NavigationDropdownMenu *m_navigationDdMenu = nullptr;
-    QLabel *m_labNoData;
-    BusyIndicator *m_hgLoading;
-    QVBoxLayout *m_column;
+    QLabel *m_labNoData = nullptr;
+    BusyIndicator *m_hgLoading = nullptr;
+    QVBoxLayout *m_column = nullptr;
     QPointer<GCM> m_gcm;
     QPointer<CoachOverlay> m_coach;
     bool m_childrenBuilt = false;

@@ -33,8 +33,8 @@ public:
     QList<WeekViewDetail *> renderers() const { return m_renderers; }
 
 private:
-    QWidget *m_content;
-    QVBoxLayout *m_column;
+    QWidget *m_content = nullptr;
+    QVBoxLayout *m_column = nullptr;
     QVariantList m_rows;
     QList<WeekViewDetail *> m_renderers;
 };
@@ -106,7 +106,7 @@ private:
     void showBarItems();
     void openPopupFor(const OptionDataClass &data);
 
-    ButtonBar *m_btnBar;
-    WeekScroll *m_weekDayList;
+    ButtonBar *m_btnBar = nullptr;
+    WeekScroll *m_weekDayList = nullptr;
     QuickDateClass m_caption;
 };

@@ -176,22 +176,22 @@ private:
     ScreenStack *stack() const;
     GroupCommandWait *newWait();
 
-    QWidget *m_rect;
-    QPushButton *m_group1;
-    QLabel *m_logo;
-    QLabel *m_title;
-    BusyIndicator *m_bi;
-    QToolButton *m_btnChangePic;
-    QToolButton *m_btnEdit;
-    QToolButton *m_btnAddUser;
-    QScrollArea *m_scroller;
-    QPushButton *m_grpPic;
-    QLabel *m_imgGroupPic;
-    QLabel *m_lblPic;
-    QWidget *m_list;
-    QVBoxLayout *m_listLayout;
-    QPushButton *m_grpExit;
-    QLabel *m_lblExit;
+    QWidget *m_rect = nullptr;
+    QPushButton *m_group1 = nullptr;
+    QLabel *m_logo = nullptr;
+    QLabel *m_title = nullptr;
+    BusyIndicator *m_bi = nullptr;
+    QToolButton *m_btnChangePic = nullptr;
+    QToolButton *m_btnEdit = nullptr;
+    QToolButton *m_btnAddUser = nullptr;
+    QScrollArea *m_scroller = nullptr;
+    QPushButton *m_grpPic = nullptr;
+    QLabel *m_imgGroupPic = nullptr;
+    QLabel *m_lblPic = nullptr;
+    QWidget *m_list = nullptr;
+    QVBoxLayout *m_listLayout = nullptr;
+    QPushButton *m_grpExit = nullptr;
+    QLabel *m_lblExit = nullptr;
 
     bool m_opened = false;
     bool m_left = false;

@@ -45,8 +45,8 @@ private:
     void showPlaceItems(const OptionDataClass &data);
     void placeBusyIndicator();
 
-    LocationShelveOptions *m_shelf;
-    QLabel *m_title;
-    QFrame *m_separator;
-    ListRenderer *m_list;
+    LocationShelveOptions *m_shelf = nullptr;
+    QLabel *m_title = nullptr;
+    QFrame *m_separator = nullptr;
+    ListRenderer *m_list = nullptr;
 };

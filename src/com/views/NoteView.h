@@ -238,16 +238,16 @@ private:
     bool m_popAfterSave = false;
     bool m_popped = false;
 
-    NoteScreenHeader *m_scrHead;
-    NoteOptionHeader *m_optionHead;
-    NoteTitleRenderer *m_title;
-    NoteItemList *m_leftDg;
-    BusyIndicator *m_biLoading;
+    NoteScreenHeader *m_scrHead = nullptr;
+    NoteOptionHeader *m_optionHead = nullptr;
+    NoteTitleRenderer *m_title = nullptr;
+    NoteItemList *m_leftDg = nullptr;
+    BusyIndicator *m_biLoading = nullptr;
     bool m_landscape = false;
     bool m_laidOut = false;
-    QVBoxLayout *m_vvg;
-    AttachDropdownMenu *m_attachDdMenu;
-    CreateNoteDropdownMenu *m_cnDdMenu;
+    QVBoxLayout *m_vvg = nullptr;
+    AttachDropdownMenu *m_attachDdMenu = nullptr;
+    CreateNoteDropdownMenu *m_cnDdMenu = nullptr;
 
     QString m_componentType;
     QPointer<QWidget> m_addEvtRem;

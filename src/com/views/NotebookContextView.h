@@ -63,11 +63,11 @@ private:
     void hideLoading();
     std::function<void()> loadingFailed();
 
-    ContextShelveOptions *m_shelf;
-    QLabel *m_topTitle;
-    QPushButton *m_btnEdit;
-    QLabel *m_btnDefault;
-    ListRenderer *m_dg;
-    QWidget *m_right;
+    ContextShelveOptions *m_shelf = nullptr;
+    QLabel *m_topTitle = nullptr;
+    QPushButton *m_btnEdit = nullptr;
+    QLabel *m_btnDefault = nullptr;
+    ListRenderer *m_dg = nullptr;
+    QWidget *m_right = nullptr;
     bool m_glow = false;
 };

@@ -201,6 +201,6 @@ public:
 private:
     PushTable m_table;
     PushHost &m_host;
-    HomePushHost *m_home;
+    HomePushHost *m_home = nullptr;
     QPointer<GCM> m_gcm;
 };

@@ -124,13 +124,13 @@ private:
     OptionDataClass m_lastRequest;
     OptionDataClass navDataObj;
 
-    QWidget *m_topRow;
-    QLabel *m_topTitle;
-    QPushButton *m_btnSearchColor;
-    QPushButton *m_btnSearchSetting;
-    QScrollArea *m_dg;
-    QWidget *m_dgContent;
-    QVBoxLayout *m_dgLayout;
+    QWidget *m_topRow = nullptr;
+    QLabel *m_topTitle = nullptr;
+    QPushButton *m_btnSearchColor = nullptr;
+    QPushButton *m_btnSearchSetting = nullptr;
+    QScrollArea *m_dg = nullptr;
+    QWidget *m_dgContent = nullptr;
+    QVBoxLayout *m_dgLayout = nullptr;
     QList<TagScrollRenderer *> m_rows;
     std::unique_ptr<StackPushHost> m_pushHost;
     StoredItemOpener *m_opener = nullptr;

@@ -214,26 +214,26 @@ private:
     bool m_removeCalled = false;
     bool m_outsideTaps = false;
 
-    ScreenHeader *m_scrHead;
-    NavigationDropdownMenu *m_navigationDdMenu;
-    QFrame *m_tabLine;
-    QScrollArea *m_optionList;
-    QWidget *m_optionStrip;
-    QLabel *m_topTitle;
-    QFrame *m_separator;
-    QWidget *m_separatorGap;
-    QScrollArea *m_dg;
-    QWidget *m_rows;
-    QVBoxLayout *m_rowsLayout;
-    QWidget *m_buttonRow;
-    QPushButton *m_btnShare;
-    QPushButton *m_btnProfile;
-    QPushButton *m_btnBroadcast;
-    QPushButton *m_btnFindUser;
-    QFrame *m_broadcastDown;
-    QFrame *m_findUserDown;
-    QLabel *m_labNoData;
-    BusyIndicator *m_hgLoading;
+    ScreenHeader *m_scrHead = nullptr;
+    NavigationDropdownMenu *m_navigationDdMenu = nullptr;
+    QFrame *m_tabLine = nullptr;
+    QScrollArea *m_optionList = nullptr;
+    QWidget *m_optionStrip = nullptr;
+    QLabel *m_topTitle = nullptr;
+    QFrame *m_separator = nullptr;
+    QWidget *m_separatorGap = nullptr;
+    QScrollArea *m_dg = nullptr;
+    QWidget *m_rows = nullptr;
+    QVBoxLayout *m_rowsLayout = nullptr;
+    QWidget *m_buttonRow = nullptr;
+    QPushButton *m_btnShare = nullptr;
+    QPushButton *m_btnProfile = nullptr;
+    QPushButton *m_btnBroadcast = nullptr;
+    QPushButton *m_btnFindUser = nullptr;
+    QFrame *m_broadcastDown = nullptr;
+    QFrame *m_findUserDown = nullptr;
+    QLabel *m_labNoData = nullptr;
+    BusyIndicator *m_hgLoading = nullptr;
     QPointer<CoachOverlay> m_coach;
 
     ObservableList<QVariant> m_optionRecords;
@@ -245,5 +245,5 @@ private:
 
     ShareDAO m_shareDao;
     QPointer<GCM> m_gcm;
-    ShareCentralTraffic *m_traffic;
+    ShareCentralTraffic *m_traffic = nullptr;
 };

@@ -94,7 +94,7 @@ private:
     QString m_selContextID;
     QString m_selContextName;
     QVariantList m_resultArr;
-    ListRenderer *m_dg;
+    ListRenderer *m_dg = nullptr;
     StoredItemOpener *m_opener = nullptr;
     bool m_listBound = false;
     // Built and its first answer not in yet: the back key waits for it.

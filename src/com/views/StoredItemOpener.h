@@ -34,7 +34,7 @@ private:
     CameraActivity &camera();
     OpenPDF &openPdf();
 
-    QWidget *m_screen;
+    QWidget *m_screen = nullptr;
     QPointer<CameraActivity> m_camera;
     QPointer<OpenPDF> m_openPdf;
 };

@@ -204,35 +204,35 @@ private:
     int contentHeight() const;
 
     // Header.
-    QWidget *m_header;
-    QPushButton *m_backArea;
-    QLabel *m_logo;
-    QPushButton *m_profileArea;
-    QLabel *m_imgHeader;
-    QLabel *m_lblTitle;
-    QLabel *m_lblSubtitle;
-    QWidget *m_headerLine;
-    QWidget *m_buttonRow;
-    QPushButton *m_btnCopy;
-    QPushButton *m_btnDelete;
-    QPushButton *m_btnForward;
-    QPushButton *m_btnAttach;
-    QPushButton *m_btnMenu;
+    QWidget *m_header = nullptr;
+    QPushButton *m_backArea = nullptr;
+    QLabel *m_logo = nullptr;
+    QPushButton *m_profileArea = nullptr;
+    QLabel *m_imgHeader = nullptr;
+    QLabel *m_lblTitle = nullptr;
+    QLabel *m_lblSubtitle = nullptr;
+    QWidget *m_headerLine = nullptr;
+    QWidget *m_buttonRow = nullptr;
+    QPushButton *m_btnCopy = nullptr;
+    QPushButton *m_btnDelete = nullptr;
+    QPushButton *m_btnForward = nullptr;
+    QPushButton *m_btnAttach = nullptr;
+    QPushButton *m_btnMenu = nullptr;
     // Body.
-    QWidget *m_body;
-    QLabel *m_imgWallpaper;
-    QScrollArea *m_scroller;
-    QWidget *m_list;
-    QVBoxLayout *m_listLayout;
-    BusyIndicator *m_bi;
+    QWidget *m_body = nullptr;
+    QLabel *m_imgWallpaper = nullptr;
+    QScrollArea *m_scroller = nullptr;
+    QWidget *m_list = nullptr;
+    QVBoxLayout *m_listLayout = nullptr;
+    BusyIndicator *m_bi = nullptr;
     // Message area.
-    QWidget *m_messageArea;
-    QPlainTextEdit *m_txtMessage;
-    QPushButton *m_btnSend;
-    WorkingLabel *m_busyStrip;
+    QWidget *m_messageArea = nullptr;
+    QPlainTextEdit *m_txtMessage = nullptr;
+    QPushButton *m_btnSend = nullptr;
+    WorkingLabel *m_busyStrip = nullptr;
 
-    UserChatTraffic *m_traffic;
-    UserChatActions *m_actions;
+    UserChatTraffic *m_traffic = nullptr;
+    UserChatActions *m_actions = nullptr;
     QPointer<GCM> m_gcm;
     ThumbnailFetch *m_fetch = nullptr;
 

@@ -1,6 +1,7 @@
 #include "network/ServerWire.h"
 
 #include <QJsonDocument>
+#include <cmath>
 
 namespace ServerWire {
 
@@ -72,10 +73,15 @@ std::optional<Frame> decode(const QByteArray &bytes)
     if (f.type == Refused)
         return text("reason", &f.reason) ? std::optional(f) : std::nullopt;
 
+    // A frame number is whole, not negative, and within what a JSON number
+    // holds exactly; anything else is refused before it is converted.
     const QJsonValue id = o.value(QStringLiteral("id"));
-    if (!id.isDouble() || id.toDouble() < 0 || id.toDouble() != double(qint64(id.toDouble())))
+    constexpr double LargestExact = 9007199254740992.0; // 2^53
+    const double number = id.toDouble(-1);
+    if (!id.isDouble() || !(number >= 0) || number >= LargestExact
+        || number != std::floor(number))
         return std::nullopt;
-    f.id = qint64(id.toDouble());
+    f.id = qint64(number);
     if (f.type == Request && !text("call", &f.call))
         return std::nullopt;
     if (f.type != Ack && !text("text", &f.text))

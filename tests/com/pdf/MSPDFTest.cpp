@@ -277,3 +277,37 @@ TEST(PNGDecoder, GivesNoBitmapForOtherFormsOrDamage)
 }
 
 } // namespace
+
+namespace {
+
+// A chunk whose length claims more than the file holds is refused, however
+// large the claim, before the length is added to anything.
+TEST(PNGDecoderChunks, ALengthPastTheEndIsRefused)
+{
+    const QByteArray png = PNGEncoder::encode(bitmap(2, 2, true));
+    ASSERT_TRUE(PNGDecoder::decode(png).has_value());
+    const auto withChunk = [&](quint32 length, const char *type) {
+        QByteArray chunk;
+        for (int shift = 24; shift >= 0; shift -= 8)
+            chunk.append(char((length >> shift) & 0xFF));
+        chunk.append(type, 4);
+        chunk.append(QByteArray(8, 'x'));
+        return png.left(33) + chunk + png.mid(33);
+    };
+    const struct
+    {
+        const char *name;
+        quint32 length;
+        const char *type;
+    } cases[] {
+        { "near the largest length", 0x7FFFFFF4u, "PLTE" },
+        { "largest length", 0x7FFFFFFFu, "PLTE" },
+        { "image data past the end", 0x7FFFFFF4u, "IDAT" },
+        // the 16 bytes added after byte 33, less the chunk's own 12, and one more
+        { "one byte past the end", quint32(png.size() + 16 - 33 - 12 + 1), "PLTE" },
+    };
+    for (const auto &c : cases)
+        EXPECT_FALSE(PNGDecoder::decode(withChunk(c.length, c.type)).has_value()) << c.name;
+}
+
+} // namespace

@@ -43,6 +43,11 @@ TEST(ServerWire, MalformedFramesAreRefused)
         "{\"t\":\"req\",\"id\":1,\"text\":\"x\"}", // no call
         "{\"t\":\"req\",\"id\":-1,\"call\":\"Register\",\"text\":\"x\"}",
         "{\"t\":\"reply\",\"id\":1.5,\"text\":\"x\"}",
+        // whole, but past what a frame number can be
+        "{\"t\":\"ack\",\"id\":1e300}",
+        "{\"t\":\"ack\",\"id\":-1e300}",
+        "{\"t\":\"ack\",\"id\":9223372036854775808}",
+        "{\"t\":\"ack\",\"id\":9007199254740993}",
         "{\"t\":\"reply\",\"id\":1,\"text\":3}",
         "{\"t\":\"push\",\"id\":1,\"text\":\"x\",\"rows\":{}}",
         "{\"t\":\"hello\",\"install\":\"a\"}",

@@ -83,12 +83,12 @@ private:
     void updateListHeight();
     void clearFocus();
 
-    ItemTitleRenderer *m_titleLine;
-    QWidget *m_dateRow;
-    QLabel *m_labOn;
-    DateTimeControl *m_dateControl;
-    TodoItemGrid *m_lstItem;
-    QPushButton *m_btnAddItems;
-    QPushButton *m_btnSave;
-    QPushButton *m_btnCancel;
+    ItemTitleRenderer *m_titleLine = nullptr;
+    QWidget *m_dateRow = nullptr;
+    QLabel *m_labOn = nullptr;
+    DateTimeControl *m_dateControl = nullptr;
+    TodoItemGrid *m_lstItem = nullptr;
+    QPushButton *m_btnAddItems = nullptr;
+    QPushButton *m_btnSave = nullptr;
+    QPushButton *m_btnCancel = nullptr;
 };

@@ -85,10 +85,10 @@ protected:
 private:
     void rebuild();
 
-    const ButtonBarSkin *m_skin;
+    const ButtonBarSkin *m_skin = nullptr;
     bool m_fixedSkin = false;
-    QHBoxLayout *m_layout;
-    QButtonGroup *m_group;
+    QHBoxLayout *m_layout = nullptr;
+    QButtonGroup *m_group = nullptr;
     QList<ButtonBarItem> m_items;
     QList<ButtonBarButton *> m_buttons;
     int m_selected = -1;

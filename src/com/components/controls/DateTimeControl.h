@@ -55,7 +55,7 @@ private:
 
     QString m_kind;
     QDateTime m_date;
-    QLabel *m_picture;
-    QFrame *m_separator;
-    QLabel *m_text;
+    QLabel *m_picture = nullptr;
+    QFrame *m_separator = nullptr;
+    QLabel *m_text = nullptr;
 };

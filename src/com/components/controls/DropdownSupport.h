@@ -71,7 +71,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    QWidget *m_watched;
+    QWidget *m_watched = nullptr;
     QPointer<QWidget> m_anchor;
     bool m_active = false;
     // A press travels up through the parents of what it hit; it counts once.

@@ -143,11 +143,11 @@ private:
     static void listen(QLatin1StringView option);
     static void toast(QLatin1StringView text);
 
-    QWidget *m_grp0;
-    QWidget *m_ellpse;
-    QLabel *m_labAudioListen;
-    QLabel *m_imgVoice;
-    QLabel *m_labMsg;
+    QWidget *m_grp0 = nullptr;
+    QWidget *m_ellpse = nullptr;
+    QLabel *m_labAudioListen = nullptr;
+    QLabel *m_imgVoice = nullptr;
+    QLabel *m_labMsg = nullptr;
     QColor m_ellpseColor;
     QPointer<TakeMorePopup> m_prompt;
 

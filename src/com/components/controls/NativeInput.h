@@ -140,7 +140,7 @@ private:
     void layoutField();
     void stopListening();
 
-    NativeTextField *m_field;
+    NativeTextField *m_field = nullptr;
     QString m_prompt;
     QString m_softKeyboardType;
     QColor m_background;

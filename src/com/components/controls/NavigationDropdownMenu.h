@@ -39,8 +39,8 @@ protected:
 private:
     QString m_iconKey;
     QString m_arrowKey;
-    QLabel *m_picture;
-    QLabel *m_caption;
+    QLabel *m_picture = nullptr;
+    QLabel *m_caption = nullptr;
     QLabel *m_arrow = nullptr;
     int m_dividerLength = 0;
 };
@@ -115,9 +115,9 @@ private:
 
     QPointer<QWidget> m_header;
     QPointer<Stage> m_followedStage;
-    QScrollArea *m_list;
-    QWidget *m_column;
-    QVBoxLayout *m_rows;
+    QScrollArea *m_list = nullptr;
+    QWidget *m_column = nullptr;
+    QVBoxLayout *m_rows = nullptr;
     QList<NavigationMenuRow *> m_rowList;
     OrientationMemory m_orientation;
     bool m_open = false;

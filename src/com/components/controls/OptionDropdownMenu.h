@@ -67,8 +67,8 @@ private:
     QList<MenuOptionData> m_options;
     QList<MenuOptionData> m_listData;
     QList<MenuOptionRenderer *> m_rowWidgets;
-    QVBoxLayout *m_column;
-    OutsideTouchWatch *m_outside;
+    QVBoxLayout *m_column = nullptr;
+    OutsideTouchWatch *m_outside = nullptr;
     OrientationMemory m_orientation;
     QPointer<Stage> m_followedStage;
     quint64 m_hideMenuListener = 0;

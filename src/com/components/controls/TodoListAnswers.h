@@ -22,8 +22,8 @@ protected:
 private:
     void onTimeEvent(const TovraAbstractEvent &event);
 
-    QWidget *m_editor;
-    TodoItemGrid *m_grid;
-    DateTimeControl *m_date;
+    QWidget *m_editor = nullptr;
+    TodoItemGrid *m_grid = nullptr;
+    DateTimeControl *m_date = nullptr;
     bool m_listening = false;
 };

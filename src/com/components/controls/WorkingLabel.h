@@ -33,8 +33,8 @@ protected:
 private:
     void placePicture();
 
-    QWidget *m_highlight;
-    QLabel *m_picture;
+    QWidget *m_highlight = nullptr;
+    QLabel *m_picture = nullptr;
     QImage m_image;
 };
 
@@ -109,16 +109,16 @@ private:
     void watchParent();
     void centreInParent();
 
-    QWidget *m_bckLbl;
-    QWidget *m_hg;
-    BusyIndicator *m_bi;
-    QLabel *m_loadingLbl;
-    CancelButton *m_btnCancel1;
-    QWidget *m_hgProgress;
-    BusyIndicator *m_bi2;
-    QLabel *m_labStatus;
-    ProgressBar *m_progressBar;
-    QLabel *m_labProgress;
-    CancelButton *m_btnCancel2;
+    QWidget *m_bckLbl = nullptr;
+    QWidget *m_hg = nullptr;
+    BusyIndicator *m_bi = nullptr;
+    QLabel *m_loadingLbl = nullptr;
+    CancelButton *m_btnCancel1 = nullptr;
+    QWidget *m_hgProgress = nullptr;
+    BusyIndicator *m_bi2 = nullptr;
+    QLabel *m_labStatus = nullptr;
+    ProgressBar *m_progressBar = nullptr;
+    QLabel *m_labProgress = nullptr;
+    CancelButton *m_btnCancel2 = nullptr;
     QPointer<QWidget> m_watchedParent;
 };

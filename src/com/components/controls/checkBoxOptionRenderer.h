@@ -57,10 +57,10 @@ private:
     qsizetype index() const;
     void layoutParts();
 
-    CheckBoxOptionList *m_options;
-    QLabel *m_name;
-    QLabel *m_message;
-    QCheckBox *m_box;
+    CheckBoxOptionList *m_options = nullptr;
+    QLabel *m_name = nullptr;
+    QLabel *m_message = nullptr;
+    QCheckBox *m_box = nullptr;
     int m_boxFromRight;
     bool m_hasData = false;
     bool m_pressed = false;

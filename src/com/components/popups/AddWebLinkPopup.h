@@ -75,16 +75,16 @@ private:
     void save();
     void applyDensity(const QString &density, int stageWidth);
 
-    QLabel *m_labHead;
-    QWidget *m_nameGroup;
-    QLineEdit *m_txtWebLink;
-    QWidget *m_urlGroup;
-    QLineEdit *m_txtWebURL;
-    QWidget *m_buttonRow;
-    QPushButton *m_btnSave;
-    QFrame *m_divider;
-    QPushButton *m_btnCancel;
+    QLabel *m_labHead = nullptr;
+    QWidget *m_nameGroup = nullptr;
+    QLineEdit *m_txtWebLink = nullptr;
+    QWidget *m_urlGroup = nullptr;
+    QLineEdit *m_txtWebURL = nullptr;
+    QWidget *m_buttonRow = nullptr;
+    QPushButton *m_btnSave = nullptr;
+    QFrame *m_divider = nullptr;
+    QPushButton *m_btnCancel = nullptr;
     QString m_appliedDensity;
     int m_appliedStageWidth = -1;
-    KeyboardLift *m_lift;
+    KeyboardLift *m_lift = nullptr;
 };

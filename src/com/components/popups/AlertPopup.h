@@ -113,12 +113,12 @@ private:
     void buttonTapped(QPushButton *button);
     void confirm();
 
-    QLabel *m_labHead;
-    QLabel *m_labMessage;
-    QWidget *m_buttonRow;
-    QPushButton *m_btnSave;
-    QFrame *m_divider;
-    QPushButton *m_btnCancel;
+    QLabel *m_labHead = nullptr;
+    QLabel *m_labMessage = nullptr;
+    QWidget *m_buttonRow = nullptr;
+    QPushButton *m_btnSave = nullptr;
+    QFrame *m_divider = nullptr;
+    QPushButton *m_btnCancel = nullptr;
     bool m_creationComplete = false;
     DialogLook::DensityGate m_densityGate;
 };

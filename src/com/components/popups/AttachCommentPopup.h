@@ -54,13 +54,13 @@ protected:
 private:
     void save();
 
-    QWidget *m_content;
-    QLabel *m_labHead;
-    QLineEdit *m_txtInput;
-    QWidget *m_buttonRow;
-    QPushButton *m_btnSave;
-    QFrame *m_divider;
-    QPushButton *m_btnCancel;
+    QWidget *m_content = nullptr;
+    QLabel *m_labHead = nullptr;
+    QLineEdit *m_txtInput = nullptr;
+    QWidget *m_buttonRow = nullptr;
+    QPushButton *m_btnSave = nullptr;
+    QFrame *m_divider = nullptr;
+    QPushButton *m_btnCancel = nullptr;
     DialogLook::DensityGate m_densityGate;
-    KeyboardLift *m_lift;
+    KeyboardLift *m_lift = nullptr;
 };

@@ -51,11 +51,11 @@ public:
 private:
     void installNow();
 
-    QLabel *m_labHead;
-    QLabel *m_labErrorMsg;
-    QWidget *m_buttonRow;
-    QPushButton *m_btnInstall;
-    QFrame *m_separator;
-    QPushButton *m_btnOk;
+    QLabel *m_labHead = nullptr;
+    QLabel *m_labErrorMsg = nullptr;
+    QWidget *m_buttonRow = nullptr;
+    QPushButton *m_btnInstall = nullptr;
+    QFrame *m_separator = nullptr;
+    QPushButton *m_btnOk = nullptr;
     DialogLook::DensityGate m_densityGate;
 };

@@ -93,13 +93,13 @@ private:
     void saveNotebook(const QString &text);
     void openDeleteConfirmation();
 
-    QLabel *m_labHead;
-    QLineEdit *m_txtInput;
-    QWidget *m_buttonRow;
-    QPushButton *m_btnSave;
-    QFrame *m_divider;
-    QPushButton *m_btnCancel;
+    QLabel *m_labHead = nullptr;
+    QLineEdit *m_txtInput = nullptr;
+    QWidget *m_buttonRow = nullptr;
+    QPushButton *m_btnSave = nullptr;
+    QFrame *m_divider = nullptr;
+    QPushButton *m_btnCancel = nullptr;
     QString m_appliedDensity;
     int m_appliedShorterSide = -1;
-    KeyboardLift *m_lift;
+    KeyboardLift *m_lift = nullptr;
 };

@@ -84,9 +84,9 @@ private:
     void openFollowUp(const QString &name, const QVariantMap &fields);
     QVariantMap row() const;
 
-    QLabel *m_head;
+    QLabel *m_head = nullptr;
     QString m_headText;
-    QVBoxLayout *m_rowsLayout;
+    QVBoxLayout *m_rowsLayout = nullptr;
     QStringList m_options;
     QList<ItemOptionRenderer *> m_rows;
     bool m_done = false;

@@ -30,8 +30,8 @@ private:
     void onKeyboard(const SoftKeyboardEvent &event);
     void keepAbove();
 
-    Popup *m_popup;
-    QWidget *m_field;
+    Popup *m_popup = nullptr;
+    QWidget *m_field = nullptr;
     int m_keyboardTop = -1; // stage y of the open soft keyboard; -1: none
     bool m_listening = false;
 };

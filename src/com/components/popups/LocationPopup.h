@@ -86,12 +86,12 @@ private:
     void complete();
     void glide();
 
-    QLabel *m_heading;
-    QScrollArea *m_list;
-    QWidget *m_rowsHost;
-    QVBoxLayout *m_rowsLayout;
-    QWidget *m_bar;
-    QPushButton *m_btnDone;
+    QLabel *m_heading = nullptr;
+    QScrollArea *m_list = nullptr;
+    QWidget *m_rowsHost = nullptr;
+    QVBoxLayout *m_rowsLayout = nullptr;
+    QWidget *m_bar = nullptr;
+    QPushButton *m_btnDone = nullptr;
     QList<QVariantMap> m_rows;
     QList<LocationOptionsRenderer *> m_rowWidgets;
     bool m_complete = false;

@@ -119,8 +119,8 @@ private:
     void placeChildren();
 
     PictureControl *m_image = nullptr;
-    QWidget *m_bar;
-    QPushButton *m_btnPrevious;
-    QPushButton *m_btnNext;
-    QPushButton *m_btnClose;
+    QWidget *m_bar = nullptr;
+    QPushButton *m_btnPrevious = nullptr;
+    QPushButton *m_btnNext = nullptr;
+    QPushButton *m_btnClose = nullptr;
 };

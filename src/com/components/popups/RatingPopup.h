@@ -99,13 +99,13 @@ private:
     void sendViaChat();
     void onUnloadPdfPopup(const AppModelEvent &event);
 
-    QWidget *m_header;
-    QLabel *m_labHead;
-    QPushButton *m_btnClose;
-    QLabel *m_labMsg;
-    QWidget *m_buttonRow;
-    QPushButton *m_btnRate;
-    QPushButton *m_btnLater;
-    QPushButton *m_btnNever;
+    QWidget *m_header = nullptr;
+    QLabel *m_labHead = nullptr;
+    QPushButton *m_btnClose = nullptr;
+    QLabel *m_labMsg = nullptr;
+    QWidget *m_buttonRow = nullptr;
+    QPushButton *m_btnRate = nullptr;
+    QPushButton *m_btnLater = nullptr;
+    QPushButton *m_btnNever = nullptr;
     QString m_appliedDensity;
 };

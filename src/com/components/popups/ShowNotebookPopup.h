@@ -54,7 +54,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    RadioChoiceRow *m_row;
+    RadioChoiceRow *m_row = nullptr;
     ItemRow m_record;
     bool m_noteRow;
 };
@@ -133,14 +133,14 @@ private:
     QString &choice() const;
     void applyDensity(const QString &density, int stageWidth);
 
-    QLabel *m_heading;
-    QScrollArea *m_list;
-    QWidget *m_rowsHost;
-    QVBoxLayout *m_rowsLayout;
-    QWidget *m_bar;
-    QPushButton *m_btnDone;
-    QFrame *m_rule;
-    QPushButton *m_btnCancel;
+    QLabel *m_heading = nullptr;
+    QScrollArea *m_list = nullptr;
+    QWidget *m_rowsHost = nullptr;
+    QVBoxLayout *m_rowsLayout = nullptr;
+    QWidget *m_bar = nullptr;
+    QPushButton *m_btnDone = nullptr;
+    QFrame *m_rule = nullptr;
+    QPushButton *m_btnCancel = nullptr;
     QList<QVariantMap> m_rows;
     QList<ChoiceRow *> m_rowWidgets;
     bool m_dismissing = false;

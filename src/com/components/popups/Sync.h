@@ -113,7 +113,7 @@ private:
     void onSyncCompleted(const TovraAbstractEvent &event);
     void stopListening();
 
-    ValidateDropBoxAccount *m_validator;
+    ValidateDropBoxAccount *m_validator = nullptr;
     QPointer<DropboxClient> m_client;
     QScrollArea *m_scroll = nullptr;
     QWidget *m_body = nullptr;

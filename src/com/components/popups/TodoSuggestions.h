@@ -92,16 +92,16 @@ private:
     void applyDensity();
     void layoutGrid(int width);
 
-    QLabel *m_labHead;
-    QLabel *m_labNote;
-    QLabel *m_labCategory;
-    QScrollArea *m_gridArea;
-    QWidget *m_grid;
-    QGridLayout *m_gridLayout;
-    QLineEdit *m_txtOtherItem;
-    QWidget *m_btnBar;
-    QPushButton *m_btnDone;
-    QPushButton *m_btnAdd;
+    QLabel *m_labHead = nullptr;
+    QLabel *m_labNote = nullptr;
+    QLabel *m_labCategory = nullptr;
+    QScrollArea *m_gridArea = nullptr;
+    QWidget *m_grid = nullptr;
+    QGridLayout *m_gridLayout = nullptr;
+    QLineEdit *m_txtOtherItem = nullptr;
+    QWidget *m_btnBar = nullptr;
+    QPushButton *m_btnDone = nullptr;
+    QPushButton *m_btnAdd = nullptr;
     QList<TodoCategoryRenderer *> m_tiles;
     QString m_density;
     int m_columns = 0;

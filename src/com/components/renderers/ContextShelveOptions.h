@@ -42,9 +42,9 @@ protected:
 
 private:
     QVariantMap m_row;
-    QWidget *m_bar;
-    QLabel *m_title;
-    QLabel *m_picture;
+    QWidget *m_bar = nullptr;
+    QLabel *m_title = nullptr;
+    QLabel *m_picture = nullptr;
     quint32 m_barColor = PLAIN_BAR;
     bool m_pressed = false;
 };
@@ -96,9 +96,9 @@ private:
     QPointer<QObject> m_screen;
     QPointer<QWidget> m_btnDefault;
     QPointer<QWidget> m_btnEdit;
-    QScrollArea *m_scroll;
-    QWidget *m_content;
-    QVBoxLayout *m_column;
+    QScrollArea *m_scroll = nullptr;
+    QWidget *m_content = nullptr;
+    QVBoxLayout *m_column = nullptr;
     QList<ContextShelveRow *> m_rowWidgets;
     std::function<void()> m_monthsFailed;
     bool m_listening = false;

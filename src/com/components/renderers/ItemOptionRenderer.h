@@ -18,5 +18,5 @@ public:
     void tap();
 
 private:
-    QLabel *m_label;
+    QLabel *m_label = nullptr;
 };

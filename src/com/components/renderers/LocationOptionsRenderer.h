@@ -37,9 +37,9 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
-    QLabel *m_picture;
-    QLabel *m_label;
-    QLabel *m_detail;
+    QLabel *m_picture = nullptr;
+    QLabel *m_label = nullptr;
+    QLabel *m_detail = nullptr;
     QVariantMap m_row;
     bool m_down = false;
 };

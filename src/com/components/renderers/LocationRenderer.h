@@ -39,7 +39,7 @@ protected:
 
 private:
     QVariantMap m_place;
-    QFrame *m_marker;
-    QLabel *m_label;
-    QLabel *m_picture;
+    QFrame *m_marker = nullptr;
+    QLabel *m_label = nullptr;
+    QLabel *m_picture = nullptr;
 };

@@ -46,6 +46,6 @@ private:
     void rebuildRows();
 
     QVariantList m_places;
-    QVBoxLayout *m_column;
+    QVBoxLayout *m_column = nullptr;
     bool m_listening = false;
 };

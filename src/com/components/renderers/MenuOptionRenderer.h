@@ -50,8 +50,8 @@ protected:
 
 private:
     MenuOptionData m_data;
-    QLabel *m_picture;
-    QLabel *m_label;
+    QLabel *m_picture = nullptr;
+    QLabel *m_label = nullptr;
     bool m_live = false;
     bool m_retired = false;
 };

@@ -179,12 +179,12 @@ private:
     void openPopup(const QString &name, const QVariantMap &fields);
     void showItem(const QString &mode, const QString &fileName, const QString &option = {});
 
-    QLabel *m_tile;
-    QLabel *m_pictureLabel;
-    QLabel *m_rule;
-    QLabel *m_title;
-    QLabel *m_second;
-    QLabel *m_markerLabel;
+    QLabel *m_tile = nullptr;
+    QLabel *m_pictureLabel = nullptr;
+    QLabel *m_rule = nullptr;
+    QLabel *m_title = nullptr;
+    QLabel *m_second = nullptr;
+    QLabel *m_markerLabel = nullptr;
     // Fills the labels for a text box `room` pixels high.
     void fitTexts(int room);
     ItemRow m_row;

@@ -48,6 +48,6 @@ private:
     void clearTiles();
 
     TileFactory m_factory;
-    QGridLayout *m_grid;
+    QGridLayout *m_grid = nullptr;
     QList<ListItemRenderer *> m_tiles;
 };

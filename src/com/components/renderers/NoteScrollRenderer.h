@@ -91,12 +91,12 @@ private:
     // Strip height and tile spacing from the tiles of the row's kind.
     void fitStripToTiles();
 
-    QLabel *m_heading;
-    QLabel *m_count;
-    QFrame *m_separator;
-    ListRenderer *m_strip;
-    MonthRowPager *m_pager;
-    QTimer *m_fitCheck;
+    QLabel *m_heading = nullptr;
+    QLabel *m_count = nullptr;
+    QFrame *m_separator = nullptr;
+    ListRenderer *m_strip = nullptr;
+    MonthRowPager *m_pager = nullptr;
+    QTimer *m_fitCheck = nullptr;
     Kind m_kind = Kind::Notes;
     int m_fitAskedAt = -1;
 };

@@ -93,7 +93,7 @@ private:
     // The preview before it is cut to the room the picture leaves.
     QString m_wholePreview;
     bool m_sample = false;
-    QLabel *m_date;
-    QLabel *m_title;
-    QLabel *m_preview;
+    QLabel *m_date = nullptr;
+    QLabel *m_title = nullptr;
+    QLabel *m_preview = nullptr;
 };

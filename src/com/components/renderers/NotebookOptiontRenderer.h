@@ -36,5 +36,5 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    QLabel *m_title;
+    QLabel *m_title = nullptr;
 };

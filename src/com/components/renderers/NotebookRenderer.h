@@ -49,8 +49,8 @@ private:
     void showIcon();
 
     QVariantMap m_row;
-    QLabel *m_tile;
-    QLabel *m_title;
-    QLabel *m_date;
+    QLabel *m_tile = nullptr;
+    QLabel *m_title = nullptr;
+    QLabel *m_date = nullptr;
     bool m_pressed = false;
 };

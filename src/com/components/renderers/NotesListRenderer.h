@@ -119,15 +119,15 @@ private:
     bool m_pressed = false;
     QImage m_thumbnail;
     QStringList m_iconKeys;
-    QWidget *m_slot; // where the picture square is painted
-    QWidget *m_rule;
-    QWidget *m_text; // the title over the time line
-    QLabel *m_title;
-    QWidget *m_timeLine;
-    QLabel *m_timeSquare;
-    QLabel *m_time;
-    QWidget *m_icons;
-    QHBoxLayout *m_iconLayout;
-    QCheckBox *m_check;
+    QWidget *m_slot = nullptr; // where the picture square is painted
+    QWidget *m_rule = nullptr;
+    QWidget *m_text = nullptr; // the title over the time line
+    QLabel *m_title = nullptr;
+    QWidget *m_timeLine = nullptr;
+    QLabel *m_timeSquare = nullptr;
+    QLabel *m_time = nullptr;
+    QWidget *m_icons = nullptr;
+    QHBoxLayout *m_iconLayout = nullptr;
+    QCheckBox *m_check = nullptr;
     StageFollower *m_stageFollower = nullptr;
 };

@@ -49,6 +49,6 @@ private:
     void clearOthers();
 
     ItemRow m_record;
-    QRadioButton *m_mark;
+    QRadioButton *m_mark = nullptr;
     bool m_pressed = false;
 };

@@ -59,9 +59,9 @@ private:
     bool startsMarked(const QString &name) const;
     void layoutParts();
 
-    RadioOptionList *m_options;
-    QLabel *m_name;
-    QRadioButton *m_radio;
+    RadioOptionList *m_options = nullptr;
+    QLabel *m_name = nullptr;
+    QRadioButton *m_radio = nullptr;
     QString m_optionName;
     bool m_hasData = false;
     bool m_pressed = false;

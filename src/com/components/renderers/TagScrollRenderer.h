@@ -64,12 +64,12 @@ private:
     // Each card at its own size, the strip as tall as the tallest.
     void fitCards();
 
-    QLabel *m_heading;
-    QLabel *m_count;
-    QFrame *m_line;
-    QScrollArea *m_scroll;
-    QWidget *m_stripContent;
-    QHBoxLayout *m_strip;
+    QLabel *m_heading = nullptr;
+    QLabel *m_count = nullptr;
+    QFrame *m_line = nullptr;
+    QScrollArea *m_scroll = nullptr;
+    QWidget *m_stripContent = nullptr;
+    QHBoxLayout *m_strip = nullptr;
     QList<ListItemRenderer *> m_cards;
     quint32 m_color = ACCENT_COLOR;
     int m_headingHeight = 40;

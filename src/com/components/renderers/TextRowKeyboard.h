@@ -71,8 +71,8 @@ public:
 private:
     void onKeyboard(const SoftKeyboardEvent &event);
 
-    QWidget *m_row;
-    QPlainTextEdit *m_field;
+    QWidget *m_row = nullptr;
+    QPlainTextEdit *m_field = nullptr;
     std::function<int()> m_rowHeight;
     QPointer<Stage> m_stage;
     int m_touchY = 0;

@@ -68,8 +68,8 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
-    NativeTextField *const m_field;
-    TextRowKeyboard *const m_keyboard;
+    NativeTextField *const m_field = nullptr;
+    TextRowKeyboard *const m_keyboard = nullptr;
     bool m_havingFocus = false;
     bool m_writing = false;
 

@@ -99,7 +99,7 @@ private:
     QString m_address;
     QString m_recommendationId;
     QPointer<QNetworkReply> m_reply;
-    QTimer *m_timer;
+    QTimer *m_timer = nullptr;
     QByteArray m_body;
     QImage m_image;
     QString m_storedName;

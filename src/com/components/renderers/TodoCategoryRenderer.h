@@ -48,8 +48,8 @@ private:
     int m_id;
     QString m_name;
     QString m_iconKey;
-    QLabel *m_icon;
-    QLabel *m_label;
+    QLabel *m_icon = nullptr;
+    QLabel *m_label = nullptr;
     QSize m_tileSize;
     bool m_chosen = false;
     bool m_pressed = false;

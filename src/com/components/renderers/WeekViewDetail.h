@@ -88,17 +88,17 @@ private:
     void tap();
     void setTitleColor(const QColor &color);
 
-    WeekItemBlock *m_block;
-    QWidget *m_dayColumn;
-    QLabel *m_dayNumber;
-    QLabel *m_weekday;
-    QLabel *m_picture;
-    QGraphicsOpacityEffect *m_pictureFade;
-    QLabel *m_title;
-    QLabel *m_left;
-    QLabel *m_due;
-    QHBoxLayout *m_secondLine;
-    QVBoxLayout *m_outer;
+    WeekItemBlock *m_block = nullptr;
+    QWidget *m_dayColumn = nullptr;
+    QLabel *m_dayNumber = nullptr;
+    QLabel *m_weekday = nullptr;
+    QLabel *m_picture = nullptr;
+    QGraphicsOpacityEffect *m_pictureFade = nullptr;
+    QLabel *m_title = nullptr;
+    QLabel *m_left = nullptr;
+    QLabel *m_due = nullptr;
+    QHBoxLayout *m_secondLine = nullptr;
+    QVBoxLayout *m_outer = nullptr;
     QVariantMap m_row;
     QColor m_titleColor;
     bool m_expired = false;

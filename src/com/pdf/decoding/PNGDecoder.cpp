@@ -90,14 +90,16 @@ std::optional<BitmapData> PNGDecoder::decode(const QByteArray &png)
         const qint32 length = int32At(png, at);
         if (length <= 0)
             break;
+        // Length, type and CRC around the data: a length past what remains
+        // is refused before anything is added to it.
+        if (qint64(length) > qint64(png.size()) - at - 12)
+            return std::nullopt;
         const QByteArray type = png.mid(at + 4, 4);
         if (type == "PLTE") {
-            at += 8 + length + 4;
+            at += 12 + qsizetype(length);
             continue;
         }
         if (type == "IDAT") {
-            if (length > png.size() - at - 8)
-                return std::nullopt;
             inflated = inflate(png.mid(at + 8, length), rowBytes * height);
             break;
         }

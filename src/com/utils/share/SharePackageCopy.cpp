@@ -19,6 +19,18 @@ namespace {
 constexpr int kBusyWaitMs = 6000;
 constexpr int kBusyStepMs = 20;
 
+// Copies run one at a time: two shares copy into the one package file, and
+// a second copy would remove and rewrite the file the first is writing.
+QThreadPool &copies()
+{
+    static QThreadPool *pool = [] {
+        auto *p = new QThreadPool;
+        p->setMaxThreadCount(1);
+        return p;
+    }();
+    return *pool;
+}
+
 struct Outcome
 {
     bool ok = false;
@@ -112,7 +124,7 @@ void SharePackageCopy::copy(const QString &from, const QString &to, QObject *own
             Qt::QueuedConnection);
         return;
     }
-    QThreadPool::globalInstance()->start([from, to, relay, answer]() mutable {
+    copies().start([from, to, relay, answer]() mutable {
         const Outcome outcome = backup(from, to);
         QMetaObject::invokeMethod(
             relay, [answer = std::move(answer), outcome] { answer(outcome); },

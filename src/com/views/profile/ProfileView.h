@@ -182,22 +182,22 @@ private:
     void placePicture();
     ScreenStack *stack() const;
 
-    QFrame *m_rect;
-    QPushButton *m_group1;
-    QLabel *m_logo;
-    QLabel *m_title;
-    QWidget *m_hg;
-    QToolButton *m_btnCancel;
-    QFrame *m_lineHead;
-    QToolButton *m_btnEditSave;
-    WorkingLabel *m_hgLoading;
-    QScrollArea *m_scroller;
-    QVBoxLayout *m_rows;
-    QPushButton *m_grpPic;
-    QLabel *m_imgProfilePic;
-    QLabel *m_lblPic;
-    QLabel *m_label1;
-    QLabel *m_label2;
+    QFrame *m_rect = nullptr;
+    QPushButton *m_group1 = nullptr;
+    QLabel *m_logo = nullptr;
+    QLabel *m_title = nullptr;
+    QWidget *m_hg = nullptr;
+    QToolButton *m_btnCancel = nullptr;
+    QFrame *m_lineHead = nullptr;
+    QToolButton *m_btnEditSave = nullptr;
+    WorkingLabel *m_hgLoading = nullptr;
+    QScrollArea *m_scroller = nullptr;
+    QVBoxLayout *m_rows = nullptr;
+    QPushButton *m_grpPic = nullptr;
+    QLabel *m_imgProfilePic = nullptr;
+    QLabel *m_lblPic = nullptr;
+    QLabel *m_label1 = nullptr;
+    QLabel *m_label2 = nullptr;
     QLabel *m_lblName = nullptr;
     QLabel *m_lblStatus = nullptr;
     QLabel *m_lblDOB = nullptr;
@@ -234,7 +234,7 @@ private:
 
     QPointer<GCM> m_gcm;
     std::unique_ptr<ProfilePushHandling> m_push;
-    ProfileSave *m_save;
+    ProfileSave *m_save = nullptr;
     CameraActivity *m_camera = nullptr;
     LocationSearch *m_locationSearch = nullptr;
     PositionSource *m_position = nullptr;

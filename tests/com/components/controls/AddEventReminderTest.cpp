@@ -557,7 +557,7 @@ TEST_F(AddEventReminderTest, CancelAlwaysSendsAndTheNoteScreenReadsTheTitle)
         const qsizetype before = sent().size();
         e->cancelButton()->click();
         ASSERT_EQ(sent().size(), before + 1);
-        const OptionDataClass &d = sent().last().data;
+        const OptionDataClass d = sent().last().data; // a copy: sent() is a new list
         EXPECT_EQ(d.Action, kind == "EVENT" ? "NEW_EVENT" : "NEW_REMINDER");
         EXPECT_EQ(d.Mode, kind == "EVENT" ? "CANCEL_EVENT" : "CANCEL_REMINDER");
         EXPECT_EQ(d.Option, "NOTE_EDIT");

@@ -158,7 +158,7 @@ TEST_F(AddWebLinkPopupTest, NewAndEditedLinksCarryTheirModeAndId)
         popup->txtWebURL()->setText("www.qt.io");
         QTest::mouseClick(popup->btnSave(), Qt::LeftButton);
         ASSERT_EQ(links().size(), 1);
-        const OptionDataClass &d = links().first().data;
+        const OptionDataClass d = links().first().data; // a copy: links() is a new list
         EXPECT_EQ(links().first().type, "Tovra_Event");
         EXPECT_EQ(d.Option, "NOTE_EDIT");
         EXPECT_EQ(d.Mode, c.mode);

@@ -3,7 +3,9 @@
 #include "com/model/DataModel/ShareDAO.h"
 #include "support/MainDbFixture.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QThreadPool>
 #include <memory>
 
@@ -73,6 +75,36 @@ TEST_F(SharePackageCopyTest, CopyHoldsOnlyCommittedRows)
     ASSERT_TRUE(drain());
     EXPECT_TRUE(committed);
     EXPECT_EQ(scalar("SELECT count(*) FROM Notes WHERE UNoteID = 'N-pending'").toInt(), 1);
+}
+
+// Two shares that overlap copy one after the other: neither removes or
+// rewrites the file the other is writing, and the package ends as the later
+// source, whole.
+TEST_F(SharePackageCopyTest, OverlappingCopiesRunOneAfterTheOther)
+{
+    const QString package = ShareDAO::sharePackagePath();
+    QStringList sources;
+    for (const char *name : { "first", "second" }) {
+        const QString path = QDir(QFileInfo(package).absolutePath()).filePath(name + QString(".db"));
+        SqliteConnection c;
+        ASSERT_TRUE(c.open(path, SqliteConnection::ReadWrite | SqliteConnection::Create));
+        ASSERT_TRUE(c.run("CREATE TABLE T (name TEXT, fill BLOB)"));
+        ASSERT_TRUE(c.run("BEGIN"));
+        for (int i = 0; i < 3000; ++i)
+            ASSERT_TRUE(c.run("INSERT INTO T VALUES (?, zeroblob(512))", { QString(name) }));
+        ASSERT_TRUE(c.run("COMMIT"));
+        sources << path;
+    }
+    QObject owner;
+    QList<bool> answers;
+    for (const QString &source : sources)
+        SharePackageCopy::copy(source, package, &owner,
+            [&answers](bool ok, const QString &) { answers << ok; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answers.size() == 2; }, kWaitMs));
+    EXPECT_EQ(answers, QList<bool>({ true, true }));
+    EXPECT_EQ(valueIn(package, "PRAGMA integrity_check").toString(), "ok");
+    EXPECT_EQ(valueIn(package, "SELECT count(*) FROM T WHERE name = 'second'").toInt(), 3000);
+    EXPECT_EQ(valueIn(package, "SELECT count(*) FROM T WHERE name <> 'second'").toInt(), 0);
 }
 
 // A failed copy leaves no package, not even the one an earlier share left:

@@ -140,10 +140,10 @@ private:
     int resultExtent() const;
     QString activeScreenName() const;
 
-    QWidget *m_header;
-    QLabel *m_title;
-    QLabel *m_close;
-    QPushButton *m_go;
+    QWidget *m_header = nullptr;
+    QLabel *m_title = nullptr;
+    QLabel *m_close = nullptr;
+    QPushButton *m_go = nullptr;
     ObservableList<QVariant> m_shownTags;
     ObservableList<QVariant> m_options;
     RecommendationDAO m_dao;

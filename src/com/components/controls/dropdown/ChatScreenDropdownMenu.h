@@ -35,8 +35,8 @@ protected:
 private:
     QString m_word;
     QString m_iconKey;
-    QLabel *m_picture;
-    QLabel *m_caption;
+    QLabel *m_picture = nullptr;
+    QLabel *m_caption = nullptr;
     int m_separatorLength = 0;
 };
 
@@ -104,9 +104,9 @@ private:
     void fitToContent();
     void followStage();
 
-    QVBoxLayout *m_column;
+    QVBoxLayout *m_column = nullptr;
     QList<ChatMenuEntry *> m_entries;
-    OutsideTouchWatch *m_outside;
+    OutsideTouchWatch *m_outside = nullptr;
     OrientationMemory m_orientation;
     QPointer<Stage> m_followedStage;
     bool m_open = false;

@@ -128,15 +128,15 @@ private:
     void clearFocus();
 
     ItemRow m_row;
-    ItemTitleRenderer *m_titleLine;
-    QWidget *m_dateRow;
-    QLabel *m_labOn;
-    DateTimeControl *m_dateControl;
-    TodoItemGrid *m_lstItem;
-    QWidget *m_buttonRow;
-    QPushButton *m_btnAddItems;
-    QPushButton *m_btnUpdate;
-    QPushButton *m_btnDelete;
-    QPushButton *m_btnCancel;
+    ItemTitleRenderer *m_titleLine = nullptr;
+    QWidget *m_dateRow = nullptr;
+    QLabel *m_labOn = nullptr;
+    DateTimeControl *m_dateControl = nullptr;
+    TodoItemGrid *m_lstItem = nullptr;
+    QWidget *m_buttonRow = nullptr;
+    QPushButton *m_btnAddItems = nullptr;
+    QPushButton *m_btnUpdate = nullptr;
+    QPushButton *m_btnDelete = nullptr;
+    QPushButton *m_btnCancel = nullptr;
     bool m_updateStored = false;
 };

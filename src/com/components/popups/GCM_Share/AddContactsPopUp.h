@@ -170,16 +170,16 @@ private:
     void onKeyboard(const SoftKeyboardEvent &event);
     void keepVerticalPlace();
 
-    QLabel *m_labHead;
-    QLabel *m_labMsg;
-    QWidget *m_row;
-    QHBoxLayout *m_rowLayout;
-    QLineEdit *m_srch;
-    QAbstractButton *m_btnSearch;
-    QWidget *m_rectSearch;
-    QPushButton *m_btnViewBuddy;
-    QPushButton *m_btnAction;
-    WorkingLabel *m_hgLoading;
+    QLabel *m_labHead = nullptr;
+    QLabel *m_labMsg = nullptr;
+    QWidget *m_row = nullptr;
+    QHBoxLayout *m_rowLayout = nullptr;
+    QLineEdit *m_srch = nullptr;
+    QAbstractButton *m_btnSearch = nullptr;
+    QWidget *m_rectSearch = nullptr;
+    QPushButton *m_btnViewBuddy = nullptr;
+    QPushButton *m_btnAction = nullptr;
+    WorkingLabel *m_hgLoading = nullptr;
 
     ShareDAO m_dao;
     QPointer<GCM> m_gcm; // the wrapper the reply listener is on

@@ -140,31 +140,31 @@ private:
     void sendInvitation();
     void areaFocus(bool focused);
 
-    QLabel *m_labHead;
-    QLabel *m_labMsg;
-    QWidget *m_grpSendReq;
-    NativeTextField *m_txtArea;
-    QWidget *m_btnHg;
-    QPushButton *m_btnAction;
+    QLabel *m_labHead = nullptr;
+    QLabel *m_labMsg = nullptr;
+    QWidget *m_grpSendReq = nullptr;
+    NativeTextField *m_txtArea = nullptr;
+    QWidget *m_btnHg = nullptr;
+    QPushButton *m_btnAction = nullptr;
 
-    QLabel *m_labFrm;
-    QLabel *m_reqTxtInputName;
-    QLabel *m_reqTxtInputEmail;
-    QLineEdit *m_reqTxtInput;
-    QWidget *m_grpAccReq;
-    NativeTextField *m_reqTxtArea;
-    QWidget *m_btnHgReq;
-    QPushButton *m_btnActionReq;
+    QLabel *m_labFrm = nullptr;
+    QLabel *m_reqTxtInputName = nullptr;
+    QLabel *m_reqTxtInputEmail = nullptr;
+    QLineEdit *m_reqTxtInput = nullptr;
+    QWidget *m_grpAccReq = nullptr;
+    NativeTextField *m_reqTxtArea = nullptr;
+    QWidget *m_btnHgReq = nullptr;
+    QPushButton *m_btnActionReq = nullptr;
 
-    QLabel *m_inviteTxtInput;
-    QLabel *m_labMsg2;
-    QWidget *m_grpInvite;
-    NativeTextField *m_inviteTxtArea;
-    QWidget *m_btnHgInvite;
-    QPushButton *m_btnActionInvite;
+    QLabel *m_inviteTxtInput = nullptr;
+    QLabel *m_labMsg2 = nullptr;
+    QWidget *m_grpInvite = nullptr;
+    NativeTextField *m_inviteTxtArea = nullptr;
+    QWidget *m_btnHgInvite = nullptr;
+    QPushButton *m_btnActionInvite = nullptr;
 
-    WorkingLabel *m_hgLoading;
-    KeyboardLift *m_lift;
+    WorkingLabel *m_hgLoading = nullptr;
+    KeyboardLift *m_lift = nullptr;
 
     QString m_state;
     QPushButton *m_waitingButton = nullptr;

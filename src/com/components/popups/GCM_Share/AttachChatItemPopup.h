@@ -134,17 +134,17 @@ private:
     void setEditable(bool editable);
     void finish();
 
-    QLabel *m_imgIcon;
-    QLabel *m_labHead;
-    QWidget *m_previewBox;
-    QLabel *m_imgPreview;
-    QLabel *m_imgPlay;
-    QLineEdit *m_txtComment;
-    QWidget *m_cardRow;
-    QLabel *m_imgCard;
-    QLabel *m_labCard;
-    ButtonBar *m_btnBar;
-    WorkingLabel *m_working;
+    QLabel *m_imgIcon = nullptr;
+    QLabel *m_labHead = nullptr;
+    QWidget *m_previewBox = nullptr;
+    QLabel *m_imgPreview = nullptr;
+    QLabel *m_imgPlay = nullptr;
+    QLineEdit *m_txtComment = nullptr;
+    QWidget *m_cardRow = nullptr;
+    QLabel *m_imgCard = nullptr;
+    QLabel *m_labCard = nullptr;
+    ButtonBar *m_btnBar = nullptr;
+    WorkingLabel *m_working = nullptr;
 
     QImage m_previewImage;
     QSize m_stageSize;

@@ -125,13 +125,13 @@ private:
     bool deletePartialFiles();
     void sendCancel(GCM *gcm);
 
-    QWidget *m_frame;
-    QWidget *m_inner;
-    BusyIndicator *m_bi;
-    QLabel *m_labStatus;
-    ProgressBar *m_progressBar;
-    QLabel *m_labProgress;
-    CancelButton *m_btnCancel;
+    QWidget *m_frame = nullptr;
+    QWidget *m_inner = nullptr;
+    BusyIndicator *m_bi = nullptr;
+    QLabel *m_labStatus = nullptr;
+    ProgressBar *m_progressBar = nullptr;
+    QLabel *m_labProgress = nullptr;
+    CancelButton *m_btnCancel = nullptr;
     QSize m_frameSize;
 
     QString m_sizeText;

@@ -98,19 +98,19 @@ private:
     void disableCancels();
     void deletePackage();
 
-    QWidget *m_hgLoading;
-    QWidget *m_backLbl;
-    QWidget *m_gLoading;
-    QWidget *m_hg;
-    BusyIndicator *m_bi;
-    QLabel *m_labStatus;
-    CancelButton *m_btnCancel1;
-    QWidget *m_hgProgress;
-    BusyIndicator *m_bi2;
-    QLabel *m_labStatus2;
-    ProgressBar *m_progressBar;
-    QLabel *m_labProgress;
-    CancelButton *m_btnCancel2;
+    QWidget *m_hgLoading = nullptr;
+    QWidget *m_backLbl = nullptr;
+    QWidget *m_gLoading = nullptr;
+    QWidget *m_hg = nullptr;
+    BusyIndicator *m_bi = nullptr;
+    QLabel *m_labStatus = nullptr;
+    CancelButton *m_btnCancel1 = nullptr;
+    QWidget *m_hgProgress = nullptr;
+    BusyIndicator *m_bi2 = nullptr;
+    QLabel *m_labStatus2 = nullptr;
+    ProgressBar *m_progressBar = nullptr;
+    QLabel *m_labProgress = nullptr;
+    CancelButton *m_btnCancel2 = nullptr;
     QSize m_frame;
     QTimer m_statusTimer;
 

@@ -59,7 +59,7 @@ public:
     Handler handler() const { return m_handler; }
 
 private:
-    Owner *m_owner;
+    Owner *m_owner = nullptr;
     QTimer m_limit;
     QPointer<GCM> m_gcm; // the wrapper the handler is registered on
     Handler m_handler = nullptr;

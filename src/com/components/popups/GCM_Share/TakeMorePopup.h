@@ -62,15 +62,15 @@ private:
     void answer();
     void fadeOut();
 
-    QLabel *m_labHead;
-    QWidget *m_topSpacer;
-    QScrollArea *m_scroll;
-    QLabel *m_labMessage;
-    QCheckBox *m_cb;
-    QWidget *m_buttonRow;
-    QPushButton *m_first;
-    QFrame *m_divider;
-    QPushButton *m_second;
+    QLabel *m_labHead = nullptr;
+    QWidget *m_topSpacer = nullptr;
+    QScrollArea *m_scroll = nullptr;
+    QLabel *m_labMessage = nullptr;
+    QCheckBox *m_cb = nullptr;
+    QWidget *m_buttonRow = nullptr;
+    QPushButton *m_first = nullptr;
+    QFrame *m_divider = nullptr;
+    QPushButton *m_second = nullptr;
     bool m_created = false;
     bool m_fading = false;
     bool m_closedOnce = false;

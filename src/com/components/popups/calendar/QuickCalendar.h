@@ -91,13 +91,13 @@ private:
     void clearGrid();
     void applySizes();
 
-    QWidget *m_header;
-    QLabel *m_btnPrevious;
-    QLabel *m_monthLabel;
-    QLabel *m_btnNext;
-    QWidget *m_grid;
-    QGridLayout *m_gridLayout;
-    GestureArea *m_gestures;
+    QWidget *m_header = nullptr;
+    QLabel *m_btnPrevious = nullptr;
+    QLabel *m_monthLabel = nullptr;
+    QLabel *m_btnNext = nullptr;
+    QWidget *m_grid = nullptr;
+    QGridLayout *m_gridLayout = nullptr;
+    GestureArea *m_gestures = nullptr;
     QDate m_shownMonth;
     QDate m_today;
     QList<QuickDateClass> m_cells;

@@ -70,7 +70,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
-    QLabel *m_label;
+    QLabel *m_label = nullptr;
     double m_scale = 1.0;
     double m_rotation = 0.0;
     bool m_pressed = false;
@@ -158,17 +158,17 @@ private:
     void amPmAnimationEnded();
     void done();
 
-    QLabel *m_heading;
-    TimeChartRings *m_rings;
-    SimpleClock *m_clock;
-    TimeChartBall *m_ball;
-    QWidget *m_buttonRow;
-    QPushButton *m_btnDone;
-    QFrame *m_divider;
-    QPushButton *m_btnCancel;
-    QVariantAnimation *m_zoom;
-    QVariantAnimation *m_turn;
-    QParallelAnimationGroup *m_amPm;
+    QLabel *m_heading = nullptr;
+    TimeChartRings *m_rings = nullptr;
+    SimpleClock *m_clock = nullptr;
+    TimeChartBall *m_ball = nullptr;
+    QWidget *m_buttonRow = nullptr;
+    QPushButton *m_btnDone = nullptr;
+    QFrame *m_divider = nullptr;
+    QPushButton *m_btnCancel = nullptr;
+    QVariantAnimation *m_zoom = nullptr;
+    QVariantAnimation *m_turn = nullptr;
+    QParallelAnimationGroup *m_amPm = nullptr;
     bool m_flipPending = false;
     bool m_creationComplete = false;
     EventTimeModel m_ownTime;

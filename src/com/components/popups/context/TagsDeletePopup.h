@@ -62,13 +62,13 @@ private:
     void startDeletion();
     void oneTagDeleted(const AppModelEvent &event);
 
-    QLabel *m_labHead;
-    QScrollArea *m_scroll;
-    TagChipList *m_rList;
-    QWidget *m_btnBar;
-    QPushButton *m_btnDelete;
-    QPushButton *m_btnCancel;
-    WorkingLabel *m_hgLoading;
+    QLabel *m_labHead = nullptr;
+    QScrollArea *m_scroll = nullptr;
+    TagChipList *m_rList = nullptr;
+    QWidget *m_btnBar = nullptr;
+    QPushButton *m_btnDelete = nullptr;
+    QPushButton *m_btnCancel = nullptr;
+    WorkingLabel *m_hgLoading = nullptr;
     QStringList m_selTagArr;
     int m_selTagCount = 0;
     int m_tagDeletedCount = 0;

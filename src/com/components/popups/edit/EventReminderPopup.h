@@ -56,8 +56,8 @@ private:
     void openNote();
     void setLinkPressed(bool pressed);
 
-    QLabel *m_labHead;
-    QLabel *m_labNote;
+    QLabel *m_labHead = nullptr;
+    QLabel *m_labNote = nullptr;
     EventReminder *m_control = nullptr;
     bool m_linkPressed = false;
 };

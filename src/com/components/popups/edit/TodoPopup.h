@@ -58,9 +58,9 @@ private:
     void openNote();
     void stopListening();
 
-    QWidget *m_head;
-    QLabel *m_heading;
-    QPushButton *m_link;
+    QWidget *m_head = nullptr;
+    QLabel *m_heading = nullptr;
+    QPushButton *m_link = nullptr;
     TodoList *m_todoList = nullptr;
     KeyboardLift *m_lift = nullptr;
     bool m_listening = false;

@@ -75,14 +75,14 @@ private:
     void startFadeOut();
     void applyDensity(const QString &deviceRes, int shorterSide);
 
-    QLabel *m_heading;
-    QWidget *m_grid;
-    QGridLayout *m_gridLayout;
+    QLabel *m_heading = nullptr;
+    QWidget *m_grid = nullptr;
+    QGridLayout *m_gridLayout = nullptr;
     QList<ColorSwatchRenderer *> m_swatches;
-    QWidget *m_buttonRow;
-    QPushButton *m_btnDone;
-    QWidget *m_divider;
-    QPushButton *m_btnCancel;
+    QWidget *m_buttonRow = nullptr;
+    QPushButton *m_btnDone = nullptr;
+    QWidget *m_divider = nullptr;
+    QPushButton *m_btnCancel = nullptr;
     QPropertyAnimation *m_fade = nullptr;
     bool m_creationComplete = false;
     DialogLook::DensityGate m_densityGate;

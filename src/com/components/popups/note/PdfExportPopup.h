@@ -153,12 +153,12 @@ private:
     void Export_PDF_Now();
     void exportCancelled();
 
-    QWidget *m_background;
-    QWidget *m_panel;
-    BusyIndicator *m_busy;
-    QLabel *m_status;
-    QPushButton *m_btnCancel1;
-    QWidget *m_rectCancel1;
+    QWidget *m_background = nullptr;
+    QWidget *m_panel = nullptr;
+    BusyIndicator *m_busy = nullptr;
+    QLabel *m_status = nullptr;
+    QPushButton *m_btnCancel1 = nullptr;
+    QWidget *m_rectCancel1 = nullptr;
     QSize m_wanted;
 
     QVariantList m_pdfData;

@@ -74,12 +74,12 @@ private:
     void onKeyDown(const KeyDownEvent &event);
 
     Layout m_layout = Layout::None;
-    QWidget *m_numberRow;
-    QLabel *m_lblEvery;
-    QLineEdit *m_rptNum;
-    QLabel *m_rptDuration;
+    QWidget *m_numberRow = nullptr;
+    QLabel *m_lblEvery = nullptr;
+    QLineEdit *m_rptNum = nullptr;
+    QLabel *m_rptDuration = nullptr;
     RadioOptionList m_days;
-    ListRenderer *m_dayList;
+    ListRenderer *m_dayList = nullptr;
     int m_keyboardTop = -1;
     QPointer<QWidget> m_listeningOn; // the stage whose notices it hears
 };

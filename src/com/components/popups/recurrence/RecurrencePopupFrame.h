@@ -90,10 +90,10 @@ private:
     void complete();
     void startScrollHint(ListRenderer *list);
 
-    QLabel *m_labHead;
-    QWidget *m_body;
-    QVBoxLayout *m_bodyLayout;
-    QWidget *m_buttonBar;
+    QLabel *m_labHead = nullptr;
+    QWidget *m_body = nullptr;
+    QVBoxLayout *m_bodyLayout = nullptr;
+    QWidget *m_buttonBar = nullptr;
     QList<QPushButton *> m_buttons;
     QPropertyAnimation *m_fade = nullptr;
     bool m_creationComplete = false;

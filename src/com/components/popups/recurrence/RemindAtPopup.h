@@ -31,5 +31,5 @@ protected:
 
 private:
     RadioOptionList m_options;
-    ListRenderer *m_list;
+    ListRenderer *m_list = nullptr;
 };

@@ -34,6 +34,6 @@ private:
     void confirm();
 
     RadioOptionList m_options;
-    ListRenderer *m_list;
+    ListRenderer *m_list = nullptr;
     QPointer<RecurrencePopupFrame> m_followUp;
 };

@@ -34,5 +34,5 @@ private:
     void confirm();
 
     CheckBoxOptionList m_days;
-    ListRenderer *m_list;
+    ListRenderer *m_list = nullptr;
 };

@@ -47,7 +47,7 @@ protected:
 
 private:
     QVariantMap m_entry;
-    QLabel *m_count;
+    QLabel *m_count = nullptr;
     int m_side;
     int m_ring;
     bool m_pressed = false;
@@ -99,7 +99,7 @@ private:
     void fillGrid();
 
     QVariantList m_entries;
-    QWidget *m_grid;
-    QGridLayout *m_gridLayout;
+    QWidget *m_grid = nullptr;
+    QGridLayout *m_gridLayout = nullptr;
     QList<SearchColorPopupInnerClass0 *> m_swatches;
 };

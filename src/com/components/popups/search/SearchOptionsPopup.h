@@ -44,5 +44,5 @@ protected:
 
 private:
     CheckBoxOptionList m_options;
-    ListRenderer *m_list;
+    ListRenderer *m_list = nullptr;
 };

@@ -66,13 +66,13 @@ private:
     void showRows(const QList<QVariantMap> &rows);
     void applyDensity(const QString &deviceRes);
 
-    QWidget *m_band;
-    QLabel *m_header;
-    QPushButton *m_close;
-    QTextEdit *m_response;
-    QScrollArea *m_list;
-    QWidget *m_rowsHost;
-    QVBoxLayout *m_rowsLayout;
+    QWidget *m_band = nullptr;
+    QLabel *m_header = nullptr;
+    QPushButton *m_close = nullptr;
+    QTextEdit *m_response = nullptr;
+    QScrollArea *m_list = nullptr;
+    QWidget *m_rowsHost = nullptr;
+    QVBoxLayout *m_rowsLayout = nullptr;
     QList<QVariantMap> m_notes;
     QList<SelectNoteOptionsRenderer *> m_rows;
     QString m_appliedDensity;

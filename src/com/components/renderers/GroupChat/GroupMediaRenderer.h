@@ -22,5 +22,5 @@ protected:
     void onRectClick() override;
 
 private:
-    ChatMediaView *m_media;
+    ChatMediaView *m_media = nullptr;
 };

@@ -52,7 +52,7 @@ private:
 
     QVariantList m_rows;
     QList<ClueTagListRenderer *> m_chips;
-    QGridLayout *m_grid;
+    QGridLayout *m_grid = nullptr;
     int m_columns = 0;
 };
 
@@ -122,8 +122,8 @@ protected:
 private:
     QString hostScreenName() const;
 
-    TagChipList *m_list;
+    TagChipList *m_list = nullptr;
     qsizetype m_index;
-    QLabel *m_icon;
-    QLabel *m_name;
+    QLabel *m_icon = nullptr;
+    QLabel *m_name = nullptr;
 };

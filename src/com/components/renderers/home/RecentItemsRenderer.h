@@ -85,10 +85,10 @@ private:
 
     QString m_type;
     std::optional<Section> m_section;
-    QLabel *m_title;
-    QPushButton *m_showAll;
-    QFrame *m_separator;
-    QVBoxLayout *m_list;
+    QLabel *m_title = nullptr;
+    QPushButton *m_showAll = nullptr;
+    QFrame *m_separator = nullptr;
+    QVBoxLayout *m_list = nullptr;
     QList<ListItemRenderer *> m_items;
     StageFollower *m_stageFollower = nullptr;
     bool m_applying = false;

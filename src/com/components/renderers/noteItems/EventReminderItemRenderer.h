@@ -74,7 +74,7 @@ private:
     QImage m_picture;
     int m_side = 60;
     int m_margin = 10;
-    QLabel *m_title;
-    QLabel *m_date;
+    QLabel *m_title = nullptr;
+    QLabel *m_date = nullptr;
     QPointer<QWidget> m_stage;
 };

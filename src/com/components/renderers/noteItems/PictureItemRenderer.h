@@ -103,6 +103,6 @@ private:
     QImage m_picture;
     qreal m_pictureWidth = 0;
     QPointer<QWidget> m_stage;
-    QLabel *m_title;
-    QLabel *m_date;
+    QLabel *m_title = nullptr;
+    QLabel *m_date = nullptr;
 };

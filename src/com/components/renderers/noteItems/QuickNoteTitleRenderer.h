@@ -92,9 +92,9 @@ private:
     int rowHeightFor(int fieldHeight) const;
     int stageWidth() const;
 
-    QLabel *m_bullet;
-    QLabel *m_deleteMark;
-    QLabel *m_tapArea;
+    QLabel *m_bullet = nullptr;
+    QLabel *m_deleteMark = nullptr;
+    QLabel *m_tapArea = nullptr;
     ItemRow m_row;
     Form m_form = Form::Other;
     QString m_shownLabel;

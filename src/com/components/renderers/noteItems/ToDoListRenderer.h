@@ -75,14 +75,14 @@ private:
     void openPopup();
 
     ItemRow m_row;
-    QWidget *m_header;
-    QLabel *m_square;
-    QFrame *m_headerLine;
-    QLabel *m_title;
-    QLabel *m_date;
-    QFrame *m_separator;
-    QWidget *m_items;
-    QVBoxLayout *m_itemsLayout;
+    QWidget *m_header = nullptr;
+    QLabel *m_square = nullptr;
+    QFrame *m_headerLine = nullptr;
+    QLabel *m_title = nullptr;
+    QLabel *m_date = nullptr;
+    QFrame *m_separator = nullptr;
+    QWidget *m_items = nullptr;
+    QVBoxLayout *m_itemsLayout = nullptr;
     QList<TodoListOptionRenderer *> m_rows;
     StageFollower *m_stageFollower = nullptr;
     bool m_home = false;

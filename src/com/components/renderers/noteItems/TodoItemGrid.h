@@ -37,8 +37,8 @@ private:
     void arrange(bool force);
     int contentHeight() const;
 
-    QWidget *m_content;
-    QGridLayout *m_layout;
+    QWidget *m_content = nullptr;
+    QGridLayout *m_layout = nullptr;
     std::optional<QVariantList> m_items;
     QList<TodoListOptionRenderer *> m_rows;
     int m_columns = 0;

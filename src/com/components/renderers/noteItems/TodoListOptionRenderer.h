@@ -77,10 +77,10 @@ private:
     int stageWidth() const;
 
     ItemRow m_item;
-    QCheckBox *m_check;
-    QLabel *m_text;
-    QLabel *m_type;
-    QLabel *m_delete;
+    QCheckBox *m_check = nullptr;
+    QLabel *m_text = nullptr;
+    QLabel *m_type = nullptr;
+    QLabel *m_delete = nullptr;
     QString m_density;
     QString m_screenName;
     bool m_editing;

@@ -79,9 +79,9 @@ private:
     bool writeToHost(QString *error);
 
     QVariantMap m_record;
-    QLabel *m_title;
-    QLabel *m_text;
-    QCheckBox *m_box;
+    QLabel *m_title = nullptr;
+    QLabel *m_text = nullptr;
+    QCheckBox *m_box = nullptr;
     QImage m_picture;
     QSizeF m_pictureSize;
     QPointer<ThumbnailFetch> m_fetch;

@@ -50,13 +50,13 @@ private:
     void refreshChatMedia();
     void stopWaiting();
 
-    QWidget *m_body;
-    QLabel *m_kind;
-    QWidget *m_divider;
-    QLabel *m_name;
-    QLabel *m_time;
-    QLabel *m_download;
-    StageFollower *m_follower;
+    QWidget *m_body = nullptr;
+    QLabel *m_kind = nullptr;
+    QWidget *m_divider = nullptr;
+    QLabel *m_name = nullptr;
+    QLabel *m_time = nullptr;
+    QLabel *m_download = nullptr;
+    StageFollower *m_follower = nullptr;
     QString m_kindIcon;
     QVariant m_boundRowId;
     QString m_boundFileName;

@@ -107,9 +107,9 @@ private:
     void selectionTap();
     void walkSelection();
 
-    ChatBubbleHost *m_host;
+    ChatBubbleHost *m_host = nullptr;
     QVariantMap m_row;
-    StepTimer *m_press;
+    StepTimer *m_press = nullptr;
     quint64 m_scrollListener = 0;
     bool m_selectedLook = false;
     bool m_pressed = false;

@@ -112,13 +112,13 @@ private:
     QString m_shownPath;
     QSize m_area;
 
-    QWidget *m_picture;
-    QLabel *m_caption;
-    QLabel *m_time;
-    QLabel *m_play;
-    QWidget *m_badge;
-    QLabel *m_badgeIcon;
-    QLabel *m_badgeText;
-    StageFollower *m_follower;
+    QWidget *m_picture = nullptr;
+    QLabel *m_caption = nullptr;
+    QLabel *m_time = nullptr;
+    QLabel *m_play = nullptr;
+    QWidget *m_badge = nullptr;
+    QLabel *m_badgeIcon = nullptr;
+    QLabel *m_badgeText = nullptr;
+    StageFollower *m_follower = nullptr;
     quint64 m_waiting = 0;
 };

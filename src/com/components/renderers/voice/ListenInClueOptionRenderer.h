@@ -63,5 +63,5 @@ private:
 
     QString m_label;
     bool m_selected = false;
-    StageFollower *m_follower;
+    StageFollower *m_follower = nullptr;
 };

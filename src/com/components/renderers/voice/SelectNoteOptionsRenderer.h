@@ -63,10 +63,10 @@ protected:
 private:
     void placeIcon();
 
-    QLabel *m_icon;
-    QLabel *m_label;
-    QLabel *m_detail;
-    QHBoxLayout *m_layout;
+    QLabel *m_icon = nullptr;
+    QLabel *m_label = nullptr;
+    QLabel *m_detail = nullptr;
+    QHBoxLayout *m_layout = nullptr;
     QVariantMap m_row;
     QString m_title;
     QString m_verticalAlign;

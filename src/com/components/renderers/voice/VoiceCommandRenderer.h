@@ -77,8 +77,8 @@ private:
     int fieldWidth(int rowWidth) const;
     int fieldHeight(int width) const;
 
-    QTextEdit *m_field;
-    ButtonBar *m_bar;
+    QTextEdit *m_field = nullptr;
+    ButtonBar *m_bar = nullptr;
     QImage m_picture;
     QMetaObject::Connection m_fieldLink;
     // The window the row was first shown in; leaving it is leaving the display.
