@@ -331,7 +331,7 @@ void SyncDatabase::decide(int table, QList<QVariantMap> rows)
         return;
     for (const QVariantMap &master : std::as_const(updates))
         (this->*steps.update)(master);
-    writeBatch(m_updateSql.at(table));
+    writeBatch(m_updateSql.at(table), std::exchange(m_batch, {}));
     if (m_state != State::Merging)
         return;
     if (m_newRows.isEmpty()) {
@@ -419,7 +419,7 @@ void SyncDatabase::insertNext(int table)
         if (!SyncTableRules::skipsInsert(rule, master))
             m_batch << SyncTableRules::insertParams(rule, master, m_now);
     }
-    writeBatch(m_insertSql.at(table));
+    writeBatch(m_insertSql.at(table), std::exchange(m_batch, {}));
     if (m_state == State::Merging)
         scheduleInsert(table);
 }
@@ -450,28 +450,14 @@ void SyncDatabase::deleteChildrenOfDeletedNotes()
 
 void SyncDatabase::write(const QString &sql, const QVariantList &params)
 {
-    const auto main = mainConnection(sql);
-    if (!main)
-        return;
-    ++m_pending;
-    main->execute(
-        sql, params, this,
-        [this](SqliteResult) {
-            --m_pending;
-            endIfIdle();
-        },
-        [this, sql](const SqliteError &error) {
-            --m_pending;
-            failLocal(error, sql);
-        });
+    writeBatch(sql, { params });
 }
 
-// The rows queued in m_batch, kRowsPerBatch to a statement job; the runs of
-// a job commit together, and a failure ends the merge with the rows before
-// it written, as when every row committed by itself.
-void SyncDatabase::writeBatch(const QString &sql)
+// The rows, kRowsPerBatch to a statement job; the runs of a job commit
+// together, and a failure ends the merge with the rows before it written,
+// as when every row committed by itself.
+void SyncDatabase::writeBatch(const QString &sql, QList<QVariantList> rows)
 {
-    QList<QVariantList> rows = std::exchange(m_batch, {});
     if (rows.isEmpty())
         return;
     const auto main = mainConnection(sql);

@@ -127,7 +127,7 @@ private:
 
     void onMasterOpened(bool ok, const QString &openError);
     void write(const QString &sql, const QVariantList &params);
-    void writeBatch(const QString &sql);
+    void writeBatch(const QString &sql, QList<QVariantList> rows);
     // The main database's shared connection; none: the merge has failed.
     std::shared_ptr<AsyncSqliteConnection> mainConnection(const QString &sql);
     // Merging, and the run is still the active one; otherwise it stops.
