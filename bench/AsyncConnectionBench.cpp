@@ -2,9 +2,10 @@
 // connection, against the same statements on a bare sqlite3 handle. The
 // ratio is what the queue adds.
 //
-// Two ways of using the connection are paired with the bare handle: answers
-// asked for only at COMMIT (a bulk write) and an answer for every insert (a
-// DAO that chains on each result). Each side has its own file and keeps its
+// Three ways of using the connection are paired with the bare handle:
+// answers asked for only at COMMIT (a bulk write), an answer for every
+// insert (a DAO that chains on each result), and the inserts handed over in
+// batches that answer once each (a caller that allows its answers batched). Each side has its own file and keeps its
 // connection and its prepared statements for the whole run, as the worker
 // keeps its statement cache: the bare handle prepares BEGIN, the insert and
 // COMMIT once and then only binds, steps and resets. Before each timed write
@@ -18,12 +19,14 @@
 #include <QEventLoop>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <algorithm>
 #include <memory>
 #include <sqlite3.h>
 
 namespace {
 
 constexpr int kInserts = 10000;
+constexpr int kPerBatch = 500;
 const char *const kCreate = R"(CREATE TABLE IF NOT EXISTS t (id INTEGER PRIMARY KEY, title TEXT,
     n INTEGER))";
 const char *const kInsert = R"(INSERT INTO t (title, n) VALUES (?, ?))";
@@ -89,11 +92,13 @@ private:
     bool m_ok = false;
 };
 
+enum class Answers { AtCommit, EachInsert, PerBatch };
+
 class AsyncSide
 {
 public:
-    explicit AsyncSide(bool answerEachInsert)
-        : m_answerEachInsert(answerEachInsert)
+    explicit AsyncSide(Answers answers)
+        : m_answers(answers)
     {
         m_conn.open(freshDb("async"));
         runAndWait(kCreate);
@@ -106,16 +111,27 @@ public:
         int answered = 0;
         auto onError = [this](const SqliteError &) { m_failed = true; };
         m_conn.execute(QStringLiteral("BEGIN"), {}, nullptr, {}, onError);
-        for (int i = 0; i < kInserts; ++i) {
+        // Handed over kPerBatch rows at a time, so the worker writes one
+        // batch while the next is made.
+        for (int i = 0; i < kInserts && m_answers == Answers::PerBatch; i += kPerBatch) {
+            QList<QVariantList> rows;
+            rows.reserve(kPerBatch);
+            for (int k = i; k < std::min(kInserts, i + kPerBatch); ++k)
+                rows.append(QVariantList { QStringLiteral("Note title %1").arg(k), k });
+            m_conn.executeBatch(
+                kInsert, std::move(rows), nullptr,
+                [&](const SqliteResult &r) { answered += r.changes; }, onError);
+        }
+        for (int i = 0; i < kInserts && m_answers != Answers::PerBatch; ++i) {
             QVariantList params { QStringLiteral("Note title %1").arg(i), i };
-            if (m_answerEachInsert)
+            if (m_answers == Answers::EachInsert)
                 m_conn.execute(
                     kInsert, std::move(params), nullptr, [&](auto &&) { ++answered; }, onError);
             else
                 m_conn.execute(kInsert, std::move(params), nullptr, {}, onError);
         }
         runAndWait("COMMIT");
-        if (m_answerEachInsert && answered != kInserts)
+        if (m_answers != Answers::AtCommit && answered != kInserts)
             m_failed = true;
     }
 
@@ -133,14 +149,14 @@ private:
     }
 
     AsyncSqliteConnection m_conn;
-    bool m_answerEachInsert;
+    Answers m_answers;
     bool m_failed = false;
 };
 
-void runPair(benchmark::State &state, bool answerEachInsert)
+void runPair(benchmark::State &state, Answers answers)
 {
     BareSide bare;
-    AsyncSide async(answerEachInsert);
+    AsyncSide async(answers);
     // One untimed round each, so the worker has its statements cached as the
     // bare handle has them prepared.
     bare.write();
@@ -157,12 +173,17 @@ void runPair(benchmark::State &state, bool answerEachInsert)
 
 void BM_AnswerAtCommit(benchmark::State &state)
 {
-    runPair(state, false);
+    runPair(state, Answers::AtCommit);
 }
 
 void BM_AnswerEachInsert(benchmark::State &state)
 {
-    runPair(state, true);
+    runPair(state, Answers::EachInsert);
+}
+
+void BM_AnswerPerBatch(benchmark::State &state)
+{
+    runPair(state, Answers::PerBatch);
 }
 
 } // namespace
@@ -175,6 +196,8 @@ int main(int argc, char **argv)
     PairedTiming::paired(benchmark::RegisterBenchmark("AnswerAtCommit", BM_AnswerAtCommit))
         ->Unit(benchmark::kMillisecond);
     PairedTiming::paired(benchmark::RegisterBenchmark("AnswerEachInsert", BM_AnswerEachInsert))
+        ->Unit(benchmark::kMillisecond);
+    PairedTiming::paired(benchmark::RegisterBenchmark("AnswerPerBatch", BM_AnswerPerBatch))
         ->Unit(benchmark::kMillisecond);
     return PairedTiming::runBenchmarks(argc, argv,
         "ours = AsyncSqliteConnection (wall time until the COMMIT's answer; ui_cpu_ms: the "

@@ -173,12 +173,12 @@ void BM_JpegEncode(
 
 int main(int argc, char **argv)
 {
-    // 0.3, 2 and 12 megapixels at 4:3; all sides of 8.
+    // 0.3, 2 and 12 megapixels at 4:3 (2 MP: 1600 × 1200); all sides of 8.
     const struct
     {
         const char *name;
         int width, height;
-    } sizes[] = { { "0.3MP", 640, 480 }, { "2MP", 1632, 1224 }, { "12MP", 4000, 3000 } };
+    } sizes[] = { { "0.3MP", 640, 480 }, { "2MP", 1600, 1200 }, { "12MP", 4000, 3000 } };
     const struct
     {
         const char *name;

@@ -9,9 +9,9 @@
 //
 // The main database holds 10,000 rows over the merged tables (of other
 // notes, plus the shared note's rows the package updates); the package holds
-// 10, 1,000 or 10,000 rows of the one note spread over the merged tables but
-// Tag and Location (the package keeps only the tags and places its rows use),
-// half of them already on the device. One run unless asked otherwise.
+// 10, 1,000, 10,000 or 50,000 rows of the one note spread over the merged
+// tables but Tag and Location (the package keeps only the tags and places its
+// rows use), half of them already on the device.
 
 #include "BenchDatabase.h"
 #include "PairedTiming.h"
@@ -342,16 +342,13 @@ int main(int argc, char **argv)
 {
     BenchDatabase::useWorkDirAsHome();
     QCoreApplication app(argc, argv);
-    for (int rows : { 10, 1000, 10000 }) {
+    for (int rows : { 10, 1000, 10000, 50000 }) {
         auto *b = PairedTiming::paired(
             benchmark::RegisterBenchmark(("merge/" + std::to_string(rows)).c_str(),
                 [rows](benchmark::State &state) { runPair(state, rows); }));
         b->Unit(benchmark::kMillisecond)->Iterations(1);
     }
-    std::vector<char *> args(argv, argv + argc);
-    char once[] = "--benchmark_repetitions=1";
-    args.insert(args.begin() + 1, once);
-    const int rc = PairedTiming::runBenchmarks(int(args.size()), args.data(),
+    const int rc = PairedTiming::runBenchmarks(argc, argv,
         "ours = MergeSharedDatabase from the start to the filing and the commit; ref = ATTACH "
         "read-only + INSERT ... ON CONFLICT DO UPDATE per table, one transaction, bare sqlite3");
     DatabaseConnectionManager::destroyInstance();

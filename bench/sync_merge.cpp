@@ -1,10 +1,11 @@
 // The merge of the cloud copy into the main database: ours is SyncDatabase
-// from Sync_EventReminder to "TableSynced" with its pauses off; the
-// reference runs the same statements on bare sqlite3 handles (the same
-// reads, the same decision, each update and insert prepared once and stepped
-// on its own, without a transaction, as ours writes). So the ratio is what
-// the asynchronous connection, the rows as QVariantMaps, the checks of the
-// master and one timer tick per insert cost over SQLite alone.
+// from Sync_EventReminder to "TableSynced" as the app runs it, yields to the
+// event loop between its insert batches included; the reference ATTACHes
+// the master copy to a bare sqlite3 handle and runs one INSERT ... SELECT
+// ... ON CONFLICT DO UPDATE per table (the update only where the master row
+// wins), in one transaction. So the ratio is what the asynchronous
+// connection, the rows as QVariantMaps, the checks of the master and the
+// per-table rules cost over SQLite doing the upsert alone.
 //
 // Both files hold the sixteen synced tables with 0, 1,000, 10,000 or 50,000
 // master rows per table: a third the device lacks (inserted), a third it
@@ -32,7 +33,6 @@
 #include <cstdio>
 #include <string>
 #include <sys/resource.h>
-#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -146,109 +146,37 @@ bool mergeOurs()
     return ended && !failed;
 }
 
-struct Stmt
-{
-    sqlite3_stmt *st = nullptr;
-    Stmt(sqlite3 *db, const QString &sql)
-    {
-        sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &st, nullptr);
-    }
-    ~Stmt() { sqlite3_finalize(st); }
-    Stmt(const Stmt &) = delete;
-    Stmt &operator=(const Stmt &) = delete;
-    std::string text(int column) const
-    {
-        const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(st, column));
-        return p ? std::string(p, size_t(sqlite3_column_bytes(st, column))) : std::string();
-    }
-};
-
-struct LocalRow
-{
-    int isSynced;
-    int isDeleted;
-    std::string modified;
-};
-
-// The reference: the same statements on bare handles, rows as C++ strings.
+// The reference: the master attached read-only, one upsert per table.
 bool mergeReference(const QString &localPath, const QString &masterPath)
 {
-    sqlite3 *local = nullptr;
-    sqlite3 *master = nullptr;
-    sqlite3_open_v2(localPath.toUtf8().constData(), &local, SQLITE_OPEN_READWRITE, nullptr);
-    sqlite3_open_v2(masterPath.toUtf8().constData(), &master, SQLITE_OPEN_READONLY, nullptr);
-    bool ok = true;
+    sqlite3 *db = nullptr;
+    sqlite3_open_v2(
+        localPath.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI, nullptr);
+    const std::string attach = "ATTACH 'file:" + masterPath.toStdString() + "?mode=ro' AS m";
+    bool ok = run(db, attach.c_str()) && run(db, "BEGIN");
     for (const SyncTableRule &rule : SyncTableRules::all()) {
-        std::unordered_map<std::string, LocalRow> held;
-        {
-            Stmt read(local, SyncTableRules::localRead(rule));
-            while (sqlite3_step(read.st) == SQLITE_ROW)
-                held.emplace(read.text(0),
-                    LocalRow { sqlite3_column_int(read.st, 1), sqlite3_column_int(read.st, 2),
-                        read.text(3) });
-        }
-        Stmt update(local, SyncTableRules::updateSql(rule));
-        Stmt insert(local, SyncTableRules::insertSql(rule));
-        Stmt read(master, SyncTableRules::masterRead(rule));
         const QStringList columns = SyncTableRules::requiredMasterColumns(rule);
-        const int n = int(columns.size());
-        const int key = 0;
-        const int isSynced = int(columns.indexOf("isSynced"));
-        const int isDeleted = int(columns.indexOf("isDeleted"));
-        const int modified = int(columns.indexOf("LastModifiedDateTime"));
-        const int written = int(rule.columns.size());
-        while (ok && sqlite3_step(read.st) == SQLITE_ROW) {
-            const auto found = held.find(read.text(key));
-            sqlite3_stmt *st = nullptr;
-            if (found != held.end()) {
-                const LocalRow &l = found->second;
-                const bool wins = sqlite3_column_int(read.st, isSynced) > l.isSynced
-                    || read.text(modified) > l.modified;
-                if (!wins)
-                    continue;
-                st = update.st;
-                for (int c = 0; c < written; ++c)
-                    sqlite3_bind_value(st, c + 1, sqlite3_column_value(read.st, c + 1));
-                sqlite3_bind_value(st, written + 1, sqlite3_column_value(read.st, isDeleted));
-                sqlite3_bind_value(st, written + 2, sqlite3_column_value(read.st, modified));
-                sqlite3_bind_int(st, written + 3, 1);
-                sqlite3_bind_value(st, written + 4, sqlite3_column_value(read.st, key));
-            } else {
-                if (sqlite3_column_int(read.st, isDeleted) != 0)
-                    continue;
-                st = insert.st;
-                // Same order as the master read but isSynced, which is the rule's.
-                for (int c = 0; c < n; ++c)
-                    if (c == isSynced)
-                        sqlite3_bind_int(st, c + 1, rule.syncedOnInsert);
-                    else
-                        sqlite3_bind_value(st, c + 1, sqlite3_column_value(read.st, c));
-            }
-            ok = sqlite3_step(st) == SQLITE_DONE;
-            if (!ok)
-                std::fprintf(stderr, "%s\n", sqlite3_errmsg(local));
-            sqlite3_reset(st);
+        QStringList selected;
+        QStringList sets;
+        for (const QString &c : columns) {
+            selected << (c == QLatin1String("isSynced")
+                    ? QString::number(rule.syncedOnInsert) + QStringLiteral(" AS isSynced")
+                    : c);
+            if (c != rule.key)
+                sets << (c == QLatin1String("isSynced") ? QStringLiteral("isSynced = 1")
+                                                        : c + QStringLiteral(" = excluded.") + c);
         }
+        const QString sql = QStringLiteral("INSERT INTO main.%1 (%2) SELECT %3 FROM m.%1 WHERE "
+                                           "true ON CONFLICT(%4) DO UPDATE SET %5 WHERE "
+                                           "main.%1.isSynced = 0 OR "
+                                           "excluded.LastModifiedDateTime > "
+                                           "main.%1.LastModifiedDateTime")
+                                .arg(rule.table, columns.join(", "), selected.join(", "),
+                                    rule.key, sets.join(", "));
+        ok = ok && run(db, sql.toUtf8().constData());
     }
-    // What the merge runs once its tables are done.
-    for (const SyncStatement &s : SyncTableRules::childrenOfDeletedNotes()) {
-        if (!ok)
-            break;
-        Stmt st(local, s.sql);
-        for (int i = 0; i < int(s.params.size()); ++i) {
-            const QVariant &v = s.params.at(i);
-            if (v.typeId() == QMetaType::QString)
-                sqlite3_bind_text(
-                    st.st, i + 1, v.toString().toUtf8().constData(), -1, SQLITE_TRANSIENT);
-            else
-                sqlite3_bind_int(st.st, i + 1, v.toInt());
-        }
-        ok = sqlite3_step(st.st) == SQLITE_DONE;
-        if (!ok)
-            std::fprintf(stderr, "%s\n", sqlite3_errmsg(local));
-    }
-    sqlite3_close(master);
-    sqlite3_close(local);
+    ok = ok && run(db, "COMMIT");
+    sqlite3_close(db);
     return ok;
 }
 
@@ -302,7 +230,6 @@ int main(int argc, char **argv)
         qputenv("TMPDIR", "/dev/shm");
     BenchDatabase::useWorkDirAsHome();
     QCoreApplication app(argc, argv);
-    SyncDatabase::setPauses(false);
     QDir().mkpath(QFileInfo(SyncDatabase::masterPath()).absolutePath());
     for (int rows : { 0, 1000, 10000, 50000 }) {
         auto *b = PairedTiming::paired(
@@ -310,12 +237,9 @@ int main(int argc, char **argv)
                 [rows](benchmark::State &state) { runPair(state, rows); }));
         b->Unit(benchmark::kMillisecond)->Iterations(1);
     }
-    std::vector<char *> args(argv, argv + argc);
-    char once[] = "--benchmark_repetitions=1";
-    args.insert(args.begin() + 1, once);
-    const int rc = PairedTiming::runBenchmarks(int(args.size()), args.data(),
-        "ours = SyncDatabase from Sync_EventReminder to TableSynced, pauses off; ref = the same "
-        "reads, decision, updates and inserts on bare sqlite3 handles, each write on its own");
+    const int rc = PairedTiming::runBenchmarks(argc, argv,
+        "ours = SyncDatabase from Sync_EventReminder to TableSynced, as shipped; ref = ATTACH "
+        "read-only + INSERT ... ON CONFLICT DO UPDATE per table, one transaction, bare sqlite3");
     DatabaseConnectionManager::destroyInstance();
     return rc;
 }

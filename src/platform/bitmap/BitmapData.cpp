@@ -26,22 +26,46 @@ bool BitmapData::setPixels(std::vector<std::uint32_t> argb)
     return true;
 }
 
+BitmapData BitmapData::fromPixels(
+    int width, int height, bool hasAlpha, std::vector<std::uint32_t> argb)
+{
+    if (width <= 0 || height <= 0 || argb.size() != std::size_t(width) * std::size_t(height))
+        return {};
+    BitmapData bitmap;
+    bitmap.m_width = width;
+    bitmap.m_height = height;
+    bitmap.m_hasAlpha = hasAlpha;
+    if (!hasAlpha) {
+        for (std::uint32_t &p : argb)
+            p |= OpaqueAlpha;
+    }
+    bitmap.m_pixels = std::move(argb);
+    return bitmap;
+}
+
 BitmapData BitmapData::fromImage(const QImage &image)
 {
     if (image.isNull())
         return {};
     const bool alpha = image.hasAlphaChannel();
     const QImage src = image.convertToFormat(alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
-    BitmapData bitmap(src.width(), src.height(), alpha, 0);
+    const int width = src.width();
+    std::vector<std::uint32_t> pixels;
+    pixels.reserve(std::size_t(width) * std::size_t(src.height()));
     for (int y = 0; y < src.height(); ++y) {
         // Format_(A)RGB32 scan lines are native-endian 32-bit 0xAARRGGBB values.
-        std::memcpy(bitmap.m_pixels.data() + std::size_t(y) * bitmap.m_width, src.constScanLine(y),
-            std::size_t(bitmap.m_width) * sizeof(std::uint32_t));
+        const auto *line = reinterpret_cast<const std::uint32_t *>(src.constScanLine(y));
+        const auto rowStart = pixels.insert(pixels.end(), line, line + width);
+        if (!alpha) {
+            for (auto p = rowStart; p != pixels.end(); ++p)
+                *p |= OpaqueAlpha;
+        }
     }
-    if (!alpha) {
-        for (std::uint32_t &p : bitmap.m_pixels)
-            p |= OpaqueAlpha;
-    }
+    BitmapData bitmap;
+    bitmap.m_width = width;
+    bitmap.m_height = src.height();
+    bitmap.m_hasAlpha = alpha;
+    bitmap.m_pixels = std::move(pixels);
     return bitmap;
 }
 

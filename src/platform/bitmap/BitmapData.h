@@ -35,6 +35,11 @@ public:
     // vector holds exactly width × height pixels.
     bool setPixels(std::vector<std::uint32_t> argb);
 
+    // A bitmap that takes the pixels as they are, width × height of them,
+    // row after row (null when the count is not that): no buffer is filled
+    // first only to be overwritten.
+    static BitmapData fromPixels(
+        int width, int height, bool hasAlpha, std::vector<std::uint32_t> argb);
     // Null bitmap for a null image; the alpha channel follows the image's.
     static BitmapData fromImage(const QImage &image);
     QImage toImage() const;

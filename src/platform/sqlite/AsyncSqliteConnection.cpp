@@ -89,6 +89,17 @@ void AsyncSqliteConnection::executeNamed(const QString &sql, QVariantMap named, 
     enqueue(std::move(job), owner, std::move(onResult), std::move(onError));
 }
 
+void AsyncSqliteConnection::executeBatch(const QString &sql, QList<QVariantList> params,
+    QObject *owner, ResultHandler onResult, ErrorHandler onError, bool commitTogether)
+{
+    Job job;
+    job.sql = sql;
+    job.batch = std::move(params);
+    job.isBatch = true;
+    job.commitTogether = commitTogether;
+    enqueue(std::move(job), owner, std::move(onResult), std::move(onError));
+}
+
 void AsyncSqliteConnection::executeOutsideTransaction(const QString &sql, QVariantList params,
     QObject *owner, ResultHandler onResult, ErrorHandler onError)
 {
@@ -179,6 +190,39 @@ void AsyncSqliteConnection::work()
         db.close();
     };
 
+    auto runBatch = [&](SqliteStatement &st, const Job &job) -> Outcome {
+        Outcome out;
+        const bool own = job.commitTogether && !job.batch.isEmpty() && !db.inTransaction();
+        if (own && !db.exec(kBegin)) {
+            out.error = db.error();
+            return out;
+        }
+        out.ok = true;
+        for (const QVariantList &values : job.batch) {
+            SqliteResult one;
+            const bool done = st.bindAll(values) && st.run(&one, false);
+            if (!done)
+                out.error = st.error();
+            // Every run binds every parameter: no bindings to clear between.
+            st.reset();
+            if (!done) {
+                out.ok = false;
+                break;
+            }
+            out.result.changes += one.changes;
+            out.result.lastInsertRowId = one.lastInsertRowId;
+        }
+        st.clearBindings();
+        // What ran stays, as it would had each run committed by itself.
+        if (own && db.inTransaction() && !db.exec(kCommit)) {
+            out.error = db.error();
+            out.ok = false;
+            out.result = {};
+            db.exec(kRollback);
+        }
+        return out;
+    };
+
     auto runJob = [&](Job &job) -> Outcome {
         Outcome out;
         switch (job.kind) {
@@ -218,6 +262,8 @@ void AsyncSqliteConnection::work()
             }
             st = &cache.insert(job.sql, std::move(fresh));
         }
+        if (job.isBatch)
+            return runBatch(*st, job);
         const bool bound = job.useNamed ? st->bindAll(job.named) : st->bindAll(job.positional);
         if (bound && st->run(&out.result, job.wantsReply || job.ownReply)) {
             out.ok = true;
@@ -315,18 +361,18 @@ void AsyncSqliteConnection::work()
             if (!held.empty() && !db.inTransaction())
                 runHeld();
         }
+        // The jobs go back to be freed where they were made: freeing another
+        // thread's memory here would contend with it for its allocator.
+        post(std::move(answers), std::move(batch));
+        answers.clear();
         batch.clear();
-        if (!answers.empty()) {
-            post(std::move(answers));
-            answers.clear();
-        }
     }
     // Nobody hears these answers any more; the statements still run.
     releaseHeld();
     shut();
 }
 
-void AsyncSqliteConnection::post(std::vector<Outcome> &&outcomes)
+void AsyncSqliteConnection::post(std::vector<Outcome> &&outcomes, std::vector<Job> &&spent)
 {
     bool schedule;
     {
@@ -335,6 +381,10 @@ void AsyncSqliteConnection::post(std::vector<Outcome> &&outcomes)
             m_done = std::move(outcomes);
         else
             std::move(outcomes.begin(), outcomes.end(), std::back_inserter(m_done));
+        if (m_spent.empty())
+            m_spent = std::move(spent);
+        else
+            std::move(spent.begin(), spent.end(), std::back_inserter(m_spent));
         schedule = !m_deliveryPosted;
         m_deliveryPosted = true;
     }
@@ -345,10 +395,12 @@ void AsyncSqliteConnection::post(std::vector<Outcome> &&outcomes)
 
 void AsyncSqliteConnection::deliver()
 {
+    std::vector<Job> spent; // freed on leaving, on this thread
     {
         std::lock_guard lock(m_mutex);
         std::move(m_done.begin(), m_done.end(), std::back_inserter(m_ready));
         m_done.clear();
+        spent.swap(m_spent);
         m_deliveryPosted = false;
     }
     // Handlers may issue statements, spin a nested event loop (which can

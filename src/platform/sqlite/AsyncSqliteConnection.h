@@ -97,6 +97,18 @@ public:
         execute(sql, QVariantList(), owner, std::move(onResult), std::move(onError));
     }
 
+    // Queues one statement to run once for each list of values, in order, as
+    // one job: prepared once, answered once. The answer comes after the last
+    // run, or at the first failure, which ends the batch: the runs before it
+    // stay done, none after it runs. The result's changes add up every run's
+    // and its lastInsertRowId is the last run's; rows are not kept. With
+    // commitTogether, when no transaction is open as the batch starts, its
+    // runs share one that the batch itself commits (after the last run that
+    // succeeded, so the outcome is the same as one commit per run, at the
+    // cost of one); inside an open transaction the runs belong to it.
+    void executeBatch(const QString &sql, QList<QVariantList> params, QObject *owner = nullptr,
+        ResultHandler onResult = {}, ErrorHandler onError = {}, bool commitTogether = false);
+
     // Queues BEGIN. With an owner, the transaction is rolled back if the owner
     // is destroyed while it is open; the owner also holds the handlers.
     void beginTransaction(
@@ -149,6 +161,9 @@ private:
         QString sql; // the path for Open
         QVariantList positional;
         QVariantMap named;
+        QList<QVariantList> batch; // executeBatch: one list of values per run
+        bool isBatch = false;
+        bool commitTogether = false;
         Setup setup;
         int flags = 0;
         quint64 generation = 0; // Open: which open() this is
@@ -174,7 +189,8 @@ private:
     };
 
     void enqueue(Job &&job, QObject *owner, ResultHandler &&onResult, ErrorHandler &&onError);
-    void post(std::vector<Outcome> &&outcomes); // worker thread
+    // Worker thread: answers, and the jobs that ran, to free on this thread.
+    void post(std::vector<Outcome> &&outcomes, std::vector<Job> &&spent);
     void deliver();
     void work(); // worker thread
     void setState(quint64 generation, State state);
@@ -192,6 +208,7 @@ private:
     std::condition_variable m_idle;
     std::vector<Job> m_pending;
     std::vector<Outcome> m_done;
+    std::vector<Job> m_spent;
     bool m_busy = false; // the worker is running a batch
     bool m_deliveryPosted = false;
     bool m_stopping = false;

@@ -78,8 +78,23 @@ bool SqliteStatement::bind(int index, double value)
 
 bool SqliteStatement::bind(int index, const QString &text)
 {
-    // UTF-16 straight from the string: SQLite copies it once, converting as
-    // it goes, where toUtf8() would allocate a second copy first.
+    // Short ASCII texts (most ids, dates and titles) are narrowed on the
+    // stack and copied once as UTF-8, the database's own encoding; others go
+    // as UTF-16 straight from the string, which SQLite converts as it copies
+    // them, where toUtf8() would allocate a second copy first.
+    constexpr qsizetype kShort = 256;
+    const qsizetype n = text.size();
+    if (n <= kShort) {
+        char narrow[kShort];
+        const char16_t *wide = reinterpret_cast<const char16_t *>(text.constData());
+        char16_t seen = 0;
+        for (qsizetype i = 0; i < n; ++i) {
+            seen |= wide[i];
+            narrow[i] = char(wide[i]);
+        }
+        if (seen < 0x80)
+            return check(sqlite3_bind_text(m_stmt, index, narrow, int(n), SQLITE_TRANSIENT));
+    }
     return check(
         sqlite3_bind_text16(m_stmt, index, text.utf16(), int(text.size() * 2), SQLITE_TRANSIENT));
 }

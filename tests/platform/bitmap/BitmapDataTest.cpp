@@ -28,6 +28,19 @@ TEST(BitmapData, SetPixelsNeedsEveryPixel)
     EXPECT_EQ(bitmap.scanLine(1)[1], 4u);
 }
 
+TEST(BitmapData, FromPixelsTakesExactlyEveryPixel)
+{
+    const BitmapData opaque = BitmapData::fromPixels(2, 1, false, { 0x01020304, 0x00000000 });
+    EXPECT_FALSE(opaque.hasAlpha());
+    EXPECT_EQ(opaque.pixels(), (std::vector<std::uint32_t> { 0xFF020304, 0xFF000000 }));
+    const BitmapData clear = BitmapData::fromPixels(1, 2, true, { 0x01020304, 0x00000005 });
+    EXPECT_EQ(clear.width(), 1);
+    EXPECT_EQ(clear.height(), 2);
+    EXPECT_EQ(clear.pixel(0, 1), 0x00000005u);
+    EXPECT_TRUE(BitmapData::fromPixels(2, 2, true, { 1, 2, 3 }).isNull());
+    EXPECT_TRUE(BitmapData::fromPixels(0, 0, true, {}).isNull());
+}
+
 TEST(BitmapData, EmptySizesAreNull)
 {
     EXPECT_TRUE(BitmapData().isNull());

@@ -114,6 +114,59 @@ TEST_F(AsyncSqliteConnectionTest, ErrorsKeepTheirPlaceInTheOrder)
             "r4" }));
 }
 
+// A batch answers once, in its place among single statements; its first
+// failure ends it, and what ran before the failure stays written whether the
+// batch shares one transaction of its own or not.
+struct BatchCase
+{
+    const char *name;
+    bool commitTogether;
+};
+
+class AsyncBatch : public AsyncSqliteConnectionTest, public testing::WithParamInterface<BatchCase>
+{
+};
+
+TEST_P(AsyncBatch, AnswersOnceInOrderAndStopsAtItsFirstFailure)
+{
+    QStringList log;
+    insert("before", nullptr, [&](const SqliteResult &) { log << "before"; });
+    conn->executeBatch(
+        "INSERT INTO t (v) VALUES (?)", { { "a" }, { "b" }, { "c" } }, nullptr,
+        [&](const SqliteResult &r) { log << QString("batch:%1").arg(r.changes); },
+        [&](const SqliteError &e) { log << "batch failed:" + e.message; },
+        GetParam().commitTogether);
+    conn->executeBatch(
+        "INSERT INTO t (v) VALUES (?)", { { "d" }, { "a" }, { "e" } }, nullptr,
+        [&](const SqliteResult &) { log << "second"; },
+        [&](const SqliteError &e) { log << "second failed:" + e.message; },
+        GetParam().commitTogether);
+    insert("after", nullptr, [&](const SqliteResult &) { log << "after"; });
+    ASSERT_TRUE(drain());
+    EXPECT_EQ(log,
+        QStringList({ "before", "batch:3", "second failed:UNIQUE constraint failed: t.v",
+            "after" }));
+    EXPECT_FALSE(conn->inTransaction());
+    // before, a, b, c, d, after: e never ran.
+    EXPECT_EQ(committedRows(), 6);
+}
+
+TEST_P(AsyncBatch, InsideAnOpenTransactionBelongsToIt)
+{
+    conn->beginTransaction();
+    conn->executeBatch("INSERT INTO t (v) VALUES (?)", { { "a" }, { "b" } }, nullptr, {}, {},
+        GetParam().commitTogether);
+    ASSERT_TRUE(drain());
+    EXPECT_TRUE(conn->inTransaction());
+    conn->rollbackTransaction();
+    ASSERT_TRUE(drain());
+    EXPECT_EQ(committedRows(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Commit, AsyncBatch,
+    testing::Values(BatchCase { "EachRun", false }, BatchCase { "Together", true }),
+    [](const testing::TestParamInfo<BatchCase> &info) { return std::string(info.param.name); });
+
 using Issue = std::function<void(AsyncSqliteConnection &)>;
 
 struct TransactionCase

@@ -119,7 +119,5 @@ std::optional<BitmapData> PNGDecoder::decode(const QByteArray &png)
                 | (std::uint32_t(p[1]) << 8) | p[2]);
         }
     }
-    BitmapData bitmap(width, height, true, 0);
-    bitmap.setPixels(std::move(pixels));
-    return bitmap;
+    return BitmapData::fromPixels(width, height, true, std::move(pixels));
 }

@@ -3,7 +3,6 @@
 #include "bitmap/BitmapData.h"
 
 #include <algorithm>
-#include <array>
 #include <vector>
 #include <zlib.h>
 
@@ -26,23 +25,6 @@ void putU32(char *out, std::uint32_t v)
     out[1] = char(v >> 16);
     out[2] = char(v >> 8);
     out[3] = char(v);
-}
-
-// The CRC-32 of ISO 3309 / ITU-T V.42 (reflected polynomial 0xEDB88320),
-// built on the first chunk written and kept for the run.
-const std::array<std::uint32_t, 256> &crcTable()
-{
-    static const std::array<std::uint32_t, 256> table = [] {
-        std::array<std::uint32_t, 256> t {};
-        for (std::uint32_t n = 0; n < 256; ++n) {
-            std::uint32_t c = n;
-            for (int k = 0; k < 8; ++k)
-                c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            t[n] = c;
-        }
-        return t;
-    }();
-    return table;
 }
 
 } // namespace
@@ -82,14 +64,19 @@ QByteArray PNGEncoder::createIHDR(int width, int height, int colorType)
     return ihdr;
 }
 
+// The CRC-32 of ISO 3309 / ITU-T V.42 that PNG names is zlib's crc32, which
+// works several bytes at a time where a table walk takes one.
 std::uint32_t PNGEncoder::crc(const char *data, qsizetype length)
 {
-    const auto &table = crcTable();
-    std::uint32_t c = 0xFFFFFFFFu;
-    const auto *p = reinterpret_cast<const unsigned char *>(data);
-    for (qsizetype i = 0; i < length; ++i)
-        c = table[(c ^ p[i]) & 0xFF] ^ (c >> 8);
-    return c ^ 0xFFFFFFFFu;
+    uLong c = crc32(0L, Z_NULL, 0);
+    const auto *p = reinterpret_cast<const Bytef *>(data);
+    while (length > 0) {
+        const uInt part = uInt(std::min<qsizetype>(length, 0x40000000));
+        c = crc32(c, p, part);
+        p += part;
+        length -= part;
+    }
+    return std::uint32_t(c);
 }
 
 qsizetype PNGEncoder::beginChunk(QByteArray &png, const char *type)

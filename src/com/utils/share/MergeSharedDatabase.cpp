@@ -620,6 +620,24 @@ void MergeSharedDatabase::runMain(
         });
 }
 
+// The writes of one table as one job on the worker, in the order given,
+// answered once: only a failure is heard, and it stops the merge.
+void MergeSharedDatabase::runMainBatch(const QString &sql, QList<QVariantList> rows)
+{
+    if (rows.isEmpty())
+        return;
+    const auto conn = DataAccess::mainConnection();
+    if (!conn) {
+        mainStatementFailed(SqliteError { SQLITE_CANTOPEN, QString(DataAccess::NO_CONNECTION) }, sql);
+        return;
+    }
+    QPointer<MergeSharedDatabase> self(this);
+    conn->executeBatch(sql, std::move(rows), nullptr, {}, [self, sql](const SqliteError &error) {
+        if (self && !self->m_ended)
+            self->mainStatementFailed(error, sql);
+    });
+}
+
 void MergeSharedDatabase::startStep(int step)
 {
     if (m_ended)
@@ -673,6 +691,7 @@ void MergeSharedDatabase::mergeStep(int step, QList<QVariantMap> localRows)
         m_shareTodoIdList.clear();
     }
     QList<const QVariantMap *> fresh;
+    QList<QVariantList> updates;
     for (const QVariantMap &row : rows) {
         const QString key = row.value(rule.key).toString();
         if (rule.kind == Rule::Todo)
@@ -695,14 +714,16 @@ void MergeSharedDatabase::mergeStep(int step, QList<QVariantMap> localRows)
             params << (trimmed ? trimmedText(row.value(c)) : row.value(c));
         }
         params << row.value(u"isDeleted"_s) << row.value(u"LastModifiedDateTime"_s) << key;
-        runMain(rule.updateSql, std::move(params));
+        updates << std::move(params);
     }
+    runMainBatch(rule.updateSql, std::move(updates));
 
     if (rule.kind == Rule::Todo)
         m_shareTodoIds = m_shareTodoIdList.join(QLatin1Char(','));
     if (rule.kind == Rule::EventReminder && !rows.isEmpty())
         setStep(fresh.isEmpty() ? u"Complete EventReminder.."_s : u"Insering EventReminder.."_s);
 
+    QList<QVariantList> inserts;
     for (const QVariantMap *row : fresh) {
         const QString key = row->value(rule.key).toString();
         if (isSampleRow(*row, rule.sampleOnInsert))
@@ -726,10 +747,11 @@ void MergeSharedDatabase::mergeStep(int step, QList<QVariantMap> localRows)
             params << (c == u"LocalThumbnail"_s ? QVariant(QString()) : row->value(c));
         params << (rule.kind == Rule::Location ? 1 : 0) << row->value(u"isDeleted"_s)
                << row->value(u"LastModifiedDateTime"_s);
-        runMain(rule.insertSql, std::move(params));
+        inserts << std::move(params);
         if (rule.kind == Rule::Notes)
             m_sharedNoteId = key;
     }
+    runMainBatch(rule.insertSql, std::move(inserts));
     nextStep(step);
 }
 

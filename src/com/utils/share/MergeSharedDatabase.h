@@ -125,6 +125,7 @@ private:
     QList<QVariantMap> packageRows(const QString &table) const;
     void runMain(const QString &sql, QVariantList params,
         std::function<void(QList<QVariantMap> &)> onRows = {});
+    void runMainBatch(const QString &sql, QList<QVariantList> rows);
 
     // --- Filing and thumbnails (MergeSharedDatabaseDownload.cpp) ---
     // Called by the chain when the to-do items are merged.

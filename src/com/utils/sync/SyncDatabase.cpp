@@ -18,7 +18,10 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-bool g_pauses = true;
+// Rows written by one statement job, and between two yields to the event
+// loop while the inserts run: the worker writes a batch at SQLite's pace and
+// answers once, and the screen is served between batches.
+constexpr qsizetype kRowsPerBatch = 1000;
 
 const QString kNoteAttachment = u"NoteAttachment"_s;
 
@@ -183,11 +186,6 @@ QString SyncDatabase::masterPath()
     return QDir(StorageLocations::applicationStorageDirectory()).filePath(QString(MASTER_FILE));
 }
 
-bool SyncDatabase::setPauses(bool on)
-{
-    return std::exchange(g_pauses, on);
-}
-
 void SyncDatabase::Sync_EventReminder()
 {
     if (m_startAsked || m_state != State::Opening)
@@ -331,16 +329,16 @@ void SyncDatabase::decide(int table, QList<QVariantMap> rows)
     m_localByKey.squeeze();
     if (!listFilesToFetch(rule, updates))
         return;
-    for (const QVariantMap &master : std::as_const(updates)) {
+    for (const QVariantMap &master : std::as_const(updates))
         (this->*steps.update)(master);
-        if (m_state != State::Merging)
-            return;
-    }
+    writeBatch(m_updateSql.at(table), std::exchange(m_batch, {}));
+    if (m_state != State::Merging)
+        return;
     if (m_newRows.isEmpty()) {
         nextTable(table);
         return;
     }
-    scheduleInsert(table, 1);
+    scheduleInsert(table);
 }
 
 // The files of the live rows about to be written go on the list to fetch
@@ -392,15 +390,17 @@ void SyncDatabase::filesOf(const QVariantMap &master, QList<PendingSyncFiles::En
     }
 }
 
+// Queued for the table's batch of updates, which decide() writes once every
+// master row is decided.
 void SyncDatabase::writeUpdate(int table, const QVariantMap &master)
 {
-    write(m_updateSql.at(table), SyncTableRules::updateParams(ruleAt(table), master, m_now));
+    m_batch << SyncTableRules::updateParams(ruleAt(table), master, m_now);
 }
 
-void SyncDatabase::scheduleInsert(int table, int pauseMs)
+// A yield to the event loop between two batches of inserts.
+void SyncDatabase::scheduleInsert(int table)
 {
-    QTimer::singleShot(
-        g_pauses ? pauseMs : 0, this, [this, table] { (this->*stepsOf(table).insert)(); });
+    QTimer::singleShot(0, this, [this, table] { (this->*stepsOf(table).insert)(); });
 }
 
 void SyncDatabase::insertNext(int table)
@@ -413,11 +413,15 @@ void SyncDatabase::insertNext(int table)
         return;
     }
     const SyncTableRule &rule = ruleAt(table);
-    const QVariantMap &master = m_newRows.at(m_insertAt++);
-    if (!SyncTableRules::skipsInsert(rule, master))
-        write(m_insertSql.at(table), SyncTableRules::insertParams(rule, master, m_now));
+    const qsizetype end = std::min(m_newRows.size(), m_insertAt + kRowsPerBatch);
+    for (; m_insertAt < end; ++m_insertAt) {
+        const QVariantMap &master = m_newRows.at(m_insertAt);
+        if (!SyncTableRules::skipsInsert(rule, master))
+            m_batch << SyncTableRules::insertParams(rule, master, m_now);
+    }
+    writeBatch(m_insertSql.at(table), std::exchange(m_batch, {}));
     if (m_state == State::Merging)
-        scheduleInsert(table, rule.spacingMs);
+        scheduleInsert(table);
 }
 
 void SyncDatabase::nextTable(int table)
@@ -446,20 +450,33 @@ void SyncDatabase::deleteChildrenOfDeletedNotes()
 
 void SyncDatabase::write(const QString &sql, const QVariantList &params)
 {
+    writeBatch(sql, { params });
+}
+
+// The rows, kRowsPerBatch to a statement job; the runs of a job commit
+// together, and a failure ends the merge with the rows before it written,
+// as when every row committed by itself.
+void SyncDatabase::writeBatch(const QString &sql, QList<QVariantList> rows)
+{
+    if (rows.isEmpty())
+        return;
     const auto main = mainConnection(sql);
     if (!main)
         return;
-    ++m_pending;
-    main->execute(
-        sql, params, this,
-        [this](SqliteResult) {
-            --m_pending;
-            endIfIdle();
-        },
-        [this, sql](const SqliteError &error) {
-            --m_pending;
-            failLocal(error, sql);
-        });
+    for (qsizetype at = 0; at < rows.size(); at += kRowsPerBatch) {
+        ++m_pending;
+        main->executeBatch(
+            sql, rows.mid(at, kRowsPerBatch), this,
+            [this](SqliteResult) {
+                --m_pending;
+                endIfIdle();
+            },
+            [this, sql](const SqliteError &error) {
+                --m_pending;
+                failLocal(error, sql);
+            },
+            true);
+    }
 }
 
 std::shared_ptr<AsyncSqliteConnection> SyncDatabase::mainConnection(const QString &sql)

@@ -29,7 +29,10 @@ struct SyncTableRule;
 // Each table runs through six steps named after it (for Notes: Sync_Notes,
 // OnData_Notes, getMaster_Notes, OnResult_Notes, UpdateNotes,
 // InsertNewNotes); they all hand over to one engine driven by the table's
-// row of rules (SyncTableRules.h).
+// row of rules (SyncTableRules.h). Writes go to the worker in batches: the
+// table's updates once decided, its inserts a batch at a time with a yield
+// to the event loop between two batches, so the screen stays served without
+// a pause per row.
 class SyncDatabase : public QObject
 {
     Q_OBJECT
@@ -44,11 +47,6 @@ public:
     ~SyncDatabase() override;
 
     static QString masterPath();
-
-    // The pauses between inserts (1 ms, then 10 ms or 1 ms by table). Off,
-    // every tick is due at once: for tests and the benchmark, which would
-    // otherwise mostly wait. Returns the previous setting.
-    static bool setPauses(bool on);
 
     // Starts the merge with its first table.
     void Sync_EventReminder();
@@ -121,7 +119,7 @@ private:
     void decide(int table, QList<QVariantMap> rows);
     void writeUpdate(int table, const QVariantMap &master);
     void insertNext(int table);
-    void scheduleInsert(int table, int pauseMs);
+    void scheduleInsert(int table);
     void nextTable(int table);
     bool listFilesToFetch(const SyncTableRule &rule, const QList<QVariantMap> &updates);
     static void filesOf(const QVariantMap &master, QList<PendingSyncFiles::Entry> *files);
@@ -129,6 +127,7 @@ private:
 
     void onMasterOpened(bool ok, const QString &openError);
     void write(const QString &sql, const QVariantList &params);
+    void writeBatch(const QString &sql, QList<QVariantList> rows);
     // The main database's shared connection; none: the merge has failed.
     std::shared_ptr<AsyncSqliteConnection> mainConnection(const QString &sql);
     // Merging, and the run is still the active one; otherwise it stops.
@@ -158,5 +157,6 @@ private:
     QDateTime m_now;
     QHash<QString, QVariantMap> m_localByKey; // first local row of each key
     QList<QVariantMap> m_newRows;
+    QList<QVariantList> m_batch; // values of the rows the next batch writes
     qsizetype m_insertAt = 0;
 };

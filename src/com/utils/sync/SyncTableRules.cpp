@@ -21,7 +21,7 @@ QList<SyncTableRule> makeRules()
 {
     const auto rule = [](QString table, QString steps, QString key, QStringList columns,
                           bool created, QString sampleOnUpdate, QString sampleOnInsert,
-                          int syncedOnUpdate, int syncedOnInsert, int spacingMs, QString status) {
+                          int syncedOnUpdate, int syncedOnInsert, QString status) {
         SyncTableRule r;
         r.table = std::move(table);
         r.steps = std::move(steps);
@@ -32,7 +32,6 @@ QList<SyncTableRule> makeRules()
         r.sampleOnInsert = std::move(sampleOnInsert);
         r.syncedOnUpdate = syncedOnUpdate;
         r.syncedOnInsert = syncedOnInsert;
-        r.spacingMs = spacingMs;
         r.status = std::move(status);
         return r;
     };
@@ -43,54 +42,54 @@ QList<SyncTableRule> makeRules()
                 "EndDate", "StartTime", "EndTime", "UntilDate", "AlertBeforeType", "FrequencyID",
                 "FrequencyValue", "WeekDay", "WeekNo", "MonthWeekDay", "SelectedWeekDays",
                 "Alert" },
-            true, note, note, 1, 1, 10, u"Merging Event & Reminders ..."_s),
+            true, note, note, 1, 1, u"Merging Event & Reminders ..."_s),
         rule(u"Alerts"_s, u"Alerts"_s, u"UAlertID"_s,
             { "UEventReminderID", "EventReminderType", "OnDate", "RemindAt", "FrequencyID",
                 "FrequencyValue", "Status" },
-            false, u"UEventReminderID"_s, u"UEventReminderID"_s, 1, 1, 10,
+            false, u"UEventReminderID"_s, u"UEventReminderID"_s, 1, 1,
             u"Merging Event & Reminders ... ..."_s),
         rule(u"EventReminderTags"_s, u"EventReminderTags"_s, u"UEventReminderTagsID"_s,
             { "UEventReminderID", "UTagID" }, false, u"UEventReminderID"_s, u"UEventReminderID"_s,
-            1, 1, 10, u"Merging Event & Reminders ... ... ..."_s),
+            1, 1, u"Merging Event & Reminders ... ... ..."_s),
         rule(u"NoteAttachment"_s, u"NoteAttachment"_s, u"UNoteAttachmentID"_s,
             { "UNoteID", "AttachmentType", "AttachmentTitle", "OriginalFileName", "FileName",
                 "ItemSize", "ServerFileID" },
-            true, note, note, 1, 0, 10, u"Merging Note attachments ..."_s),
+            true, note, note, 1, 0, u"Merging Note attachments ..."_s),
         rule(u"NoteAttachmentTags"_s, u"NoteAttachmentTags"_s, u"UNoteAttachmentTagsID"_s,
             { "UNoteAttachmentID", "UTagID" }, false, u"UNoteAttachmentID"_s,
-            u"UNoteAttachmentTagsID"_s, 1, 1, 10, u"Merging Note attachments ... ..."_s),
+            u"UNoteAttachmentTagsID"_s, 1, 1, u"Merging Note attachments ... ..."_s),
         rule(u"NoteRecommendation"_s, u"NoteRecommendation"_s, u"URecommendationID"_s,
             { "UNoteID", "RecommendationType", "Title", "Description", "BingUrl", "DisplayUrl",
                 "Url", "MediaUrl", "SourceUrl", "Source", "PostedOnDate", "Width", "Height",
                 "LocalThumbnail", "ThumbMediaUrl", "ThumbWidth", "ThumbHeight" },
-            false, note, note, 1, 0, 10, u"Merging Clues ..."_s),
+            false, note, note, 1, 0, u"Merging Clues ..."_s),
         rule(u"NoteTags"_s, u"NoteTags"_s, u"UNoteTagsID"_s, { "UNoteID", "UTagID" }, false, note,
-            note, 1, 1, 1, u"Merging Note tags ..."_s),
+            note, 1, 1, u"Merging Note tags ..."_s),
         rule(u"Notebook"_s, u"Notebook"_s, u"UBookID"_s, { "UserID", "NotebookTitle" }, true, {},
-            {}, 1, 1, 10, u"Merging Notebooks ..."_s),
+            {}, 1, 1, u"Merging Notebooks ..."_s),
         rule(u"NotebookXReference"_s, u"NotebookXReference"_s, u"UXReferenceID"_s,
-            { "UNoteID", "UBookID" }, false, note, note, SyncTableRule::MASTERS_OWN, 1, 1,
+            { "UNoteID", "UBookID" }, false, note, note, SyncTableRule::MASTERS_OWN, 1,
             u"Merging Notebooks ... ..."_s),
         rule(u"Notes"_s, u"Notes"_s, u"UNoteID"_s, { "NoteTitle", "PDFName", "ColorCode" }, true,
-            note, note, 1, 1, 10, u"Merging Notes ..."_s),
+            note, note, 1, 1, u"Merging Notes ..."_s),
         rule(u"Tag"_s, u"Tag"_s, u"UTagID"_s,
             { "TagName", "FourWID", "ContextualTrait", "isContextTag", "ShowInDashboard" }, true,
-            u"UTagID"_s, u"UTagID"_s, 1, 1, 10, u"Merging Tags ..."_s),
+            u"UTagID"_s, u"UTagID"_s, 1, 1, u"Merging Tags ..."_s),
         rule(u"Todo"_s, u"Todo"_s, u"UTodoID"_s,
             { "UNoteID", "TodoTitle", "StartDate", "StartTime", "UContextID" }, true, note, note, 1,
-            1, 10, u"Merging To-do List ..."_s),
+            1, u"Merging To-do List ..."_s),
         rule(u"TodoItemTags"_s, u"TodoItemTags"_s, u"UTodoItemTagsID"_s,
-            { "UTodoItemID", "UTagID" }, false, u"UTagID"_s, u"UTagID"_s, 1, 1, 10,
+            { "UTodoItemID", "UTagID" }, false, u"UTagID"_s, u"UTagID"_s, 1, 1,
             u"Merging To-do List items ..."_s),
         rule(u"ToDoItems"_s, u"TodoItems"_s, u"UTodoItemID"_s,
             { "UTodoID", "ItemTitle", "TodoItemTypeID", "Status" }, true, u"UTodoID"_s,
-            u"UTodoID"_s, 1, 1, 10, u"Merging To-do List items ... ..."_s),
+            u"UTodoID"_s, 1, 1, u"Merging To-do List items ... ..."_s),
         rule(u"TodoTags"_s, u"TodoTags"_s, u"UTodoTagsID"_s, { "UTodoID", "UTagID" }, false,
-            u"UTodoID"_s, u"UTodoID"_s, 1, 1, 1, u"Merging To-do items ... ..."_s),
+            u"UTodoID"_s, u"UTodoID"_s, 1, 1, u"Merging To-do items ... ..."_s),
         rule(u"Location"_s, u"Locations"_s, u"ULocationID"_s,
             { "UserID", "LocationName", "DegLat", "DegLng", "RadLat", "RadLng", "SinRadLat",
                 "SinRadLng", "CosRadLat", "CosRadLng" },
-            true, {}, {}, 1, 1, 1, u"Merging Locations ..."_s),
+            true, {}, {}, 1, 1, u"Merging Locations ..."_s),
     };
     for (SyncTableRule &r : rules) {
         if (r.table == u"Notebook"_s || r.table == u"Tag"_s)

@@ -22,7 +22,6 @@ struct SyncTableRule
     bool builtInIds = false; // ids "1" and "2" are never inserted
     int syncedOnUpdate = 1; // MASTERS_OWN: the master row's own value
     int syncedOnInsert = 1;
-    int spacingMs = 10; // pause between two inserts
     QString status; // SyncStatus while the table is merged
     QString fileColumn; // must be a plain base name (empty value allowed: fileMayBeEmpty)
     bool fileMayBeEmpty = false;

@@ -49,7 +49,6 @@ public: // the cases of a table reach the fixture
     int tableSynced = 0;
     QStringList log; // "SYNC_ERROR", "error <text>", "TableSynced" in order
     QStringList statuses;
-    bool pauses = true;
 
     void SetUp() override
     {
@@ -78,7 +77,6 @@ public: // the cases of a table reach the fixture
                 if (const auto *error = e.dataAs<ErrorDataClass>())
                     log << "error " + error->strErrorMsg;
             });
-        pauses = SyncDatabase::setPauses(false);
         run = SyncRun::begin();
         ASSERT_NE(run, 0);
     }
@@ -86,7 +84,6 @@ public: // the cases of a table reach the fixture
     void TearDown() override
     {
         SyncRun::end(run);
-        SyncDatabase::setPauses(pauses);
         AppModel &model = AppModel::getInstance();
         model.SyncStatus.unobserve(&owner);
         model.removeEventListeners(&owner);
