@@ -13,6 +13,7 @@
 #include <QJsonDocument>
 #include <optional>
 #include <thread>
+#include <utility>
 
 using namespace DataAccess;
 
@@ -53,6 +54,19 @@ constexpr const char *kLiveItem = R"(
 )";
 
 void select(const Report &report);
+
+// Empties AppModel.arrAlerts. The last refresh's records are freed on the
+// alarm worker: ten thousand of them take a while to free.
+void emptyRecords()
+{
+    AlarmWorker::post(
+        nullptr,
+        [last = std::exchange(AppModel::getInstance().arrAlerts, QVariantList())]() mutable {
+            last = QVariantList();
+            return 0;
+        },
+        [](int &) {});
+}
 
 // Advances every flagged row of a live item, or retires it when its series
 // has ended, then goes on with the selection.
@@ -186,15 +200,8 @@ void handOver(QList<QVariantMap> &rows, const Report &report)
         },
         [report, zone](Prepared &prepared) {
             AppModel &model = AppModel::getInstance();
-            // The last refresh's records go on the worker: ten thousand of
-            // them take a while to free.
-            AlarmWorker::post(
-                nullptr,
-                [last = std::exchange(model.arrAlerts, std::move(prepared.alerts))]() mutable {
-                    last = QVariantList();
-                    return 0;
-                },
-                [](int &) {});
+            emptyRecords();
+            model.arrAlerts = std::move(prepared.alerts);
             AlarmHandOff::keepRows(model.arrAlerts, zone, std::move(prepared.handOffRows));
             if (prepared.error) {
                 // The table keeps its rows and the device its alarms.
@@ -242,7 +249,7 @@ void AlertManager::getAlerts()
     kDao.read(
         sql, { ACTIVE_STATUS },
         [report](QList<QVariantMap> &flagged) {
-            AppModel::getInstance().arrAlerts.clear();
+            emptyRecords();
             if (flagged.isEmpty())
                 select(report);
             else
