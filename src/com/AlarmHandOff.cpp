@@ -8,6 +8,7 @@
 #include "com/vemtik/nativeExtension/Android/ToastNotification.h"
 #include "sqlite/SqliteConnection.h"
 
+#include <utility>
 #include <vector>
 
 namespace {
@@ -138,7 +139,16 @@ std::optional<AlarmHandOff::Row> AlarmHandOff::rowFor(
 
 void AlarmHandOff::keepRows(const QVariantList &alerts, const QTimeZone &zone, Rows rows)
 {
-    kept() = Kept { alerts, zone, std::move(rows) };
+    std::optional<Kept> unused = std::exchange(kept(), Kept { alerts, zone, std::move(rows) });
+    // Rows no hand-off took: freed on the worker, as they may be many.
+    if (unused)
+        AlarmWorker::post(
+            nullptr,
+            [unused = std::move(unused)]() mutable {
+                unused.reset();
+                return 0;
+            },
+            [](int &) {});
 }
 
 void AlarmHandOff::handOver(const QVariantList &alerts)
