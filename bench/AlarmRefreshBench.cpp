@@ -17,20 +17,34 @@
 // every run does the same work. "NothingFlagged" runs on the same rows with
 // no flag set: the refresh as it runs after most writes. The files carry no
 // ANALYZE statistics, as the app's own files do not.
+//
+// "HandOff" is the whole road from a refresh to the device: getAlerts until
+// the one SetAlarm, the application object's "GetAlerts" hand-off included,
+// at 1,000, 10,000 and 100,000 alarm rows with no flag set. Its reference is
+// bare sqlite3 doing the same job the best way it can: the refresh's select
+// of the active alarms feeding the same ADBAlerts rows, written in one
+// transaction (one INSERT ... SELECT over the attached alert file). Both
+// tables are compared row for row before the timing. ui_block_ms is the
+// longest the UI thread was busy at a stretch (its CPU in one pass of the
+// event loop) within ours, the worst over the repetition.
 
 #include "BenchDatabase.h"
 #include "PairedTiming.h"
 #include "StatementTrace.h"
+#include "com/AlarmHandOff.h"
 #include "com/events/AppModelEvent.h"
 #include "com/model/AppModel.h"
 #include "com/model/DataModel/AlertSchema.h"
 #include "com/model/DataModel/Manager/AlertManager.h"
 #include "com/model/DataModel/Manager/DatabaseConnectionManager.h"
+#include "native/NativeBridge.h"
+#include "native/NativeCalls.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <cstring>
@@ -242,6 +256,183 @@ void BM_Refresh(benchmark::State &state, bool flagged)
     sqlite3_close(alert);
 }
 
+// The native side: counts the alarm service's calls, answers nothing.
+class AlarmServiceCount : public NativeBridge
+{
+public:
+    AlarmServiceCount() { NativeBridge::install(this); }
+    ~AlarmServiceCount() override { NativeBridge::install(nullptr); }
+    int setAlarms = 0;
+
+protected:
+    QVariant invoke(NativeContext &, const QString &function, const QVariantList &) override
+    {
+        if (function == NativeCalls::Alarm::setAlarm)
+            ++setAlarms;
+        return {};
+    }
+};
+
+// The hand-off table as text, row by row in AlertID order.
+std::vector<std::string> handOffTable(sqlite3 *alert)
+{
+    std::vector<std::string> rows;
+    sqlite3_stmt *st = nullptr;
+    sqlite3_prepare_v2(alert, R"(
+        SELECT tovraAlertID, EventReminderID, EventReminderTitle, EventReminderType, RemindAt,
+            RemindDate, RemindTime, UntillDate, FrequencyID, FrequencyValue, SelectedWeekDays,
+            Status, typeof(RemindAt), typeof(FrequencyID)
+        FROM ADBAlerts ORDER BY AlertID)",
+        -1, &st, nullptr);
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        std::string row;
+        for (int c = 0; c < sqlite3_column_count(st); ++c) {
+            const auto *text = sqlite3_column_text(st, c);
+            row += text ? reinterpret_cast<const char *>(text) : "<null>";
+            row += '|';
+        }
+        rows.push_back(std::move(row));
+    }
+    sqlite3_finalize(st);
+    return rows;
+}
+
+// Bare sqlite3: the active alarms of live items, in RemindAt order, straight
+// into the hand-off table in one transaction. The process zone is the app's
+// zone here, so 'utc' names the same instants.
+class BareHandOff
+{
+public:
+    explicit BareHandOff(sqlite3 *main)
+        : m_main(main)
+    {
+        const QByteArray attach = "ATTACH DATABASE '"
+            + DatabaseConnectionManager::alertDatabasePath().toUtf8() + "' AS alert";
+        m_ok = run(main, attach.constData());
+        m_ok = m_ok
+            && sqlite3_prepare_v2(main, R"(
+            INSERT INTO alert.ADBAlerts (tovraAlertID, EventReminderID, EventReminderTitle,
+                EventReminderType, RemindAt, RemindDate, RemindTime, UntillDate, FrequencyID,
+                FrequencyValue, SelectedWeekDays, Status)
+            SELECT a.UAlertID, a.UEventReminderID, er.EventReminderTitle, er.EventReminderType,
+                CAST(CAST(round((julianday(a.RemindAt, 'utc') - 2440587.5) * 86400000)
+                    AS INTEGER) AS TEXT),
+                CAST(strftime('%Y', a.RemindAt) AS INTEGER) || '/'
+                    || CAST(strftime('%m', a.RemindAt) AS INTEGER) || '/'
+                    || CAST(strftime('%d', a.RemindAt) AS INTEGER),
+                CAST(strftime('%H', a.RemindAt) AS INTEGER) || ':'
+                    || CAST(strftime('%M', a.RemindAt) AS INTEGER) || ':'
+                    || CAST(strftime('%S', a.RemindAt) AS INTEGER),
+                CAST(strftime('%Y', er.UntilDate) AS INTEGER) || '/'
+                    || CAST(strftime('%m', er.UntilDate) AS INTEGER) || '/'
+                    || CAST(strftime('%d', er.UntilDate) AS INTEGER),
+                CASE WHEN a.FrequencyID BETWEEN 1 AND 15 THEN a.FrequencyID - 1 ELSE 0 END,
+                CASE WHEN a.FrequencyID BETWEEN 6 AND 10
+                    THEN max(1, min(9999, a.FrequencyValue)) ELSE a.FrequencyValue END,
+                er.SelectedWeekDays, 'Active'
+            FROM Alerts a JOIN EventReminder er ON er.UEventReminderID = a.UEventReminderID
+            WHERE a.Status = 'Active' AND er.isDeleted = 0
+                AND NOT EXISTS (SELECT 1 FROM Notes n WHERE n.UNoteID = er.UNoteID
+                    AND n.isDeleted <> 0)
+            ORDER BY a.RemindAt)",
+                   -1, &m_insert, nullptr)
+                == SQLITE_OK;
+    }
+    ~BareHandOff()
+    {
+        sqlite3_finalize(m_insert);
+        run(m_main, "DETACH DATABASE alert");
+    }
+    BareHandOff(const BareHandOff &) = delete;
+    BareHandOff &operator=(const BareHandOff &) = delete;
+
+    bool isValid() const { return m_ok; }
+
+    // The rows written.
+    int operator()() const
+    {
+        run(m_main, "BEGIN");
+        run(m_main, "DELETE FROM alert.ADBAlerts");
+        const bool ok = sqlite3_step(m_insert) == SQLITE_DONE;
+        sqlite3_reset(m_insert);
+        const int rows = sqlite3_changes(m_main);
+        return run(m_main, "COMMIT") && ok ? rows : -1;
+    }
+
+private:
+    sqlite3 *m_main;
+    sqlite3_stmt *m_insert = nullptr;
+    bool m_ok = false;
+};
+
+void BM_HandOff(benchmark::State &state)
+{
+    const int alarms = int(state.range(0));
+    if (!useFixture(alarms)) {
+        state.SkipWithError("fixture");
+        return;
+    }
+    AlarmServiceCount service;
+    QObject app; // the application object's part
+    AppModel::getInstance().addEventListener(AppModelEvent::GET_ALERTS, &app,
+        [](const AppModelEvent &) { AlarmHandOff::handOver(AppModel::getInstance().arrAlerts); });
+    const Reset reset(alarms, false);
+    double longestBlock = 0;
+    auto ours = [&] {
+        const int before = service.setAlarms;
+        double cpu = PairedTiming::threadCpuSeconds();
+        AlertManager().getAlerts();
+        for (;;) {
+            const double now = PairedTiming::threadCpuSeconds();
+            longestBlock = std::max(longestBlock, now - cpu);
+            if (service.setAlarms != before)
+                break;
+            cpu = now;
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        }
+        return int(AppModel::getInstance().arrAlerts.size());
+    };
+
+    sqlite3 *main = nullptr;
+    sqlite3 *alert = nullptr;
+    sqlite3_open(DatabaseConnectionManager::mainDatabasePath().toUtf8().constData(), &main);
+    sqlite3_open(DatabaseConnectionManager::alertDatabasePath().toUtf8().constData(), &alert);
+    {
+        reset();
+        ours(); // opens the connections and fills the statement cache
+        reset();
+        StatementTrace::startRecording();
+        const int handedOver = ours();
+        const size_t statements = StatementTrace::stopRecording().size();
+        const std::vector<std::string> oursTable = handOffTable(alert);
+        const BareHandOff bare(main);
+        reset();
+        const int bareRows = bare.isValid() ? bare() : -1;
+        if (handedOver <= 0 || bareRows != handedOver || int(oursTable.size()) != handedOver) {
+            state.SkipWithError("the sides do not hand over the same number of alarms");
+        } else if (handOffTable(alert) != oursTable) {
+            state.SkipWithError("the sides write different hand-off rows");
+        } else {
+            int oursCount = handedOver;
+            int bareCount = handedOver;
+            longestBlock = 0;
+            PairedTiming::Options options;
+            options.beforeOurs = [&reset] { reset(); };
+            options.beforeReference = [&reset] { reset(); };
+            options.countUiCpu = true;
+            PairedTiming::compare(
+                state, [&] { oursCount = ours(); }, [&] { bareCount = bare(); }, options);
+            state.counters["alarms"] = handedOver;
+            state.counters["statements"] = double(statements);
+            state.counters["ui_block_ms"] = longestBlock * 1e3;
+            if (oursCount != handedOver || bareCount != handedOver)
+                state.SkipWithError("a side lost alarms");
+        }
+    }
+    sqlite3_close(main);
+    sqlite3_close(alert);
+}
+
 } // namespace
 
 // The connection delivers through the event loop, so an application object
@@ -259,9 +450,17 @@ int main(int argc, char **argv)
                 ->Unit(benchmark::kMillisecond);
         }
     }
+    for (const int alarms : { 1000, 10000, 100000 })
+        PairedTiming::paired(benchmark::RegisterBenchmark("HandOff", BM_HandOff))
+            ->Arg(alarms)
+            ->Unit(benchmark::kMillisecond);
     const int rc = PairedTiming::runBenchmarks(argc, argv,
-        "ours = AlertManager::getAlerts until \"GetAlerts\" (ui_cpu_ms: the UI thread's CPU); "
-        "reference = the statements it ran, replayed on bare sqlite3 handles, prepared once");
+        "Refresh, NothingFlagged: ours = AlertManager::getAlerts until \"GetAlerts\" "
+        "(ui_cpu_ms: the UI thread's CPU); reference = the statements it ran, replayed on bare "
+        "sqlite3 handles, prepared once\n"
+        "HandOff: ours = getAlerts until its one SetAlarm (ui_block_ms: the UI thread's longest "
+        "busy stretch); reference = bare sqlite3 selecting the active alarms into the same "
+        "ADBAlerts rows, one transaction");
     DatabaseConnectionManager::destroyInstance();
     return rc;
 }

@@ -1,22 +1,30 @@
-// Process start to the first painted home screen: the app against an empty
-// Qt Widgets window of the same size (bench_EmptyWindow), both offscreen and
-// both reporting their first paint the same way (FirstPaintProbe). Each run
-// is the wall time from starting the process to reading "first-paint" on
-// its stdout; its exit is waited for afterwards, untimed.
+// Process start to the home screen with its lists filled and painted: the
+// app against an empty Qt Widgets window of the same size (bench_EmptyWindow)
+// to its first paint, both offscreen and both watched the same way
+// (FirstPaintProbe). Each run is the wall time from starting the process to
+// reading "lists-filled" (the app: the paint after the home list's last
+// section came) or "first-paint" (the window) on its stdout; its exit is
+// waited for afterwards, untimed. The app's own first paint is kept too:
+// first_paint_ratio.
 //
-//   first start  every run gets a fresh, empty HOME and XDG folders
-//   warm start   one folder, set up once by a first start of the app
+//   first start      every run gets a fresh, empty HOME and XDG folders
+//   warm start/N     one folder, set up once by a first start of the app,
+//                    then N notes written into its main database the way the
+//                    app writes them (a quick text each, every eighth an
+//                    event with its alarm), no ANALYZE; 0, 10,000, 100,000
 //
 // Each repetition is one pair, the app and the window one after the other,
-// the first side alternating. The tool reports whether the median ratio
-// stays within the goal; it exits 0 either way.
+// the first side alternating. The tool reports whether the median ratio of
+// the 10,000-note start stays within the goal; it exits 0 either way.
 //
 //   bench_StartupTime [--runs=N] [--app=PATH] [--empty=PATH] [benchmark flags]
 
+#include "BenchDatabase.h"
 #include "PairedTiming.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QDateTime>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -25,12 +33,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <sqlite3.h>
 #include <string>
 #include <vector>
 
 namespace {
 
-constexpr double kGoal = 1.5;
+constexpr double kGoal = 2.0;
+constexpr int kGoalNotes = 10000;
 constexpr int kDefaultRuns = 31;
 constexpr int kWaitMs = 30000; // for a line or an exit: beyond it the run failed
 
@@ -38,11 +48,21 @@ QString g_appPath = QStringLiteral(TOVRA_APP_PATH);
 QString g_emptyPath = QStringLiteral(TOVRA_EMPTY_WINDOW_PATH);
 QString g_failure; // the first failed run ends the timing
 
-QProcessEnvironment environmentFor(const QString &root)
+bool isApp(const QString &program)
+{
+    return program == g_appPath;
+}
+
+QProcessEnvironment environmentFor(const QString &root, const QString &program)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("TOVRA_FIRST_PAINT_MARKER"), QStringLiteral("1"));
+    // Only the app has lists: the window would wait for them for ever.
+    if (isApp(program))
+        env.insert(QStringLiteral("TOVRA_LISTS_FILLED_MARKER"), QStringLiteral("1"));
+    else
+        env.remove(QStringLiteral("TOVRA_LISTS_FILLED_MARKER"));
     env.insert(QStringLiteral("HOME"), root);
     env.insert(QStringLiteral("XDG_DATA_HOME"), root + QStringLiteral("/.local/share"));
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), root + QStringLiteral("/.config"));
@@ -50,19 +70,103 @@ QProcessEnvironment environmentFor(const QString &root)
     return env;
 }
 
+// Where the app keeps its main database under a HOME of the timing's own.
+QString mainDatabaseUnder(const QString &root)
+{
+    return root + QStringLiteral("/.local/share/Tovra/Tovra/tovraMainDB.sqlite");
+}
+
+// Notes as the note editor leaves them: a row in Notes, its link to the
+// default notebook, its quick text; every eighth an event of the note with
+// its alarm (a week apart, ahead of today). One a minute back from now.
+bool addNotes(const QString &mainDb, int notes)
+{
+    using BenchDatabase::Inserter;
+    using BenchDatabase::run;
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(mainDb.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr)
+        != SQLITE_OK) {
+        sqlite3_close(db);
+        return false;
+    }
+    bool ok = run(db, "BEGIN");
+    {
+        Inserter note(db, R"(INSERT INTO Notes (UNoteID, NoteTitle, NoteColor, CreatedDateTime,
+            LastModifiedDateTime, isSynced, isDeleted) VALUES (?1, ?2, 14079702, ?3, ?3, 0, 0))");
+        Inserter link(db, R"(INSERT INTO NotebookXReference (UXReferenceID, UBookID, UNoteID,
+            CreatedDateTime, LastModifiedDateTime, isSynced, isDeleted)
+            VALUES (?1, (SELECT UBookID FROM Notebook WHERE NotebookTitle = 'TOVRA Notebook'
+                LIMIT 1), ?2, ?3, ?3, 0, 0))");
+        Inserter text(db, R"(INSERT INTO NoteAttachment (UNoteAttachmentID, UNoteID,
+            AttachmentType, AttachmentTitle, CreatedDateTime, LastModifiedDateTime, isSynced,
+            isDeleted) VALUES (?1, ?2, 'QuickNote', ?3, ?4, ?4, 0, 0))");
+        Inserter event(db, R"(INSERT INTO EventReminder (UEventReminderID, UNoteID,
+            EventReminderType, EventReminderTitle, StartDate, EndDate, UntilDate, StartTime,
+            EndTime, AlertBeforeType, FrequencyID, FrequencyValue, SelectedWeekDays, Alert,
+            CreatedDateTime, LastModifiedDateTime, isSynced, isDeleted)
+            VALUES (?1, ?2, 'Event', 'A meeting', ?3, ?3, ?3, '9:00:00 AM', '10:00:00 AM',
+                'On-Time', 1, 0, '', 1, ?4, ?4, 0, 0))");
+        Inserter alarm(db, R"(INSERT INTO Alerts (UAlertID, UEventReminderID, EventReminderType,
+            OnDate, RemindAt, FrequencyID, FrequencyValue, Status, CreatedDateTime,
+            LastModifiedDateTime, isSynced, isDeleted)
+            VALUES (?1, ?2, 'Event', ?3, ?3, 1, 0, 'Active', ?4, ?4, 0, 0))");
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        const QString form = QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz");
+        for (int i = 0; i < notes; ++i) {
+            const QByteArray id = "bench-note-" + QByteArray::number(i);
+            const QByteArray stamp = now.addSecs(-60LL * (notes - i)).toString(form).toLatin1();
+            note.text(1, id);
+            note.text(2, "Note " + QByteArray::number(i));
+            note.text(3, stamp);
+            note.step();
+            link.text(1, id + "-x");
+            link.text(2, id);
+            link.text(3, stamp);
+            link.step();
+            text.text(1, id + "-q");
+            text.text(2, id);
+            text.text(3, "A quick text of some length for note " + QByteArray::number(i));
+            text.text(4, stamp);
+            text.step();
+            if (i % 8 == 0) {
+                const QByteArray at = QDateTime(now.date().addDays(1 + i / 8 % 365), QTime(9, 0))
+                                          .toString(form)
+                                          .toLatin1();
+                event.text(1, id + "-e");
+                event.text(2, id);
+                event.text(3, at);
+                event.text(4, stamp);
+                event.step();
+                alarm.text(1, id + "-a");
+                alarm.text(2, id + "-e");
+                alarm.text(3, at);
+                alarm.text(4, stamp);
+                alarm.step();
+            }
+        }
+    }
+    ok = run(db, "COMMIT") && ok;
+    sqlite3_close(db);
+    return ok;
+}
+
 // One scenario's state across its repetitions: the folders and the process
 // whose exit is still to be waited for.
 class Scenario
 {
 public:
-    Scenario(const char *name, bool freshFolders)
-        : m_name(name)
+    Scenario(std::string name, bool freshFolders, int notes)
+        : m_name(std::move(name))
         , m_fresh(freshFolders)
+        , m_notes(notes)
     {
     }
 
-    const char *name() const { return m_name; }
+    const std::string &name() const { return m_name; }
+    int notes() const { return m_notes; }
+    bool fresh() const { return m_fresh; }
     const std::vector<double> &ratios() const { return m_ratios; }
+    const std::vector<double> &firstPaintRatios() const { return m_firstPaintRatios; }
 
     void run(benchmark::State &state)
     {
@@ -76,17 +180,22 @@ public:
         options.beforeOurs = [this] { prepare(g_appPath); };
         options.beforeReference = [this] { prepare(g_emptyPath); };
         const PairedTiming::Totals totals = PairedTiming::compare(
-            state, [this] { waitForFirstPaint(); }, [this] { waitForFirstPaint(); }, options);
+            state, [this] { waitForLine(); }, [this] { waitForLine(); }, options);
         finishPending();
-        if (!g_failure.isEmpty())
+        if (!g_failure.isEmpty()) {
             state.SkipWithError(g_failure.toStdString().c_str());
-        else if (totals.referenceSeconds > 0)
+        } else if (totals.referenceSeconds > 0) {
             m_ratios.push_back(totals.oursSeconds / totals.referenceSeconds);
+            const double firstPaint = m_firstPaintSeconds / totals.referenceSeconds;
+            m_firstPaintRatios.push_back(firstPaint);
+            state.counters["first_paint_ratio"] = firstPaint;
+            state.counters["notes"] = m_notes;
+        }
     }
 
 private:
     // Untimed, once: each program starts once so the timed runs find it in
-    // the page cache, and the warm folder gets its install.
+    // the page cache, and the warm folder gets its install and its notes.
     void setUp()
     {
         m_ready = true;
@@ -99,9 +208,19 @@ private:
             if (!g_failure.isEmpty())
                 return;
             prepare(program);
-            waitForFirstPaint();
+            waitForLine();
         }
         finishPending();
+        if (!m_fresh && m_notes > 0 && g_failure.isEmpty()) {
+            if (!addNotes(mainDatabaseUnder(m_warm->path()), m_notes)) {
+                g_failure = QStringLiteral("the notes could not be written");
+                return;
+            }
+            // The first start after them pays for the files' first reads.
+            prepare(g_appPath);
+            waitForLine();
+            finishPending();
+        }
     }
 
     // Untimed: the previous run's exit, the folder and the process to start.
@@ -118,30 +237,35 @@ private:
         const QString root = m_fresh ? m_folder->path() : m_warm->path();
         m_pending = std::make_unique<QProcess>();
         m_pending->setProgram(program);
-        m_pending->setProcessEnvironment(environmentFor(root));
+        m_pending->setProcessEnvironment(environmentFor(root, program));
         m_pending->setWorkingDirectory(root);
         // Its warnings would fill a pipe nobody reads.
         m_pending->setStandardErrorFile(QProcess::nullDevice());
     }
 
-    // Timed: start to the line.
-    void waitForFirstPaint()
+    // Timed: start to the line, the app's first paint noted on the way.
+    void waitForLine()
     {
         if (!g_failure.isEmpty() || !m_pending)
             return;
         QProcess &p = *m_pending;
-        p.start(QIODevice::ReadOnly);
+        const bool app = isApp(p.program());
+        const QByteArray last = app ? "lists-filled" : "first-paint";
         QElapsedTimer waited;
         waited.start();
+        p.start(QIODevice::ReadOnly);
         for (;;) {
             while (p.canReadLine()) {
-                if (p.readLine().trimmed() == "first-paint")
+                const QByteArray line = p.readLine().trimmed();
+                if (line == "first-paint" && app)
+                    m_firstPaintSeconds = double(waited.nsecsElapsed()) * 1e-9;
+                if (line == last)
                     return;
             }
             const qint64 left = kWaitMs - waited.elapsed();
             if (left <= 0 || !p.waitForReadyRead(int(left))) {
-                g_failure = QStringLiteral("%1: no \"first-paint\" line (%2)")
-                                .arg(p.program(), p.errorString());
+                g_failure = QStringLiteral("%1: no \"%2\" line (%3)")
+                                .arg(p.program(), QString::fromLatin1(last), p.errorString());
                 return;
             }
         }
@@ -156,8 +280,7 @@ private:
             p.kill();
             p.waitForFinished();
             if (g_failure.isEmpty())
-                g_failure
-                    = QStringLiteral("%1 did not exit after its first paint").arg(p.program());
+                g_failure = QStringLiteral("%1 did not exit after its line").arg(p.program());
         } else if (g_failure.isEmpty()
             && (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)) {
             g_failure = QStringLiteral("%1 ended badly (exit code %2)")
@@ -167,13 +290,16 @@ private:
         m_pending.reset();
     }
 
-    const char *m_name;
+    std::string m_name;
     bool m_fresh;
+    int m_notes;
     bool m_ready = false;
+    double m_firstPaintSeconds = 0;
     std::unique_ptr<QTemporaryDir> m_warm;
     std::unique_ptr<QTemporaryDir> m_folder;
     std::unique_ptr<QProcess> m_pending;
     std::vector<double> m_ratios;
+    std::vector<double> m_firstPaintRatios;
 };
 
 double median(std::vector<double> v)
@@ -231,9 +357,10 @@ int main(int argc, char **argv)
     }
 
     // Each repetition is a single pair, so the range is over pairs.
-    Scenario scenarios[] = { { "first start", true }, { "warm start", false } };
+    Scenario scenarios[] = { { "first start", true, 0 }, { "warm start/0", false, 0 },
+        { "warm start/10000", false, 10000 }, { "warm start/100000", false, 100000 } };
     for (Scenario &s : scenarios) {
-        PairedTiming::paired(benchmark::RegisterBenchmark(s.name(), [&s](benchmark::State &state) {
+        PairedTiming::paired(benchmark::RegisterBenchmark(s.name().c_str(), [&s](benchmark::State &state) {
             s.run(state);
         }))->Iterations(1);
     }
@@ -243,8 +370,9 @@ int main(int argc, char **argv)
         argvOut.push_back(a.data());
     argvOut.push_back(nullptr);
     const int rc = PairedTiming::runBenchmarks(int(argvOut.size() - 1), argvOut.data(),
-        "ours = the app to its first painted home screen, reference = an empty Qt Widgets "
-        "window of the same size, both offscreen");
+        "ours = the app to its home lists filled and painted (first_paint_ratio: to its first "
+        "paint), reference = an empty Qt Widgets window of the same size to its first paint, "
+        "both offscreen");
     if (rc != 0)
         return rc;
 
@@ -259,8 +387,12 @@ int main(int argc, char **argv)
             if (s.ratios().empty())
                 continue;
             const double m = median(s.ratios());
-            std::printf("%-12s median ratio %.2f: goal of at most %.1fx %s\n", s.name(), m, kGoal,
-                m <= kGoal ? "met" : "missed");
+            std::printf("%-18s lists filled: median ratio %.2f [%.2f, %.2f]; first paint %.2f",
+                s.name().c_str(), m, PairedTiming::minimum(s.ratios()),
+                PairedTiming::maximum(s.ratios()), median(s.firstPaintRatios()));
+            if (!s.fresh() && s.notes() == kGoalNotes)
+                std::printf(": goal of at most %.1fx %s", kGoal, m <= kGoal ? "met" : "missed");
+            std::printf("\n");
         }
     }
     return 0;

@@ -7,6 +7,7 @@
 #include "native/DesktopNativeBridge.h"
 #include "native/NativeBridge.h"
 #include "skins/SkinStyle.h"
+#include "ui/AfterFirstPaint.h"
 #include "ui/FirstPaintProbe.h"
 #include "ui/Stage.h"
 
@@ -56,8 +57,9 @@ void DesktopApp::start()
                         ->openAsyncMainDatabaseConnection();
                 },
                 AppModel::getInstance().deviceMACAddress);
-        // On a desktop the alarms missed while the app was closed ring now.
-        desktop->startServices();
+        // On a desktop the alarms missed while the app was closed ring now,
+        // once the window is up.
+        AfterFirstPaint::run(desktop, [desktop] { desktop->startServices(); });
     }
     FirstPaintProbe::watch(m_stage.get());
     m_stage->show();

@@ -2,10 +2,14 @@
 
 #include "clock/Clock.h"
 #include "clock/WallClock.h"
+#include "com/model/DataModel/Manager/AlarmWorker.h"
 #include "com/model/DataModel/Manager/DatabaseConnectionManager.h"
 #include "com/vemtik/nativeExtension/Android/Alarm.h"
 #include "com/vemtik/nativeExtension/Android/ToastNotification.h"
 #include "sqlite/SqliteConnection.h"
+
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -19,6 +23,74 @@ QString dateText(const QDate &d)
 QString timeText(const QTime &t)
 {
     return QStringLiteral("%1:%2:%3").arg(t.hour()).arg(t.minute()).arg(t.second());
+}
+
+bool bindRow(SqliteStatement &insert, const AlarmHandOff::Row &row)
+{
+    return insert.bind(1, row.tovraAlertID) && insert.bind(2, row.EventReminderID)
+        && insert.bind(3, row.EventReminderTitle) && insert.bind(4, row.EventReminderType)
+        && insert.bind(5, row.RemindAt) && insert.bind(6, row.RemindDate)
+        && insert.bind(7, row.RemindTime) && insert.bind(8, row.UntillDate)
+        && insert.bind(9, row.FrequencyID) && insert.bind(10, row.FrequencyValue)
+        && insert.bind(11, row.SelectedWeekDays) && insert.bind(12, row.Status);
+}
+
+// On the worker. The table is replaced as a whole in one transaction: one
+// sync of the file instead of several per row, and the native side never
+// finds it half written. Emptying it here too keeps two refreshes that
+// overlap from leaving both their rows. The rows that could not be written.
+struct Kept
+{
+    QVariantList alerts;
+    QTimeZone zone;
+    AlarmHandOff::Rows rows;
+};
+
+// UI thread only.
+std::optional<Kept> &kept()
+{
+    static std::optional<Kept> k;
+    return k;
+}
+
+int writeTable(const QVariantList &alerts, const QTimeZone &zone, const QString &path,
+    AlarmHandOff::Rows rows)
+{
+    const int all = int(alerts.size());
+    SqliteConnection db;
+    if (!AlarmWorker::openAlertFile(db, path) || !db.exec(QStringLiteral("BEGIN IMMEDIATE")))
+        return all;
+    SqliteStatement insert = db.prepare(AlarmHandOff::insertSql());
+    if (!db.exec(QStringLiteral("DELETE FROM ADBAlerts")) || !insert.isValid()) {
+        db.exec(QStringLiteral("ROLLBACK"));
+        return all;
+    }
+    if (rows.size() != size_t(alerts.size())) {
+        rows.assign(size_t(alerts.size()), std::nullopt);
+        AlarmWorker::inParallel(alerts.size(), [&](qsizetype from, qsizetype to) {
+            const QTimeZone own = AlarmWorker::ownCopy(zone);
+            for (qsizetype i = from; i < to; ++i)
+                rows[size_t(i)] = AlarmHandOff::rowFor(alerts.at(i).toMap(), own);
+        });
+    }
+    int failed = 0;
+    for (const std::optional<AlarmHandOff::Row> &row : rows) {
+        // A refused row costs only itself (its statement is undone, the
+        // transaction goes on).
+        if (!row || !bindRow(insert, *row) || insert.step() != SqliteStatement::Step::Done)
+            ++failed;
+        insert.reset();
+        // SQLite rolled the whole transaction back (a full disk): nothing of
+        // it was written.
+        if (!db.inTransaction())
+            return all;
+    }
+    insert = SqliteStatement();
+    if (!db.exec(QStringLiteral("COMMIT"))) {
+        db.exec(QStringLiteral("ROLLBACK"));
+        return all;
+    }
+    return failed;
 }
 
 } // namespace
@@ -65,15 +137,45 @@ std::optional<AlarmHandOff::Row> AlarmHandOff::rowFor(
     return row;
 }
 
+void AlarmHandOff::keepRows(const QVariantList &alerts, const QTimeZone &zone, Rows rows)
+{
+    std::optional<Kept> unused = std::exchange(kept(), Kept { alerts, zone, std::move(rows) });
+    // Rows no hand-off took: freed on the worker, as they may be many.
+    if (unused)
+        AlarmWorker::post(
+            nullptr,
+            [unused = std::move(unused)]() mutable {
+                unused.reset();
+                return 0;
+            },
+            [](int &) {});
+}
+
 void AlarmHandOff::handOver(const QVariantList &alerts)
 {
-    const QTimeZone zone = Clock::zone();
     const auto db = DatabaseConnectionManager::getInstance()->openSyncAlertDatabaseConnection();
-    const QString sql = insertSql();
-    for (const QVariant &alert : alerts) {
-        const std::optional<Row> row = rowFor(alert.toMap(), zone);
-        if (!row || !db || !db->run(sql, row->values()))
-            ToastNotification::ShowToastMessage(ROW_ERROR);
+    // A connection start-up could not open, or one shut at the end of the
+    // run: nothing may be written to the file.
+    const QString path = db && db->isOpen() ? db->path() : QString();
+    const QTimeZone zone = Clock::zone();
+    Rows rows;
+    if (std::optional<Kept> &k = kept()) {
+        if (k->alerts.constData() == alerts.constData() && k->alerts.size() == alerts.size()
+            && k->zone == zone)
+            rows = std::move(k->rows);
+        k.reset();
     }
-    Alarm().SetAlarm();
+    // Rows to make are made on the worker.
+    if (rows.size() != size_t(alerts.size()))
+        rows.clear();
+    AlarmWorker::post(
+        nullptr,
+        [alerts, zone, path, rows = std::move(rows)]() mutable {
+            return writeTable(alerts, zone, path, std::move(rows));
+        },
+        [](int &failed) {
+            for (int i = 0; i < failed; ++i)
+                ToastNotification::ShowToastMessage(ROW_ERROR);
+            Alarm().SetAlarm();
+        });
 }

@@ -6,6 +6,7 @@
 #include <QVariantList>
 #include <QVariantMap>
 #include <optional>
+#include <vector>
 
 // Writes the alarms of the last refresh (AppModel.arrAlerts) into the alert
 // database's ADBAlerts table, one row per alarm, and asks the native alarm
@@ -43,8 +44,19 @@ public:
     static std::optional<Row> rowFor(const QVariantMap &alert, const QTimeZone &zone);
     static QString insertSql();
 
-    // Every alarm, in order, on the blocking alert connection: a row that
-    // cannot be written shows ROW_ERROR and the rest are still written. Then
-    // one SetAlarm, also when there is none.
+    // The rows of a list of alarms, made ahead where the list is made (the
+    // refresh does so on the alarm worker, while it converts the records).
+    using Rows = std::vector<std::optional<Row>>;
+    // On the UI thread: the next handOver() of this very list (the same
+    // shared data, not an equal copy) in the same zone writes these rows
+    // instead of making them again. One list is kept at a time.
+    static void keepRows(const QVariantList &alerts, const QTimeZone &zone, Rows rows);
+
+    // Every alarm, in order, into the file of the blocking alert
+    // connection, in place of the rows there: a row that cannot be written
+    // shows ROW_ERROR and the rest are still written. Then one SetAlarm, also
+    // when there is none. The rows are made and written on the alarm worker
+    // (AlarmWorker), after every job posted before; the toasts and SetAlarm
+    // follow on the UI thread once the table is complete.
     static void handOver(const QVariantList &alerts);
 };

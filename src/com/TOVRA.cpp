@@ -80,6 +80,7 @@
 #include "com/views/profile/ProfileView.h"
 #include "network/NetworkChangeNotice.h"
 #include "storage/StorageLocations.h"
+#include "ui/AfterFirstPaint.h"
 #include "ui/KeyDownEvent.h"
 #include "ui/Popup.h"
 #include "ui/ScreenStack.h"
@@ -222,6 +223,8 @@ void TOVRA::registerUi()
 
 void TOVRA::start()
 {
+    // Until the stage's first paint (creationComplete).
+    AfterFirstPaint::hold();
     preinitialize();
     initialize();
     addedToStage();
@@ -354,6 +357,7 @@ void TOVRA::creationComplete()
         m_stage.removeEventFilter(this);
     }
     writeStageSize();
+    AfterFirstPaint::release();
     // A desktop window resized by hand is laid out as a turned phone is,
     // whichever screen is on top; the density class stays the profile's.
     connect(&m_stage, &Stage::stageResized, this, &TOVRA::writeStageSize);

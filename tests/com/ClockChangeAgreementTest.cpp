@@ -195,6 +195,7 @@ TEST_P(ClockChangeAgreement, HandOffAlarmAndWeekScheduleTellOneInstant)
     AlertManager().getAlerts();
     ASSERT_TRUE(QTest::qWaitFor([&] { return handedOver > 0; }, kWaitMs))
         << "no hand-off; toasts: " << toasts().join(" | ").toStdString();
+    settle(); // the rows are written on the alarm worker
     const QVariantMap row = handOffRow();
     const QDateTime remindAt
         = QDateTime::fromMSecsSinceEpoch(row.value("RemindAt").toLongLong(), QTimeZone(c.zone));

@@ -31,6 +31,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -461,6 +462,8 @@ TEST_F(TOVRATest, EachAlarmBecomesOneHandOffRowInTheAlarmServiceForm)
         sql(alertPath(), "DELETE FROM ADBAlerts");
         model.arrAlerts = { alarmRecord("dev-AL1", QDateTime(c.date, c.time, Clock::zone())) };
         model.dispatchEvent(QString(AppModelEvent::GET_ALERTS));
+    settle(); // the rows are written on the alarm worker
+        settle(); // the rows are written on the alarm worker
 
         const auto rows = sql(alertPath(),
             "SELECT tovraAlertID, EventReminderID, EventReminderTitle, EventReminderType, "
@@ -514,6 +517,7 @@ TEST_F(TOVRATest, HandedOverAlarmRingsOnTheDesktopAtItsLocalTime)
     daily["FrequencyValue"] = 0;
     model.arrAlerts = { daily };
     model.dispatchEvent(QString(AppModelEvent::GET_ALERTS));
+    settle(); // the rows are written on the alarm worker
     service.reload();
     EXPECT_EQ(rang.count(), 0);
 
@@ -528,6 +532,7 @@ TEST_F(TOVRATest, HandedOverAlarmRingsOnTheDesktopAtItsLocalTime)
 
     // A refresh writes the same row again: it does not ring twice.
     model.dispatchEvent(QString(AppModelEvent::GET_ALERTS));
+    settle(); // the rows are written on the alarm worker
     service.reload();
     EXPECT_EQ(rang.count(), 1);
 
@@ -566,6 +571,8 @@ TEST_F(TOVRATest, AFailingRowIsToastedTheOthersWrittenAndTheServiceCalledOnce)
         bridge.clearCalls();
         model.arrAlerts = c.alerts;
         model.dispatchEvent(QString(AppModelEvent::GET_ALERTS));
+    settle(); // the rows are written on the alarm worker
+        settle(); // the rows are written on the alarm worker
 
         QStringList written;
         for (const auto &r :
@@ -576,6 +583,63 @@ TEST_F(TOVRATest, AFailingRowIsToastedTheOthersWrittenAndTheServiceCalledOnce)
         // The service reads the table once it is complete.
         EXPECT_EQ(bridge.calls().last().contextType, "Alarm");
         EXPECT_EQ(callsOf("Alarm", "setAlarm").size(), 1);
+    }
+}
+
+// Two refreshes that overlap (each hand-off is written on the alarm worker)
+// must not leave both their rows: each hand-off's rows replace the table.
+TEST_F(TOVRATest, EachHandOffReplacesTheTableWithItsOwnAlarmsInOrder)
+{
+    runAll();
+    const QDateTime at(QDate(2025, 6, 5), QTime(9, 0), Clock::zone());
+    sql(alertPath(), "INSERT INTO ADBAlerts (tovraAlertID, Status) VALUES ('stale', 'Active')");
+    bridge.clearCalls();
+    model.arrAlerts = { alarmRecord("a", at), alarmRecord("b", at.addSecs(60)) };
+    model.dispatchEvent(QString(AppModelEvent::GET_ALERTS));
+    model.arrAlerts = { alarmRecord("d", at), alarmRecord("c", at.addSecs(60)) };
+    model.dispatchEvent(QString(AppModelEvent::GET_ALERTS));
+    settle();
+
+    QStringList written;
+    for (const auto &r :
+        sql(alertPath(), "SELECT tovraAlertID FROM ADBAlerts ORDER BY AlertID").rows)
+        written << r.value("tovraAlertID").toString();
+    EXPECT_EQ(written, (QStringList { "d", "c" }));
+    EXPECT_EQ(callsOf("Alarm", "setAlarm").size(), 2);
+    EXPECT_TRUE(toasts().isEmpty()) << toasts().join('\n').toStdString();
+}
+
+// The refresh makes the hand-off rows ahead with its records; they stand in
+// for the list's own rows only for that very list, in that zone.
+TEST_F(TOVRATest, RowsMadeAheadServeOnlyTheListTheyWereMadeFor)
+{
+    runAll();
+    const QDateTime at(QDate(2025, 6, 5), QTime(9, 0), Clock::zone());
+    const QVariantList list { alarmRecord("own", at) };
+    struct Case
+    {
+        const char *name;
+        QVariantList handedOver;
+        QByteArray zone; // empty: the clock's
+        QString written;
+    };
+    const Case cases[] = {
+        { "the same list", list, {}, "ahead" },
+        { "an equal list made apart", { alarmRecord("own", at) }, {}, "own" },
+        { "the same list in another zone", list, "Asia/Tokyo", "own" },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        AlarmHandOff::keepRows(
+            list, Clock::zone(), { AlarmHandOff::rowFor(alarmRecord("ahead", at), Clock::zone()) });
+        std::optional<ScopedClock> otherZone;
+        if (!c.zone.isEmpty())
+            otherZone.emplace(Clock::nowUtc(), c.zone);
+        AlarmHandOff::handOver(c.handedOver);
+        settle();
+        const auto rows = sql(alertPath(), "SELECT tovraAlertID FROM ADBAlerts").rows;
+        ASSERT_EQ(rows.size(), 1);
+        EXPECT_EQ(rows.first().value("tovraAlertID").toString(), c.written);
     }
 }
 

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "com/model/DataModel/DataAccess.h"
+#include "com/model/DataModel/Manager/AlarmWorker.h"
 #include "com/model/DataModel/Manager/DatabaseConnectionManager.h"
 #include "sqlite/AsyncSqliteConnection.h"
 
 #include <QDeadlineTimer>
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QTimer>
 
@@ -42,7 +44,16 @@ inline bool settleMainConnection(int timeoutMs)
         const quint64 issued = DataAccess::statementsIssued();
         if (!drainMainConnection(int(qMax<qint64>(1, deadline.remainingTime()))))
             return false;
-        if (DataAccess::statementsIssued() == issued)
+        // The alarm refresh and hand-off go on through the alarm worker,
+        // whose answers may issue statements again.
+        const bool workerIdle = AlarmWorker::pending() == 0;
+        while (AlarmWorker::pending() > 0) {
+            if (deadline.hasExpired())
+                return false;
+            AlarmWorker::waitForIdle();
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        }
+        if (workerIdle && DataAccess::statementsIssued() == issued)
             return true;
         if (deadline.hasExpired())
             return false;

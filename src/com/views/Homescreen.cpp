@@ -13,6 +13,7 @@
 #include "com/vemtik/nativeExtension/Android/GCMEvent.h"
 #include "com/vemtik/nativeExtension/Android/ToastNotification.h"
 #include "com/views/HomeDrawer.h"
+#include "ui/FirstPaintProbe.h"
 #include "ui/GestureArea.h"
 #include "ui/LayoutCheck.h"
 #include "ui/ScreenStack.h"
@@ -356,6 +357,8 @@ void Homescreen::onScreenMessage(const OptionDataClass &data)
         if (!data.resultArr.isEmpty())
             addCard(QStringLiteral("RECOMMENDATIONS"), data);
         hgLoading()->hide();
+        // The last section: the start-up timing stops at its paint.
+        FirstPaintProbe::listsFilled(this);
     } else if (mode == HomeScreenDAO::GET_CURRENT_LOCATION_EVENTS_REMINDERS) {
         addCard(QString(LOCATION_CARD), data, true);
     } else if (mode == HomeScreenDAO::GET_NEXT_WEEK_EVENTS_REMINDERS) {

@@ -5,6 +5,7 @@
 #include "native/DesktopFileTransfer.h"
 #include "native/NativeCalls.h"
 #include "storage/StorageLocations.h"
+#include "ui/AfterFirstPaint.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -152,8 +153,10 @@ void DesktopNativeBridge::serveCalls()
     act(N::Alarm::Context, N::Alarm::setAlarm,
         [this](NativeContext &, const QString &) { m_alarms.reload(); });
 
-    act(N::GCM::Context, N::GCM::initGCM,
-        [this](NativeContext &, const QString &) { m_channel.connectToServer(); });
+    // Its socket and TLS set-up would hold up the first paint.
+    act(N::GCM::Context, N::GCM::initGCM, [this](NativeContext &, const QString &) {
+        AfterFirstPaint::run(this, [this] { m_channel.connectToServer(); });
+    });
     for (const QLatin1StringView request :
         { N::GCM::Register, N::GCM::SendMessage, N::GCM::GroupMessage })
         act(N::GCM::Context, request, [this, request](NativeContext &ctx, const QString &text) {

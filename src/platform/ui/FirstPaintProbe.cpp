@@ -8,16 +8,25 @@
 
 namespace {
 
+bool markerSet(const char *name)
+{
+    return !qEnvironmentVariableIsEmpty(name);
+}
+
 // Watches the whole application rather than the window alone: a window
 // whose children cover it with opaque paint never paints itself.
 class PaintWatcher : public QObject
 {
 public:
-    explicit PaintWatcher(QWidget *window)
+    PaintWatcher(QWidget *window, const char *line, bool quits)
         : QObject(window)
         , m_window(window)
+        , m_line(line)
+        , m_quits(quits)
     {
         QCoreApplication::instance()->installEventFilter(this);
+        // A window already painted paints again only when asked.
+        window->update();
     }
 
 protected:
@@ -32,10 +41,11 @@ protected:
         // Queued, so the line comes once the whole paint pass is done.
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
-            [] {
-                std::fputs("first-paint\n", stdout);
+            [line = m_line, quits = m_quits] {
+                std::fputs(line, stdout);
                 std::fflush(stdout);
-                QCoreApplication::quit();
+                if (quits)
+                    QCoreApplication::quit();
             },
             Qt::QueuedConnection);
         deleteLater();
@@ -44,13 +54,25 @@ protected:
 
 private:
     QPointer<QWidget> m_window;
+    const char *m_line;
+    bool m_quits;
 };
 
 } // namespace
 
 void FirstPaintProbe::watch(QWidget *window)
 {
-    if (!window || qEnvironmentVariableIsEmpty("TOVRA_FIRST_PAINT_MARKER"))
+    if (!window || !markerSet("TOVRA_FIRST_PAINT_MARKER"))
         return;
-    new PaintWatcher(window);
+    new PaintWatcher(window, "first-paint\n", !markerSet("TOVRA_LISTS_FILLED_MARKER"));
+}
+
+void FirstPaintProbe::listsFilled(QWidget *screen)
+{
+    static bool told = false;
+    if (!screen || told || !markerSet("TOVRA_FIRST_PAINT_MARKER")
+        || !markerSet("TOVRA_LISTS_FILLED_MARKER"))
+        return;
+    told = true;
+    new PaintWatcher(screen->window(), "lists-filled\n", true);
 }

@@ -7,8 +7,15 @@ class QWidget;
 // then quits the application. Without the variable it does nothing, so the
 // app can always call it. The timing tool and its empty-window reference
 // both use it, so both are measured the same way.
+//
+// With TOVRA_LISTS_FILLED_MARKER set as well, the first paint prints its line
+// and the application goes on; once the first screen says its lists are
+// filled (listsFilled()), the next paint of its window prints
+// "lists-filled" and then quits: the moment a person sees the lists.
 class FirstPaintProbe
 {
 public:
     static void watch(QWidget *window);
+    // The first call counts; nothing without the variables.
+    static void listsFilled(QWidget *screen);
 };

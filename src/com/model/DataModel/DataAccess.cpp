@@ -86,11 +86,12 @@ QDateTime localReading(const QDateTime &utc, const QTimeZone &zone)
     return zone == QTimeZone::utc() ? whole : whole.toTimeZone(zone);
 }
 
-void convert(QList<QVariantMap> &rows, const QStringList &columns, Stamps::Reading reading)
+void convert(QList<QVariantMap> &rows, const QStringList &columns, Stamps::Reading reading,
+    const QTimeZone &localZone)
 {
     if (columns.isEmpty())
         return;
-    const QTimeZone zone = reading == Stamps::Reading::Utc ? QTimeZone::utc() : Clock::zone();
+    const QTimeZone zone = reading == Stamps::Reading::Utc ? QTimeZone::utc() : localZone;
     for (QVariantMap &row : rows) {
         for (const QString &column : columns) {
             auto it = row.find(column);
@@ -120,13 +121,18 @@ SqliteError refusal(const QString &text)
 
 void Stamps::apply(QList<QVariantMap> &rows) const
 {
+    apply(rows, Clock::zone());
+}
+
+void Stamps::apply(QList<QVariantMap> &rows, const QTimeZone &zone) const
+{
     switch (reading) {
     case Reading::AsStored:
         return;
     case Reading::Local:
     case Reading::Utc:
     case Reading::WallClock:
-        convert(rows, columns, reading);
+        convert(rows, columns, reading, zone);
         return;
     }
 }
@@ -367,12 +373,12 @@ QDateTime localFromUtcText(const QVariant &text)
 
 void toLocalStamps(QList<QVariantMap> &rows, const QStringList &columns)
 {
-    convert(rows, columns, Stamps::Reading::Local);
+    convert(rows, columns, Stamps::Reading::Local, Clock::zone());
 }
 
 void toUtcStamps(QList<QVariantMap> &rows, const QStringList &columns)
 {
-    convert(rows, columns, Stamps::Reading::Utc);
+    convert(rows, columns, Stamps::Reading::Utc, QTimeZone::utc());
 }
 
 QVariantList toVariantList(const QList<QVariantMap> &rows)

@@ -9,6 +9,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QTimeZone>
 #include <QVariantList>
 #include <QVariantMap>
 #include <functional>
@@ -126,6 +127,9 @@ struct Stamps
     // Replaces each named column's stored text by its date-time (an
     // unreadable or empty text by an invalid QDateTime).
     void apply(QList<QVariantMap> &rows) const;
+    // The same with the zone given: off the UI thread, the zone the UI
+    // thread read from Clock.
+    void apply(QList<QVariantMap> &rows, const QTimeZone &zone) const;
 };
 
 // A list answer on the bus:

@@ -2,13 +2,18 @@
 
 #include "clock/Clock.h"
 #include "clock/RepeatStep.h"
+#include "com/AlarmHandOff.h"
 #include "com/events/AppModelEvent.h"
 #include "com/model/AppModel.h"
 #include "com/model/DataModel/DataAccess.h"
+#include "com/model/DataModel/Manager/AlarmWorker.h"
 #include "com/model/DataModel/Manager/DatabaseConnectionManager.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <optional>
+#include <thread>
+#include <utility>
 
 using namespace DataAccess;
 
@@ -49,6 +54,19 @@ constexpr const char *kLiveItem = R"(
 )";
 
 void select(const Report &report);
+
+// Empties AppModel.arrAlerts. The last refresh's records are freed on the
+// alarm worker: ten thousand of them take a while to free.
+void emptyRecords()
+{
+    AlarmWorker::post(
+        nullptr,
+        [last = std::exchange(AppModel::getInstance().arrAlerts, QVariantList())]() mutable {
+            last = QVariantList();
+            return 0;
+        },
+        [](int &) {});
+}
 
 // Advances every flagged row of a live item, or retires it when its series
 // has ended, then goes on with the selection.
@@ -100,9 +118,58 @@ void advance(QList<QVariantMap> &flagged, const Report &report)
         { AlertManager::RETIRED_STATUS, jsonText(retired) }, advanceRows, report);
 }
 
-// Empties the hand-off table, then tells the application object that
-// AppModel.arrAlerts is ready to be written into it.
-void handOver(const Report &report)
+struct Prepared
+{
+    QVariantList alerts;
+    AlarmHandOff::Rows handOffRows; // the hand-off's rows of the alerts, made ahead
+    std::optional<SqliteError> error; // of the hand-off table's emptying
+};
+
+// The alarm records of the selected rows: their dates as local date-times,
+// their repeat option as the native service's position; and the hand-off
+// rows the application object will write for them. On the alarm worker, in
+// pieces at once.
+void records(QList<QVariantMap> &rows, const QTimeZone &zone, Prepared &out)
+{
+    const Stamps dates = Stamps::wallClock(
+        { QStringLiteral("RemindAt"), QStringLiteral("StartDt"), QStringLiteral("UntillDt") });
+    const QString frequencyId = QStringLiteral("FrequencyID");
+    const QString frequencyValue = QStringLiteral("FrequencyValue");
+    out.alerts = QVariantList(rows.size());
+    out.handOffRows.assign(size_t(rows.size()), std::nullopt);
+    // Detached here, once: the pieces only touch their own elements.
+    QVariantMap *in = rows.data();
+    QVariant *alerts = out.alerts.data();
+    AlarmWorker::inParallel(rows.size(), [&](qsizetype from, qsizetype to) {
+        QList<QVariantMap> piece(
+            std::make_move_iterator(in + from), std::make_move_iterator(in + to));
+        const QTimeZone own = AlarmWorker::ownCopy(zone);
+        dates.apply(piece, own);
+        for (qsizetype i = 0; i < piece.size(); ++i) {
+            QVariantMap &row = piece[i];
+            // The native service knows the options by position, 0 to 14; a
+            // code it does not know is a one-time alarm, as in the advance
+            // step.
+            QVariant &code = row[frequencyId];
+            const int position = code.isNull() ? -1 : code.toInt() - 1;
+            const int known = RepeatStep::isKnown(position) ? position : 0;
+            code = known;
+            // An interval below 1 would keep the device stepping on the
+            // spot; the other options carry 0 and do not read it.
+            QVariant &value = row[frequencyValue];
+            value = RepeatStep::isEveryX(known) ? int(RepeatStep::interval(value.toLongLong()))
+                                                : int(value.toLongLong());
+            out.handOffRows[size_t(from + i)] = AlarmHandOff::rowFor(row, own);
+            alerts[from + i] = std::move(row);
+        }
+    });
+}
+
+// Publishes the records, empties the hand-off table, then tells the
+// application object that AppModel.arrAlerts is ready to be written into
+// it. The records are made and the table emptied on the alarm worker, so
+// ten thousand alarms do not hold the screen.
+void handOver(QList<QVariantMap> &rows, const Report &report)
 {
     const auto alertDb
         = DatabaseConnectionManager::getInstance()->openSyncAlertDatabaseConnection();
@@ -110,12 +177,39 @@ void handOver(const Report &report)
         report(SqliteError { kMisuse, AlertManager::NO_ALERT_DATABASE });
         return;
     }
-    if (!alertDb->run(QStringLiteral(R"(Delete FROM ADBAlerts)"))) {
-        // The table keeps its rows and the device its alarms.
-        report(alertDb->error());
-        return;
-    }
-    AppModel::getInstance().dispatchEvent(AppModelEvent::GET_ALERTS);
+    static const QString empty = QStringLiteral(R"(Delete FROM ADBAlerts)");
+    // A connection that could not be opened fails at once, with its reason.
+    std::optional<SqliteError> refused;
+    if (!alertDb->isOpen() && !alertDb->run(empty))
+        refused = alertDb->error();
+    const QTimeZone zone = Clock::zone();
+    AlarmWorker::post(
+        nullptr,
+        [rows = std::move(rows), zone, path = alertDb->path(), refused]() mutable {
+            Prepared out;
+            out.error = refused;
+            // The emptying waits on the disk while the rows are converted.
+            std::thread emptying([&out, &path] {
+                SqliteConnection db;
+                if (!out.error && (!AlarmWorker::openAlertFile(db, path) || !db.exec(empty)))
+                    out.error = db.error();
+            });
+            records(rows, zone, out);
+            emptying.join();
+            return out;
+        },
+        [report, zone](Prepared &prepared) {
+            AppModel &model = AppModel::getInstance();
+            emptyRecords();
+            model.arrAlerts = std::move(prepared.alerts);
+            AlarmHandOff::keepRows(model.arrAlerts, zone, std::move(prepared.handOffRows));
+            if (prepared.error) {
+                // The table keeps its rows and the device its alarms.
+                report(*prepared.error);
+                return;
+            }
+            model.dispatchEvent(AppModelEvent::GET_ALERTS);
+        });
 }
 
 void select(const Report &report)
@@ -135,31 +229,7 @@ void select(const Report &report)
                                    .arg(QLatin1String(kLiveItem));
     kDao.read(
         sql, { AlertManager::ACTIVE_STATUS },
-        [report](QList<QVariantMap> &rows) {
-            Stamps::wallClock({ QStringLiteral("RemindAt"), QStringLiteral("StartDt"),
-                                  QStringLiteral("UntillDt") })
-                .apply(rows);
-            QVariantList alerts;
-            alerts.reserve(rows.size());
-            for (QVariantMap &row : rows) {
-                // The native service knows the options by position, 0 to 14;
-                // a code it does not know is a one-time alarm, as in the
-                // advance step.
-                QVariant &code = row[QStringLiteral("FrequencyID")];
-                const int position = code.isNull() ? -1 : code.toInt() - 1;
-                const int known = RepeatStep::isKnown(position) ? position : 0;
-                code = known;
-                // An interval below 1 would keep the device stepping on the
-                // spot; the other options carry 0 and do not read it.
-                QVariant &value = row[QStringLiteral("FrequencyValue")];
-                value = RepeatStep::isEveryX(known) ? int(RepeatStep::interval(value.toLongLong()))
-                                                    : int(value.toLongLong());
-                alerts.append(row);
-            }
-            AppModel::getInstance().arrAlerts = alerts;
-            handOver(report);
-        },
-        report);
+        [report](QList<QVariantMap> &rows) { handOver(rows, report); }, report);
 }
 
 } // namespace
@@ -179,7 +249,7 @@ void AlertManager::getAlerts()
     kDao.read(
         sql, { ACTIVE_STATUS },
         [report](QList<QVariantMap> &flagged) {
-            AppModel::getInstance().arrAlerts.clear();
+            emptyRecords();
             if (flagged.isEmpty())
                 select(report);
             else

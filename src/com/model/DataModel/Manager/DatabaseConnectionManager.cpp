@@ -1,5 +1,7 @@
 #include "com/model/DataModel/Manager/DatabaseConnectionManager.h"
 
+#include "com/model/DataModel/Manager/AlarmWorker.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -163,11 +165,14 @@ void DatabaseConnectionManager::settle(int timeoutMs)
     if (!m_error.isEmpty() || m_shutDown || !sqlAsyncConn)
         return;
     const QDeadlineTimer deadline(timeoutMs);
-    while (sqlAsyncConn->awaitsAnswers() && !deadline.hasExpired()) {
+    while ((sqlAsyncConn->awaitsAnswers() || AlarmWorker::pending() > 0)
+        && !deadline.hasExpired()) {
         sqlAsyncConn->waitForIdle();
         // Only the connection's own deliveries: no other event of the ended
         // run is handled here.
         QCoreApplication::sendPostedEvents(sqlAsyncConn.get(), QEvent::MetaCall);
+        // A refresh goes on through the alarm worker to the device.
+        AlarmWorker::deliverNow();
     }
 }
 
