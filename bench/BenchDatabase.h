@@ -124,14 +124,15 @@ inline bool placeMainDatabase(const QString &fixture)
     return !fixture.isEmpty() && QFile::copy(fixture, target);
 }
 
-// A fresh alert database with every table, where the app looks for it.
-inline bool createAlertDatabase()
+// A fresh alert database with every table and index, as the app makes it,
+// where the app looks for it unless another path is given.
+inline bool createAlertDatabase(const QString &path = DatabaseConnectionManager::alertDatabasePath())
 {
-    QFile::remove(DatabaseConnectionManager::alertDatabasePath());
+    QFile::remove(path);
     sqlite3 *alertDb = nullptr;
-    sqlite3_open(DatabaseConnectionManager::alertDatabasePath().toUtf8().constData(), &alertDb);
+    sqlite3_open(path.toUtf8().constData(), &alertDb);
     bool ok = true;
-    for (const QString &create : AlertSchema::createStatements())
+    for (const QString &create : AlertSchema::createStatements() + AlertSchema::indexStatements())
         ok = ok && run(alertDb, create.toUtf8().constData());
     sqlite3_close(alertDb);
     return ok;

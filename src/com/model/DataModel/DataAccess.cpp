@@ -86,11 +86,12 @@ QDateTime localReading(const QDateTime &utc, const QTimeZone &zone)
     return zone == QTimeZone::utc() ? whole : whole.toTimeZone(zone);
 }
 
-void convert(QList<QVariantMap> &rows, const QStringList &columns, Stamps::Reading reading)
+void convert(QList<QVariantMap> &rows, const QStringList &columns, Stamps::Reading reading,
+    const QTimeZone &localZone)
 {
     if (columns.isEmpty())
         return;
-    const QTimeZone zone = reading == Stamps::Reading::Utc ? QTimeZone::utc() : Clock::zone();
+    const QTimeZone zone = reading == Stamps::Reading::Utc ? QTimeZone::utc() : localZone;
     for (QVariantMap &row : rows) {
         for (const QString &column : columns) {
             auto it = row.find(column);
@@ -126,7 +127,7 @@ void Stamps::apply(QList<QVariantMap> &rows) const
     case Reading::Local:
     case Reading::Utc:
     case Reading::WallClock:
-        convert(rows, columns, reading);
+        convert(rows, columns, reading, Clock::zone());
         return;
     }
 }
@@ -164,6 +165,13 @@ ErrorHandler Dao::orOwn(ErrorHandler onError) const
 void Dao::run(const QString &sql, const QVariantList &params, ResultHandler onResult,
     ErrorHandler onError) const
 {
+    issue(sql, params, {}, std::move(onResult), std::move(onError));
+}
+
+void Dao::issue(const QString &sql, const QVariantList &params,
+    AsyncSqliteConnection::WorkerStep onWorker, ResultHandler onResult,
+    ErrorHandler onError) const
+{
     onError = orOwn(std::move(onError));
     if (sql.isNull()) {
         onError(refusal(REFUSED_IDENTIFIER));
@@ -175,7 +183,11 @@ void Dao::run(const QString &sql, const QVariantList &params, ResultHandler onRe
         return;
     }
     ++g_issued;
-    conn->execute(sql, params, nullptr, std::move(onResult), std::move(onError));
+    if (onWorker)
+        conn->executeThen(
+            sql, params, std::move(onWorker), nullptr, std::move(onResult), std::move(onError));
+    else
+        conn->execute(sql, params, nullptr, std::move(onResult), std::move(onError));
 }
 
 void Dao::read(
@@ -183,6 +195,22 @@ void Dao::read(
 {
     run(
         sql, params,
+        [onRows = std::move(onRows)](SqliteResult r) {
+            if (onRows)
+                onRows(r.rows);
+        },
+        std::move(onError));
+}
+
+void Dao::readOnWorker(const QString &sql, const QVariantList &params, Rows onWorker,
+    Rows onRows, ErrorHandler onError) const
+{
+    issue(
+        sql, params,
+        [onWorker = std::move(onWorker)](SqliteResult &r) {
+            if (onWorker)
+                onWorker(r.rows);
+        },
         [onRows = std::move(onRows)](SqliteResult r) {
             if (onRows)
                 onRows(r.rows);
@@ -367,12 +395,17 @@ QDateTime localFromUtcText(const QVariant &text)
 
 void toLocalStamps(QList<QVariantMap> &rows, const QStringList &columns)
 {
-    convert(rows, columns, Stamps::Reading::Local);
+    convert(rows, columns, Stamps::Reading::Local, Clock::zone());
+}
+
+void toLocalStampsIn(QList<QVariantMap> &rows, const QTimeZone &zone, const QStringList &columns)
+{
+    convert(rows, columns, Stamps::Reading::Local, zone);
 }
 
 void toUtcStamps(QList<QVariantMap> &rows, const QStringList &columns)
 {
-    convert(rows, columns, Stamps::Reading::Utc);
+    convert(rows, columns, Stamps::Reading::Utc, QTimeZone::utc());
 }
 
 QVariantList toVariantList(const QList<QVariantMap> &rows)
