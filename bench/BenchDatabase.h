@@ -10,6 +10,7 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <functional>
@@ -91,6 +92,28 @@ inline QString cachedFixture(int size, const std::function<QString(int)> &build)
     return it->second;
 }
 
+// A copy of file that SQLite has analysed, made on first use and kept for
+// the run; empty when it cannot be made. The bare side of a comparison reads
+// it, so it plans with all that ANALYZE tells SQLite, while the app reads its
+// file as the app leaves it: the app runs no ANALYZE, and no fixture does.
+inline QString analysedCopy(const QString &file)
+{
+    static std::map<QString, QString> made;
+    if (const auto it = made.find(file); it != made.end())
+        return it->second;
+    const QString copy = workDir().filePath(QFileInfo(file).fileName() + ".analysed");
+    QFile::remove(copy);
+    QString out;
+    if (QFile::copy(file, copy)) {
+        sqlite3 *db = nullptr;
+        if (sqlite3_open(copy.toUtf8().constData(), &db) == SQLITE_OK && run(db, "ANALYZE"))
+            out = copy;
+        sqlite3_close(db);
+    }
+    made.emplace(file, out);
+    return out;
+}
+
 // A copy of the fixture becomes the app's main database, connections closed
 // first. False when it cannot be copied.
 inline bool placeMainDatabase(const QString &fixture)
@@ -101,14 +124,15 @@ inline bool placeMainDatabase(const QString &fixture)
     return !fixture.isEmpty() && QFile::copy(fixture, target);
 }
 
-// A fresh alert database with every table, where the app looks for it.
-inline bool createAlertDatabase()
+// A fresh alert database with every table and index, as the app makes it,
+// where the app looks for it unless another path is given.
+inline bool createAlertDatabase(const QString &path = DatabaseConnectionManager::alertDatabasePath())
 {
-    QFile::remove(DatabaseConnectionManager::alertDatabasePath());
+    QFile::remove(path);
     sqlite3 *alertDb = nullptr;
-    sqlite3_open(DatabaseConnectionManager::alertDatabasePath().toUtf8().constData(), &alertDb);
+    sqlite3_open(path.toUtf8().constData(), &alertDb);
     bool ok = true;
-    for (const QString &create : AlertSchema::createStatements())
+    for (const QString &create : AlertSchema::createStatements() + AlertSchema::indexStatements())
         ok = ok && run(alertDb, create.toUtf8().constData());
     sqlite3_close(alertDb);
     return ok;

@@ -7,7 +7,9 @@
 //
 // As in the other database benchmarks, the bare side replays what the DAO
 // ran: its statements are traced on an untimed call, split by the file they
-// ran on, prepared once on a handle to each file and replayed. The DAO side
+// ran on, prepared once on a handle to an analysed copy of each file and
+// replayed (the app's files carry no statistics; the copies show the plans
+// SQLite picks when it has them). The DAO side
 // must bring every answer of the chain and the seeded shared-note count, or
 // the pair is reported as an error.
 //
@@ -116,7 +118,6 @@ void fillMain(sqlite3 *db, int notes)
         }
     }
     run(db, "COMMIT");
-    run(db, "ANALYZE");
 }
 
 QString mainFixture(int notes)
@@ -269,8 +270,11 @@ void runPair(benchmark::State &state, const std::function<bool(Answers &)> &once
 
     sqlite3 *main = nullptr;
     sqlite3 *alert = nullptr;
-    sqlite3_open_v2(mainPath.c_str(), &main, SQLITE_OPEN_READONLY, nullptr);
-    sqlite3_open_v2(alertPath.c_str(), &alert, SQLITE_OPEN_READONLY, nullptr);
+    const QString bareMainPath = BenchDatabase::analysedCopy(mainFixture(int(state.range(0))));
+    const QString bareAlertPath
+        = BenchDatabase::analysedCopy(DatabaseConnectionManager::alertDatabasePath());
+    sqlite3_open_v2(bareMainPath.toUtf8().constData(), &main, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_open_v2(bareAlertPath.toUtf8().constData(), &alert, SQLITE_OPEN_READONLY, nullptr);
     {
         // Only the main file's statements for the counts alone is none.
         StatementTrace::Replay bareMain(main, onMain, "UNoteID");

@@ -160,7 +160,6 @@ void fillFixture(sqlite3 *db)
                     .constData());
     }
     run(db, "COMMIT");
-    run(db, "ANALYZE");
 }
 
 bool placeFixture()

@@ -6,8 +6,12 @@
 //
 // The bare side runs what the DAO ran: its statements and values are traced
 // from the DAO's own connection on an untimed call, then prepared once on a
-// read-only handle to the same file and replayed. Both sides must bring the
-// same number of notes, or the pair is reported as an error.
+// read-only handle and replayed, and "statements" counts them. The DAO reads
+// the fixture as the app makes its files, with no statistics; the bare side
+// reads an analysed copy, so SQLite plans it with all ANALYZE tells it: the
+// ratio shows a plan the app's indexes fail to settle without statistics.
+// Both sides must bring the same number of notes, or the pair is reported
+// as an error.
 //
 // Notes are spread over 120 months, each with its notebook link, a quick
 // text and a picture; every fourth has an event. Each size's file is built
@@ -95,7 +99,6 @@ void fillFixture(sqlite3 *db, int notes)
         }
     }
     run(db, "COMMIT");
-    run(db, "ANALYZE");
 }
 
 QString fixture(int notes)
@@ -158,7 +161,8 @@ void runPair(benchmark::State &state, DaoSide &dao)
     const std::vector<StatementTrace::Traced> traced = StatementTrace::stopRecording();
 
     sqlite3 *db = nullptr;
-    sqlite3_open_v2(DatabaseConnectionManager::mainDatabasePath().toUtf8().constData(), &db,
+    sqlite3_open_v2(
+        BenchDatabase::analysedCopy(fixture(int(state.range(0)))).toUtf8().constData(), &db,
         SQLITE_OPEN_READONLY, nullptr);
     {
         StatementTrace::Replay bare(db, traced, "UNoteID");
@@ -238,7 +242,8 @@ int main(int argc, char **argv)
     }
     const int rc = PairedTiming::runBenchmarks(argc, argv,
         "ours = NewNotesDAO until its answer (ui_cpu_ms: the UI thread's CPU); reference = "
-        "the statements it ran, replayed on a bare sqlite3 handle, prepared once");
+        "the statements it ran, replayed on a bare sqlite3 handle to an analysed copy, prepared "
+        "once");
     DatabaseConnectionManager::destroyInstance();
     return rc;
 }

@@ -88,7 +88,6 @@ void fillFixture(sqlite3 *db, int items)
         }
     }
     run(db, "COMMIT");
-    run(db, "ANALYZE");
 }
 
 bool placeFixture(int items)

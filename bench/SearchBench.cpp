@@ -1,16 +1,27 @@
-// The keyword search over every scope, signed in, through NewSearchDAO from
-// getSearchResult to its one answer, for a rare and a common word; and the
-// colour search and the colour counts. Each against the same statements on
-// bare sqlite3 handles in the same run: the DAO's statements are traced on an
-// untimed call, split by the file they ran on (the contacts read the alert
-// file), prepared once and replayed; the to-do item statement is replayed
-// once per list found, as the DAO runs it.
+// The keyword search through NewSearchDAO, from getSearchResult to its one
+// answer, scope by scope and over every scope at once, for a rare and a
+// common word, at 1,000, 10,000 and 100,000 rows of every kind; and the
+// colour search and the colour counts at 100,000 notes.
 //
-// 100,000 rows of every kind: notes (each with one attachment, the six
-// kinds in turn, and an event or a reminder), notebooks, to-do lists of two
-// items, clues and phone-book rows. The rare word is in one row of 10,000 of
-// each kind, the common word in one of ten. Notes take eight colours in
-// turn; the colour search asks for two of them.
+// The keyword reference is bare sqlite3 answering the same question
+// set-based, as a good engineer would write it: one statement per scope
+// (the to-do lists' items in one more, for all the lists at once), the
+// pattern bound, every column of every row read. It reads analysed copies of
+// the files, so SQLite plans it with all that ANALYZE tells it, while the
+// DAO reads the files as the app makes them, without statistics. Both sides
+// must find the same rows, or the pair is reported as an error.
+// "statements" counts what the DAO ran on both files; "ui_max_ms" is the
+// longest the UI thread was busy at one go within ours (the call itself, or
+// one turn of the event loop), over every timed run.
+//
+// The colour search and the colour counts replay the DAO's own statements
+// on a bare handle to an analysed copy.
+//
+// Rows of every kind: notes (each with one attachment, the six kinds in
+// turn, and an event or a reminder), notebooks, to-do lists of two items,
+// clues and phone-book rows. The rare word is in one row of 10,000 of each
+// kind (one in all at 1,000), the common word in one of ten. Notes take
+// eight colours in turn; the colour search asks for two of them.
 
 #include "BenchDatabase.h"
 #include "PairedTiming.h"
@@ -23,16 +34,20 @@
 
 #include <QCoreApplication>
 #include <QObject>
+#include <algorithm>
 #include <benchmark/benchmark.h>
+#include <cstring>
 #include <functional>
+#include <memory>
 #include <sqlite3.h>
+#include <vector>
 
 namespace {
 
 using BenchDatabase::Inserter;
 using BenchDatabase::run;
 
-constexpr int kRows = 100000;
+constexpr int kColourRows = 100000;
 constexpr int kColours = 8;
 constexpr const char *kKinds[] = { "QuickNote", "PICTURE", "VIDEO", "VOICE", "FILE", "Weblink" };
 
@@ -60,7 +75,7 @@ QByteArray stampOf(int i)
         .toLatin1();
 }
 
-void fillMain(sqlite3 *db)
+void fillMain(sqlite3 *db, int rows)
 {
     run(db, "BEGIN");
     {
@@ -83,7 +98,7 @@ void fillMain(sqlite3 *db)
         Inserter clue(db, R"(INSERT INTO NoteRecommendation (URecommendationID, UNoteID,
             RecommendationType, Title, Description, Url, LastModifiedDateTime)
             VALUES (?1, ?2, 'Web', ?3, 'A page about things', 'https://example.org/', ?4))");
-        for (int i = 0; i < kRows; ++i) {
+        for (int i = 0; i < rows; ++i) {
             const QByteArray n = QByteArray::number(i);
             const QByteArray id = "N" + n;
             const QByteArray stamp = stampOf(i);
@@ -135,22 +150,21 @@ void fillMain(sqlite3 *db)
         }
     }
     run(db, "COMMIT");
-    run(db, "ANALYZE");
 }
 
-bool fillAlert()
+bool fillAlert(const QString &path, int rows)
 {
-    if (!BenchDatabase::createAlertDatabase())
+    if (!BenchDatabase::createAlertDatabase(path))
         return false;
     sqlite3 *db = nullptr;
-    sqlite3_open(DatabaseConnectionManager::alertDatabasePath().toUtf8().constData(), &db);
+    sqlite3_open(path.toUtf8().constData(), &db);
     bool ok = run(db, "BEGIN");
     {
         Inserter row(db, R"(INSERT INTO PhoneBook (ID, Name, Email, EmailType, AddedOn, isuser)
             VALUES (?1, ?2, ?3, 'home', '2024-06-01 10:00:00', 0))");
         Inserter buddy(db, R"(INSERT INTO TOVRAContacts (EmailID, Name, Status)
             VALUES (?1, 'Buddy', 1))");
-        for (int i = 0; i < kRows; ++i) {
+        for (int i = 0; i < rows; ++i) {
             const QByteArray email = "person" + QByteArray::number(i) + "@example.org";
             row.text(1, QByteArray::number(i));
             row.text(2, titleOf("Person", i));
@@ -167,15 +181,42 @@ bool fillAlert()
     return ok;
 }
 
-bool useFixture()
+struct Fixture
 {
-    static bool ready = false;
-    if (ready)
+    QString main;
+    QString alert;
+};
+
+const Fixture &fixture(int rows)
+{
+    static std::map<int, Fixture> built;
+    auto it = built.find(rows);
+    if (it == built.end()) {
+        Fixture f;
+        f.main = BenchDatabase::buildFromSchema(QStringLiteral("search%1.sqlite").arg(rows),
+            [rows](sqlite3 *db) { fillMain(db, rows); });
+        f.alert = BenchDatabase::workDir().filePath(QStringLiteral("searchAlert%1.sqlite").arg(rows));
+        if (!fillAlert(f.alert, rows))
+            f.alert.clear();
+        it = built.emplace(rows, f).first;
+    }
+    return it->second;
+}
+
+// Places the fixture of this size as the app's two databases.
+bool useFixture(int rows)
+{
+    static int current = -1;
+    if (current == rows)
         return true;
-    const QString fixture = BenchDatabase::buildFromSchema(
-        QStringLiteral("search.sqlite"), [](sqlite3 *db) { fillMain(db); });
-    ready = BenchDatabase::placeMainDatabase(fixture) && fillAlert();
-    return ready;
+    const Fixture &f = fixture(rows);
+    if (f.alert.isEmpty() || !BenchDatabase::placeMainDatabase(f.main))
+        return false;
+    QFile::remove(DatabaseConnectionManager::alertDatabasePath());
+    if (!QFile::copy(f.alert, DatabaseConnectionManager::alertDatabasePath()))
+        return false;
+    current = rows;
+    return true;
 }
 
 struct Heard
@@ -206,96 +247,341 @@ void listen(QObject *owner, Heard &heard)
 }
 
 // One operation, waited for on the event loop; its number of rows, or -1.
-int once(Heard &heard, const std::function<void()> &start)
+// uiMaxSeconds grows to the longest stretch the UI thread spent busy at one
+// go: the call, or one turn of the loop.
+int once(Heard &heard, const std::function<void()> &start, double &uiMaxSeconds)
 {
     heard = Heard {};
+    double cpu = PairedTiming::threadCpuSeconds();
     start();
-    while (!heard.done)
+    uiMaxSeconds = std::max(uiMaxSeconds, PairedTiming::threadCpuSeconds() - cpu);
+    while (!heard.done) {
+        cpu = PairedTiming::threadCpuSeconds();
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        uiMaxSeconds = std::max(uiMaxSeconds, PairedTiming::threadCpuSeconds() - cpu);
+    }
     return heard.errors ? -1 : heard.rows;
 }
 
-// Rows the bare side must count: the answer's rows, less the to-do items
-// (the item statements' rows are read but belong to their lists).
-void runPair(benchmark::State &state, const std::function<void()> &start, const char *rowColumn,
-    int expectedRows)
+// Every scope on, signed in: the scopes a benchmark names are switched on by
+// setScopes.
+const QList<bool AppModel::*> &everyFlag()
 {
-    if (!useFixture()) {
-        state.SkipWithError("fixture");
-        return;
-    }
+    static const QList<bool AppModel::*> flags { &AppModel::srchAll, &AppModel::srchNotebook,
+        &AppModel::srchNote, &AppModel::srchContext, &AppModel::srchQuickText,
+        &AppModel::srchEvent, &AppModel::srchReminder, &AppModel::srchTodo,
+        &AppModel::srchRecommendation, &AppModel::srchFile, &AppModel::srchPicture,
+        &AppModel::srchAudio, &AppModel::srchVideo, &AppModel::srchWeblink };
+    return flags;
+}
+
+void setScopes(const QList<bool AppModel::*> &on)
+{
     AppModel &model = AppModel::getInstance();
     model.gcmRegisteredEmailID = QStringLiteral("me@example.org");
-    for (bool AppModel::*f : { &AppModel::srchAll, &AppModel::srchNotebook, &AppModel::srchNote,
-             &AppModel::srchContext, &AppModel::srchQuickText, &AppModel::srchEvent,
-             &AppModel::srchReminder, &AppModel::srchTodo, &AppModel::srchRecommendation,
-             &AppModel::srchFile, &AppModel::srchPicture, &AppModel::srchAudio,
-             &AppModel::srchVideo, &AppModel::srchWeblink })
-        model.*f = true;
+    for (bool AppModel::*f : everyFlag())
+        model.*f = on.contains(f);
+}
+
+// The reference's statements, each with the pattern as ?1.
+enum class File { Main, Alert };
+struct BareStatement
+{
+    File file;
+    const char *sql;
+};
+
+const BareStatement kAttachments { File::Main, R"(
+    SELECT * FROM NoteAttachment
+    WHERE (UPPER(AttachmentTitle) LIKE ?1 OR UPPER(OriginalFileName) LIKE ?1
+        OR UPPER(FileName) LIKE ?1) AND isDeleted = 0
+    ORDER BY rowid)" };
+const BareStatement kPictures { File::Main, R"(
+    SELECT * FROM NoteAttachment
+    WHERE (UPPER(AttachmentTitle) LIKE ?1 OR UPPER(OriginalFileName) LIKE ?1
+        OR UPPER(FileName) LIKE ?1) AND isDeleted = 0 AND AttachmentType = 'PICTURE'
+    ORDER BY rowid)" };
+const BareStatement kEventsReminders { File::Main, R"(
+    SELECT *, EventReminderType AS AttachmentType FROM EventReminder
+    WHERE UPPER(EventReminderTitle) LIKE ?1 AND isDeleted = 0 ORDER BY rowid)" };
+const BareStatement kReminders { File::Main, R"(
+    SELECT *, EventReminderType AS AttachmentType FROM EventReminder
+    WHERE UPPER(EventReminderTitle) LIKE ?1 AND isDeleted = 0 AND EventReminderType = 'Reminder'
+    ORDER BY rowid)" };
+const BareStatement kContacts { File::Alert, R"(
+    SELECT p.*, p.AddedOn AS CreatedDateTime,
+        CASE WHEN EXISTS (SELECT 1 FROM TOVRAContacts c WHERE c.EmailID = p.Email
+            AND c.Status = 1) THEN 'YES' ELSE 'NO' END AS isFriend,
+        'Contacts' AS AttachmentType
+    FROM PhoneBook p WHERE UPPER(p.Name) LIKE ?1 OR UPPER(p.Email) LIKE ?1
+    ORDER BY p.RowID)" };
+const BareStatement kNotes { File::Main, R"(
+    SELECT n.*, 'Note' AS AttachmentType, nb.NotebookTitle AS NotebookName,
+        nb.UBookID AS NotebookID,
+        (SELECT COUNT(*) FROM Notes WHERE isDeleted = 0) AS NotesCount,
+        (SELECT COUNT(*) FROM NoteAttachment a WHERE a.UNoteID = n.UNoteID
+            AND a.AttachmentType = 'PICTURE' AND a.isDeleted = 0) AS PicCount,
+        (SELECT a.FileName FROM NoteAttachment a WHERE a.UNoteID = n.UNoteID
+            AND a.AttachmentType IN ('PICTURE', 'VIDEO') AND a.isDeleted = 0
+            ORDER BY a.LastModifiedDateTime DESC LIMIT 1) AS PicName,
+        (SELECT COUNT(*) FROM NoteAttachment a WHERE a.UNoteID = n.UNoteID
+            AND a.AttachmentType = 'QuickNote' AND a.isDeleted = 0) AS QNoteCount,
+        (SELECT SUBSTR(a.AttachmentTitle, 1, 59) FROM NoteAttachment a
+            WHERE a.UNoteID = n.UNoteID AND a.AttachmentType = 'QuickNote'
+            AND a.isDeleted = 0 ORDER BY a.LastModifiedDateTime DESC LIMIT 1) AS QNoteText,
+        (SELECT COUNT(*) FROM NoteAttachment a WHERE a.UNoteID = n.UNoteID
+            AND a.AttachmentType = 'VOICE' AND a.isDeleted = 0) AS AudioCount,
+        (SELECT COUNT(*) FROM NoteAttachment a WHERE a.UNoteID = n.UNoteID
+            AND a.AttachmentType = 'VIDEO' AND a.isDeleted = 0) AS VideoCount,
+        (SELECT COUNT(*) FROM NoteAttachment a WHERE a.UNoteID = n.UNoteID
+            AND a.AttachmentType = 'FILE' AND a.isDeleted = 0) AS FileCount,
+        (SELECT COUNT(*) FROM EventReminder e WHERE e.UNoteID = n.UNoteID
+            AND e.EventReminderType = 'Event' AND e.isDeleted = 0) AS EventCount,
+        (SELECT COUNT(*) FROM EventReminder e WHERE e.UNoteID = n.UNoteID
+            AND e.EventReminderType = 'Reminder' AND e.isDeleted = 0) AS ReminderCount,
+        (SELECT COUNT(*) FROM Todo t WHERE t.UNoteID = n.UNoteID AND t.isDeleted = 0)
+            AS TodoCount
+    FROM Notes n LEFT JOIN Notebook nb ON nb.isDeleted = 0 AND nb.UBookID = (
+        SELECT x.UBookID FROM NotebookXReference x
+        WHERE x.UNoteID = n.UNoteID AND x.isDeleted = 0 ORDER BY x.rowid LIMIT 1)
+    WHERE UPPER(n.NoteTitle) LIKE ?1 AND n.isDeleted = 0
+    ORDER BY n.rowid)" };
+const BareStatement kNotebooks { File::Main, R"(
+    SELECT nb.*, 'Notebook' AS AttachmentType,
+        (SELECT COUNT(*) FROM Notebook WHERE isDeleted = 0) AS NotebookCount,
+        (SELECT COUNT(DISTINCT x.UNoteID) FROM NotebookXReference x
+            JOIN Notes n ON n.UNoteID = x.UNoteID
+            WHERE x.UBookID = nb.UBookID AND x.isDeleted = 0 AND x.UNoteID <> ''
+                AND n.isDeleted = 0) AS NotebooksNoteCount
+    FROM Notebook nb WHERE UPPER(nb.NotebookTitle) LIKE ?1 AND nb.isDeleted = 0
+    ORDER BY nb.rowid)" };
+const BareStatement kLists { File::Main, R"(
+    SELECT *, 'TODO' AS AttachmentType FROM Todo
+    WHERE UPPER(TodoTitle) LIKE ?1 AND isDeleted = 0 ORDER BY rowid)" };
+const BareStatement kListItems { File::Main, R"(
+    SELECT i.*, y.TodoCategoryType AS ItemType
+    FROM Todo t JOIN ToDoItems i ON i.UTodoID = t.UTodoID
+        LEFT JOIN TodoItemType y ON y.TodoItemTypeID = i.TodoItemTypeID
+    WHERE UPPER(t.TodoTitle) LIKE ?1 AND t.isDeleted = 0 AND i.isDeleted = 0
+    ORDER BY t.rowid, i.rowid)" };
+const BareStatement kClues { File::Main, R"(
+    SELECT *, 'RECOMMENDATION' AS AttachmentType, LastModifiedDateTime AS CreatedDateTime
+    FROM NoteRecommendation
+    WHERE (UPPER(Title) LIKE ?1 OR UPPER(Description) LIKE ?1) AND isDeleted = 0
+    ORDER BY LastModifiedDateTime DESC, rowid)" };
+
+struct Scope
+{
+    const char *name;
+    QList<bool AppModel::*> flags;
+    std::vector<BareStatement> bare;
+};
+
+const std::vector<Scope> &scopes()
+{
+    static const std::vector<Scope> all {
+        { "All", everyFlag(),
+            { kContacts, kAttachments, kEventsReminders, kNotes, kNotebooks, kClues, kLists,
+                kListItems } },
+        { "Attachments",
+            { &AppModel::srchAudio, &AppModel::srchFile, &AppModel::srchPicture,
+                &AppModel::srchVideo, &AppModel::srchWeblink, &AppModel::srchQuickText },
+            { kAttachments } },
+        { "Pictures", { &AppModel::srchPicture }, { kPictures } },
+        { "EventsReminders", { &AppModel::srchEvent, &AppModel::srchReminder },
+            { kEventsReminders } },
+        { "Reminders", { &AppModel::srchReminder }, { kReminders } },
+        { "Contacts", { &AppModel::srchContext }, { kContacts } },
+        { "Notes", { &AppModel::srchNote }, { kNotes } },
+        { "Notebooks", { &AppModel::srchNotebook }, { kNotebooks } },
+        { "Todos", { &AppModel::srchTodo }, { kLists, kListItems } },
+        { "Clues", { &AppModel::srchRecommendation }, { kClues } },
+    };
+    return all;
+}
+
+// The reference: the scope's statements prepared once on the analysed
+// copies, the pattern bound, every column of every row read. Rows of the
+// statements with an AttachmentType column are counted (the items belong to
+// their lists).
+class BareSearch
+{
+public:
+    BareSearch(const Fixture &f, const std::vector<BareStatement> &statements,
+        const QByteArray &pattern)
+        : m_pattern(pattern)
+    {
+        m_ok = open(BenchDatabase::analysedCopy(f.main), &m_main)
+            && open(BenchDatabase::analysedCopy(f.alert), &m_alert);
+        for (const BareStatement &s : statements) {
+            sqlite3_stmt *st = nullptr;
+            if (!m_ok
+                || sqlite3_prepare_v2(s.file == File::Main ? m_main : m_alert, s.sql, -1, &st,
+                       nullptr)
+                    != SQLITE_OK) {
+                m_ok = false;
+                sqlite3_finalize(st);
+                continue;
+            }
+            bool counted = false;
+            for (int c = 0; c < sqlite3_column_count(st); ++c)
+                counted = counted || std::strcmp(sqlite3_column_name(st, c), "AttachmentType") == 0;
+            m_statements.push_back({ st, counted });
+        }
+    }
+    ~BareSearch()
+    {
+        for (const auto &s : m_statements)
+            sqlite3_finalize(s.statement);
+        sqlite3_close(m_main);
+        sqlite3_close(m_alert);
+    }
+    BareSearch(const BareSearch &) = delete;
+    BareSearch &operator=(const BareSearch &) = delete;
+
+    bool isValid() const { return m_ok; }
+
+    // The rows found, or -1 when a statement failed.
+    int run()
+    {
+        int rows = 0;
+        for (const auto &[st, counted] : m_statements) {
+            sqlite3_bind_text(
+                st, 1, m_pattern.constData(), int(m_pattern.size()), SQLITE_STATIC);
+            const int columns = sqlite3_column_count(st);
+            int rc;
+            while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+                for (int c = 0; c < columns; ++c) {
+                    if (sqlite3_column_type(st, c) == SQLITE_TEXT)
+                        benchmark::DoNotOptimize(sqlite3_column_text(st, c));
+                    else
+                        benchmark::DoNotOptimize(sqlite3_column_int64(st, c));
+                }
+                rows += counted ? 1 : 0;
+            }
+            sqlite3_reset(st);
+            if (rc != SQLITE_DONE)
+                return -1;
+        }
+        return rows;
+    }
+
+private:
+    static bool open(const QString &path, sqlite3 **db)
+    {
+        return !path.isEmpty()
+            && sqlite3_open_v2(path.toUtf8().constData(), db, SQLITE_OPEN_READONLY, nullptr)
+            == SQLITE_OK;
+    }
+
+    struct Prepared
+    {
+        sqlite3_stmt *statement;
+        bool counted;
+    };
+    QByteArray m_pattern;
+    sqlite3 *m_main = nullptr;
+    sqlite3 *m_alert = nullptr;
+    std::vector<Prepared> m_statements;
+    bool m_ok = false;
+};
+
+using Reference = std::function<int()>;
+using Traced = std::vector<StatementTrace::Traced>;
+
+// ours once untimed (connections, statement caches), once traced, then the
+// pairs; the reference (made from what ours ran, where it replays) must
+// bring what ours brought.
+void runPair(benchmark::State &state, const std::function<void()> &start,
+    const std::function<Reference(const Traced &)> &makeReference)
+{
     QObject listener;
     Heard heard;
     listen(&listener, heard);
-
-    once(heard, start); // opens the connections and fills the statement caches
+    double uiMax = 0;
+    once(heard, start, uiMax);
     StatementTrace::startRecording();
-    const int rows = once(heard, start);
-    const std::vector<StatementTrace::Traced> traced = StatementTrace::stopRecording();
-    if (rows != expectedRows) {
-        state.SkipWithError("the DAO did not bring the rows seeded");
+    const int rows = once(heard, start, uiMax);
+    const Traced traced = StatementTrace::stopRecording();
+    const Reference reference = makeReference(traced);
+    if (!reference) {
+        state.SkipWithError("the reference's statements do not prepare");
         return;
     }
-    const std::string mainPath = DatabaseConnectionManager::mainDatabasePath().toStdString();
-    const std::string alertPath = DatabaseConnectionManager::alertDatabasePath().toStdString();
-    const auto onMain = StatementTrace::onFile(traced, mainPath);
-    const auto onAlert = StatementTrace::onFile(traced, alertPath);
-
-    sqlite3 *main = nullptr;
-    sqlite3 *alert = nullptr;
-    sqlite3_open_v2(mainPath.c_str(), &main, SQLITE_OPEN_READONLY, nullptr);
-    sqlite3_open_v2(alertPath.c_str(), &alert, SQLITE_OPEN_READONLY, nullptr);
-    {
-        StatementTrace::Replay bareMain(main, onMain, rowColumn);
-        StatementTrace::Replay bareAlert(alert, onAlert, rowColumn);
-        const bool withAlert = !onAlert.empty();
-        auto bare = [&] {
-            const int m = bareMain.run();
-            const int a = withAlert ? bareAlert.run() : 0;
-            return m >= 0 && a >= 0 && m + a == expectedRows;
-        };
-        if (!bareMain.isValid() || (withAlert && !bareAlert.isValid()) || !bare()) {
-            state.SkipWithError("the bare replay does not run the DAO's statements");
-        } else {
-            bool oursOk = true;
-            bool bareOk = true;
-            PairedTiming::Options options;
-            options.countUiCpu = true;
-            PairedTiming::compare(
-                state, [&] { oursOk = once(heard, start) == expectedRows && oursOk; },
-                [&] { bareOk = bare() && bareOk; }, options);
-            state.counters["statements"] = double(traced.size());
-            state.counters["rows"] = double(expectedRows);
-            if (!oursOk || !bareOk)
-                state.SkipWithError("a side lost an answer");
-        }
+    if (rows < 0 || reference() != rows) {
+        state.SkipWithError("the two sides do not find the same rows");
+        return;
     }
-    sqlite3_close(main);
-    sqlite3_close(alert);
+    uiMax = 0;
+    bool oursOk = true;
+    bool bareOk = true;
+    PairedTiming::Options options;
+    options.countUiCpu = true;
+    PairedTiming::compare(
+        state, [&] { oursOk = once(heard, start, uiMax) == rows && oursOk; },
+        [&] { bareOk = reference() == rows && bareOk; }, options);
+    state.counters["statements"] = double(traced.size());
+    state.counters["rows"] = double(rows);
+    state.counters["ui_max_ms"] = uiMax * 1e3;
+    if (!oursOk || !bareOk)
+        state.SkipWithError("a side lost an answer");
 }
 
-// Rows of each kind holding a word: the rare one in 10 rows of every kind,
-// the common one in 10,000. Seven kinds of rows (notes, attachments, events
-// and reminders, notebooks, to-do lists, clues, contacts), each 100,000.
-constexpr int kRareRows = 7 * (kRows / 10000);
-constexpr int kCommonRows = 7 * (kRows / 10);
-
-void BM_Keyword(benchmark::State &state)
+void BM_Keyword(benchmark::State &state, const Scope &scope, bool common)
 {
-    const bool rare = state.range(0) == 0;
-    const QString word = rare ? QStringLiteral("quokka") : QStringLiteral("errand");
-    // Every row of a search carries AttachmentType; the to-do items do not.
-    runPair(
-        state, [word] { NewSearchDAO().getSearchResult(word); }, "AttachmentType",
-        rare ? kRareRows : kCommonRows);
+    const int size = int(state.range(0));
+    if (!useFixture(size)) {
+        state.SkipWithError("fixture");
+        return;
+    }
+    setScopes(scope.flags);
+    const QString word = common ? QStringLiteral("errand") : QStringLiteral("quokka");
+    BareSearch bare(fixture(size), scope.bare, "%" + word.toUpper().toUtf8() + "%");
+    runPair(state, [word] { NewSearchDAO().getSearchResult(word); },
+        [&](const Traced &) -> Reference {
+            if (!bare.isValid())
+                return {};
+            return [&] { return bare.run(); };
+        });
+}
+
+// The DAO's statements on a handle of their own to an analysed copy.
+class ReplayOnCopy
+{
+public:
+    ReplayOnCopy(const QString &file, const Traced &traced, const char *rowColumn)
+    {
+        sqlite3_open_v2(file.toUtf8().constData(), &m_db, SQLITE_OPEN_READONLY, nullptr);
+        m_replay = std::make_unique<StatementTrace::Replay>(m_db, traced, rowColumn);
+    }
+    ~ReplayOnCopy()
+    {
+        m_replay.reset(); // its statements go before the handle
+        sqlite3_close(m_db);
+    }
+    ReplayOnCopy(const ReplayOnCopy &) = delete;
+    ReplayOnCopy &operator=(const ReplayOnCopy &) = delete;
+    StatementTrace::Replay &replay() { return *m_replay; }
+
+private:
+    sqlite3 *m_db = nullptr;
+    std::unique_ptr<StatementTrace::Replay> m_replay;
+};
+
+void replayPair(benchmark::State &state, const std::function<void()> &start, const char *rowColumn)
+{
+    if (!useFixture(kColourRows)) {
+        state.SkipWithError("fixture");
+        return;
+    }
+    setScopes(everyFlag());
+    const QString copy = BenchDatabase::analysedCopy(fixture(kColourRows).main);
+    runPair(state, start, [&](const Traced &traced) -> Reference {
+        auto bare = std::make_shared<ReplayOnCopy>(copy, traced, rowColumn);
+        if (!bare->replay().isValid())
+            return {};
+        return [bare] { return bare->replay().run(); };
+    });
 }
 
 void BM_Colour(benchmark::State &state)
@@ -305,15 +591,12 @@ void BM_Colour(benchmark::State &state)
         QVariantMap { { "color", 0x100001 }, { "status", false } },
         QVariantMap { { "color", 0x100003 }, { "status", true } },
     };
-    runPair(
-        state, [colours] { NewSearchDAO().getNotesByColor(colours); }, "UNoteID",
-        2 * kRows / kColours);
+    replayPair(state, [colours] { NewSearchDAO().getNotesByColor(colours); }, "UNoteID");
 }
 
 void BM_ColourCounts(benchmark::State &state)
 {
-    runPair(
-        state, [] { NewSearchDAO().getNotesColorInfo(); }, "count", kColours);
+    replayPair(state, [] { NewSearchDAO().getNotesColorInfo(); }, "count");
 }
 
 } // namespace
@@ -323,20 +606,28 @@ int main(int argc, char **argv)
     BenchDatabase::useWorkDirAsHome();
     StatementTrace::install();
     QCoreApplication app(argc, argv);
-    PairedTiming::paired(benchmark::RegisterBenchmark("KeywordRare", BM_Keyword))
-        ->Arg(0)
-        ->Unit(benchmark::kMillisecond);
-    PairedTiming::paired(benchmark::RegisterBenchmark("KeywordCommon", BM_Keyword))
-        ->Arg(1)
-        ->Unit(benchmark::kMillisecond);
+    // Size by size: each size's files are put in place once.
+    for (const int size : { 1000, 10000, 100000 }) {
+        for (const Scope &scope : scopes()) {
+            for (const bool common : { false, true }) {
+                const std::string name
+                    = std::string("Keyword") + scope.name + (common ? "/common" : "/rare");
+                auto *b = benchmark::RegisterBenchmark(name.c_str(),
+                    [&scope, common](benchmark::State &s) { BM_Keyword(s, scope, common); });
+                PairedTiming::paired(b)->Arg(size)->Unit(benchmark::kMillisecond);
+            }
+        }
+    }
     PairedTiming::paired(benchmark::RegisterBenchmark("Colour", BM_Colour))
         ->Unit(benchmark::kMillisecond);
     PairedTiming::paired(benchmark::RegisterBenchmark("ColourCounts", BM_ColourCounts))
         ->Unit(benchmark::kMillisecond);
     const int rc = PairedTiming::runBenchmarks(argc, argv,
-        "ours = NewSearchDAO from the call to its answer (keyword search over every scope, "
-        "signed in; colour search of two colours; colour counts), on the event loop; "
-        "reference = the statements it ran, replayed on bare sqlite3 handles, prepared once");
+        "ours = NewSearchDAO from the call to its answer, signed in, on the event loop "
+        "(statements: what it ran; ui_max_ms: the UI thread's longest busy stretch); "
+        "reference = bare sqlite3 on analysed copies: for the keyword search one set-based "
+        "statement per scope (to-do items in one more), for the colour search and counts the "
+        "DAO's statements replayed");
     DatabaseConnectionManager::destroyInstance();
     return rc;
 }

@@ -1,8 +1,11 @@
+#include "com/model/DataModel/NewNotesDAO.h"
+#include "com/model/DataModel/NotebookDAO.h"
 #include "sqlite/SqliteConnection.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 namespace {
@@ -315,6 +318,40 @@ TEST_P(SeedIndexes, QueryUsesAnIndex)
         EXPECT_FALSE(
             detail.startsWith("SCAN ") && !detail.startsWith("SCAN CONSTANT") && !overBoundList)
             << detail.toStdString();
+    }
+}
+
+// The note summary row looks up each note's items by the note, one seek per
+// count. The app's files carry no statistics, and without them an index on
+// the item's kind (or on isDeleted) looks as good, walking every item of
+// that kind for each note listed: 100,000 notes then took seconds a month list.
+TEST_F(SeedDatabase, NoteSummaryRowSeeksItemsByTheNote)
+{
+    const MonthPaging::Listing notes = NewNotesDAO::listing();
+    const MonthPaging::Listing notebook = NotebookDAO::listing(QStringLiteral("1"));
+    const DataAccess::MonthWindow june = DataAccess::MonthWindow::fromText("2024-06");
+    const struct
+    {
+        const char *name;
+        QString sql;
+    } statements[] = {
+        { "month list", notes.whole->sql },
+        { "month page", notes.page(june, 0).sql },
+        { "notebook page", notebook.page(june, 0).sql },
+    };
+    for (const auto &statement : statements) {
+        SCOPED_TRACE(statement.name);
+        int itemReads = 0;
+        for (const auto &step : rows("EXPLAIN QUERY PLAN " + statement.sql)) {
+            const QString detail = step.value("detail").toString();
+            // The summary's aliases: attachments, events, lists.
+            static const QRegularExpression itemRead(R"(^SEARCH (a|e|t) )");
+            if (!itemRead.match(detail).hasMatch())
+                continue;
+            ++itemReads;
+            EXPECT_TRUE(detail.contains("(UNoteID=?")) << detail.toStdString();
+        }
+        EXPECT_EQ(itemReads, 10);
     }
 }
 

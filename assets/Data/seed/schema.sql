@@ -48,6 +48,8 @@ CREATE TABLE NotebookXReference (
 );
 CREATE INDEX idxXRefNote ON NotebookXReference (UNoteID);
 CREATE INDEX idxXRefBook ON NotebookXReference (UBookID);
+-- The note's live link first: the note summary row's notebook.
+CREATE INDEX idxXRefNoteLive ON NotebookXReference (UNoteID, isDeleted);
 
 CREATE TABLE NoteAttachment (
     UNoteAttachmentID TEXT PRIMARY KEY NOT NULL,
@@ -66,6 +68,12 @@ CREATE TABLE NoteAttachment (
 CREATE INDEX idxAttachmentNote ON NoteAttachment (UNoteID, AttachmentType);
 CREATE INDEX idxAttachmentTypeCreated ON NoteAttachment (AttachmentType, CreatedDateTime);
 CREATE INDEX idxAttachmentModified ON NoteAttachment (LastModifiedDateTime);
+-- The note summary row's counts and latest items, one seek per note and kind.
+-- Every equality of those reads is in it, so the planner needs no statistics
+-- (the app keeps none) to prefer it over the type index, which would walk
+-- every item of the kind for each note.
+CREATE INDEX idxAttachmentNoteLive ON NoteAttachment (UNoteID, AttachmentType, isDeleted,
+    LastModifiedDateTime);
 
 CREATE TABLE NoteRecommendation (
     URecommendationID TEXT PRIMARY KEY NOT NULL,
@@ -123,6 +131,8 @@ CREATE INDEX idxEventReminderContext ON EventReminder (UContextID);
 CREATE INDEX idxEventReminderTypeCreated ON EventReminder (EventReminderType, CreatedDateTime);
 CREATE INDEX idxEventReminderModified ON EventReminder (LastModifiedDateTime);
 CREATE INDEX idxEventReminderStart ON EventReminder (StartDate);
+-- The note summary row's event and reminder counts (see idxAttachmentNoteLive).
+CREATE INDEX idxEventReminderNoteLive ON EventReminder (UNoteID, EventReminderType, isDeleted);
 
 CREATE TABLE Alerts (
     UAlertID TEXT PRIMARY KEY NOT NULL,
@@ -164,6 +174,8 @@ CREATE TABLE Todo (
 CREATE INDEX idxTodoNote ON Todo (UNoteID);
 CREATE INDEX idxTodoCreated ON Todo (isDeleted, CreatedDateTime);
 CREATE INDEX idxTodoStart ON Todo (isDeleted, StartDate);
+-- The note summary row's list count (see idxAttachmentNoteLive).
+CREATE INDEX idxTodoNoteLive ON Todo (UNoteID, isDeleted);
 
 CREATE TABLE ToDoItems (
     UTodoItemID TEXT PRIMARY KEY NOT NULL,

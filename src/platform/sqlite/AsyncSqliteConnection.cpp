@@ -79,6 +79,16 @@ void AsyncSqliteConnection::execute(const QString &sql, QVariantList params, QOb
     enqueue(std::move(job), owner, std::move(onResult), std::move(onError));
 }
 
+void AsyncSqliteConnection::executeThen(const QString &sql, QVariantList params,
+    WorkerStep onWorker, QObject *owner, ResultHandler onResult, ErrorHandler onError)
+{
+    Job job;
+    job.sql = sql;
+    job.positional = std::move(params);
+    job.onWorker = std::move(onWorker);
+    enqueue(std::move(job), owner, std::move(onResult), std::move(onError));
+}
+
 void AsyncSqliteConnection::executeNamed(const QString &sql, QVariantMap named, QObject *owner,
     ResultHandler onResult, ErrorHandler onError)
 {
@@ -144,6 +154,14 @@ void AsyncSqliteConnection::rollbackTransaction(
     QObject *owner, ResultHandler onResult, ErrorHandler onError)
 {
     execute(kRollback, QVariantList(), owner, std::move(onResult), std::move(onError));
+}
+
+void AsyncSqliteConnection::release(std::shared_ptr<const void> held)
+{
+    Job job;
+    job.kind = Kind::Release;
+    job.held = std::move(held);
+    enqueue(std::move(job), nullptr, {}, {});
 }
 
 void AsyncSqliteConnection::waitForIdle()
@@ -246,6 +264,10 @@ void AsyncSqliteConnection::work()
                 db.exec(kRollback);
             out.ok = true;
             return out;
+        case Kind::Release:
+            job.held.reset();
+            out.ok = true;
+            return out;
         case Kind::Execute:
             break;
         }
@@ -267,6 +289,8 @@ void AsyncSqliteConnection::work()
         const bool bound = job.useNamed ? st->bindAll(job.named) : st->bindAll(job.positional);
         if (bound && st->run(&out.result, job.wantsReply || job.ownReply)) {
             out.ok = true;
+            if (job.onWorker)
+                job.onWorker(out.result);
         } else {
             out.error = st->error();
             out.result = {};

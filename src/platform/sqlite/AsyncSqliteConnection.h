@@ -62,6 +62,10 @@ public:
     // Runs on the worker right after the open, on the fresh connection only
     // (pragmas, busy timeout); false fails the open with the connection's error.
     using Setup = std::function<bool(SqliteConnection &)>;
+    // Runs on the worker on a statement's result before it travels to the
+    // owner thread: work on a large answer (converting every row) that must
+    // not hold that thread up. It sees nothing but the result.
+    using WorkerStep = std::function<void(SqliteResult &)>;
 
     enum class TransactionEnd {
         Committed, // COMMIT, END or RELEASE of the outermost savepoint
@@ -88,6 +92,10 @@ public:
 
     void execute(const QString &sql, QVariantList params = {}, QObject *owner = nullptr,
         ResultHandler onResult = {}, ErrorHandler onError = {});
+    // execute() whose result goes through onWorker on the worker first; not
+    // called when the statement fails.
+    void executeThen(const QString &sql, QVariantList params, WorkerStep onWorker,
+        QObject *owner = nullptr, ResultHandler onResult = {}, ErrorHandler onError = {});
     void executeNamed(const QString &sql, QVariantMap named, QObject *owner = nullptr,
         ResultHandler onResult = {}, ErrorHandler onError = {});
     // Without parameters.
@@ -134,6 +142,12 @@ public:
     void executeOutsideTransaction(const QString &sql, QVariantList params = {},
         QObject *owner = nullptr, ResultHandler onResult = {}, ErrorHandler onError = {});
 
+    // Hands held to the worker, which drops it in its turn, after what was
+    // issued before: a large answer that nobody needs any more is freed
+    // there, not on this thread. Hand over the last reference, or the free
+    // happens wherever the last one is dropped.
+    void release(std::shared_ptr<const void> held);
+
     // Blocks until the worker has run every statement issued so far. Answers
     // are not delivered by it: they wait for the event loop as usual. For the
     // end of the run, where nobody is left to hear them.
@@ -146,7 +160,7 @@ Q_SIGNALS:
     void transactionEnded(AsyncSqliteConnection::TransactionEnd how);
 
 private:
-    enum class Kind { Open, Execute, Close, RollbackOwned };
+    enum class Kind { Open, Execute, Close, RollbackOwned, Release };
     enum State : int { Idle, Opened, OpenFailed, Closed };
     struct Reply
     {
@@ -165,6 +179,8 @@ private:
         bool isBatch = false;
         bool commitTogether = false;
         Setup setup;
+        WorkerStep onWorker;
+        std::shared_ptr<const void> held; // Release: dropped on the worker
         int flags = 0;
         quint64 generation = 0; // Open: which open() this is
         quint64 transaction = 0; // BEGIN with an owner, RollbackOwned: its id

@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <atomic>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -95,6 +96,60 @@ TEST_F(AsyncSqliteConnectionTest, AnswersArriveInOrderOnTheOwnerThreadAfterTheCa
         ASSERT_EQ(log[i], want);
     }
     EXPECT_FALSE(offThread);
+}
+
+// The worker step sees each result on the worker, before the owner thread
+// does, and what it changes is what the handler gets; a failed statement
+// skips it and keeps its place in the order.
+TEST_F(AsyncSqliteConnectionTest, WorkerStepFinishesTheResultBeforeItTravels)
+{
+    insert("a");
+    insert("b");
+    std::atomic<int> steps { 0 };
+    std::atomic<bool> onOwnerThread { false };
+    auto upper = [&](SqliteResult &r) {
+        onOwnerThread = onOwnerThread || QThread::currentThread() == qApp->thread();
+        ++steps;
+        for (QVariantMap &row : r.rows)
+            row.insert("v", row.value("v").toString().toUpper());
+    };
+    QStringList log;
+    conn->executeThen("SELECT v FROM t ORDER BY id", {}, upper, nullptr,
+        [&](const SqliteResult &r) {
+            for (const QVariantMap &row : r.rows)
+                log << row.value("v").toString();
+        });
+    conn->executeThen("SELEKT", {}, upper, nullptr, {},
+        [&](const SqliteError &) { log << "failed"; });
+    conn->execute("SELECT 1", nullptr, [&](const SqliteResult &) { log << "next"; });
+    ASSERT_TRUE(drain());
+    EXPECT_EQ(log, QStringList({ "A", "B", "failed", "next" }));
+    EXPECT_EQ(steps, 1);
+    EXPECT_FALSE(onOwnerThread);
+}
+
+// What is released is dropped on the worker, never on the owner thread, by
+// the time what was issued after it has answered.
+TEST_F(AsyncSqliteConnectionTest, ReleasedIsDroppedOnTheWorker)
+{
+    struct Held
+    {
+        std::atomic<int> *droppedOnOwnerThread;
+        std::atomic<int> *drops;
+        ~Held()
+        {
+            ++*drops;
+            if (QThread::currentThread() == qApp->thread())
+                ++*droppedOnOwnerThread;
+        }
+    };
+    std::atomic<int> onOwnerThread { 0 };
+    std::atomic<int> drops { 0 };
+    insert("a");
+    conn->release(std::make_shared<Held>(&onOwnerThread, &drops));
+    ASSERT_TRUE(drain());
+    EXPECT_EQ(drops, 1);
+    EXPECT_EQ(onOwnerThread, 0);
 }
 
 TEST_F(AsyncSqliteConnectionTest, ErrorsKeepTheirPlaceInTheOrder)

@@ -170,6 +170,13 @@ ErrorHandler Dao::orOwn(ErrorHandler onError) const
 void Dao::run(const QString &sql, const QVariantList &params, ResultHandler onResult,
     ErrorHandler onError) const
 {
+    issue(sql, params, {}, std::move(onResult), std::move(onError));
+}
+
+void Dao::issue(const QString &sql, const QVariantList &params,
+    AsyncSqliteConnection::WorkerStep onWorker, ResultHandler onResult,
+    ErrorHandler onError) const
+{
     onError = orOwn(std::move(onError));
     if (sql.isNull()) {
         onError(refusal(REFUSED_IDENTIFIER));
@@ -181,7 +188,11 @@ void Dao::run(const QString &sql, const QVariantList &params, ResultHandler onRe
         return;
     }
     ++g_issued;
-    conn->execute(sql, params, nullptr, std::move(onResult), std::move(onError));
+    if (onWorker)
+        conn->executeThen(
+            sql, params, std::move(onWorker), nullptr, std::move(onResult), std::move(onError));
+    else
+        conn->execute(sql, params, nullptr, std::move(onResult), std::move(onError));
 }
 
 void Dao::read(
@@ -189,6 +200,22 @@ void Dao::read(
 {
     run(
         sql, params,
+        [onRows = std::move(onRows)](SqliteResult r) {
+            if (onRows)
+                onRows(r.rows);
+        },
+        std::move(onError));
+}
+
+void Dao::readOnWorker(const QString &sql, const QVariantList &params, Rows onWorker,
+    Rows onRows, ErrorHandler onError) const
+{
+    issue(
+        sql, params,
+        [onWorker = std::move(onWorker)](SqliteResult &r) {
+            if (onWorker)
+                onWorker(r.rows);
+        },
         [onRows = std::move(onRows)](SqliteResult r) {
             if (onRows)
                 onRows(r.rows);
@@ -374,6 +401,11 @@ QDateTime localFromUtcText(const QVariant &text)
 void toLocalStamps(QList<QVariantMap> &rows, const QStringList &columns)
 {
     convert(rows, columns, Stamps::Reading::Local, Clock::zone());
+}
+
+void toLocalStampsIn(QList<QVariantMap> &rows, const QTimeZone &zone, const QStringList &columns)
+{
+    convert(rows, columns, Stamps::Reading::Local, zone);
 }
 
 void toUtcStamps(QList<QVariantMap> &rows, const QStringList &columns)

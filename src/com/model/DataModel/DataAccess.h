@@ -15,6 +15,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <tuple>
+#include <type_traits>
 #include <utility>
 
 // The frame every data-access class of the note store is written in. A DAO is
@@ -206,6 +208,11 @@ public:
         ErrorHandler onError = {}) const;
     void read(const QString &sql, const QVariantList &params, Rows onRows,
         ErrorHandler onError = {}) const;
+    // read() whose rows go through onWorker first, on the connection's worker
+    // thread, so a large answer's conversion holds no screen up. onWorker
+    // must touch nothing but the rows (take the clock's zone beforehand).
+    void readOnWorker(const QString &sql, const QVariantList &params, Rows onWorker,
+        Rows onRows, ErrorHandler onError = {}) const;
     void answer(const QString &sql, const QVariantList &params, Answer answer,
         ErrorHandler onError = {}) const;
     void write(const QString &sql, const QVariantList &params, Then then = {},
@@ -232,6 +239,9 @@ public:
 
 private:
     ErrorHandler orOwn(ErrorHandler onError) const;
+    void issue(const QString &sql, const QVariantList &params,
+        AsyncSqliteConnection::WorkerStep onWorker, ResultHandler onResult,
+        ErrorHandler onError) const;
 
     QLatin1StringView m_toastPrefix;
     ErrorText m_errorText = ErrorText::Appended;
@@ -253,6 +263,17 @@ ErrorHandler reportThen(ErrorHandler onError, std::function<void()> next);
 // The shared asynchronous main connection (opened when missing); null only
 // when the connection manager refuses (a second instance).
 std::shared_ptr<AsyncSqliteConnection> mainConnection();
+// Hands the last references to a large answer (its row lists) to the main
+// connection's worker, which frees them there in its turn: tens of thousands
+// of rows take this thread longer to free than to hand over. Call it once
+// every copy made here is gone.
+template <typename... Held>
+void releaseOnWorker(Held &&...held)
+{
+    if (const auto conn = mainConnection())
+        conn->release(std::make_shared<const std::tuple<std::decay_t<Held>...>>(
+            std::forward<Held>(held)...));
+}
 // Statements issued through the frame so far in this run. Chains issue their
 // next statement from an answer: when a round trip of the connection issues
 // none, every chain has run out (the tests' settle()).
@@ -277,6 +298,9 @@ QDateTime localFromUtcText(const QVariant &text);
 // fields in Clock::zone().
 QDateTime fromWallClockText(const QVariant &text);
 void toLocalStamps(QList<QVariantMap> &rows, const QStringList &columns = Stamps::recordStamps());
+// The same in the given zone, for a thread that must not read the clock.
+void toLocalStampsIn(QList<QVariantMap> &rows, const QTimeZone &zone,
+    const QStringList &columns = Stamps::recordStamps());
 void toUtcStamps(QList<QVariantMap> &rows, const QStringList &columns = Stamps::recordStamps());
 QVariantList toVariantList(const QList<QVariantMap> &rows);
 

@@ -1,5 +1,6 @@
 #include "com/model/DataModel/Search/NewSearchDAO.h"
 
+#include "clock/Clock.h"
 #include "com/events/TovraEvent.h"
 #include "com/model/AppModel.h"
 #include "com/model/Class/ErrorDataClass.h"
@@ -9,6 +10,7 @@
 
 #include <iterator>
 #include <optional>
+#include <utility>
 
 using namespace DataAccess;
 
@@ -205,18 +207,26 @@ struct NewSearchDAO::Search : std::enable_shared_from_this<Search>
         deliverFailure(*failure);
     }
 
+    // A scope's rows, finished on the worker, join the result.
     void answered(QList<QVariantMap> &rows)
     {
-        toLocalStamps(rows);
-        markUnselected(rows);
         searchResArr += rows;
         ++srchFlag;
         join();
     }
 
-    void read(const QString &sql, const QVariantList &params, Rows onRows)
+    // Rows are finished (stamps, Status) on the connection's worker, so a
+    // common word's tens of thousands of rows cost this thread only the
+    // hand-over; finish overrides the usual finishing.
+    void read(const QString &sql, const QVariantList &params, Rows onRows, Rows finish = {})
     {
-        kDao.read(sql, params, std::move(onRows), onError());
+        if (!finish) {
+            finish = [zone = Clock::zone()](QList<QVariantMap> &rows) {
+                toLocalStampsIn(rows, zone);
+                markUnselected(rows);
+            };
+        }
+        kDao.readOnWorker(sql, params, std::move(finish), std::move(onRows), onError());
     }
 
     void join()
@@ -227,6 +237,14 @@ struct NewSearchDAO::Search : std::enable_shared_from_this<Search>
         QVariantList rows = toVariantList(searchResArr);
         if (resTodoArr)
             rows += toVariantList(*resTodoArr);
+        deliver(rows);
+        // The screens keep what they show; the rest is freed on the worker.
+        releaseOnWorker(std::move(rows), std::exchange(searchResArr, {}),
+            std::exchange(resTodoArr, std::nullopt));
+    }
+
+    void deliver(const QVariantList &rows) const
+    {
         AppModel &model = AppModel::getInstance();
         if (model.hasEventListener(AppModelEvent::VOICE_TAG_SEARCH)) {
             model.voiceTagSearchArr = rows;
@@ -240,27 +258,72 @@ struct NewSearchDAO::Search : std::enable_shared_from_this<Search>
         TovraEvent::getInstance().broadcast(TovraEvent::TOVRA_EVENT, data);
     }
 
-    void todoItem()
+    // The items of every list the to-do scope finds, in one statement behind
+    // the lists' own: the same match again, so both read the same lists (no
+    // statement can come between them on the connection). Items come list
+    // by list in the lists' order, each list's in table order. CROSS JOIN
+    // keeps the lists outside: without statistics SQLite would walk every
+    // item and look its list up.
+    void todoItems()
     {
-        if (resCount >= totalResCount) {
-            // After the last list, or at once when none matched.
-            resTodoArr = resArr;
-            ++srchFlag;
-            join();
-            return;
-        }
         static const QString sql = QStringLiteral(R"(
             SELECT tdi.*, (SELECT TodoCategoryType FROM TodoItemType
                            WHERE TodoItemTypeID = tdi.TodoItemTypeID) AS ItemType
-            FROM ToDoItems tdi WHERE tdi.UTodoID = ? AND tdi.isDeleted = 0
-            ORDER BY tdi.rowid
-        )");
-        const QVariant listId = resArr.at(resCount).value(QStringLiteral("UTodoID"));
-        read(sql, { listId }, [self = shared_from_this()](QList<QVariantMap> &items) {
-            self->resArr[self->resCount].insert(QStringLiteral("TodoItems"), toVariantList(items));
-            ++self->resCount;
-            self->todoItem();
-        });
+            FROM Todo td CROSS JOIN ToDoItems tdi ON tdi.UTodoID = td.UTodoID
+            WHERE %1 AND +td.isDeleted = 0 AND tdi.isDeleted = 0
+            ORDER BY td.rowid, tdi.rowid
+        )")
+                                       .arg(matchSql({ QStringLiteral("td.TodoTitle") }));
+        read(
+            sql, patternParams(upperAscii(searchInput), 1),
+            [self = shared_from_this()](QList<QVariantMap> &groups) { self->fillLists(groups); },
+            groupByList);
+    }
+
+    // On the worker: the items as one row per list that has any, in the
+    // lists' order, { UTodoID, TodoItems }. The items stay as stored.
+    static void groupByList(QList<QVariantMap> &items)
+    {
+        const QString idColumn = QStringLiteral("UTodoID");
+        const QString itemsColumn = QStringLiteral("TodoItems");
+        QList<QVariantMap> groups;
+        QVariantList current;
+        QVariant currentId;
+        auto close = [&] {
+            if (!current.isEmpty())
+                groups.append({ { idColumn, currentId }, { itemsColumn, std::move(current) } });
+            current = QVariantList();
+        };
+        for (QVariantMap &item : items) {
+            const QVariant id = item.value(idColumn);
+            if (id != currentId) {
+                close();
+                currentId = id;
+            }
+            current.append(std::move(item));
+        }
+        close();
+        items = std::move(groups);
+    }
+
+    // Lists and groups come in the same order (both by the list's rowid), so
+    // one walk gives each list its items; a list without any gets none.
+    void fillLists(QList<QVariantMap> &groups)
+    {
+        const QString idColumn = QStringLiteral("UTodoID");
+        const QString itemsColumn = QStringLiteral("TodoItems");
+        qsizetype next = 0;
+        for (QVariantMap &list : resArr) {
+            QVariantList items;
+            if (next < groups.size() && groups[next].value(idColumn) == list.value(idColumn))
+                items = groups[next++].value(itemsColumn).toList();
+            list.insert(itemsColumn, items);
+        }
+        resCount = totalResCount;
+        resTodoArr = std::move(resArr);
+        resArr.clear();
+        ++srchFlag;
+        join();
     }
 };
 
@@ -495,8 +558,9 @@ void NewSearchDAO::getSearchContacts()
 void NewSearchDAO::getSearchNote()
 {
     m_search->begin();
+    // "+": the walk is the table's own, as for the to-do lists.
     m_search->read(noteRowSql(matchSql({ QStringLiteral("n.NoteTitle") })
-                       + QStringLiteral(" AND n.isDeleted = 0")),
+                       + QStringLiteral(" AND +n.isDeleted = 0")),
         patternParams(upperAscii(m_search->searchInput), 1),
         [self = m_search](QList<QVariantMap> &rows) { self->answered(rows); });
 }
@@ -522,47 +586,48 @@ void NewSearchDAO::getSearchNotebook()
 void NewSearchDAO::getSearchTodo()
 {
     m_search->begin();
+    // "+isDeleted": nearly every list is live, so the walk is the table's
+    // own, in its order, not the (isDeleted, ...) indexes' with a sort after.
     static const QString sql = QStringLiteral(R"(
         SELECT *, 'TODO' AS AttachmentType FROM Todo
-        WHERE %1 AND isDeleted = 0 ORDER BY rowid
+        WHERE %1 AND +isDeleted = 0 ORDER BY rowid
     )")
                                    .arg(matchSql({ QStringLiteral("TodoTitle") }));
     m_search->read(sql, patternParams(upperAscii(m_search->searchInput), 1),
         [self = m_search](QList<QVariantMap> &rows) {
-            toLocalStamps(rows);
-            markUnselected(rows);
             self->resArr = std::move(rows);
             self->totalResCount = int(self->resArr.size());
             self->resCount = 0;
-            self->todoItem();
         });
+    getTodoItem();
 }
 
 void NewSearchDAO::getTodoItem()
 {
-    m_search->todoItem();
+    m_search->todoItems();
 }
 
 void NewSearchDAO::getSearchRecommendation()
 {
     m_search->begin();
+    // "+isDeleted": the table's own walk and a sort of the rows found, not
+    // the (isDeleted, LastModifiedDateTime) index's walk over every clue.
     static const QString sql
         = QStringLiteral(R"(
         SELECT *, 'RECOMMENDATION' AS AttachmentType, LastModifiedDateTime AS CreatedDateTime
-        FROM NoteRecommendation WHERE %1 AND isDeleted = 0
+        FROM NoteRecommendation WHERE %1 AND +isDeleted = 0
         ORDER BY LastModifiedDateTime DESC, rowid
     )")
               .arg(matchSql({ QStringLiteral("Title"), QStringLiteral("Description") }));
-    m_search->read(sql, patternParams(upperAscii(m_search->searchInput), 2),
-        [self = m_search](QList<QVariantMap> &rows) {
+    m_search->read(
+        sql, patternParams(upperAscii(m_search->searchInput), 2),
+        [self = m_search](QList<QVariantMap> &rows) { self->answered(rows); },
+        [zone = Clock::zone()](QList<QVariantMap> &rows) {
             // A clue keeps no creation stamp: its last change, read locally,
             // stands for it; the change itself stays the stored UTC time.
-            toLocalStamps(rows, { QStringLiteral("CreatedDateTime") });
+            toLocalStampsIn(rows, zone, { QStringLiteral("CreatedDateTime") });
             toUtcStamps(rows, { QStringLiteral("LastModifiedDateTime") });
             markUnselected(rows);
-            self->searchResArr += rows;
-            ++self->srchFlag;
-            self->join();
         });
 }
 
@@ -592,16 +657,23 @@ void NewSearchDAO::getNotesByColor(const QVariantList &colors)
     }
     const QString where = QStringLiteral("n.isDeleted = 0 AND n.ColorCode IN (%1)")
                               .arg(terms.join(QStringLiteral(", ")));
-    kDao.read(
+    // Finished on the worker, as the keyword search's rows are.
+    kDao.readOnWorker(
         noteRowSql(where), params,
-        [](QList<QVariantMap> &rows) {
-            toLocalStamps(rows);
+        [zone = Clock::zone()](QList<QVariantMap> &rows) {
+            toLocalStampsIn(rows, zone);
             markUnselected(rows);
-            OptionDataClass data;
-            data.Action = SHOW_SEARCH_RESULTS;
-            data.Mode = COLOR_SEARCH;
-            data.resultArr = toVariantList(rows);
-            TovraEvent::getInstance().broadcast(TovraEvent::TOVRA_EVENT, data);
+        },
+        [](QList<QVariantMap> &rows) {
+            QVariantList list = toVariantList(rows);
+            {
+                OptionDataClass data;
+                data.Action = SHOW_SEARCH_RESULTS;
+                data.Mode = COLOR_SEARCH;
+                data.resultArr = list;
+                TovraEvent::getInstance().broadcast(TovraEvent::TOVRA_EVENT, data);
+            }
+            releaseOnWorker(std::move(list), std::move(rows));
         },
         onError);
 }

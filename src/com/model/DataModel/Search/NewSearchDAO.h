@@ -76,8 +76,11 @@ public:
     void getSearchContacts();
     void getSearchNote();
     void getSearchNotebook();
+    // The lists, then the items of them all in one more statement, so a
+    // common word costs two statements, not one per list found.
     void getSearchTodo();
-    // The items of the next to-do list found, then of the one after it.
+    // The items of every list the to-do scope finds (getSearchTodo issues it
+    // right behind the lists).
     void getTodoItem();
     void getSearchRecommendation();
     void getTotalSearchResult();

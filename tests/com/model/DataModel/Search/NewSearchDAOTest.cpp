@@ -298,19 +298,19 @@ TEST_F(NewSearchDAOTest, ScopesStartByTheFlagsAndDeliverInOrder)
         QList<Flag> on; // every other flag off
         bool signedIn;
         std::optional<QStringList> rows; // nullopt: never answered
-        int statements; // on the main database, to-do items included
+        int statements; // on the main database, to-do items included (one for all lists)
     };
     const QList<Case> cases {
         { "everything", allFlags(), true,
-            contacts + attachmentsInTable + QStringList { "Reminder:E1", "Event:E2" } + rest, 8 },
+            contacts + attachmentsInTable + QStringList { "Reminder:E1", "Event:E2" } + rest, 7 },
         { "everything signed out", allFlags(), false,
-            attachmentsInTable + QStringList { "Reminder:E1", "Event:E2" } + rest, 8 },
+            attachmentsInTable + QStringList { "Reminder:E1", "Event:E2" } + rest, 7 },
         { "all, but one kind and reminders off",
             { &AppModel::srchAll, &AppModel::srchAudio, &AppModel::srchFile, &AppModel::srchPicture,
                 &AppModel::srchWeblink, &AppModel::srchQuickText, &AppModel::srchEvent,
                 &AppModel::srchNote, &AppModel::srchNotebook, &AppModel::srchTodo,
                 &AppModel::srchRecommendation },
-            false, attachmentsByKind + QStringList { "Event:E2", "Reminder:E1" } + rest, 14 },
+            false, attachmentsByKind + QStringList { "Event:E2", "Reminder:E1" } + rest, 13 },
         { "two kinds", { &AppModel::srchPicture, &AppModel::srchQuickText }, true,
             QStringList { "PICTURE:A1", "QuickNote:A3" }, 2 },
         { "events only", { &AppModel::srchEvent }, true, QStringList { "Event:E2" }, 1 },
@@ -321,7 +321,7 @@ TEST_F(NewSearchDAOTest, ScopesStartByTheFlagsAndDeliverInOrder)
         { "contacts and notes", { &AppModel::srchContext, &AppModel::srchNote }, true,
             contacts + QStringList { "Note:N1" }, 1 },
         { "contacts only, signed out", { &AppModel::srchContext }, false, std::nullopt, 0 },
-        { "to-do lists", { &AppModel::srchTodo }, false, QStringList { "TODO:T1", "TODO:T2" }, 3 },
+        { "to-do lists", { &AppModel::srchTodo }, false, QStringList { "TODO:T1", "TODO:T2" }, 2 },
         { "notebooks and clues", { &AppModel::srchNotebook, &AppModel::srchRecommendation }, false,
             QStringList { "Notebook:B3", "RECOMMENDATION:R2", "RECOMMENDATION:R1" }, 2 },
     };
@@ -340,6 +340,48 @@ TEST_F(NewSearchDAOTest, ScopesStartByTheFlagsAndDeliverInOrder)
         }
     }
     EXPECT_TRUE(toasts().isEmpty());
+}
+
+// A word found in many lists costs the same two statements as one found in
+// none: the lists, then the items of them all. Each list still gets its own
+// live items in their table order, lists in theirs.
+TEST_F(NewSearchDAOTest, ListItemsComeInOneStatementWhateverTheListsFound)
+{
+    clearItems();
+    setAllFlags(false);
+    model.srchTodo = true;
+    const quint64 none = DataAccess::statementsIssued();
+    ASSERT_TRUE(search(QStringLiteral("zeta")));
+    EXPECT_EQ(int(DataAccess::statementsIssued() - none), 2);
+
+    QStringList expected;
+    for (int list = 12; list > 0; --list) {
+        const QString id = QStringLiteral("T%1").arg(list);
+        todo(id, QStringLiteral("zeta %1").arg(list));
+        expected << QStringLiteral("TODO:") + id;
+        // Items of later lists are written first, and out of their order.
+        for (int item = list % 3; item >= 0; --item)
+            todoItem(QStringLiteral("%1-%2").arg(id).arg(item), id, QStringLiteral("i%1").arg(item),
+                1, 0);
+    }
+    todoItem("T5-gone", "T5", "gone", 1, 0, 1);
+    const quint64 before = DataAccess::statementsIssued();
+    const auto rows = search(QStringLiteral("zeta"));
+    EXPECT_EQ(int(DataAccess::statementsIssued() - before), 2);
+    ASSERT_TRUE(rows);
+    EXPECT_EQ(keys(*rows), expected);
+    for (const QVariant &r : *rows) {
+        const QVariantMap list = r.toMap();
+        const QString id = list["UTodoID"].toString();
+        SCOPED_TRACE(id.toStdString());
+        const int count = id.mid(1).toInt() % 3 + 1;
+        const QVariantList items = list["TodoItems"].toList();
+        ASSERT_EQ(items.size(), count);
+        for (int i = 0; i < count; ++i) {
+            EXPECT_EQ(items[i].toMap()["UTodoID"], id);
+            EXPECT_EQ(items[i].toMap()["ItemTitle"], QStringLiteral("i%1").arg(count - 1 - i));
+        }
+    }
 }
 
 TEST_F(NewSearchDAOTest, RowsCarryTheirComputedColumns)
