@@ -37,8 +37,7 @@ inline void *counted(void *block)
     const auto size = std::int64_t(malloc_usable_size(block));
     const std::int64_t now = live.fetch_add(size, std::memory_order_relaxed) + size;
     std::int64_t high = peak.load(std::memory_order_relaxed);
-    while (now > high && !peak.compare_exchange_weak(high, now, std::memory_order_relaxed)) {
-    }
+    while (now > high && !peak.compare_exchange_weak(high, now, std::memory_order_relaxed)) { }
     return block;
 }
 

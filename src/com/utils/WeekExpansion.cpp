@@ -9,6 +9,7 @@
 #include <array>
 #include <cmath>
 #include <optional>
+#include <vector>
 
 namespace WeekExpansion {
 
@@ -112,31 +113,59 @@ QDateTime itemStart(const QDateTime &start, const QTimeZone &zone)
     return at.isValid() ? at : start;
 }
 
-QVariantMap pendingRow(
-    const QVariantMap &row, const QDate &day, const QDateTime &now, const QTimeZone &zone)
+// What the week rows of one answer row share, read once however many days
+// it falls on.
+struct ItemFacts
 {
-    const bool todo = row.value(QStringLiteral("EventReminderType")).toString() == kTodo;
+    bool todo = false;
+    QString title, refId, type;
+    QDateTime start; // the item's own start, as the rows carry it
+    QTime startTime, endTime; // on the zone's clock
+    qsizetype items = 0, ticked = 0;
+};
+
+ItemFacts factsOf(const QVariantMap &row, const QTimeZone &zone)
+{
+    ItemFacts f;
+    f.type = row.value(QStringLiteral("EventReminderType")).toString();
+    f.todo = f.type == kTodo;
+    f.title = row.value(f.todo ? QStringLiteral("TodoTitle") : QStringLiteral("EventReminderTitle"))
+                  .toString();
+    f.refId = row.value(f.todo ? QStringLiteral("UTodoID") : QStringLiteral("UEventReminderID"))
+                  .toString();
     const QVariant start = row.value(QStringLiteral("StartDate"));
+    f.start = itemStart(start.toDateTime(), zone);
+    if (f.todo) {
+        const QVariantList items = row.value(QStringLiteral("TodoItems")).toList();
+        f.items = items.size();
+        f.ticked = std::count_if(items.cbegin(), items.cend(), [](const QVariant &item) {
+            return item.toMap().value(QStringLiteral("Status")).toBool();
+        });
+    } else {
+        f.startTime = localTime(start, zone);
+        f.endTime = localTime(row.value(QStringLiteral("EndDate")), zone);
+    }
+    return f;
+}
+
+QVariantMap pendingRow(
+    const ItemFacts &f, const QDate &day, const QDateTime &now, const QTimeZone &zone)
+{
     // On a day whose clock skips the start time the item is due at the
     // change, and shows that time there.
     const QDateTime occurrence
-        = WallClock::instant(day, todo ? QTime(23, 59, 59) : localTime(start, zone), zone);
+        = WallClock::instant(day, f.todo ? QTime(23, 59, 59) : f.startTime, zone);
     const double s = double(now.msecsTo(occurrence)) / 1000.0;
 
     QString dueDate;
     QString itemStatus;
-    if (todo) {
-        const QVariantList items = row.value(QStringLiteral("TodoItems")).toList();
-        const qsizetype n = items.size();
-        const QString itemCount = QString::number(n) + QStringLiteral(" items");
+    if (f.todo) {
+        const QString itemCount = QString::number(f.items) + QStringLiteral(" items");
         if (s < 0) {
             dueDate = QStringLiteral("Expired");
             itemStatus = itemCount;
         } else if (const double t = s - 86399; t < 0) {
-            const auto c = std::count_if(items.cbegin(), items.cend(), [](const QVariant &item) {
-                return item.toMap().value(QStringLiteral("Status")).toBool();
-            });
-            itemStatus = QStringLiteral("%1 of %2 tasks completed").arg(c).arg(n);
+            itemStatus = QStringLiteral("%1 of %2 tasks completed").arg(f.ticked).arg(f.items);
             dueDate = QStringLiteral("Today");
         } else {
             itemStatus = itemCount;
@@ -152,21 +181,16 @@ QVariantMap pendingRow(
     } else if (s >= 0) {
         dueDate = QStringLiteral("due in ") + spanText(s);
     } else {
-        const QTime endTime = localTime(row.value(QStringLiteral("EndDate")), zone);
-        dueDate = WallClock::instant(day, endTime, zone) >= now ? QStringLiteral("In Progress")
-                                                                : QStringLiteral("Expired");
+        dueDate = WallClock::instant(day, f.endTime, zone) >= now ? QStringLiteral("In Progress")
+                                                                  : QStringLiteral("Expired");
     }
 
     return {
-        { QStringLiteral("Title"),
-            row.value(todo ? QStringLiteral("TodoTitle") : QStringLiteral("EventReminderTitle"))
-                .toString() },
+        { QStringLiteral("Title"), f.title },
         { QStringLiteral("Time"), hourMinute(occurrence.toTimeZone(zone).time()) },
-        { QStringLiteral("intRefID"),
-            row.value(todo ? QStringLiteral("UTodoID") : QStringLiteral("UEventReminderID"))
-                .toString() },
-        { QStringLiteral("EventType"), row.value(QStringLiteral("EventReminderType")).toString() },
-        { QStringLiteral("StartDate"), itemStart(start.toDateTime(), zone) },
+        { QStringLiteral("intRefID"), f.refId },
+        { QStringLiteral("EventType"), f.type },
+        { QStringLiteral("StartDate"), f.start },
         { QStringLiteral("DueDate"), dueDate },
         { QStringLiteral("Items"), QString() },
         { QStringLiteral("ItemStatus"), itemStatus },
@@ -341,7 +365,6 @@ bool Recurrence::fallsOn(const QDate &d) const
     }
 }
 
-
 Week expand(const QVariantList &rows, const QDate &weekStart)
 {
     return expand(rows, weekStart, Clock::now(), Clock::zone());
@@ -356,26 +379,41 @@ Week expandWith(const QList<QVariantMap> &maps, const QDate &weekStart, const QD
 {
     Week week;
     week.caption = caption(weekStart);
+    std::vector<std::optional<ItemFacts>> facts(size_t(maps.size()));
+    struct Pending
+    {
+        QDateTime start;
+        QVariantMap row;
+    };
+    std::vector<Pending> pending;
     for (int i = 0; i < 7; ++i) {
         const QDate day = weekStart.addDays(i);
-        QVariantList pending;
-        for (qsizetype r = 0; r < maps.size(); ++r)
-            if (fallsOn(r, day))
-                pending.append(pendingRow(maps.at(r), day, now, zone));
-        if (pending.isEmpty())
+        pending.clear();
+        for (qsizetype r = 0; r < maps.size(); ++r) {
+            if (!fallsOn(r, day))
+                continue;
+            std::optional<ItemFacts> &f = facts[size_t(r)];
+            if (!f)
+                f = factsOf(maps.at(r), zone);
+            pending.push_back({ f->start, pendingRow(*f, day, now, zone) });
+        }
+        if (pending.empty())
             continue;
         const QDateTime midnight = day.startOfDay(zone);
-        pending = sortCollection(pending);
-        for (qsizetype k = 0; k < pending.size(); ++k) {
-            QVariantMap row = pending.at(k).toMap();
+        // As sortCollection orders them: by the item's own start, equal ones
+        // in the order handed over.
+        std::stable_sort(pending.begin(), pending.end(),
+            [](const Pending &a, const Pending &b) { return a.start < b.start; });
+        for (size_t k = 0; k < pending.size(); ++k) {
+            QVariantMap row = std::move(pending[k].row);
             const bool first = k == 0;
             row.insert(QStringLiteral("Heading"), first);
             row.insert(QStringLiteral("HeadTitle"), first ? dayHeading(day) : QString());
             if (first)
                 row.insert(QStringLiteral("ToDate"), midnight);
-            row.insert(QStringLiteral("DataEnd"), k == pending.size() - 1);
+            row.insert(QStringLiteral("DataEnd"), k + 1 == pending.size());
             row.insert(QStringLiteral("Date"), midnight);
-            week.rows.append(row);
+            week.rows.append(std::move(row));
         }
     }
     return week;

@@ -23,12 +23,12 @@ const QString kWeekListsWhere
 
 // The items of every list of the week in one statement, each list's in
 // stored order as its own query would give them.
-const QString kWeekItemsSql = QStringLiteral(
-    "SELECT i.*, y.TodoCategoryType AS ItemType FROM ToDoItems i "
-    "LEFT JOIN TodoItemType y ON y.TodoItemTypeID = i.TodoItemTypeID "
-    "WHERE i.isDeleted = 0 AND i.UTodoID IN (SELECT UTodoID FROM Todo WHERE %1) "
-    "ORDER BY i.UTodoID, i.rowid")
-                                  .arg(kWeekListsWhere);
+const QString kWeekItemsSql
+    = QStringLiteral("SELECT i.*, y.TodoCategoryType AS ItemType FROM ToDoItems i "
+                     "LEFT JOIN TodoItemType y ON y.TodoItemTypeID = i.TodoItemTypeID "
+                     "WHERE i.isDeleted = 0 AND i.UTodoID IN (SELECT UTodoID FROM Todo WHERE %1) "
+                     "ORDER BY i.UTodoID, i.rowid")
+          .arg(kWeekListsWhere);
 
 // Events and reminders that can fall on a day of the week: begun before its
 // end and running into it, and for the codes that keep a day of the month

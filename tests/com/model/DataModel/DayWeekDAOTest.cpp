@@ -161,9 +161,9 @@ TEST_F(DayWeekDAOTest, WeekAnswerShowsWhatEveryStoredRowShows)
         for (int n = 0; n < 30; ++n) {
             const QDate firstOfMonth(2005 + int(next(21)), 1 + int(next(12)), 1);
             const int day = n % 3 == 0 ? 28 + int(next(4)) : 1 + int(next(28));
-            const QDate start = n % 10 == 1 ? QDate(2004 + 4 * int(next(6)), 2, 29)
-                                            : firstOfMonth.addDays(
-                                                  std::min(day, firstOfMonth.daysInMonth()) - 1);
+            const QDate start = n % 10 == 1
+                ? QDate(2004 + 4 * int(next(6)), 2, 29)
+                : firstOfMonth.addDays(std::min(day, firstOfMonth.daysInMonth()) - 1);
             // Distinct starts: the order of equal ones is free.
             ++minute;
             const QDateTime s(start, QTime(minute / 60 % 24, minute % 60), zone);
@@ -189,8 +189,8 @@ TEST_F(DayWeekDAOTest, WeekAnswerShowsWhatEveryStoredRowShows)
                  "EventReminderTitle, StartDate, EndDate, UntilDate, FrequencyID, "
                  "FrequencyValue, SelectedWeekDays, isDeleted) VALUES (?, 'N1', ?, ?, ?, ?, ?, "
                  "?, ?, ?, 0)",
-                { id, row["EventReminderType"], row["EventReminderTitle"], s, e,
-                    row["UntilDate"], code, row["FrequencyValue"], row["SelectedWeekDays"] });
+                { id, row["EventReminderType"], row["EventReminderTitle"], s, e, row["UntilDate"],
+                    code, row["FrequencyValue"], row["SelectedWeekDays"] });
         }
     }
     for (int n = 0; n < 60; ++n) {
@@ -208,8 +208,8 @@ TEST_F(DayWeekDAOTest, WeekAnswerShowsWhatEveryStoredRowShows)
     // Weeks holding 29 February, 1 March, month starts and ends, a year's
     // turn, and a spread of others.
     QList<QDate> sundays { QDate(2024, 2, 25), QDate(2021, 2, 28), QDate(2022, 2, 27),
-        QDate(2025, 2, 23),
-        QDate(2025, 3, 30), QDate(2025, 8, 31), QDate(2025, 12, 28), QDate(2100, 1, 3) };
+        QDate(2025, 2, 23), QDate(2025, 3, 30), QDate(2025, 8, 31), QDate(2025, 12, 28),
+        QDate(2100, 1, 3) };
     for (QDate d(2019, 1, 6); d < QDate(2028, 1, 1); d = d.addDays(7 * 11))
         sundays << d;
     int shown = 0;
@@ -226,7 +226,8 @@ TEST_F(DayWeekDAOTest, WeekAnswerShowsWhatEveryStoredRowShows)
         // Nothing that starts after the week or ended before it.
         for (const QVariant &r : week->resultArr) {
             const QVariantMap m = r.toMap();
-            EXPECT_LT(m["StartDate"].toDateTime().date(), sunday.addDays(7)) << ids({ r }).join("").toStdString();
+            EXPECT_LT(m["StartDate"].toDateTime().date(), sunday.addDays(7))
+                << ids({ r }).join("").toStdString();
         }
     }
     EXPECT_GT(shown, 200); // the weeks are not empty
