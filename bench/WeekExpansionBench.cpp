@@ -51,29 +51,36 @@ const QDate kSunday(2025, 6, 15);
 const char *const kWeekText = "2025-06-15";
 const QTimeZone kZone("Europe/Berlin");
 
+// The recurrence of the i-th row of codes 1..15 in turn: from start at a
+// time of its own, an hour long, until the date given.
+QVariantMap seriesRow(int i, const QDate &start, const QDate &until)
+{
+    const char *weekdays[] = { "0", "3", "1,3,5", "6" };
+    const QDateTime s(start, QTime(i % 24, (i * 7) % 60), kZone);
+    return {
+        { "StartDate", s },
+        { "EndDate", s.addSecs(3600) },
+        { "UntilDate", QDateTime(until, QTime(0, 0), kZone) },
+        { "FrequencyID", 1 + i % 15 },
+        { "FrequencyValue", 1 + i % 12 },
+        { "SelectedWeekDays", weekdays[i % 4] },
+    };
+}
+
 // Rows of codes 1..15 in turn, starts spread over the last `years` years
 // (the 28th to 31st among them), until dates past the week.
 QVariantList expansionRows(int count, int years)
 {
-    const char *weekdays[] = { "0", "3", "1,3,5", "6" };
     QVariantList rows;
     rows.reserve(count);
     for (int i = 0; i < count; ++i) {
-        const int code = 1 + i % 15;
         const QDate start
             = kSunday.addYears(-years).addDays((i * 37) % (years * 365)).addDays(i % 4);
-        const QDateTime s(start, QTime(i % 24, (i * 7) % 60), kZone);
-        rows.append(QVariantMap {
-            { "EventReminderType", i % 2 ? "Event" : "Reminder" },
-            { "EventReminderTitle", QStringLiteral("Item %1").arg(i) },
-            { "UEventReminderID", QStringLiteral("E%1").arg(i) },
-            { "StartDate", s },
-            { "EndDate", s.addSecs(3600) },
-            { "UntilDate", QDateTime(QDate(2030, 1, 1), QTime(0, 0), kZone) },
-            { "FrequencyID", code },
-            { "FrequencyValue", 1 + i % 12 },
-            { "SelectedWeekDays", weekdays[i % 4] },
-        });
+        QVariantMap row = seriesRow(i, start, QDate(2030, 1, 1));
+        row.insert("EventReminderType", i % 2 ? "Event" : "Reminder");
+        row.insert("EventReminderTitle", QStringLiteral("Item %1").arg(i));
+        row.insert("UEventReminderID", QStringLiteral("E%1").arg(i));
+        rows.append(row);
     }
     return rows;
 }
@@ -107,24 +114,14 @@ void BM_Expansion(benchmark::State &state)
 // leap year, all running past the week.
 QVariantList dayTestRows(int years)
 {
-    const char *weekdays[] = { "0", "3", "1,3,5", "6" };
     QVariantList rows;
     for (int i = 0; i < 15 * 40; ++i) {
-        const int code = 1 + i % 15;
         QDate start = kSunday.addYears(-years).addDays(-((i * 37) % 365));
         if (i % 4 == 0)
             start = QDate(start.year(), start.month(), 1).addDays(27 + i / 4 % 4);
         if (i % 10 == 1)
             start = QDate(start.year() - start.year() % 4, 2, 29);
-        const QDateTime s(start, QTime(i % 24, (i * 7) % 60), kZone);
-        rows.append(QVariantMap {
-            { "StartDate", s },
-            { "EndDate", s.addSecs(3600) },
-            { "UntilDate", QDateTime(QDate(2100, 1, 1), QTime(0, 0), kZone) },
-            { "FrequencyID", code },
-            { "FrequencyValue", 1 + i % 12 },
-            { "SelectedWeekDays", weekdays[i % 4] },
-        });
+        rows.append(seriesRow(i, start, QDate(2100, 1, 1)));
     }
     return rows;
 }
@@ -154,22 +151,16 @@ void BM_DayTest(benchmark::State &state)
             hits += ours[r].fallsOn(d) ? 1 : 0;
         }
     }
+    // Every row against every day of the week.
+    auto testWeek = [&days](const auto &tests) {
+        int n = 0;
+        for (const auto &t : tests)
+            for (const QDate &d : days)
+                n += t.fallsOn(d) ? 1 : 0;
+        benchmark::DoNotOptimize(n);
+    };
     const auto totals = PairedTiming::compare(
-        state,
-        [&] {
-            int n = 0;
-            for (const auto &r : ours)
-                for (const QDate &d : days)
-                    n += r.fallsOn(d) ? 1 : 0;
-            benchmark::DoNotOptimize(n);
-        },
-        [&] {
-            int n = 0;
-            for (const auto &w : walks)
-                for (const QDate &d : days)
-                    n += w.fallsOn(d) ? 1 : 0;
-            benchmark::DoNotOptimize(n);
-        });
+        state, [&] { testWeek(ours); }, [&] { testWeek(walks); });
     const double tests = double(rows.size()) * 7;
     const double n = double(std::max<benchmark::IterationCount>(state.iterations(), 1));
     state.counters["tests"] = tests;

@@ -780,10 +780,16 @@ std::vector<StatementTrace::Traced> traceOnce(Heard &heard, const Scenario &s, i
         DatabaseConnectionManager::alertDatabasePath().toStdString());
 }
 
-// statements: what the DAO ran; ref_statements: what the reference ran.
-void report(benchmark::State &state, const Scenario &s, const Heard &heard, int rows,
-    size_t statements, size_t referenceStatements)
+// Ours against the reference (true while its answer holds), with the
+// statements each side ran.
+void timePair(benchmark::State &state, const Scenario &s, Heard &heard, int rows,
+    const std::function<bool()> &reference, size_t statements, size_t referenceStatements)
 {
+    bool oursOk = true;
+    bool referenceOk = true;
+    PairedTiming::compare(
+        state, [&] { oursOk = once(heard, s) == rows && oursOk; },
+        [&] { referenceOk = reference() && referenceOk; });
     state.counters["rows"] = rows;
     state.counters["statements"] = double(statements);
     state.counters["ref_statements"] = double(referenceStatements);
@@ -792,6 +798,8 @@ void report(benchmark::State &state, const Scenario &s, const Heard &heard, int 
         state.counters["pages"] = heard.answers;
         state.counters["us_per_page"] = state.counters["ours_ms"].value * 1e3 / heard.answers;
     }
+    if (!oursOk || !referenceOk)
+        state.SkipWithError("a side lost its answer");
 }
 
 void runPair(benchmark::State &state, const Scenario &s)
@@ -826,14 +834,9 @@ void runPair(benchmark::State &state, const Scenario &s)
                 stderr, "%s: the DAO answered %d rows, plain SQL %d\n", s.name, rows, bareRows);
             state.SkipWithError("the plain SQL does not bring the DAO's rows");
         } else {
-            bool oursOk = true;
-            bool bareOk = true;
-            PairedTiming::compare(
-                state, [&] { oursOk = once(heard, s) == rows && oursOk; },
-                [&] { bareOk = answer.run() == rows && bareOk; });
-            report(state, s, heard, rows, traced.size(), answer.statements());
-            if (!oursOk || !bareOk)
-                state.SkipWithError("a side lost its answer");
+            timePair(
+                state, s, heard, rows, [&] { return answer.run() == rows; }, traced.size(),
+                size_t(answer.statements()));
         }
     } else {
         // Every statement's rows are read; none is counted.
@@ -841,14 +844,9 @@ void runPair(benchmark::State &state, const Scenario &s)
         if (!replay.isValid() || replay.run() < 0) {
             state.SkipWithError("the bare replay does not run the DAO's statements");
         } else {
-            bool oursOk = true;
-            bool bareOk = true;
-            PairedTiming::compare(
-                state, [&] { oursOk = once(heard, s) == rows && oursOk; },
-                [&] { bareOk = replay.run() >= 0 && bareOk; });
-            report(state, s, heard, rows, traced.size(), traced.size());
-            if (!oursOk || !bareOk)
-                state.SkipWithError("a side lost its answer");
+            timePair(
+                state, s, heard, rows, [&] { return replay.run() >= 0; }, traced.size(),
+                traced.size());
         }
     }
     sqlite3_close(bare);
