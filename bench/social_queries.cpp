@@ -47,6 +47,7 @@
 #include <cstring>
 #include <functional>
 #include <iterator>
+#include <limits>
 #include <sqlite3.h>
 #include <string>
 #include <vector>
@@ -391,6 +392,96 @@ void pullToTheTop(const Heard &heard, const std::function<bool(qint64)> &pageBel
         before = heard.oldestRowId;
 }
 
+// A question answered in plain SQL, set-based, with the computed columns
+// the DAO adds (local times by SQLite's own 'localtime', as the rows are
+// described): the reference the DAO is held to. Values are texts or whole
+// numbers; a walk runs its statement page after page, each below the last
+// row id of the one before (walkParam, starting above every row id), until
+// a page is empty.
+struct BareValue
+{
+    QByteArray text;
+    qint64 number = 0;
+    bool isText = true;
+    BareValue(const QString &t)
+        : text(t.toUtf8())
+    {
+    }
+    BareValue(qint64 n)
+        : number(n)
+        , isText(false)
+    {
+    }
+};
+
+struct Bare
+{
+    std::string sql;
+    std::vector<BareValue> values;
+    int walkParam = 0; // 0: one run
+};
+
+// One-to-one rows of the pair (me, the partner) whose rowid passes test,
+// in order, cut by tail; the values are me, the partner, then the test's
+// and the tail's.
+std::string pairRows(const char *test, const char *order, const char *tail, bool paged)
+{
+    const std::string way = std::string("SELECT rowid FROM ShareHistory WHERE ByEmailID = ?1 "
+                                        "AND ToEmailID = ?2 AND isDeleted = 0")
+        + test;
+    const std::string back = std::string("SELECT rowid FROM ShareHistory WHERE ByEmailID = ?2 "
+                                         "AND ToEmailID = ?1 AND isDeleted = 0")
+        + test;
+    return std::string("SELECT *, rowid AS rowid, datetime(SharedOn, 'localtime') AS "
+                       "SharedDateTime, 'MY_CONTACTS' AS TYPE")
+        + (paged ? ", 0 AS isSelected" : "") + " FROM ShareHistory WHERE rowid IN (" + way
+        + " UNION ALL " + back + " ORDER BY rowid " + order + tail + ") ORDER BY rowid " + order;
+}
+
+// A group's rows whose rowid passes test, in order, cut by tail; ?1 is the
+// server id.
+std::string groupRows(const char *test, const char *order, const char *tail)
+{
+    return std::string("SELECT m.*, m.rowid AS rowid, 0 AS isSelected, m.ShareType AS "
+                       "NotificationType, 'GROUP_MESSAGE' AS ShareType, datetime(m.SharedOn, "
+                       "'localtime') AS SharedDateTime, 'MY_CONTACTS' AS TYPE, (SELECT "
+                       "b.GroupTitle FROM BroadcastGroup b WHERE b.ServerGroupID = ?1 ORDER BY "
+                       "b.rowid LIMIT 1) AS GroupTitle FROM GRP_5001 m WHERE m.isDeleted = 0")
+        + test + " ORDER BY m.rowid " + order + tail;
+}
+
+// Each partner's last row passing `passes`, with the unread count, newest
+// first; the groups merged in by time unless partnersOnly.
+std::string recentChats(const char *passes, bool partnersOnly, bool withFriendsUserId)
+{
+    std::string sql = std::string("SELECT h.ShareID, h.FriendsName AS MyFriendsName, "
+                                  "h.FriendsEmailID AS MyFriendsEmailID, h.ByName, "
+                                  "h.NotificationType, h.ShareType, h.NoteTitle, "
+                                  "datetime(h.SharedOn, 'localtime') AS SharedOnTime, "
+                                  "h.isContactUnfriended, p.NewMsgCount, 0 AS isGroup, 0 AS "
+                                  "Selected")
+        + (withFriendsUserId ? ", t.FriendsUserID" : "") + " FROM (SELECT MAX(CASE WHEN " + passes
+        + " THEN rowid END) AS lastRow, COUNT(CASE WHEN ShareType = 'RECEIVED' AND "
+          "isViewed = 0 THEN 1 END) AS NewMsgCount FROM ShareHistory GROUP BY FriendsEmailID) p "
+          "JOIN ShareHistory h ON h.rowid = p.lastRow";
+    if (withFriendsUserId)
+        sql += " LEFT JOIN (SELECT EmailID, MAX(RowID) AS lastContact FROM TOVRAContacts GROUP "
+               "BY EmailID) c ON c.EmailID = h.FriendsEmailID LEFT JOIN TOVRAContacts t ON "
+               "t.RowID = c.lastContact";
+    if (!partnersOnly)
+        sql += " UNION ALL SELECT ServerGroupID, LastMessageBy, 'GROUP', NULL, LastMessageType, "
+               "ShareType, LastMessage, datetime(LastMessageOn, 'localtime'), 0, NewMsgCount, "
+               "1, 0 FROM BroadcastGroup";
+    return sql + " ORDER BY SharedOnTime DESC";
+}
+
+const char *const kScreenPasses
+    = "NotificationType IS NOT 'CONTACT_REQUEST_MESSAGE' AND isDeleted = 0";
+const char *const kPickerPasses
+    = "NotificationType IS NOT 'CONTACT_REQUEST_MESSAGE' AND isDeleted = 0 AND "
+      "NotificationType IS NOT 'CONTACT_UNFRIEND' AND IFNULL(isContactUnfriended, 0) = 0";
+constexpr qint64 kAboveEveryRow = std::numeric_limits<qint64>::max();
+
 struct Scenario
 {
     const char *name;
@@ -398,66 +489,124 @@ struct Scenario
     QLatin1StringView action;
     int rows; // the rows the answers must carry in all; 0: any number but none
     bool walk = false; // many answers, the last one empty
+    // The question in plain SQL; none: the DAO's own statements replayed
+    // (they answer it whole in SQL already).
+    std::function<Bare()> bare;
 };
 
 std::vector<Scenario> scenarios()
 {
+    const QString me = kMe;
+    const qint64 group = kFirstGroup;
+    auto page = [](const char *test, const char *tail, std::vector<BareValue> values) {
+        return [=] { return Bare { pairRows(test, "DESC", tail, true), values }; };
+    };
+    auto groupPage = [](const char *test, const char *tail, std::vector<BareValue> values) {
+        return [=] { return Bare { groupRows(test, "DESC", tail), values }; };
+    };
     return {
         { "RecentChats/screen", [](const Heard &) { ShareDAO().getRecentContactsChat(false); },
-            ShareDAO::GET_TOVRA_CONTACTS, 0 },
+            ShareDAO::GET_TOVRA_CONTACTS, 0, false,
+            [] {
+                return Bare { recentChats(kScreenPasses, false, false), {} };
+            } },
         { "RecentChats/picker", [](const Heard &) { ShareDAO().getRecentContactsChat(true); },
-            ShareDAO::GET_TOVRA_CONTACTS, 0 },
+            ShareDAO::GET_TOVRA_CONTACTS, 0, false,
+            [] {
+                return Bare { recentChats(kPickerPasses, false, false), {} };
+            } },
         { "GroupPicker", [](const Heard &) { GroupDAO().getRecentContactsChat(true); },
-            ShareDAO::GET_TOVRA_CONTACTS, 0 },
+            ShareDAO::GET_TOVRA_CONTACTS, 0, false,
+            [] {
+                return Bare { recentChats(kPickerPasses, true, true), {} };
+            } },
         { "PhoneBook", [](const Heard &) { ShareDAO().getAllContacts(false); },
-            ShareDAO::GET_ALL_CONTACTS, 0 },
+            ShareDAO::GET_ALL_CONTACTS, 0, false, {} },
         { "PhoneBookSearch",
             [](const Heard &) { ShareDAO().getSearchContacts(QStringLiteral("contact 12")); },
-            ShareDAO::GET_PHONEBOOK_CONTACTS, 0 },
+            ShareDAO::GET_PHONEBOOK_CONTACTS, 0, false, {} },
         { "Buddies", [](const Heard &) { ShareDAO().getTovraContacts(); },
-            ShareDAO::GET_TOVRA_CONTACTS, kPartners },
+            ShareDAO::GET_TOVRA_CONTACTS, kPartners, false,
+            [] {
+                return Bare { "SELECT c.*, 'MY_CONTACTS' AS TYPE, datetime(c.AddedOn, "
+                              "'localtime') AS AddedOnTime, datetime(c.LastActivityOn, "
+                              "'localtime') AS LastActivityOnTime, 0 AS Selected FROM "
+                              "TOVRAContacts c WHERE c.RowID IN (SELECT MAX(RowID) FROM "
+                              "TOVRAContacts GROUP BY FriendsUserID) ORDER BY c.LastActivityOn "
+                              "DESC, c.RowID DESC",
+                    {} };
+            } },
         { "Requests", [](const Heard &) { ShareDAO().getTovraRequests(); },
-            ShareDAO::GET_TOVRA_REQUESTS, 0 },
+            ShareDAO::GET_TOVRA_REQUESTS, 0, false,
+            [] {
+                return Bare { "SELECT r.*, 'MY_REQUESTS' AS TYPE, datetime(r.OnDateTime, "
+                              "'localtime') AS OnDateTime FROM TOVRAInvitesRequests r WHERE "
+                              "r.RowID IN (SELECT MAX(RowID) FROM TOVRAInvitesRequests GROUP BY "
+                              "CASE WHEN RequestType IN ('SENT', 'INVITATION') THEN ToEmailID "
+                              "ELSE FromEmailID END) ORDER BY r.OnDateTime DESC, r.RowID DESC",
+                    {} };
+            } },
         { "ChatPage/heavy/first",
             [](const Heard &) { ShareDAO().getUserChatHistory(kMe, kHeavy, 0); },
-            ShareDAO::GET_CHAT_HISTORY, kPage },
+            ShareDAO::GET_CHAT_HISTORY, kPage, false,
+            page("", " LIMIT 25 OFFSET ?3", { me, kHeavy, 0 }) },
         { "ChatPage/heavy/deep",
             [](const Heard &) { ShareDAO().getUserChatHistory(kMe, kHeavy, kDeepOffset); },
-            ShareDAO::GET_CHAT_HISTORY, kPage },
+            ShareDAO::GET_CHAT_HISTORY, kPage, false,
+            page("", " LIMIT 25 OFFSET ?3", { me, kHeavy, kDeepOffset }) },
         { "ChatPage/light/first",
             [](const Heard &) { ShareDAO().getUserChatHistory(kMe, kLight, 0); },
-            ShareDAO::GET_CHAT_HISTORY, kPage },
+            ShareDAO::GET_CHAT_HISTORY, kPage, false,
+            page("", " LIMIT 25 OFFSET ?3", { me, kLight, 0 }) },
         { "ChatRefresh",
             [](const Heard &) {
                 ShareDAO().refreshUserChatHistory(kMe, kHeavy, heavyRefreshFrom());
             },
-            ShareDAO::REFRESH_CHAT_HISTORY, kRefreshedRows },
+            ShareDAO::REFRESH_CHAT_HISTORY, kRefreshedRows, false,
+            [me] {
+                return Bare { pairRows(" AND rowid > ?3", "ASC", "", false),
+                    { me, kHeavy, heavyRefreshFrom() } };
+            } },
         { "GroupPage/first", [](const Heard &) { ShareDAO().getGroupChatHistory(kGroupId, 0); },
-            ShareDAO::GET_CHAT_HISTORY, kPage },
+            ShareDAO::GET_CHAT_HISTORY, kPage, false,
+            groupPage("", " LIMIT 25 OFFSET ?2", { group, 0 }) },
         { "GroupPage/deep",
             [](const Heard &) { ShareDAO().getGroupChatHistory(kGroupId, kDeepOffset); },
-            ShareDAO::GET_CHAT_HISTORY, kPage },
+            ShareDAO::GET_CHAT_HISTORY, kPage, false,
+            groupPage("", " LIMIT 25 OFFSET ?2", { group, kDeepOffset }) },
         { "GroupRefresh",
             [](const Heard &) { ShareDAO().refreshGrpChatHistory(kGroupId, groupRefreshFrom()); },
-            ShareDAO::REFRESH_CHAT_HISTORY, kRefreshedRows },
+            ShareDAO::REFRESH_CHAT_HISTORY, kRefreshedRows, false,
+            [group] {
+                return Bare { groupRows(" AND m.rowid > ?2", "ASC", ""),
+                    { group, groupRefreshFrom() } };
+            } },
         { "GroupUnread", [](const Heard &) { GroupDAO().getMsgCount(kGroupId); },
-            GroupDAO::GRP_CHAT_MSG_COUNT, 1 },
+            GroupDAO::GRP_CHAT_MSG_COUNT, 1, false, {} },
         { "ChatBefore/heavy/newest",
             [](const Heard &) { ShareDAO().getUserChatHistoryBefore(kMe, kHeavy, 0); },
-            ShareDAO::GET_CHAT_HISTORY, kPage },
+            ShareDAO::GET_CHAT_HISTORY, kPage, false, page("", " LIMIT 25", { me, kHeavy }) },
         { "ChatBefore/heavy/middle",
             [](const Heard &) {
                 ShareDAO().getUserChatHistoryBefore(kMe, kHeavy, heavyBound(Depth::Middle));
             },
-            ShareDAO::GET_CHAT_HISTORY, kPage },
+            ShareDAO::GET_CHAT_HISTORY, kPage, false,
+            [me] {
+                return Bare { pairRows(" AND rowid < ?3", "DESC", " LIMIT 25", true),
+                    { me, kHeavy, heavyBound(Depth::Middle) } };
+            } },
         { "ChatBefore/heavy/last",
             [](const Heard &) {
                 ShareDAO().getUserChatHistoryBefore(kMe, kHeavy, heavyBound(Depth::Last));
             },
-            ShareDAO::GET_CHAT_HISTORY, 0 },
+            ShareDAO::GET_CHAT_HISTORY, 0, false,
+            [me] {
+                return Bare { pairRows(" AND rowid < ?3", "DESC", " LIMIT 25", true),
+                    { me, kHeavy, heavyBound(Depth::Last) } };
+            } },
         { "ChatBefore/light/newest",
             [](const Heard &) { ShareDAO().getUserChatHistoryBefore(kMe, kLight, 0); },
-            ShareDAO::GET_CHAT_HISTORY, kPage },
+            ShareDAO::GET_CHAT_HISTORY, kPage, false, page("", " LIMIT 25", { me, kLight }) },
         { "ChatBefore/heavy/toTheTop",
             [](const Heard &heard) {
                 ShareDAO dao;
@@ -465,20 +614,32 @@ std::vector<Scenario> scenarios()
                     return dao.getUserChatHistoryBefore(kMe, kHeavy, before);
                 });
             },
-            ShareDAO::GET_CHAT_HISTORY, 0, true },
+            ShareDAO::GET_CHAT_HISTORY, 0, true,
+            [me] {
+                return Bare { pairRows(" AND rowid < ?3", "DESC", " LIMIT 25", true),
+                    { me, kHeavy, kAboveEveryRow }, 3 };
+            } },
         { "GroupBefore/newest",
             [](const Heard &) { ShareDAO().getGroupChatHistoryBefore(kGroupId, 0); },
-            ShareDAO::GET_CHAT_HISTORY, kPage },
+            ShareDAO::GET_CHAT_HISTORY, kPage, false, groupPage("", " LIMIT 25", { group }) },
         { "GroupBefore/middle",
             [](const Heard &) {
                 ShareDAO().getGroupChatHistoryBefore(kGroupId, groupBound(Depth::Middle));
             },
-            ShareDAO::GET_CHAT_HISTORY, kPage },
+            ShareDAO::GET_CHAT_HISTORY, kPage, false,
+            [group] {
+                return Bare { groupRows(" AND m.rowid < ?2", "DESC", " LIMIT 25"),
+                    { group, groupBound(Depth::Middle) } };
+            } },
         { "GroupBefore/last",
             [](const Heard &) {
                 ShareDAO().getGroupChatHistoryBefore(kGroupId, groupBound(Depth::Last));
             },
-            ShareDAO::GET_CHAT_HISTORY, 0 },
+            ShareDAO::GET_CHAT_HISTORY, 0, false,
+            [group] {
+                return Bare { groupRows(" AND m.rowid < ?2", "DESC", " LIMIT 25"),
+                    { group, groupBound(Depth::Last) } };
+            } },
         { "GroupBefore/toTheTop",
             [](const Heard &heard) {
                 ShareDAO dao;
@@ -486,9 +647,84 @@ std::vector<Scenario> scenarios()
                     return dao.getGroupChatHistoryBefore(kGroupId, before);
                 });
             },
-            ShareDAO::GET_CHAT_HISTORY, 0, true },
+            ShareDAO::GET_CHAT_HISTORY, 0, true,
+            [group] {
+                return Bare { groupRows(" AND m.rowid < ?2", "DESC", " LIMIT 25"),
+                    { group, kAboveEveryRow }, 2 };
+            } },
     };
 }
+
+// The bare answer, prepared once on a handle of the benchmark's own.
+class BareAnswer
+{
+public:
+    BareAnswer(sqlite3 *db, Bare bare)
+        : m_bare(std::move(bare))
+    {
+        m_ok = sqlite3_prepare_v2(db, m_bare.sql.c_str(), int(m_bare.sql.size()), &m_st, nullptr)
+            == SQLITE_OK;
+        if (!m_ok)
+            std::fprintf(stderr, "%s\n%s\n", sqlite3_errmsg(db), m_bare.sql.c_str());
+        for (int c = 0; m_ok && c < sqlite3_column_count(m_st); ++c)
+            if (std::strcmp(sqlite3_column_name(m_st, c), "rowid") == 0)
+                m_rowidColumn = c;
+    }
+    ~BareAnswer() { sqlite3_finalize(m_st); }
+    BareAnswer(const BareAnswer &) = delete;
+    BareAnswer &operator=(const BareAnswer &) = delete;
+
+    bool isValid() const { return m_ok; }
+    int statements() const { return m_statements; }
+
+    // Every row of the answer (of every page of a walk) read column by
+    // column; the rows, or -1 on a failure.
+    int run()
+    {
+        m_statements = 0;
+        int rows = 0;
+        qint64 below = m_bare.walkParam ? m_bare.values[size_t(m_bare.walkParam - 1)].number : 0;
+        for (;;) {
+            int i = 1;
+            for (const BareValue &v : m_bare.values) {
+                if (v.isText)
+                    sqlite3_bind_text(
+                        m_st, i, v.text.constData(), int(v.text.size()), SQLITE_STATIC);
+                else
+                    sqlite3_bind_int64(m_st, i, i == m_bare.walkParam ? below : v.number);
+                ++i;
+            }
+            ++m_statements;
+            int pageRows = 0;
+            const int columns = sqlite3_column_count(m_st);
+            int rc;
+            while ((rc = sqlite3_step(m_st)) == SQLITE_ROW) {
+                for (int c = 0; c < columns; ++c) {
+                    if (sqlite3_column_type(m_st, c) == SQLITE_TEXT)
+                        benchmark::DoNotOptimize(sqlite3_column_text(m_st, c));
+                    else
+                        benchmark::DoNotOptimize(sqlite3_column_int64(m_st, c));
+                }
+                if (m_rowidColumn >= 0)
+                    below = sqlite3_column_int64(m_st, m_rowidColumn);
+                ++pageRows;
+            }
+            sqlite3_reset(m_st);
+            if (rc != SQLITE_DONE)
+                return -1;
+            rows += pageRows;
+            if (!m_bare.walkParam || pageRows == 0)
+                return rows;
+        }
+    }
+
+private:
+    Bare m_bare;
+    sqlite3_stmt *m_st = nullptr;
+    int m_rowidColumn = -1;
+    int m_statements = 0;
+    bool m_ok = false;
+};
 
 void listen(QObject *owner, Heard &heard)
 {
@@ -544,6 +780,28 @@ std::vector<StatementTrace::Traced> traceOnce(Heard &heard, const Scenario &s, i
         DatabaseConnectionManager::alertDatabasePath().toStdString());
 }
 
+// Ours against the reference (true while its answer holds), with the
+// statements each side ran.
+void timePair(benchmark::State &state, const Scenario &s, Heard &heard, int rows,
+    const std::function<bool()> &reference, size_t statements, size_t referenceStatements)
+{
+    bool oursOk = true;
+    bool referenceOk = true;
+    PairedTiming::compare(
+        state, [&] { oursOk = once(heard, s) == rows && oursOk; },
+        [&] { referenceOk = reference() && referenceOk; });
+    state.counters["rows"] = rows;
+    state.counters["statements"] = double(statements);
+    state.counters["ref_statements"] = double(referenceStatements);
+    if (s.walk) {
+        // The empty answer at the top is a page request too.
+        state.counters["pages"] = heard.answers;
+        state.counters["us_per_page"] = state.counters["ours_ms"].value * 1e3 / heard.answers;
+    }
+    if (!oursOk || !referenceOk)
+        state.SkipWithError("a side lost its answer");
+}
+
 void runPair(benchmark::State &state, const Scenario &s)
 {
     if (!placeFixture()) {
@@ -567,27 +825,28 @@ void runPair(benchmark::State &state, const Scenario &s)
     sqlite3 *bare = nullptr;
     sqlite3_open_v2(DatabaseConnectionManager::alertDatabasePath().toUtf8().constData(), &bare,
         SQLITE_OPEN_READONLY, nullptr);
-    {
+    if (s.bare) {
+        // The question answered set-based; it must bring the DAO's rows.
+        BareAnswer answer(bare, s.bare());
+        const int bareRows = answer.isValid() ? answer.run() : -1;
+        if (bareRows != rows) {
+            std::fprintf(
+                stderr, "%s: the DAO answered %d rows, plain SQL %d\n", s.name, rows, bareRows);
+            state.SkipWithError("the plain SQL does not bring the DAO's rows");
+        } else {
+            timePair(
+                state, s, heard, rows, [&] { return answer.run() == rows; }, traced.size(),
+                size_t(answer.statements()));
+        }
+    } else {
         // Every statement's rows are read; none is counted.
         StatementTrace::Replay replay(bare, traced, "");
         if (!replay.isValid() || replay.run() < 0) {
             state.SkipWithError("the bare replay does not run the DAO's statements");
         } else {
-            bool oursOk = true;
-            bool bareOk = true;
-            PairedTiming::compare(
-                state, [&] { oursOk = once(heard, s) == rows && oursOk; },
-                [&] { bareOk = replay.run() >= 0 && bareOk; });
-            state.counters["rows"] = rows;
-            state.counters["statements"] = double(traced.size());
-            if (s.walk) {
-                // The empty answer at the top is a page request too.
-                state.counters["pages"] = heard.answers;
-                state.counters["us_per_page"]
-                    = state.counters["ours_ms"].value * 1e3 / heard.answers;
-            }
-            if (!oursOk || !bareOk)
-                state.SkipWithError("a side lost its answer");
+            timePair(
+                state, s, heard, rows, [&] { return replay.run() >= 0; }, traced.size(),
+                traced.size());
         }
     }
     sqlite3_close(bare);

@@ -11,6 +11,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QList>
 #include <QStringList>
 #include <QTimeZone>
 #include <QVariantMap>
@@ -80,65 +81,81 @@ inline bool weekdayWalkMeets(const QDate &s, const QDate &d, int w, qint64 step)
     return false;
 }
 
+// A row as the walk reads it, taken once; fallsOn() then walks from the
+// start for each day asked.
+struct Walk
+{
+    QDate s, e, u;
+    int code = 0;
+    qint64 x = 1;
+    QList<int> weekdays; // the entries that name a weekday, in stored order
+    std::optional<int> firstWeekday; // the first entry, for codes 10 and 15
+
+    Walk(const QVariantMap &row, const QTimeZone &zone)
+    {
+        auto date = [&](const char *key) {
+            return WallClock::reading(row.value(QLatin1String(key)).toDateTime(), zone).date;
+        };
+        s = date("StartDate");
+        e = date("EndDate");
+        u = date("UntilDate");
+        code = row.value(QStringLiteral("FrequencyID")).toInt();
+        bool ok = false;
+        const qint64 raw = row.value(QStringLiteral("FrequencyValue")).toLongLong(&ok);
+        x = ok ? std::max<qint64>(raw, 1) : 1;
+        const QString days = row.value(QStringLiteral("SelectedWeekDays")).toString();
+        for (const QString &t : days.split(u','))
+            if (const auto w = weekdayEntry(t))
+                weekdays.append(*w);
+        firstWeekday = weekdayEntry(days.section(u',', 0, 0));
+    }
+
+    bool fallsOn(const QDate &d) const
+    {
+        if (!s.isValid())
+            return false;
+        if (code == 1)
+            return e.isValid() && s <= d && d <= e;
+        const bool inSpan = u.isValid() && s <= d && d <= u;
+        switch (code) {
+        case 2:
+            return inSpan;
+        case 3:
+            return inSpan && weekdays.contains(weekDay(d));
+        case 4:
+            return inSpan && d.day() == s.day();
+        case 5:
+            return e.isValid() && s.month() == e.month() && inSpan && d.month() == s.month()
+                && d.day() == s.day();
+        case 6:
+            return inSpan && walkMeets(s, d, Unit::Days, x);
+        case 7:
+            return inSpan && walkMeets(s, d, Unit::Days, 7 * x);
+        case 8:
+            return inSpan && walkMeets(s, d, Unit::Months, x);
+        case 9:
+            return inSpan && walkMeets(s, d, Unit::Years, x);
+        case 11:
+            return inSpan && walkMeets(s, d, Unit::Days, 2);
+        case 12:
+            return inSpan && walkMeets(s, d, Unit::Days, 14);
+        case 13:
+            return inSpan && walkMeets(s, d, Unit::Months, 2);
+        case 14:
+            return inSpan && walkMeets(s, d, Unit::Years, 2);
+        case 10:
+        case 15:
+            return inSpan && firstWeekday
+                && weekdayWalkMeets(s, d, *firstWeekday, code == 10 ? 7 * x : 14);
+        default:
+            return false;
+        }
+    }
+};
+
 inline bool fallsOn(const QVariantMap &row, const QDate &d, const QTimeZone &zone)
 {
-    auto date = [&](const char *key) {
-        return WallClock::reading(row.value(QLatin1String(key)).toDateTime(), zone).date;
-    };
-    const QDate s = date("StartDate");
-    const QDate e = date("EndDate");
-    const QDate u = date("UntilDate");
-    const int code = row.value(QStringLiteral("FrequencyID")).toInt();
-    bool ok = false;
-    const qint64 raw = row.value(QStringLiteral("FrequencyValue")).toLongLong(&ok);
-    const qint64 x = ok ? std::max<qint64>(raw, 1) : 1;
-    const QString days = row.value(QStringLiteral("SelectedWeekDays")).toString();
-    if (!s.isValid())
-        return false;
-    if (code == 1)
-        return e.isValid() && s <= d && d <= e;
-    const bool inSpan = u.isValid() && s <= d && d <= u;
-    switch (code) {
-    case 2:
-        return inSpan;
-    case 3: {
-        if (!inSpan)
-            return false;
-        const QStringList entries = days.split(u',');
-        return std::any_of(entries.begin(), entries.end(), [&](const QString &t) {
-            const auto w = weekdayEntry(t);
-            return w && *w == weekDay(d);
-        });
-    }
-    case 4:
-        return inSpan && d.day() == s.day();
-    case 5:
-        return e.isValid() && s.month() == e.month() && inSpan && d.month() == s.month()
-            && d.day() == s.day();
-    case 6:
-        return inSpan && walkMeets(s, d, Unit::Days, x);
-    case 7:
-        return inSpan && walkMeets(s, d, Unit::Days, 7 * x);
-    case 8:
-        return inSpan && walkMeets(s, d, Unit::Months, x);
-    case 9:
-        return inSpan && walkMeets(s, d, Unit::Years, x);
-    case 11:
-        return inSpan && walkMeets(s, d, Unit::Days, 2);
-    case 12:
-        return inSpan && walkMeets(s, d, Unit::Days, 14);
-    case 13:
-        return inSpan && walkMeets(s, d, Unit::Months, 2);
-    case 14:
-        return inSpan && walkMeets(s, d, Unit::Years, 2);
-    case 10:
-    case 15: {
-        const auto w = weekdayEntry(days.section(u',', 0, 0));
-        return inSpan && w && weekdayWalkMeets(s, d, *w, code == 10 ? 7 * x : 14);
-    }
-    default:
-        return false;
-    }
+    return Walk(row, zone).fallsOn(d);
 }
 
 } // namespace WeekWalkOracle

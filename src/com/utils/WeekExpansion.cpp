@@ -9,6 +9,7 @@
 #include <array>
 #include <cmath>
 #include <optional>
+#include <vector>
 
 namespace WeekExpansion {
 
@@ -65,155 +66,6 @@ QTime localTime(const QVariant &value, const QTimeZone &zone)
     return t.isValid() ? t : QTime(0, 0);
 }
 
-// The parts of a row the day test reads, taken once per row.
-struct Series
-{
-    int code = 0;
-    QDate start, end, until;
-    qint64 step = 1;
-    int weekdayMask = 0; // code 3
-    std::optional<int> weekday; // codes 10 and 15
-
-    Series(const QVariantMap &row, const QTimeZone &zone)
-    {
-        code = row.value(QStringLiteral("FrequencyID")).toInt();
-        start = localDate(row.value(QStringLiteral("StartDate")), zone);
-        end = localDate(row.value(QStringLiteral("EndDate")), zone);
-        until = localDate(row.value(QStringLiteral("UntilDate")), zone);
-        bool ok = false;
-        const qint64 x = row.value(QStringLiteral("FrequencyValue")).toLongLong(&ok);
-        // The editors store at least 1; anything less would never move on.
-        const qint64 every = ok ? std::clamp<qint64>(x, 1, kMaxStep) : 1;
-        const QString days = row.value(QStringLiteral("SelectedWeekDays")).toString();
-        switch (code) {
-        case 6:
-            step = every;
-            break;
-        case 7:
-            step = 7 * every;
-            break;
-        case 8:
-        case 9:
-            step = every;
-            break;
-        case 10:
-            step = 7 * every;
-            break;
-        case 11:
-        case 13:
-        case 14:
-            step = 2;
-            break;
-        case 12:
-        case 15:
-            step = 14;
-            break;
-        default:
-            break;
-        }
-        if (code == 3) {
-            for (const QString &entry : days.split(u','))
-                if (const auto d = weekdayEntry(entry))
-                    weekdayMask |= 1 << *d;
-        }
-        if (code == 10 || code == 15)
-            weekday = weekdayEntry(days.section(u',', 0, 0));
-    }
-
-    // Months from start, the day of the month kept; the first step into a
-    // month without that day carries it into the next month, and the series
-    // goes on from there.
-    bool monthStepsMeet(qint64 n, const QDate &d) const
-    {
-        const qint64 ms = monthIndex(start);
-        const qint64 md = monthIndex(d);
-        const int day = start.day();
-        std::optional<QDate> carried;
-        if (day > 28) {
-            // Month lengths repeat with the month of the year, February
-            // aside: after twelve steps without a short month there is none
-            // for a 30th or 31st, and only February can be short for a 29th.
-            bool februaryInCycle = false;
-            for (qint64 j = 1; ms + j * n <= md; ++j) {
-                const qint64 target = ms + j * n;
-                if (daysInMonthIndex(target) < day) {
-                    carried = QDate(int(target / 12), int(target % 12) + 1, 1).addDays(day - 1);
-                    break;
-                }
-                if (target % 12 == 1)
-                    februaryInCycle = true;
-                if (j >= 12 && (day != 29 || !februaryInCycle))
-                    break;
-            }
-        }
-        if (!carried || d < *carried)
-            return (md - ms) % n == 0 && d.day() == day;
-        return (md - monthIndex(*carried)) % n == 0 && d.day() == carried->day();
-    }
-
-    // Years from start; 29 February goes on from 1 March after the first
-    // common year it meets.
-    bool yearStepsMeet(qint64 n, const QDate &d) const
-    {
-        if (start.month() == 2 && start.day() == 29) {
-            for (qint64 y = start.year() + n; y <= d.year(); y += n) {
-                if (!QDate::isLeapYear(int(y))) {
-                    const QDate carried(int(y), 3, 1);
-                    if (d < carried)
-                        break;
-                    return d.month() == 3 && d.day() == 1 && (d.year() - y) % n == 0;
-                }
-            }
-        }
-        return d.month() == start.month() && d.day() == start.day()
-            && (d.year() - start.year()) % n == 0;
-    }
-
-    bool weekdayStepsMeet(const QDate &d) const
-    {
-        if (!weekday)
-            return false;
-        const QDate first = start.addDays((*weekday - weekDay(start) + 7) % 7);
-        return d >= first && first.daysTo(d) % step == 0;
-    }
-
-    bool fallsOn(const QDate &d) const
-    {
-        if (!start.isValid() || d < start)
-            return false;
-        if (code == 1)
-            return end.isValid() && d <= end;
-        if (code < 2 || code > 15 || !until.isValid() || d > until)
-            return false;
-        switch (code) {
-        case 2:
-            return true;
-        case 3:
-            return (weekdayMask >> weekDay(d)) & 1;
-        case 4:
-            return d.day() == start.day();
-        case 5:
-            return end.isValid() && end.month() == start.month() && d.month() == start.month()
-                && d.day() == start.day();
-        case 6:
-        case 7:
-        case 11:
-        case 12:
-            return start.daysTo(d) % step == 0;
-        case 8:
-            return monthStepsMeet(step, d);
-        case 13:
-            return monthStepsMeet(2, d);
-        case 9:
-            return yearStepsMeet(step, d);
-        case 14:
-            return yearStepsMeet(2, d);
-        default:
-            return weekdayStepsMeet(d); // 10, 15
-        }
-    }
-};
-
 QString hourMinute(const QTime &t)
 {
     const int h = t.hour();
@@ -261,31 +113,59 @@ QDateTime itemStart(const QDateTime &start, const QTimeZone &zone)
     return at.isValid() ? at : start;
 }
 
-QVariantMap pendingRow(
-    const QVariantMap &row, const QDate &day, const QDateTime &now, const QTimeZone &zone)
+// What the week rows of one answer row share, read once however many days
+// it falls on.
+struct ItemFacts
 {
-    const bool todo = row.value(QStringLiteral("EventReminderType")).toString() == kTodo;
+    bool todo = false;
+    QString title, refId, type;
+    QDateTime start; // the item's own start, as the rows carry it
+    QTime startTime, endTime; // on the zone's clock
+    qsizetype items = 0, ticked = 0;
+};
+
+ItemFacts factsOf(const QVariantMap &row, const QTimeZone &zone)
+{
+    ItemFacts f;
+    f.type = row.value(QStringLiteral("EventReminderType")).toString();
+    f.todo = f.type == kTodo;
+    f.title = row.value(f.todo ? QStringLiteral("TodoTitle") : QStringLiteral("EventReminderTitle"))
+                  .toString();
+    f.refId = row.value(f.todo ? QStringLiteral("UTodoID") : QStringLiteral("UEventReminderID"))
+                  .toString();
     const QVariant start = row.value(QStringLiteral("StartDate"));
+    f.start = itemStart(start.toDateTime(), zone);
+    if (f.todo) {
+        const QVariantList items = row.value(QStringLiteral("TodoItems")).toList();
+        f.items = items.size();
+        f.ticked = std::count_if(items.cbegin(), items.cend(), [](const QVariant &item) {
+            return item.toMap().value(QStringLiteral("Status")).toBool();
+        });
+    } else {
+        f.startTime = localTime(start, zone);
+        f.endTime = localTime(row.value(QStringLiteral("EndDate")), zone);
+    }
+    return f;
+}
+
+QVariantMap pendingRow(
+    const ItemFacts &f, const QDate &day, const QDateTime &now, const QTimeZone &zone)
+{
     // On a day whose clock skips the start time the item is due at the
     // change, and shows that time there.
     const QDateTime occurrence
-        = WallClock::instant(day, todo ? QTime(23, 59, 59) : localTime(start, zone), zone);
+        = WallClock::instant(day, f.todo ? QTime(23, 59, 59) : f.startTime, zone);
     const double s = double(now.msecsTo(occurrence)) / 1000.0;
 
     QString dueDate;
     QString itemStatus;
-    if (todo) {
-        const QVariantList items = row.value(QStringLiteral("TodoItems")).toList();
-        const qsizetype n = items.size();
-        const QString itemCount = QString::number(n) + QStringLiteral(" items");
+    if (f.todo) {
+        const QString itemCount = QString::number(f.items) + QStringLiteral(" items");
         if (s < 0) {
             dueDate = QStringLiteral("Expired");
             itemStatus = itemCount;
         } else if (const double t = s - 86399; t < 0) {
-            const auto c = std::count_if(items.cbegin(), items.cend(), [](const QVariant &item) {
-                return item.toMap().value(QStringLiteral("Status")).toBool();
-            });
-            itemStatus = QStringLiteral("%1 of %2 tasks completed").arg(c).arg(n);
+            itemStatus = QStringLiteral("%1 of %2 tasks completed").arg(f.ticked).arg(f.items);
             dueDate = QStringLiteral("Today");
         } else {
             itemStatus = itemCount;
@@ -301,21 +181,16 @@ QVariantMap pendingRow(
     } else if (s >= 0) {
         dueDate = QStringLiteral("due in ") + spanText(s);
     } else {
-        const QTime endTime = localTime(row.value(QStringLiteral("EndDate")), zone);
-        dueDate = WallClock::instant(day, endTime, zone) >= now ? QStringLiteral("In Progress")
-                                                                : QStringLiteral("Expired");
+        dueDate = WallClock::instant(day, f.endTime, zone) >= now ? QStringLiteral("In Progress")
+                                                                  : QStringLiteral("Expired");
     }
 
     return {
-        { QStringLiteral("Title"),
-            row.value(todo ? QStringLiteral("TodoTitle") : QStringLiteral("EventReminderTitle"))
-                .toString() },
+        { QStringLiteral("Title"), f.title },
         { QStringLiteral("Time"), hourMinute(occurrence.toTimeZone(zone).time()) },
-        { QStringLiteral("intRefID"),
-            row.value(todo ? QStringLiteral("UTodoID") : QStringLiteral("UEventReminderID"))
-                .toString() },
-        { QStringLiteral("EventType"), row.value(QStringLiteral("EventReminderType")).toString() },
-        { QStringLiteral("StartDate"), itemStart(start.toDateTime(), zone) },
+        { QStringLiteral("intRefID"), f.refId },
+        { QStringLiteral("EventType"), f.type },
+        { QStringLiteral("StartDate"), f.start },
         { QStringLiteral("DueDate"), dueDate },
         { QStringLiteral("Items"), QString() },
         { QStringLiteral("ItemStatus"), itemStatus },
@@ -354,7 +229,140 @@ QVariantList sortCollection(const QVariantList &records)
 
 bool fallsOn(const QVariantMap &row, const QDate &day, const QTimeZone &zone)
 {
-    return Series(row, zone).fallsOn(day);
+    return Recurrence(row, zone).fallsOn(day);
+}
+
+Recurrence::Recurrence(const QVariantMap &row, const QTimeZone &zone)
+{
+    m_code = row.value(QStringLiteral("FrequencyID")).toInt();
+    m_start = localDate(row.value(QStringLiteral("StartDate")), zone);
+    m_end = localDate(row.value(QStringLiteral("EndDate")), zone);
+    m_until = localDate(row.value(QStringLiteral("UntilDate")), zone);
+    bool ok = false;
+    const qint64 x = row.value(QStringLiteral("FrequencyValue")).toLongLong(&ok);
+    // The editors store at least 1; anything less would never move on.
+    const qint64 every = ok ? std::clamp<qint64>(x, 1, kMaxStep) : 1;
+    const QString days = row.value(QStringLiteral("SelectedWeekDays")).toString();
+    switch (m_code) {
+    case 6:
+    case 8:
+    case 9:
+        m_step = every;
+        break;
+    case 7:
+    case 10:
+        m_step = 7 * every;
+        break;
+    case 11:
+    case 13:
+    case 14:
+        m_step = 2;
+        break;
+    case 12:
+    case 15:
+        m_step = 14;
+        break;
+    default:
+        break;
+    }
+    if (m_code == 3) {
+        for (const QString &entry : days.split(u','))
+            if (const auto d = weekdayEntry(entry))
+                m_weekdayMask |= 1 << *d;
+    }
+    if (m_code == 10 || m_code == 15)
+        m_weekday = weekdayEntry(days.section(u',', 0, 0));
+}
+
+// Months from start, the day of the month kept; the first step into a month
+// without that day carries it into the next month, and the series goes on
+// from there.
+bool Recurrence::monthStepsMeet(qint64 n, const QDate &d) const
+{
+    const qint64 ms = monthIndex(m_start);
+    const qint64 md = monthIndex(d);
+    const int day = m_start.day();
+    std::optional<QDate> carried;
+    if (day > 28) {
+        // Month lengths repeat with the month of the year, February aside:
+        // after twelve steps without a short month there is none for a 30th
+        // or 31st, and only February can be short for a 29th.
+        bool februaryInCycle = false;
+        for (qint64 j = 1; ms + j * n <= md; ++j) {
+            const qint64 target = ms + j * n;
+            if (daysInMonthIndex(target) < day) {
+                carried = QDate(int(target / 12), int(target % 12) + 1, 1).addDays(day - 1);
+                break;
+            }
+            if (target % 12 == 1)
+                februaryInCycle = true;
+            if (j >= 12 && (day != 29 || !februaryInCycle))
+                break;
+        }
+    }
+    if (!carried || d < *carried)
+        return (md - ms) % n == 0 && d.day() == day;
+    return (md - monthIndex(*carried)) % n == 0 && d.day() == carried->day();
+}
+
+// Years from start; 29 February goes on from 1 March after the first common
+// year it meets.
+bool Recurrence::yearStepsMeet(qint64 n, const QDate &d) const
+{
+    if (m_start.month() == 2 && m_start.day() == 29) {
+        for (qint64 y = m_start.year() + n; y <= d.year(); y += n) {
+            if (!QDate::isLeapYear(int(y))) {
+                const QDate carried(int(y), 3, 1);
+                if (d < carried)
+                    break;
+                return d.month() == 3 && d.day() == 1 && (d.year() - y) % n == 0;
+            }
+        }
+    }
+    return d.month() == m_start.month() && d.day() == m_start.day()
+        && (d.year() - m_start.year()) % n == 0;
+}
+
+bool Recurrence::weekdayStepsMeet(const QDate &d) const
+{
+    if (!m_weekday)
+        return false;
+    const QDate first = m_start.addDays((*m_weekday - weekDay(m_start) + 7) % 7);
+    return d >= first && first.daysTo(d) % m_step == 0;
+}
+
+bool Recurrence::fallsOn(const QDate &d) const
+{
+    if (!m_start.isValid() || d < m_start)
+        return false;
+    if (m_code == 1)
+        return m_end.isValid() && d <= m_end;
+    if (m_code < 2 || m_code > 15 || !m_until.isValid() || d > m_until)
+        return false;
+    switch (m_code) {
+    case 2:
+        return true;
+    case 3:
+        return (m_weekdayMask >> weekDay(d)) & 1;
+    case 4:
+        return d.day() == m_start.day();
+    case 5:
+        return m_end.isValid() && m_end.month() == m_start.month() && d.month() == m_start.month()
+            && d.day() == m_start.day();
+    case 6:
+    case 7:
+    case 11:
+    case 12:
+        return m_start.daysTo(d) % m_step == 0;
+    case 8:
+    case 13:
+        return monthStepsMeet(m_step, d);
+    case 9:
+    case 14:
+        return yearStepsMeet(m_step, d);
+    default:
+        return weekdayStepsMeet(d); // 10, 15
+    }
 }
 
 Week expand(const QVariantList &rows, const QDate &weekStart)
@@ -371,26 +379,41 @@ Week expandWith(const QList<QVariantMap> &maps, const QDate &weekStart, const QD
 {
     Week week;
     week.caption = caption(weekStart);
+    std::vector<std::optional<ItemFacts>> facts(size_t(maps.size()));
+    struct Pending
+    {
+        QDateTime start;
+        QVariantMap row;
+    };
+    std::vector<Pending> pending;
     for (int i = 0; i < 7; ++i) {
         const QDate day = weekStart.addDays(i);
-        QVariantList pending;
-        for (qsizetype r = 0; r < maps.size(); ++r)
-            if (fallsOn(r, day))
-                pending.append(pendingRow(maps.at(r), day, now, zone));
-        if (pending.isEmpty())
+        pending.clear();
+        for (qsizetype r = 0; r < maps.size(); ++r) {
+            if (!fallsOn(r, day))
+                continue;
+            std::optional<ItemFacts> &f = facts[size_t(r)];
+            if (!f)
+                f = factsOf(maps.at(r), zone);
+            pending.push_back({ f->start, pendingRow(*f, day, now, zone) });
+        }
+        if (pending.empty())
             continue;
         const QDateTime midnight = day.startOfDay(zone);
-        pending = sortCollection(pending);
-        for (qsizetype k = 0; k < pending.size(); ++k) {
-            QVariantMap row = pending.at(k).toMap();
+        // As sortCollection orders them: by the item's own start, equal ones
+        // in the order handed over.
+        std::stable_sort(pending.begin(), pending.end(),
+            [](const Pending &a, const Pending &b) { return a.start < b.start; });
+        for (size_t k = 0; k < pending.size(); ++k) {
+            QVariantMap row = std::move(pending[k].row);
             const bool first = k == 0;
             row.insert(QStringLiteral("Heading"), first);
             row.insert(QStringLiteral("HeadTitle"), first ? dayHeading(day) : QString());
             if (first)
                 row.insert(QStringLiteral("ToDate"), midnight);
-            row.insert(QStringLiteral("DataEnd"), k == pending.size() - 1);
+            row.insert(QStringLiteral("DataEnd"), k + 1 == pending.size());
             row.insert(QStringLiteral("Date"), midnight);
-            week.rows.append(row);
+            week.rows.append(std::move(row));
         }
     }
     return week;
@@ -411,10 +434,10 @@ Week expand(
     const QVariantList &rows, const QDate &weekStart, const QDateTime &now, const QTimeZone &zone)
 {
     const QList<QVariantMap> maps = toMaps(rows);
-    QList<Series> series;
+    QList<Recurrence> series;
     series.reserve(maps.size());
     for (const QVariantMap &m : maps)
-        series.append(Series(m, zone));
+        series.append(Recurrence(m, zone));
     return expandWith(maps, weekStart, now, zone,
         [&series](qsizetype r, const QDate &day) { return series.at(r).fallsOn(day); });
 }

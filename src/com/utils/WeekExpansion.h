@@ -6,6 +6,7 @@
 #include <QTimeZone>
 #include <QVariantList>
 #include <QVariantMap>
+#include <optional>
 
 // Spreads the rows of the week query (DayWeekDAO, "GET_DAY_WEEK_EVENTS_REMINDERS")
 // over the seven days of one week and gives the week rows the week list draws.
@@ -74,6 +75,27 @@ QString dayHeading(const QDate &day);
 
 // Whether the row falls on the day (calendar dates in zone).
 bool fallsOn(const QVariantMap &row, const QDate &day, const QTimeZone &zone);
+
+// A row's recurrence read once (calendar dates in zone), to ask of many
+// days whether the row falls on them: each answer takes the same few steps
+// however long ago the series began.
+class Recurrence
+{
+public:
+    Recurrence(const QVariantMap &row, const QTimeZone &zone);
+    bool fallsOn(const QDate &day) const;
+
+private:
+    bool monthStepsMeet(qint64 n, const QDate &d) const;
+    bool yearStepsMeet(qint64 n, const QDate &d) const;
+    bool weekdayStepsMeet(const QDate &d) const;
+
+    int m_code = 0;
+    QDate m_start, m_end, m_until;
+    qint64 m_step = 1;
+    int m_weekdayMask = 0; // code 3
+    std::optional<int> m_weekday; // codes 10 and 15
+};
 
 // The screen's week start text "2025/3/2" (also with leading zeros) as a date;
 // invalid when it is not one.

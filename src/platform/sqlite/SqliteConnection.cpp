@@ -3,8 +3,16 @@
 #include <sqlite3.h>
 #include <utility>
 
+namespace {
+
+// Enough for the statements one screen's data class runs over and over.
+constexpr size_t kCachedStatements = 32;
+
+} // namespace
+
 SqliteConnection::SqliteConnection(SqliteConnection &&other) noexcept
     : m_db(std::exchange(other.m_db, nullptr))
+    , m_cache(std::move(other.m_cache))
     , m_path(std::move(other.m_path))
     , m_error(std::move(other.m_error))
     , m_openError(std::move(other.m_openError))
@@ -16,6 +24,7 @@ SqliteConnection &SqliteConnection::operator=(SqliteConnection &&other) noexcept
     if (this != &other) {
         close();
         m_db = std::exchange(other.m_db, nullptr);
+        m_cache = std::move(other.m_cache);
         m_path = std::move(other.m_path);
         m_error = std::move(other.m_error);
         m_openError = std::move(other.m_openError);
@@ -73,6 +82,8 @@ bool SqliteConnection::open(
 
 void SqliteConnection::close()
 {
+    // Kept statements go first, or the handle would live on for them.
+    m_cache.reset();
     if (m_db) {
         // close_v2 defers the close until statements still alive are
         // finalised, so a forgotten statement cannot keep the handle dangling.
@@ -153,6 +164,36 @@ bool SqliteConnection::runWith(const QString &sql, const Params &params, SqliteR
 bool SqliteConnection::run(const QString &sql, const QVariantList &params, SqliteResult *result)
 {
     return runWith(sql, params, result);
+}
+
+bool SqliteConnection::runCached(
+    const QString &sql, const QVariantList &params, SqliteResult *result)
+{
+    if (!m_db)
+        return fail(SQLITE_MISUSE);
+    if (!m_cache)
+        m_cache = std::make_unique<StatementCache>(kCachedStatements);
+    SqliteStatement *st = m_cache->find(sql);
+    if (!st) {
+        SqliteStatement fresh = prepare(sql);
+        if (!fresh.isValid())
+            return false;
+        st = &m_cache->insert(sql, std::move(fresh));
+    }
+    SqliteResult out;
+    const bool ok = st->bindAll(params) && st->run(&out, result != nullptr);
+    const SqliteError error = st->error();
+    // Reset at once: a kept statement holds no lock and no value between runs.
+    st->reset();
+    st->clearBindings();
+    if (!ok) {
+        m_error = error;
+        return false;
+    }
+    m_error = {};
+    if (result)
+        *result = std::move(out);
+    return true;
 }
 
 bool SqliteConnection::runNamed(const QString &sql, const QVariantMap &named, SqliteResult *result)

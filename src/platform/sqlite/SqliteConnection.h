@@ -3,9 +3,11 @@
 #include "sqlite/SqliteError.h"
 #include "sqlite/SqliteResult.h"
 #include "sqlite/SqliteStatement.h"
+#include "sqlite/StatementCache.h"
 
 #include <QString>
 #include <functional>
+#include <memory>
 
 struct sqlite3;
 
@@ -44,6 +46,12 @@ public:
     // Prepares, binds, runs to the end; false with error() on any failure.
     bool run(const QString &sql, const QVariantList &params = {}, SqliteResult *result = nullptr);
     bool runNamed(const QString &sql, const QVariantMap &named, SqliteResult *result = nullptr);
+    // As run(), keeping the statement prepared for the next run of the same
+    // text (the texts used least recently are finalised when many pile up,
+    // all of them when the connection closes): a reader that runs the same
+    // few statements over and over prepares each once.
+    bool runCached(
+        const QString &sql, const QVariantList &params = {}, SqliteResult *result = nullptr);
 
     // How long a statement waits for a lock held elsewhere before it fails
     // with SQLITE_BUSY.
@@ -66,6 +74,7 @@ private:
     bool fail(int rc);
 
     sqlite3 *m_db = nullptr;
+    std::unique_ptr<StatementCache> m_cache;
     QString m_path;
     SqliteError m_error;
     SqliteError m_openError;

@@ -309,3 +309,67 @@ TEST(SqliteConnectionClosed, FailedSetupKeepsSqliteText)
 }
 
 } // namespace
+
+namespace {
+
+// A kept statement answers each run with that run's values and the table as
+// it stands: after a failure, after its table was made anew with other
+// columns, and without holding anything that keeps others from writing.
+TEST_F(SqliteConnectionTest, KeptStatementAnswersEachRunAfresh)
+{
+    const QString insert = QStringLiteral("INSERT INTO t (a, b) VALUES (?, ?)");
+    const QString select = QStringLiteral("SELECT * FROM t WHERE a >= ? ORDER BY id");
+    ASSERT_TRUE(db.runCached(insert, { 1, "one" }));
+    ASSERT_TRUE(db.runCached(insert, { 2, "two" }));
+    // The unique text fails; the next run of the same text goes through.
+    EXPECT_FALSE(db.runCached(insert, { 3, "two" }));
+    EXPECT_TRUE(db.errorText().contains("UNIQUE")) << db.errorText().toStdString();
+    ASSERT_TRUE(db.runCached(insert, { 3, "three" }));
+    EXPECT_TRUE(db.errorText().isEmpty());
+    // Values are never carried over from the run before.
+    EXPECT_FALSE(db.runCached(select, {}));
+
+    SqliteResult r;
+    ASSERT_TRUE(db.runCached(select, { 2 }, &r));
+    ASSERT_EQ(r.rows.size(), 2);
+    EXPECT_EQ(r.rows[0]["b"].toString(), "two");
+    ASSERT_TRUE(db.runCached(select, { 3 }, &r));
+    ASSERT_EQ(r.rows.size(), 1);
+    EXPECT_EQ(r.rows[0]["b"].toString(), "three");
+
+    // Another connection writes between two runs.
+    SqliteConnection other;
+    ASSERT_TRUE(other.open(dir.filePath("t.sqlite")));
+    ASSERT_TRUE(other.run("INSERT INTO t (a, b) VALUES (9, 'nine')"))
+        << other.errorText().toStdString();
+    ASSERT_TRUE(db.runCached(select, { 3 }, &r));
+    EXPECT_EQ(r.rows.size(), 2);
+
+    // The table made anew with another column: the kept text reads it.
+    ASSERT_TRUE(db.exec("DROP TABLE t; CREATE TABLE t (id INTEGER PRIMARY KEY, a, c TEXT)"));
+    ASSERT_TRUE(db.run("INSERT INTO t (a, c) VALUES (5, 'five')"));
+    ASSERT_TRUE(db.runCached(select, { 0 }, &r));
+    ASSERT_EQ(r.rows.size(), 1);
+    EXPECT_EQ(r.rows[0]["c"].toString(), "five");
+    EXPECT_FALSE(r.rows[0].contains("b"));
+    ASSERT_TRUE(db.exec("DROP TABLE t"));
+    EXPECT_FALSE(db.runCached(select, { 0 }, &r));
+    EXPECT_TRUE(db.errorText().contains("no such table")) << db.errorText().toStdString();
+}
+
+// Closing finalises the kept statements with the handle: the file is let go
+// and a closed connection refuses them.
+TEST_F(SqliteConnectionTest, ClosingDropsKeptStatements)
+{
+    ASSERT_TRUE(db.runCached("SELECT count(*) AS n FROM t"));
+    db.close();
+    EXPECT_FALSE(db.runCached("SELECT count(*) AS n FROM t"));
+    ASSERT_TRUE(db.open(dir.filePath("t.sqlite")));
+    SqliteResult r;
+    ASSERT_TRUE(db.runCached("SELECT count(*) AS n FROM t", {}, &r));
+    EXPECT_EQ(r.rows.value(0).value("n").toInt(), 0);
+    SqliteConnection moved = std::move(db);
+    ASSERT_TRUE(moved.runCached("SELECT count(*) AS n FROM t", {}, &r));
+}
+
+} // namespace

@@ -398,6 +398,11 @@ QDateTime localFromUtcText(const QVariant &text)
     return localReading(parseUtcStamp(text), Clock::zone());
 }
 
+QDateTime localFromUtcText(const QVariant &text, const QTimeZone &zone)
+{
+    return localReading(parseUtcStamp(text), zone);
+}
+
 void toLocalStamps(QList<QVariantMap> &rows, const QStringList &columns)
 {
     convert(rows, columns, Stamps::Reading::Local, Clock::zone());

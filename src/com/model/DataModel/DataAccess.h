@@ -294,6 +294,8 @@ QDateTime stampNow();
 // empty or unreadable text becomes an invalid QDateTime.
 QDateTime fromUtcText(const QVariant &text);
 QDateTime localFromUtcText(const QVariant &text);
+// The same in a zone taken once for many values (the clock's zone).
+QDateTime localFromUtcText(const QVariant &text, const QTimeZone &zone);
 // A stored local wall-clock text (alarm instants, event dates) as those
 // fields in Clock::zone().
 QDateTime fromWallClockText(const QVariant &text);

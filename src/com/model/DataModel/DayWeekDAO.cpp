@@ -4,6 +4,7 @@
 #include "com/model/DataModel/DataAccess.h"
 
 #include <QDate>
+#include <QHash>
 
 using namespace DataAccess;
 
@@ -16,14 +17,70 @@ const QString kItemsSql
                      "LEFT JOIN TodoItemType y ON y.TodoItemTypeID = i.TodoItemTypeID "
                      "WHERE i.UTodoID = ? AND i.isDeleted = 0");
 
-// Stored dates are "YYYY-MM-DD ..." texts, so a text comparison with the bare
-// date keeps whole days and lets the indexes serve. Anything else binds NULL,
-// which no date equals or exceeds.
-QVariant weekStartParam(const QString &text)
+// The week's lists, dated from its Sunday up to the next one.
+const QString kWeekListsWhere
+    = QStringLiteral("isDeleted = 0 AND StartDate >= ?1 AND StartDate < ?2");
+
+// The items of every list of the week in one statement, each list's in
+// stored order as its own query would give them.
+const QString kWeekItemsSql
+    = QStringLiteral("SELECT i.*, y.TodoCategoryType AS ItemType FROM ToDoItems i "
+                     "LEFT JOIN TodoItemType y ON y.TodoItemTypeID = i.TodoItemTypeID "
+                     "WHERE i.isDeleted = 0 AND i.UTodoID IN (SELECT UTodoID FROM Todo WHERE %1) "
+                     "ORDER BY i.UTodoID, i.rowid")
+          .arg(kWeekListsWhere);
+
+// Events and reminders that can fall on a day of the week: begun before its
+// end and running into it, and for the codes that keep a day of the month
+// or of the year, one whose stored day can meet one of the week's. Stored
+// dates are "YYYY-MM-DD ..." wall-clock texts in the zone the days are taken
+// in. Month steps from the 29th to the 31st carry into the 1st to 3rd of the
+// next month, and 29 February into 1 March: those stay in whenever the week
+// holds such a day.
+const QString kWeekEventsSql = QStringLiteral(
+    "SELECT * FROM EventReminder WHERE isDeleted = 0 "
+    "AND (UntilDate >= ?1 OR EndDate >= ?1) AND StartDate < ?2 "
+    "AND (UContextID IS NULL OR UContextID = '') "
+    "AND FrequencyID BETWEEN 1 AND 15 "
+    "AND (FrequencyID NOT IN (4, 5, 8, 9, 13, 14) "
+    "OR (FrequencyID IN (5, 9, 14) AND instr(?3, ',' || substr(StartDate, 6, 5) || ',') > 0) "
+    "OR (FrequencyID = 4 AND instr(?4, ',' || substr(StartDate, 9, 2) || ',') > 0) "
+    "OR (FrequencyID IN (8, 13) AND instr(?5, ',' || substr(StartDate, 9, 2) || ',') > 0)) "
+    "ORDER BY StartDate");
+
+// What the week's statements bind: its Sunday and the Sunday after as
+// "YYYY-MM-DD", and the week's days as ",MM-DD,...," (with 02-29 when it
+// holds 1 March) and as ",DD,...," (with 29 to 31 when it holds the 1st to
+// 3rd, for month steps). A text that is no such date binds NULL, which no
+// date equals or exceeds.
+struct WeekParams
 {
-    const QDate d = QDate::fromString(text, Qt::ISODate);
-    return d.isValid() && text.size() == 10 ? QVariant(text) : QVariant();
-}
+    QVariant first, next;
+    QString monthDays, days, carriedDays;
+
+    explicit WeekParams(const QString &text)
+    {
+        const QDate sunday = QDate::fromString(text, Qt::ISODate);
+        if (!sunday.isValid() || text.size() != 10)
+            return;
+        first = text;
+        next = sunday.addDays(7).toString(Qt::ISODate);
+        monthDays = days = QStringLiteral(",");
+        bool holdsCarry = false;
+        for (int i = 0; i < 7; ++i) {
+            const QDate d = sunday.addDays(i);
+            monthDays += d.toString(QStringLiteral("MM-dd,"));
+            days += d.toString(QStringLiteral("dd,"));
+            holdsCarry = holdsCarry || d.day() <= 3;
+            if (d.month() == 3 && d.day() == 1)
+                monthDays += QStringLiteral("02-29,");
+        }
+        carriedDays = holdsCarry ? days + QStringLiteral("29,30,31,") : days;
+    }
+
+    QVariantList events() const { return { first, next, monthDays, days, carriedDays }; }
+    QVariantList lists() const { return { first, next }; }
+};
 
 void eventRows(QList<QVariantMap> &rows)
 {
@@ -72,16 +129,11 @@ void DayWeekDAO::getEventsReminderForDayWeek(const QString &strDate, std::functi
     m_chain = std::make_shared<Chain>();
     m_chain->strDate = strDate;
     m_chain->onFailed = std::move(onFailed);
-    const QVariant weekStart = weekStartParam(strDate);
     // The end date counts too: a one-time item keeps its start as until
     // date, and one that runs into the week from the Saturday before would
     // be missed.
     kDao.read(
-        QStringLiteral("SELECT * FROM EventReminder WHERE isDeleted = 0 "
-                       "AND (UntilDate >= ? OR EndDate >= ?) "
-                       "AND (UContextID IS NULL OR UContextID = '') "
-                       "ORDER BY StartDate"),
-        { weekStart, weekStart },
+        kWeekEventsSql, WeekParams(strDate).events(),
         [self = *this](QList<QVariantMap> &rows) mutable {
             eventRows(rows);
             self.m_chain->weekResultArr = toVariantList(rows);
@@ -94,9 +146,8 @@ void DayWeekDAO::getWeekTodos()
 {
     m_chain->resCount = 0;
     kDao.read(
-        QStringLiteral("SELECT * FROM Todo WHERE isDeleted = 0 AND StartDate >= ? "
-                       "ORDER BY StartDate"),
-        { weekStartParam(m_chain->strDate) },
+        QStringLiteral("SELECT * FROM Todo WHERE %1 ORDER BY StartDate").arg(kWeekListsWhere),
+        WeekParams(m_chain->strDate).lists(),
         [self = *this](QList<QVariantMap> &rows) mutable {
             if (rows.isEmpty()) {
                 answer(TovraEvent::TOVRA_EVENT, GET_DAY_WEEK_EVENTS_REMINDERS,
@@ -113,21 +164,28 @@ void DayWeekDAO::getWeekTodos()
 
 void DayWeekDAO::getTodoItem()
 {
-    const QVariant listId = m_chain->resArr.at(m_chain->resCount).value(QStringLiteral("UTodoID"));
     kDao.read(
-        kItemsSql, { listId },
+        kWeekItemsSql, WeekParams(m_chain->strDate).lists(),
         [self = *this](QList<QVariantMap> &items) mutable {
             Chain &chain = *self.m_chain;
             toLocalStamps(items);
-            QVariantMap list = chain.resArr.at(chain.resCount);
-            list.insert(QStringLiteral("TodoItems"), toVariantList(items));
-            chain.weekResultArr.append(list);
-            ++chain.resCount;
-            if (chain.resCount < chain.totalResCount)
-                self.getTodoItem();
-            else
-                answer(TovraEvent::TOVRA_EVENT, GET_DAY_WEEK_EVENTS_REMINDERS, chain.weekResultArr,
-                    chain.strDate);
+            const QString listKey = QStringLiteral("UTodoID");
+            QHash<QString, QVariantList> byList;
+            for (QVariantMap &item : items) {
+                const QString list = item.value(listKey).toString();
+                byList[list].append(std::move(item));
+            }
+            // The lists in their query order, each with its own items.
+            const QString itemsKey = QStringLiteral("TodoItems");
+            chain.weekResultArr.reserve(chain.weekResultArr.size() + chain.resArr.size());
+            for (QVariantMap &list : chain.resArr) {
+                list.insert(itemsKey, byList.value(list.value(listKey).toString()));
+                chain.weekResultArr.append(std::move(list));
+            }
+            chain.resArr.clear();
+            chain.resCount = chain.totalResCount;
+            answer(TovraEvent::TOVRA_EVENT, GET_DAY_WEEK_EVENTS_REMINDERS, chain.weekResultArr,
+                chain.strDate);
         },
         failedWeek(m_chain));
 }

@@ -1,5 +1,6 @@
 #include "com/model/DataModel/ShareDAO.h"
 
+#include "clock/Clock.h"
 #include "com/events/TovraEvent.h"
 #include "com/model/AppModel.h"
 #include "com/model/DataModel/DataAccess.h"
@@ -187,8 +188,10 @@ void ShareDAO::getTovraRequests()
     if (!rows)
         return;
     // Local time, as every other reader of a stored stamp shows it.
+    const QTimeZone zone = Clock::zone();
     for (QVariantMap &row : *rows)
-        row[QStringLiteral("OnDateTime")] = localDate(row.value(QStringLiteral("OnDateTime")));
+        row[QStringLiteral("OnDateTime")]
+            = localDate(row.value(QStringLiteral("OnDateTime")), zone);
     answer(TovraEvent::TOVRA_EVENT, GET_TOVRA_REQUESTS, PHONEBOOK, *rows);
 }
 
@@ -269,10 +272,11 @@ void ShareDAO::getTovraContacts()
         ORDER BY c.LastActivityOn DESC, c.RowID DESC)"));
     if (!rows)
         return;
+    const QTimeZone zone = Clock::zone();
     for (QVariantMap &row : *rows) {
-        row[QStringLiteral("AddedOnTime")] = localDate(row.value(QStringLiteral("AddedOn")));
+        row[QStringLiteral("AddedOnTime")] = localDate(row.value(QStringLiteral("AddedOn")), zone);
         row[QStringLiteral("LastActivityOnTime")]
-            = localDate(row.value(QStringLiteral("LastActivityOn")));
+            = localDate(row.value(QStringLiteral("LastActivityOn")), zone);
         row[QStringLiteral("Selected")] = false;
     }
     answer(listChannel(), GET_TOVRA_CONTACTS, PHONEBOOK, *rows);

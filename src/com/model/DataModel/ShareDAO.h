@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QTimeZone>
 #include <QVariant>
 #include <QVariantList>
 #include <QVariantMap>
@@ -202,6 +203,8 @@ public:
     // A stored UTC time text as the local date-time the rows carry; an
     // empty or unreadable text gives an invalid date.
     static QDateTime localDate(const QVariant &storedUtc);
+    // The same in a zone taken once for many rows (Clock::zone()).
+    static QDateTime localDate(const QVariant &storedUtc, const QTimeZone &zone);
 
     // The search pattern: the text upper-cased as SQLite's UPPER() does
     // (A to Z only) inside "%" on both sides; an empty text stays empty (it

@@ -41,6 +41,11 @@ QDateTime ShareDAO::localDate(const QVariant &storedUtc)
     return DataAccess::localFromUtcText(storedUtc);
 }
 
+QDateTime ShareDAO::localDate(const QVariant &storedUtc, const QTimeZone &zone)
+{
+    return DataAccess::localFromUtcText(storedUtc, zone);
+}
+
 QString ShareDAO::likePattern(const QString &text)
 {
     if (text.isEmpty())
@@ -80,7 +85,8 @@ std::optional<QList<QVariantMap>> ShareDAO::run(const std::shared_ptr<SqliteConn
         return std::nullopt;
     }
     SqliteResult result;
-    if (!db->run(sql, params, &result)) {
+    // The lists and pages run the same statements again and again.
+    if (!db->runCached(sql, params, &result)) {
         if (report)
             shareDAOQuery_Error(db->errorText());
         return std::nullopt;

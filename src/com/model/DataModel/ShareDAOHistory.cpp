@@ -1,3 +1,4 @@
+#include "clock/Clock.h"
 #include "com/events/TovraEvent.h"
 #include "com/model/Class/OptionDataClass.h"
 #include "com/model/DataModel/GroupDAO.h"
@@ -7,8 +8,6 @@
 
 namespace {
 
-constexpr QLatin1StringView kMyContacts { "MY_CONTACTS" };
-constexpr QLatin1StringView kGroupMessage { "GROUP_MESSAGE" };
 constexpr QLatin1StringView kContactRequestMessage { "CONTACT_REQUEST_MESSAGE" };
 constexpr QLatin1StringView kContactAcceptMessage { "CONTACT_ACCEPT_MESSAGE" };
 
@@ -69,8 +68,8 @@ constexpr QLatin1StringView kOneWay {
 QString chatRowsSql(QLatin1StringView rowidTest, QLatin1StringView order, const QString &tail)
 {
     const QString way = QString(kOneWay) + rowidTest;
-    return QStringLiteral("SELECT *, rowid AS rowid FROM ShareHistory WHERE rowid IN "
-                          "(%1 UNION ALL %1 ORDER BY rowid %2%3) ORDER BY rowid %2")
+    return QStringLiteral("SELECT *, rowid AS rowid, 'MY_CONTACTS' AS TYPE FROM ShareHistory "
+                          "WHERE rowid IN (%1 UNION ALL %1 ORDER BY rowid %2%3) ORDER BY rowid %2")
         .arg(way, order, tail);
 }
 
@@ -86,21 +85,24 @@ QVariantList chatParams(const QString &myEmail, const QString &friendEmail,
 
 // A group's rows whose rowid passes rowidTest, in order, cut by tail; the
 // title is the statement's first value. The rowid walk stops at the page's
-// last row.
+// last row. The stored kind moves to NotificationType; ShareType names the
+// chat (the later column of a name wins).
 QString groupRowsSql(const GroupTable &group, QLatin1StringView rowidTest, QLatin1StringView order,
     const QString &tail)
 {
-    return QStringLiteral("SELECT m.*, m.rowid AS rowid, %1 AS GroupTitle FROM %2 m "
+    return QStringLiteral("SELECT m.*, m.rowid AS rowid, %1 AS GroupTitle, "
+                          "m.ShareType AS NotificationType, 'GROUP_MESSAGE' AS ShareType, "
+                          "'MY_CONTACTS' AS TYPE FROM %2 m "
                           "WHERE m.isDeleted = 0%3 ORDER BY m.rowid %4%5")
         .arg(kGroupTitleOf, group.quotedName, rowidTest, order, tail);
 }
 
 void toChatRows(QList<QVariantMap> &rows, Rows kind)
 {
+    const QTimeZone zone = Clock::zone();
     for (QVariantMap &row : rows) {
         row.insert(QStringLiteral("SharedDateTime"),
-            ShareDAO::localDate(row.value(QStringLiteral("SharedOn"))));
-        row.insert(QStringLiteral("TYPE"), QString(kMyContacts));
+            ShareDAO::localDate(row.value(QStringLiteral("SharedOn")), zone));
         if (kind == Rows::Page)
             row.insert(QStringLiteral("isSelected"), false);
     }
@@ -108,14 +110,11 @@ void toChatRows(QList<QVariantMap> &rows, Rows kind)
 
 void toGroupRows(QList<QVariantMap> &rows, Rows)
 {
+    const QTimeZone zone = Clock::zone();
     for (QVariantMap &row : rows) {
-        // The stored kind moves to NotificationType; ShareType names the chat.
-        row.insert(QStringLiteral("NotificationType"), row.value(QStringLiteral("ShareType")));
-        row.insert(QStringLiteral("ShareType"), QString(kGroupMessage));
         row.insert(QStringLiteral("isSelected"), false);
         row.insert(QStringLiteral("SharedDateTime"),
-            ShareDAO::localDate(row.value(QStringLiteral("SharedOn"))));
-        row.insert(QStringLiteral("TYPE"), QString(kMyContacts));
+            ShareDAO::localDate(row.value(QStringLiteral("SharedOn")), zone));
     }
 }
 

@@ -1,3 +1,4 @@
+#include "clock/Clock.h"
 #include "com/events/TovraEvent.h"
 #include "com/model/Class/ErrorDataClass.h"
 #include "com/model/Class/OptionDataClass.h"
@@ -104,8 +105,9 @@ const QString kPickerColumns = QStringLiteral(
 // SharedOn leaves as the local date SharedOnTime; every row is unselected.
 void finishPartnerRows(QList<QVariantMap> &rows)
 {
+    const QTimeZone zone = Clock::zone();
     for (QVariantMap &row : rows) {
-        row.insert(kSharedOnTime, ShareDAO::localDate(row.take(kSharedOn)));
+        row.insert(kSharedOnTime, ShareDAO::localDate(row.take(kSharedOn), zone));
         row.insert(kSelected, false);
     }
 }
@@ -206,6 +208,7 @@ void ShareDAO::getGroups()
     if (!groups)
         return;
     if (!groups->isEmpty()) {
+        const QTimeZone zone = Clock::zone();
         for (const QVariantMap &g : *groups) {
             merged.append({
                 { kIsGroup, true },
@@ -216,7 +219,7 @@ void ShareDAO::getGroups()
                 { QStringLiteral("MyFriendsEmailID"), QString(kGroupAddress) },
                 { QStringLiteral("NoteTitle"), g.value(QStringLiteral("LastMessage")) },
                 { QStringLiteral("NotificationType"), g.value(QStringLiteral("LastMessageType")) },
-                { kSharedOnTime, localDate(g.value(QStringLiteral("LastMessageOn"))) },
+                { kSharedOnTime, localDate(g.value(QStringLiteral("LastMessageOn")), zone) },
                 { QStringLiteral("ShareType"), g.value(QStringLiteral("ShareType")) },
                 { QStringLiteral("NewMsgCount"), g.value(QStringLiteral("NewMsgCount")) },
                 { QStringLiteral("GroupTitle"), g.value(QStringLiteral("GroupTitle")) },
@@ -307,10 +310,11 @@ void ShareDAO::getGroupDetails(const QString &serverGroupID)
         { serverGroupID });
     if (!rows)
         return;
+    const QTimeZone zone = Clock::zone();
     for (QVariantMap &row : *rows) {
         // The local wall-clock text, worked out here from the stored UTC
         // text rather than by SQLite in the process zone.
-        const QDateTime added = localDate(row.value(QStringLiteral("AddedOn")));
+        const QDateTime added = localDate(row.value(QStringLiteral("AddedOn")), zone);
         row.insert(QStringLiteral("AddedOnDateTime"),
             added.isValid() ? QVariant(added.toString(kLocalText)) : QVariant());
     }

@@ -1,5 +1,6 @@
 // The package upload: the note's files, then the package under a unique
 // name; and the shared-notes list and the viewed check of the same object.
+#include "clock/Clock.h"
 #include "com/events/TovraEvent.h"
 #include "com/model/AppModel.h"
 #include "com/model/Class/OptionDataClass.h"
@@ -400,9 +401,10 @@ void ShareDAO::getAllSharedNotes(const QString &shareType)
         { shareType, QStringLiteral("NOTE") });
     if (!rows)
         return;
+    const QTimeZone zone = Clock::zone();
     for (QVariantMap &row : *rows)
-        row.insert(
-            QStringLiteral("SharedDateTime"), localDate(row.value(QStringLiteral("SharedOn"))));
+        row.insert(QStringLiteral("SharedDateTime"),
+            localDate(row.value(QStringLiteral("SharedOn")), zone));
     answer(TovraEvent::TOVRA_EVENT, SHARED_NOTES, GET_ALL_SHARED_NOTES, *rows);
 }
 

@@ -1,6 +1,7 @@
 #include "com/model/DataModel/DayWeekDAO.h"
 
 #include "clock/Clock.h"
+#include "com/utils/WeekExpansion.h"
 #include "support/MainDbFixture.h"
 
 #include <QRegularExpression>
@@ -79,8 +80,11 @@ protected:
 
 TEST_F(DayWeekDAOTest, WeekAnswerFiltersEventsAndListsAndPutsEventsFirst)
 {
-    // Events: until or end date against the Sunday, place, deletion.
+    // Events: until or end date against the Sunday, start against the next
+    // Sunday, place, deletion.
     addEvent("Late", "2025-07-01 09:00:00", "2025-07-01 10:00:00", "2025-07-01 09:00:00");
+    addEvent("NextSunday", "2025-06-22 00:00:00", "2025-06-22 01:00:00", "2025-06-22 00:00:00");
+    addEvent("Saturday", "2025-06-21 23:59:00", "2025-06-22 00:30:00", "2025-06-21 23:59:00");
     addEvent("Gone", "2025-06-10 09:00:00", "2025-06-14 10:00:00", "2025-06-14 23:59:00");
     addEvent("IntoSunday", "2025-06-14 22:00:00", "2025-06-15 01:00:00", "2025-06-14 22:00:00");
     addEvent("UntilSunday", "2025-06-01 08:00:00", "2025-06-01 09:00:00", "2025-06-15 00:00:00",
@@ -92,6 +96,8 @@ TEST_F(DayWeekDAOTest, WeekAnswerFiltersEventsAndListsAndPutsEventsFirst)
         QString(), "Event", 1);
     // Lists: by their own date only, whatever their place.
     addTodo("ListLater", "2025-08-01 09:00:00", "L1");
+    addTodo("ListNextSunday", "2025-06-22 00:00:00");
+    addTodo("ListSaturday", "2025-06-21 23:59:59", "L1");
     addTodo("ListSunday", "2025-06-15 00:00:00");
     addTodo("ListBefore", "2025-06-14 23:59:59");
     addTodo("ListDeleted", "2025-06-20 09:00:00", QString(), 1);
@@ -103,8 +109,8 @@ TEST_F(DayWeekDAOTest, WeekAnswerFiltersEventsAndListsAndPutsEventsFirst)
     const auto week = onlyAnswer(DayWeekDAO::GET_DAY_WEEK_EVENTS_REMINDERS);
     ASSERT_TRUE(week);
     EXPECT_EQ(ids(week->resultArr),
-        QStringList(
-            { "UntilSunday", "NullPlace", "IntoSunday", "Late", "ListSunday", "ListLater" }));
+        QStringList({ "UntilSunday", "NullPlace", "IntoSunday", "Saturday", "ListSunday",
+            "ListSaturday" }));
 
     const QVariantMap event = week->resultArr.at(2).toMap();
     EXPECT_EQ(event["EventReminderType"].toString(), "Event");
@@ -134,6 +140,97 @@ TEST_F(DayWeekDAOTest, WeekAnswerFiltersEventsAndListsAndPutsEventsFirst)
     EXPECT_EQ(kinds, QStringList({ "I1:Bills", "I2:" }));
     EXPECT_TRUE(week->resultArr.at(5).toMap()["TodoItems"].toList().isEmpty());
     EXPECT_TRUE(toasts().isEmpty()) << toasts().join("\n").toStdString();
+}
+
+// The answer holds only rows that can fall in the week, and the week shows
+// what every stored row spread over it shows: series begun up to twenty
+// years before, of every code, from month ends and leap days, running past
+// or ending inside the weeks looked at.
+TEST_F(DayWeekDAOTest, WeekAnswerShowsWhatEveryStoredRowShows)
+{
+    quint32 seed = 4242;
+    auto next = [&seed](quint32 below) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % below;
+    };
+    const QTimeZone zone = Clock::zone();
+    const char *weekdayLists[] = { "0", "3", "6", "1,3,5", "2,0", "" };
+    QVariantList stored;
+    int minute = 0;
+    for (int code = 0; code <= 16; ++code) {
+        for (int n = 0; n < 30; ++n) {
+            const QDate firstOfMonth(2005 + int(next(21)), 1 + int(next(12)), 1);
+            const int day = n % 3 == 0 ? 28 + int(next(4)) : 1 + int(next(28));
+            const QDate start = n % 10 == 1
+                ? QDate(2004 + 4 * int(next(6)), 2, 29)
+                : firstOfMonth.addDays(std::min(day, firstOfMonth.daysInMonth()) - 1);
+            // Distinct starts: the order of equal ones is free.
+            ++minute;
+            const QDateTime s(start, QTime(minute / 60 % 24, minute % 60), zone);
+            const QDateTime e = code == 5 && n % 4 == 0 ? s.addDays(40)
+                                                        : s.addSecs(qint64(next(3)) * 86400 + 3600);
+            const QDateTime u = n % 3 == 0 ? QDateTime(QDate(2100, 1, 1), QTime(0, 0), zone)
+                                           : s.addDays(30 + qint64(next(7000)));
+            const QString id = QStringLiteral("E%1-%2").arg(code).arg(n);
+            const QVariantMap row {
+                { "EventReminderType", n % 2 ? "Event" : "Reminder" },
+                { "EventReminderTitle", "Title " + id },
+                { "UEventReminderID", id },
+                { "StartDate", s },
+                { "EndDate", e },
+                { "UntilDate", code == 1 ? s : u },
+                { "FrequencyID", code },
+                // Leap-day series step a year at a time, to meet 1 March.
+                { "FrequencyValue", n % 10 == 1 ? 1 : 1 + int(next(12)) },
+                { "SelectedWeekDays", weekdayLists[next(quint32(std::size(weekdayLists)))] },
+            };
+            stored.append(row);
+            exec("INSERT INTO EventReminder (UEventReminderID, UNoteID, EventReminderType, "
+                 "EventReminderTitle, StartDate, EndDate, UntilDate, FrequencyID, "
+                 "FrequencyValue, SelectedWeekDays, isDeleted) VALUES (?, 'N1', ?, ?, ?, ?, ?, "
+                 "?, ?, ?, 0)",
+                { id, row["EventReminderType"], row["EventReminderTitle"], s, e, row["UntilDate"],
+                    code, row["FrequencyValue"], row["SelectedWeekDays"] });
+        }
+    }
+    for (int n = 0; n < 60; ++n) {
+        const QDate due = QDate(2020, 1, 1).addDays(qint64(next(7 * 365)));
+        const QString id = QStringLiteral("T%1").arg(n);
+        const QDateTime at(due, QTime(0, 0), zone);
+        addTodo(id, due.toString(Qt::ISODate) + " 00:00:00");
+        addItem(id + "-1", id, 1, n % 2 == 0);
+        stored.append(QVariantMap { { "EventReminderType", "TODO" }, { "TodoTitle", "List " + id },
+            { "UTodoID", id }, { "StartDate", at }, { "EndDate", at }, { "UntilDate", at },
+            { "FrequencyID", 1 },
+            { "TodoItems", QVariantList { QVariantMap { { "Status", n % 2 == 0 } } } } });
+    }
+
+    // Weeks holding 29 February, 1 March, month starts and ends, a year's
+    // turn, and a spread of others.
+    QList<QDate> sundays { QDate(2024, 2, 25), QDate(2021, 2, 28), QDate(2022, 2, 27),
+        QDate(2025, 2, 23), QDate(2025, 3, 30), QDate(2025, 8, 31), QDate(2025, 12, 28),
+        QDate(2100, 1, 3) };
+    for (QDate d(2019, 1, 6); d < QDate(2028, 1, 1); d = d.addDays(7 * 11))
+        sundays << d;
+    int shown = 0;
+    for (const QDate &sunday : sundays) {
+        SCOPED_TRACE(sunday.toString(Qt::ISODate).toStdString());
+        answers.clear();
+        DayWeekDAO().getEventsReminderForDayWeek(sunday.toString(Qt::ISODate));
+        const auto week = onlyAnswer(DayWeekDAO::GET_DAY_WEEK_EVENTS_REMINDERS);
+        ASSERT_TRUE(week);
+        const QDateTime now(sunday.addDays(3), QTime(12, 0), zone);
+        const auto expected = WeekExpansion::expand(stored, sunday, now, zone).rows;
+        EXPECT_EQ(WeekExpansion::expand(week->resultArr, sunday, now, zone).rows, expected);
+        shown += int(expected.size());
+        // Nothing that starts after the week or ended before it.
+        for (const QVariant &r : week->resultArr) {
+            const QVariantMap m = r.toMap();
+            EXPECT_LT(m["StartDate"].toDateTime().date(), sunday.addDays(7))
+                << ids({ r }).join("").toStdString();
+        }
+    }
+    EXPECT_GT(shown, 200); // the weeks are not empty
 }
 
 TEST_F(DayWeekDAOTest, WeekWithNothingToShowStillAnswersWithAnEmptyList)
