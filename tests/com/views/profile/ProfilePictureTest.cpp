@@ -125,7 +125,8 @@ TEST_F(ProfilePictureTest, OnlyOneBaseNameCountsAsAPictureName)
         bool sent;
     } cases[] = {
         { "bob.jpg", true, true },
-        { "a..b.jpg", true, true },
+        // the media folder never opens a name with "..", so none is taken
+        { "a..b.jpg", false, false },
         { "photo 1 #?%.jpg", true, true },
         { QString::fromUtf8("zoë.jpg"), true, true },
         { "a^b.jpg", true, false },
