@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QStyle>
+#include <sys/stat.h>
 
 DesktopApp::ConnectionShutdown::~ConnectionShutdown()
 {
@@ -22,8 +23,14 @@ DesktopApp::ConnectionShutdown::~ConnectionShutdown()
     DatabaseConnectionManager::getInstance()->shutdown();
 }
 
+void DesktopApp::keepFilesPrivate()
+{
+    ::umask(S_IRWXG | S_IRWXO);
+}
+
 DesktopApp::DesktopApp(const DeviceProfile &profile)
 {
+    keepFilesPrivate();
     // The app's own skins dress every standard control.
     if (!qobject_cast<SkinStyle *>(QApplication::style()))
         QApplication::setStyle(new SkinStyle);

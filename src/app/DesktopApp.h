@@ -29,6 +29,12 @@ public:
     // with its first paint.
     void start();
 
+    // What the app creates from here on (folders, databases, journals,
+    // settings, media) is its user's alone: folders 0700, files 0600, from
+    // their first byte. main() calls it before anything is created; the
+    // constructor calls it again for the journeys.
+    static void keepFilesPrivate();
+
     Stage &stage() const { return *m_stage; }
     TOVRA &tovra() const { return *m_tovra; }
 

@@ -45,6 +45,7 @@ bool quitOnSignals(QObject *owner)
 
 int main(int argc, char *argv[])
 {
+    DesktopApp::keepFilesPrivate();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tovra"));
     QApplication::setOrganizationName(QStringLiteral("Tovra"));

@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstdio>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -34,6 +35,9 @@ void printLine(const QString &line)
 
 int main(int argc, char **argv)
 {
+    // Its database and files hold every user's mail, chats and shares: its
+    // user's alone, from their first byte.
+    ::umask(S_IRWXG | S_IRWXO);
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("tovra_server"));
 

@@ -8,7 +8,9 @@
 #include "com/views/Homescreen.h"
 #include "ui/Stage.h"
 
+#include <QFileInfo>
 #include <QPushButton>
+#include <QSettings>
 
 namespace {
 
@@ -107,6 +109,21 @@ TEST_F(FirstStart, FirstLaunch)
     quitApp();
     EXPECT_EQ(configValue(QStringLiteral("CoachHomeScreen")), QStringLiteral("true"));
     EXPECT_EQ(configValue(QStringLiteral("LaunchCount")), QStringLiteral("1"));
+
+    // What the first start made is its user's alone: no one else on the
+    // machine reads the notes, chats, phone book or the keys in the settings.
+    const QString mainDb = DatabaseConnectionManager::mainDatabasePath();
+    const QString alertDb = DatabaseConnectionManager::alertDatabasePath();
+    for (const QString &path : { mainDb, alertDb, QSettings().fileName(),
+             QFileInfo(mainDb).absolutePath(), QFileInfo(alertDb).absolutePath() }) {
+        const QFileInfo info(path);
+        ASSERT_TRUE(info.exists()) << path.toStdString();
+        const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup
+            | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::WriteOther
+            | QFileDevice::ExeOther;
+        EXPECT_EQ(info.permissions() & others, QFileDevice::Permissions())
+            << path.toStdString() << " is open to others";
+    }
 }
 
 TEST_F(FirstStart, SecondLaunch)

@@ -1,4 +1,5 @@
 #include "JourneyApp.h"
+#include "app/DesktopApp.h"
 
 #include <QApplication>
 #include <QDir>
@@ -23,6 +24,8 @@ int main(int argc, char **argv)
         scratch.emplace();
         qputenv("HOME", scratch->path().toUtf8());
     } else {
+        // A step is the app: what it creates is private, as main() has it.
+        DesktopApp::keepFilesPrivate();
         JourneyApp::enterHome(home);
     }
 
