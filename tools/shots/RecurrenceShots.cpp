@@ -73,7 +73,7 @@ const ShotRegistration registration { [] {
         { Qt::Horizontal, "-landscape" },
     };
     for (const auto &[turn, suffix] : turns) {
-        const auto named = [suffix](const char *name) {
+        const auto named = [suffix = suffix](const char *name) {
             // The tour keeps the names for the whole run.
             static QList<QByteArray> names;
             names.append(QByteArray(name) + suffix);

@@ -24,8 +24,8 @@ constexpr QLatin1StringView DEFAULT_NEW_NOTE_ICON { "AddNote" };
 
 // A button cell: hidden, shown with the default picture, or shown with the
 // named picture.
-const char *const HIDDEN = nullptr;
-const char *const SHOWN = "";
+constexpr const char *HIDDEN = nullptr;
+constexpr const char *SHOWN = "";
 
 struct Configuration
 {

@@ -145,7 +145,8 @@ RatingPopup::RatingPopup(QWidget *parent)
         button->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Expanding);
         // Equal stretch and an ignored width hint: three equal buttons.
         row->addWidget(button, 1);
-        connect(button, &QPushButton::clicked, this, [this, button] { buttonTapped(button); });
+        connect(button, &QPushButton::clicked, this,
+            [this, button = button] { buttonTapped(button); });
     }
     connect(m_btnClose, &QPushButton::clicked, this, [this] { buttonTapped(m_btnClose); });
 

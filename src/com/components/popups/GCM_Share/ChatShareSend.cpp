@@ -314,7 +314,8 @@ void ChatShareSend::Private::writePdfRows(
     // The dialog closes right after; the rows are the application's to write.
     for (const auto &[person, shareID] : rows) {
         QTimer::singleShot(PDF_ROW_DELAY_MS, QCoreApplication::instance(),
-            [shareID, title, email = person.email, name = person.name, fileID, fileName, size] {
+            [shareID = shareID, title, email = person.email, name = person.name, fileID, fileName,
+                size] {
                 NotesDAO().insertShareIntoHistory(
                     shareID, title, email, name, fileID, QString(Codec::FILE), fileName, size);
             });
