@@ -134,6 +134,11 @@ TEST_F(AsyncSqliteConnectionTest, ReleasedIsDroppedOnTheWorker)
 {
     struct Held
     {
+        Held(std::atomic<int> *onOwnerThread, std::atomic<int> *dropped)
+            : droppedOnOwnerThread(onOwnerThread)
+            , drops(dropped)
+        {
+        }
         std::atomic<int> *droppedOnOwnerThread;
         std::atomic<int> *drops;
         ~Held()
