@@ -577,7 +577,7 @@ std::vector<Scenario> scenarios()
         { "GroupRefresh",
             [](const Heard &) { ShareDAO().refreshGrpChatHistory(kGroupId, groupRefreshFrom()); },
             ShareDAO::REFRESH_CHAT_HISTORY, kRefreshedRows, false,
-            [group] {
+            [group = group] {
                 return Bare { groupRows(" AND m.rowid > ?2", "ASC", ""),
                     { group, groupRefreshFrom() } };
             } },
@@ -627,7 +627,7 @@ std::vector<Scenario> scenarios()
                 ShareDAO().getGroupChatHistoryBefore(kGroupId, groupBound(Depth::Middle));
             },
             ShareDAO::GET_CHAT_HISTORY, kPage, false,
-            [group] {
+            [group = group] {
                 return Bare { groupRows(" AND m.rowid < ?2", "DESC", " LIMIT 25"),
                     { group, groupBound(Depth::Middle) } };
             } },
@@ -636,7 +636,7 @@ std::vector<Scenario> scenarios()
                 ShareDAO().getGroupChatHistoryBefore(kGroupId, groupBound(Depth::Last));
             },
             ShareDAO::GET_CHAT_HISTORY, 0, false,
-            [group] {
+            [group = group] {
                 return Bare { groupRows(" AND m.rowid < ?2", "DESC", " LIMIT 25"),
                     { group, groupBound(Depth::Last) } };
             } },
@@ -648,7 +648,7 @@ std::vector<Scenario> scenarios()
                 });
             },
             ShareDAO::GET_CHAT_HISTORY, 0, true,
-            [group] {
+            [group = group] {
                 return Bare { groupRows(" AND m.rowid < ?2", "DESC", " LIMIT 25"),
                     { group, kAboveEveryRow }, 2 };
             } },

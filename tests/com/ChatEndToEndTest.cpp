@@ -486,8 +486,9 @@ protected:
         ASSERT_TRUE(typeInto(input, text));
         ASSERT_TRUE(tap(named(view, "btnSend"), {}, kWaitMs));
         EXPECT_TRUE(input->toPlainText().isEmpty());
-        if (awaitReply)
+        if (awaitReply) {
             ASSERT_NO_FATAL_FAILURE(repliesCame(view));
+        }
     }
 
     void repliesCame(UserChatView *view)

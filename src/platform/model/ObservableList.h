@@ -75,7 +75,7 @@ private:
 // copies its items, never its observers; assigning one list to another is a
 // Reset of the target, whose observers stay. A list being destroyed tells
 // its observers Gone first.
-template <typename T> class ObservableList : public ObservableListBase
+template <typename T> class ObservableList final : public ObservableListBase
 {
 public:
     using value_type = T;

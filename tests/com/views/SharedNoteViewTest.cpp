@@ -301,16 +301,18 @@ TEST_F(SharedNoteViewTest, EntryTableChoosesTabListAndFirstLoad)
         (void)QTest::qWaitFor([&] { return !c.title || !title().isEmpty(); }, kWaitMs);
         EXPECT_EQ(view->currentList(), QString::fromLatin1(c.current));
         EXPECT_EQ(selectedTab(), QString::fromLatin1(c.tab));
-        if (c.title)
+        if (c.title) {
             EXPECT_EQ(title(), QString::fromLatin1(c.title));
+        }
         EXPECT_EQ(rows(), c.rows);
         pump();
         if (c.rows > 0) {
             EXPECT_EQ(rowClass(), QString::fromLatin1(c.rowClass));
             EXPECT_GT(view->rowWidgets().first()->height(), 20) << "a row one can see";
         }
-        if (c.title)
+        if (c.title) {
             EXPECT_EQ(cleared(), c.cleared);
+        }
         EXPECT_EQ(view->btnProfile()->isVisible(), c.chatsButtons);
         EXPECT_EQ(view->btnBroadcast()->isVisible(), c.chatsButtons);
         EXPECT_EQ(view->btnFindUser()->isVisible(), c.chatsButtons);

@@ -679,7 +679,7 @@ TEST_F(UserChatTrafficTest, ShowAttachmentRefreshesTheBubblesThenShowsByKind)
     const QString external = StorageLocations::externalMediaFolder();
     const QString internal = StorageLocations::internalMediaFolder();
     ASSERT_TRUE(QDir().mkpath(external));
-    for (const QString &name : { "pic.jpg", "clip.mp4", "memo.3gp", "doc.pdf", "a^b.pdf" }) {
+    for (const char *name : { "pic.jpg", "clip.mp4", "memo.3gp", "doc.pdf", "a^b.pdf" }) {
         QFile file(QDir(external).filePath(name));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     }
@@ -697,7 +697,7 @@ TEST_F(UserChatTrafficTest, ShowAttachmentRefreshesTheBubblesThenShowsByKind)
         QString kind;
         QString name;
         QStringList host;
-        QString native; // "context function text"
+        QString native = {}; // "context function text"; none: no native call
     };
     const std::vector<Case> cases = {
         { "picture", "PICTURE", "pic.jpg",
@@ -724,7 +724,7 @@ TEST_F(UserChatTrafficTest, ShowAttachmentRefreshesTheBubblesThenShowsByKind)
         traffic->showAttachment(data);
         EXPECT_EQ(host.log, c.host);
         QStringList native;
-        for (const QString &context : { "Camera", "OpenPDF" })
+        for (const QString &context : { QStringLiteral("Camera"), QStringLiteral("OpenPDF") })
             for (const auto &call : bridge.callsTo(context))
                 if (QStringList { "playVideo", "playAudio", "openFile" }.contains(call.function))
                     native << context + " " + call.function + " " + call.text();

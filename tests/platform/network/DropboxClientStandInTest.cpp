@@ -18,8 +18,8 @@ const QString Secret = QStringLiteral("standinsecret01");
 struct Answer
 {
     bool ok = false;
-    QString text;
-    QByteArray bytes;
+    QString text = {};
+    QByteArray bytes = {};
 };
 
 template <typename Start> Answer await(Start start)

@@ -21,8 +21,6 @@
 
 namespace {
 
-constexpr auto kStamp = "2026-03-10 09:00:00";
-
 // The dialog over the home screen of a stage bound to the pop-up stack, on
 // a fresh main database with media and thumbnail folders of its own.
 class AlertPopupTest : public MainDbFixture

@@ -499,7 +499,7 @@ TEST_F(ShareDAOPackageTest, FailedOpenOrStatementEndsTheShareWithShareFailed)
         // Only the first statement of the quick texts fails: the share stops
         // there rather than sending a package whose pruning went wrong.
         { "the unsynced quick text cannot go",
-            [this] {
+            [] {
                 SqliteConnection package;
                 ASSERT_TRUE(package.open(packagePath(), SqliteConnection::ReadWrite));
                 ASSERT_TRUE(

@@ -216,7 +216,7 @@ ContactsChatRenderer::~ContactsChatRenderer()
 void ContactsChatRenderer::build()
 {
     const Metrics &m = m_metrics;
-    auto label = [this](const char *name, QWidget *parent) {
+    auto label = [](const char *name, QWidget *parent) {
         auto *l = new QLabel(parent);
         l->setObjectName(QString::fromLatin1(name));
         l->setTextFormat(Qt::PlainText);

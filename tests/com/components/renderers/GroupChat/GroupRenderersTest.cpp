@@ -349,8 +349,9 @@ TEST_F(GroupRenderersTest, OnlyTheRightmostTenthOfAMemberRowAsksAnAdminViewer)
         screen()->removeEventFilter(&passed);
         TakeMorePopup *popup = confirmation();
         EXPECT_EQ(popup != nullptr, c.asks);
-        if (c.viewerIsAdmin)
+        if (c.viewerIsAdmin) {
             EXPECT_EQ(passed.presses + passed.releases, 0) << "the row consumes every tap";
+        }
         if (popup) {
             EXPECT_TRUE(popup->isModal());
             EXPECT_EQ(popup->btnType, "REMOVE_FROM_GROUP");
