@@ -20,7 +20,6 @@
 #include <QDir>
 #include <QFile>
 #include <QPainter>
-#include <QScrollArea>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 
@@ -135,15 +134,8 @@ public:
         QPalette pal = palette();
         pal.setColor(QPalette::Window, QColor(0xE6E6E6));
         setPalette(pal);
-        auto *outer = new QVBoxLayout(this);
-        outer->setContentsMargins(0, 0, 0, 0);
-        auto *scroller = new QScrollArea(this);
-        scroller->setFrameShape(QFrame::NoFrame);
-        scroller->setWidgetResizable(true);
-        scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        auto *column = new QWidget;
-        column->setAutoFillBackground(false);
-        auto *layout = new QVBoxLayout(column);
+        QVBoxLayout *layout = scrollingColumn(this);
+        QWidget *column = layout->parentWidget();
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(0);
         for (qsizetype i = 0; i < m_rows.size(); ++i) {
@@ -161,8 +153,6 @@ public:
             layout->addWidget(bubble);
         }
         layout->addStretch(1);
-        scroller->setWidget(column);
-        outer->addWidget(scroller);
     }
 
     QList<QVariantMap> &chatRows() override { return m_rows; }

@@ -26,6 +26,8 @@ void cluesOf(Stage &s, const char *optionLabel, const char *kind)
     AppModel &model = AppModel::getInstance();
     // Clues are looked up online.
     model.bWIFIConnected = true;
+    // The tag screen's first-use hints have shots of their own.
+    model.coachClue = true;
     ContextClueView::registerWithUi();
     ClueComponent::registerWithUi();
     // The tag screen opened for clues, as the home menu opens it; its panel

@@ -15,7 +15,6 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QTemporaryDir>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace {
@@ -121,15 +120,8 @@ public:
         QPalette p = palette();
         p.setColor(QPalette::Window, Qt::white);
         setPalette(p);
-        // A list as the screens hold theirs: the cards keep their height and
-        // what does not fit is a scroll away.
-        auto *scroll = new QScrollArea(this);
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setWidgetResizable(true);
-        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        auto *list = new QWidget;
-        list->setAutoFillBackground(false);
-        auto *layout = new QVBoxLayout(list);
+        QVBoxLayout *layout = scrollingColumn(this);
+        QWidget *list = layout->parentWidget();
         layout->setContentsMargins(6, 8, 6, 0);
         layout->setSpacing(6);
         for (const QVariantMap &row : rows) {
@@ -138,10 +130,6 @@ public:
             layout->addWidget(card);
         }
         layout->addStretch(1);
-        scroll->setWidget(list);
-        auto *column = new QVBoxLayout(this);
-        column->setContentsMargins(0, 0, 0, 0);
-        column->addWidget(scroll);
     }
 };
 

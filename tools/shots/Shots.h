@@ -6,6 +6,8 @@
 #include <Qt>
 #include <functional>
 
+class QVBoxLayout;
+class QWidget;
 class Stage;
 
 // One picture of the tour: the stage starts on the home screen at the
@@ -33,6 +35,11 @@ struct ShotRegistration
 
 // Every registered shot; the order of files is the linker's.
 QList<Shot> allShots();
+
+// A list filling `screen` as the screens hold theirs: its rows keep their
+// height and what does not fit is a scroll away. Rows go into the returned
+// layout, as children of its parentWidget().
+QVBoxLayout *scrollingColumn(QWidget *screen);
 
 // Lets the screens' queries on the shot's databases answer, and what those
 // answers post arrive.

@@ -32,7 +32,9 @@
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QProcess>
+#include <QScrollArea>
 #include <QThread>
+#include <QVBoxLayout>
 #include <algorithm>
 #include <cstdio>
 #include <memory>
@@ -245,6 +247,21 @@ int usage()
 }
 
 } // namespace
+
+QVBoxLayout *scrollingColumn(QWidget *screen)
+{
+    auto *outer = new QVBoxLayout(screen);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *scroller = new QScrollArea(screen);
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setWidgetResizable(true);
+    scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *column = new QWidget;
+    auto *layout = new QVBoxLayout(column);
+    scroller->setWidget(column);
+    outer->addWidget(scroller);
+    return layout;
+}
 
 void settleAnswers()
 {

@@ -12,6 +12,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QTimer>
 #include <QtMath>
 
@@ -87,12 +88,18 @@ bool CoachOverlay::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == parent() && event->type() == QEvent::Resize)
         followParent();
-    // A part the screen adds later (a recorder, an editor) would be stacked
-    // over the hints it came after.
-    if (watched == parent() && event->type() == QEvent::ChildAdded
-        && static_cast<QChildEvent *>(event)->child() != this
-        && static_cast<QChildEvent *>(event)->child()->isWidgetType())
-        QTimer::singleShot(0, this, [this] { raise(); });
+    if (watched == parent() && event->type() == QEvent::ChildAdded) {
+        // A part the screen adds later (a recorder, an editor) would be
+        // stacked over the hints it came after; a layer over the whole
+        // screen (a panel, a pop-up) stays above them.
+        const QPointer<QWidget> child = qobject_cast<QWidget *>(
+            static_cast<QChildEvent *>(event)->child());
+        if (child && child != this)
+            QTimer::singleShot(0, this, [this, child] {
+                if (child && !LayoutCheck::isOverlay(child))
+                    raise();
+            });
+    }
     return QWidget::eventFilter(watched, event);
 }
 

@@ -2,6 +2,7 @@
 
 #include "com/model/AppModel.h"
 #include "support/MainDbFixture.h"
+#include "ui/LayoutCheck.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -117,6 +118,15 @@ TEST_F(NoteCoachOverlayTest, CoversTheScreenWithADimmedLayerThatTakesTheTouches)
     later->show();
     QApplication::processEvents();
     EXPECT_EQ(screen->childAt(320, 600), overlay) << "still on top of a part added later";
+    // A layer over the whole screen (a panel) stays above the hints.
+    auto *panel = new QWidget;
+    LayoutCheck::markOverlay(panel);
+    panel->setParent(screen.get());
+    panel->setGeometry(screen->rect());
+    panel->show();
+    QApplication::processEvents();
+    EXPECT_EQ(screen->childAt(320, 600), panel) << "a panel added later covers the hints";
+    delete panel;
 
     QTest::mouseClick(overlay, Qt::LeftButton, {}, QPoint(320, 600));
     EXPECT_EQ(screen->presses, 0) << "a tap goes no further";
