@@ -261,6 +261,8 @@ ClueComponent::ClueComponent(QWidget *parent)
     accent.setColor(QPalette::Base, kAccent);
     accent.setColor(QPalette::Window, kAccent);
     clueList->viewport()->setPalette(accent);
+    // The skin's polish would paint the row white past the last chip.
+    clueList->viewport()->setStyleSheet(QStringLiteral("background: %1;").arg(kAccent.name()));
     clueList->setFrameShape(QFrame::NoFrame);
     clueList->setItemExtent(kChipWidth);
     clueList->setItemRenderer([this](QWidget *parent) { return new ClueChip(this, parent); });
