@@ -5,8 +5,10 @@
 #include "FuzzCheck.h"
 
 #include "com/model/DataModel/AlertSchema.h"
+#include "native/AlertRowOps.h"
 #include "native/AlertRowWriter.h"
 #include "sqlite/SqliteConnection.h"
+#include "storage/PlainFileName.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -74,7 +76,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (!result.ok) {
         fuzzCheck(!result.error.isEmpty(), "a refused batch says why");
         fuzzCheck(rowCount(files.path) == before, "a refused batch changes nothing");
-    } else if (pushId != 0) {
+    }
+    // What the caller downloads stays on our server and inside its folder.
+    for (const QJsonValue &fetch : std::as_const(result.fetches)) {
+        const QString path = fetch[QLatin1String("path")].toString();
+        const QString into = fetch[QLatin1String("into")].toString();
+        fuzzCheck(path.startsWith(QLatin1Char('/')) && !path.startsWith(QLatin1String("//")),
+            "a fetch is a path on the server");
+        fuzzCheck(into == AlertRowOps::IntoThumbnails || into == AlertRowOps::IntoMedia,
+            "a fetch goes into thumbnails or media");
+        fuzzCheck(isPlainFileName(fetch[QLatin1String("name")].toString()),
+            "a fetch names a plain file");
+    }
+    if (result.ok && pushId != 0) {
         const qint64 after = rowCount(files.path);
         const AlertRowWriter::Result again = AlertRowWriter(files.path).apply(doc.array(), pushId);
         fuzzCheck(again.ok && again.repeated, "a push delivered again is known");
