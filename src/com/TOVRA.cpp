@@ -174,6 +174,8 @@ void TOVRA::registerUi()
     AttachCommentPopup::registerWithUi();
     NoteView::registerWithUi();
     ClueComponent::registerWithUi();
+    // The note editor asks the clue store for a note's tags.
+    NoteView::setClueSource(&ClueComponent::clueStore);
     LocationsView::registerWithUi();
     DayWeekView::registerWithUi();
     MultimediaItemRenderer::registerWithUi();

@@ -2,8 +2,8 @@
 // phones), each shown in AM and PM and with a picked hour and minute.
 
 #include "Shots.h"
+#include "com/components/controls/clock/SimpleClock.h"
 #include "com/components/popups/calendar/TimeChartPopup.h"
-#include "com/views/script/clock/SimpleClock.h"
 #include "ui/ScreenStack.h"
 #include "ui/Stage.h"
 

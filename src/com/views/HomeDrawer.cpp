@@ -2,6 +2,7 @@
 
 #include "com/components/popups/SyncPopupName.h"
 #include "com/model/AppModel.h"
+#include "com/model/PictureServer.h"
 #include "com/model/ReadableSize.h"
 #include "com/model/ResolutionManager.h"
 #include "com/model/icon/CardIconModel.h"
@@ -25,18 +26,7 @@
 #include <QPropertyAnimation>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QSettings>
 #include <QVBoxLayout>
-
-QString PictureServer::base()
-{
-    return QSettings().value(QString(SETTINGS_KEY), QString(DEFAULT_BASE)).toString();
-}
-
-void PictureServer::setBase(const QString &base)
-{
-    QSettings().setValue(QString(SETTINGS_KEY), base);
-}
 
 namespace {
 

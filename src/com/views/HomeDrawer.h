@@ -14,17 +14,6 @@ class QPropertyAnimation;
 class QPushButton;
 class QVBoxLayout;
 
-// Where the user pictures are served from; the profile screens read the
-// same setting.
-namespace PictureServer {
-inline constexpr QLatin1StringView SETTINGS_KEY { "server/pictureBase" };
-inline constexpr QLatin1StringView DEFAULT_BASE { "http://127.0.0.1:8765" };
-inline constexpr QLatin1StringView PICTURE_PATH { "/gcm_server_php/TovraUserProfilePic/" };
-inline constexpr QLatin1StringView GROUP_PICTURE_PATH { "/gcm_server_php/TovraGroupsProfilePic/" };
-QString base();
-void setBase(const QString &base);
-} // namespace PictureServer
-
 // The home screen's drawer: the panel `pagedList` that slides in from the
 // left with the user card, the menu rows and the sync row, and the layer
 // `grpDrawer` over the home list while it is open. Requests to open or close

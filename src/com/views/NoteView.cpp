@@ -981,6 +981,11 @@ void NoteView::unloadClueComp()
     m_clueComp.clear();
 }
 
+int NoteView::headerHeight() const
+{
+    return m_scrHead->height();
+}
+
 void NoteView::AttachRecommendation()
 {
     if (AppModel::getInstance().noteID.contains(QLatin1String("Sample"))) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "com/components/NoteScreenHeader.h"
+#include "com/components/controls/context/CluePanelHost.h"
 #include "com/model/Class/NoteNavigationDataClass.h"
 #include "com/model/DataModel/NoteAttachmentDAO.h"
 #include "com/views/NoteFileList.h"
@@ -36,20 +37,6 @@ class ScreenStack;
 class QVBoxLayout;
 class TovraAbstractEvent;
 
-// The clue store's two calls the note screen makes. The default reads the
-// note's tag words itself and answers "FETCH_RECOMMENDATIONS"; the clue
-// work puts the real store in its place (NoteView::setClueSource).
-class NoteClueSource
-{
-public:
-    virtual ~NoteClueSource() = default;
-    // Clears the results of an earlier look-up.
-    virtual void ClearAllRecommendations() = 0;
-    // Gathers the note's tags into AppModel.strAllRecomTags, then answers
-    // "FETCH_RECOMMENDATIONS" / "RECOMMENDATIONS".
-    virtual void getTagsForRecommendations(const QString &noteID) = 0;
-};
-
 // The one screen on which a note is created, shown and edited: the note
 // header, the tool bar, the title line and the note's items. In "edit" every
 // change of an item is written inside the note's one transaction; Done keeps
@@ -61,9 +48,13 @@ public:
 // Pushed with a NoteNavigationDataClass. It keeps its widgets while covered
 // and leaves (empties the open note and removes untouched placeholder quick
 // texts) when it is destroyed.
-class NoteView : public Screen, public NoteHeaderHost
+class NoteView : public Screen, public NoteHeaderHost, public CluePanelHost
 {
     Q_OBJECT
+    // Read by the controls on the screen (the event and to-do editors, the
+    // to-do rows), which do not include it.
+    Q_PROPERTY(QString currentState READ currentState)
+    Q_PROPERTY(QString componentType READ componentType)
 public:
     static constexpr QLatin1StringView NAME { "CreateNoteView" };
     static constexpr QLatin1StringView EDIT_STATE { "edit" };
@@ -96,7 +87,8 @@ public:
     static constexpr QLatin1StringView SAVE_FIRST { "\nPlease save the note...\n" };
 
     using ClueSourceFactory = std::function<std::unique_ptr<NoteClueSource>()>;
-    // Empty: the built-in source.
+    // The clue store of the screens made from now on; empty: the built-in
+    // source. The application sets the clue panel's store.
     static void setClueSource(ClueSourceFactory factory);
 
     static void registerWithUi();
@@ -139,8 +131,9 @@ public:
     int mailRequests() const { return m_mailRequests; }
 
     // The clue panel's calls.
-    void AttachRecommendation();
-    void unloadClueComp();
+    void AttachRecommendation() override;
+    void unloadClueComp() override;
+    int headerHeight() const override;
 
     // What an item's or clue's address opens as: http(s) as written, no
     // scheme with "http://" in front; anything else (another scheme,

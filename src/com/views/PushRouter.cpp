@@ -9,8 +9,6 @@
 #include "ui/ScreenStack.h"
 #include "ui/UiRegistry.h"
 
-#include <QRegularExpression>
-
 namespace {
 
 using L = QLatin1StringView;
@@ -274,38 +272,6 @@ void apply(const PushAction &action, PushHost &host, HomePushHost *home)
 void deliver(PushTable table, const QString &text, PushHost &host, HomePushHost *home)
 {
     apply(route(table, text, currentState(home)), host, home);
-}
-
-bool isGroupId(const QString &text)
-{
-    if (text.isEmpty() || text.size() > 18)
-        return false;
-    for (const QChar c : text) {
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            return false;
-    }
-    return true;
-}
-
-bool isEmailAddress(const QString &text)
-{
-    // A dot-atom local part without "/" and a dotted host name: nothing that
-    // could climb out of a folder or end a field.
-    static const QRegularExpression address(
-        QStringLiteral("\\A([A-Za-z0-9!#$%&'*+=?_`{|}~-]+(?:\\.[A-Za-z0-9!#$%&'*+=?_`{|}~-]+)*)@"
-                       "[A-Za-z0-9](?:[A-Za-z0-9-]{0,61}[A-Za-z0-9])?"
-                       "(?:\\.[A-Za-z0-9](?:[A-Za-z0-9-]{0,61}[A-Za-z0-9])?)+\\z"));
-    if (text.size() > 254)
-        return false;
-    const QRegularExpressionMatch m = address.match(text);
-    return m.hasMatch() && m.capturedLength(1) <= 64;
-}
-
-QString groupTableName(const QString &groupID)
-{
-    if (!isGroupId(groupID))
-        return QString();
-    return QStringLiteral("\"GRP_") + groupID + QLatin1Char('"');
 }
 
 } // namespace PushRouter

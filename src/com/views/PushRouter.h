@@ -1,6 +1,7 @@
 #pragma once
 
 #include "com/model/Class/OptionDataClass.h"
+#include "com/utils/PushedFields.h"
 #include "com/vemtik/nativeExtension/Android/GCM.h"
 #include "ui/ScreenStack.h"
 
@@ -174,12 +175,10 @@ void apply(const PushAction &action, PushHost &host, HomePushHost *home = nullpt
 // Routes one text with the current state and applies the decision.
 void deliver(PushTable table, const QString &text, PushHost &host, HomePushHost *home = nullptr);
 
-// Pushed fields are untrusted: a group id is 1 to 18 ASCII digits, an
-// address one plain e-mail address of at most 254 characters.
-bool isGroupId(const QString &text);
-bool isEmailAddress(const QString &text);
-// The quoted name of a group's message table, "" for an id that is none.
-QString groupTableName(const QString &groupID);
+// Pushed fields are untrusted; the screens check them with these.
+using PushedFields::groupTableName;
+using PushedFields::isEmailAddress;
+using PushedFields::isGroupId;
 
 } // namespace PushRouter
 

@@ -2,6 +2,7 @@
 
 #include "com/events/TovraEvent.h"
 #include "com/model/AppModel.h"
+#include "com/model/PictureServer.h"
 #include "com/views/Homescreen.h"
 #include "storage/StorageLocations.h"
 #include "support/LoopbackHttpServer.h"

@@ -4,10 +4,10 @@
 #include "caret/CaretCodec.h"
 #include "com/components/renderers/ThumbnailCache.h"
 #include "com/model/AppModel.h"
+#include "com/model/PictureServer.h"
 #include "com/model/icon/CardIconModel.h"
 #include "com/pdf/encoding/JPEGEncoder.h"
 #include "com/utils/MediaFolder.h"
-#include "com/views/HomeDrawer.h"
 #include "storage/PlainFileName.h"
 
 #include <QBuffer>

@@ -2,9 +2,9 @@
 
 #include "bitmap/BitmapData.h"
 #include "com/model/AppModel.h"
+#include "com/model/PictureServer.h"
 #include "com/pdf/encoding/JPEGEncoder.h"
 #include "com/utils/MediaFolder.h"
-#include "com/views/HomeDrawer.h"
 #include "storage/StorageLocations.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/TempAppDir.h"

@@ -1,6 +1,7 @@
 #include "com/components/controls/context/ClueComponent.h"
 
 #include "com/components/controls/BusyIndicator.h"
+#include "com/components/controls/context/CluePanelHost.h"
 #include "com/components/renderers/recommendation/ReccomOptionRenderer.h"
 #include "com/components/renderers/recommendation/RecommendationItemRenderer.h"
 #include "com/model/AppModel.h"
@@ -10,7 +11,6 @@
 #include "com/model/icon/IconModel.h"
 #include "com/vemtik/nativeExtension/Android/GetRecommendation.h"
 #include "com/vemtik/nativeExtension/Android/ToastNotification.h"
-#include "com/views/NoteView.h"
 #include "ui/ListItemRenderer.h"
 #include "ui/ListRenderer.h"
 #include "ui/Popup.h"
@@ -189,19 +189,20 @@ QString ClueComponent::selectedNames(const QVariantList &tags)
 void ClueComponent::registerWithUi()
 {
     UiRegistry::registerWidget(NAME, [](const QVariant &) { return new ClueComponent; });
-    // The note editor asks this store for its tags and clears its results.
-    NoteView::setClueSource([] {
-        struct Store : NoteClueSource
+}
+
+std::unique_ptr<NoteClueSource> ClueComponent::clueStore()
+{
+    struct Store : NoteClueSource
+    {
+        void ClearAllRecommendations() override { dao.ClearAllRecommendations(); }
+        void getTagsForRecommendations(const QString &noteID) override
         {
-            void ClearAllRecommendations() override { dao.ClearAllRecommendations(); }
-            void getTagsForRecommendations(const QString &noteID) override
-            {
-                dao.getTagsForRecommendations(noteID);
-            }
-            RecommendationDAO dao;
-        };
-        return std::make_unique<Store>();
-    });
+            dao.getTagsForRecommendations(noteID);
+        }
+        RecommendationDAO dao;
+    };
+    return std::make_unique<Store>();
 }
 
 ClueComponent::ClueComponent(QWidget *parent)
@@ -470,7 +471,7 @@ QString ClueComponent::activeScreenName() const
 
 void ClueComponent::attachTapped()
 {
-    if (auto *editor = qobject_cast<NoteView *>(parentWidget());
+    if (auto *editor = dynamic_cast<CluePanelHost *>(parentWidget());
         editor && activeScreenName() == NOTE_EDITOR) {
         editor->AttachRecommendation();
         return;
@@ -527,7 +528,8 @@ void ClueComponent::UnLoad()
     QWidget *host = parentWidget();
     if (screen == TAG_SCREEN && host) {
         QMetaObject::invokeMethod(host, "unloadScreen");
-    } else if (auto *editor = qobject_cast<NoteView *>(host); editor && screen == NOTE_EDITOR) {
+    } else if (auto *editor = dynamic_cast<CluePanelHost *>(host);
+               editor && screen == NOTE_EDITOR) {
         editor->unloadClueComp();
     } else {
         hide();
@@ -578,8 +580,8 @@ void ClueComponent::layoutParts()
     const int w = width();
     int header = s.header;
     if (header == 0) {
-        const auto *editor = qobject_cast<const NoteView *>(parentWidget());
-        header = editor && editor->scrHead() ? editor->scrHead()->height() : 100;
+        const auto *editor = dynamic_cast<const CluePanelHost *>(parentWidget());
+        header = editor ? editor->headerHeight() : 100;
     }
     m_header->setGeometry(0, 0, w, header);
     m_title->setGeometry(10, 0, qMax(0, w - kCloseWidth - 10), header);

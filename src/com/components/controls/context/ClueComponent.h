@@ -13,6 +13,7 @@
 class BusyIndicator;
 class GetRecommendation;
 class ListRenderer;
+class NoteClueSource;
 class QLineEdit;
 class QPushButton;
 class RecommendEvent;
@@ -89,6 +90,9 @@ public:
     static QString selectedNames(const QVariantList &tags);
 
     static void registerWithUi();
+    // The store the note editor asks for a note's tags and clears the
+    // results with (NoteView::setClueSource).
+    static std::unique_ptr<NoteClueSource> clueStore();
 
     explicit ClueComponent(QWidget *parent = nullptr);
     ~ClueComponent() override;

@@ -20,8 +20,8 @@
 #include "com/model/DataModel/EventReminderDAO.h"
 #include "com/utils/DateClass.h"
 #include "com/utils/TringsClass.h"
-#include "com/views/NoteView.h"
 #include "ui/Popup.h"
+#include "ui/Screen.h"
 #include "ui/ScreenStack.h"
 #include "ui/Stage.h"
 #include "ui/UiRegistry.h"
@@ -763,13 +763,8 @@ void EventReminder::deleteItem()
 
     Stage *stage = Stage::of(this);
     Screen *screen = stage && stage->screens() ? stage->screens()->activeScreen() : nullptr;
-    bool editingNote = false;
-    if (screen && screen->screenName() == NOTE_SCREEN) {
-        const auto *noteView = qobject_cast<NoteView *>(screen);
-        const QString state
-            = noteView ? noteView->currentState() : screen->property("currentState").toString();
-        editingNote = state == EDIT_STATE;
-    }
+    const bool editingNote = screen && screen->screenName() == NOTE_SCREEN
+        && screen->property("currentState").toString() == EDIT_STATE;
     if (editingNote) {
         EventReminderDAO().deleteEventReminder(id, isSynced);
         closeHost();

@@ -20,7 +20,6 @@
 #include "com/utils/DateClass.h"
 #include "com/utils/TringsClass.h"
 #include "com/vemtik/nativeExtension/Android/ToastNotification.h"
-#include "com/views/NoteView.h"
 #include "ui/Popup.h"
 #include "ui/Screen.h"
 #include "ui/ScreenStack.h"
@@ -37,6 +36,8 @@ namespace {
 
 constexpr int MARGIN = 8;
 constexpr QLatin1StringView SAMPLE_MARK { "Sample" };
+// The note screen's state while its note is edited.
+constexpr QLatin1StringView EDIT_STATE { "edit" };
 
 const QString kTodoItems = QStringLiteral("TodoItems");
 
@@ -74,9 +75,7 @@ bool noteScreenEditing(const Stage *stage)
     const Screen *screen = stage->screens()->activeScreen();
     if (!screen || screen->screenName() != DataAccess::NOTE_EDITOR_SCREEN)
         return false;
-    if (const auto *noteView = qobject_cast<const NoteView *>(screen))
-        return noteView->currentState() == NoteView::EDIT_STATE;
-    return screen->property("currentState").toString() == NoteView::EDIT_STATE;
+    return screen->property("currentState").toString() == EDIT_STATE;
 }
 
 void pushButtonLook(QPushButton *b, const Sizes &sizes)

@@ -13,11 +13,11 @@
 #include "com/model/icon/DDIconModel.h"
 #include "com/model/icon/HeaderIconModel.h"
 #include "com/utils/MediaFolder.h"
+#include "com/utils/PushedFields.h"
 #include "com/utils/share/FileTransferProtocol.h"
 #include "com/vemtik/nativeExtension/Android/GCM.h"
 #include "com/vemtik/nativeExtension/Android/GCMRequestText.h"
 #include "com/vemtik/nativeExtension/Android/ToastNotification.h"
-#include "com/views/PushRouter.h"
 #include "ui/LayoutCheck.h"
 #include "ui/SoftKeyboardEvent.h"
 #include "ui/Stage.h"
@@ -389,7 +389,7 @@ void AttachChatItemPopup::send()
         return;
     }
     if (!hasSafeName() || !textsOf(fileType)
-        || (!groupID.isEmpty() && !PushRouter::isGroupId(groupID))) {
+        || (!groupID.isEmpty() && !PushedFields::isGroupId(groupID))) {
         ToastNotification::ShowToastMessage(NOT_ATTACHED);
         return;
     }

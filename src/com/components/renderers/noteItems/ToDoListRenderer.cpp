@@ -10,7 +10,6 @@
 #include "com/model/ReadableSize.h"
 #include "com/model/ResolutionManager.h"
 #include "com/model/icon/CardIconModel.h"
-#include "com/views/Homescreen.h"
 #include "ui/ScreenStack.h"
 #include "ui/Stage.h"
 #include "ui/StageFollower.h"
@@ -236,7 +235,7 @@ void ToDoListRenderer::showRow()
 
 void ToDoListRenderer::applyForm()
 {
-    m_home = activeScreenName(this) == Homescreen::NAME;
+    m_home = activeScreenName(this) == HOME_SCREEN;
     update();
 }
 

@@ -28,6 +28,7 @@ class ToDoListRenderer : public ListItemRenderer
 {
     Q_OBJECT
 public:
+    static constexpr QLatin1StringView HOME_SCREEN { "Homescreen" };
     static constexpr unsigned KIND_COLOR = 0x3DC1FF;
     static constexpr unsigned SEPARATOR_COLOR = 0x7D7B7B;
     static constexpr unsigned HOME_BACKGROUND = 0xEDEDEE;

@@ -3,11 +3,12 @@
 #include "com/events/TovraEvent.h"
 #include "com/model/AppModel.h"
 #include "com/model/Class/OptionDataClass.h"
+#include "com/model/DataModel/DataAccess.h"
 #include "com/model/DataModel/TodoListDAO.h"
 #include "com/model/ReadableSize.h"
 #include "com/model/ResolutionManager.h"
 #include "com/model/icon/DDIconModel.h"
-#include "com/views/NoteView.h"
+#include "ui/Screen.h"
 #include "ui/ScreenStack.h"
 #include "ui/Stage.h"
 
@@ -110,14 +111,10 @@ bool TodoListOptionRenderer::editingContextNow(const Stage *stage)
     if (!stage)
         stage = Stage::current();
     const bool popupOpen = AppModel::getInstance().isTodoPopupOpen;
-    if (activeScreenName(stage) != NoteView::NAME)
+    if (activeScreenName(stage) != DataAccess::NOTE_EDITOR_SCREEN)
         return popupOpen;
     const Screen *screen = stage->screens()->activeScreen();
-    QString componentType;
-    if (const auto *note = qobject_cast<const NoteView *>(screen))
-        componentType = note->componentType();
-    else if (screen)
-        componentType = screen->property("componentType").toString();
+    const QString componentType = screen ? screen->property("componentType").toString() : QString();
     return popupOpen || componentType == QLatin1String("Todo List");
 }
 

@@ -2,6 +2,7 @@
 
 #include "caret/CaretCodec.h"
 #include "com/components/controls/BusyIndicator.h"
+#include "com/components/controls/context/CluePanelHost.h"
 #include "com/components/renderers/recommendation/ReccomOptionRenderer.h"
 #include "com/components/renderers/recommendation/RecommendationItemRenderer.h"
 #include "support/MainDbFixture.h"
@@ -22,6 +23,23 @@ QVariantMap tag(const char *name, bool status)
 {
     return { { "TagName", name }, { "Status", status } };
 }
+
+// A note editor as the panel sees it: the screen it sits on, which attaches
+// and closes itself and has a header of its own height.
+class NoteEditorStandIn : public Screen, public CluePanelHost
+{
+public:
+    NoteEditorStandIn()
+        : Screen(QStringLiteral("CreateNoteView"))
+    {
+    }
+    void AttachRecommendation() override { ++attaches; }
+    void unloadClueComp() override { ++unloads; }
+    int headerHeight() const override { return 123; }
+
+    int attaches = 0;
+    int unloads = 0;
+};
 
 class ClueComponentTest : public MainDbFixture
 {
@@ -452,6 +470,31 @@ TEST_F(ClueComponentTest, OnTheTagScreenAttachOpensTheNoteChooserOnlyWithResults
     EXPECT_EQ(data["mode"].toString(), "NOTE");
     EXPECT_EQ(data["strHeading"].toString(), "Select Note");
     EXPECT_EQ(data["strNotebookID"].toString(), "0");
+}
+
+TEST_F(ClueComponentTest, OnTheNoteEditorTheEditorAttachesClosesAndSetsTheHeaderHeight)
+{
+    // The densest screens take the header height from the host.
+    AppModel::getInstance().deviceRes = "VERY_VERY_HIGH";
+    auto *editor = new NoteEditorStandIn;
+    stage->screens()->pushScreen([editor] { return editor; });
+    open(QVariantList());
+    answered(2);
+    EXPECT_EQ(panel->closeControl()->height(), 123);
+    panel->attachTapped();
+    EXPECT_EQ(editor->attaches, 1);
+    EXPECT_EQ(stage->popups()->topPopup(), nullptr) << "no note chooser on the note editor";
+    panel->UnLoad();
+    EXPECT_EQ(editor->unloads, 1);
+    EXPECT_FALSE(panel->isHidden()) << "the editor takes the panel down";
+
+    // A screen of that name that is no host: the panel closes itself.
+    delete panel;
+    stage->screens()->pushScreen([] { return new Screen("CreateNoteView"); });
+    open(QVariantList());
+    EXPECT_EQ(panel->closeControl()->height(), 100);
+    panel->UnLoad();
+    EXPECT_TRUE(panel->isHidden());
 }
 
 TEST_F(ClueComponentTest, ClosingElsewhereHidesAndGoingClearsTheOpenFlag)

@@ -1,11 +1,11 @@
 #include "com/components/popups/calendar/TimeChartPopup.h"
 
+#include "com/components/controls/clock/SimpleClock.h"
 #include "com/components/popups/PopupStackBinding.h"
 #include "com/events/TovraEvent.h"
 #include "com/model/AppModel.h"
 #include "com/model/Class/OptionDataClass.h"
 #include "com/model/ResolutionManager.h"
-#include "com/views/script/clock/SimpleClock.h"
 #include "ui/PopupManager.h"
 #include "ui/Screen.h"
 #include "ui/ScreenStack.h"

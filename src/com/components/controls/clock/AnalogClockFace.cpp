@@ -1,4 +1,4 @@
-#include "com/views/script/clock/AnalogClockFace.h"
+#include "com/components/controls/clock/AnalogClockFace.h"
 
 #include "com/events/TovraEvent.h"
 #include "com/model/AppModel.h"

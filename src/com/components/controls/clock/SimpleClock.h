@@ -1,6 +1,6 @@
 #pragma once
 
-#include "com/views/script/clock/AnalogClockFace.h"
+#include "com/components/controls/clock/AnalogClockFace.h"
 
 #include <QPointer>
 #include <QWidget>

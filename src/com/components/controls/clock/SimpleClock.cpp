@@ -1,4 +1,4 @@
-#include "com/views/script/clock/SimpleClock.h"
+#include "com/components/controls/clock/SimpleClock.h"
 
 SimpleClock::SimpleClock(QWidget *parent)
     : QWidget(parent)

@@ -1,8 +1,8 @@
-#include "com/views/script/clock/AnalogClockFace.h"
+#include "com/components/controls/clock/AnalogClockFace.h"
 
+#include "com/components/controls/clock/SimpleClock.h"
 #include "com/events/TovraEvent.h"
 #include "com/model/AppModel.h"
-#include "com/views/script/clock/SimpleClock.h"
 
 #include <QTest>
 #include <cmath>
