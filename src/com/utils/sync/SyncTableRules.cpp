@@ -111,7 +111,15 @@ QString text(const QVariant &value)
     return value.isNull() ? QString() : value.toString();
 }
 
-bool containsSample(const QVariantMap &row, const QString &column)
+// Rows are read through value(column): a map, or a view of a statement's row.
+struct MapRow
+{
+    const QVariantMap &map;
+    QVariant value(const QString &column) const { return map.value(column); }
+};
+
+template <typename Row>
+bool containsSample(const Row &row, const QString &column)
 {
     return !column.isEmpty() && text(row.value(column)).contains(kSample);
 }
@@ -137,7 +145,8 @@ bool later(const QVariant &a, const QVariant &b)
 }
 
 // Quick texts carry no file; a web link's FileName is its display name.
-bool namesAFile(const SyncTableRule &rule, const QVariantMap &row)
+template <typename Row>
+bool namesAFile(const SyncTableRule &rule, const Row &row)
 {
     if (rule.table != u"NoteAttachment"_s)
         return true;
@@ -145,7 +154,8 @@ bool namesAFile(const SyncTableRule &rule, const QVariantMap &row)
     return type != u"QuickNote"_s && type != u"Weblink"_s;
 }
 
-bool badFileName(const SyncTableRule &rule, const QVariantMap &row)
+template <typename Row>
+bool badFileName(const SyncTableRule &rule, const Row &row)
 {
     if (rule.fileColumn.isEmpty() || !namesAFile(rule, row))
         return false;
@@ -155,13 +165,19 @@ bool badFileName(const SyncTableRule &rule, const QVariantMap &row)
     return !SyncFileNames::isPlainName(name);
 }
 
-QVariant valueFor(const SyncTableRule &rule, const QString &column, const QVariantMap &master,
+bool trimsOnUpdate(const SyncTableRule &rule, const QString &column)
+{
+    return rule.table == u"EventReminder"_s
+        && (column == u"UNoteID"_s || column == u"UContextID"_s
+            || column == u"EventReminderTitle"_s);
+}
+
+template <typename Row>
+QVariant valueOf(const SyncTableRule &rule, const QString &column, const Row &master,
     const QDateTime &now, bool update)
 {
     const QVariant value = master.value(column);
-    if (update && rule.table == u"EventReminder"_s
-        && (column == u"UNoteID"_s || column == u"UContextID"_s
-            || column == u"EventReminderTitle"_s))
+    if (update && trimsOnUpdate(rule, column))
         return text(value).trimmed();
     if (rule.table == u"Alerts"_s && column == u"Status"_s && text(value) == kActive) {
         const QDateTime at = DataAccess::fromWallClockText(master.value(u"RemindAt"_s));
@@ -275,6 +291,17 @@ QString masterRead(const SyncTableRule &rule, bool withServerFileID)
         rule.noteIdNotNull ? u" WHERE UNoteID IS NOT NULL"_s : QString());
 }
 
+QString masterReadByRowid(const SyncTableRule &rule, bool withServerFileID)
+{
+    return u"SELECT rowid, "_s + masterRead(rule, withServerFileID).mid(7) + u" ORDER BY rowid"_s;
+}
+
+QString masterRowAt(const SyncTableRule &rule, bool withServerFileID)
+{
+    return masterRead(rule, withServerFileID)
+        + (rule.noteIdNotNull ? u" AND rowid = ?"_s : u" WHERE rowid = ?"_s);
+}
+
 QString updateSql(const SyncTableRule &rule)
 {
     QStringList sets;
@@ -304,7 +331,7 @@ QVariantList updateParams(
     QVariantList out;
     out.reserve(rule.columns.size() + 4);
     for (const QString &c : rule.columns)
-        out << valueFor(rule, c, master, now, true);
+        out << valueOf(rule, c, MapRow { master }, now, true);
     out << master.value(kIsDeleted) << master.value(kModified);
     out << (rule.syncedOnUpdate == SyncTableRule::MASTERS_OWN ? master.value(kIsSynced)
                                                               : QVariant(rule.syncedOnUpdate));
@@ -319,7 +346,7 @@ QVariantList insertParams(
     out.reserve(rule.columns.size() + 5);
     out << master.value(rule.key);
     for (const QString &c : rule.columns)
-        out << valueFor(rule, c, master, now, false);
+        out << valueOf(rule, c, MapRow { master }, now, false);
     if (rule.created)
         out << master.value(kCreated);
     out << rule.syncedOnInsert << master.value(kIsDeleted) << master.value(kModified);
@@ -331,36 +358,91 @@ QString keyOf(const SyncTableRule &rule, const QVariantMap &row)
     return text(row.value(rule.key));
 }
 
+QString keyOf(const SyncTableRule &rule, const SyncRowView &row)
+{
+    return text(row.value(rule.key));
+}
+
+bool changesValue(const SyncTableRule &rule, const QString &column, bool update)
+{
+    return (update && trimsOnUpdate(rule, column))
+        || (rule.table == u"Alerts"_s && column == u"Status"_s) || column == kServerFileID;
+}
+
+QVariant valueFor(const SyncTableRule &rule, const QString &column, const SyncRowView &master,
+    const QDateTime &now, bool update)
+{
+    return valueOf(rule, column, master, now, update);
+}
+
+SyncStamp stampOf(const SyncRowView &row)
+{
+    return { row.value(kIsSynced), row.value(kIsDeleted), row.value(kModified) };
+}
+
 bool masterWins(const QVariantMap &master, const QVariantMap &local)
 {
-    const bool masterDeleted = flag(master.value(kIsDeleted)) != 0;
-    const bool localDeleted = flag(local.value(kIsDeleted)) != 0;
+    return masterWins(
+        SyncStamp { master.value(kIsSynced), master.value(kIsDeleted), master.value(kModified) },
+        SyncStamp { local.value(kIsSynced), local.value(kIsDeleted), local.value(kModified) });
+}
+
+bool masterWins(const SyncStamp &master, const SyncStamp &local)
+{
+    const bool masterDeleted = flag(master.isDeleted) != 0;
+    const bool localDeleted = flag(local.isDeleted) != 0;
     if (masterDeleted && !localDeleted)
         return true;
     if (localDeleted && !masterDeleted)
         return false;
     // Changed here since the last sync: kept when it is the later change.
-    if (flag(local.value(kIsSynced)) == 0)
-        return !later(local.value(kModified), master.value(kModified));
-    if (flag(master.value(kIsSynced)) > flag(local.value(kIsSynced)))
+    if (flag(local.isSynced) == 0)
+        return !later(local.modified, master.modified);
+    if (flag(master.isSynced) > flag(local.isSynced))
         return true;
-    return later(master.value(kModified), local.value(kModified));
+    return later(master.modified, local.modified);
 }
 
-bool skipsUpdate(const SyncTableRule &rule, const QVariantMap &master)
+namespace {
+
+template <typename Row>
+bool skipsUpdateOf(const SyncTableRule &rule, const Row &master)
 {
     return containsSample(master, rule.sampleOnUpdate) || badFileName(rule, master);
 }
 
-bool skipsInsert(const SyncTableRule &rule, const QVariantMap &master)
+template <typename Row>
+bool skipsInsertOf(const SyncTableRule &rule, const Row &master)
 {
     if (containsSample(master, rule.sampleOnInsert) || badFileName(rule, master))
         return true;
     if (rule.builtInIds) {
-        const QString id = keyOf(rule, master);
+        const QString id = text(master.value(rule.key));
         return id == u"1"_s || id == u"2"_s;
     }
     return false;
+}
+
+} // namespace
+
+bool skipsUpdate(const SyncTableRule &rule, const QVariantMap &master)
+{
+    return skipsUpdateOf(rule, MapRow { master });
+}
+
+bool skipsInsert(const SyncTableRule &rule, const QVariantMap &master)
+{
+    return skipsInsertOf(rule, MapRow { master });
+}
+
+bool skipsUpdate(const SyncTableRule &rule, const SyncRowView &master)
+{
+    return skipsUpdateOf(rule, master);
+}
+
+bool skipsInsert(const SyncTableRule &rule, const SyncRowView &master)
+{
+    return skipsInsertOf(rule, master);
 }
 
 } // namespace SyncTableRules
