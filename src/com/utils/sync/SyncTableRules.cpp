@@ -111,15 +111,7 @@ QString text(const QVariant &value)
     return value.isNull() ? QString() : value.toString();
 }
 
-// Rows are read through value(column): a map, or a view of a statement's row.
-struct MapRow
-{
-    const QVariantMap &map;
-    QVariant value(const QString &column) const { return map.value(column); }
-};
-
-template <typename Row>
-bool containsSample(const Row &row, const QString &column)
+bool containsSample(const SyncRowView &row, const QString &column)
 {
     return !column.isEmpty() && text(row.value(column)).contains(kSample);
 }
@@ -145,8 +137,7 @@ bool later(const QVariant &a, const QVariant &b)
 }
 
 // Quick texts carry no file; a web link's FileName is its display name.
-template <typename Row>
-bool namesAFile(const SyncTableRule &rule, const Row &row)
+bool namesAFile(const SyncTableRule &rule, const SyncRowView &row)
 {
     if (rule.table != u"NoteAttachment"_s)
         return true;
@@ -154,8 +145,7 @@ bool namesAFile(const SyncTableRule &rule, const Row &row)
     return type != u"QuickNote"_s && type != u"Weblink"_s;
 }
 
-template <typename Row>
-bool badFileName(const SyncTableRule &rule, const Row &row)
+bool badFileName(const SyncTableRule &rule, const SyncRowView &row)
 {
     if (rule.fileColumn.isEmpty() || !namesAFile(rule, row))
         return false;
@@ -172,8 +162,7 @@ bool trimsOnUpdate(const SyncTableRule &rule, const QString &column)
             || column == u"EventReminderTitle"_s);
 }
 
-template <typename Row>
-QVariant valueOf(const SyncTableRule &rule, const QString &column, const Row &master,
+QVariant valueOf(const SyncTableRule &rule, const QString &column, const SyncRowView &master,
     const QDateTime &now, bool update)
 {
     const QVariant value = master.value(column);
@@ -325,39 +314,6 @@ QString insertSql(const SyncTableRule &rule)
         rule.table, columns.join(u", "_s), marks.join(u", "_s));
 }
 
-QVariantList updateParams(
-    const SyncTableRule &rule, const QVariantMap &master, const QDateTime &now)
-{
-    QVariantList out;
-    out.reserve(rule.columns.size() + 4);
-    for (const QString &c : rule.columns)
-        out << valueOf(rule, c, MapRow { master }, now, true);
-    out << master.value(kIsDeleted) << master.value(kModified);
-    out << (rule.syncedOnUpdate == SyncTableRule::MASTERS_OWN ? master.value(kIsSynced)
-                                                              : QVariant(rule.syncedOnUpdate));
-    out << master.value(rule.key);
-    return out;
-}
-
-QVariantList insertParams(
-    const SyncTableRule &rule, const QVariantMap &master, const QDateTime &now)
-{
-    QVariantList out;
-    out.reserve(rule.columns.size() + 5);
-    out << master.value(rule.key);
-    for (const QString &c : rule.columns)
-        out << valueOf(rule, c, MapRow { master }, now, false);
-    if (rule.created)
-        out << master.value(kCreated);
-    out << rule.syncedOnInsert << master.value(kIsDeleted) << master.value(kModified);
-    return out;
-}
-
-QString keyOf(const SyncTableRule &rule, const QVariantMap &row)
-{
-    return text(row.value(rule.key));
-}
-
 QString keyOf(const SyncTableRule &rule, const SyncRowView &row)
 {
     return text(row.value(rule.key));
@@ -380,13 +336,6 @@ SyncStamp stampOf(const SyncRowView &row)
     return { row.value(kIsSynced), row.value(kIsDeleted), row.value(kModified) };
 }
 
-bool masterWins(const QVariantMap &master, const QVariantMap &local)
-{
-    return masterWins(
-        SyncStamp { master.value(kIsSynced), master.value(kIsDeleted), master.value(kModified) },
-        SyncStamp { local.value(kIsSynced), local.value(kIsDeleted), local.value(kModified) });
-}
-
 bool masterWins(const SyncStamp &master, const SyncStamp &local)
 {
     const bool masterDeleted = flag(master.isDeleted) != 0;
@@ -403,16 +352,12 @@ bool masterWins(const SyncStamp &master, const SyncStamp &local)
     return later(master.modified, local.modified);
 }
 
-namespace {
-
-template <typename Row>
-bool skipsUpdateOf(const SyncTableRule &rule, const Row &master)
+bool skipsUpdate(const SyncTableRule &rule, const SyncRowView &master)
 {
     return containsSample(master, rule.sampleOnUpdate) || badFileName(rule, master);
 }
 
-template <typename Row>
-bool skipsInsertOf(const SyncTableRule &rule, const Row &master)
+bool skipsInsert(const SyncTableRule &rule, const SyncRowView &master)
 {
     if (containsSample(master, rule.sampleOnInsert) || badFileName(rule, master))
         return true;
@@ -421,28 +366,6 @@ bool skipsInsertOf(const SyncTableRule &rule, const Row &master)
         return id == u"1"_s || id == u"2"_s;
     }
     return false;
-}
-
-} // namespace
-
-bool skipsUpdate(const SyncTableRule &rule, const QVariantMap &master)
-{
-    return skipsUpdateOf(rule, MapRow { master });
-}
-
-bool skipsInsert(const SyncTableRule &rule, const QVariantMap &master)
-{
-    return skipsInsertOf(rule, MapRow { master });
-}
-
-bool skipsUpdate(const SyncTableRule &rule, const SyncRowView &master)
-{
-    return skipsUpdateOf(rule, master);
-}
-
-bool skipsInsert(const SyncTableRule &rule, const SyncRowView &master)
-{
-    return skipsInsertOf(rule, master);
 }
 
 } // namespace SyncTableRules

@@ -76,20 +76,15 @@ QString masterReadByRowid(const SyncTableRule &rule, bool withServerFileID);
 QString masterRowAt(const SyncTableRule &rule, bool withServerFileID);
 QString updateSql(const SyncTableRule &rule);
 QString insertSql(const SyncTableRule &rule);
-// Values for the statements above, from the master row; now is the local
-// wall-clock moment that decides whether an active alert has expired.
-QVariantList updateParams(
-    const SyncTableRule &rule, const QVariantMap &master, const QDateTime &now);
-QVariantList insertParams(
-    const SyncTableRule &rule, const QVariantMap &master, const QDateTime &now);
-// Where a written value may differ from the master's own (trimmed, expired,
-// defaulted); every other column is written as the master holds it.
+// Where a value the statements above write may differ from the master's own
+// (trimmed, expired, defaulted); every other column is written as the
+// master holds it. valueFor() gives it; now is the local wall-clock moment
+// that decides whether an active alert has expired.
 bool changesValue(const SyncTableRule &rule, const QString &column, bool update);
 QVariant valueFor(const SyncTableRule &rule, const QString &column, const SyncRowView &master,
     const QDateTime &now, bool update);
 
 // The master row's key, empty when it has none (null or empty text).
-QString keyOf(const SyncTableRule &rule, const QVariantMap &row);
 
 // A master row held on both sides: whether it is written over the local row.
 // A deletion wins both ways: a deleted master row over a live local one,
@@ -97,13 +92,10 @@ QString keyOf(const SyncTableRule &rule, const QVariantMap &row);
 // here since the last sync (isSynced 0) is kept when its LastModifiedDateTime
 // is later than the master's, and yields otherwise; over a synced row the
 // greater isSynced wins, then the later LastModifiedDateTime.
-bool masterWins(const QVariantMap &master, const QVariantMap &local);
 bool masterWins(const SyncStamp &master, const SyncStamp &local);
 SyncStamp stampOf(const SyncRowView &row);
 // Rows the table never writes: "Sample" rows, built-in ids (insert only),
 // file names that are not plain base names.
-bool skipsUpdate(const SyncTableRule &rule, const QVariantMap &master);
-bool skipsInsert(const SyncTableRule &rule, const QVariantMap &master);
 bool skipsUpdate(const SyncTableRule &rule, const SyncRowView &master);
 bool skipsInsert(const SyncTableRule &rule, const SyncRowView &master);
 QString keyOf(const SyncTableRule &rule, const SyncRowView &row);
