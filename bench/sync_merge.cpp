@@ -1,18 +1,21 @@
 // The merge of the cloud copy into the main database: ours is SyncDatabase
 // from Sync_EventReminder to "TableSynced" as the app runs it, yields to the
-// event loop between its insert batches included; the reference ATTACHes
+// event loop between its write batches included; the reference ATTACHes
 // the master copy to a bare sqlite3 handle and runs one INSERT ... SELECT
 // ... ON CONFLICT DO UPDATE per table (the update only where the master row
-// wins), in one transaction. So the ratio is what the asynchronous
-// connection, the rows as QVariantMaps, the checks of the master and the
-// per-table rules cost over SQLite doing the upsert alone.
+// wins), in one transaction. So the ratio is what the checks of the master,
+// the per-table rules decided row by row on the worker, the batches with
+// their commits and the yields between them cost over SQLite doing the
+// upsert alone.
 //
 // Both files hold the sixteen synced tables with 0, 1,000, 10,000 or 50,000
 // master rows per table: a third the device lacks (inserted), a third it
 // holds older (updated), a third it holds as they are (no statement).
 // Files live in /dev/shm when there is one: every write commits by itself,
 // and a disk's flushes would swamp both sides alike. peak_rss_mb is the
-// process's high-water mark after ours; rss_growth_mb how far ours raised it.
+// process's high-water mark after ours; rss_growth_mb how far ours raised it;
+// ui_cpu_ms the UI thread's CPU within ours, ui_block_ms the longest it was
+// busy at one go (the worst over the repetition).
 
 #include "BenchDatabase.h"
 #include "PairedTiming.h"
@@ -115,19 +118,19 @@ double maxRssMb()
     return double(usage.ru_maxrss) / 1024.0; // KiB on Linux
 }
 
-// Ours: the merge from its start to "TableSynced".
-bool mergeOurs()
+// Ours: the merge from its start to "TableSynced". uiBlockSeconds grows to
+// the longest the UI thread was busy at one go: the start, or one pass of
+// the event loop.
+bool mergeOurs(double &uiBlockSeconds)
 {
     const int syncRun = SyncRun::begin();
     bool ended = false;
     bool failed = false;
-    QEventLoop loop;
     QObject listener;
     AppModel &model = AppModel::getInstance();
     model.addEventListener(
         QString(SyncDatabase::TABLE_SYNCED), &listener, [&](const AppModelEvent &) {
             ended = true;
-            loop.quit();
         });
     TovraEvent::getInstance().addEventListener(
         TovraEvent::ON_ERROR, &listener, [&](const TovraAbstractEvent &e) {
@@ -136,9 +139,14 @@ bool mergeOurs()
                 std::fprintf(stderr, "%s\n", qPrintable(error->strErrorMsg));
         });
     auto *merger = new SyncDatabase;
+    double cpu = PairedTiming::threadCpuSeconds();
     merger->Sync_EventReminder();
-    if (!ended)
-        loop.exec();
+    uiBlockSeconds = std::max(uiBlockSeconds, PairedTiming::threadCpuSeconds() - cpu);
+    while (!ended) {
+        cpu = PairedTiming::threadCpuSeconds();
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        uiBlockSeconds = std::max(uiBlockSeconds, PairedTiming::threadCpuSeconds() - cpu);
+    }
     model.removeEventListeners(&listener);
     TovraEvent::getInstance().removeEventListeners(&listener);
     delete merger;
@@ -196,7 +204,9 @@ void runPair(benchmark::State &state, int rows)
     bool refOk = true;
     double growth = 0;
     double peak = 0;
+    double uiBlock = 0;
     PairedTiming::Options options;
+    options.countUiCpu = true;
     options.beforeOurs = [&] {
         BenchDatabase::placeMainDatabase(local);
         QFile::remove(SyncDatabase::masterPath());
@@ -210,7 +220,7 @@ void runPair(benchmark::State &state, int rows)
         state,
         [&] {
             const double before = maxRssMb();
-            oursOk = mergeOurs() && oursOk;
+            oursOk = mergeOurs(uiBlock) && oursOk;
             peak = maxRssMb();
             growth = std::max(growth, peak - before);
         },
@@ -218,6 +228,7 @@ void runPair(benchmark::State &state, int rows)
     state.counters["rows_per_table"] = rows;
     state.counters["peak_rss_mb"] = peak;
     state.counters["rss_growth_mb"] = growth;
+    state.counters["ui_block_ms"] = uiBlock * 1e3;
     if (!oursOk || !refOk)
         state.SkipWithError(oursOk ? "the reference failed" : "the merge did not reach its end");
 }

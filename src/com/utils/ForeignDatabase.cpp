@@ -37,24 +37,8 @@ bool ForeignDatabase::secure(SqliteConnection &db, QLatin1StringView noun, qint6
     if (sqlite3_db_readonly(handle, "main") != 1)
         return refuse(named(" not opened read-only"));
 
-    // Before the schema is first read, so nothing in it ever runs: no
-    // trigger or view, no function a schema may not call, no write at all.
-    const struct
-    {
-        int op;
-        int value;
-    } configs[] = {
-        { SQLITE_DBCONFIG_DEFENSIVE, 1 },
-        { SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0 },
-        { SQLITE_DBCONFIG_ENABLE_TRIGGER, 0 },
-        { SQLITE_DBCONFIG_ENABLE_VIEW, 0 },
-    };
-    for (const auto &config : configs) {
-        int now = -1;
-        if (sqlite3_db_config(handle, config.op, config.value, &now) != SQLITE_OK
-            || now != config.value)
-            return refuse(named(" connection not made safe"));
-    }
+    if (!makeSafe(db))
+        return refuse(named(" connection not made safe"));
 
     const QFileInfo info(db.path());
     if (!info.isFile() || (maxBytes > 0 && info.size() > maxBytes))
@@ -66,8 +50,7 @@ bool ForeignDatabase::secure(SqliteConnection &db, QLatin1StringView noun, qint6
     // would let a "-wal" file beside it change what is read.
     if (header[18] != 1 || header[19] != 1)
         return refuse(named(" not in rollback journal mode"));
-    if (!db.exec(QStringLiteral("PRAGMA cell_size_check = ON"))
-        || !db.exec(QStringLiteral("PRAGMA mmap_size = 0")))
+    if (!checkCells(db))
         return refuse(named(" not readable"));
 
     SqliteResult check;
@@ -96,6 +79,38 @@ bool ForeignDatabase::secure(SqliteConnection &db, QLatin1StringView noun, qint6
     if (tables)
         *tables = std::move(found);
     return true;
+}
+
+bool ForeignDatabase::makeSafe(SqliteConnection &db)
+{
+    sqlite3 *handle = db.handle();
+    if (!handle)
+        return false;
+    // Before the schema is first read, so nothing in it ever runs: no
+    // trigger or view, no function a schema may not call, no write at all.
+    const struct
+    {
+        int op;
+        int value;
+    } configs[] = {
+        { SQLITE_DBCONFIG_DEFENSIVE, 1 },
+        { SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0 },
+        { SQLITE_DBCONFIG_ENABLE_TRIGGER, 0 },
+        { SQLITE_DBCONFIG_ENABLE_VIEW, 0 },
+    };
+    for (const auto &config : configs) {
+        int now = -1;
+        if (sqlite3_db_config(handle, config.op, config.value, &now) != SQLITE_OK
+            || now != config.value)
+            return false;
+    }
+    return true;
+}
+
+bool ForeignDatabase::checkCells(SqliteConnection &db)
+{
+    return db.exec(QStringLiteral("PRAGMA cell_size_check = ON"))
+        && db.exec(QStringLiteral("PRAGMA mmap_size = 0"));
 }
 
 bool ForeignDatabase::storedColumns(

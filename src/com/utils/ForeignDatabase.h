@@ -25,6 +25,12 @@ public:
     static bool secure(SqliteConnection &db, QLatin1StringView noun, qint64 maxBytes,
         QSet<QString> *tables, QString *reason);
 
+    // The two settings of secure(), for a second connection to a file that
+    // has passed it: defensive mode, trusted_schema off, triggers and views
+    // off (before the schema is read); cell_size_check on, no memory map.
+    static bool makeSafe(SqliteConnection &db);
+    static bool checkCells(SqliteConnection &db);
+
     // The table's stored columns (computed and hidden ones left out); false
     // when they cannot be read.
     static bool storedColumns(SqliteConnection &db, const QString &table, QSet<QString> *columns);

@@ -89,6 +89,14 @@ void AsyncSqliteConnection::executeThen(const QString &sql, QVariantList params,
     enqueue(std::move(job), owner, std::move(onResult), std::move(onError));
 }
 
+void AsyncSqliteConnection::executeTask(
+    WorkerTask task, QObject *owner, ResultHandler onResult, ErrorHandler onError)
+{
+    Job job;
+    job.task = std::move(task);
+    enqueue(std::move(job), owner, std::move(onResult), std::move(onError));
+}
+
 void AsyncSqliteConnection::executeNamed(const QString &sql, QVariantMap named, QObject *owner,
     ResultHandler onResult, ErrorHandler onError)
 {
@@ -273,6 +281,12 @@ void AsyncSqliteConnection::work()
         }
         if (!db.isOpen()) {
             out.error = openError;
+            return out;
+        }
+        if (job.task) {
+            out.ok = job.task(db, out.result, out.error);
+            if (!out.ok)
+                out.result = {};
             return out;
         }
         SqliteStatement *st = cache.find(job.sql);

@@ -66,6 +66,11 @@ public:
     // owner thread: work on a large answer (converting every row) that must
     // not hold that thread up. It sees nothing but the result.
     using WorkerStep = std::function<void(SqliteResult &)>;
+    // Work on the connection itself, run on the worker in its turn like a
+    // statement: many statements over many rows whose values need not travel
+    // to the owner thread. true answers with the result, false with the
+    // error it set. It must leave no transaction open that it began.
+    using WorkerTask = std::function<bool(SqliteConnection &, SqliteResult &, SqliteError &)>;
 
     enum class TransactionEnd {
         Committed, // COMMIT, END or RELEASE of the outermost savepoint
@@ -104,6 +109,11 @@ public:
     {
         execute(sql, QVariantList(), owner, std::move(onResult), std::move(onError));
     }
+
+    // Queues a task (see WorkerTask); it runs after everything issued before
+    // it and is answered in order like any statement.
+    void executeTask(WorkerTask task, QObject *owner = nullptr, ResultHandler onResult = {},
+        ErrorHandler onError = {});
 
     // Queues one statement to run once for each list of values, in order, as
     // one job: prepared once, answered once. The answer comes after the last
@@ -180,6 +190,7 @@ private:
         bool commitTogether = false;
         Setup setup;
         WorkerStep onWorker;
+        WorkerTask task;
         std::shared_ptr<const void> held; // Release: dropped on the worker
         int flags = 0;
         quint64 generation = 0; // Open: which open() this is

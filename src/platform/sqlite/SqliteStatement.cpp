@@ -303,6 +303,13 @@ QByteArray SqliteStatement::columnBlob(int column) const
     return QByteArray(data, sqlite3_column_bytes(m_stmt, column));
 }
 
+bool SqliteStatement::bindColumnOf(int index, const SqliteStatement &source, int column)
+{
+    if (!m_stmt || !source.m_stmt)
+        return refuse(SQLITE_MISUSE, QStringLiteral("no statement"));
+    return check(sqlite3_bind_value(m_stmt, index, sqlite3_column_value(source.m_stmt, column)));
+}
+
 QVariant SqliteStatement::columnValue(int column) const
 {
     switch (sqlite3_column_type(m_stmt, column)) {

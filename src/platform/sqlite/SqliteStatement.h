@@ -45,6 +45,10 @@ public:
     bool bind(int index, const QString &text);
     bool bind(int index, const char *text) { return bind(index, QString::fromUtf8(text)); }
     bool bindBlob(int index, const QByteArray &blob);
+    // The value of a column of another statement's current row, as stored
+    // there (type and bytes): a copy from one file to another without a
+    // round trip through QVariant.
+    bool bindColumnOf(int index, const SqliteStatement &source, int column);
     // Null/invalid -> NULL; bool -> 0/1; integral and enum -> integer;
     // floating -> real; QString -> text; QByteArray -> blob; QDateTime ->
     // "yyyy-MM-dd HH:mm:ss.zzz" of its own wall-clock fields (pass a UTC value

@@ -128,6 +128,41 @@ TEST_F(AsyncSqliteConnectionTest, WorkerStepFinishesTheResultBeforeItTravels)
     EXPECT_FALSE(onOwnerThread);
 }
 
+// A task runs on the worker with the connection, in its turn: it sees what
+// was issued before it, what is issued after it sees its writes, and it
+// answers with its result or with the error it set, in order.
+TEST_F(AsyncSqliteConnectionTest, TaskRunsOnTheWorkerInItsTurn)
+{
+    insert("a");
+    std::atomic<bool> onOwnerThread { false };
+    QStringList log;
+    conn->executeTask(
+        [&](SqliteConnection &db, SqliteResult &result, SqliteError &) {
+            onOwnerThread = QThread::currentThread() == qApp->thread();
+            SqliteResult seen;
+            const bool ok = db.run("SELECT count(*) AS n FROM t", {}, &seen)
+                && db.run("INSERT INTO t (v) VALUES ('from task')");
+            result.changes = seen.rows.value(0).value("n").toInt();
+            return ok;
+        },
+        nullptr, [&](const SqliteResult &r) { log << QString("task saw %1").arg(r.changes); },
+        [&](const SqliteError &e) { log << e.message; });
+    conn->executeTask(
+        [](SqliteConnection &, SqliteResult &, SqliteError &error) {
+            error = { 1, "refused by the task" };
+            return false;
+        },
+        nullptr, [&](const SqliteResult &) { log << "no"; },
+        [&](const SqliteError &e) { log << e.message; });
+    conn->execute("SELECT v FROM t ORDER BY id", nullptr, [&](const SqliteResult &r) {
+        for (const QVariantMap &row : r.rows)
+            log << row.value("v").toString();
+    });
+    ASSERT_TRUE(drain());
+    EXPECT_EQ(log, QStringList({ "task saw 1", "refused by the task", "a", "from task" }));
+    EXPECT_FALSE(onOwnerThread);
+}
+
 // What is released is dropped on the worker, never on the owner thread, by
 // the time what was issued after it has answered.
 TEST_F(AsyncSqliteConnectionTest, ReleasedIsDroppedOnTheWorker)

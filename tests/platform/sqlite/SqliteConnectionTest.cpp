@@ -232,6 +232,38 @@ TEST_F(SqliteConnectionTest, BoundTextStaysData)
     EXPECT_EQ(r.rows[0]["b"].toString(), hostile);
 }
 
+// A column of one statement's row bound into another keeps its stored type
+// and bytes, also from another file.
+TEST_F(SqliteConnectionTest, ColumnOfAnotherStatementBindsAsStored)
+{
+    SqliteConnection other;
+    ASSERT_TRUE(other.open(dir.filePath("other.sqlite")));
+    ASSERT_TRUE(other.exec("CREATE TABLE s (i, r, x, bl, n)"));
+    ASSERT_TRUE(other.run("INSERT INTO s VALUES (?, ?, ?, ?, ?)",
+        { qint64(1) << 40, 2.5, QString::fromUtf8("\u00e9t\u00e9"), QByteArray("\x00\x01", 2),
+            QVariant() }));
+    SqliteStatement read = other.prepare("SELECT i, r, x, bl, n FROM s");
+    ASSERT_EQ(read.step(), SqliteStatement::Step::Row);
+    SqliteStatement copy = db.prepare("SELECT typeof(?1) AS t1, ?1 AS v1, typeof(?2) AS t2, "
+                                      "?2 AS v2, typeof(?3) AS t3, ?3 AS v3, typeof(?4) AS t4, "
+                                      "?4 AS v4, typeof(?5) AS t5");
+    for (int c = 0; c < 5; ++c)
+        ASSERT_TRUE(copy.bindColumnOf(c + 1, read, c)) << copy.error().message.toStdString();
+    QList<QVariantMap> rows;
+    ASSERT_TRUE(copy.readAll(&rows));
+    ASSERT_EQ(rows.size(), 1);
+    const QVariantMap &row = rows.first();
+    EXPECT_EQ(row.value("t1"), "integer");
+    EXPECT_EQ(row.value("v1").toLongLong(), qint64(1) << 40);
+    EXPECT_EQ(row.value("t2"), "real");
+    EXPECT_EQ(row.value("v2").toDouble(), 2.5);
+    EXPECT_EQ(row.value("t3"), "text");
+    EXPECT_EQ(row.value("v3").toString(), QString::fromUtf8("\u00e9t\u00e9"));
+    EXPECT_EQ(row.value("t4"), "blob");
+    EXPECT_EQ(row.value("v4").toByteArray(), QByteArray("\x00\x01", 2));
+    EXPECT_EQ(row.value("t5"), "null");
+}
+
 TEST_F(SqliteConnectionTest, LaterColumnOfSameNameWins)
 {
     ASSERT_TRUE(db.run("INSERT INTO t (a, b) VALUES (1, 'low')"));

@@ -11,8 +11,10 @@
 #include "storage/StorageLocations.h"
 
 #include <QDir>
+#include <QHash>
 #include <QTimer>
 #include <sqlite3.h>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -59,17 +61,342 @@ bool checkMaster(
     return true;
 }
 
+// A statement's current row, read column by column as the rules ask.
+class StatementRow final : public SyncRowView
+{
+public:
+    // Columns from first on are named; those before (the rowid) are not.
+    StatementRow(const SqliteStatement &st, int first)
+        : m_st(st)
+    {
+        for (int c = first; c < st.columnCount(); ++c)
+            m_columns.insert(st.columnName(c), c);
+    }
+    QVariant value(const QString &column) const override
+    {
+        const auto it = m_columns.constFind(column);
+        return it == m_columns.cend() ? QVariant() : m_st.columnValue(*it);
+    }
+    int column(const QString &name) const { return m_columns.value(name, -1); }
+
+private:
+    const SqliteStatement &m_st;
+    QHash<QString, int> m_columns;
+};
+
+bool isLive(const SyncRowView &row)
+{
+    return row.value(u"isDeleted"_s).toString().trimmed().toInt() == 0;
+}
+
+// The files a live attachment or clue row names, as the file download
+// fetches them.
+void filesOf(
+    const SyncTableRule &rule, const SyncRowView &master, QList<PendingSyncFiles::Entry> *files)
+{
+    if (!isLive(master))
+        return;
+    const auto add = [files](const QString &kind, const QString &fileName) {
+        if (!fileName.isEmpty())
+            files->append({ PendingSyncFiles::Direction::Down, kind, fileName });
+    };
+    if (rule.table == kNoteAttachment) {
+        const QString type = master.value(u"AttachmentType"_s).toString();
+        const QString name = master.value(u"FileName"_s).toString();
+        if (type == u"PICTURE"_s) {
+            add(u"THUMB"_s, name);
+            add(u"PICTURE"_s, name);
+        } else if (type == u"VIDEO"_s) {
+            add(u"VIDEO"_s, name);
+            add(u"VIDEO_THUMB"_s, name);
+        } else if (type == u"VOICE"_s || type == u"FILE"_s) {
+            add(type, name);
+        }
+    } else if (rule.table == u"NoteRecommendation"_s) {
+        const QString type = master.value(u"RecommendationType"_s).toString();
+        if (type == u"Images"_s || type == u"Videos"_s)
+            add(u"RECOMMENDATION"_s, master.value(u"LocalThumbnail"_s).toString());
+    }
+}
+
+QString textOf(const QVariant &value)
+{
+    return value.isNull() ? QString() : value.toString();
+}
+
+// One value a write binds: a column of the master row as stored, one the
+// rules may change, or a constant.
+struct Bound
+{
+    enum Kind { Column, Changed, Constant } kind = Column;
+    QString column;
+    QVariant constant;
+};
+
+// The values of updateSql() / insertSql() in their order.
+std::vector<Bound> boundValues(const SyncTableRule &rule, bool update)
+{
+    std::vector<Bound> out;
+    const auto column = [&](const QString &c) {
+        out.push_back({ SyncTableRules::changesValue(rule, c, update) ? Bound::Changed
+                                                                       : Bound::Column,
+            c, {} });
+    };
+    const auto constant = [&](int v) { out.push_back({ Bound::Constant, {}, v }); };
+    if (!update)
+        column(rule.key);
+    for (const QString &c : rule.columns)
+        column(c);
+    if (update) {
+        column(u"isDeleted"_s);
+        column(u"LastModifiedDateTime"_s);
+        if (rule.syncedOnUpdate == SyncTableRule::MASTERS_OWN)
+            column(u"isSynced"_s);
+        else
+            constant(rule.syncedOnUpdate);
+        column(rule.key);
+    } else {
+        if (rule.created)
+            column(u"CreatedDateTime"_s);
+        constant(rule.syncedOnInsert);
+        column(u"isDeleted"_s);
+        column(u"LastModifiedDateTime"_s);
+    }
+    return out;
+}
+
 } // namespace
+
+// What the main database's worker decided for one table: the master rows
+// to write over local ones and to insert (by rowid, in master order) and
+// the files of the live rows among them. Filled on the worker by the
+// decision, read here only after its answer.
+struct SyncDatabase::TablePlan
+{
+    int table = 0;
+    bool present = true; // the master holds the table
+    bool withServerFileID = true;
+    QDateTime now; // decides whether an active alert has expired
+    std::vector<qint64> updates;
+    std::vector<qint64> inserts;
+    // The files of the rows to write over, then of those to insert.
+    QList<PendingSyncFiles::Entry> files;
+    QList<PendingSyncFiles::Entry> insertFiles;
+    bool masterFailed = false; // the failure was the master's
+    QString failedSql;
+};
+
+// The master copy as the main database's worker reads it: opened there on
+// first use, read only there.
+struct SyncDatabase::MasterFile
+{
+    QString path;
+    SqliteConnection db;
+
+    // Made safe as the checked connection was, before its schema is read.
+    bool open(SqliteError &error)
+    {
+        if (db.isOpen())
+            return true;
+        if (db.open(path, SqliteConnection::ReadOnly, [](SqliteConnection &fresh) {
+                return ForeignDatabase::makeSafe(fresh) && ForeignDatabase::checkCells(fresh);
+            }))
+            return true;
+        error = db.error();
+        return false;
+    }
+};
+
+namespace {
+
+// One read transaction over a job's reads of the master: its lock is taken
+// once, not once per row read.
+class MasterRead
+{
+public:
+    explicit MasterRead(SqliteConnection &db)
+        : m_db(db)
+        , m_own(!db.inTransaction() && db.exec(u"BEGIN"_s))
+    {
+    }
+    ~MasterRead()
+    {
+        if (m_own && m_db.inTransaction())
+            m_db.exec(u"COMMIT"_s);
+    }
+    MasterRead(const MasterRead &) = delete;
+    MasterRead &operator=(const MasterRead &) = delete;
+
+private:
+    SqliteConnection &m_db;
+    bool m_own;
+};
+
+} // namespace
+
+// On the main database's worker: both sides of the table read, each master
+// row decided as the rules say, nothing written.
+bool SyncDatabase::decideOnWorker(
+    SqliteConnection &db, MasterFile &master, TablePlan &plan, SqliteError &error)
+{
+    const SyncTableRule &rule = ruleAt(plan.table);
+    plan.failedSql = SyncTableRules::localRead(rule);
+    SqliteStatement local = db.prepare(plan.failedSql);
+    if (!local.isValid()) {
+        error = local.error();
+        return false;
+    }
+    QHash<QString, SyncStamp> locals; // first local row of each key
+    for (;;) {
+        const SqliteStatement::Step step = local.step();
+        if (step == SqliteStatement::Step::Done)
+            break;
+        if (step == SqliteStatement::Step::Error) {
+            error = local.error();
+            return false;
+        }
+        const QString key = textOf(local.columnValue(0));
+        if (!locals.contains(key))
+            locals.insert(
+                key, { local.columnValue(1), local.columnValue(2), local.columnValue(3) });
+    }
+    // A copy made before the table existed: nothing of it to merge.
+    if (!plan.present)
+        return true;
+
+    plan.masterFailed = true;
+    plan.failedSql = SyncTableRules::masterReadByRowid(rule, plan.withServerFileID);
+    if (!master.open(error))
+        return false;
+    const MasterRead reading(master.db);
+    SqliteStatement rows = master.db.prepare(plan.failedSql);
+    if (!rows.isValid()) {
+        error = rows.error();
+        return false;
+    }
+    const StatementRow row(rows, 1);
+    // A key the master holds twice, or none at all, names no row.
+    QSet<QString> seen;
+    seen.reserve(locals.size());
+    for (;;) {
+        const SqliteStatement::Step step = rows.step();
+        if (step == SqliteStatement::Step::Done)
+            break;
+        if (step == SqliteStatement::Step::Error) {
+            error = rows.error();
+            return false;
+        }
+        const QString key = SyncTableRules::keyOf(rule, row);
+        if (key.isEmpty() || seen.contains(key))
+            continue;
+        seen.insert(key);
+        const auto found = locals.constFind(key);
+        const bool held = found != locals.cend();
+        if (held) {
+            if (!SyncTableRules::masterWins(SyncTableRules::stampOf(row), *found)
+                || SyncTableRules::skipsUpdate(rule, row))
+                continue;
+            plan.updates.push_back(rows.columnInt64(0));
+        } else {
+            if (!isLive(row) || SyncTableRules::skipsInsert(rule, row))
+                continue;
+            plan.inserts.push_back(rows.columnInt64(0));
+        }
+        if (!rule.fileColumn.isEmpty())
+            filesOf(rule, row, held ? &plan.files : &plan.insertFiles);
+    }
+    plan.files += std::exchange(plan.insertFiles, {});
+    plan.masterFailed = false;
+    plan.failedSql.clear();
+    return true;
+}
+
+// On the main database's worker: the plan's rows from..to of its updates or
+// inserts, read again from the master by rowid and written with one
+// prepared statement. The rows commit together unless a transaction is
+// open; a failure keeps the rows before it, as when each committed alone.
+bool SyncDatabase::writeOnWorker(SqliteConnection &db, MasterFile &master, TablePlan &plan,
+    size_t from, size_t to, bool update, SqliteError &error)
+{
+    const SyncTableRule &rule = ruleAt(plan.table);
+    const std::vector<qint64> &rowids = update ? plan.updates : plan.inserts;
+    plan.masterFailed = true;
+    plan.failedSql = SyncTableRules::masterRowAt(rule, plan.withServerFileID);
+    if (!master.open(error))
+        return false;
+    const MasterRead reading(master.db);
+    SqliteStatement read = master.db.prepare(plan.failedSql);
+    if (!read.isValid()) {
+        error = read.error();
+        return false;
+    }
+    plan.masterFailed = false;
+    plan.failedSql = update ? SyncTableRules::updateSql(rule) : SyncTableRules::insertSql(rule);
+    SqliteStatement write = db.prepare(plan.failedSql);
+    if (!write.isValid()) {
+        error = write.error();
+        return false;
+    }
+    const StatementRow row(read, 0);
+    const std::vector<Bound> values = boundValues(rule, update);
+    std::vector<int> columns;
+    for (const Bound &b : values)
+        columns.push_back(b.kind == Bound::Column ? row.column(b.column) : -1);
+
+    const bool own = !db.inTransaction();
+    if (own && !db.exec(u"BEGIN"_s)) {
+        error = db.error();
+        return false;
+    }
+    bool ok = true;
+    for (size_t at = from; at < to && ok; ++at) {
+        ok = read.bind(1, rowids[at]);
+        const SqliteStatement::Step found = ok ? read.step() : SqliteStatement::Step::Error;
+        if (found == SqliteStatement::Step::Error) {
+            error = read.error();
+            plan.masterFailed = true;
+            plan.failedSql = SyncTableRules::masterRowAt(rule, plan.withServerFileID);
+            ok = false;
+            break;
+        }
+        if (found == SqliteStatement::Step::Row) {
+            for (size_t i = 0; i < values.size() && ok; ++i) {
+                const int index = int(i) + 1;
+                const Bound &b = values[i];
+                if (b.kind == Bound::Constant)
+                    ok = write.bind(index, b.constant);
+                else if (b.kind == Bound::Changed || columns[i] < 0)
+                    ok = write.bind(
+                        index, SyncTableRules::valueFor(rule, b.column, row, plan.now, update));
+                else
+                    ok = write.bindColumnOf(index, read, columns[i]);
+            }
+            ok = ok && write.step() == SqliteStatement::Step::Done;
+            if (!ok)
+                error = write.error();
+            write.reset();
+        }
+        read.reset();
+    }
+    // What ran stays, as it would had each row committed by itself.
+    if (own && db.inTransaction() && !db.exec(u"COMMIT"_s)) {
+        if (ok)
+            error = db.error();
+        ok = false;
+        db.exec(u"ROLLBACK"_s);
+    }
+    return ok;
+}
 
 // The six steps of each table in merge order, so the engine hands over
 // through the table's own named steps.
 struct SyncDatabase::TableSteps
 {
     void (SyncDatabase::*begin)();
-    void (SyncDatabase::*onData)(QList<QVariantMap>);
+    void (SyncDatabase::*onData)();
     void (SyncDatabase::*getMaster)();
-    void (SyncDatabase::*onResult)(QList<QVariantMap>);
-    void (SyncDatabase::*update)(const QVariantMap &);
+    void (SyncDatabase::*onResult)();
+    void (SyncDatabase::*update)();
     void (SyncDatabase::*insert)();
 };
 
@@ -111,25 +438,25 @@ const SyncDatabase::TableSteps &SyncDatabase::stepsOf(int table)
 // Sync_EventReminder starts the merge; every later Sync_ step is taken only
 // when the table before it has ended.
 #define TOVRA_SYNC_TABLE(Index, Name, Update, Insert)                                              \
-    void SyncDatabase::OnData_##Name(QList<QVariantMap> rows)                                      \
+    void SyncDatabase::OnData_##Name()                                                             \
     {                                                                                              \
-        onLocalRows(Index, std::move(rows));                                                       \
+        onLocalRows(Index);                                                                        \
     }                                                                                              \
     void SyncDatabase::getMaster_##Name()                                                          \
     {                                                                                              \
         readMaster(Index);                                                                         \
     }                                                                                              \
-    void SyncDatabase::OnResult_##Name(QList<QVariantMap> rows)                                    \
+    void SyncDatabase::OnResult_##Name()                                                           \
     {                                                                                              \
-        decide(Index, std::move(rows));                                                            \
+        decide(Index);                                                                             \
     }                                                                                              \
-    void SyncDatabase::Update(const QVariantMap &master)                                           \
+    void SyncDatabase::Update()                                                                    \
     {                                                                                              \
-        writeUpdate(Index, master);                                                                \
+        writeRows(Index, true);                                                                    \
     }                                                                                              \
     void SyncDatabase::Insert()                                                                    \
     {                                                                                              \
-        insertNext(Index);                                                                         \
+        writeRows(Index, false);                                                                   \
     }
 
 #define TOVRA_SYNC_LATER_TABLE(Index, Name, Update, Insert)                                        \
@@ -163,7 +490,9 @@ SyncDatabase::SyncDatabase(QObject *parent)
     , m_run(SyncRun::current())
     , m_master(std::make_unique<AsyncSqliteConnection>())
     , m_layout(std::make_shared<MasterLayout>())
+    , m_masterFile(std::make_shared<MasterFile>())
 {
+    m_masterFile->path = masterPath();
     for (const SyncTableRule &rule : SyncTableRules::all()) {
         m_updateSql << SyncTableRules::updateSql(rule);
         m_insertSql << SyncTableRules::insertSql(rule);
@@ -239,40 +568,44 @@ void SyncDatabase::beginTable(int table)
     const SyncTableRule &rule = ruleAt(table);
     m_table = table;
     m_tableDone = false;
-    m_localByKey.clear();
-    m_newRows.clear();
-    m_insertAt = 0;
-    m_now = Clock::now();
+    m_written = 0;
     AppModel::getInstance().SyncStatus = rule.status;
 
+    auto plan = std::make_shared<TablePlan>();
+    plan->table = table;
+    plan->present = m_layout->tables.contains(rule.table);
+    plan->withServerFileID = rule.table != kNoteAttachment || m_layout->hasServerFileID;
+    plan->now = Clock::now();
+    m_plan = plan;
     const QString sql = SyncTableRules::localRead(rule);
     const auto main = mainConnection(sql);
     if (!main)
         return;
     ++m_pending;
-    main->execute(
-        sql, {}, this,
-        [this, table](SqliteResult result) {
-            --m_pending;
-            (this->*stepsOf(table).onData)(std::move(result.rows));
+    main->executeTask(
+        [plan, master = m_masterFile](SqliteConnection &db, SqliteResult &, SqliteError &error) {
+            return decideOnWorker(db, *master, *plan, error);
         },
-        [this, sql](const SqliteError &error) {
+        this,
+        [this, table](SqliteResult) {
             --m_pending;
-            failLocal(error, sql);
+            (this->*stepsOf(table).onData)();
+        },
+        [this, plan](const SqliteError &error) {
+            --m_pending;
+            if (plan->masterFailed)
+                failMaster(error.reportFor(plan->failedSql).mid(1));
+            else
+                failLocal(error, plan->failedSql);
         });
 }
 
-void SyncDatabase::onLocalRows(int table, QList<QVariantMap> rows)
+// The local rows have been read on the worker, in the same job as the
+// master's: nothing to hold here.
+void SyncDatabase::onLocalRows(int table)
 {
     if (!goesOn())
         return;
-    const SyncTableRule &rule = ruleAt(table);
-    m_localByKey.reserve(rows.size());
-    for (QVariantMap &row : rows) {
-        const QString key = SyncTableRules::keyOf(rule, row);
-        if (!m_localByKey.contains(key))
-            m_localByKey.insert(key, std::move(row));
-    }
     (this->*stepsOf(table).getMaster)();
 }
 
@@ -280,153 +613,74 @@ void SyncDatabase::readMaster(int table)
 {
     if (!goesOn())
         return;
-    const SyncTableRule &rule = ruleAt(table);
-    // A copy made before the table existed: nothing of it to merge.
-    if (!m_layout->tables.contains(rule.table)) {
-        (this->*stepsOf(table).onResult)({});
-        return;
-    }
-    const QString sql = SyncTableRules::masterRead(
-        rule, rule.table != kNoteAttachment || m_layout->hasServerFileID);
-    ++m_pending;
-    m_master->execute(
-        sql, {}, this,
-        [this, table](SqliteResult result) {
-            --m_pending;
-            (this->*stepsOf(table).onResult)(std::move(result.rows));
-        },
-        [this, sql](const SqliteError &error) {
-            --m_pending;
-            failMaster(error.reportFor(sql).mid(1));
-        });
-}
-
-void SyncDatabase::decide(int table, QList<QVariantMap> rows)
-{
-    if (!goesOn())
-        return;
-    const SyncTableRule &rule = ruleAt(table);
-    const TableSteps &steps = stepsOf(table);
-    // A key the master holds twice, or none at all, names no row.
-    QSet<QString> seen;
-    seen.reserve(rows.size());
-    QList<QVariantMap> updates;
-    for (QVariantMap &master : rows) {
-        const QString key = SyncTableRules::keyOf(rule, master);
-        if (key.isEmpty() || seen.contains(key))
-            continue;
-        seen.insert(key);
-        const auto local = m_localByKey.constFind(key);
-        if (local != m_localByKey.cend()) {
-            if (SyncTableRules::masterWins(master, *local)
-                && !SyncTableRules::skipsUpdate(rule, master))
-                updates.append(std::move(master));
-        } else if (master.value(u"isDeleted"_s).toString().trimmed().toInt() == 0) {
-            m_newRows.append(std::move(master));
-        }
-    }
-    m_localByKey.clear();
-    m_localByKey.squeeze();
-    if (!listFilesToFetch(rule, updates))
-        return;
-    for (const QVariantMap &master : std::as_const(updates))
-        (this->*steps.update)(master);
-    writeBatch(m_updateSql.at(table), std::exchange(m_batch, {}));
-    if (m_state != State::Merging)
-        return;
-    if (m_newRows.isEmpty()) {
-        nextTable(table);
-        return;
-    }
-    scheduleInsert(table);
+    (this->*stepsOf(table).onResult)();
 }
 
 // The files of the live rows about to be written go on the list to fetch
 // before any of them is written: from its write on, a row may be marked
 // synced (by the next run's upload step, should this run end first), and
 // then only the list still fetches its files.
-bool SyncDatabase::listFilesToFetch(const SyncTableRule &rule, const QList<QVariantMap> &updates)
-{
-    if (rule.fileColumn.isEmpty())
-        return true;
-    QList<PendingSyncFiles::Entry> files;
-    for (const QVariantMap &master : updates)
-        filesOf(master, &files);
-    for (const QVariantMap &master : std::as_const(m_newRows))
-        if (!SyncTableRules::skipsInsert(rule, master))
-            filesOf(master, &files);
-    if (PendingSyncFiles::add(files))
-        return true;
-    fail(QString(ON_DEVICE_DB) + u"\n"_s + PendingSyncFiles::path() + u" could not be written"_s);
-    return false;
-}
-
-// The files a live attachment or clue row names, as the file download
-// fetches them.
-void SyncDatabase::filesOf(const QVariantMap &master, QList<PendingSyncFiles::Entry> *files)
-{
-    if (master.value(u"isDeleted"_s).toString().trimmed().toInt() != 0)
-        return;
-    const auto add = [files](const QString &kind, const QString &fileName) {
-        if (!fileName.isEmpty())
-            files->append({ PendingSyncFiles::Direction::Down, kind, fileName });
-    };
-    if (master.contains(u"AttachmentType"_s)) {
-        const QString type = master.value(u"AttachmentType"_s).toString();
-        const QString name = master.value(u"FileName"_s).toString();
-        if (type == u"PICTURE"_s) {
-            add(u"THUMB"_s, name);
-            add(u"PICTURE"_s, name);
-        } else if (type == u"VIDEO"_s) {
-            add(u"VIDEO"_s, name);
-            add(u"VIDEO_THUMB"_s, name);
-        } else if (type == u"VOICE"_s || type == u"FILE"_s) {
-            add(type, name);
-        }
-    } else if (master.contains(u"RecommendationType"_s)) {
-        const QString type = master.value(u"RecommendationType"_s).toString();
-        if (type == u"Images"_s || type == u"Videos"_s)
-            add(u"RECOMMENDATION"_s, master.value(u"LocalThumbnail"_s).toString());
-    }
-}
-
-// Queued for the table's batch of updates, which decide() writes once every
-// master row is decided.
-void SyncDatabase::writeUpdate(int table, const QVariantMap &master)
-{
-    m_batch << SyncTableRules::updateParams(ruleAt(table), master, m_now);
-}
-
-// A yield to the event loop between two batches of inserts.
-void SyncDatabase::scheduleInsert(int table)
-{
-    QTimer::singleShot(0, this, [this, table] { (this->*stepsOf(table).insert)(); });
-}
-
-void SyncDatabase::insertNext(int table)
+void SyncDatabase::decide(int table)
 {
     if (!goesOn())
         return;
-    if (m_insertAt >= m_newRows.size()) {
-        m_newRows.clear();
-        nextTable(table);
+    if (!PendingSyncFiles::add(std::exchange(m_plan->files, {}))) {
+        fail(QString(ON_DEVICE_DB) + u"\n"_s + PendingSyncFiles::path()
+            + u" could not be written"_s);
         return;
     }
-    const SyncTableRule &rule = ruleAt(table);
-    const qsizetype end = std::min(m_newRows.size(), m_insertAt + kRowsPerBatch);
-    for (; m_insertAt < end; ++m_insertAt) {
-        const QVariantMap &master = m_newRows.at(m_insertAt);
-        if (!SyncTableRules::skipsInsert(rule, master))
-            m_batch << SyncTableRules::insertParams(rule, master, m_now);
-    }
-    writeBatch(m_insertSql.at(table), std::exchange(m_batch, {}));
-    if (m_state == State::Merging)
-        scheduleInsert(table);
+    writeNext(table);
+}
+
+// The updates, then the inserts, kRowsPerBatch to a job; the next job is
+// issued once the one before has answered, after a yield to the event loop.
+void SyncDatabase::writeNext(int table)
+{
+    if (!goesOn())
+        return;
+    if (m_written < m_plan->updates.size())
+        (this->*stepsOf(table).update)();
+    else if (m_written < m_plan->updates.size() + m_plan->inserts.size())
+        (this->*stepsOf(table).insert)();
+    else
+        nextTable(table);
+}
+
+void SyncDatabase::writeRows(int table, bool update)
+{
+    const QString sql = update ? m_updateSql.at(table) : m_insertSql.at(table);
+    const auto main = mainConnection(sql);
+    if (!main)
+        return;
+    const size_t offset = update ? 0 : m_plan->updates.size();
+    const size_t count = update ? m_plan->updates.size() : m_plan->inserts.size();
+    const size_t from = m_written - offset;
+    const size_t to = std::min(count, from + size_t(kRowsPerBatch));
+    m_written = offset + to;
+    ++m_pending;
+    main->executeTask(
+        [plan = m_plan, master = m_masterFile, from, to, update](
+            SqliteConnection &db, SqliteResult &, SqliteError &error) {
+            return writeOnWorker(db, *master, *plan, from, to, update, error);
+        },
+        this,
+        [this, table](SqliteResult) {
+            --m_pending;
+            QTimer::singleShot(0, this, [this, table] { writeNext(table); });
+        },
+        [this, plan = m_plan](const SqliteError &error) {
+            --m_pending;
+            if (plan->masterFailed)
+                failMaster(error.reportFor(plan->failedSql).mid(1));
+            else
+                failLocal(error, plan->failedSql);
+        });
 }
 
 void SyncDatabase::nextTable(int table)
 {
     m_tableDone = true;
+    m_plan.reset();
     if (table + 1 < SyncTableRules::all().size()) {
         (this->*stepsOf(table + 1).begin)();
         return;
@@ -520,8 +774,8 @@ void SyncDatabase::endIfIdle()
     if (m_state != State::Ending || m_pending > 0)
         return;
     m_state = State::Ended;
-    m_localByKey.clear();
-    m_newRows.clear();
+    m_plan.reset();
+    m_masterFile.reset();
     m_master->close();
     // A listener may delete this merge (later): nothing follows the event.
     AppModel::getInstance().dispatchEvent(QString(TABLE_SYNCED));

@@ -2,18 +2,17 @@
 
 #include "com/utils/sync/PendingSyncFiles.h"
 
-#include <QDateTime>
-#include <QHash>
 #include <QLatin1StringView>
 #include <QList>
 #include <QObject>
 #include <QSet>
 #include <QString>
 #include <QStringList>
-#include <QVariantMap>
+#include <QVariantList>
 #include <memory>
 
 class AsyncSqliteConnection;
+class SqliteConnection;
 struct SqliteError;
 struct SyncTableRule;
 
@@ -29,10 +28,11 @@ struct SyncTableRule;
 // Each table runs through six steps named after it (for Notes: Sync_Notes,
 // OnData_Notes, getMaster_Notes, OnResult_Notes, UpdateNotes,
 // InsertNewNotes); they all hand over to one engine driven by the table's
-// row of rules (SyncTableRules.h). Writes go to the worker in batches: the
-// table's updates once decided, its inserts a batch at a time with a yield
-// to the event loop between two batches, so the screen stays served without
-// a pause per row.
+// row of rules (SyncTableRules.h). The rows never travel to this thread:
+// the main database's worker reads both sides of a table, decides on the
+// raw rows and writes the winners, a batch at a time, each batch answered
+// before the next is issued, with a yield to the event loop between two, so
+// the screen and its own statements stay served without a pause per row.
 class SyncDatabase : public QObject
 {
     Q_OBJECT
@@ -71,10 +71,10 @@ public:
 private:
     // The five later steps of every table, each a thin hand-over to the engine.
 #define TOVRA_SYNC_TABLE_STEPS(Name, Update, Insert)                                               \
-    void OnData_##Name(QList<QVariantMap> rows);                                                   \
+    void OnData_##Name();                                                                          \
     void getMaster_##Name();                                                                       \
-    void OnResult_##Name(QList<QVariantMap> rows);                                                 \
-    void Update(const QVariantMap &master);                                                        \
+    void OnResult_##Name();                                                                        \
+    void Update();                                                                                 \
     void Insert();
     TOVRA_SYNC_TABLE_STEPS(EventReminder, UpdateEventReminder, InsertNewEventReminder)
     TOVRA_SYNC_TABLE_STEPS(Alerts, UpdateAlerts, InsertNewAlerts)
@@ -110,20 +110,23 @@ private:
 
     // --- The engine, by table index ---
     struct TableSteps;
+    struct TablePlan;
+    struct MasterFile;
     static const TableSteps &stepsOf(int table);
     void startWhenOpen();
     void beginAfter(int table);
     void beginTable(int table);
-    void onLocalRows(int table, QList<QVariantMap> rows);
+    void onLocalRows(int table);
     void readMaster(int table);
-    void decide(int table, QList<QVariantMap> rows);
-    void writeUpdate(int table, const QVariantMap &master);
-    void insertNext(int table);
-    void scheduleInsert(int table);
+    void decide(int table);
+    void writeNext(int table);
+    void writeRows(int table, bool update);
     void nextTable(int table);
-    bool listFilesToFetch(const SyncTableRule &rule, const QList<QVariantMap> &updates);
-    static void filesOf(const QVariantMap &master, QList<PendingSyncFiles::Entry> *files);
     void deleteChildrenOfDeletedNotes();
+    static bool decideOnWorker(
+        SqliteConnection &db, MasterFile &master, TablePlan &plan, SqliteError &error);
+    static bool writeOnWorker(SqliteConnection &db, MasterFile &master, TablePlan &plan,
+        size_t from, size_t to, bool update, SqliteError &error);
 
     void onMasterOpened(bool ok, const QString &openError);
     void write(const QString &sql, const QVariantList &params);
@@ -151,12 +154,11 @@ private:
     QStringList m_insertSql;
     int m_pending = 0; // statements issued and not answered yet
 
-    // The table being merged.
+    // The table being merged: what the worker decided, and how far its
+    // writes have gone.
     int m_table = -1;
     bool m_tableDone = false;
-    QDateTime m_now;
-    QHash<QString, QVariantMap> m_localByKey; // first local row of each key
-    QList<QVariantMap> m_newRows;
-    QList<QVariantList> m_batch; // values of the rows the next batch writes
-    qsizetype m_insertAt = 0;
+    std::shared_ptr<TablePlan> m_plan;
+    std::shared_ptr<MasterFile> m_masterFile; // the master as the main worker reads it
+    size_t m_written = 0; // rows of the plan's updates, then inserts, written
 };

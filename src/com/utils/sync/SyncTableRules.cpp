@@ -111,7 +111,7 @@ QString text(const QVariant &value)
     return value.isNull() ? QString() : value.toString();
 }
 
-bool containsSample(const QVariantMap &row, const QString &column)
+bool containsSample(const SyncRowView &row, const QString &column)
 {
     return !column.isEmpty() && text(row.value(column)).contains(kSample);
 }
@@ -137,7 +137,7 @@ bool later(const QVariant &a, const QVariant &b)
 }
 
 // Quick texts carry no file; a web link's FileName is its display name.
-bool namesAFile(const SyncTableRule &rule, const QVariantMap &row)
+bool namesAFile(const SyncTableRule &rule, const SyncRowView &row)
 {
     if (rule.table != u"NoteAttachment"_s)
         return true;
@@ -145,7 +145,7 @@ bool namesAFile(const SyncTableRule &rule, const QVariantMap &row)
     return type != u"QuickNote"_s && type != u"Weblink"_s;
 }
 
-bool badFileName(const SyncTableRule &rule, const QVariantMap &row)
+bool badFileName(const SyncTableRule &rule, const SyncRowView &row)
 {
     if (rule.fileColumn.isEmpty() || !namesAFile(rule, row))
         return false;
@@ -155,13 +155,18 @@ bool badFileName(const SyncTableRule &rule, const QVariantMap &row)
     return !SyncFileNames::isPlainName(name);
 }
 
-QVariant valueFor(const SyncTableRule &rule, const QString &column, const QVariantMap &master,
+bool trimsOnUpdate(const SyncTableRule &rule, const QString &column)
+{
+    return rule.table == u"EventReminder"_s
+        && (column == u"UNoteID"_s || column == u"UContextID"_s
+            || column == u"EventReminderTitle"_s);
+}
+
+QVariant valueOf(const SyncTableRule &rule, const QString &column, const SyncRowView &master,
     const QDateTime &now, bool update)
 {
     const QVariant value = master.value(column);
-    if (update && rule.table == u"EventReminder"_s
-        && (column == u"UNoteID"_s || column == u"UContextID"_s
-            || column == u"EventReminderTitle"_s))
+    if (update && trimsOnUpdate(rule, column))
         return text(value).trimmed();
     if (rule.table == u"Alerts"_s && column == u"Status"_s && text(value) == kActive) {
         const QDateTime at = DataAccess::fromWallClockText(master.value(u"RemindAt"_s));
@@ -275,6 +280,17 @@ QString masterRead(const SyncTableRule &rule, bool withServerFileID)
         rule.noteIdNotNull ? u" WHERE UNoteID IS NOT NULL"_s : QString());
 }
 
+QString masterReadByRowid(const SyncTableRule &rule, bool withServerFileID)
+{
+    return u"SELECT rowid, "_s + masterRead(rule, withServerFileID).mid(7) + u" ORDER BY rowid"_s;
+}
+
+QString masterRowAt(const SyncTableRule &rule, bool withServerFileID)
+{
+    return masterRead(rule, withServerFileID)
+        + (rule.noteIdNotNull ? u" AND rowid = ?"_s : u" WHERE rowid = ?"_s);
+}
+
 QString updateSql(const SyncTableRule &rule)
 {
     QStringList sets;
@@ -298,66 +314,55 @@ QString insertSql(const SyncTableRule &rule)
         rule.table, columns.join(u", "_s), marks.join(u", "_s));
 }
 
-QVariantList updateParams(
-    const SyncTableRule &rule, const QVariantMap &master, const QDateTime &now)
-{
-    QVariantList out;
-    out.reserve(rule.columns.size() + 4);
-    for (const QString &c : rule.columns)
-        out << valueFor(rule, c, master, now, true);
-    out << master.value(kIsDeleted) << master.value(kModified);
-    out << (rule.syncedOnUpdate == SyncTableRule::MASTERS_OWN ? master.value(kIsSynced)
-                                                              : QVariant(rule.syncedOnUpdate));
-    out << master.value(rule.key);
-    return out;
-}
-
-QVariantList insertParams(
-    const SyncTableRule &rule, const QVariantMap &master, const QDateTime &now)
-{
-    QVariantList out;
-    out.reserve(rule.columns.size() + 5);
-    out << master.value(rule.key);
-    for (const QString &c : rule.columns)
-        out << valueFor(rule, c, master, now, false);
-    if (rule.created)
-        out << master.value(kCreated);
-    out << rule.syncedOnInsert << master.value(kIsDeleted) << master.value(kModified);
-    return out;
-}
-
-QString keyOf(const SyncTableRule &rule, const QVariantMap &row)
+QString keyOf(const SyncTableRule &rule, const SyncRowView &row)
 {
     return text(row.value(rule.key));
 }
 
-bool masterWins(const QVariantMap &master, const QVariantMap &local)
+bool changesValue(const SyncTableRule &rule, const QString &column, bool update)
 {
-    const bool masterDeleted = flag(master.value(kIsDeleted)) != 0;
-    const bool localDeleted = flag(local.value(kIsDeleted)) != 0;
+    return (update && trimsOnUpdate(rule, column))
+        || (rule.table == u"Alerts"_s && column == u"Status"_s) || column == kServerFileID;
+}
+
+QVariant valueFor(const SyncTableRule &rule, const QString &column, const SyncRowView &master,
+    const QDateTime &now, bool update)
+{
+    return valueOf(rule, column, master, now, update);
+}
+
+SyncStamp stampOf(const SyncRowView &row)
+{
+    return { row.value(kIsSynced), row.value(kIsDeleted), row.value(kModified) };
+}
+
+bool masterWins(const SyncStamp &master, const SyncStamp &local)
+{
+    const bool masterDeleted = flag(master.isDeleted) != 0;
+    const bool localDeleted = flag(local.isDeleted) != 0;
     if (masterDeleted && !localDeleted)
         return true;
     if (localDeleted && !masterDeleted)
         return false;
     // Changed here since the last sync: kept when it is the later change.
-    if (flag(local.value(kIsSynced)) == 0)
-        return !later(local.value(kModified), master.value(kModified));
-    if (flag(master.value(kIsSynced)) > flag(local.value(kIsSynced)))
+    if (flag(local.isSynced) == 0)
+        return !later(local.modified, master.modified);
+    if (flag(master.isSynced) > flag(local.isSynced))
         return true;
-    return later(master.value(kModified), local.value(kModified));
+    return later(master.modified, local.modified);
 }
 
-bool skipsUpdate(const SyncTableRule &rule, const QVariantMap &master)
+bool skipsUpdate(const SyncTableRule &rule, const SyncRowView &master)
 {
     return containsSample(master, rule.sampleOnUpdate) || badFileName(rule, master);
 }
 
-bool skipsInsert(const SyncTableRule &rule, const QVariantMap &master)
+bool skipsInsert(const SyncTableRule &rule, const SyncRowView &master)
 {
     if (containsSample(master, rule.sampleOnInsert) || badFileName(rule, master))
         return true;
     if (rule.builtInIds) {
-        const QString id = keyOf(rule, master);
+        const QString id = text(master.value(rule.key));
         return id == u"1"_s || id == u"2"_s;
     }
     return false;

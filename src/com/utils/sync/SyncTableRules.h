@@ -37,6 +37,24 @@ struct SyncStatement
     QVariantList params;
 };
 
+// A row whose columns are read one at a time where the rules ask for them
+// (a statement's current row), instead of a map of every column.
+class SyncRowView
+{
+public:
+    virtual ~SyncRowView() = default;
+    // An invalid QVariant for a column the row lacks, as a map would give.
+    virtual QVariant value(const QString &column) const = 0;
+};
+
+// What the decision rule reads of a row held on both sides.
+struct SyncStamp
+{
+    QVariant isSynced;
+    QVariant isDeleted;
+    QVariant modified; // LastModifiedDateTime
+};
+
 namespace SyncTableRules {
 
 // In merge order.
@@ -52,17 +70,21 @@ bool mayLack(const SyncTableRule &rule, const QString &column);
 // what the decision needs.
 QString localRead(const SyncTableRule &rule);
 QString masterRead(const SyncTableRule &rule, bool withServerFileID = true);
+// The master read with each row's rowid first, in rowid order; and the one
+// row of a rowid (the same columns, rowid left out).
+QString masterReadByRowid(const SyncTableRule &rule, bool withServerFileID);
+QString masterRowAt(const SyncTableRule &rule, bool withServerFileID);
 QString updateSql(const SyncTableRule &rule);
 QString insertSql(const SyncTableRule &rule);
-// Values for the statements above, from the master row; now is the local
-// wall-clock moment that decides whether an active alert has expired.
-QVariantList updateParams(
-    const SyncTableRule &rule, const QVariantMap &master, const QDateTime &now);
-QVariantList insertParams(
-    const SyncTableRule &rule, const QVariantMap &master, const QDateTime &now);
+// Where a value the statements above write may differ from the master's own
+// (trimmed, expired, defaulted); every other column is written as the
+// master holds it. valueFor() gives it; now is the local wall-clock moment
+// that decides whether an active alert has expired.
+bool changesValue(const SyncTableRule &rule, const QString &column, bool update);
+QVariant valueFor(const SyncTableRule &rule, const QString &column, const SyncRowView &master,
+    const QDateTime &now, bool update);
 
 // The master row's key, empty when it has none (null or empty text).
-QString keyOf(const SyncTableRule &rule, const QVariantMap &row);
 
 // A master row held on both sides: whether it is written over the local row.
 // A deletion wins both ways: a deleted master row over a live local one,
@@ -70,11 +92,13 @@ QString keyOf(const SyncTableRule &rule, const QVariantMap &row);
 // here since the last sync (isSynced 0) is kept when its LastModifiedDateTime
 // is later than the master's, and yields otherwise; over a synced row the
 // greater isSynced wins, then the later LastModifiedDateTime.
-bool masterWins(const QVariantMap &master, const QVariantMap &local);
+bool masterWins(const SyncStamp &master, const SyncStamp &local);
+SyncStamp stampOf(const SyncRowView &row);
 // Rows the table never writes: "Sample" rows, built-in ids (insert only),
 // file names that are not plain base names.
-bool skipsUpdate(const SyncTableRule &rule, const QVariantMap &master);
-bool skipsInsert(const SyncTableRule &rule, const QVariantMap &master);
+bool skipsUpdate(const SyncTableRule &rule, const SyncRowView &master);
+bool skipsInsert(const SyncTableRule &rule, const SyncRowView &master);
+QString keyOf(const SyncTableRule &rule, const SyncRowView &row);
 
 // What the merge runs once its tables are done: the live rows that hang off
 // a deleted note (its to-do lists and their items and tags, attachments and

@@ -589,6 +589,26 @@ TEST_F(SyncDatabaseTest, AFailedLocalWriteEndsTheRunAndKeepsWhatWasWritten)
     exec("DROP TRIGGER IF EXISTS Refuse");
 }
 
+// More rows than one write job takes: the failure of one row ends the
+// writes there, also those of the jobs the table had still to write.
+TEST_F(SyncDatabaseTest, AFailedWriteWritesNoRowAfterIt)
+{
+    const auto key = [](int i) { return QString("n-%1").arg(i, 4, 10, QLatin1Char('0')); };
+    ASSERT_TRUE(master.exec("BEGIN"));
+    for (int i = 0; i < 2500; ++i)
+        cloud("Notes", { { "UNoteID", key(i) } });
+    ASSERT_TRUE(master.exec("COMMIT"));
+    exec("CREATE TRIGGER Refuse BEFORE INSERT ON Notes WHEN NEW.UNoteID = 'n-0500' BEGIN "
+         "SELECT RAISE(ABORT, 'refused here'); END");
+    merge();
+    exec("DROP TRIGGER Refuse");
+    ASSERT_EQ(errors().size(), 1) << log.join("\n").toStdString();
+    EXPECT_TRUE(row("Notes", key(0)));
+    EXPECT_TRUE(row("Notes", key(499))) << "the rows before the failure stay";
+    for (int i : { 500, 501, 999, 1000, 1500, 2499 })
+        EXPECT_FALSE(row("Notes", key(i))) << key(i).toStdString();
+}
+
 TEST_F(SyncDatabaseTest, AFailedLocalReadEndsTheRun)
 {
     cloud("Notes", { { "UNoteID", "n1" } });
