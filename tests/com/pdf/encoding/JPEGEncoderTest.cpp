@@ -443,8 +443,9 @@ TEST(JPEGKernelChoice, NeverWiderThanAsked)
     const JPEGEncoder::Kernel best = JPEGEncoder(50).kernel();
     EXPECT_NE(best, JPEGEncoder::Kernel::Auto);
     EXPECT_EQ(JPEGEncoder(50, JPEGEncoder::Kernel::Avx512).kernel(), best);
-    if (best == JPEGEncoder::Kernel::Avx512)
+    if (best == JPEGEncoder::Kernel::Avx512) {
         EXPECT_EQ(JPEGEncoder(50, JPEGEncoder::Kernel::Avx2).kernel(), JPEGEncoder::Kernel::Avx2);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Qualities, JPEGKernels, ::testing::Values(1, 15, 50, 90, 100));
