@@ -247,6 +247,15 @@ __attribute__((target("avx2"))) inline void transpose8x8(__m256i *r)
     r[7] = _mm256_permute2x128_si256(b3, b7, 0x31);
 }
 
+// The block's pixels, rows in, columns out: c[k] holds rows 0..7 of column k.
+__attribute__((target("avx2"))) inline void loadColumns(
+    const std::uint32_t *pixels, std::ptrdiff_t stride, __m256i *c)
+{
+    for (int row = 0; row < 8; ++row)
+        c[row] = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(pixels + row * stride));
+    transpose8x8(c);
+}
+
 // Forward DCT and quantisation of one block held as s[column * 2 + h] =
 // rows 4h..4h+3 of that column; the coefficients go to coef in natural
 // order. Gives the natural-order mask of the non-zero ones.
@@ -311,11 +320,8 @@ __attribute__((target("avx2"))) void transformMcuAvx2(const std::uint32_t *pixel
     std::ptrdiff_t stride, const double *yDivisors, const double *uvDivisors,
     std::array<std::array<int, 64>, 3> &coef, std::array<std::uint64_t, 3> &nonZero)
 {
-    // Rows in, columns out: column k then holds rows 0..7 of the block.
     __m256i c[8];
-    for (int row = 0; row < 8; ++row)
-        c[row] = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(pixels + row * stride));
-    transpose8x8(c);
+    loadColumns(pixels, stride, c);
 
     Quad y[16];
     Quad cb[16];
@@ -362,6 +368,7 @@ typedef long long OctetBits __attribute__((vector_size(64)));
 typedef int Int8 __attribute__((vector_size(32)));
 typedef int Int16 __attribute__((vector_size(64)));
 typedef short Short16 __attribute__((vector_size(32)));
+typedef short Short32 __attribute__((vector_size(64)));
 
 // Transposes an 8 × 8 block of doubles held as 8 registers.
 JPEG_AVX512_TARGET inline void transpose8x8(Octet *r)
@@ -403,7 +410,7 @@ alignas(64) constexpr std::array<std::uint16_t, 64> ZigZagIndices = zigZagIndice
 // of that column; the coefficients go to coef in zig-zag order. Gives the
 // zig-zag mask of the non-zero ones.
 JPEG_AVX512_TARGET std::uint64_t dctQuantAvx512(
-    const Octet *s, const double *divisors, std::int16_t *coef)
+    const Octet *s, const double *divisors, std::int32_t *coef)
 {
     // Row pass: t[k] holds coefficient k of rows 0..7. Transposed, t[row]
     // holds the row's coefficients, and the column pass leaves the natural
@@ -440,8 +447,17 @@ JPEG_AVX512_TARGET std::uint64_t dctQuantAvx512(
     const __m512i *indices = reinterpret_cast<const __m512i *>(ZigZagIndices.data());
     const __m512i zig0 = _mm512_permutex2var_epi16(natural0, indices[0], natural1);
     const __m512i zig1 = _mm512_permutex2var_epi16(natural0, indices[1], natural1);
-    _mm512_storeu_si512(coef, zig0);
-    _mm512_storeu_si512(coef + 32, zig1);
+    // Widened back to 32 bits, which the coder indexes its tables with
+    // without a sign extension.
+    const Short32 halves[2] = { (Short32)zig0, (Short32)zig1 };
+    for (int h = 0; h < 2; ++h) {
+        const Short16 low = __builtin_shufflevector(
+            halves[h], halves[h], 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+        const Short16 high = __builtin_shufflevector(halves[h], halves[h], 16, 17, 18, 19, 20, 21,
+            22, 23, 24, 25, 26, 27, 28, 29, 30, 31);
+        _mm512_storeu_si512(coef + 32 * h, _mm512_maskz_cvtepi16_epi32(0xFFFF, (__m256i)low));
+        _mm512_storeu_si512(coef + 32 * h + 16, _mm512_maskz_cvtepi16_epi32(0xFFFF, (__m256i)high));
+    }
     return std::uint64_t(_mm512_test_epi16_mask(zig0, zig0))
         | std::uint64_t(_mm512_test_epi16_mask(zig1, zig1)) << 32;
 }
@@ -449,13 +465,10 @@ JPEG_AVX512_TARGET std::uint64_t dctQuantAvx512(
 // Colour conversion and transform of the three blocks of one MCU.
 JPEG_AVX512_TARGET void transformMcuAvx512(const std::uint32_t *pixels, std::ptrdiff_t stride,
     const double *yDivisors, const double *uvDivisors,
-    std::array<std::array<std::int16_t, 64>, 3> &coef, std::array<std::uint64_t, 3> &nonZero)
+    std::array<std::array<std::int32_t, 64>, 3> &coef, std::array<std::uint64_t, 3> &nonZero)
 {
-    // Rows in, columns out: column k then holds rows 0..7 of the block.
     __m256i c[8];
-    for (int row = 0; row < 8; ++row)
-        c[row] = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(pixels + row * stride));
-    transpose8x8(c);
+    loadColumns(pixels, stride, c);
 
     Octet y[8];
     Octet cb[8];
@@ -705,12 +718,12 @@ int JPEGEncoder::processDU(const Coefficient *coef, std::uint64_t zigZagMask, in
     // Bit i set when zig-zag coefficient i (1..63) is not zero.
     std::uint64_t ac = zigZagMask & ~std::uint64_t(1);
     const bool endsAt63 = (ac >> 63) != 0;
-    int previous = 0;
+    int next = 1; // the place after the previous non-zero coefficient
     while (ac) {
         const int i = std::countr_zero(ac);
         ac &= ac - 1;
-        int zeros = i - previous - 1;
-        previous = i;
+        int zeros = i - next;
+        next = i + 1;
         while (zeros >= 16) {
             put(acTable[0xF0], BitString {});
             zeros -= 16;

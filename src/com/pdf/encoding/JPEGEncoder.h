@@ -127,7 +127,7 @@ private:
     alignas(32) std::array<std::array<int, 64>, 3> m_coef {};
     std::array<std::uint64_t, 3> m_nonZero {};
     // The AVX-512 transform's coefficients, already in zig-zag order.
-    alignas(64) std::array<std::array<std::int16_t, 64>, 3> m_zigZag {};
+    alignas(64) std::array<std::array<std::int32_t, 64>, 3> m_zigZag {};
     // The pixels of a block that crosses the right or bottom edge, padded
     // with black.
     alignas(32) std::array<std::uint32_t, 64> m_edgeTile {};
