@@ -126,7 +126,8 @@ private:
     // are ever moved.
     alignas(32) std::array<std::array<int, 64>, 3> m_coef {};
     std::array<std::uint64_t, 3> m_nonZero {};
-    // The AVX-512 transform's coefficients, already in zig-zag order.
+    // The AVX-512 transform's coefficients, already in zig-zag order; on
+    // that path m_nonZero holds zig-zag masks.
     alignas(64) std::array<std::array<std::int32_t, 64>, 3> m_zigZag {};
     // The pixels of a block that crosses the right or bottom edge, padded
     // with black.
