@@ -247,6 +247,15 @@ __attribute__((target("avx2"))) inline void transpose8x8(__m256i *r)
     r[7] = _mm256_permute2x128_si256(b3, b7, 0x31);
 }
 
+// The block's pixels, rows in, columns out: c[k] holds rows 0..7 of column k.
+__attribute__((target("avx2"))) inline void loadColumns(
+    const std::uint32_t *pixels, std::ptrdiff_t stride, __m256i *c)
+{
+    for (int row = 0; row < 8; ++row)
+        c[row] = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(pixels + row * stride));
+    transpose8x8(c);
+}
+
 // Forward DCT and quantisation of one block held as s[column * 2 + h] =
 // rows 4h..4h+3 of that column; the coefficients go to coef in natural
 // order. Gives the natural-order mask of the non-zero ones.
@@ -311,11 +320,8 @@ __attribute__((target("avx2"))) void transformMcuAvx2(const std::uint32_t *pixel
     std::ptrdiff_t stride, const double *yDivisors, const double *uvDivisors,
     std::array<std::array<int, 64>, 3> &coef, std::array<std::uint64_t, 3> &nonZero)
 {
-    // Rows in, columns out: column k then holds rows 0..7 of the block.
     __m256i c[8];
-    for (int row = 0; row < 8; ++row)
-        c[row] = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(pixels + row * stride));
-    transpose8x8(c);
+    loadColumns(pixels, stride, c);
 
     Quad y[16];
     Quad cb[16];
@@ -344,12 +350,151 @@ __attribute__((target("avx2"))) void transformMcuAvx2(const std::uint32_t *pixel
     nonZero[2] = dctQuantAvx2(cr, uvDivisors, coef[2].data());
 }
 
+// The AVX-512 transform: eight doubles at a time, so a column of samples or
+// a row of coefficients is one register; again the portable arithmetic in
+// its order, without fused multiply-adds. It also puts the coefficients in
+// zig-zag order, which the coder then reads straight.
+#ifdef __clang__
+#define JPEG_AVX512_TARGET __attribute__((target("avx512f,avx512bw,avx512vl")))
+#else
+// Without the preference GCC splits some 512-bit vector operations in two.
+#define JPEG_AVX512_TARGET \
+    __attribute__((target("avx512f,avx512bw,avx512vl,prefer-vector-width=512")))
+#endif
+// Vector types in place of most intrinsics: GCC 12's AVX-512 intrinsics
+// warn of uninitialised values inside its own headers.
+typedef double Octet __attribute__((vector_size(64), may_alias));
+typedef long long OctetBits __attribute__((vector_size(64)));
+typedef int Int8 __attribute__((vector_size(32)));
+typedef int Int16 __attribute__((vector_size(64)));
+typedef short Short16 __attribute__((vector_size(32)));
+typedef short Short32 __attribute__((vector_size(64)));
+
+// Transposes an 8 × 8 block of doubles held as 8 registers.
+JPEG_AVX512_TARGET inline void transpose8x8(Octet *r)
+{
+    Octet a[8];
+    for (int k = 0; k < 8; k += 2) {
+        a[k] = __builtin_shufflevector(r[k], r[k + 1], 0, 8, 2, 10, 4, 12, 6, 14);
+        a[k + 1] = __builtin_shufflevector(r[k], r[k + 1], 1, 9, 3, 11, 5, 13, 7, 15);
+    }
+    // b[0] holds elements 0 and 4 of rows 0..3, b[1] 2 and 6, b[2] 1 and 5,
+    // b[3] 3 and 7; b[4..7] the same of rows 4..7.
+    Octet b[8];
+    for (int h = 0; h < 2; ++h) {
+        for (int odd = 0; odd < 2; ++odd) {
+            const Octet lo = a[4 * h + odd];
+            const Octet hi = a[4 * h + 2 + odd];
+            b[4 * h + 2 * odd] = __builtin_shufflevector(lo, hi, 0, 1, 4, 5, 8, 9, 12, 13);
+            b[4 * h + 2 * odd + 1] = __builtin_shufflevector(lo, hi, 2, 3, 6, 7, 10, 11, 14, 15);
+        }
+    }
+    constexpr int Element[4] = { 0, 2, 1, 3 };
+    for (int j = 0; j < 4; ++j) {
+        r[Element[j]] = __builtin_shufflevector(b[j], b[j + 4], 0, 1, 4, 5, 8, 9, 12, 13);
+        r[Element[j] + 4] = __builtin_shufflevector(b[j], b[j + 4], 2, 3, 6, 7, 10, 11, 14, 15);
+    }
+}
+
+// Where each zig-zag place reads its coefficient, as 16-bit indices.
+constexpr std::array<std::uint16_t, 64> zigZagIndices()
+{
+    std::array<std::uint16_t, 64> indices {};
+    for (int i = 0; i < 64; ++i)
+        indices[i] = ZigZagSource[i];
+    return indices;
+}
+alignas(64) constexpr std::array<std::uint16_t, 64> ZigZagIndices = zigZagIndices();
+
+// Forward DCT and quantisation of one block held as s[column] = rows 0..7
+// of that column; the coefficients go to coef in zig-zag order. Gives the
+// zig-zag mask of the non-zero ones.
+JPEG_AVX512_TARGET std::uint64_t dctQuantAvx512(
+    const Octet *s, const double *divisors, std::int32_t *coef)
+{
+    // Row pass: t[k] holds coefficient k of rows 0..7. Transposed, t[row]
+    // holds the row's coefficients, and the column pass leaves the natural
+    // order, t[row] = positions 8 row .. 8 row + 7.
+    Octet t[8];
+    aan8(s, t, 1);
+    transpose8x8(t);
+    aan8(t, t, 1);
+
+    // Quantisation, rounding halves away from zero as the AVX2 path does.
+    const OctetBits signBit = OctetBits {} + std::bit_cast<long long>(-0.0);
+    const OctetBits belowHalf = OctetBits {} + std::bit_cast<long long>(0.49999999999999994);
+    Int8 rows[8];
+    for (int row = 0; row < 8; ++row) {
+        Octet divisor;
+        std::memcpy(&divisor, divisors + 8 * row, sizeof divisor);
+        const Octet x = t[row] * divisor;
+        const Octet offset = (Octet)(((OctetBits)x & signBit) | belowHalf);
+        rows[row] = __builtin_convertvector(x + offset, Int8);
+    }
+    // 16 bits hold every coefficient: at most 1,024 × 8 / 8 in magnitude.
+    Short16 narrow[4];
+    for (int j = 0; j < 4; ++j) {
+        const Int16 pair = __builtin_shufflevector(
+            rows[2 * j], rows[2 * j + 1], 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+        narrow[j] = __builtin_convertvector(pair, Short16);
+    }
+    const __m512i natural0 = (__m512i)__builtin_shufflevector(narrow[0], narrow[1], 0, 1, 2, 3, 4,
+        5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29,
+        30, 31);
+    const __m512i natural1 = (__m512i)__builtin_shufflevector(narrow[2], narrow[3], 0, 1, 2, 3, 4,
+        5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29,
+        30, 31);
+    const __m512i *indices = reinterpret_cast<const __m512i *>(ZigZagIndices.data());
+    const __m512i zig0 = _mm512_permutex2var_epi16(natural0, indices[0], natural1);
+    const __m512i zig1 = _mm512_permutex2var_epi16(natural0, indices[1], natural1);
+    // Widened back to 32 bits, which the coder indexes its tables with
+    // without a sign extension.
+    const Short32 halves[2] = { (Short32)zig0, (Short32)zig1 };
+    for (int h = 0; h < 2; ++h) {
+        const Short16 low = __builtin_shufflevector(
+            halves[h], halves[h], 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+        const Short16 high = __builtin_shufflevector(halves[h], halves[h], 16, 17, 18, 19, 20, 21,
+            22, 23, 24, 25, 26, 27, 28, 29, 30, 31);
+        _mm512_storeu_si512(coef + 32 * h, _mm512_maskz_cvtepi16_epi32(0xFFFF, (__m256i)low));
+        _mm512_storeu_si512(coef + 32 * h + 16, _mm512_maskz_cvtepi16_epi32(0xFFFF, (__m256i)high));
+    }
+    return std::uint64_t(_mm512_test_epi16_mask(zig0, zig0))
+        | std::uint64_t(_mm512_test_epi16_mask(zig1, zig1)) << 32;
+}
+
+// Colour conversion and transform of the three blocks of one MCU.
+JPEG_AVX512_TARGET void transformMcuAvx512(const std::uint32_t *pixels, std::ptrdiff_t stride,
+    const double *yDivisors, const double *uvDivisors,
+    std::array<std::array<std::int32_t, 64>, 3> &coef, std::array<std::uint64_t, 3> &nonZero)
+{
+    __m256i c[8];
+    loadColumns(pixels, stride, c);
+
+    Octet y[8];
+    Octet cb[8];
+    Octet cr[8];
+    for (int k = 0; k < 8; ++k) {
+        // The zero-masking form converts in one instruction where GCC 12
+        // splits a converted vector in halves.
+        const Int8 column = (Int8)c[k];
+        const Octet r = _mm512_maskz_cvtepi32_pd(0xFF, (__m256i)((column >> 16) & 0xFF));
+        const Octet g = _mm512_maskz_cvtepi32_pd(0xFF, (__m256i)((column >> 8) & 0xFF));
+        const Octet b = _mm512_maskz_cvtepi32_pd(0xFF, (__m256i)(column & 0xFF));
+        y[k] = 0.299 * r + 0.587 * g + 0.114 * b - 128.0;
+        cb[k] = -0.16874 * r - 0.33126 * g + 0.5 * b;
+        cr[k] = 0.5 * r - 0.41869 * g - 0.08131 * b;
+    }
+    nonZero[0] = dctQuantAvx512(y, yDivisors, coef[0].data());
+    nonZero[1] = dctQuantAvx512(cb, uvDivisors, coef[1].data());
+    nonZero[2] = dctQuantAvx512(cr, uvDivisors, coef[2].data());
+}
+
 #endif
 
-// Appends a 32-bit word high byte first, each 0xFF byte followed by 0x00.
-[[gnu::noinline]] char *putStuffedWord(char *out, std::uint32_t word)
+// Appends a 64-bit word high byte first, each 0xFF byte followed by 0x00.
+[[gnu::noinline]] char *putStuffedWord(char *out, std::uint64_t word)
 {
-    for (int shift = 24; shift >= 0; shift -= 8) {
+    for (int shift = 56; shift >= 0; shift -= 8) {
         const char b = char(word >> shift);
         *out++ = b;
         if (b == char(0xFF))
@@ -359,34 +504,41 @@ __attribute__((target("avx2"))) void transformMcuAvx2(const std::uint32_t *pixel
 }
 
 // The bit writer while the blocks of one MCU are coded. Bits gather in a
-// 64-bit accumulator and leave it 32 at a time, which writes the same bytes
-// as filling one byte at a time, high bit first. Held in a local, the state
-// stays in registers: stores through the output pointer could otherwise
-// alias it.
+// 64-bit accumulator and leave it 64 at a time, which writes the same bytes
+// as filling one byte at a time, high bit first; one test per word finds
+// the rare word that needs stuffing. Held in a local, the state stays in
+// registers: stores through the output pointer could otherwise alias it.
 struct BitSink
 {
+    // The low count bits are pending (count < 64); bits above them are
+    // left over from earlier words and shift out unread.
     std::uint64_t buffer;
     int count;
     char *out;
 
-    // value holds no bits above length; length is at most 32, and fewer
-    // than 32 bits are pending on entry.
+    // value holds no bits above length; length is at most 32.
     void writeBits(std::uint32_t value, int length)
     {
-        buffer = (buffer << length) | value;
-        count += length;
-        if (count < 32)
+        const int room = 64 - count;
+        if (length < room) {
+            buffer = (buffer << length) | value;
+            count += length;
             return;
-        count -= 32;
-        const std::uint32_t word = std::uint32_t(buffer >> count);
-        const std::uint32_t inverted = ~word;
-        if (((inverted - 0x01010101u) & ~inverted & 0x80808080u) != 0) {
+        }
+        // Here count is at least 32: room is at most 32, the rest below it.
+        const int rest = length - room;
+        const std::uint64_t word = (buffer << room) | (value >> rest);
+        buffer = value;
+        count = rest;
+        constexpr std::uint64_t ones = 0x0101010101010101ull;
+        const std::uint64_t inverted = ~word;
+        if (((inverted - ones) & word & (ones << 7)) != 0) {
             out = putStuffedWord(out, word);
             return;
         }
-        const std::uint32_t bigEndian = __builtin_bswap32(word);
-        std::memcpy(out, &bigEndian, 4);
-        out += 4;
+        const std::uint64_t bigEndian = __builtin_bswap64(word);
+        std::memcpy(out, &bigEndian, 8);
+        out += 8;
     }
 };
 
@@ -397,7 +549,13 @@ JPEGEncoder::JPEGEncoder(int quality, Kernel kernel)
 #ifdef JPEG_HAVE_AVX2_KERNEL
     // cpu_init makes the check safe even from a static initialiser.
     __builtin_cpu_init();
-    m_avx2 = kernel == Kernel::Auto && __builtin_cpu_supports("avx2");
+    const bool avx512 = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw")
+        && __builtin_cpu_supports("avx512vl");
+    const bool avx2 = __builtin_cpu_supports("avx2");
+    if ((kernel == Kernel::Auto || kernel == Kernel::Avx512) && avx512)
+        m_kernel = Kernel::Avx512;
+    else if (kernel != Kernel::Portable && avx2)
+        m_kernel = Kernel::Avx2;
 #else
     Q_UNUSED(kernel);
 #endif
@@ -526,7 +684,7 @@ std::uint64_t JPEGEncoder::fDCTQuant(const double *samples, const double *diviso
 void JPEGEncoder::transformMcu(const std::uint32_t *pixels, std::ptrdiff_t stride)
 {
 #ifdef JPEG_HAVE_AVX2_KERNEL
-    if (m_avx2) {
+    if (m_kernel == Kernel::Avx2) {
         transformMcuAvx2(
             pixels, stride, m_yDivisors.data(), m_uvDivisors.data(), m_coef, m_nonZero);
         return;
@@ -538,10 +696,14 @@ void JPEGEncoder::transformMcu(const std::uint32_t *pixels, std::ptrdiff_t strid
     m_nonZero[2] = fDCTQuant(m_vBlock.data(), m_uvDivisors.data(), m_coef[2].data());
 }
 
-int JPEGEncoder::processDU(const int *coef, std::uint64_t nonZero, int dc,
+template <bool ZigZagged, typename Coefficient>
+int JPEGEncoder::processDU(const Coefficient *coef, std::uint64_t zigZagMask, int dc,
     const HuffmanTable &dcTable, const HuffmanTable &acTable)
 {
     BitSink sink { m_bitBuffer, m_bitCount, m_data + m_pos };
+    // In locals: the output's stores could alias the members.
+    const std::uint8_t *category = m_category + CategoryOffset;
+    const BitString *bitCode = m_bitCode + CategoryOffset;
     auto put = [&sink](const BitString &code, const BitString &extra) {
         sink.writeBits(
             std::uint32_t((code.value << extra.length) | extra.value), code.length + extra.length);
@@ -551,23 +713,23 @@ int JPEGEncoder::processDU(const int *coef, std::uint64_t nonZero, int dc,
     if (diff == 0)
         put(dcTable[0], BitString {});
     else
-        put(dcTable[m_category[CategoryOffset + diff]], m_bitCode[CategoryOffset + diff]);
+        put(dcTable[category[diff]], bitCode[diff]);
 
     // Bit i set when zig-zag coefficient i (1..63) is not zero.
-    std::uint64_t ac = toZigZagMask(nonZero) & ~std::uint64_t(1);
+    std::uint64_t ac = zigZagMask & ~std::uint64_t(1);
     const bool endsAt63 = (ac >> 63) != 0;
-    int previous = 0;
+    int next = 1; // the place after the previous non-zero coefficient
     while (ac) {
         const int i = std::countr_zero(ac);
         ac &= ac - 1;
-        int zeros = i - previous - 1;
-        previous = i;
+        int zeros = i - next;
+        next = i + 1;
         while (zeros >= 16) {
             put(acTable[0xF0], BitString {});
             zeros -= 16;
         }
         // The extra bits' length is the value's category.
-        const BitString &extra = m_bitCode[CategoryOffset + coef[ZigZagSource[i]]];
+        const BitString &extra = bitCode[coef[ZigZagged ? i : ZigZagSource[i]]];
         put(acTable[zeros * 16 + extra.length], extra);
     }
     // End of block, unless the last coefficient was the block's last.
@@ -578,6 +740,24 @@ int JPEGEncoder::processDU(const int *coef, std::uint64_t nonZero, int dc,
     m_bitCount = sink.count;
     m_pos = sink.out - m_data;
     return coef[0];
+}
+
+void JPEGEncoder::encodeMcu(const std::uint32_t *pixels, std::ptrdiff_t stride, int (&dc)[3])
+{
+#ifdef JPEG_HAVE_AVX2_KERNEL
+    if (m_kernel == Kernel::Avx512) {
+        transformMcuAvx512(
+            pixels, stride, m_yDivisors.data(), m_uvDivisors.data(), m_zigZag, m_nonZero);
+        dc[0] = processDU<true>(m_zigZag[0].data(), m_nonZero[0], dc[0], m_yDC, m_yAC);
+        dc[1] = processDU<true>(m_zigZag[1].data(), m_nonZero[1], dc[1], m_uvDC, m_uvAC);
+        dc[2] = processDU<true>(m_zigZag[2].data(), m_nonZero[2], dc[2], m_uvDC, m_uvAC);
+        return;
+    }
+#endif
+    transformMcu(pixels, stride);
+    dc[0] = processDU<false>(m_coef[0].data(), toZigZagMask(m_nonZero[0]), dc[0], m_yDC, m_yAC);
+    dc[1] = processDU<false>(m_coef[1].data(), toZigZagMask(m_nonZero[1]), dc[1], m_uvDC, m_uvAC);
+    dc[2] = processDU<false>(m_coef[2].data(), toZigZagMask(m_nonZero[2]), dc[2], m_uvDC, m_uvAC);
 }
 
 void JPEGEncoder::finishBits()
@@ -713,9 +893,7 @@ QByteArray JPEGEncoder::encode(const BitmapData &bitmap)
     writeDHT();
     writeSOS();
 
-    int dcY = 0;
-    int dcU = 0;
-    int dcV = 0;
+    int dc[3] = { 0, 0, 0 };
     for (int y = 0; y < height; y += 8) {
         for (int x = 0; x < width; x += 8) {
             reserve(McuReserve);
@@ -732,10 +910,7 @@ QByteArray JPEGEncoder::encode(const BitmapData &bitmap)
                 pixels = m_edgeTile.data();
                 stride = 8;
             }
-            transformMcu(pixels, stride);
-            dcY = processDU(m_coef[0].data(), m_nonZero[0], dcY, m_yDC, m_yAC);
-            dcU = processDU(m_coef[1].data(), m_nonZero[1], dcU, m_uvDC, m_uvAC);
-            dcV = processDU(m_coef[2].data(), m_nonZero[2], dcV, m_uvDC, m_uvAC);
+            encodeMcu(pixels, stride, dc);
         }
     }
 

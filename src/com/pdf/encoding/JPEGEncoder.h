@@ -14,15 +14,16 @@ class BitmapData;
 // All tables are built by the constructor (the value-category tables once
 // for every encoder); encode() reuses fixed working arrays and allocates
 // nothing per block beyond the growing output. One encoder runs one encode()
-// at a time. Where the processor has AVX2, colour conversion, transform and
-// quantisation run four doubles at a time with the same arithmetic as the
-// portable code, so the bytes do not depend on the machine.
+// at a time. Where the processor has AVX-512 or AVX2, colour conversion,
+// transform and quantisation run eight or four doubles at a time with the
+// same arithmetic as the portable code, so the bytes do not depend on the
+// machine.
 class JPEGEncoder
 {
 public:
-    // Which transform code runs. Both give the same bytes; Auto takes the
-    // AVX2 one where the processor has it.
-    enum class Kernel { Auto, Portable };
+    // Which transform code runs. All give the same bytes. Auto takes the
+    // widest the processor has; one it lacks gives way to the next narrower.
+    enum class Kernel { Auto, Portable, Avx2, Avx512 };
 
     // Quality 1..100; values outside are clamped.
     explicit JPEGEncoder(int quality = 50, Kernel kernel = Kernel::Auto);
@@ -35,7 +36,8 @@ public:
     static constexpr int MaxDimension = 65535;
 
     int quality() const { return m_quality; }
-    bool usesAvx2() const { return m_avx2; }
+    // The transform code that runs: never Auto.
+    Kernel kernel() const { return m_kernel; }
     int scaleFactor() const { return m_scaleFactor; }
     // The tables as written to DQT, in zig-zag order.
     const std::array<std::uint8_t, 64> &luminanceTable() const { return m_yTable; }
@@ -62,8 +64,14 @@ private:
     // the non-zero ones, bit k for natural position k.
     std::uint64_t fDCTQuant(const double *samples, const double *divisors, int *coef);
     void transformMcu(const std::uint32_t *pixels, std::ptrdiff_t stride);
-    int processDU(const int *coef, std::uint64_t nonZero, int dc, const HuffmanTable &dcTable,
-        const HuffmanTable &acTable);
+    // coef: the block's coefficients, in zig-zag order when ZigZagged, else
+    // in natural order; zigZagMask has bit i set for a non-zero coefficient
+    // at zig-zag place i.
+    template <bool ZigZagged, typename Coefficient>
+    int processDU(const Coefficient *coef, std::uint64_t zigZagMask, int dc,
+        const HuffmanTable &dcTable, const HuffmanTable &acTable);
+    // The three blocks of the MCU at pixels, and the DC predictions after.
+    void encodeMcu(const std::uint32_t *pixels, std::ptrdiff_t stride, int (&dc)[3]);
 
     void finishBits();
 
@@ -78,12 +86,12 @@ private:
 
     int m_quality = 50;
     int m_scaleFactor = 100;
-    bool m_avx2 = false;
+    Kernel m_kernel = Kernel::Portable;
 
     std::array<std::uint8_t, 64> m_yTable {};
     std::array<std::uint8_t, 64> m_uvTable {};
-    alignas(32) std::array<double, 64> m_yDivisors {};
-    alignas(32) std::array<double, 64> m_uvDivisors {};
+    alignas(64) std::array<double, 64> m_yDivisors {};
+    alignas(64) std::array<double, 64> m_uvDivisors {};
 
     HuffmanTable m_yDC {};
     HuffmanTable m_yAC {};
@@ -98,7 +106,8 @@ private:
     const BitString *m_bitCode = nullptr;
 
     // Output and bit writer of the encoding in progress: bits gather in a
-    // 64-bit accumulator and leave it 32 at a time.
+    // 64-bit accumulator, its low m_bitCount bits pending, and leave it 64
+    // at a time.
     QByteArray m_out;
     char *m_data = nullptr;
     qsizetype m_pos = 0;
@@ -117,6 +126,9 @@ private:
     // are ever moved.
     alignas(32) std::array<std::array<int, 64>, 3> m_coef {};
     std::array<std::uint64_t, 3> m_nonZero {};
+    // The AVX-512 transform's coefficients, already in zig-zag order; on
+    // that path m_nonZero holds zig-zag masks.
+    alignas(64) std::array<std::array<std::int32_t, 64>, 3> m_zigZag {};
     // The pixels of a block that crosses the right or bottom edge, padded
     // with black.
     alignas(32) std::array<std::uint32_t, 64> m_edgeTile {};

@@ -395,7 +395,8 @@ TEST_P(JPEGPinnedBytes, StayTheSameOnEveryPath)
     const PinnedCase &c = GetParam();
     const BitmapData picture = mixedPicture();
     for (JPEGEncoder::Kernel kernel :
-        { JPEGEncoder::Kernel::Auto, JPEGEncoder::Kernel::Portable }) {
+        { JPEGEncoder::Kernel::Auto, JPEGEncoder::Kernel::Portable, JPEGEncoder::Kernel::Avx2,
+            JPEGEncoder::Kernel::Avx512 }) {
         const QByteArray file = JPEGEncoder(c.quality, kernel).encode(picture);
         EXPECT_EQ(file.size(), c.size);
         EXPECT_EQ(fnv1a(file), c.hash);
@@ -414,17 +415,37 @@ class JPEGKernels : public ::testing::TestWithParam<int>
 {
 };
 
-TEST_P(JPEGKernels, AvxAndPortableGiveTheSameBytes)
+TEST_P(JPEGKernels, EveryKernelGivesThePortableBytes)
 {
     const int quality = GetParam();
-    if (!JPEGEncoder(quality).usesAvx2())
-        GTEST_SKIP() << "no AVX2 on this processor";
-    JPEGEncoder fast(quality);
     JPEGEncoder portable(quality, JPEGEncoder::Kernel::Portable);
-    for (const BitmapData &picture : { SyntheticPicture::photo(203, 157, true),
-             SyntheticPicture::photo(64, 48), mixedPicture(), filled(9, 17, 0xFFFFFFFF) })
-        EXPECT_EQ(fast.encode(picture), portable.encode(picture))
-            << picture.width() << " x " << picture.height();
+    int checked = 0;
+    for (JPEGEncoder::Kernel kernel : { JPEGEncoder::Kernel::Avx2, JPEGEncoder::Kernel::Avx512 }) {
+        JPEGEncoder fast(quality, kernel);
+        if (fast.kernel() != kernel)
+            continue; // not on this processor
+        ++checked;
+        for (const BitmapData &picture : { SyntheticPicture::photo(203, 157, true),
+                 SyntheticPicture::photo(64, 48), mixedPicture(), filled(9, 17, 0xFFFFFFFF) })
+            EXPECT_EQ(fast.encode(picture), portable.encode(picture))
+                << int(kernel) << ": " << picture.width() << " x " << picture.height();
+    }
+    if (checked == 0)
+        GTEST_SKIP() << "no AVX2 on this processor";
+}
+
+// Auto takes the widest kernel there is; a kernel the processor lacks gives
+// way to a narrower one, never a wider one.
+TEST(JPEGKernelChoice, NeverWiderThanAsked)
+{
+    EXPECT_EQ(JPEGEncoder(50, JPEGEncoder::Kernel::Portable).kernel(), JPEGEncoder::Kernel::Portable);
+    EXPECT_NE(JPEGEncoder(50, JPEGEncoder::Kernel::Avx2).kernel(), JPEGEncoder::Kernel::Avx512);
+    const JPEGEncoder::Kernel best = JPEGEncoder(50).kernel();
+    EXPECT_NE(best, JPEGEncoder::Kernel::Auto);
+    EXPECT_EQ(JPEGEncoder(50, JPEGEncoder::Kernel::Avx512).kernel(), best);
+    if (best == JPEGEncoder::Kernel::Avx512) {
+        EXPECT_EQ(JPEGEncoder(50, JPEGEncoder::Kernel::Avx2).kernel(), JPEGEncoder::Kernel::Avx2);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Qualities, JPEGKernels, ::testing::Values(1, 15, 50, 90, 100));
