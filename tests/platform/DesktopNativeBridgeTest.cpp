@@ -8,6 +8,7 @@
 #include "support/QtPrinters.h"
 #include "support/TempAppDir.h"
 #include "support/WarningLog.h"
+#include "ui/AfterFirstPaint.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -139,6 +140,34 @@ TEST(DesktopNativeBridge, TheLaunchReportIsNotAnsweredOffline)
     QTest::qWait(50);
     ASSERT_EQ(spy.count(), 1);
     EXPECT_EQ(spy.at(0).at(1).toString(), QStringLiteral("NO_INTERNET_CONNECTION"));
+}
+
+// While start-up holds its after-paint work, a request opens no connection;
+// on release the requests go out in the order they were made.
+TEST(DesktopNativeBridge, ServerRequestsWaitForTheFirstScreenInTheirOrder)
+{
+    QTemporaryDir home;
+    DesktopNativeBridge bridge;
+    bridge.serverChannel().setServerUrl(closedPort());
+    bridge.setStorageFolder(home.path());
+    NativeContext *gcm = bridge.createContext("GCM");
+    QSignalSpy spy(gcm, &NativeContext::status);
+
+    AfterFirstPaint::hold();
+    gcm->call("Register", { QStringLiteral("APP_LAUNCH_INFO^aa:bb^Desk^0") });
+    gcm->call("Register", { QStringLiteral("SIGN_IN^a@x^pw^0") });
+    gcm->call("SendMessage", { QStringLiteral("0^a@x^0^0^1^0^0^r^APP_UPDATE_REGISTRATION_CHECK") });
+    QTest::qWait(50);
+    EXPECT_EQ(bridge.serverChannel().state(), DesktopServerChannel::State::Offline);
+    EXPECT_EQ(spy.count(), 0);
+
+    AfterFirstPaint::release();
+    EXPECT_NE(bridge.serverChannel().state(), DesktopServerChannel::State::Offline);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return spy.count() >= 2; }, 5000));
+    QTest::qWait(50);
+    ASSERT_EQ(spy.count(), 2) << "the launch report awaits nothing";
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(spy.at(i).at(1).toString(), QStringLiteral("NO_INTERNET_CONNECTION"));
 }
 
 TEST(DesktopNativeBridge, ShowsAndTakesDownToasts)
