@@ -18,6 +18,7 @@
 #include <QTest>
 #include <QUrl>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace {
 
@@ -124,16 +125,30 @@ TEST(DesktopNativeBridge, DescribesTheDeviceAndSaysNoToSupportQueries)
     EXPECT_EQ(gcm.count(), 0);
 }
 
+// A bridge of its own install whose server is not there, and the answers of
+// its push context.
+struct OfflineGcm
+{
+    OfflineGcm()
+    {
+        bridge.serverChannel().setServerUrl(closedPort());
+        bridge.setStorageFolder(home.path());
+        gcm = bridge.createContext("GCM");
+        spy.emplace(gcm, &NativeContext::status);
+    }
+    QTemporaryDir home;
+    DesktopNativeBridge bridge;
+    NativeContext *gcm = nullptr;
+    std::optional<QSignalSpy> spy;
+};
+
 // The launch report awaits nothing: without the server it stays silent,
 // while the request after it is answered.
 TEST(DesktopNativeBridge, TheLaunchReportIsNotAnsweredOffline)
 {
-    QTemporaryDir home;
-    DesktopNativeBridge bridge;
-    bridge.serverChannel().setServerUrl(closedPort());
-    bridge.setStorageFolder(home.path());
-    NativeContext *gcm = bridge.createContext("GCM");
-    QSignalSpy spy(gcm, &NativeContext::status);
+    OfflineGcm offline;
+    NativeContext *gcm = offline.gcm;
+    QSignalSpy &spy = *offline.spy;
     gcm->call("Register", { QStringLiteral("APP_LAUNCH_INFO^aa:bb^Desk^0") });
     gcm->call("Register", { QStringLiteral("SIGN_IN^a@x^pw^0") });
     ASSERT_TRUE(spy.wait(5000));
@@ -146,12 +161,10 @@ TEST(DesktopNativeBridge, TheLaunchReportIsNotAnsweredOffline)
 // on release the requests go out in the order they were made.
 TEST(DesktopNativeBridge, ServerRequestsWaitForTheFirstScreenInTheirOrder)
 {
-    QTemporaryDir home;
-    DesktopNativeBridge bridge;
-    bridge.serverChannel().setServerUrl(closedPort());
-    bridge.setStorageFolder(home.path());
-    NativeContext *gcm = bridge.createContext("GCM");
-    QSignalSpy spy(gcm, &NativeContext::status);
+    OfflineGcm offline;
+    DesktopNativeBridge &bridge = offline.bridge;
+    NativeContext *gcm = offline.gcm;
+    QSignalSpy &spy = *offline.spy;
 
     AfterFirstPaint::hold();
     gcm->call("Register", { QStringLiteral("APP_LAUNCH_INFO^aa:bb^Desk^0") });

@@ -1,8 +1,9 @@
 #include "ui/AfterFirstPaint.h"
 
+#include "ui/NextPaint.h"
+
 #include <QCoreApplication>
 #include <QPointer>
-#include <QEvent>
 #include <QTimer>
 #include <QWidget>
 #include <utility>
@@ -22,46 +23,6 @@ std::vector<Waiting> &waiting()
     static std::vector<Waiting> w;
     return w;
 }
-
-// Watches the whole application: a window whose children cover it with
-// opaque paint never paints itself.
-class PaintThenRelease : public QObject
-{
-public:
-    explicit PaintThenRelease(QWidget *window)
-        : QObject(window)
-        , m_window(window)
-    {
-        QCoreApplication::instance()->installEventFilter(this);
-        window->update();
-    }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() != QEvent::Paint || !watched->isWidgetType() || !m_window)
-            return false;
-        auto *widget = static_cast<QWidget *>(watched);
-        if (widget != m_window && !m_window->isAncestorOf(widget))
-            return false;
-        QCoreApplication::instance()->removeEventFilter(this);
-        // From the event loop, once the whole paint pass is done and after
-        // what the paint's other watchers queued for it.
-        QObject *app = QCoreApplication::instance();
-        QMetaObject::invokeMethod(
-            app,
-            [app] {
-                QMetaObject::invokeMethod(
-                    app, [] { AfterFirstPaint::release(); }, Qt::QueuedConnection);
-            },
-            Qt::QueuedConnection);
-        deleteLater();
-        return false;
-    }
-
-private:
-    QPointer<QWidget> m_window;
-};
 
 } // namespace
 
@@ -96,9 +57,15 @@ void releaseAfterPaintOf(QWidget *window)
         release();
         return;
     }
-    static QPointer<QObject> watching;
-    if (!watching)
-        watching = new PaintThenRelease(window);
+    static bool watching = false;
+    if (std::exchange(watching, true))
+        return;
+    NextPaint::after(window, [] {
+        watching = false;
+        // After what the paint's other watchers queued for it.
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [] { release(); }, Qt::QueuedConnection);
+    });
 }
 
 bool isHeld()
