@@ -76,6 +76,17 @@ QString mainDatabaseUnder(const QString &root)
     return root + QStringLiteral("/.local/share/Tovra/Tovra/tovraMainDB.sqlite");
 }
 
+// The one number a query answers; -1 when it fails.
+qint64 rowCount(sqlite3 *db, const char *sql)
+{
+    sqlite3_stmt *st = nullptr;
+    qint64 n = -1;
+    if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+        n = sqlite3_column_int64(st, 0);
+    sqlite3_finalize(st);
+    return n;
+}
+
 // Notes as the note editor leaves them: a row in Notes, its link to the
 // default notebook, its quick text; every eighth an event of the note with
 // its alarm (a week apart, ahead of today). One a minute back from now.
@@ -91,12 +102,12 @@ bool addNotes(const QString &mainDb, int notes)
     }
     bool ok = run(db, "BEGIN");
     {
-        Inserter note(db, R"(INSERT INTO Notes (UNoteID, NoteTitle, NoteColor, CreatedDateTime,
+        Inserter note(db, R"(INSERT INTO Notes (UNoteID, NoteTitle, ColorCode, CreatedDateTime,
             LastModifiedDateTime, isSynced, isDeleted) VALUES (?1, ?2, 14079702, ?3, ?3, 0, 0))");
         Inserter link(db, R"(INSERT INTO NotebookXReference (UXReferenceID, UBookID, UNoteID,
-            CreatedDateTime, LastModifiedDateTime, isSynced, isDeleted)
+            LastModifiedDateTime, isSynced, isDeleted)
             VALUES (?1, (SELECT UBookID FROM Notebook WHERE NotebookTitle = 'TOVRA Notebook'
-                LIMIT 1), ?2, ?3, ?3, 0, 0))");
+                LIMIT 1), ?2, ?3, 0, 0))");
         Inserter text(db, R"(INSERT INTO NoteAttachment (UNoteAttachmentID, UNoteID,
             AttachmentType, AttachmentTitle, CreatedDateTime, LastModifiedDateTime, isSynced,
             isDeleted) VALUES (?1, ?2, 'QuickNote', ?3, ?4, ?4, 0, 0))");
@@ -107,9 +118,9 @@ bool addNotes(const QString &mainDb, int notes)
             VALUES (?1, ?2, 'Event', 'A meeting', ?3, ?3, ?3, '9:00:00 AM', '10:00:00 AM',
                 'On-Time', 1, 0, '', 1, ?4, ?4, 0, 0))");
         Inserter alarm(db, R"(INSERT INTO Alerts (UAlertID, UEventReminderID, EventReminderType,
-            OnDate, RemindAt, FrequencyID, FrequencyValue, Status, CreatedDateTime,
-            LastModifiedDateTime, isSynced, isDeleted)
-            VALUES (?1, ?2, 'Event', ?3, ?3, 1, 0, 'Active', ?4, ?4, 0, 0))");
+            OnDate, RemindAt, FrequencyID, FrequencyValue, Status, LastModifiedDateTime,
+            isSynced, isDeleted)
+            VALUES (?1, ?2, 'Event', ?3, ?3, 1, 0, 'Active', ?4, 0, 0))");
         const QDateTime now = QDateTime::currentDateTimeUtc();
         const QString form = QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz");
         for (int i = 0; i < notes; ++i) {
@@ -146,6 +157,15 @@ bool addNotes(const QString &mainDb, int notes)
         }
     }
     ok = run(db, "COMMIT") && ok;
+    // A statement that does not fit the schema fails quietly row by row:
+    // count what came in.
+    ok = ok && rowCount(db, "SELECT count(*) FROM Notes WHERE UNoteID LIKE 'bench-note-%'") == notes
+        && rowCount(db, "SELECT count(*) FROM NotebookXReference WHERE UNoteID LIKE 'bench-note-%'")
+            == notes
+        && rowCount(db, "SELECT count(*) FROM NoteAttachment WHERE UNoteID LIKE 'bench-note-%'")
+            == notes
+        && rowCount(db, "SELECT count(*) FROM Alerts WHERE UAlertID LIKE 'bench-note-%'")
+            == (notes + 7) / 8;
     sqlite3_close(db);
     return ok;
 }

@@ -225,7 +225,7 @@ void TOVRA::registerUi()
 
 void TOVRA::start()
 {
-    // Until the stage's first paint (creationComplete).
+    // Until the first screen has its lists on screen (or the time limit).
     AfterFirstPaint::hold();
     preinitialize();
     initialize();
@@ -359,7 +359,6 @@ void TOVRA::creationComplete()
         m_stage.removeEventFilter(this);
     }
     writeStageSize();
-    AfterFirstPaint::release();
     // A desktop window resized by hand is laid out as a turned phone is,
     // whichever screen is on top; the density class stays the profile's.
     connect(&m_stage, &Stage::stageResized, this, &TOVRA::writeStageSize);
@@ -368,10 +367,12 @@ void TOVRA::creationComplete()
         NewSearchDAO().getSearchConfig();
     }
     ConfigDAO().getDropboxLinkedStatus();
-    // Subscribed since the first moment; the system's notices flow from here
-    // on, as loading their backend would hold up the first paint.
-    if (m_networkNotice)
-        m_networkNotice->start();
+    // Subscribed since the first moment; the system's notices flow once the
+    // first screen is shown, as loading their backend would hold it up.
+    AfterFirstPaint::run(this, [this] {
+        if (m_networkNotice)
+            m_networkNotice->start();
+    });
 }
 
 void TOVRA::writeStageSize()

@@ -3,6 +3,7 @@
 #include "clock/Clock.h"
 #include "com/AlarmHandOff.h"
 #include "com/components/HeaderBase.h"
+#include "com/components/controls/BusyIndicator.h"
 #include "com/components/popups/ErrorPopup.h"
 #include "com/components/popups/PopupStackBinding.h"
 #include "com/events/TovraEvent.h"
@@ -18,6 +19,7 @@
 #include "storage/StorageLocations.h"
 #include "support/AppDatabaseFixture.h"
 #include "support/HomeStandIn.h"
+#include "ui/AfterFirstPaint.h"
 #include "ui/PopupManager.h"
 #include "ui/ScreenStack.h"
 #include "ui/Stage.h"
@@ -382,6 +384,29 @@ TEST_F(TOVRATest, LastMomentWaitsForTheFirstPaintOfTheStage)
     ASSERT_TRUE(waitFor([&] { return model.stageHeight == 800; }));
     settle();
     EXPECT_EQ(callsOf("Alarm", "setAlarm").size(), 1);
+    EXPECT_TRUE(homeAlone());
+}
+
+// What start-up puts off (the server connection, the desktop's alarm service)
+// runs once the home screen's lists are on screen, not at the first paint of
+// an empty stage.
+TEST_F(TOVRATest, PutOffWorkWaitsForTheHomeListsOnScreen)
+{
+    QObject context;
+    std::optional<bool> listsCameFirst;
+    app->start();
+    AfterFirstPaint::run(&context, [&] {
+        // The home's last section takes its busy strip away.
+        const auto *home = qobject_cast<Homescreen *>(stage.screens()->activeScreen());
+        listsCameFirst = home && home->isVisible() && !home->hgLoading()->isVisible();
+    });
+    stage.show();
+    ASSERT_TRUE(waitFor([&] { return model.stageHeight == 800; }));
+    EXPECT_FALSE(listsCameFirst.has_value()) << "ran at the first paint";
+    ASSERT_TRUE(waitFor([&] { return listsCameFirst.has_value(); }));
+    EXPECT_TRUE(*listsCameFirst);
+    EXPECT_FALSE(AfterFirstPaint::isHeld());
+    settle();
     EXPECT_TRUE(homeAlone());
 }
 

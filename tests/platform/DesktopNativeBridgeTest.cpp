@@ -8,6 +8,7 @@
 #include "support/QtPrinters.h"
 #include "support/TempAppDir.h"
 #include "support/WarningLog.h"
+#include "ui/AfterFirstPaint.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -17,6 +18,7 @@
 #include <QTest>
 #include <QUrl>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace {
 
@@ -123,22 +125,62 @@ TEST(DesktopNativeBridge, DescribesTheDeviceAndSaysNoToSupportQueries)
     EXPECT_EQ(gcm.count(), 0);
 }
 
+// A bridge of its own install whose server is not there, and the answers of
+// its push context.
+struct OfflineGcm
+{
+    OfflineGcm()
+    {
+        bridge.serverChannel().setServerUrl(closedPort());
+        bridge.setStorageFolder(home.path());
+        gcm = bridge.createContext("GCM");
+        spy.emplace(gcm, &NativeContext::status);
+    }
+    QTemporaryDir home;
+    DesktopNativeBridge bridge;
+    NativeContext *gcm = nullptr;
+    std::optional<QSignalSpy> spy;
+};
+
 // The launch report awaits nothing: without the server it stays silent,
 // while the request after it is answered.
 TEST(DesktopNativeBridge, TheLaunchReportIsNotAnsweredOffline)
 {
-    QTemporaryDir home;
-    DesktopNativeBridge bridge;
-    bridge.serverChannel().setServerUrl(closedPort());
-    bridge.setStorageFolder(home.path());
-    NativeContext *gcm = bridge.createContext("GCM");
-    QSignalSpy spy(gcm, &NativeContext::status);
+    OfflineGcm offline;
+    NativeContext *gcm = offline.gcm;
+    QSignalSpy &spy = *offline.spy;
     gcm->call("Register", { QStringLiteral("APP_LAUNCH_INFO^aa:bb^Desk^0") });
     gcm->call("Register", { QStringLiteral("SIGN_IN^a@x^pw^0") });
     ASSERT_TRUE(spy.wait(5000));
     QTest::qWait(50);
     ASSERT_EQ(spy.count(), 1);
     EXPECT_EQ(spy.at(0).at(1).toString(), QStringLiteral("NO_INTERNET_CONNECTION"));
+}
+
+// While start-up holds its after-paint work, a request opens no connection;
+// on release the requests go out in the order they were made.
+TEST(DesktopNativeBridge, ServerRequestsWaitForTheFirstScreenInTheirOrder)
+{
+    OfflineGcm offline;
+    DesktopNativeBridge &bridge = offline.bridge;
+    NativeContext *gcm = offline.gcm;
+    QSignalSpy &spy = *offline.spy;
+
+    AfterFirstPaint::hold();
+    gcm->call("Register", { QStringLiteral("APP_LAUNCH_INFO^aa:bb^Desk^0") });
+    gcm->call("Register", { QStringLiteral("SIGN_IN^a@x^pw^0") });
+    gcm->call("SendMessage", { QStringLiteral("0^a@x^0^0^1^0^0^r^APP_UPDATE_REGISTRATION_CHECK") });
+    QTest::qWait(50);
+    EXPECT_EQ(bridge.serverChannel().state(), DesktopServerChannel::State::Offline);
+    EXPECT_EQ(spy.count(), 0);
+
+    AfterFirstPaint::release();
+    EXPECT_NE(bridge.serverChannel().state(), DesktopServerChannel::State::Offline);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return spy.count() >= 2; }, 5000));
+    QTest::qWait(50);
+    ASSERT_EQ(spy.count(), 2) << "the launch report awaits nothing";
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(spy.at(i).at(1).toString(), QStringLiteral("NO_INTERNET_CONNECTION"));
 }
 
 TEST(DesktopNativeBridge, ShowsAndTakesDownToasts)

@@ -42,6 +42,14 @@
 
 namespace {
 
+// The window as drawn, the hints' pictures (read off the UI thread) in it.
+QPixmap grabbed(QWidget &window)
+{
+    for (CoachOverlay *hints : window.findChildren<CoachOverlay *>())
+        hints->waitForPicture();
+    return window.grab();
+}
+
 // Every run of the tool named by its single profile; "desktop" draws the
 // window of ./dev run.
 const QString DesktopWindow = QStringLiteral("desktop");
@@ -141,7 +149,7 @@ bool render(const DeviceProfile &profile, const Shot &shot, const QDir &out)
     ShotLayoutCheck::checkShot(profile, shot.name, *stage);
 
     const QString file = out.filePath(picture + QStringLiteral(".png"));
-    const bool saved = stage->grab().save(file, "PNG");
+    const bool saved = grabbed(*stage).save(file, "PNG");
     const QStringList strays = watch.strays(shot.subjects);
     stage.reset();
     model.clearPopups();
@@ -192,7 +200,7 @@ bool drawDesktopWindow(const QDir &out)
         settleAnswers();
         // The menu of a first start slides open under the hints.
         waitFor([] { return false; }, 600);
-        saved = home && stage.grab().save(out.filePath(QStringLiteral("desktop_window.png")));
+        saved = home && grabbed(stage).save(out.filePath(QStringLiteral("desktop_window.png")));
         if (CoachOverlay *hints = shownHints(stage)) {
             const QPointF at = hints->rect().center();
             QMouseEvent doubleTap(QEvent::MouseButtonDblClick, at, hints->mapToGlobal(at),
@@ -201,7 +209,7 @@ bool drawDesktopWindow(const QDir &out)
         }
         saved = saved && waitFor([&] { return !shownHints(stage); }, 2000);
         settleAnswers();
-        saved = saved && stage.grab().save(out.filePath(QStringLiteral("desktop_window-home.png")));
+        saved = saved && grabbed(stage).save(out.filePath(QStringLiteral("desktop_window-home.png")));
         // Tapping the hints is answered by a toast that says how to close them.
         strays = watch.strays({ QString(CoachOverlay::TAP_TOAST) });
         stage.close();

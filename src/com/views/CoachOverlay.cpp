@@ -8,6 +8,7 @@
 #include <QChildEvent>
 #include <QEvent>
 #include <QFontMetrics>
+#include <QImageReader>
 #include <QLineF>
 #include <QMouseEvent>
 #include <QPainter>
@@ -121,10 +122,26 @@ void CoachOverlay::matchOrientation()
     if (wanted == m_picture)
         return;
     m_picture = wanted;
-    // A picture that does not load leaves the layer alone; the hints are a
-    // nicety, never worth a failure.
-    m_pixmap = QPixmap(m_picture);
-    update();
+    m_pixmap = QPixmap();
+    // Read and sized for the layer on a thread of its own: the screen under
+    // the hints comes first. A picture that does not load leaves the layer
+    // alone; the hints are a nicety, never worth a failure.
+    const QSize size = this->size();
+    m_reading = std::async(std::launch::async, [this, wanted, size] {
+        QImageReader reader(wanted);
+        if (size.width() > 0 && size.height() > 0)
+            reader.setScaledSize(size);
+        QImage image = reader.read();
+        // The destructor waits for this thread, so the layer is still there.
+        QMetaObject::invokeMethod(this, qOverload<>(&QWidget::update), Qt::QueuedConnection);
+        return image;
+    });
+}
+
+void CoachOverlay::waitForPicture()
+{
+    if (m_reading.valid())
+        m_pixmap = QPixmap::fromImage(m_reading.get());
 }
 
 QRect CoachOverlay::targetRect(const Mark &mark) const
@@ -227,6 +244,8 @@ void CoachOverlay::paintEvent(QPaintEvent *)
     painter.setOpacity(0.75);
     painter.fillRect(rect(), Qt::black);
     painter.setOpacity(1.0);
+    if (m_reading.valid() && m_reading.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
+        waitForPicture();
     if (!m_pixmap.isNull()) {
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         painter.drawPixmap(rect(), m_pixmap);

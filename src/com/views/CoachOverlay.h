@@ -1,11 +1,13 @@
 #pragma once
 
+#include <QImage>
 #include <QList>
 #include <QPixmap>
 #include <QPointF>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
+#include <future>
 
 class QPainter;
 
@@ -72,6 +74,9 @@ public:
     void setHints(Hints hints);
     // The picture shown now.
     QString picture() const { return m_picture; }
+    // The picture is read off the UI thread and drawn once it is there; this
+    // waits for it (a grab of the screen wants it drawn).
+    void waitForPicture();
     // Where the ring of the mark is drawn, in the overlay's coordinates; null
     // when none of its controls is shown.
     QRect ringOf(int mark) const;
@@ -100,5 +105,6 @@ private:
     Hints m_hints;
     QString m_picture;
     QPixmap m_pixmap;
+    std::future<QImage> m_reading;
     bool m_dismissed = false;
 };

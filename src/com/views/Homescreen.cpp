@@ -13,6 +13,7 @@
 #include "com/vemtik/nativeExtension/Android/GCMEvent.h"
 #include "com/vemtik/nativeExtension/Android/ToastNotification.h"
 #include "com/views/HomeDrawer.h"
+#include "ui/AfterFirstPaint.h"
 #include "ui/FirstPaintProbe.h"
 #include "ui/GestureArea.h"
 #include "ui/LayoutCheck.h"
@@ -239,8 +240,10 @@ void Homescreen::onActivated()
 // creation that follow it.
 void Homescreen::runFirstQuery()
 {
-    if (databaseShut())
+    if (databaseShut()) {
+        listsDone();
         return;
+    }
     hgLoading()->show();
     hgLoading()->raise();
     homeDAO.getRecentNotes();
@@ -357,8 +360,7 @@ void Homescreen::onScreenMessage(const OptionDataClass &data)
         if (!data.resultArr.isEmpty())
             addCard(QStringLiteral("RECOMMENDATIONS"), data);
         hgLoading()->hide();
-        // The last section: the start-up timing stops at its paint.
-        FirstPaintProbe::listsFilled(this);
+        listsDone();
     } else if (mode == HomeScreenDAO::GET_CURRENT_LOCATION_EVENTS_REMINDERS) {
         addCard(QString(LOCATION_CARD), data, true);
     } else if (mode == HomeScreenDAO::GET_NEXT_WEEK_EVENTS_REMINDERS) {
@@ -379,6 +381,15 @@ void Homescreen::onBackClicked()
 void Homescreen::onQueryError()
 {
     hgLoading()->hide();
+    listsDone();
+}
+
+void Homescreen::listsDone()
+{
+    // The start-up timing stops at this paint; what start-up put off for
+    // the first screen runs after it.
+    FirstPaintProbe::listsFilled(this);
+    AfterFirstPaint::releaseAfterPaintOf(window());
 }
 
 QString Homescreen::badgeText(int count)

@@ -96,6 +96,8 @@ protected:
 
 private:
     void creationComplete();
+    // The last section came, or none will.
+    void listsDone();
     void insertEntry(int position, const QVariantMap &entry);
     void removeEntry(int position);
     void resetList();

@@ -160,7 +160,11 @@ void DesktopNativeBridge::serveCalls()
     for (const QLatin1StringView request :
         { N::GCM::Register, N::GCM::SendMessage, N::GCM::GroupMessage })
         act(N::GCM::Context, request, [this, request](NativeContext &ctx, const QString &text) {
-            serverRequest(ctx, request, text);
+            // Like the connection they need, requests wait for the first
+            // screen, in the order they were made.
+            AfterFirstPaint::run(this, [this, request, target = QPointer(&ctx), text] {
+                serverRequest(target, request, text);
+            });
         });
     act(N::GCM::Context, N::GCM::FileTransfer, [this](NativeContext &ctx, const QString &text) {
         m_transferContext = &ctx;
@@ -230,7 +234,7 @@ QVariant DesktopNativeBridge::invoke(
 }
 
 void DesktopNativeBridge::serverRequest(
-    NativeContext &context, QLatin1StringView function, const QString &text)
+    QPointer<NativeContext> target, QLatin1StringView function, const QString &text)
 {
     const QString verb = text.section(u'^', 0, 0);
     if (function == N::GCM::Register && verb == QLatin1String("APP_LAUNCH_INFO")) {
@@ -241,7 +245,6 @@ void DesktopNativeBridge::serverRequest(
         const QString group = text.section(u'^', 1, 1);
         QTimer::singleShot(0, this, [this, group] { m_channel.markGroupRead(group); });
     } else {
-        QPointer<NativeContext> target(&context);
         m_channel.request(function, text, [target](const QString &answer) {
             if (target)
                 postStatus(target, N::GCM::REGISTERED, answer);

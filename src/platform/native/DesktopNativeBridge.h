@@ -126,7 +126,8 @@ private:
     using Handler = std::function<QVariant(NativeContext &context, const QString &text)>;
     void serve(QLatin1StringView context, QLatin1StringView function, Handler handler);
     void serveCalls();
-    void serverRequest(NativeContext &context, QLatin1StringView function, const QString &text);
+    void serverRequest(
+        QPointer<NativeContext> context, QLatin1StringView function, const QString &text);
     void fillPhoneBook(NativeContext &context);
     // Opens a file of the media folder; names that leave it are refused.
     bool openMediaFile(const QString &name) const;

@@ -1,8 +1,11 @@
 #include "ui/AfterFirstPaint.h"
 
+#include "ui/NextPaint.h"
+
 #include <QCoreApplication>
 #include <QPointer>
 #include <QTimer>
+#include <QWidget>
 #include <utility>
 #include <vector>
 
@@ -44,6 +47,25 @@ void release()
         if (w.context)
             w.task();
     }
+}
+
+void releaseAfterPaintOf(QWidget *window)
+{
+    if (!g_held)
+        return;
+    if (!window || !window->isVisible()) {
+        release();
+        return;
+    }
+    static bool watching = false;
+    if (std::exchange(watching, true))
+        return;
+    NextPaint::after(window, [] {
+        watching = false;
+        // After what the paint's other watchers queued for it.
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [] { release(); }, Qt::QueuedConnection);
+    });
 }
 
 bool isHeld()

@@ -50,6 +50,21 @@ QTime timeOfStamp(QStringView text)
     return QTime(hour, minute, second); // invalid when out of range
 }
 
+// "YYYY-MM-DD" at 0, read by hand as the time is; any other form goes to
+// the ISO reader.
+QDate dateOfStamp(QStringView text)
+{
+    if (text[4] == u'-' && text[7] == u'-') {
+        const int century = twoDigits(text, 0);
+        const int year = twoDigits(text, 2);
+        const int month = twoDigits(text, 5);
+        const int day = twoDigits(text, 8);
+        if (century >= 0 && year >= 0 && month >= 0 && day >= 0)
+            return QDate(century * 100 + year, month, day); // invalid when out of range
+    }
+    return QDate::fromString(text.left(10), Qt::ISODate);
+}
+
 // The wall-clock fields of a stored "YYYY-MM-DD HH:MM:SS[.zzz]" text (or its
 // 'T' form) in the given zone, held as WallClock holds a stored reading (a
 // time the clock repeats is its first occurrence, one it skips keeps its
@@ -59,7 +74,7 @@ QDateTime parseStamp(const QVariant &value, const QTimeZone &zone)
     const QString text = value.toString().trimmed();
     if (text.size() < 19)
         return {};
-    const QDate date = QDate::fromString(QStringView(text).left(10), Qt::ISODate);
+    const QDate date = dateOfStamp(text);
     QTime time = timeOfStamp(text);
     if (!date.isValid() || !time.isValid())
         return {};

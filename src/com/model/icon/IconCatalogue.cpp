@@ -157,47 +157,76 @@ IconCatalogue::IconCatalogue(const IconCatalogueDefinition &definition, QStringV
         keep[p] = true;
     }
 
-    // Each drawing is parsed once however many sizes it gives. The first
-    // screen waits for its header's catalogue, so the drawings are rendered
-    // on a few threads at once (QSvgRenderer and QPainter on a QImage need
-    // no GUI thread); each thread writes only its own pictures' slots.
+    // The first screen waits only for the pictures it shows: the others are
+    // rendered on a few threads meanwhile (QSvgRenderer and QPainter on a
+    // QImage need no GUI thread); each drawing's pictures are written by
+    // whoever claims the drawing.
     m_pictures.resize(definition.pictures.size());
-    struct Job
-    {
-        QString file;
-        std::vector<std::size_t> pictures;
-    };
-    std::vector<Job> jobs;
-    QHash<QString, std::size_t> jobOf;
+    m_drawingOf.assign(definition.pictures.size(), -1);
+    QHash<QString, int> drawingOf;
     for (std::size_t p = 0; p < definition.pictures.size(); ++p) {
         if (!keep[p])
             continue;
         const QString file = QLatin1StringView(definition.pictures[p].file);
-        auto found = jobOf.constFind(file);
-        if (found == jobOf.cend()) {
-            found = jobOf.insert(file, jobs.size());
-            jobs.push_back({ file, {} });
+        auto found = drawingOf.constFind(file);
+        if (found == drawingOf.cend()) {
+            found = drawingOf.insert(file, int(m_drawings.size()));
+            m_drawings.push_back({ file, {} });
         }
-        jobs[*found].pictures.push_back(p);
+        m_drawings[*found].pictures.push_back(p);
+        m_drawingOf[p] = *found;
     }
-    std::atomic<std::size_t> next { 0 };
-    const auto work = [&] {
-        for (std::size_t j; (j = next.fetch_add(1)) < jobs.size();) {
-            QSvgRenderer drawing(QStringLiteral(":/icons/") + jobs[j].file);
-            for (const std::size_t p : jobs[j].pictures) {
-                const auto &picture = definition.pictures[p];
-                m_pictures[p] = renderAt(drawing, picture.width, picture.height);
-            }
-        }
-    };
+    m_drawingState = std::make_unique<std::atomic<int>[]>(m_drawings.size());
     const std::size_t threads = std::min<std::size_t>(
-        { std::max(1u, std::thread::hardware_concurrency()), 8, (jobs.size() + 7) / 8 });
-    std::vector<std::thread> helpers;
-    for (std::size_t t = 1; t < threads; ++t)
-        helpers.emplace_back(work);
-    work();
-    for (std::thread &t : helpers)
-        t.join();
+        { std::max(1u, std::thread::hardware_concurrency()), 8, (m_drawings.size() + 7) / 8 });
+    for (std::size_t t = 0; t < threads; ++t) {
+        m_helpers.emplace_back([this] {
+            for (std::size_t d; !m_stopping && (d = m_nextDrawing.fetch_add(1)) < m_drawings.size();)
+                renderDrawing(d);
+        });
+    }
+}
+
+IconCatalogue::~IconCatalogue()
+{
+    stopRendering();
+}
+
+void IconCatalogue::stopRendering()
+{
+    m_stopping = true;
+    for (std::thread &t : m_helpers) {
+        if (t.joinable())
+            t.join();
+    }
+}
+
+void IconCatalogue::renderDrawing(std::size_t drawing) const
+{
+    std::atomic<int> &state = m_drawingState[drawing];
+    int expected = 0;
+    if (!state.compare_exchange_strong(expected, 1, std::memory_order_acquire)) {
+        // Done, or another thread is on it.
+        while ((expected = state.load(std::memory_order_acquire)) != 2)
+            state.wait(expected, std::memory_order_acquire);
+        return;
+    }
+    const Drawing &d = m_drawings[drawing];
+    QSvgRenderer svg(QStringLiteral(":/icons/") + d.file);
+    for (const std::size_t p : d.pictures) {
+        const auto &picture = m_definition.pictures[p];
+        m_pictures[p] = renderAt(svg, picture.width, picture.height);
+    }
+    state.store(2, std::memory_order_release);
+    state.notify_all();
+}
+
+const QImage &IconCatalogue::rendered(std::size_t picture) const
+{
+    const int d = m_drawingOf[picture];
+    if (d >= 0 && m_drawingState[d].load(std::memory_order_acquire) != 2)
+        renderDrawing(std::size_t(d));
+    return m_pictures[picture];
 }
 
 int IconCatalogue::setFor(QStringView deviceRes) const
@@ -228,7 +257,7 @@ const QImage &IconCatalogue::cell(int key, int set, const QImage &fallback) cons
     if (key < 0)
         return fallback;
     const short p = m_cells[key * m_setCount + set];
-    return p < 0 ? fallback : m_pictures[p];
+    return p < 0 ? fallback : rendered(std::size_t(p));
 }
 
 const QImage &IconCatalogue::icon(
@@ -264,7 +293,7 @@ int IconCatalogue::pictureIndex(QLatin1StringView name) const
 const QImage &IconCatalogue::picture(QLatin1StringView name) const
 {
     const int p = pictureIndex(name);
-    return p < 0 || std::size_t(p) >= m_pictures.size() ? NO_PICTURE : m_pictures[p];
+    return p < 0 || std::size_t(p) >= m_pictures.size() ? NO_PICTURE : rendered(std::size_t(p));
 }
 
 QImage IconCatalogue::render(QLatin1StringView file, int width, int height)

@@ -2,14 +2,18 @@
 
 #include "com/model/AppModel.h"
 
+#include <QCoreApplication>
 #include <QImage>
 #include <QLatin1StringView>
 #include <QString>
 #include <QStringView>
 #include <QVariant>
 #include <array>
+#include <atomic>
+#include <memory>
 #include <span>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 // An icon catalogue hands out the pictures of its keys for the density class
@@ -80,12 +84,19 @@ class IconCatalogue
 public:
     static constexpr const char *SAME = "same";
 
-    // Loads the pictures held for that density class; the others stay null.
-    // A malformed definition (an unknown set or picture name, "same" in the
-    // first column) throws std::logic_error.
+    // Holds the pictures of that density class; the others stay null. They
+    // are rendered on helper threads from here on, and a picture asked for
+    // before its turn is rendered (or waited for) at once, so a screen waits
+    // only for the pictures it shows. A malformed definition (an unknown set
+    // or picture name, "same" in the first column) throws std::logic_error.
     IconCatalogue(const IconCatalogueDefinition &definition, QStringView deviceRes);
     IconCatalogue(const IconCatalogue &) = delete;
     IconCatalogue &operator=(const IconCatalogue &) = delete;
+    ~IconCatalogue();
+
+    // Stops the helper threads once they have rendered what they are on; the
+    // pictures left are rendered when asked for.
+    void stopRendering();
 
     // The set serving that density class, as an index into definition().sets.
     int setFor(QStringView deviceRes) const;
@@ -111,10 +122,26 @@ private:
     template <typename Text> int findKey(Text key) const;
     int pictureIndex(QLatin1StringView name) const;
     const QImage &cell(int key, int set, const QImage &fallback) const;
+    // The picture, rendered first if it is held and not yet drawn.
+    const QImage &rendered(std::size_t picture) const;
+    // Each drawing is parsed once however many of its sizes are held.
+    void renderDrawing(std::size_t drawing) const;
 
     const IconCatalogueDefinition &m_definition;
     int m_setCount = 0;
-    std::vector<QImage> m_pictures; // as definition().pictures
+    mutable std::vector<QImage> m_pictures; // as definition().pictures
+    struct Drawing
+    {
+        QString file;
+        std::vector<std::size_t> pictures;
+    };
+    std::vector<Drawing> m_drawings; // of the held pictures
+    std::vector<int> m_drawingOf; // per picture, -1: not held
+    // Per drawing: 0 to do, 1 being rendered, 2 done (its pictures are set).
+    std::unique_ptr<std::atomic<int>[]> m_drawingState;
+    std::atomic<std::size_t> m_nextDrawing { 0 };
+    std::atomic<bool> m_stopping { false };
+    std::vector<std::thread> m_helpers;
     std::vector<short> m_cells; // picture index per key and set, -1: not in the set
     std::vector<QString> m_keys;
     std::vector<unsigned> m_keyHashes;
@@ -144,8 +171,13 @@ public:
 
     static Model &getInstance()
     {
-        // Lives until the process ends, like AppModel.
-        static Model *const instance = new Model(&ownToken());
+        // Lives until the process ends, like AppModel; its helper threads
+        // end with the application object.
+        static Model *const instance = [] {
+            auto *made = new Model(&ownToken());
+            qAddPostRoutine([] { getInstance().stopRendering(); });
+            return made;
+        }();
         return *instance;
     }
 

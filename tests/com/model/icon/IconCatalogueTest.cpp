@@ -1,5 +1,6 @@
 #include "com/model/icon/IconCatalogue.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <stdexcept>
 
@@ -84,6 +85,29 @@ TEST(IconCatalogue, RendersEachPictureAtItsSize)
     EXPECT_EQ(catalogue.picture(QLatin1StringView("c")).size(), QSize(12, 6));
     EXPECT_TRUE(IconCatalogue::render(QLatin1StringView("nothing/here.svg"), 10).isNull());
     EXPECT_EQ(IconCatalogue::render(QLatin1StringView("logo.svg"), 40).size(), QSize(40, 40));
+}
+
+// Pictures are rendered on helper threads after construction; one asked for
+// first, or after the helpers stopped, is drawn there and then, the same.
+TEST(IconCatalogue, APictureAskedForBeforeItsTurnIsItsDrawingAtItsSize)
+{
+    for (const bool stopAtOnce : { false, true }) {
+        SCOPED_TRACE(stopAtOnce ? "helpers stopped" : "racing the helpers");
+        IconCatalogue catalogue(DEFINITION, u"LOW");
+        if (stopAtOnce)
+            catalogue.stopRendering();
+        for (const char *name : { "c", "a", "pinned" }) {
+            const Def::Picture &p = *std::find_if(std::begin(PICTURES), std::end(PICTURES),
+                [&](const Def::Picture &q) { return std::string_view(q.name) == name; });
+            const QImage expected
+                = IconCatalogue::render(QLatin1StringView(p.file), p.width, p.height);
+            ASSERT_FALSE(expected.isNull());
+            EXPECT_EQ(catalogue.picture(QLatin1StringView(name)), expected) << name;
+        }
+        EXPECT_EQ(&catalogue.icon(QStringView(u"Chain"), u"LOW", FALLBACK),
+            &catalogue.picture(QLatin1StringView("a")));
+        EXPECT_FALSE(catalogue.isHeld(QLatin1StringView("unused")));
+    }
 }
 
 TEST(IconCatalogue, MalformedTablesAreRefused)
