@@ -7,8 +7,12 @@
 #include "com/model/Class/OptionDataClass.h"
 #include "com/model/DataModel/DataAccess.h"
 #include "com/model/DataModel/Manager/DatabaseConnectionManager.h"
+#include "sqlite/AsyncSqliteConnection.h"
+#include "sqlite/SqliteConnection.h"
 
+#include <QTimeZone>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -164,6 +168,7 @@ struct NewSearchDAO::Search : std::enable_shared_from_this<Search>
     QString searchText;
     QString searchInput = QStringLiteral("");
     QList<QVariantMap> searchResArr;
+    QList<QVariantMap> contactResArr;
     int srchCount = 0;
     int srchFlag = 0;
     QList<QVariantMap> resArr;
@@ -207,6 +212,14 @@ struct NewSearchDAO::Search : std::enable_shared_from_this<Search>
         deliverFailure(*failure);
     }
 
+    // The contact scope's rows: first in the result, whenever they come.
+    void contacts(QList<QVariantMap> rows)
+    {
+        contactResArr = std::move(rows);
+        ++srchFlag;
+        join();
+    }
+
     // A scope's rows, finished on the worker, join the result.
     void answered(QList<QVariantMap> &rows)
     {
@@ -234,13 +247,14 @@ struct NewSearchDAO::Search : std::enable_shared_from_this<Search>
         if (starting || delivered || failure || srchFlag < srchCount)
             return;
         delivered = true;
-        QVariantList rows = toVariantList(searchResArr);
+        QVariantList rows = toVariantList(contactResArr);
+        rows += toVariantList(searchResArr);
         if (resTodoArr)
             rows += toVariantList(*resTodoArr);
         deliver(rows);
         // The screens keep what they show; the rest is freed on the worker.
-        releaseOnWorker(std::move(rows), std::exchange(searchResArr, {}),
-            std::exchange(resTodoArr, std::nullopt));
+        releaseOnWorker(std::move(rows), std::exchange(contactResArr, {}),
+            std::exchange(searchResArr, {}), std::exchange(resTodoArr, std::nullopt));
     }
 
     void deliver(const QVariantList &rows) const
@@ -516,6 +530,29 @@ void NewSearchDAO::getSearchEventReminder(const QString &kind)
         sql, params, [self = m_search](QList<QVariantMap> &rows) { self->answered(rows); });
 }
 
+namespace {
+
+// The contact rows as the search shows them: a row whose stamp does not
+// read as a date is left out.
+QList<QVariantMap> contactRows(QList<QVariantMap> &found, const QTimeZone &zone)
+{
+    const QString created = QStringLiteral("CreatedDateTime");
+    const QString status = QStringLiteral("Status");
+    QList<QVariantMap> rows;
+    rows.reserve(found.size());
+    for (QVariantMap &row : found) {
+        const QDateTime added = localFromUtcText(row.value(created), zone);
+        if (!added.isValid())
+            continue;
+        row.insert(created, added);
+        row.insert(status, false);
+        rows.append(std::move(row));
+    }
+    return rows;
+}
+
+} // namespace
+
 void NewSearchDAO::getSearchContacts()
 {
     m_search->begin();
@@ -530,29 +567,51 @@ void NewSearchDAO::getSearchContacts()
     )")
               .arg(matchSql({ QStringLiteral("p.Name"), QStringLiteral("p.Email") }));
     auto *manager = DatabaseConnectionManager::getInstance();
+    // The blocking connection makes the file when it is new, and its failure
+    // is the scope's.
     const auto db = manager ? manager->openSyncAlertDatabaseConnection() : nullptr;
     if (!db) {
         m_search->fail(SqliteError { 0, kNoAlertDatabase });
         return;
     }
-    SqliteResult result;
-    if (!db->run(sql, patternParams(upperAscii(m_search->searchInput), 2), &result)) {
-        m_search->fail(db->error());
+    const QVariantList params = patternParams(upperAscii(m_search->searchInput), 2);
+    const QTimeZone zone = Clock::zone();
+    const auto worker = db->isOpen() ? manager->openAsyncMainDatabaseConnection() : nullptr;
+    if (!worker || !worker->isOpen()) {
+        SqliteResult result;
+        if (!db->run(sql, params, &result)) {
+            m_search->fail(db->error());
+            return;
+        }
+        m_search->contacts(contactRows(result.rows, zone));
         return;
     }
-    QList<QVariantMap> rows;
-    for (QVariantMap &row : result.rows) {
-        const QDateTime added = localFromUtcText(row.value(QStringLiteral("CreatedDateTime")));
-        if (!added.isValid())
-            continue;
-        row.insert(QStringLiteral("CreatedDateTime"), added);
-        row.insert(QStringLiteral("Status"), false);
-        rows.append(std::move(row));
-    }
-    Search &s = *m_search;
-    s.searchResArr += rows;
-    ++s.srchFlag;
-    s.join();
+    // A whole phone book is read and its rows made on the main connection's
+    // worker, through a read-only connection of its own to the alert file:
+    // the UI thread only takes the rows. The contact rows still head the
+    // result, whenever they arrive.
+    auto failure = std::make_shared<std::optional<SqliteError>>();
+    worker->executeThen(
+        QStringLiteral("SELECT 1"), {},
+        [path = db->path(), params, zone, failure](SqliteResult &r) {
+            SqliteConnection alert;
+            SqliteResult found;
+            if (!alert.open(path, SqliteConnection::ReadOnly)
+                || !alert.setBusyTimeout(DatabaseConnectionManager::kBusyTimeoutMs)
+                || !alert.run(sql, params, &found)) {
+                *failure = alert.error();
+                return;
+            }
+            r.rows = contactRows(found.rows, zone);
+        },
+        nullptr,
+        [self = m_search, failure](SqliteResult r) {
+            if (*failure)
+                self->fail(**failure);
+            else
+                self->contacts(std::move(r.rows));
+        },
+        m_search->onError());
 }
 
 void NewSearchDAO::getSearchNote()
