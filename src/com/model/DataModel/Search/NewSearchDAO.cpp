@@ -171,9 +171,9 @@ struct NewSearchDAO::Search : std::enable_shared_from_this<Search>
     QList<QVariantMap> contactResArr;
     int srchCount = 0;
     int srchFlag = 0;
-    QList<QVariantMap> resArr;
-    int totalResCount = 0;
-    int resCount = 0;
+    // The to-do scope's lists between their statement and their items', on
+    // the worker only: both statements' rows are finished there, in turn.
+    std::shared_ptr<QList<QVariantMap>> workerLists = std::make_shared<QList<QVariantMap>>();
     std::optional<QList<QVariantMap>> resTodoArr;
 
     // Scopes are being started by getSearchResult, which counted them first.
@@ -290,8 +290,12 @@ struct NewSearchDAO::Search : std::enable_shared_from_this<Search>
                                        .arg(matchSql({ QStringLiteral("td.TodoTitle") }));
         read(
             sql, patternParams(upperAscii(searchInput), 1),
-            [self = shared_from_this()](QList<QVariantMap> &groups) { self->fillLists(groups); },
-            groupByList);
+            [self = shared_from_this()](QList<QVariantMap> &lists) { self->listsDone(lists); },
+            [lists = workerLists](QList<QVariantMap> &items) {
+                groupByList(items);
+                fillLists(*lists, items);
+                items = std::exchange(*lists, {});
+            });
     }
 
     // On the worker: the items as one row per list that has any, in the
@@ -320,22 +324,26 @@ struct NewSearchDAO::Search : std::enable_shared_from_this<Search>
         items = std::move(groups);
     }
 
-    // Lists and groups come in the same order (both by the list's rowid), so
-    // one walk gives each list its items; a list without any gets none.
-    void fillLists(QList<QVariantMap> &groups)
+    // On the worker: lists and groups come in the same order (both by the
+    // list's rowid), so one walk gives each list its items; a list without
+    // any gets none.
+    static void fillLists(QList<QVariantMap> &lists, const QList<QVariantMap> &groups)
     {
         const QString idColumn = QStringLiteral("UTodoID");
         const QString itemsColumn = QStringLiteral("TodoItems");
         qsizetype next = 0;
-        for (QVariantMap &list : resArr) {
+        for (QVariantMap &list : lists) {
             QVariantList items;
             if (next < groups.size() && groups[next].value(idColumn) == list.value(idColumn))
                 items = groups[next++].value(itemsColumn).toList();
             list.insert(itemsColumn, items);
         }
-        resCount = totalResCount;
-        resTodoArr = std::move(resArr);
-        resArr.clear();
+    }
+
+    // The lists with their items, made whole on the worker.
+    void listsDone(QList<QVariantMap> &lists)
+    {
+        resTodoArr = std::move(lists);
         ++srchFlag;
         join();
     }
@@ -652,11 +660,14 @@ void NewSearchDAO::getSearchTodo()
         WHERE %1 AND +isDeleted = 0 ORDER BY rowid
     )")
                                    .arg(matchSql({ QStringLiteral("TodoTitle") }));
-    m_search->read(sql, patternParams(upperAscii(m_search->searchInput), 1),
-        [self = m_search](QList<QVariantMap> &rows) {
-            self->resArr = std::move(rows);
-            self->totalResCount = int(self->resArr.size());
-            self->resCount = 0;
+    // The lists wait on the worker for their items; this thread takes them
+    // whole from the items' statement.
+    m_search->read(
+        sql, patternParams(upperAscii(m_search->searchInput), 1), [](QList<QVariantMap> &) {},
+        [zone = Clock::zone(), lists = m_search->workerLists](QList<QVariantMap> &rows) {
+            toLocalStampsIn(rows, zone);
+            markUnselected(rows);
+            *lists = std::exchange(rows, {});
         });
     getTodoItem();
 }
