@@ -4,10 +4,12 @@
 #include <QDateTime>
 #include <QTime>
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <map>
 #include <optional>
 #include <sqlite3.h>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -310,6 +312,14 @@ bool SqliteStatement::bindColumnOf(int index, const SqliteStatement &source, int
     return check(sqlite3_bind_value(m_stmt, index, sqlite3_column_value(source.m_stmt, column)));
 }
 
+QByteArrayView SqliteStatement::columnTextBytes(int column) const
+{
+    if (sqlite3_column_type(m_stmt, column) != SQLITE_TEXT)
+        return {};
+    const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, column));
+    return QByteArrayView(text, sqlite3_column_bytes(m_stmt, column));
+}
+
 QVariant SqliteStatement::columnValue(int column) const
 {
     switch (sqlite3_column_type(m_stmt, column)) {
@@ -351,12 +361,68 @@ RowLayout rowLayout(const SqliteStatement &st)
     return layout;
 }
 
-QVariantMap record(const SqliteStatement &st, const RowLayout &layout)
+// The last short text read from each column. A list repeats many of its
+// texts row after row (kinds, addresses, names, blanks): a text equal to the
+// one above it shares that row's string instead of a new one, which is what
+// building and freeing the rows spent most on. Texts are matched by their
+// bytes alone, so what is kept from an earlier run (of any statement on this
+// thread) is as good as what this run read; keeping it spares a small page
+// making its own.
+class RepeatedTexts
+{
+public:
+    static RepeatedTexts &onThisThread()
+    {
+        thread_local RepeatedTexts texts;
+        return texts;
+    }
+
+    void fit(int columns)
+    {
+        if (m_last.size() < size_t(columns))
+            m_last.resize(size_t(columns));
+    }
+
+    QVariant value(const SqliteStatement &st, int column)
+    {
+        const QByteArrayView bytes = st.columnTextBytes(column);
+        if (bytes.isNull())
+            return st.columnValue(column);
+        // An empty text has no bytes of its own to point at.
+        const char *text = bytes.isEmpty() ? "" : bytes.data();
+        const size_t size = size_t(bytes.size());
+        Last &last = m_last[size_t(column)];
+        if (last.held && last.bytes.size() == size
+            && std::memcmp(last.bytes.data(), text, size) == 0)
+            return QVariant(last.text);
+        QString fresh = QString::fromUtf8(text, qsizetype(size));
+        if (size <= kLongest) {
+            last.bytes.assign(text, size);
+            last.text = fresh;
+            last.held = true;
+        }
+        return QVariant(std::move(fresh));
+    }
+
+private:
+    // Longer texts (messages, notes) rarely repeat and would cost a copy.
+    static constexpr size_t kLongest = 96;
+    struct Last
+    {
+        std::string bytes;
+        QString text;
+        bool held = false;
+    };
+    std::vector<Last> m_last;
+};
+
+QVariantMap record(const SqliteStatement &st, const RowLayout &layout, RepeatedTexts *texts)
 {
     // Keys arrive sorted, so each one goes in at the end without a search.
     std::map<QString, QVariant> values;
     for (const auto &[name, column] : layout)
-        values.emplace_hint(values.end(), name, st.columnValue(column));
+        values.emplace_hint(
+            values.end(), name, texts ? texts->value(st, column) : st.columnValue(column));
     return QVariantMap(std::move(values));
 }
 
@@ -364,7 +430,7 @@ QVariantMap record(const SqliteStatement &st, const RowLayout &layout)
 
 QVariantMap SqliteStatement::row() const
 {
-    return record(*this, rowLayout(*this));
+    return record(*this, rowLayout(*this), nullptr);
 }
 
 bool SqliteStatement::readAll(QList<QVariantMap> *rows)
@@ -372,13 +438,16 @@ bool SqliteStatement::readAll(QList<QVariantMap> *rows)
     // Names are read and sorted once per run, not once per row; the keys of
     // every row share the same strings.
     std::optional<RowLayout> layout;
+    RepeatedTexts &texts = RepeatedTexts::onThisThread();
     for (;;) {
         switch (step()) {
         case Step::Row:
             if (rows) {
-                if (!layout)
+                if (!layout) {
                     layout = rowLayout(*this);
-                rows->append(record(*this, *layout));
+                    texts.fit(columnCount());
+                }
+                rows->append(record(*this, *layout, &texts));
             }
             break;
         case Step::Done:

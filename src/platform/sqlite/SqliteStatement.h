@@ -83,6 +83,9 @@ public:
     QString columnText(int column) const;
     QByteArray columnBlob(int column) const;
     QVariant columnValue(int column) const; // typed by the stored value
+    // A text column's UTF-8 bytes, valid until the next step; a null view
+    // when the value is not a text.
+    QByteArrayView columnTextBytes(int column) const;
     // The current row keyed by column name; a later column with the same name
     // replaces an earlier one (so "SELECT *, substr(X, 1, 10) AS X" yields
     // the computed X).

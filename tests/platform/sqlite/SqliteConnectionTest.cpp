@@ -405,3 +405,49 @@ TEST_F(SqliteConnectionTest, ClosingDropsKeptStatements)
 }
 
 } // namespace
+
+namespace {
+
+// Texts that repeat down a column, across runs and across statements, come
+// back each as it is stored: equal bytes only, never a near match, an empty
+// text apart from NULL, a long text or one past a long one whole.
+TEST_F(SqliteConnectionTest, RepeatedTextsComeBackAsStored)
+{
+    const QString longText(200, u'x');
+    const QString longOther = longText + QStringLiteral("y");
+    const QList<QVariant> column { QStringLiteral("same"), QStringLiteral("same"),
+        QStringLiteral("Same"), QStringLiteral("sam"), QString::fromUtf8("Grüße"),
+        QString::fromUtf8("Grüße"), QString(""), QVariant(), QString(""), longText, longText,
+        longOther, QStringLiteral("same"), QVariant(qint64(7)), QStringLiteral("7") };
+    for (const QVariant &value : column)
+        ASSERT_TRUE(db.run("INSERT INTO t (a) VALUES (?)", { value }));
+
+    for (const QString &select :
+        { QStringLiteral("SELECT a FROM t ORDER BY id"),
+            QStringLiteral("SELECT a, id FROM t ORDER BY id") }) {
+        for (int run = 0; run < 2; ++run) {
+            SqliteResult r;
+            ASSERT_TRUE(db.runCached(select, {}, &r)) << db.errorText().toStdString();
+            ASSERT_EQ(r.rows.size(), column.size());
+            for (qsizetype i = 0; i < column.size(); ++i) {
+                const QVariant got = r.rows[i].value("a");
+                SCOPED_TRACE(i);
+                EXPECT_EQ(got, column[i]);
+                EXPECT_EQ(got.metaType(), column[i].metaType());
+                EXPECT_EQ(got.isNull(), column[i].isNull());
+            }
+        }
+    }
+    // Another statement whose first column holds other texts at the same rows.
+    SqliteResult r;
+    ASSERT_TRUE(db.run("SELECT upper(a) AS a FROM t ORDER BY id", {}, &r));
+    ASSERT_EQ(r.rows.size(), column.size());
+    EXPECT_EQ(r.rows[0].value("a").toString(), "SAME");
+    EXPECT_EQ(r.rows[3].value("a").toString(), "SAM");
+    // A string handed out changes alone.
+    QString first = r.rows[0].value("a").toString();
+    first[0] = u'Z';
+    EXPECT_EQ(r.rows[1].value("a").toString(), "SAME");
+}
+
+} // namespace

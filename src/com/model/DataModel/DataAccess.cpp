@@ -50,8 +50,15 @@ QTime timeOfStamp(QStringView text)
     return QTime(hour, minute, second); // invalid when out of range
 }
 
-// "YYYY-MM-DD" at 0, read by hand as the time is; any other form goes to
-// the ISO reader.
+// QTimeZone::utc() builds a new zone on every call; a list asks for it once
+// or twice a stamp.
+const QTimeZone &utcZone()
+{
+    static const QTimeZone utc = QTimeZone::utc();
+    return utc;
+}
+
+// "YYYY-MM-DD" at 0 when it is all digits, else Qt's own ISO reading.
 QDate dateOfStamp(QStringView text)
 {
     if (text[4] == u'-' && text[7] == u'-') {
@@ -80,13 +87,13 @@ QDateTime parseStamp(const QVariant &value, const QTimeZone &zone)
         return {};
     if (text.size() >= 23 && text.at(19) == QLatin1Char('.'))
         time = time.addMSecs(QStringView(text).mid(20, 3).toInt());
-    return zone == QTimeZone::utc() ? QDateTime(date, time, Qt::UTC)
+    return zone == utcZone() ? QDateTime(date, time, Qt::UTC)
                                     : WallClock::stored(date, time, zone);
 }
 
 QDateTime parseUtcStamp(const QVariant &value)
 {
-    return parseStamp(value, QTimeZone::utc());
+    return parseStamp(value, utcZone());
 }
 
 // The stored instant in the clock's zone: a UTC instant has exactly one
@@ -97,8 +104,9 @@ QDateTime localReading(const QDateTime &utc, const QTimeZone &zone)
 {
     if (!utc.isValid())
         return utc;
-    const QDateTime whole = utc.addMSecs(-utc.time().msec());
-    return zone == QTimeZone::utc() ? whole : whole.toTimeZone(zone);
+    const int msec = utc.time().msec();
+    const QDateTime whole = msec ? utc.addMSecs(-msec) : utc;
+    return zone == utcZone() ? whole : whole.toTimeZone(zone);
 }
 
 void convert(QList<QVariantMap> &rows, const QStringList &columns, Stamps::Reading reading,
@@ -106,7 +114,7 @@ void convert(QList<QVariantMap> &rows, const QStringList &columns, Stamps::Readi
 {
     if (columns.isEmpty())
         return;
-    const QTimeZone zone = reading == Stamps::Reading::Utc ? QTimeZone::utc() : localZone;
+    const QTimeZone zone = reading == Stamps::Reading::Utc ? utcZone() : localZone;
     for (QVariantMap &row : rows) {
         for (const QString &column : columns) {
             auto it = row.find(column);

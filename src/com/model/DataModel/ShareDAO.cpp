@@ -189,9 +189,9 @@ void ShareDAO::getTovraRequests()
         return;
     // Local time, as every other reader of a stored stamp shows it.
     const QTimeZone zone = Clock::zone();
+    const QString onDateTime = QStringLiteral("OnDateTime");
     for (QVariantMap &row : *rows)
-        row[QStringLiteral("OnDateTime")]
-            = localDate(row.value(QStringLiteral("OnDateTime")), zone);
+        putLocalDate(row, onDateTime, onDateTime, zone);
     answer(TovraEvent::TOVRA_EVENT, GET_TOVRA_REQUESTS, PHONEBOOK, *rows);
 }
 
@@ -273,11 +273,15 @@ void ShareDAO::getTovraContacts()
     if (!rows)
         return;
     const QTimeZone zone = Clock::zone();
+    const QString addedOn = QStringLiteral("AddedOn");
+    const QString addedOnTime = QStringLiteral("AddedOnTime");
+    const QString lastActivityOn = QStringLiteral("LastActivityOn");
+    const QString lastActivityOnTime = QStringLiteral("LastActivityOnTime");
+    const QString selected = QStringLiteral("Selected");
     for (QVariantMap &row : *rows) {
-        row[QStringLiteral("AddedOnTime")] = localDate(row.value(QStringLiteral("AddedOn")), zone);
-        row[QStringLiteral("LastActivityOnTime")]
-            = localDate(row.value(QStringLiteral("LastActivityOn")), zone);
-        row[QStringLiteral("Selected")] = false;
+        putLocalDate(row, addedOn, addedOnTime, zone);
+        putLocalDate(row, lastActivityOn, lastActivityOnTime, zone);
+        row.insert(selected, false);
     }
     answer(listChannel(), GET_TOVRA_CONTACTS, PHONEBOOK, *rows);
 }

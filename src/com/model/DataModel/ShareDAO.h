@@ -205,6 +205,11 @@ public:
     static QDateTime localDate(const QVariant &storedUtc);
     // The same in a zone taken once for many rows (Clock::zone()).
     static QDateTime localDate(const QVariant &storedUtc, const QTimeZone &zone);
+    // The row's stored UTC time under `stored` as a local date-time under
+    // `shown` (the same key or another one); a missing column gives an
+    // invalid date.
+    static void putLocalDate(
+        QVariantMap &row, const QString &stored, const QString &shown, const QTimeZone &zone);
 
     // The search pattern: the text upper-cased as SQLite's UPPER() does
     // (A to Z only) inside "%" on both sides; an empty text stays empty (it

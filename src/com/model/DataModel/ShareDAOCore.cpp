@@ -46,6 +46,25 @@ QDateTime ShareDAO::localDate(const QVariant &storedUtc, const QTimeZone &zone)
     return DataAccess::localFromUtcText(storedUtc, zone);
 }
 
+void ShareDAO::putLocalDate(
+    QVariantMap &row, const QString &stored, const QString &shown, const QTimeZone &zone)
+{
+    const auto it = row.find(stored);
+    const bool found = it != row.end();
+    const QDateTime local = localDate(found ? *it : QVariant(), zone);
+    if (found && stored == shown) {
+        *it = local;
+        return;
+    }
+    if (!found) {
+        row.insert(shown, local);
+        return;
+    }
+    // The shown name sorts next to the stored one ("AddedOn", "AddedOnTime";
+    // "SharedDateTime", "SharedOn"): placed by a hint, it costs no search.
+    row.insert(shown < stored ? it : std::next(it), shown, local);
+}
+
 QString ShareDAO::likePattern(const QString &text)
 {
     if (text.isEmpty())

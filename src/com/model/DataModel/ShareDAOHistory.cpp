@@ -97,24 +97,32 @@ QString groupRowsSql(const GroupTable &group, QLatin1StringView rowidTest, QLati
         .arg(kGroupTitleOf, group.quotedName, rowidTest, order, tail);
 }
 
+constexpr QLatin1StringView kSharedOn { "SharedOn" };
+constexpr QLatin1StringView kSharedDateTime { "SharedDateTime" };
+constexpr QLatin1StringView kIsSelected { "isSelected" };
+
 void toChatRows(QList<QVariantMap> &rows, Rows kind)
 {
     const QTimeZone zone = Clock::zone();
+    const QString sharedOn = kSharedOn;
+    const QString sharedDateTime = kSharedDateTime;
+    const QString isSelected = kIsSelected;
     for (QVariantMap &row : rows) {
-        row.insert(QStringLiteral("SharedDateTime"),
-            ShareDAO::localDate(row.value(QStringLiteral("SharedOn")), zone));
+        ShareDAO::putLocalDate(row, sharedOn, sharedDateTime, zone);
         if (kind == Rows::Page)
-            row.insert(QStringLiteral("isSelected"), false);
+            row.insert(isSelected, false);
     }
 }
 
 void toGroupRows(QList<QVariantMap> &rows, Rows)
 {
     const QTimeZone zone = Clock::zone();
+    const QString sharedOn = kSharedOn;
+    const QString sharedDateTime = kSharedDateTime;
+    const QString isSelected = kIsSelected;
     for (QVariantMap &row : rows) {
-        row.insert(QStringLiteral("isSelected"), false);
-        row.insert(QStringLiteral("SharedDateTime"),
-            ShareDAO::localDate(row.value(QStringLiteral("SharedOn")), zone));
+        row.insert(isSelected, false);
+        ShareDAO::putLocalDate(row, sharedOn, sharedDateTime, zone);
     }
 }
 

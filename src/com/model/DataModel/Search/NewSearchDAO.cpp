@@ -7,8 +7,12 @@
 #include "com/model/Class/OptionDataClass.h"
 #include "com/model/DataModel/DataAccess.h"
 #include "com/model/DataModel/Manager/DatabaseConnectionManager.h"
+#include "sqlite/AsyncSqliteConnection.h"
+#include "sqlite/SqliteConnection.h"
 
+#include <QTimeZone>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -164,11 +168,12 @@ struct NewSearchDAO::Search : std::enable_shared_from_this<Search>
     QString searchText;
     QString searchInput = QStringLiteral("");
     QList<QVariantMap> searchResArr;
+    QList<QVariantMap> contactResArr;
     int srchCount = 0;
     int srchFlag = 0;
-    QList<QVariantMap> resArr;
-    int totalResCount = 0;
-    int resCount = 0;
+    // The to-do scope's lists between their statement and their items', on
+    // the worker only: both statements' rows are finished there, in turn.
+    std::shared_ptr<QList<QVariantMap>> workerLists = std::make_shared<QList<QVariantMap>>();
     std::optional<QList<QVariantMap>> resTodoArr;
 
     // Scopes are being started by getSearchResult, which counted them first.
@@ -207,6 +212,14 @@ struct NewSearchDAO::Search : std::enable_shared_from_this<Search>
         deliverFailure(*failure);
     }
 
+    // The contact scope's rows: first in the result, whenever they come.
+    void contacts(QList<QVariantMap> rows)
+    {
+        contactResArr = std::move(rows);
+        ++srchFlag;
+        join();
+    }
+
     // A scope's rows, finished on the worker, join the result.
     void answered(QList<QVariantMap> &rows)
     {
@@ -234,13 +247,14 @@ struct NewSearchDAO::Search : std::enable_shared_from_this<Search>
         if (starting || delivered || failure || srchFlag < srchCount)
             return;
         delivered = true;
-        QVariantList rows = toVariantList(searchResArr);
+        QVariantList rows = toVariantList(contactResArr);
+        rows += toVariantList(searchResArr);
         if (resTodoArr)
             rows += toVariantList(*resTodoArr);
         deliver(rows);
         // The screens keep what they show; the rest is freed on the worker.
-        releaseOnWorker(std::move(rows), std::exchange(searchResArr, {}),
-            std::exchange(resTodoArr, std::nullopt));
+        releaseOnWorker(std::move(rows), std::exchange(contactResArr, {}),
+            std::exchange(searchResArr, {}), std::exchange(resTodoArr, std::nullopt));
     }
 
     void deliver(const QVariantList &rows) const
@@ -276,8 +290,12 @@ struct NewSearchDAO::Search : std::enable_shared_from_this<Search>
                                        .arg(matchSql({ QStringLiteral("td.TodoTitle") }));
         read(
             sql, patternParams(upperAscii(searchInput), 1),
-            [self = shared_from_this()](QList<QVariantMap> &groups) { self->fillLists(groups); },
-            groupByList);
+            [self = shared_from_this()](QList<QVariantMap> &lists) { self->listsDone(lists); },
+            [lists = workerLists](QList<QVariantMap> &items) {
+                groupByList(items);
+                fillLists(*lists, items);
+                items = std::exchange(*lists, {});
+            });
     }
 
     // On the worker: the items as one row per list that has any, in the
@@ -306,22 +324,26 @@ struct NewSearchDAO::Search : std::enable_shared_from_this<Search>
         items = std::move(groups);
     }
 
-    // Lists and groups come in the same order (both by the list's rowid), so
-    // one walk gives each list its items; a list without any gets none.
-    void fillLists(QList<QVariantMap> &groups)
+    // On the worker: lists and groups come in the same order (both by the
+    // list's rowid), so one walk gives each list its items; a list without
+    // any gets none.
+    static void fillLists(QList<QVariantMap> &lists, const QList<QVariantMap> &groups)
     {
         const QString idColumn = QStringLiteral("UTodoID");
         const QString itemsColumn = QStringLiteral("TodoItems");
         qsizetype next = 0;
-        for (QVariantMap &list : resArr) {
+        for (QVariantMap &list : lists) {
             QVariantList items;
             if (next < groups.size() && groups[next].value(idColumn) == list.value(idColumn))
                 items = groups[next++].value(itemsColumn).toList();
             list.insert(itemsColumn, items);
         }
-        resCount = totalResCount;
-        resTodoArr = std::move(resArr);
-        resArr.clear();
+    }
+
+    // The lists with their items, made whole on the worker.
+    void listsDone(QList<QVariantMap> &lists)
+    {
+        resTodoArr = std::move(lists);
         ++srchFlag;
         join();
     }
@@ -516,6 +538,29 @@ void NewSearchDAO::getSearchEventReminder(const QString &kind)
         sql, params, [self = m_search](QList<QVariantMap> &rows) { self->answered(rows); });
 }
 
+namespace {
+
+// The contact rows as the search shows them: a row whose stamp does not
+// read as a date is left out.
+QList<QVariantMap> contactRows(QList<QVariantMap> &found, const QTimeZone &zone)
+{
+    const QString created = QStringLiteral("CreatedDateTime");
+    const QString status = QStringLiteral("Status");
+    QList<QVariantMap> rows;
+    rows.reserve(found.size());
+    for (QVariantMap &row : found) {
+        const QDateTime added = localFromUtcText(row.value(created), zone);
+        if (!added.isValid())
+            continue;
+        row.insert(created, added);
+        row.insert(status, false);
+        rows.append(std::move(row));
+    }
+    return rows;
+}
+
+} // namespace
+
 void NewSearchDAO::getSearchContacts()
 {
     m_search->begin();
@@ -530,29 +575,51 @@ void NewSearchDAO::getSearchContacts()
     )")
               .arg(matchSql({ QStringLiteral("p.Name"), QStringLiteral("p.Email") }));
     auto *manager = DatabaseConnectionManager::getInstance();
+    // The blocking connection makes the file when it is new, and its failure
+    // is the scope's.
     const auto db = manager ? manager->openSyncAlertDatabaseConnection() : nullptr;
     if (!db) {
         m_search->fail(SqliteError { 0, kNoAlertDatabase });
         return;
     }
-    SqliteResult result;
-    if (!db->run(sql, patternParams(upperAscii(m_search->searchInput), 2), &result)) {
-        m_search->fail(db->error());
+    const QVariantList params = patternParams(upperAscii(m_search->searchInput), 2);
+    const QTimeZone zone = Clock::zone();
+    const auto worker = db->isOpen() ? manager->openAsyncMainDatabaseConnection() : nullptr;
+    if (!worker || !worker->isOpen()) {
+        SqliteResult result;
+        if (!db->run(sql, params, &result)) {
+            m_search->fail(db->error());
+            return;
+        }
+        m_search->contacts(contactRows(result.rows, zone));
         return;
     }
-    QList<QVariantMap> rows;
-    for (QVariantMap &row : result.rows) {
-        const QDateTime added = localFromUtcText(row.value(QStringLiteral("CreatedDateTime")));
-        if (!added.isValid())
-            continue;
-        row.insert(QStringLiteral("CreatedDateTime"), added);
-        row.insert(QStringLiteral("Status"), false);
-        rows.append(std::move(row));
-    }
-    Search &s = *m_search;
-    s.searchResArr += rows;
-    ++s.srchFlag;
-    s.join();
+    // A whole phone book is read and its rows made on the main connection's
+    // worker, through a read-only connection of its own to the alert file:
+    // the UI thread only takes the rows. The contact rows still head the
+    // result, whenever they arrive.
+    auto failure = std::make_shared<std::optional<SqliteError>>();
+    worker->executeThen(
+        QStringLiteral("SELECT 1"), {},
+        [path = db->path(), params, zone, failure](SqliteResult &r) {
+            SqliteConnection alert;
+            SqliteResult found;
+            if (!alert.open(path, SqliteConnection::ReadOnly)
+                || !alert.setBusyTimeout(DatabaseConnectionManager::kBusyTimeoutMs)
+                || !alert.run(sql, params, &found)) {
+                *failure = alert.error();
+                return;
+            }
+            r.rows = contactRows(found.rows, zone);
+        },
+        nullptr,
+        [self = m_search, failure](SqliteResult r) {
+            if (*failure)
+                self->fail(**failure);
+            else
+                self->contacts(std::move(r.rows));
+        },
+        m_search->onError());
 }
 
 void NewSearchDAO::getSearchNote()
@@ -593,11 +660,14 @@ void NewSearchDAO::getSearchTodo()
         WHERE %1 AND +isDeleted = 0 ORDER BY rowid
     )")
                                    .arg(matchSql({ QStringLiteral("TodoTitle") }));
-    m_search->read(sql, patternParams(upperAscii(m_search->searchInput), 1),
-        [self = m_search](QList<QVariantMap> &rows) {
-            self->resArr = std::move(rows);
-            self->totalResCount = int(self->resArr.size());
-            self->resCount = 0;
+    // The lists wait on the worker for their items; this thread takes them
+    // whole from the items' statement.
+    m_search->read(
+        sql, patternParams(upperAscii(m_search->searchInput), 1), [](QList<QVariantMap> &) {},
+        [zone = Clock::zone(), lists = m_search->workerLists](QList<QVariantMap> &rows) {
+            toLocalStampsIn(rows, zone);
+            markUnselected(rows);
+            *lists = std::exchange(rows, {});
         });
     getTodoItem();
 }

@@ -583,6 +583,36 @@ TEST_F(NewSearchDAOTest, FailedScopeEndsTheSearchWithOneError)
     }
 }
 
+// The phone book is read away from the UI thread: a lock held on the alert
+// file while the search starts costs that thread no wait (and no "locked"
+// failure), and once the lock is let go the contact rows still come first.
+TEST_F(NewSearchDAOTest, ContactsWaitForALockAwayFromTheUiThread)
+{
+    seedEveryKind();
+    setAllFlags(false);
+    model.srchContext = true;
+    model.srchNote = true;
+    model.gcmRegisteredEmailID = QStringLiteral("me@example.org");
+    // Open long before a search, as in the app.
+    ASSERT_TRUE(DatabaseConnectionManager::getInstance()->openSyncAlertDatabaseConnection());
+    answers.clear();
+    {
+        SqliteConnection holder;
+        ASSERT_TRUE(holder.open(DatabaseConnectionManager::alertDatabasePath()));
+        ASSERT_TRUE(holder.exec(QStringLiteral("BEGIN EXCLUSIVE")));
+        NewSearchDAO().getSearchResult(QStringLiteral("zeta"));
+        EXPECT_TRUE(toasts().isEmpty());
+        EXPECT_TRUE(answersFor(QStringLiteral("zeta"), NewSearchDAO::SHOW_SEARCH_RESULTS).isEmpty());
+        ASSERT_TRUE(holder.exec(QStringLiteral("COMMIT")));
+    }
+    settle();
+    const auto found = answersFor(QStringLiteral("zeta"), NewSearchDAO::SHOW_SEARCH_RESULTS);
+    ASSERT_EQ(found.size(), 1);
+    EXPECT_EQ(keys(found.first().data.resultArr),
+        QStringList({ "Contacts:Zeta Person", "Contacts:Friend", "Note:N1" }));
+    EXPECT_TRUE(toasts().isEmpty());
+}
+
 TEST_F(NewSearchDAOTest, ColourSearchFindsLiveNotesOfTheChosenColours)
 {
     clearItems();
