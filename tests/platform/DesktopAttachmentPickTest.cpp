@@ -214,8 +214,9 @@ TEST_F(DesktopAttachmentPickTest, ChatPicksAnswerWithTheirOwnWordAndSize)
         EXPECT_EQ(contentOf(media + "/" + stored), contentOf(chosen));
         const QString thumbnail = thumbs + "/th_" + stored;
         EXPECT_EQ(QFile::exists(thumbnail), c.picture);
-        if (c.picture)
+        if (c.picture) {
             EXPECT_EQ(QImage(thumbnail).size(), QSize(240, 240));
+        }
         EXPECT_EQ(DesktopAttachmentPick::replyWord(c.kind), c.kind);
     }
     // The wallpaper's chooser offers pictures.
