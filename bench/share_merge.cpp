@@ -22,8 +22,8 @@
 #include "com/model/DataModel/DataAccess.h"
 #include "com/model/DataModel/Manager/DatabaseConnectionManager.h"
 #include "com/model/DataModel/NotesDAO.h"
+#include "com/model/DataModel/SharePackageFile.h"
 #include "com/utils/share/MergeSharedDatabase.h"
-#include "com/utils/share/SharePackageFile.h"
 #include "storage/StorageLocations.h"
 
 #include <QCoreApplication>

@@ -1,6 +1,5 @@
 #include "com/TOVRA.h"
 
-#include "com/AlarmHandOff.h"
 #include "com/components/controls/AddEventReminder.h"
 #include "com/components/controls/AddTodoList.h"
 #include "com/components/controls/context/ClueComponent.h"
@@ -54,6 +53,7 @@
 #include "com/model/DataModel/ConfigDAO.h"
 #include "com/model/DataModel/DataAccess.h"
 #include "com/model/DataModel/DatabaseDAO.h"
+#include "com/model/DataModel/Manager/AlarmHandOff.h"
 #include "com/model/DataModel/Manager/AlertManager.h"
 #include "com/model/DataModel/Manager/DatabaseConnectionManager.h"
 #include "com/model/DataModel/Manager/DatabaseManager.h"

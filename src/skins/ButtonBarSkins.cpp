@@ -1,9 +1,10 @@
 #include "skins/ButtonBarSkins.h"
 
-#include "com/components/controls/ButtonBar.h"
+#include "com/model/AppModel.h"
 #include "com/model/icon/HeaderIconModel.h"
 #include "com/model/icon/IconCatalogue.h"
 #include "skins/SkinLayer.h"
+#include "skins/SkinnedControl.h"
 #include "skins/Skins.h"
 
 #include <QFontMetrics>
@@ -263,4 +264,48 @@ int barPictureGroup(const QString &deviceRes)
     if (deviceRes == QLatin1String("HIGH") || deviceRes == QLatin1String("VERY_HIGH"))
         return 1;
     return 2;
+}
+
+ButtonBarButton::ButtonBarButton(const ButtonBarButtonSkin &skin, QWidget *parent)
+    : QAbstractButton(parent)
+    , m_skin(skin)
+{
+    setCheckable(true);
+    setAttribute(Qt::WA_Hover);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+}
+
+void ButtonBarButton::setItem(std::optional<ButtonBarItem> item)
+{
+    m_item = std::move(item);
+    setText(m_skin.labelFor(this->item()));
+    updateGeometry();
+    update();
+}
+
+QString ButtonBarButton::skinState() const
+{
+    // A whole bar that is disabled dims once, through its own state.
+    const bool enabled = parentWidget() ? isEnabledTo(parentWidget()) : isEnabled();
+    return toggleStateName(enabled, isDown(), underMouse(), isChecked());
+}
+
+QSize ButtonBarButton::sizeHint() const
+{
+    return m_skin.sizeFor(item(), AppModel::getInstance().deviceRes, font());
+}
+
+QSize ButtonBarButton::minimumSizeHint() const
+{
+    return QSize(ButtonBarButtonSkin::MIN_SIDE, ButtonBarButtonSkin::MIN_SIDE);
+}
+
+void ButtonBarButton::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    const auto *bar = dynamic_cast<const SkinnedControl *>(parentWidget());
+    const SkinLook look = m_skin.look(skinState());
+    paintAsLayer(painter, rect(), bar ? bar->skinOpacity() : 1.0, [&](QPainter &p) {
+        m_skin.paint(p, look, rect(), item(), AppModel::getInstance().deviceRes, font());
+    });
 }

@@ -2,15 +2,23 @@
 
 #include "skins/Skin.h"
 
+#include <QAbstractButton>
 #include <QImage>
 #include <QRect>
 #include <QSize>
 #include <QString>
+#include <optional>
 
 class ButtonBarButton;
-struct ButtonBarItem;
 class QPainter;
 class QWidget;
+
+// One entry of a bar's list: what its button shows.
+struct ButtonBarItem
+{
+    QString label;
+    QImage icon;
+};
 
 // The skin of the buttons of a bar: background rectangles (a border, a
 // two-colour gradient, a tint the pressed states show and a highlight whose
@@ -94,3 +102,34 @@ public:
 // The density group of the pictures the bar buttons pick: 0 for "LOW" and
 // "MEDIUM", 1 for "HIGH" and "VERY_HIGH", 2 for any other class.
 int barPictureGroup(const QString &deviceRes);
+
+// A button of a bar: a toggle that the bar marks selected when its item is
+// the chosen one. Its skin is fixed when it is made; the bar's skin makes it
+// (ButtonBarSkin::middleButton), so it is declared here with the skins.
+// Inside a bar (a SkinnedControl) it is drawn at the bar's opacity.
+class ButtonBarButton : public QAbstractButton
+{
+    Q_OBJECT
+public:
+    ButtonBarButton(const ButtonBarButtonSkin &skin, QWidget *parent = nullptr);
+
+    const ButtonBarButtonSkin &skin() const { return m_skin; }
+
+    // The bar's item for this button; none until the bar hands it one.
+    const ButtonBarItem *item() const { return m_item ? &*m_item : nullptr; }
+    void setItem(std::optional<ButtonBarItem> item);
+
+    // The state the skin draws now: the button's own flags; a bar that is
+    // disabled as a whole dims all of it once, through its own state.
+    QString skinState() const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    const ButtonBarButtonSkin &m_skin;
+    std::optional<ButtonBarItem> m_item;
+};

@@ -1,8 +1,9 @@
 #include "skins/SkinStyle.h"
 
-#include "com/components/controls/ButtonBar.h"
+#include "skins/ButtonBarSkins.h"
 #include "skins/MobileButtonSkin.h"
 #include "skins/SkinStyleSheet.h"
+#include "skins/SkinnedControl.h"
 #include "skins/TextSkins.h"
 #include "skins/ToggleSkins.h"
 #include "ui/LayoutCheck.h"
@@ -164,8 +165,8 @@ QString SkinStyle::stateOf(const QWidget *control)
 {
     if (const auto *button = qobject_cast<const ButtonBarButton *>(control))
         return button->skinState();
-    if (const auto *bar = qobject_cast<const ButtonBar *>(control))
-        return bar->skinState();
+    if (const auto *own = dynamic_cast<const SkinnedControl *>(control))
+        return own->skinState();
     if (!SkinStyleSheet::skinFor(control))
         return {};
     if (qobject_cast<const QCheckBox *>(control) || qobject_cast<const QRadioButton *>(control)) {

@@ -1,6 +1,6 @@
 #include "skins/SkinStyleSheet.h"
 
-#include "com/components/controls/ButtonBar.h"
+#include "skins/SkinnedControl.h"
 #include "skins/Skins.h"
 
 #include <QCheckBox>
@@ -46,8 +46,8 @@ QString SkinStyleSheet::controlKind(const QWidget *control)
         return QStringLiteral("CheckBox");
     if (qobject_cast<const QRadioButton *>(control))
         return QStringLiteral("RadioButton");
-    if (qobject_cast<const ButtonBar *>(control))
-        return QStringLiteral("ButtonBar");
+    if (const auto *own = dynamic_cast<const SkinnedControl *>(control))
+        return own->skinKind();
     if (qobject_cast<const QLineEdit *>(control))
         return QStringLiteral("TextInput");
     if (qobject_cast<const QTextEdit *>(control) || qobject_cast<const QPlainTextEdit *>(control))
@@ -64,8 +64,8 @@ QString SkinStyleSheet::styleNameOf(const QWidget *control)
 
 void SkinStyleSheet::setStyleName(QWidget *control, const QString &styleName)
 {
-    if (auto *bar = qobject_cast<ButtonBar *>(control)) {
-        bar->setStyleName(styleName);
+    if (auto *own = dynamic_cast<SkinnedControl *>(control)) {
+        own->setStyleName(styleName);
         return;
     }
     control->setProperty(STYLE_NAME_PROPERTY, styleName);

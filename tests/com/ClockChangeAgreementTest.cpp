@@ -6,9 +6,9 @@
 // occurrence.
 
 #include "clock/Clock.h"
-#include "com/AlarmHandOff.h"
 #include "com/events/AppModelEvent.h"
 #include "com/model/DataModel/DayWeekDAO.h"
+#include "com/model/DataModel/Manager/AlarmHandOff.h"
 #include "com/model/DataModel/Manager/AlertManager.h"
 #include "com/utils/WeekExpansion.h"
 #include "native/DesktopAlarmService.h"

@@ -1,7 +1,6 @@
 #include "com/TOVRA.h"
 
 #include "clock/Clock.h"
-#include "com/AlarmHandOff.h"
 #include "com/components/HeaderBase.h"
 #include "com/components/controls/BusyIndicator.h"
 #include "com/components/popups/ErrorPopup.h"
@@ -10,6 +9,7 @@
 #include "com/model/AppModel.h"
 #include "com/model/Class/OptionDataClass.h"
 #include "com/model/DataModel/DatabaseDAO.h"
+#include "com/model/DataModel/Manager/AlarmHandOff.h"
 #include "com/views/CoachOverlay.h"
 #include "com/views/DayWeekView.h"
 #include "com/views/HomeDrawer.h"

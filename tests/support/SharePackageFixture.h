@@ -10,8 +10,8 @@
 //
 // Header-only: TOVRA_SEED_DB is a compile definition of the test runner.
 
+#include "com/model/DataModel/SharePackageFile.h"
 #include "com/utils/share/SharePackageCheck.h"
-#include "com/utils/share/SharePackageFile.h"
 #include "sqlite/SqliteConnection.h"
 
 #include <QDir>

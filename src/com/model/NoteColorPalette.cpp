@@ -1,11 +1,9 @@
 #include "com/model/NoteColorPalette.h"
 
-#include "com/components/NoteOptionHeader.h"
 #include "com/model/DataModel/NotesDAO.h"
 
 // The defaults kept elsewhere must stay palette colour 1.
 static_assert(NotesDAO::DEFAULT_COLOR == NoteColorPalette::DEFAULT_COLOR);
-static_assert(NoteOptionHeader::DEFAULT_NOTE_COLOR == NoteColorPalette::DEFAULT_COLOR);
 static_assert(NoteColorPalette::colorOf(1) == NoteColorPalette::DEFAULT_COLOR);
 
 namespace NoteColorPalette {

@@ -10,6 +10,10 @@
 // The platform keychain is used when a keychain service answers; otherwise a
 // file of our own in the app's private configuration folder, readable by the
 // owner only. Values never appear in an error text.
+//
+// The choice of store (instance(), useFileStore(), reset()) is made in
+// SecretStoreChoice.cpp, beside the stores it picks from: each store needs
+// this interface only.
 class ProtectedStorage
 {
 public:

@@ -1,6 +1,5 @@
 #include "ui/LayoutCheck.h"
 
-#include "ui/Popup.h"
 #include "ui/Screen.h"
 #include "ui/ToastView.h"
 
@@ -58,9 +57,16 @@ QString nameOf(const QWidget *widget)
     return widget->objectName().isEmpty() ? type : widget->objectName() + " (" + type + ")";
 }
 
+// By class name: a pop-up is a place of its own to the check, which runs
+// under the pop-ups and knows them by name only.
+bool isPopup(const QWidget *widget)
+{
+    return widget->inherits("Popup");
+}
+
 bool isPlace(const QWidget *widget)
 {
-    return qobject_cast<const Screen *>(widget) || qobject_cast<const Popup *>(widget);
+    return qobject_cast<const Screen *>(widget) || isPopup(widget);
 }
 
 QString placeOf(const QWidget *widget, const QWidget *root)
@@ -478,7 +484,7 @@ void LayoutCheck::markOverlay(QWidget *widget, bool on)
 
 bool LayoutCheck::isOverlay(const QWidget *widget)
 {
-    return widget->property(OverlayProperty).toBool() || qobject_cast<const Popup *>(widget)
+    return widget->property(OverlayProperty).toBool() || isPopup(widget)
         || qobject_cast<const ToastView *>(widget);
 }
 

@@ -1,7 +1,6 @@
 #include "ui/Popup.h"
 
 #include "ui/PopupManager.h"
-#include "ui/Stage.h"
 
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
@@ -18,8 +17,8 @@ Popup::~Popup()
 {
     // A plain delete while open: the derived part is gone already, so the
     // stage forgets the pop-up without calling into it.
-    if (m_open && stage())
-        stage()->popups()->forgetDestroyed(this);
+    if (m_open && m_manager)
+        m_manager->forgetDestroyed(this);
 }
 
 bool Popup::event(QEvent *event)
@@ -54,30 +53,22 @@ void Popup::settle()
     // Opened by no widget: it stays with the stage, hidden.
 }
 
-Stage *Popup::stage() const
-{
-    return static_cast<Stage *>(m_stage.data());
-}
-
 void Popup::open(QWidget *owner, bool modal)
 {
     if (m_open)
         return;
-    Stage *stage = nullptr;
-    for (QWidget *w = owner; w && !stage; w = w->parentWidget())
-        stage = qobject_cast<Stage *>(w);
-    if (!stage)
-        stage = Stage::current();
-    if (!stage)
+    PopupManager *manager = PopupManager::of(owner);
+    if (!manager)
         return;
-    m_stage = stage;
-    stage->popups()->addPopup(this, owner, modal);
+    m_stage = manager->stage();
+    m_manager = manager;
+    manager->addPopup(this, owner, modal);
 }
 
 void Popup::close()
 {
-    if (m_open && stage())
-        stage()->popups()->removePopup(this);
+    if (m_open && m_manager)
+        m_manager->removePopup(this);
 }
 
 void Popup::updateLayout(const QSize &stageSize)

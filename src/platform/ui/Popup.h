@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <functional>
 
+class PopupManager;
 class QPropertyAnimation;
 class Stage;
 
@@ -37,6 +38,8 @@ public:
     bool isOpen() const { return m_open; }
     bool isModal() const { return m_modal; }
     QWidget *owner() const { return m_owner; }
+    // Defined with the stage (Stage.cpp): the pop-up itself knows only its
+    // stage's pop-up manager.
     Stage *stage() const;
 
     // Whether a tap outside closes the pop-up; off by default.
@@ -81,4 +84,5 @@ private:
     bool m_deleteOnClose = true;
     QPointer<QWidget> m_owner;
     QPointer<QWidget> m_stage; // a Stage
+    QPointer<PopupManager> m_manager; // the stage's
 };

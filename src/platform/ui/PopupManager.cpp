@@ -2,7 +2,6 @@
 
 #include "ui/LayoutCheck.h"
 #include "ui/Popup.h"
-#include "ui/Stage.h"
 
 #include <QEvent>
 #include <QPainter>
@@ -29,7 +28,19 @@ protected:
     }
 };
 
+PopupManager::Finder g_finder = nullptr;
+
 } // namespace
+
+void PopupManager::setFinder(Finder finder)
+{
+    g_finder = finder;
+}
+
+PopupManager *PopupManager::of(const QWidget *widget)
+{
+    return g_finder ? g_finder(widget) : nullptr;
+}
 
 PopupManager::PopupManager(QWidget *stage)
     : QObject(stage)

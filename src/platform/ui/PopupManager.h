@@ -21,6 +21,16 @@ public:
     // Closes what is still open, while the pop-ups are whole.
     ~PopupManager() override;
 
+    // The pop-ups of the stage that holds widget, or of the current stage
+    // when widget is on none (or null); null while there is no stage. The
+    // stage installs how it is found (Stage.cpp), so a pop-up opens without
+    // knowing the stage.
+    using Finder = PopupManager *(*)(const QWidget *widget);
+    static void setFinder(Finder finder);
+    static PopupManager *of(const QWidget *widget);
+
+    QWidget *stage() const { return m_stage; }
+
     void addPopup(Popup *popup, QWidget *owner, bool modal);
     void removePopup(Popup *popup);
 

@@ -25,6 +25,11 @@ QList<QPointer<Stage>> &liveStages()
 
 } // namespace
 
+Stage *Popup::stage() const
+{
+    return static_cast<Stage *>(m_stage.data());
+}
+
 Stage::Stage(const DeviceProfile &profile, QWidget *parent)
     : QWidget(parent)
     , m_profile(profile.isValid() ? profile : DeviceProfile::desktop())
@@ -39,6 +44,10 @@ Stage::Stage(const DeviceProfile &profile, QWidget *parent)
     resize(m_profile.size);
     qApp->installEventFilter(this);
     liveStages().append(this);
+    PopupManager::setFinder([](const QWidget *widget) -> PopupManager * {
+        Stage *stage = Stage::of(widget);
+        return stage ? stage->popups() : nullptr;
+    });
     // The notices own a band at the top, as a phone's status bar does: the
     // screens are laid out below it, so no notice covers a screen's header.
     connect(m_notices, &NoticeStrip::heightChanged, this, &Stage::layoutScreens);

@@ -1,6 +1,11 @@
 #include "com/model/NoteColorPalette.h"
 
+#include "com/components/NoteOptionHeader.h"
+
 #include <gtest/gtest.h>
+
+// The note header's default must stay palette colour 1.
+static_assert(NoteOptionHeader::DEFAULT_NOTE_COLOR == NoteColorPalette::DEFAULT_COLOR);
 
 namespace {
 

@@ -1,14 +1,11 @@
 #include "com/components/controls/ButtonBar.h"
 
-#include "com/model/AppModel.h"
 #include "skins/ButtonBarSkins.h"
-#include "skins/SkinLayer.h"
 #include "skins/SkinStyleSheet.h"
 
 #include <QButtonGroup>
 #include <QEvent>
 #include <QHBoxLayout>
-#include <QPainter>
 
 namespace {
 
@@ -23,50 +20,6 @@ const ButtonBarSkin &sheetSkin(const QString &styleName)
 }
 
 } // namespace
-
-ButtonBarButton::ButtonBarButton(const ButtonBarButtonSkin &skin, QWidget *parent)
-    : QAbstractButton(parent)
-    , m_skin(skin)
-{
-    setCheckable(true);
-    setAttribute(Qt::WA_Hover);
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-}
-
-void ButtonBarButton::setItem(std::optional<ButtonBarItem> item)
-{
-    m_item = std::move(item);
-    setText(m_skin.labelFor(this->item()));
-    updateGeometry();
-    update();
-}
-
-QString ButtonBarButton::skinState() const
-{
-    // A whole bar that is disabled dims once, through its own state.
-    const bool enabled = parentWidget() ? isEnabledTo(parentWidget()) : isEnabled();
-    return toggleStateName(enabled, isDown(), underMouse(), isChecked());
-}
-
-QSize ButtonBarButton::sizeHint() const
-{
-    return m_skin.sizeFor(item(), AppModel::getInstance().deviceRes, font());
-}
-
-QSize ButtonBarButton::minimumSizeHint() const
-{
-    return QSize(ButtonBarButtonSkin::MIN_SIDE, ButtonBarButtonSkin::MIN_SIDE);
-}
-
-void ButtonBarButton::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    const auto *bar = qobject_cast<const ButtonBar *>(parentWidget());
-    const SkinLook look = m_skin.look(skinState());
-    paintAsLayer(painter, rect(), bar ? bar->barOpacity() : 1.0, [&](QPainter &p) {
-        m_skin.paint(p, look, rect(), item(), AppModel::getInstance().deviceRes, font());
-    });
-}
 
 ButtonBar::ButtonBar(QWidget *parent)
     : QWidget(parent)

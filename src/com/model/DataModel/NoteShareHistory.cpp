@@ -3,11 +3,10 @@
 #include "com/events/AppModelEvent.h"
 #include "com/model/AppModel.h"
 #include "com/model/DataModel/DataAccess.h"
+#include "com/model/DataModel/EditTransaction.h"
 #include "com/model/DataModel/Manager/DatabaseConnectionManager.h"
-#include "com/model/DataModel/NotesDAO.h"
-#include "com/utils/share/MergeSharedDatabase.h"
-#include "com/utils/share/SharePackageFile.h"
-#include "com/utils/share/SharedNoteMerge.h"
+#include "com/model/DataModel/SharePackageFile.h"
+#include "com/model/DataModel/SharedNoteMerge.h"
 #include "com/vemtik/nativeExtension/Android/GCM.h"
 #include "com/vemtik/nativeExtension/Android/GCMRequestText.h"
 #include "com/vemtik/nativeExtension/Android/ToastNotification.h"
@@ -100,7 +99,7 @@ bool isChatActive()
 // the pop-up issued that has not answered yet.
 void rollbackConnection()
 {
-    NotesDAO().rollbackConnection();
+    EditTransaction::instance().rollback();
 }
 
 void removeDownloadPopup()
@@ -159,7 +158,7 @@ public:
     {
         m_fetching = m_gcm->listenForAnswer(this, &PackageDownload::onAnswer);
         if (m_fetching)
-            MergeSharedDatabase::setPackageFetchRunning(true);
+            SharedNoteMerge::setPackageFetchRunning(true);
         return m_fetching;
     }
 
@@ -194,7 +193,7 @@ private:
     void fetched()
     {
         if (m_fetching)
-            MergeSharedDatabase::setPackageFetchRunning(false);
+            SharedNoteMerge::setPackageFetchRunning(false);
         m_fetching = false;
     }
 

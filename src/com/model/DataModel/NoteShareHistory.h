@@ -24,6 +24,10 @@ public:
     };
     static constexpr QLatin1StringView SHARED { "SHARED" };
     static constexpr QLatin1StringView NOTE { "NOTE" };
+    // The refusal of a second retrieval while a merge runs.
+    static constexpr QLatin1StringView MERGE_RUNNING {
+        "Another shared note retrieval in process.. "
+    };
     // The native transfer's answer when the user stopped the download.
     static constexpr QLatin1StringView ABORT_SUCCESSFUL { "ABORT_SUCCESSFUL" };
 

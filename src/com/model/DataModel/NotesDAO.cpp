@@ -6,6 +6,7 @@
 #include "com/model/Class/NoteEventClass.h"
 #include "com/model/Class/NoteNavigationDataClass.h"
 #include "com/model/Class/OptionDataClass.h"
+#include "com/model/DataModel/EditTransaction.h"
 #include "com/model/DataModel/EventReminderDAO.h"
 #include "com/model/DataModel/Manager/AlertManager.h"
 #include "com/model/DataModel/NewNotesDAO.h"
@@ -20,7 +21,6 @@
 #include <QObject>
 #include <QTimer>
 #include <algorithm>
-#include <deque>
 #include <memory>
 #include <utility>
 
@@ -37,136 +37,6 @@ constexpr QLatin1StringView kChatScreen { "UserChatView" };
 // Tag-link kinds of the cascade (TagDAO::linkTableFor).
 constexpr QLatin1StringView kNoteTagKind { "Notes" };
 constexpr QLatin1StringView kEventTagKind { "Event" };
-
-// The edit transaction as the statements issued so far will leave it. The
-// connection knows its state only up to the last statement answered; a
-// BEGIN still queued is not open yet to it, so a second begin (or a
-// discard right after the create) must be judged by what was asked for.
-class EditTransaction
-{
-public:
-    static EditTransaction &instance()
-    {
-        static EditTransaction t;
-        return t;
-    }
-
-    bool isOpen()
-    {
-        const auto conn = follow();
-        if (!conn)
-            return false;
-        return m_outstanding > 0 ? m_expected : conn->inTransaction();
-    }
-
-    // Begins unless one is open or asked for: the new transaction's
-    // generation, 0 when none was begun.
-    quint64 begin(QObject *owner)
-    {
-        const auto conn = follow();
-        if (!conn || isOpen())
-            return 0;
-        const quint64 generation = ++m_generation;
-        auto answered = std::make_shared<bool>(false);
-        issued(true);
-        auto settle = [this, generation, answered] {
-            if (std::exchange(*answered, true) || generation != m_generation)
-                return;
-            --m_outstanding;
-        };
-        if (owner) {
-            // The connection rolls the transaction back when its owner goes
-            // (the BEGIN's answer is then dropped with the owner, unheard);
-            // that rollback stands in for an end of ours until it is seen.
-            QObject::connect(owner, &QObject::destroyed, conn.get(), [this, generation, settle] {
-                if (generation != m_generation || !isOpen())
-                    return;
-                settle();
-                issued(false);
-                m_ownerRollbacks.push_back(generation);
-            });
-        }
-        conn->beginTransaction(
-            owner, [settle](const SqliteResult &) { settle(); },
-            [settle](const SqliteError &error) {
-                settle();
-                kDao.onError()(error);
-            });
-        return generation;
-    }
-
-    // Still the transaction begun as generation, and not ended since.
-    bool isCurrent(quint64 generation) { return generation == m_generation && isOpen(); }
-
-    // COMMIT or ROLLBACK of an open transaction; nothing when none is open.
-    // A failure because another path ended it first passes silently; any
-    // other goes to onError (a failed COMMIT leaves the transaction open).
-    void end(QLatin1StringView sql, ErrorHandler onError, Then then = {})
-    {
-        const auto conn = follow();
-        if (!conn || !isOpen())
-            return;
-        const quint64 generation = m_generation;
-        issued(false);
-        auto settle = [this, generation] {
-            if (generation == m_generation)
-                --m_outstanding;
-        };
-        // Through the frame, so a chain that ends in a commit is seen to run.
-        kDao.run(
-            QString(sql), {},
-            [settle, then = std::move(then)](const SqliteResult &) {
-                settle();
-                if (then)
-                    then();
-            },
-            [settle, conn = std::weak_ptr(conn), onError = std::move(onError)](
-                const SqliteError &error) {
-                settle();
-                const auto c = conn.lock();
-                if (c && c->inTransaction() && onError)
-                    onError(error);
-            });
-    }
-
-private:
-    void issued(bool opens)
-    {
-        ++m_outstanding;
-        m_expected = opens;
-    }
-
-    // The state belongs to one connection; a new one starts afresh.
-    std::shared_ptr<AsyncSqliteConnection> follow()
-    {
-        auto conn = mainConnection();
-        if (conn && conn.get() != m_connection.data()) {
-            m_connection = conn.get();
-            m_outstanding = 0;
-            m_expected = false;
-            m_ownerRollbacks.clear();
-            ++m_generation;
-            QObject::connect(conn.get(), &AsyncSqliteConnection::transactionEnded, conn.get(),
-                [this, c = conn.get()](AsyncSqliteConnection::TransactionEnd how) {
-                    if (c != m_connection.data())
-                        return;
-                    if (how == AsyncSqliteConnection::TransactionEnd::RolledBack
-                        && !m_ownerRollbacks.empty()) {
-                        m_ownerRollbacks.pop_front();
-                        --m_outstanding;
-                    }
-                });
-        }
-        return conn;
-    }
-
-    QPointer<AsyncSqliteConnection> m_connection;
-    int m_outstanding = 0; // our BEGIN, COMMIT and ROLLBACK not answered yet
-    bool m_expected = false; // open once they have run
-    quint64 m_generation = 0;
-    // Transactions whose owner went, their rollback not seen yet.
-    std::deque<quint64> m_ownerRollbacks;
-};
 
 void popEditor()
 {
@@ -370,7 +240,7 @@ void NotesDAO::commitConnection()
 
 void NotesDAO::rollbackConnection()
 {
-    EditTransaction::instance().end(QLatin1StringView("ROLLBACK"), kDao.onError());
+    EditTransaction::instance().rollback();
 }
 
 bool NotesDAO::isEditing()

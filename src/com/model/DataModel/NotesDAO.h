@@ -1,6 +1,7 @@
 #pragma once
 
 #include "com/model/DataModel/DataAccess.h"
+#include "com/model/DataModel/EditTransaction.h"
 #include "com/model/DataModel/NoteShareHistory.h"
 
 #include <QLatin1StringView>
@@ -31,7 +32,7 @@ class QObject;
 class NotesDAO
 {
 public:
-    static constexpr QLatin1StringView TOAST_PREFIX { "A - Notes DAO Err - " };
+    static constexpr QLatin1StringView TOAST_PREFIX = EditTransaction::TOAST_PREFIX;
 
     // createNote kinds.
     static constexpr QLatin1StringView CREATE_NOTE { "CREATE_NOTE" };

@@ -5,10 +5,10 @@
 #include "com/model/AppModel.h"
 #include "com/model/Class/OptionDataClass.h"
 #include "com/model/DataModel/DataAccess.h"
+#include "com/model/DataModel/FileTransferProtocol.h"
+#include "com/model/DataModel/NoteShareHistory.h"
 #include "com/model/DataModel/NotesDAO.h"
 #include "com/model/DataModel/SharePackageWork.h"
-#include "com/utils/share/FileTransferProtocol.h"
-#include "com/utils/share/SharedNoteDownload.h"
 #include "com/vemtik/nativeExtension/Android/GCM.h"
 #include "com/vemtik/nativeExtension/Android/GCMEvent.h"
 #include "com/vemtik/nativeExtension/Android/ToastNotification.h"
@@ -425,7 +425,7 @@ void ShareDAO::isSharedNoteViewed(const QString &shareID, const QString &noteID)
         return;
     }
     if (AppModel::getInstance().isMergingShareDB) {
-        ToastNotification::ShowToastMessage(SharedNoteDownload::MERGE_RUNNING);
+        ToastNotification::ShowToastMessage(NoteShareHistory::MERGE_RUNNING);
         return;
     }
     OptionDataClass data;

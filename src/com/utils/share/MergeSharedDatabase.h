@@ -62,6 +62,8 @@ public:
     // does abortFileDownload() send the cancel request, so an abort can never
     // end a merge that is still writing.
     static bool isTransferRunning();
+    // The package fetch's mark, kept by the note store's side of the hand-over
+    // (SharedNoteMerge::setPackageFetchRunning).
     static void setPackageFetchRunning(bool running);
 
     void Sync_EventReminder();

@@ -1,9 +1,10 @@
 // Filing of a received note and the download of its thumbnails.
 #include "com/model/AppModel.h"
 #include "com/model/DataModel/DataAccess.h"
-#include "com/utils/share/FileTransferProtocol.h"
+#include "com/model/DataModel/FileTransferProtocol.h"
+#include "com/model/DataModel/SharePackageFile.h"
+#include "com/model/DataModel/SharedNoteMerge.h"
 #include "com/utils/share/MergeSharedDatabase.h"
-#include "com/utils/share/SharePackageFile.h"
 #include "com/vemtik/nativeExtension/Android/GCM.h"
 #include "com/vemtik/nativeExtension/Android/GCMEvent.h"
 #include "com/vemtik/nativeExtension/Android/ToastNotification.h"
@@ -45,8 +46,7 @@ const QString kItemsForDownload = QStringLiteral(R"(
 
 constexpr DataAccess::Dao kDao { QLatin1StringView("ShareDAO Error...") };
 
-// File transfers of retrievals that an abort may stop.
-bool g_packageFetchRunning = false;
+// The thumbnail download that an abort may stop.
 QPointer<MergeSharedDatabase> g_thumbnailMerger;
 
 GCM *pushWrapper()
@@ -64,12 +64,13 @@ void dispatch(QLatin1StringView name)
 
 bool MergeSharedDatabase::isTransferRunning()
 {
-    return g_packageFetchRunning || (g_thumbnailMerger && g_thumbnailMerger->m_thumbTransfer);
+    return SharedNoteMerge::isPackageFetchRunning()
+        || (g_thumbnailMerger && g_thumbnailMerger->m_thumbTransfer);
 }
 
 void MergeSharedDatabase::setPackageFetchRunning(bool running)
 {
-    g_packageFetchRunning = running;
+    SharedNoteMerge::setPackageFetchRunning(running);
 }
 
 void MergeSharedDatabase::fileNote()

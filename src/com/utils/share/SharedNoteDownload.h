@@ -1,5 +1,7 @@
 #pragma once
 
+#include "com/model/DataModel/NoteShareHistory.h"
+
 #include <QLatin1StringView>
 #include <QString>
 
@@ -11,9 +13,7 @@ class QWidget;
 class SharedNoteDownload
 {
 public:
-    static constexpr QLatin1StringView MERGE_RUNNING {
-        "Another shared note retrieval in process.. "
-    };
+    static constexpr QLatin1StringView MERGE_RUNNING = NoteShareHistory::MERGE_RUNNING;
 
     // The bus message that asks for it: Action "OPEN_DOWNLOAD_POPUP", Mode
     // "START_SHARE_DOWNLOAD".

@@ -5,9 +5,9 @@
 #include "com/components/popups/GCM_Share/NoteShareSend.h"
 #include "com/components/popups/GCM_Share/ShareSendHost.h"
 #include "com/model/AppModel.h"
+#include "com/model/DataModel/FileTransferProtocol.h"
 #include "com/model/DataModel/NotesDAO.h"
 #include "com/utils/MediaFolder.h"
-#include "com/utils/share/FileTransferProtocol.h"
 #include "com/vemtik/nativeExtension/Android/GCM.h"
 #include "com/vemtik/nativeExtension/Android/ToastNotification.h"
 

@@ -2,10 +2,10 @@
 
 #include "clock/Clock.h"
 #include "clock/RepeatStep.h"
-#include "com/AlarmHandOff.h"
 #include "com/events/AppModelEvent.h"
 #include "com/model/AppModel.h"
 #include "com/model/DataModel/DataAccess.h"
+#include "com/model/DataModel/Manager/AlarmHandOff.h"
 #include "com/model/DataModel/Manager/AlarmWorker.h"
 #include "com/model/DataModel/Manager/DatabaseConnectionManager.h"
 

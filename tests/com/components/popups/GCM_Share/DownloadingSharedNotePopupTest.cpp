@@ -9,17 +9,17 @@
 #include "com/events/AppModelEvent.h"
 #include "com/model/DataModel/DataAccess.h"
 #include "com/model/DataModel/NotesDAO.h"
+#include "com/model/DataModel/SharePackageFile.h"
+#include "com/model/DataModel/SharedNoteMerge.h"
 #include "com/model/ResolutionManager.h"
 #include "com/utils/share/MergeSharedDatabase.h"
-#include "com/utils/share/SharePackageFile.h"
-#include "com/utils/share/SharedNoteMerge.h"
 #include "network/NetworkChangeNotice.h"
 #include "storage/StorageLocations.h"
 #include "support/MainDbFixture.h"
+#include "ui/LayoutCheck.h"
 #include "ui/ScreenStack.h"
 #include "ui/Stage.h"
 #include "ui/UiRegistry.h"
-#include "ui/LayoutCheck.h"
 
 #include <QDir>
 #include <QFile>

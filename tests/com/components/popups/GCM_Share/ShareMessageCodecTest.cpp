@@ -1,7 +1,7 @@
 #include "com/components/popups/GCM_Share/ShareMessageCodec.h"
 
 #include "com/model/AppModel.h"
-#include "com/utils/share/FileTransferProtocol.h"
+#include "com/model/DataModel/FileTransferProtocol.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "com/utils/share/FileTransferProtocol.h"
+#include "com/model/DataModel/FileTransferProtocol.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "com/utils/share/FileTransferProtocol.h"
+#include "com/model/DataModel/FileTransferProtocol.h"
 
 #include "caret/CaretCodec.h"
 #include "com/vemtik/nativeExtension/Android/GCMAnswer.h"

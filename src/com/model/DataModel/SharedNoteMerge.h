@@ -20,4 +20,10 @@ public:
     // Hands the package over; false, with nothing done, when no merge is
     // installed.
     static bool start(const QString &packageName, const QString &senderEmail);
+
+    // A fetch of a package through the native transfer is running: the note
+    // store's first fetch or the merge's re-fetch. The merge's abort stops a
+    // transfer only while one runs.
+    static void setPackageFetchRunning(bool running);
+    static bool isPackageFetchRunning();
 };

@@ -1,7 +1,6 @@
-#include "storage/ProtectedStorage.h"
-
 #include "storage/FileSecretStore.h"
 #include "storage/KeychainSecretStore.h"
+#include "storage/ProtectedStorage.h"
 
 #include <QCoreApplication>
 #include <QStandardPaths>

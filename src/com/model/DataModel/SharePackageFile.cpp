@@ -1,4 +1,4 @@
-#include "com/utils/share/SharePackageFile.h"
+#include "com/model/DataModel/SharePackageFile.h"
 
 #include "storage/StorageLocations.h"
 

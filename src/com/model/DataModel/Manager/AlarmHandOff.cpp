@@ -1,4 +1,4 @@
-#include "com/AlarmHandOff.h"
+#include "com/model/DataModel/Manager/AlarmHandOff.h"
 
 #include "clock/Clock.h"
 #include "clock/WallClock.h"

@@ -1,4 +1,4 @@
-#include "com/utils/share/SharedNoteMerge.h"
+#include "com/model/DataModel/SharedNoteMerge.h"
 
 #include <utility>
 
@@ -9,6 +9,8 @@ SharedNoteMerge::Start &installed()
     static SharedNoteMerge::Start start;
     return start;
 }
+
+bool g_packageFetchRunning = false;
 
 } // namespace
 
@@ -30,4 +32,14 @@ bool SharedNoteMerge::start(const QString &packageName, const QString &senderEma
         return false;
     start(packageName, senderEmail);
     return true;
+}
+
+void SharedNoteMerge::setPackageFetchRunning(bool running)
+{
+    g_packageFetchRunning = running;
+}
+
+bool SharedNoteMerge::isPackageFetchRunning()
+{
+    return g_packageFetchRunning;
 }
