@@ -63,11 +63,13 @@ public:
         return int(stage->findChildren<QWidget *>(QStringLiteral("ModalCover")).size());
     }
 
+    // Before the stage: its end closes the pop-ups still open, and those
+    // closings are counted here.
+    int closings = 0;
+    QList<bool> closedWhole;
     std::unique_ptr<Stage> stage;
     QPointer<Screen> home;
     QPointer<QWidget> button;
-    int closings = 0;
-    QList<bool> closedWhole;
 };
 
 struct GoingCase
