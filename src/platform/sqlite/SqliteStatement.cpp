@@ -7,7 +7,6 @@
 #include <cstring>
 #include <limits>
 #include <map>
-#include <optional>
 #include <sqlite3.h>
 #include <string>
 #include <utility>
@@ -17,6 +16,7 @@ SqliteStatement::SqliteStatement(SqliteStatement &&other) noexcept
     : m_db(std::exchange(other.m_db, nullptr))
     , m_stmt(std::exchange(other.m_stmt, nullptr))
     , m_error(std::move(other.m_error))
+    , m_kept(std::move(other.m_kept))
 {
 }
 
@@ -27,6 +27,7 @@ SqliteStatement &SqliteStatement::operator=(SqliteStatement &&other) noexcept
         m_db = std::exchange(other.m_db, nullptr);
         m_stmt = std::exchange(other.m_stmt, nullptr);
         m_error = std::move(other.m_error);
+        m_kept = std::move(other.m_kept);
     }
     return *this;
 }
@@ -340,7 +341,7 @@ namespace {
 
 // The row's keys in the order the map keeps them, each with the column that
 // supplies its value: of columns sharing a name, the last one.
-using RowLayout = std::vector<std::pair<QString, int>>;
+using RowLayout = std::vector<std::pair<QString, int>>; // SqliteStatement::KeyedColumns
 
 RowLayout rowLayout(const SqliteStatement &st)
 {
@@ -428,6 +429,35 @@ QVariantMap record(const SqliteStatement &st, const RowLayout &layout, RepeatedT
 
 } // namespace
 
+struct SqliteStatement::KeptColumns
+{
+    std::vector<std::string> names; // as SQLite gave them
+    RowLayout layout;
+};
+
+const SqliteStatement::KeyedColumns &SqliteStatement::keyedColumns()
+{
+    // A statement prepared again after a schema change may bring other
+    // columns ("SELECT *"): the names are checked on every run.
+    const int n = columnCount();
+    auto nameOf = [this](int i) {
+        const char *name = sqlite3_column_name(m_stmt, i);
+        return name ? name : "";
+    };
+    bool same = m_kept && m_kept->names.size() == size_t(n);
+    for (int i = 0; same && i < n; ++i)
+        same = m_kept->names[size_t(i)] == nameOf(i);
+    if (!same) {
+        auto kept = std::make_shared<KeptColumns>();
+        kept->names.reserve(size_t(n));
+        for (int i = 0; i < n; ++i)
+            kept->names.emplace_back(nameOf(i));
+        kept->layout = rowLayout(*this);
+        m_kept = std::move(kept);
+    }
+    return m_kept->layout;
+}
+
 QVariantMap SqliteStatement::row() const
 {
     return record(*this, rowLayout(*this), nullptr);
@@ -435,16 +465,17 @@ QVariantMap SqliteStatement::row() const
 
 bool SqliteStatement::readAll(QList<QVariantMap> *rows)
 {
-    // Names are read and sorted once per run, not once per row; the keys of
-    // every row share the same strings.
-    std::optional<RowLayout> layout;
+    // Names are read and sorted once while the statement keeps its columns,
+    // not once per run or per row; the keys of every row share the same
+    // strings.
+    const RowLayout *layout = nullptr;
     RepeatedTexts &texts = RepeatedTexts::onThisThread();
     for (;;) {
         switch (step()) {
         case Step::Row:
             if (rows) {
                 if (!layout) {
-                    layout = rowLayout(*this);
+                    layout = &keyedColumns();
                     texts.fit(columnCount());
                 }
                 rows->append(record(*this, *layout, &texts));

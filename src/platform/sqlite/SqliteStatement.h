@@ -7,6 +7,9 @@
 #include <QString>
 #include <QVariant>
 #include <QVariantMap>
+#include <memory>
+#include <utility>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -111,6 +114,12 @@ private:
         , m_stmt(stmt)
     {
     }
+    // Each row's keys in the order a map keeps them, with the column giving
+    // each one's value; kept from run to run while the columns stay the same.
+    using KeyedColumns = std::vector<std::pair<QString, int>>;
+    struct KeptColumns;
+    const KeyedColumns &keyedColumns();
+
     static SqliteStatement failed(const SqliteError &error);
     bool check(int rc);
     bool refuse(int code, const QString &message);
@@ -118,4 +127,5 @@ private:
     sqlite3 *m_db = nullptr;
     sqlite3_stmt *m_stmt = nullptr;
     SqliteError m_error;
+    std::shared_ptr<const KeptColumns> m_kept;
 };

@@ -389,6 +389,33 @@ TEST_F(SqliteConnectionTest, KeptStatementAnswersEachRunAfresh)
     EXPECT_TRUE(db.errorText().contains("no such table")) << db.errorText().toStdString();
 }
 
+// The row keys a kept statement reuses from run to run follow its columns
+// when the schema changes under it: a column added, one renamed in place.
+TEST_F(SqliteConnectionTest, KeptStatementKeysFollowTheColumns)
+{
+    struct Change
+    {
+        const char *sql;
+        QStringList keys;
+        const char *holdsOne; // the key of the column first stored as 1
+    };
+    const QString select = QStringLiteral("SELECT * FROM t");
+    ASSERT_TRUE(db.run("INSERT INTO t (a, b) VALUES (1, 'one')"));
+    SqliteResult r;
+    ASSERT_TRUE(db.runCached(select, {}, &r));
+    ASSERT_EQ(r.rows.value(0).keys(), QStringList({ "a", "b", "id" }));
+    for (const Change &change :
+        { Change { "ALTER TABLE t ADD COLUMN c TEXT DEFAULT 'x'", { "a", "b", "c", "id" }, "a" },
+            Change { "ALTER TABLE t RENAME COLUMN a TO z", { "b", "c", "id", "z" }, "z" } }) {
+        SCOPED_TRACE(change.sql);
+        ASSERT_TRUE(db.exec(change.sql)) << db.errorText().toStdString();
+        ASSERT_TRUE(db.runCached(select, {}, &r)) << db.errorText().toStdString();
+        ASSERT_EQ(r.rows.size(), 1);
+        EXPECT_EQ(r.rows[0].keys(), change.keys);
+        EXPECT_EQ(r.rows[0].value(change.holdsOne).toInt(), 1);
+    }
+}
+
 // Closing finalises the kept statements with the handle: the file is let go
 // and a closed connection refuses them.
 TEST_F(SqliteConnectionTest, ClosingDropsKeptStatements)
