@@ -198,6 +198,22 @@ QStringList SharePackageCheck::requiredColumns(const QString &table)
     return columns.value(table);
 }
 
+QStringList SharePackageCheck::checkedColumns(const QString &table)
+{
+    const Link *link = linkOf(table);
+    if (!link)
+        return {};
+    QStringList out { QLatin1String(link->key) };
+    if (link->parentColumn)
+        out << QLatin1String(link->parentColumn);
+    const QStringList required = requiredColumns(table);
+    for (const char *column :
+        { "UTagID", "UContextID", "AttachmentType", "FileName", "ServerFileID" })
+        if (required.contains(QLatin1String(column)) && !out.contains(QLatin1String(column)))
+            out << QLatin1String(column);
+    return out;
+}
+
 QString SharePackageCheck::keyColumn(const QString &table)
 {
     const Link *link = linkOf(table);

@@ -28,6 +28,9 @@ public:
     // The tables the merge reads, and the columns of each it needs.
     static const QStringList &mergedTables();
     static QStringList requiredColumns(const QString &table);
+    // The columns of a merged table that checkContent() looks at: its key,
+    // the column naming its parent, and those of its tag, place and file.
+    static QStringList checkedColumns(const QString &table);
     // The key column of a merged table; empty for Config.
     static QString keyColumn(const QString &table);
 
