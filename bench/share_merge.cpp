@@ -3,9 +3,12 @@
 // hand-over to the filing, then the commit; the reference ATTACHes the
 // package read-only to a bare sqlite3 handle and runs one
 // INSERT ... ON CONFLICT DO UPDATE per table in one transaction. Ours also
-// reads the whole package into memory, checks it, converts the event and
-// alert dates in C++ and applies the per-table rules, so the ratio is what
-// that costs over SQLite doing the upsert alone.
+// checks the whole package (its links, and that no key is another local
+// note's) before the first write, converts the event and alert dates and
+// applies the per-table rules, each UPDATE writing every column the rules
+// name (the reference sets only the columns the fixture fills), so the
+// ratio is what that costs over SQLite doing the upsert alone.
+// ui_block_ms is the longest the UI thread was busy at one go within ours.
 //
 // The main database holds 10,000 rows over the merged tables (of other
 // notes, plus the shared note's rows the package updates); the package holds
@@ -32,6 +35,7 @@
 #include <QFile>
 #include <QPointer>
 #include <QTimer>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <sqlite3.h>
@@ -235,24 +239,20 @@ bool drainMain()
 }
 
 // Ours: the pop-up's transaction, the merge up to the filing, the commit.
-bool mergeOurs()
+// uiBlockSeconds grows to the longest the UI thread was busy at one go: the
+// start, or one pass of the event loop.
+bool mergeOurs(double &uiBlockSeconds)
 {
     bool reached = false;
     bool failed = false;
-    QEventLoop loop;
     MergeSharedDatabase::setStepObserver([&](const QString &text) {
-        if (text == kChainEnd) {
+        if (text == kChainEnd)
             reached = true;
-            loop.quit();
-        }
     });
     QObject listener;
     AppModel &model = AppModel::getInstance();
-    model.addEventListener(
-        MergeSharedDatabase::MERGE_FAILED, &listener, [&](const AppModelEvent &) {
-            failed = true;
-            loop.quit();
-        });
+    model.addEventListener(MergeSharedDatabase::MERGE_FAILED, &listener,
+        [&](const AppModelEvent &) { failed = true; });
     // A refusal or a failure names its reason: say it.
     TovraEvent::getInstance().addEventListener(
         TovraEvent::ON_ERROR, &listener, [](const TovraAbstractEvent &e) {
@@ -262,9 +262,14 @@ bool mergeOurs()
     NotesDAO().beginConnection();
     QPointer<MergeSharedDatabase> merger
         = new MergeSharedDatabase(kPackageName, QStringLiteral("b@example.org"), true);
+    double cpu = PairedTiming::threadCpuSeconds();
     merger->Sync_EventReminder();
-    if (!reached && !failed)
-        loop.exec();
+    uiBlockSeconds = std::max(uiBlockSeconds, PairedTiming::threadCpuSeconds() - cpu);
+    while (!reached && !failed) {
+        cpu = PairedTiming::threadCpuSeconds();
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        uiBlockSeconds = std::max(uiBlockSeconds, PairedTiming::threadCpuSeconds() - cpu);
+    }
     MergeSharedDatabase::setStepObserver({});
     // The to-do items' local read, then the writes its answer issued.
     const bool drained = drainMain() && drainMain();
@@ -322,6 +327,7 @@ void runPair(benchmark::State &state, int packageRows)
     const QString referenceMain = BenchDatabase::workDir().filePath(QStringLiteral("ref.sqlite"));
     bool oursOk = true;
     bool refOk = true;
+    double uiBlock = 0;
     PairedTiming::Options options;
     options.beforeOurs = [&] { BenchDatabase::placeMainDatabase(main); };
     options.beforeReference = [&] {
@@ -329,9 +335,10 @@ void runPair(benchmark::State &state, int packageRows)
         QFile::copy(main, referenceMain);
     };
     PairedTiming::compare(
-        state, [&] { oursOk = mergeOurs() && oursOk; },
+        state, [&] { oursOk = mergeOurs(uiBlock) && oursOk; },
         [&] { refOk = mergeReference(referenceMain) && refOk; }, options);
     state.counters["package_rows"] = packageRows;
+    state.counters["ui_block_ms"] = uiBlock * 1e3;
     if (!oursOk || !refOk)
         state.SkipWithError(oursOk ? "the reference failed" : "the merge did not reach its end");
 }
