@@ -423,11 +423,7 @@ struct MergeSharedDatabase::PackageFile
 
     bool open(SqliteError &error)
     {
-        if (db.isOpen())
-            return true;
-        if (db.open(path, SqliteConnection::ReadOnly, [](SqliteConnection &fresh) {
-                return ForeignDatabase::makeSafe(fresh) && ForeignDatabase::checkCells(fresh);
-            }))
+        if (db.isOpen() || db.open(path, SqliteConnection::ReadOnly, &ForeignDatabase::reopened))
             return true;
         error = db.error();
         return false;
@@ -467,6 +463,21 @@ bool failWith(SqliteError &error, const SqliteError &cause)
     return false;
 }
 
+// Steps through the rows, calling onRow on each until it returns false;
+// false with error when a step fails.
+template <typename OnRow> bool eachRow(SqliteStatement &st, SqliteError &error, OnRow &&onRow)
+{
+    for (;;) {
+        const SqliteStatement::Step step = st.step();
+        if (step == SqliteStatement::Step::Done)
+            return true;
+        if (step == SqliteStatement::Step::Error)
+            return failWith(error, st.error());
+        if (!onRow())
+            return true;
+    }
+}
+
 SqliteStatement preparePackageRead(
     Package &package, Plan &plan, const Rule &rule, SqliteError &error)
 {
@@ -491,34 +502,27 @@ bool decideOnWorker(SqliteConnection &db, Package &package, Plan &plan, SqliteEr
     if (!local.isValid())
         return failWith(error, local.error());
     QHash<QString, PlaceStamp> locals; // the first local row of each key
-    for (;;) {
-        const SqliteStatement::Step step = local.step();
-        if (step == SqliteStatement::Step::Done)
-            break;
-        if (step == SqliteStatement::Step::Error)
-            return failWith(error, local.error());
+    const bool localRead = eachRow(local, error, [&] {
         const QString key = local.columnValue(0).toString();
-        if (locals.contains(key))
-            continue;
-        locals.insert(key,
-            rule.kind == Rule::Location ? PlaceStamp { local.columnValue(1), local.columnValue(2) }
-                                        : PlaceStamp {});
-    }
+        if (!locals.contains(key))
+            locals.insert(key,
+                rule.kind == Rule::Location
+                    ? PlaceStamp { local.columnValue(1), local.columnValue(2) }
+                    : PlaceStamp {});
+        return true;
+    });
+    if (!localRead)
+        return false;
     local = {};
 
     SqliteStatement rows = preparePackageRead(package, plan, rule, error);
     if (!rows.isValid())
         return false;
-    for (;;) {
-        const SqliteStatement::Step step = rows.step();
-        if (step == SqliteStatement::Step::Done)
-            break;
-        if (step == SqliteStatement::Step::Error)
-            return failWith(error, rows.error());
+    return eachRow(rows, error, [&] {
         Plan::Decision decision = Plan::Skip;
         if (rule.kind == Rule::EventReminder && isBlank(rows.columnValue(rule.noteAt))) {
             plan.decisions.push_back(decision);
-            continue;
+            return true;
         }
         plan.hasRows = true;
         const QString key = rows.columnValue(0).toString();
@@ -547,7 +551,7 @@ bool decideOnWorker(SqliteConnection &db, Package &package, Plan &plan, SqliteEr
         }
         plan.decisions.push_back(decision);
         if (decision == Plan::Skip)
-            continue;
+            return true;
         plan.keys << key;
         if (decision == Plan::Update) {
             ++plan.updates;
@@ -556,8 +560,8 @@ bool decideOnWorker(SqliteConnection &db, Package &package, Plan &plan, SqliteEr
             if (rule.kind == Rule::Notes)
                 plan.insertedNote = key;
         }
-    }
-    return true;
+        return true;
+    });
 }
 
 // One package value into parameter index of the write, as its rule says.
@@ -634,33 +638,37 @@ bool writeOnWorker(SqliteConnection &db, Package &package, Plan &plan, SqliteErr
         if (!rows.isValid())
             return false;
         const Plan::Decision wanted = update ? Plan::Update : Plan::Insert;
+        size_t at = 0;
         qsizetype decided = 0; // rows to write met so far, of either kind
         qsizetype written = 0;
-        for (size_t at = 0;; ++at) {
-            const SqliteStatement::Step step = rows.step();
-            if (step == SqliteStatement::Step::Done)
-                break;
-            if (step == SqliteStatement::Step::Error)
-                return failWith(error, rows.error());
+        bool writeFailed = false;
+        const bool read = eachRow(rows, error, [&] {
             if (at >= plan.decisions.size())
-                break; // found short below
-            const Plan::Decision decision = plan.decisions[at];
+                return false; // found short below
+            const Plan::Decision decision = plan.decisions[at++];
             if (decision == Plan::Skip)
-                continue;
+                return true;
             const qsizetype keyAt = decided++;
             if (decision != wanted)
-                continue;
+                return true;
             // The same rows in the same order as decided, or none is written.
             if (rows.columnValue(0).toString() != plan.keys.at(keyAt))
-                break;
+                return false;
             if (!bindRow(write, rows, update, rule, plan, clock)
                 || write.step() == SqliteStatement::Step::Error) {
-                plan.failedSql = sql;
-                plan.packageFailed = false;
-                return failWith(error, write.error());
+                writeFailed = true;
+                return false;
             }
             write.reset();
             ++written;
+            return true;
+        });
+        if (!read)
+            return false;
+        if (writeFailed) {
+            plan.failedSql = sql;
+            plan.packageFailed = false;
+            return failWith(error, write.error());
         }
         if (written != (update ? plan.updates : plan.inserts))
             return failWith(
