@@ -447,7 +447,6 @@ struct MergeSharedDatabase::TablePlan
     bool hasFresh = false; // a row new to the device and not marked deleted
     QStringList todoIds;
     QString insertedNote;
-    bool ownedElsewhere = false; // the ownership test found a local row
     QString failedSql;
     bool packageFailed = false; // failedSql ran on the package
 };

@@ -27,7 +27,9 @@ struct SqliteError;
 // the first write; then the tables are merged one after another, each local
 // row matched by its key, the note filed into "Shared Notebook" when it is
 // new, the thumbnails of its pictures and videos fetched, and the end
-// announced with the AppModel event "downloadingSharedNote".
+// announced with the AppModel event "downloadingSharedNote". The checks,
+// each table's decisions and its writes run on the main database's worker;
+// the UI thread hears only the step texts, the end and failures.
 //
 // Reports: the step in AppModel.SyncStatus; "mergeCancelled" at a
 // cancellation test that finds AppModel.isMergingCancelled set; and, when a
