@@ -5,9 +5,11 @@
 // INSERT ... ON CONFLICT DO UPDATE per table in one transaction. Ours also
 // checks the whole package (its links, and that no key is another local
 // note's) before the first write, converts the event and alert dates and
-// applies the per-table rules, each UPDATE writing every column the rules
-// name (the reference sets only the columns the fixture fills), so the
-// ratio is what that costs over SQLite doing the upsert alone.
+// applies the per-table rules. Both sides write the same columns of the same
+// rows: the reference's upsert names every column the merge's UPDATE and
+// INSERT write (not only those the fixture fills), since each column named
+// costs the index entries it is part of, so the ratio is what the checks
+// and the rules cost over SQLite doing the same writes alone.
 // ui_block_ms is the longest the UI thread was busy at one go within ours.
 //
 // The main database holds 10,000 rows over the merged tables (of other
@@ -59,25 +61,50 @@ struct Table
     const char *key;
     const char *parentColumn; // what a row hangs off
     const char *parent; // the row it hangs off
-    std::vector<const char *> columns; // besides key, parent and the stamps
+    std::vector<const char *> columns; // the fixture fills, besides key, parent and the stamps
+    // What the merge writes of a row: an update sets the first list, an
+    // insert both (LocalThumbnail: written empty).
+    std::vector<const char *> updated;
+    std::vector<const char *> insertOnly;
 };
 
 const std::vector<Table> &tables()
 {
     static const std::vector<Table> all {
         { "EventReminder", "UEventReminderID", "UNoteID", kNote,
-            { "UContextID", "EventReminderTitle", "StartDate", "EndDate", "CreatedDateTime" } },
-        { "Alerts", "UAlertID", "UEventReminderID", "B-EV", { "OnDate", "RemindAt", "Status" } },
-        { "EventReminderTags", "UEventReminderTagsID", "UEventReminderID", "B-EV", { "UTagID" } },
+            { "UContextID", "EventReminderTitle", "StartDate", "EndDate", "CreatedDateTime" },
+            { "UNoteID", "UContextID", "EventReminderTitle", "EventReminderType", "StartDate",
+                "EndDate", "UntilDate", "StartTime", "EndTime", "AlertBeforeType", "FrequencyID",
+                "FrequencyValue", "WeekDay", "WeekNo", "MonthWeekDay", "SelectedWeekDays",
+                "Alert" },
+            { "CreatedDateTime" } },
+        { "Alerts", "UAlertID", "UEventReminderID", "B-EV", { "OnDate", "RemindAt", "Status" },
+            { "UEventReminderID", "EventReminderType", "OnDate", "RemindAt", "FrequencyID",
+                "FrequencyValue", "Status" },
+            {} },
+        { "EventReminderTags", "UEventReminderTagsID", "UEventReminderID", "B-EV", { "UTagID" },
+            { "UEventReminderID", "UTagID" }, {} },
         { "NoteAttachment", "UNoteAttachmentID", "UNoteID", kNote,
-            { "AttachmentType", "AttachmentTitle", "FileName", "CreatedDateTime" } },
+            { "AttachmentType", "AttachmentTitle", "FileName", "CreatedDateTime" },
+            { "UNoteID", "AttachmentType", "AttachmentTitle", "OriginalFileName", "ItemSize",
+                "ServerFileID" },
+            { "FileName", "CreatedDateTime" } },
         { "NoteAttachmentTags", "UNoteAttachmentTagsID", "UNoteAttachmentID", "B-AT",
-            { "UTagID" } },
-        { "NoteRecommendation", "URecommendationID", "UNoteID", kNote, { "Title" } },
-        { "NoteTags", "UNoteTagsID", "UNoteID", kNote, { "UTagID" } },
-        { "Todo", "UTodoID", "UNoteID", kNote, { "TodoTitle", "UContextID", "CreatedDateTime" } },
-        { "TodoItemTags", "UTodoItemTagsID", "UTodoItemID", "B-TD", { "UTagID" } },
-        { "ToDoItems", "UTodoItemID", "UTodoID", "B-TD", { "ItemTitle", "CreatedDateTime" } },
+            { "UTagID" }, { "UNoteAttachmentID", "UTagID" }, {} },
+        { "NoteRecommendation", "URecommendationID", "UNoteID", kNote, { "Title" },
+            { "UNoteID", "RecommendationType", "Title", "Description", "BingUrl", "DisplayUrl",
+                "Url", "MediaUrl", "SourceUrl", "Source", "PostedOnDate", "Width", "Height",
+                "ThumbMediaUrl", "ThumbWidth", "ThumbHeight" },
+            { "LocalThumbnail" } },
+        { "NoteTags", "UNoteTagsID", "UNoteID", kNote, { "UTagID" }, { "UNoteID", "UTagID" },
+            {} },
+        { "Todo", "UTodoID", "UNoteID", kNote, { "TodoTitle", "UContextID", "CreatedDateTime" },
+            { "UNoteID", "TodoTitle", "StartDate", "StartTime", "UContextID" },
+            { "CreatedDateTime" } },
+        { "TodoItemTags", "UTodoItemTagsID", "UTodoItemID", "B-TD", { "UTagID" },
+            { "UTodoItemID", "UTagID" }, {} },
+        { "ToDoItems", "UTodoItemID", "UTodoID", "B-TD", { "ItemTitle", "CreatedDateTime" },
+            { "UTodoID", "ItemTitle", "TodoItemTypeID", "Status" }, { "CreatedDateTime" } },
     };
     return all;
 }
@@ -291,18 +318,23 @@ bool mergeReference(const QString &mainPath)
     ok = ok && run(db, "BEGIN");
     for (const Table &t : tables()) {
         std::string cols = t.key;
-        if (t.parentColumn)
-            cols += std::string(", ") + t.parentColumn;
+        std::string values = t.key;
         std::string sets;
-        for (const char *c : t.columns) {
+        for (const char *c : t.updated) {
             cols += std::string(", ") + c;
+            values += std::string(", ") + c;
             sets += std::string(c) + " = excluded." + c + ", ";
         }
+        for (const char *c : t.insertOnly) {
+            cols += std::string(", ") + c;
+            values += std::string(c) == "LocalThumbnail" ? ", ''" : std::string(", ") + c;
+        }
         cols += ", LastModifiedDateTime, isSynced, isDeleted";
+        values += ", LastModifiedDateTime, 0, isDeleted";
         sets += "LastModifiedDateTime = excluded.LastModifiedDateTime, isSynced = 1, "
                 "isDeleted = excluded.isDeleted";
         const std::string sql = std::string("INSERT INTO main.") + t.name + " (" + cols
-            + ") SELECT " + cols + " FROM pkg." + t.name + " WHERE true ON CONFLICT(" + t.key
+            + ") SELECT " + values + " FROM pkg." + t.name + " WHERE true ON CONFLICT(" + t.key
             + ") DO UPDATE SET " + sets;
         ok = ok && run(db, sql.c_str());
     }
@@ -357,7 +389,8 @@ int main(int argc, char **argv)
     }
     const int rc = PairedTiming::runBenchmarks(argc, argv,
         "ours = MergeSharedDatabase from the start to the filing and the commit; ref = ATTACH "
-        "read-only + INSERT ... ON CONFLICT DO UPDATE per table, one transaction, bare sqlite3");
+        "read-only + INSERT ... ON CONFLICT DO UPDATE per table of the columns the merge writes, one "
+        "transaction, bare sqlite3");
     DatabaseConnectionManager::destroyInstance();
     return rc;
 }
