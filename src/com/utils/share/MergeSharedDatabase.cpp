@@ -848,14 +848,23 @@ void MergeSharedDatabase::readPackage()
                 return false;
             if (!package->db.inTransaction() && !package->db.exec(u"BEGIN"_s))
                 return failWith(error, package->db.error());
-            SharePackageCheck::Content content;
+            SharePackageCheck::RawContent content;
             for (const Read &read : reads) {
                 plan.failedSql = read.sql;
                 SqliteStatement st = package->db.prepare(read.sql);
-                QList<QVariantMap> rows;
-                if (!st.isValid() || !st.readAll(&rows))
-                    return failWith(error, st.isValid() ? st.error() : package->db.error());
-                content.insert(read.table, std::move(rows));
+                if (!st.isValid())
+                    return failWith(error, package->db.error());
+                SharePackageCheck::Rows &rows = content[read.table];
+                const int width = st.columnCount();
+                for (int c = 0; c < width; ++c)
+                    rows.columns << st.columnName(c);
+                const bool stepped = eachRow(st, error, [&] {
+                    for (int c = 0; c < width; ++c)
+                        rows.cells << st.columnValue(c);
+                    return true;
+                });
+                if (!stepped)
+                    return false;
             }
             if (noteId.isEmpty())
                 return true;
