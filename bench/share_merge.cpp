@@ -3,9 +3,14 @@
 // hand-over to the filing, then the commit; the reference ATTACHes the
 // package read-only to a bare sqlite3 handle and runs one
 // INSERT ... ON CONFLICT DO UPDATE per table in one transaction. Ours also
-// reads the whole package into memory, checks it, converts the event and
-// alert dates in C++ and applies the per-table rules, so the ratio is what
-// that costs over SQLite doing the upsert alone.
+// checks the whole package (its links, and that no key is another local
+// note's) before the first write, converts the event and alert dates and
+// applies the per-table rules. Both sides write the same columns of the same
+// rows: the reference's upsert names every column the merge's UPDATE and
+// INSERT write (not only those the fixture fills), since each column named
+// costs the index entries it is part of, so the ratio is what the checks
+// and the rules cost over SQLite doing the same writes alone.
+// ui_block_ms is the longest the UI thread was busy at one go within ours.
 //
 // The main database holds 10,000 rows over the merged tables (of other
 // notes, plus the shared note's rows the package updates); the package holds
@@ -32,6 +37,7 @@
 #include <QFile>
 #include <QPointer>
 #include <QTimer>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <sqlite3.h>
@@ -55,25 +61,50 @@ struct Table
     const char *key;
     const char *parentColumn; // what a row hangs off
     const char *parent; // the row it hangs off
-    std::vector<const char *> columns; // besides key, parent and the stamps
+    std::vector<const char *> columns; // the fixture fills, besides key, parent and the stamps
+    // What the merge writes of a row: an update sets the first list, an
+    // insert both (LocalThumbnail: written empty).
+    std::vector<const char *> updated;
+    std::vector<const char *> insertOnly;
 };
 
 const std::vector<Table> &tables()
 {
     static const std::vector<Table> all {
         { "EventReminder", "UEventReminderID", "UNoteID", kNote,
-            { "UContextID", "EventReminderTitle", "StartDate", "EndDate", "CreatedDateTime" } },
-        { "Alerts", "UAlertID", "UEventReminderID", "B-EV", { "OnDate", "RemindAt", "Status" } },
-        { "EventReminderTags", "UEventReminderTagsID", "UEventReminderID", "B-EV", { "UTagID" } },
+            { "UContextID", "EventReminderTitle", "StartDate", "EndDate", "CreatedDateTime" },
+            { "UNoteID", "UContextID", "EventReminderTitle", "EventReminderType", "StartDate",
+                "EndDate", "UntilDate", "StartTime", "EndTime", "AlertBeforeType", "FrequencyID",
+                "FrequencyValue", "WeekDay", "WeekNo", "MonthWeekDay", "SelectedWeekDays",
+                "Alert" },
+            { "CreatedDateTime" } },
+        { "Alerts", "UAlertID", "UEventReminderID", "B-EV", { "OnDate", "RemindAt", "Status" },
+            { "UEventReminderID", "EventReminderType", "OnDate", "RemindAt", "FrequencyID",
+                "FrequencyValue", "Status" },
+            {} },
+        { "EventReminderTags", "UEventReminderTagsID", "UEventReminderID", "B-EV", { "UTagID" },
+            { "UEventReminderID", "UTagID" }, {} },
         { "NoteAttachment", "UNoteAttachmentID", "UNoteID", kNote,
-            { "AttachmentType", "AttachmentTitle", "FileName", "CreatedDateTime" } },
+            { "AttachmentType", "AttachmentTitle", "FileName", "CreatedDateTime" },
+            { "UNoteID", "AttachmentType", "AttachmentTitle", "OriginalFileName", "ItemSize",
+                "ServerFileID" },
+            { "FileName", "CreatedDateTime" } },
         { "NoteAttachmentTags", "UNoteAttachmentTagsID", "UNoteAttachmentID", "B-AT",
-            { "UTagID" } },
-        { "NoteRecommendation", "URecommendationID", "UNoteID", kNote, { "Title" } },
-        { "NoteTags", "UNoteTagsID", "UNoteID", kNote, { "UTagID" } },
-        { "Todo", "UTodoID", "UNoteID", kNote, { "TodoTitle", "UContextID", "CreatedDateTime" } },
-        { "TodoItemTags", "UTodoItemTagsID", "UTodoItemID", "B-TD", { "UTagID" } },
-        { "ToDoItems", "UTodoItemID", "UTodoID", "B-TD", { "ItemTitle", "CreatedDateTime" } },
+            { "UTagID" }, { "UNoteAttachmentID", "UTagID" }, {} },
+        { "NoteRecommendation", "URecommendationID", "UNoteID", kNote, { "Title" },
+            { "UNoteID", "RecommendationType", "Title", "Description", "BingUrl", "DisplayUrl",
+                "Url", "MediaUrl", "SourceUrl", "Source", "PostedOnDate", "Width", "Height",
+                "ThumbMediaUrl", "ThumbWidth", "ThumbHeight" },
+            { "LocalThumbnail" } },
+        { "NoteTags", "UNoteTagsID", "UNoteID", kNote, { "UTagID" }, { "UNoteID", "UTagID" },
+            {} },
+        { "Todo", "UTodoID", "UNoteID", kNote, { "TodoTitle", "UContextID", "CreatedDateTime" },
+            { "UNoteID", "TodoTitle", "StartDate", "StartTime", "UContextID" },
+            { "CreatedDateTime" } },
+        { "TodoItemTags", "UTodoItemTagsID", "UTodoItemID", "B-TD", { "UTagID" },
+            { "UTodoItemID", "UTagID" }, {} },
+        { "ToDoItems", "UTodoItemID", "UTodoID", "B-TD", { "ItemTitle", "CreatedDateTime" },
+            { "UTodoID", "ItemTitle", "TodoItemTypeID", "Status" }, { "CreatedDateTime" } },
     };
     return all;
 }
@@ -235,24 +266,20 @@ bool drainMain()
 }
 
 // Ours: the pop-up's transaction, the merge up to the filing, the commit.
-bool mergeOurs()
+// uiBlockSeconds grows to the longest the UI thread was busy at one go: the
+// start, or one pass of the event loop.
+bool mergeOurs(double &uiBlockSeconds)
 {
     bool reached = false;
     bool failed = false;
-    QEventLoop loop;
     MergeSharedDatabase::setStepObserver([&](const QString &text) {
-        if (text == kChainEnd) {
+        if (text == kChainEnd)
             reached = true;
-            loop.quit();
-        }
     });
     QObject listener;
     AppModel &model = AppModel::getInstance();
-    model.addEventListener(
-        MergeSharedDatabase::MERGE_FAILED, &listener, [&](const AppModelEvent &) {
-            failed = true;
-            loop.quit();
-        });
+    model.addEventListener(MergeSharedDatabase::MERGE_FAILED, &listener,
+        [&](const AppModelEvent &) { failed = true; });
     // A refusal or a failure names its reason: say it.
     TovraEvent::getInstance().addEventListener(
         TovraEvent::ON_ERROR, &listener, [](const TovraAbstractEvent &e) {
@@ -262,9 +289,14 @@ bool mergeOurs()
     NotesDAO().beginConnection();
     QPointer<MergeSharedDatabase> merger
         = new MergeSharedDatabase(kPackageName, QStringLiteral("b@example.org"), true);
+    double cpu = PairedTiming::threadCpuSeconds();
     merger->Sync_EventReminder();
-    if (!reached && !failed)
-        loop.exec();
+    uiBlockSeconds = std::max(uiBlockSeconds, PairedTiming::threadCpuSeconds() - cpu);
+    while (!reached && !failed) {
+        cpu = PairedTiming::threadCpuSeconds();
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        uiBlockSeconds = std::max(uiBlockSeconds, PairedTiming::threadCpuSeconds() - cpu);
+    }
     MergeSharedDatabase::setStepObserver({});
     // The to-do items' local read, then the writes its answer issued.
     const bool drained = drainMain() && drainMain();
@@ -286,18 +318,23 @@ bool mergeReference(const QString &mainPath)
     ok = ok && run(db, "BEGIN");
     for (const Table &t : tables()) {
         std::string cols = t.key;
-        if (t.parentColumn)
-            cols += std::string(", ") + t.parentColumn;
+        std::string values = t.key;
         std::string sets;
-        for (const char *c : t.columns) {
+        for (const char *c : t.updated) {
             cols += std::string(", ") + c;
+            values += std::string(", ") + c;
             sets += std::string(c) + " = excluded." + c + ", ";
         }
+        for (const char *c : t.insertOnly) {
+            cols += std::string(", ") + c;
+            values += std::string(c) == "LocalThumbnail" ? ", ''" : std::string(", ") + c;
+        }
         cols += ", LastModifiedDateTime, isSynced, isDeleted";
+        values += ", LastModifiedDateTime, 0, isDeleted";
         sets += "LastModifiedDateTime = excluded.LastModifiedDateTime, isSynced = 1, "
                 "isDeleted = excluded.isDeleted";
         const std::string sql = std::string("INSERT INTO main.") + t.name + " (" + cols
-            + ") SELECT " + cols + " FROM pkg." + t.name + " WHERE true ON CONFLICT(" + t.key
+            + ") SELECT " + values + " FROM pkg." + t.name + " WHERE true ON CONFLICT(" + t.key
             + ") DO UPDATE SET " + sets;
         ok = ok && run(db, sql.c_str());
     }
@@ -322,6 +359,7 @@ void runPair(benchmark::State &state, int packageRows)
     const QString referenceMain = BenchDatabase::workDir().filePath(QStringLiteral("ref.sqlite"));
     bool oursOk = true;
     bool refOk = true;
+    double uiBlock = 0;
     PairedTiming::Options options;
     options.beforeOurs = [&] { BenchDatabase::placeMainDatabase(main); };
     options.beforeReference = [&] {
@@ -329,9 +367,10 @@ void runPair(benchmark::State &state, int packageRows)
         QFile::copy(main, referenceMain);
     };
     PairedTiming::compare(
-        state, [&] { oursOk = mergeOurs() && oursOk; },
+        state, [&] { oursOk = mergeOurs(uiBlock) && oursOk; },
         [&] { refOk = mergeReference(referenceMain) && refOk; }, options);
     state.counters["package_rows"] = packageRows;
+    state.counters["ui_block_ms"] = uiBlock * 1e3;
     if (!oursOk || !refOk)
         state.SkipWithError(oursOk ? "the reference failed" : "the merge did not reach its end");
 }
@@ -350,7 +389,8 @@ int main(int argc, char **argv)
     }
     const int rc = PairedTiming::runBenchmarks(argc, argv,
         "ours = MergeSharedDatabase from the start to the filing and the commit; ref = ATTACH "
-        "read-only + INSERT ... ON CONFLICT DO UPDATE per table, one transaction, bare sqlite3");
+        "read-only + INSERT ... ON CONFLICT DO UPDATE per table of the columns the merge writes, one "
+        "transaction, bare sqlite3");
     DatabaseConnectionManager::destroyInstance();
     return rc;
 }

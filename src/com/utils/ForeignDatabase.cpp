@@ -107,6 +107,11 @@ bool ForeignDatabase::makeSafe(SqliteConnection &db)
     return true;
 }
 
+bool ForeignDatabase::reopened(SqliteConnection &db)
+{
+    return makeSafe(db) && checkCells(db);
+}
+
 bool ForeignDatabase::checkCells(SqliteConnection &db)
 {
     return db.exec(QStringLiteral("PRAGMA cell_size_check = ON"))

@@ -30,6 +30,8 @@ public:
     // off (before the schema is read); cell_size_check on, no memory map.
     static bool makeSafe(SqliteConnection &db);
     static bool checkCells(SqliteConnection &db);
+    // Both, as the setup of such a second connection's open.
+    static bool reopened(SqliteConnection &db);
 
     // The table's stored columns (computed and hidden ones left out); false
     // when they cannot be read.

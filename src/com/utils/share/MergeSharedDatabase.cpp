@@ -9,6 +9,7 @@
 #include "com/model/DataModel/Manager/DatabaseManager.h"
 #include "com/model/DataModel/SharePackageFile.h"
 #include "com/model/DataModel/SharedNoteMerge.h"
+#include "com/utils/ForeignDatabase.h"
 #include "com/vemtik/nativeExtension/Android/GCM.h"
 #include "com/vemtik/nativeExtension/Android/GCMAnswer.h"
 #include "com/vemtik/nativeExtension/Android/GCMEvent.h"
@@ -16,12 +17,16 @@
 #include "com/vemtik/nativeExtension/Android/ToastNotification.h"
 #include "sqlite/AsyncSqliteConnection.h"
 #include "sqlite/SqliteConnection.h"
+#include "sqlite/SqliteStatement.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSet>
+#include <QTimeZone>
+#include <limits>
+#include <optional>
 #include <sqlite3.h>
 #include <utility>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -77,15 +82,61 @@ void deletePackageFile(const QString &name)
         QFile::remove(path);
 }
 
-// The package's UTC wall clock as the local wall clock of Clock::zone(),
-// DST-exact; an empty or unreadable text stays as the package holds it.
-QVariant toLocalWallClock(const QVariant &value)
+// The package's UTC wall clock read as the local wall clock of the
+// receiver's zone, DST-exact, in the stored form "yyyy-MM-dd HH:mm:ss.zzz".
+// The zone's offset is kept with the span between its transitions around
+// the last instant read: a package's dates lie close together, and asking
+// the zone for every one of them would cost more than the write.
+class LocalWallClock
 {
-    const QDateTime utc = DataAccess::fromUtcText(value);
-    if (!utc.isValid())
-        return value;
-    return utc.toTimeZone(Clock::zone());
-}
+public:
+    explicit LocalWallClock(QTimeZone zone)
+        : m_zone(std::move(zone))
+    {
+    }
+
+    QString text(const QDateTime &utc)
+    {
+        const qint64 at = utc.toMSecsSinceEpoch();
+        if (at < m_from || at >= m_to)
+            learn(utc);
+        const QDateTime wall
+            = QDateTime::fromMSecsSinceEpoch(at + qint64(m_offset) * 1000, Qt::UTC);
+        const QDate d = wall.date();
+        const QTime t = wall.time();
+        if (d.year() < 1000 || d.year() > 9999)
+            return utc.toTimeZone(m_zone).toString(u"yyyy-MM-dd HH:mm:ss.zzz"_s);
+        return QString::asprintf("%04d-%02d-%02d %02d:%02d:%02d.%03d", d.year(), d.month(), d.day(),
+            t.hour(), t.minute(), t.second(), t.msec());
+    }
+
+private:
+    void learn(const QDateTime &utc)
+    {
+        m_offset = m_zone.offsetFromUtc(utc);
+        const qint64 at = utc.toMSecsSinceEpoch();
+        // This instant only, unless the zone tells the span of its offset.
+        m_from = at;
+        m_to = at + 1;
+        if (!m_zone.hasTransitions())
+            return;
+        const QTimeZone::OffsetData before = m_zone.previousTransition(utc.addMSecs(1));
+        const QTimeZone::OffsetData after = m_zone.nextTransition(utc);
+        const qint64 from = before.atUtc.isValid() ? before.atUtc.toMSecsSinceEpoch()
+                                                   : std::numeric_limits<qint64>::min();
+        const qint64 to = after.atUtc.isValid() ? after.atUtc.toMSecsSinceEpoch()
+                                                : std::numeric_limits<qint64>::max();
+        if (from <= at && at < to) {
+            m_from = from;
+            m_to = to;
+        }
+    }
+
+    QTimeZone m_zone;
+    qint64 m_from = 0;
+    qint64 m_to = 0;
+    int m_offset = 0;
+};
 
 bool isBlank(const QVariant &value)
 {
@@ -97,18 +148,25 @@ QVariant trimmedText(const QVariant &value)
     return value.isNull() ? QString() : value.toString().trimmed();
 }
 
-bool isSampleRow(const QVariantMap &row, QLatin1StringView column)
+bool isSampleValue(const QVariant &value)
 {
-    return !column.isEmpty() && row.value(column).toString().trimmed().contains("Sample"_L1);
+    return value.toString().trimmed().contains("Sample"_L1);
 }
 
-// Where the package row is newer than the local place.
-bool placeIsNewer(const QVariantMap &package, const QVariantMap &local)
+// A place's sync flag and stamp, as the package or the device holds them.
+struct PlaceStamp
 {
-    if (package.value(u"isSynced"_s).toInt() > local.value(u"isSynced"_s).toInt())
+    QVariant isSynced;
+    QVariant stamp;
+};
+
+// Where the package row is newer than the local place.
+bool placeIsNewer(const PlaceStamp &package, const PlaceStamp &local)
+{
+    if (package.isSynced.toInt() > local.isSynced.toInt())
         return true;
-    const QVariant packageStamp = package.value(u"LastModifiedDateTime"_s);
-    const QVariant localStamp = local.value(u"LastModifiedDateTime"_s);
+    const QVariant &packageStamp = package.stamp;
+    const QVariant &localStamp = local.stamp;
     const QDateTime p = DataAccess::fromUtcText(packageStamp);
     const QDateTime l = DataAccess::fromUtcText(localStamp);
     if (p.isValid() && l.isValid())
@@ -172,6 +230,9 @@ struct MergeSharedDatabase::TableRule
         build();
     }
 
+    // How a package value reaches an UPDATE or an INSERT.
+    enum class Copy { AsStored, Trimmed, LocalWallClock, AlertStatus };
+
     Kind kind = Plain;
     QString table;
     QString key;
@@ -184,6 +245,22 @@ struct MergeSharedDatabase::TableRule
     QString updateSql;
     QString insertSql;
     QString localSql;
+    // The package read: packageColumns() in their order; the positions of
+    // the columns the rules look at (-1: the table has none).
+    QString packageSql;
+    std::vector<int> updateAt;
+    std::vector<int> insertOnlyAt; // -1 for LocalThumbnail, written empty
+    int isSyncedAt = -1;
+    int isDeletedAt = -1;
+    int stampAt = -1;
+    int sampleOnUpdateAt = -1;
+    int sampleOnInsertAt = -1;
+    int noteAt = -1; // UNoteID
+    int placeAt = -1; // UContextID
+    int remindAtAt = -1; // RemindAt
+    // By updateColumns, for a row not bound to a place [0] or bound [1].
+    std::vector<Copy> updateCopy[2];
+    std::vector<Copy> insertCopy[2];
 
     bool hasCancelTests() const { return kind != Location && kind != ClearTodoItems; }
 
@@ -216,6 +293,49 @@ struct MergeSharedDatabase::TableRule
         localSql = kind == Location
             ? u"SELECT %1, isSynced, LastModifiedDateTime FROM %2"_s.arg(key, table)
             : u"SELECT %1 FROM %2"_s.arg(key, table);
+
+        const QStringList read = packageColumns();
+        packageSql = u"SELECT %1 FROM %2"_s.arg(read.join(u", "_s), table);
+        const auto at = [&read](QStringView column) {
+            return column.isEmpty() ? -1 : int(read.indexOf(column));
+        };
+        for (const QString &c : updateColumns)
+            updateAt.push_back(at(c));
+        for (const QString &c : insertOnly)
+            insertOnlyAt.push_back(at(c));
+        isSyncedAt = at(u"isSynced");
+        isDeletedAt = at(u"isDeleted");
+        stampAt = at(u"LastModifiedDateTime");
+        sampleOnUpdateAt = at(QString(sampleOnUpdate));
+        sampleOnInsertAt = at(QString(sampleOnInsert));
+        noteAt = at(u"UNoteID");
+        placeAt = at(u"UContextID");
+        remindAtAt = at(u"RemindAt");
+        for (const bool bound : { false, true })
+            for (const QString &c : updateColumns) {
+                updateCopy[bound].push_back(copyOf(c, true, bound));
+                insertCopy[bound].push_back(copyOf(c, false, bound));
+            }
+    }
+
+    Copy copyOf(const QString &column, bool update, bool bound) const
+    {
+        if (kind == EventReminder) {
+            if (update
+                && (column == u"UNoteID"_s || column == u"UContextID"_s
+                    || column == u"EventReminderTitle"_s))
+                return Copy::Trimmed;
+            // A place-bound reminder carries its dates as they are.
+            if (!bound && (column == u"StartDate"_s || column == u"EndDate"_s))
+                return Copy::LocalWallClock;
+        }
+        if (kind == Alerts) {
+            if (column == u"OnDate"_s || column == u"RemindAt"_s)
+                return Copy::LocalWallClock;
+            if (!update && column == u"Status"_s)
+                return Copy::AlertStatus;
+        }
+        return Copy::AsStored;
     }
 };
 
@@ -291,13 +411,269 @@ constexpr int kLocationStep = 11;
 constexpr int kClearStep = 12;
 constexpr int kToDoItemsStep = 13;
 
-const Rule *ruleOf(const QString &table)
+} // namespace
+
+// The package as the main database's worker reads it: a second read-only
+// connection to the file the package's own connection has checked, made
+// safe as that one was before its schema is read.
+struct MergeSharedDatabase::PackageFile
 {
-    for (const Rule &rule : rules())
-        if (rule.kind != Rule::ClearTodoItems
-            && rule.table.compare(table, Qt::CaseInsensitive) == 0)
-            return &rule;
-    return nullptr;
+    QString path;
+    SqliteConnection db;
+
+    bool open(SqliteError &error)
+    {
+        if (db.isOpen() || db.open(path, SqliteConnection::ReadOnly, &ForeignDatabase::reopened))
+            return true;
+        error = db.error();
+        return false;
+    }
+};
+
+// One table's decisions, taken on the main database's worker over the local
+// keys and the package rows; filled there, read here only after its answer.
+struct MergeSharedDatabase::TablePlan
+{
+    enum Decision : quint8 { Skip, Update, Insert };
+
+    int step = 0;
+    QTimeZone zone; // the receiver's: event and alert dates
+    QDateTime now; // whether a new active alert has passed
+    std::vector<Decision> decisions; // one per package row, in the order read
+    QStringList keys; // of the rows to write, in that order
+    qsizetype updates = 0;
+    qsizetype inserts = 0;
+    bool hasRows = false; // EventReminder: rows of a note
+    bool hasFresh = false; // a row new to the device and not marked deleted
+    QStringList todoIds;
+    QString insertedNote;
+    QString failedSql;
+    bool packageFailed = false; // failedSql ran on the package
+};
+
+namespace {
+
+using Plan = MergeSharedDatabase::TablePlan;
+using Package = MergeSharedDatabase::PackageFile;
+
+bool failWith(SqliteError &error, const SqliteError &cause)
+{
+    error = cause;
+    return false;
+}
+
+// Steps through the rows, calling onRow on each until it returns false;
+// false with error when a step fails.
+template <typename OnRow> bool eachRow(SqliteStatement &st, SqliteError &error, OnRow &&onRow)
+{
+    for (;;) {
+        const SqliteStatement::Step step = st.step();
+        if (step == SqliteStatement::Step::Done)
+            return true;
+        if (step == SqliteStatement::Step::Error)
+            return failWith(error, st.error());
+        if (!onRow())
+            return true;
+    }
+}
+
+SqliteStatement preparePackageRead(
+    Package &package, Plan &plan, const Rule &rule, SqliteError &error)
+{
+    plan.failedSql = rule.packageSql;
+    plan.packageFailed = true;
+    if (!package.open(error))
+        return {};
+    SqliteStatement rows = package.db.prepare(rule.packageSql);
+    if (!rows.isValid())
+        error = rows.error();
+    return rows;
+}
+
+// Both sides of one table read; each package row decided as the rules say,
+// nothing written.
+bool decideOnWorker(SqliteConnection &db, Package &package, Plan &plan, SqliteError &error)
+{
+    const Rule &rule = rules().at(plan.step);
+    plan.failedSql = rule.localSql;
+    plan.packageFailed = false;
+    SqliteStatement local = db.prepare(rule.localSql);
+    if (!local.isValid())
+        return failWith(error, local.error());
+    QHash<QString, PlaceStamp> locals; // the first local row of each key
+    const bool localRead = eachRow(local, error, [&] {
+        const QString key = local.columnValue(0).toString();
+        if (!locals.contains(key))
+            locals.insert(key,
+                rule.kind == Rule::Location
+                    ? PlaceStamp { local.columnValue(1), local.columnValue(2) }
+                    : PlaceStamp {});
+        return true;
+    });
+    if (!localRead)
+        return false;
+    local = {};
+
+    SqliteStatement rows = preparePackageRead(package, plan, rule, error);
+    if (!rows.isValid())
+        return false;
+    return eachRow(rows, error, [&] {
+        Plan::Decision decision = Plan::Skip;
+        if (rule.kind == Rule::EventReminder && isBlank(rows.columnValue(rule.noteAt))) {
+            plan.decisions.push_back(decision);
+            return true;
+        }
+        plan.hasRows = true;
+        const QString key = rows.columnValue(0).toString();
+        if (rule.kind == Rule::Todo)
+            plan.todoIds << key;
+        const auto found = locals.constFind(key);
+        if (found == locals.cend()) {
+            if (rows.columnValue(rule.isDeletedAt).toInt() == 0) {
+                plan.hasFresh = true;
+                const bool sample = rule.sampleOnInsertAt >= 0
+                    && isSampleValue(rows.columnValue(rule.sampleOnInsertAt));
+                // The built-in tags belong to every device already.
+                const bool builtIn = rule.kind == Rule::Tag && (key == u"1"_s || key == u"2"_s);
+                if (!sample && !builtIn)
+                    decision = Plan::Insert;
+            }
+        } else {
+            const bool sample = rule.sampleOnUpdateAt >= 0
+                && isSampleValue(rows.columnValue(rule.sampleOnUpdateAt));
+            const bool older = rule.kind == Rule::Location
+                && !placeIsNewer(
+                    { rows.columnValue(rule.isSyncedAt), rows.columnValue(rule.stampAt) },
+                    found.value());
+            if (!sample && !older)
+                decision = Plan::Update;
+        }
+        plan.decisions.push_back(decision);
+        if (decision == Plan::Skip)
+            return true;
+        plan.keys << key;
+        if (decision == Plan::Update) {
+            ++plan.updates;
+        } else {
+            ++plan.inserts;
+            if (rule.kind == Rule::Notes)
+                plan.insertedNote = key;
+        }
+        return true;
+    });
+}
+
+// One package value into parameter index of the write, as its rule says.
+bool bindValue(SqliteStatement &write, int index, const SqliteStatement &row, int column,
+    Rule::Copy copy, const Rule &rule, const Plan &plan, LocalWallClock &clock)
+{
+    switch (copy) {
+    case Rule::Copy::AsStored:
+        return write.bindColumnOf(index, row, column);
+    case Rule::Copy::Trimmed:
+        return write.bind(index, trimmedText(row.columnValue(column)));
+    case Rule::Copy::LocalWallClock: {
+        // An empty or unreadable text stays as the package holds it.
+        const QDateTime utc = DataAccess::fromUtcText(row.columnValue(column));
+        return utc.isValid() ? write.bind(index, clock.text(utc))
+                             : write.bindColumnOf(index, row, column);
+    }
+    case Rule::Copy::AlertStatus: {
+        const QVariant status = row.columnValue(column);
+        if (status.toString() == u"Active"_s) {
+            // An unreadable reminder time never expires.
+            const QDateTime remindAt = DataAccess::fromUtcText(row.columnValue(rule.remindAtAt));
+            if (remindAt.isValid() && remindAt < plan.now)
+                return write.bind(index, u"Expired"_s);
+        }
+        return write.bind(index, status);
+    }
+    }
+    return false;
+}
+
+bool bindRow(SqliteStatement &write, const SqliteStatement &row, bool update, const Rule &rule,
+    const Plan &plan, LocalWallClock &clock)
+{
+    const bool bound = rule.placeAt >= 0 && !isBlank(row.columnValue(rule.placeAt));
+    const std::vector<Rule::Copy> &copies
+        = update ? rule.updateCopy[bound] : rule.insertCopy[bound];
+    int index = 1;
+    bool ok = update || write.bindColumnOf(index++, row, 0);
+    for (size_t i = 0; ok && i < rule.updateAt.size(); ++i)
+        ok = bindValue(write, index++, row, rule.updateAt[i], copies[i], rule, plan, clock);
+    if (update)
+        return ok && write.bindColumnOf(index++, row, rule.isDeletedAt)
+            && write.bindColumnOf(index++, row, rule.stampAt) && write.bindColumnOf(index, row, 0);
+    for (size_t i = 0; ok && i < rule.insertOnlyAt.size(); ++i) {
+        const int column = rule.insertOnlyAt[i];
+        ok = column < 0 ? write.bind(index++, QVariant(QString()))
+                        : write.bindColumnOf(index++, row, column);
+    }
+    return ok && write.bind(index++, rule.kind == Rule::Location ? 1 : 0)
+        && write.bindColumnOf(index++, row, rule.isDeletedAt)
+        && write.bindColumnOf(index, row, rule.stampAt);
+}
+
+// The decided rows written in the package's order, the updates first, one
+// prepared statement each, values copied as the package stores them where
+// the rules convert nothing. A failure ends the job: no row after it is
+// written.
+bool writeOnWorker(SqliteConnection &db, Package &package, Plan &plan, SqliteError &error)
+{
+    const Rule &rule = rules().at(plan.step);
+    LocalWallClock clock(plan.zone);
+    for (const bool update : { true, false }) {
+        if ((update ? plan.updates : plan.inserts) == 0)
+            continue;
+        const QString &sql = update ? rule.updateSql : rule.insertSql;
+        SqliteStatement write = db.prepare(sql);
+        if (!write.isValid()) {
+            plan.failedSql = sql;
+            plan.packageFailed = false;
+            return failWith(error, write.error());
+        }
+        SqliteStatement rows = preparePackageRead(package, plan, rule, error);
+        if (!rows.isValid())
+            return false;
+        const Plan::Decision wanted = update ? Plan::Update : Plan::Insert;
+        size_t at = 0;
+        qsizetype decided = 0; // rows to write met so far, of either kind
+        qsizetype written = 0;
+        bool writeFailed = false;
+        const bool read = eachRow(rows, error, [&] {
+            if (at >= plan.decisions.size())
+                return false; // found short below
+            const Plan::Decision decision = plan.decisions[at++];
+            if (decision == Plan::Skip)
+                return true;
+            const qsizetype keyAt = decided++;
+            if (decision != wanted)
+                return true;
+            // The same rows in the same order as decided, or none is written.
+            if (rows.columnValue(0).toString() != plan.keys.at(keyAt))
+                return false;
+            if (!bindRow(write, rows, update, rule, plan, clock)
+                || write.step() == SqliteStatement::Step::Error) {
+                writeFailed = true;
+                return false;
+            }
+            write.reset();
+            ++written;
+            return true;
+        });
+        if (!read)
+            return false;
+        if (writeFailed) {
+            plan.failedSql = sql;
+            plan.packageFailed = false;
+            return failWith(error, write.error());
+        }
+        if (written != (update ? plan.updates : plan.inserts))
+            return failWith(
+                error, SqliteError { SQLITE_ERROR, u"the package changed while it was merged"_s });
+    }
+    return true;
 }
 
 } // namespace
@@ -318,6 +694,7 @@ MergeSharedDatabase::~MergeSharedDatabase()
 {
     if (m_gcm)
         m_gcm->removeEventListeners(this);
+    releasePackageFile();
 }
 
 void MergeSharedDatabase::install()
@@ -415,8 +792,10 @@ void MergeSharedDatabase::Sync_EventReminder()
         });
 }
 
-// Every merged table of the package in memory before the first write, so
-// the checks see the whole package.
+// The checks need the whole package before the first write. They run on the
+// main database's worker, on the package connection its table steps read
+// later, inside one read transaction that lasts until the merger ends: the
+// rows written are the rows checked. Only the verdict comes back.
 void MergeSharedDatabase::readPackage()
 {
     if (m_ended)
@@ -429,23 +808,16 @@ void MergeSharedDatabase::readPackage()
         packageUnreadable();
         return;
     }
-    m_content.clear();
-    QStringList tables;
-    for (const QString &table : SharePackageCheck::mergedTables())
-        if (table.compare(u"Config"_s, Qt::CaseInsensitive) != 0)
-            tables << table;
-    const int round = ++m_readRound;
-    m_pendingReads = int(tables.size());
-    if (tables.isEmpty()) {
-        checkPackage();
-        return;
-    }
-    for (const QString &table : tables) {
-        QStringList columns = SharePackageCheck::requiredColumns(table);
-        if (const Rule *rule = ruleOf(table))
-            for (const QString &c : rule->packageColumns())
-                if (!columns.contains(c, Qt::CaseInsensitive))
-                    columns << c;
+    struct Read
+    {
+        QString table;
+        QString sql;
+    };
+    QList<Read> reads;
+    for (const QString &table : SharePackageCheck::mergedTables()) {
+        if (table.compare(u"Config"_s, Qt::CaseInsensitive) == 0)
+            continue;
+        const QStringList columns = SharePackageCheck::checkedColumns(table);
         bool plain = DataAccess::isPlainIdentifier(table);
         for (const QString &c : columns)
             plain = plain && DataAccess::isPlainIdentifier(c);
@@ -453,26 +825,80 @@ void MergeSharedDatabase::readPackage()
             stopWithRefusal(u"a table or column name that is not plain"_s);
             return;
         }
-        const QString sql = u"SELECT %1 FROM %2"_s.arg(columns.join(u", "_s), table);
-        m_package->execute(
-            sql, {}, this,
-            [this, table, round](SqliteResult result) {
-                if (m_ended || round != m_readRound)
-                    return;
-                m_content.insert(table, std::move(result.rows));
-                if (--m_pendingReads == 0)
-                    checkPackage();
-            },
-            [this, sql, round](const SqliteError &error) {
-                if (m_ended || round != m_readRound)
-                    return;
-                ++m_readRound; // the other reads of this round are moot
-                if (!m_package->isOpen())
-                    packageUnreadable();
-                else
-                    packageStatementFailed(error, sql);
-            });
+        reads.append({ table, u"SELECT %1 FROM %2"_s.arg(columns.join(u", "_s), table) });
     }
+    m_expectedNoteId = noteOfPackage(m_sharedDatabaseName);
+    releasePackageFile();
+    m_packageFile = std::make_shared<PackageFile>();
+    m_packageFile->path = m_package->path();
+
+    struct Verdict
+    {
+        std::optional<QString> refusal;
+    };
+    auto verdict = std::make_shared<Verdict>();
+    auto plan = std::make_shared<TablePlan>();
+    const int round = ++m_readRound;
+    runMainTask(
+        [reads, verdict, package = m_packageFile, noteId = m_expectedNoteId](
+            SqliteConnection &db, TablePlan &plan, SqliteError &error) {
+            plan.packageFailed = true;
+            plan.failedSql = reads.isEmpty() ? QString() : reads.first().sql;
+            if (!package->open(error))
+                return false;
+            if (!package->db.inTransaction() && !package->db.exec(u"BEGIN"_s))
+                return failWith(error, package->db.error());
+            SharePackageCheck::RawContent content;
+            for (const Read &read : reads) {
+                plan.failedSql = read.sql;
+                SqliteStatement st = package->db.prepare(read.sql);
+                if (!st.isValid())
+                    return failWith(error, package->db.error());
+                SharePackageCheck::Rows &rows = content[read.table];
+                const int width = st.columnCount();
+                for (int c = 0; c < width; ++c)
+                    rows.columns << st.columnName(c);
+                const bool stepped = eachRow(st, error, [&] {
+                    for (int c = 0; c < width; ++c)
+                        rows.cells << st.columnValue(c);
+                    return true;
+                });
+                if (!stepped)
+                    return false;
+            }
+            if (noteId.isEmpty())
+                return true;
+            verdict->refusal = SharePackageCheck::checkContent(content, noteId);
+            if (verdict->refusal)
+                return true;
+            // A key of the package that is the key of another local note's row.
+            plan.packageFailed = false;
+            for (const SharePackageCheck::Query &query :
+                SharePackageCheck::ownershipQueries(content, noteId)) {
+                plan.failedSql = query.sql;
+                SqliteResult found;
+                if (!db.runCached(query.sql, query.params, &found))
+                    return failWith(error, db.error());
+                if (!found.rows.isEmpty()) {
+                    verdict->refusal = QString(SharePackageCheck::ownershipRefusal());
+                    return true;
+                }
+            }
+            return true;
+        },
+        plan,
+        [this, verdict, round] {
+            if (round == m_readRound)
+                checkPackage(verdict->refusal);
+        },
+        [this, round](const SqliteError &) {
+            if (round != m_readRound)
+                return true; // a later read has taken over
+            if (m_package->isOpen())
+                return false;
+            packageUnreadable();
+            return true;
+        });
 }
 
 // The package could not be opened as a database (cut short, not SQLite, or
@@ -535,70 +961,17 @@ void MergeSharedDatabase::onRefetchReply(const GCMEvent &event)
     Sync_EventReminder();
 }
 
-void MergeSharedDatabase::checkPackage()
+void MergeSharedDatabase::checkPackage(const std::optional<QString> &refusal)
 {
-    m_expectedNoteId = noteOfPackage(m_sharedDatabaseName);
     if (m_expectedNoteId.isEmpty()) {
         stopWithRefusal(u"no received note is shared under this package's name"_s);
         return;
     }
-    if (const std::optional<QString> refusal
-        = SharePackageCheck::checkContent(m_content, m_expectedNoteId)) {
+    if (refusal) {
         stopWithRefusal(*refusal);
         return;
     }
-    checkOwnership(SharePackageCheck::ownershipQueries(m_content, m_expectedNoteId));
-}
-
-void MergeSharedDatabase::checkOwnership(QList<SharePackageCheck::Query> queries)
-{
-    if (queries.isEmpty()) {
-        startStep(0);
-        return;
-    }
-    auto remaining = std::make_shared<qsizetype>(queries.size());
-    for (const SharePackageCheck::Query &query : queries) {
-        runMain(query.sql, query.params, [this, remaining](QList<QVariantMap> &rows) {
-            if (!rows.isEmpty()) {
-                stopWithRefusal(SharePackageCheck::ownershipRefusal());
-                return;
-            }
-            if (--*remaining == 0)
-                startStep(0);
-        });
-    }
-}
-
-QList<QVariantMap> MergeSharedDatabase::packageRows(const QString &table) const
-{
-    QList<QVariantMap> rows;
-    for (auto it = m_content.cbegin(); it != m_content.cend(); ++it)
-        if (it.key().compare(table, Qt::CaseInsensitive) == 0) {
-            rows = it.value();
-            break;
-        }
-    if (table == u"EventReminder"_s) {
-        QList<QVariantMap> kept;
-        kept.reserve(rows.size());
-        for (QVariantMap &row : rows) {
-            if (isBlank(row.value(u"UNoteID"_s)))
-                continue;
-            // A place-bound reminder carries its dates as they are.
-            if (isBlank(row.value(u"UContextID"_s))) {
-                row[u"StartDate"_s] = toLocalWallClock(row.value(u"StartDate"_s));
-                row[u"EndDate"_s] = toLocalWallClock(row.value(u"EndDate"_s));
-            }
-            kept.append(std::move(row));
-        }
-        return kept;
-    }
-    if (table == u"Alerts"_s) {
-        for (QVariantMap &row : rows) {
-            row[u"OnDate"_s] = toLocalWallClock(row.value(u"OnDate"_s));
-            row[u"RemindAt"_s] = toLocalWallClock(row.value(u"RemindAt"_s));
-        }
-    }
-    return rows;
+    startStep(0);
 }
 
 void MergeSharedDatabase::runMain(
@@ -620,29 +993,48 @@ void MergeSharedDatabase::runMain(
         });
 }
 
-// The writes of one table as one job on the worker, in the order given,
-// answered once: only a failure is heard, and it stops the merge.
-void MergeSharedDatabase::runMainBatch(const QString &sql, QList<QVariantList> rows)
+void MergeSharedDatabase::runMainTask(
+    std::function<bool(SqliteConnection &, TablePlan &, SqliteError &)> task,
+    std::shared_ptr<TablePlan> plan, std::function<void()> onDone,
+    std::function<bool(const SqliteError &)> onError)
 {
-    if (rows.isEmpty())
-        return;
     const auto conn = DataAccess::mainConnection();
     if (!conn) {
-        mainStatementFailed(SqliteError { SQLITE_CANTOPEN, QString(DataAccess::NO_CONNECTION) }, sql);
+        mainStatementFailed(
+            SqliteError { SQLITE_CANTOPEN, QString(DataAccess::NO_CONNECTION) }, plan->failedSql);
         return;
     }
     QPointer<MergeSharedDatabase> self(this);
-    conn->executeBatch(sql, std::move(rows), nullptr, {}, [self, sql](const SqliteError &error) {
-        if (self && !self->m_ended)
-            self->mainStatementFailed(error, sql);
-    });
+    conn->executeTask([task = std::move(task), plan](SqliteConnection &db, SqliteResult &,
+                          SqliteError &error) { return task(db, *plan, error); },
+        this,
+        [self, onDone = std::move(onDone)](SqliteResult) {
+            if (self && !self->m_ended && onDone)
+                onDone();
+        },
+        [self, plan, onError = std::move(onError)](const SqliteError &error) {
+            if (!self || self->m_ended || (onError && onError(error)))
+                return;
+            if (plan->packageFailed)
+                self->packageStatementFailed(error, plan->failedSql);
+            else
+                self->mainStatementFailed(error, plan->failedSql);
+        });
+}
+
+void MergeSharedDatabase::releasePackageFile()
+{
+    if (!m_packageFile)
+        return;
+    if (const auto conn = DataAccess::mainConnection())
+        conn->release(std::move(m_packageFile));
+    m_packageFile.reset();
 }
 
 void MergeSharedDatabase::startStep(int step)
 {
     if (m_ended)
         return;
-    m_localByKey.clear();
     const Rule &rule = rules().at(step);
     if (step > 0 && rule.hasCancelTests() && cancelTest(kCancelPoint))
         return;
@@ -652,20 +1044,21 @@ void MergeSharedDatabase::startStep(int step)
     }
     if (!rule.statusText.isEmpty())
         setStep(rule.statusText);
-    runMain(rule.localSql, {},
-        [this, step](QList<QVariantMap> &rows) { mergeStep(step, std::move(rows)); });
+    auto plan = std::make_shared<TablePlan>();
+    plan->step = step;
+    plan->zone = Clock::zone();
+    plan->now = Clock::now();
+    plan->failedSql = rule.localSql;
+    runMainTask([package = m_packageFile](SqliteConnection &db, TablePlan &plan,
+                    SqliteError &error) { return decideOnWorker(db, *package, plan, error); },
+        plan, [this, step, plan] { mergeStep(step, plan); });
 }
 
-void MergeSharedDatabase::mergeStep(int step, QList<QVariantMap> localRows)
+// The local rows and the package's have been read and decided on the
+// worker; the writes go there as one job after the cancellation test.
+void MergeSharedDatabase::mergeStep(int step, const std::shared_ptr<TablePlan> &plan)
 {
     const Rule &rule = rules().at(step);
-    for (QVariantMap &row : localRows) {
-        const QString key = row.value(rule.key).toString();
-        if (!m_localByKey.contains(key))
-            m_localByKey.insert(key, std::move(row));
-    }
-    localRows.clear();
-
     switch (rule.kind) {
     case Rule::EventReminder:
         setStep(u"Merging Event 2.."_s);
@@ -685,73 +1078,20 @@ void MergeSharedDatabase::mergeStep(int step, QList<QVariantMap> localRows)
     if (rule.hasCancelTests() && cancelTest(kCancelPoint))
         return;
 
-    const QList<QVariantMap> rows = packageRows(rule.table);
     if (rule.kind == Rule::Todo) {
-        m_shareTodoIds.clear();
-        m_shareTodoIdList.clear();
-    }
-    QList<const QVariantMap *> fresh;
-    QList<QVariantList> updates;
-    for (const QVariantMap &row : rows) {
-        const QString key = row.value(rule.key).toString();
-        if (rule.kind == Rule::Todo)
-            m_shareTodoIdList << key;
-        const auto local = m_localByKey.constFind(key);
-        if (local == m_localByKey.cend()) {
-            if (row.value(u"isDeleted"_s).toInt() == 0)
-                fresh.append(&row);
-            continue;
-        }
-        if (isSampleRow(row, rule.sampleOnUpdate))
-            continue;
-        if (rule.kind == Rule::Location && !placeIsNewer(row, local.value()))
-            continue;
-        QVariantList params;
-        params.reserve(rule.updateColumns.size() + 3);
-        for (const QString &c : rule.updateColumns) {
-            const bool trimmed = rule.kind == Rule::EventReminder
-                && (c == u"UNoteID"_s || c == u"UContextID"_s || c == u"EventReminderTitle"_s);
-            params << (trimmed ? trimmedText(row.value(c)) : row.value(c));
-        }
-        params << row.value(u"isDeleted"_s) << row.value(u"LastModifiedDateTime"_s) << key;
-        updates << std::move(params);
-    }
-    runMainBatch(rule.updateSql, std::move(updates));
-
-    if (rule.kind == Rule::Todo)
+        m_shareTodoIdList = plan->todoIds;
         m_shareTodoIds = m_shareTodoIdList.join(QLatin1Char(','));
-    if (rule.kind == Rule::EventReminder && !rows.isEmpty())
-        setStep(fresh.isEmpty() ? u"Complete EventReminder.."_s : u"Insering EventReminder.."_s);
-
-    QList<QVariantList> inserts;
-    for (const QVariantMap *row : fresh) {
-        const QString key = row->value(rule.key).toString();
-        if (isSampleRow(*row, rule.sampleOnInsert))
-            continue;
-        // The built-in tags belong to every device already.
-        if (rule.kind == Rule::Tag && (key == u"1"_s || key == u"2"_s))
-            continue;
-        QVariantList params { key };
-        for (const QString &c : rule.updateColumns) {
-            QVariant value = row->value(c);
-            if (rule.kind == Rule::Alerts && c == u"Status"_s && value.toString() == u"Active"_s) {
-                // Converted: a date-time; an unreadable text never expires.
-                const QVariant remindAt = row->value(u"RemindAt"_s);
-                if (remindAt.metaType().id() == QMetaType::QDateTime
-                    && remindAt.toDateTime() < Clock::now())
-                    value = u"Expired"_s;
-            }
-            params << value;
-        }
-        for (const QString &c : rule.insertOnly)
-            params << (c == u"LocalThumbnail"_s ? QVariant(QString()) : row->value(c));
-        params << (rule.kind == Rule::Location ? 1 : 0) << row->value(u"isDeleted"_s)
-               << row->value(u"LastModifiedDateTime"_s);
-        inserts << std::move(params);
-        if (rule.kind == Rule::Notes)
-            m_sharedNoteId = key;
     }
-    runMainBatch(rule.insertSql, std::move(inserts));
+    if (!plan->insertedNote.isEmpty())
+        m_sharedNoteId = plan->insertedNote;
+    if (rule.kind == Rule::EventReminder && plan->hasRows)
+        setStep(plan->hasFresh ? u"Insering EventReminder.."_s : u"Complete EventReminder.."_s);
+    if (plan->updates + plan->inserts > 0) {
+        plan->failedSql = plan->updates > 0 ? rule.updateSql : rule.insertSql;
+        runMainTask([package = m_packageFile](SqliteConnection &db, TablePlan &plan,
+                        SqliteError &error) { return writeOnWorker(db, *package, plan, error); },
+            plan, {});
+    }
     nextStep(step);
 }
 
@@ -760,6 +1100,7 @@ void MergeSharedDatabase::nextStep(int step)
     if (m_ended)
         return;
     if (step == kToDoItemsStep) {
+        releasePackageFile(); // after the last table's writes
         fileNote();
         return;
     }
@@ -865,6 +1206,7 @@ void MergeSharedDatabase::finish()
     if (m_gcm)
         m_gcm->removeEventListeners(this);
     m_thumbTimer.stop();
+    releasePackageFile();
     if (m_refetched && runningMerger() == this)
         setPackageFetchRunning(false);
     if (runningMerger() == this)

@@ -13,10 +13,12 @@
 #include <QVariantMap>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class AsyncSqliteConnection;
 class GCM;
 class GCMEvent;
+class SqliteConnection;
 struct SqliteError;
 
 // Writes a received share package into the main database, inside the
@@ -25,7 +27,9 @@ struct SqliteError;
 // the first write; then the tables are merged one after another, each local
 // row matched by its key, the note filed into "Shared Notebook" when it is
 // new, the thumbnails of its pictures and videos fetched, and the end
-// announced with the AppModel event "downloadingSharedNote".
+// announced with the AppModel event "downloadingSharedNote". The checks,
+// each table's decisions and its writes run on the main database's worker;
+// the UI thread hears only the step texts, the end and failures.
 //
 // Reports: the step in AppModel.SyncStatus; "mergeCancelled" at a
 // cancellation test that finds AppModel.isMergingCancelled set; and, when a
@@ -92,7 +96,6 @@ private:
     QPointer<GCM> m_gcm;
 
     // --- The table chain (MergeSharedDatabase.cpp) ---
-    SharePackageCheck::Content m_content;
     QString m_shareTodoIds;
     bool m_refetched = false;
     void onRefetchReply(const GCMEvent &event);
@@ -103,31 +106,40 @@ public:
     static StepObserver setStepObserver(StepObserver observer);
     // One table of the chain (defined where the chain is).
     struct TableRule;
+    // What the main database's worker decided for one table, and the
+    // package as that worker reads it.
+    struct TablePlan;
+    struct PackageFile;
 
 private:
     QString m_refusal; // found before the package is read: refused at the start
     std::shared_ptr<QString> m_openRefusal; // prepare's reason, set on the package's worker
     QString m_expectedNoteId;
-    QHash<QString, QVariantMap> m_localByKey;
-    int m_pendingReads = 0;
     int m_readRound = 0;
     QStringList m_shareTodoIdList; // m_shareTodoIds split as collected: ids may hold ","
+    std::shared_ptr<PackageFile> m_packageFile;
     void openPackage();
     void readPackage();
     void packageUnreadable();
-    void checkPackage();
-    void checkOwnership(QList<SharePackageCheck::Query> queries);
+    void checkPackage(const std::optional<QString> &refusal);
     void startStep(int step);
-    void mergeStep(int step, QList<QVariantMap> localRows);
+    void mergeStep(int step, const std::shared_ptr<TablePlan> &plan);
     void nextStep(int step);
+    // A job on the main database's worker; a failure is reported as the
+    // plan's failed statement on the database it names, unless onError
+    // takes it (returns true).
+    void runMainTask(std::function<bool(SqliteConnection &, TablePlan &, SqliteError &)> task,
+        std::shared_ptr<TablePlan> plan, std::function<void()> onDone,
+        std::function<bool(const SqliteError &)> onError = {});
+    // The package connection of the table steps goes back to that worker,
+    // which closes it after what was issued before.
+    void releasePackageFile();
     void clearSharedTodoItems();
     void setStep(const QString &text);
     // "Shared DB error," with the reason; the package file is deleted.
     void stopWithRefusal(const QString &reason);
-    QList<QVariantMap> packageRows(const QString &table) const;
     void runMain(const QString &sql, QVariantList params,
         std::function<void(QList<QVariantMap> &)> onRows = {});
-    void runMainBatch(const QString &sql, QList<QVariantList> rows);
 
     // --- Filing and thumbnails (MergeSharedDatabaseDownload.cpp) ---
     // Called by the chain when the to-do items are merged.

@@ -60,10 +60,13 @@ QString refusal(const char *table, const char *rule)
     return QLatin1String(table) + QLatin1String(": ") + QLatin1String(rule);
 }
 
+using RawContent = SharePackageCheck::RawContent;
+using Rows = SharePackageCheck::Rows;
+
 // A merger may spell the to-do items table either way; the rows are the same.
-const QList<QVariantMap> &rowsOf(const Content &content, const QString &table)
+const Rows &rowsOf(const RawContent &content, const QString &table)
 {
-    static const QList<QVariantMap> none;
+    static const Rows none;
     const auto found = content.constFind(table);
     if (found != content.cend())
         return *found;
@@ -73,15 +76,37 @@ const QList<QVariantMap> &rowsOf(const Content &content, const QString &table)
     return none;
 }
 
-// A field's text only when SQLite stored text: a number or a blob standing
-// in for an id would compare unlike the text ids of the main database.
-std::optional<QString> textOf(const QVariantMap &row, const char *column)
+// One column of a table's rows, found by name once.
+class Column
 {
-    const QVariant v = row.value(QLatin1String(column));
-    if (v.typeId() != QMetaType::QString)
-        return std::nullopt;
-    return v.toString();
-}
+public:
+    Column(const Rows &rows, const char *name)
+        : m_rows(rows)
+        , m_at(int(rows.columns.indexOf(QLatin1String(name))))
+    {
+    }
+
+    const QVariant &value(qsizetype row) const
+    {
+        static const QVariant invalid;
+        return m_at < 0 ? invalid : m_rows.cells.at(row * m_rows.columns.size() + m_at);
+    }
+
+    // The field's text only when SQLite stored text: a number or a blob
+    // standing in for an id would compare unlike the text ids of the main
+    // database.
+    std::optional<QString> text(qsizetype row) const
+    {
+        const QVariant &v = value(row);
+        if (v.typeId() != QMetaType::QString)
+            return std::nullopt;
+        return v.toString();
+    }
+
+private:
+    const Rows &m_rows;
+    int m_at;
+};
 
 bool isPlainFileName(const QString &name)
 {
@@ -100,15 +125,14 @@ bool isPlainFileName(const QString &name)
 
 // Quick texts carry no file and a web link's FileName is its display name;
 // every other attachment names a file in the media folder.
-bool namesAFile(const QVariantMap &row)
+bool namesAFile(const QVariant &type)
 {
-    const QString type = row.value(QStringLiteral("AttachmentType")).toString();
-    return type != QLatin1String("QuickNote") && type != QLatin1String("Weblink");
+    const QString text = type.toString();
+    return text != QLatin1String("QuickNote") && text != QLatin1String("Weblink");
 }
 
-bool hasCaret(const QVariantMap &row, const char *column)
+bool hasCaret(const QVariant &v)
 {
-    const QVariant v = row.value(QLatin1String(column));
     return (v.typeId() == QMetaType::QString || v.typeId() == QMetaType::QByteArray)
         && v.toString().contains(QLatin1Char('^'));
 }
@@ -198,6 +222,22 @@ QStringList SharePackageCheck::requiredColumns(const QString &table)
     return columns.value(table);
 }
 
+QStringList SharePackageCheck::checkedColumns(const QString &table)
+{
+    const Link *link = linkOf(table);
+    if (!link)
+        return {};
+    QStringList out { QLatin1String(link->key) };
+    if (link->parentColumn)
+        out << QLatin1String(link->parentColumn);
+    const QStringList required = requiredColumns(table);
+    for (const char *column :
+        { "UTagID", "UContextID", "AttachmentType", "FileName", "ServerFileID" })
+        if (required.contains(QLatin1String(column)) && !out.contains(QLatin1String(column)))
+            out << QLatin1String(column);
+    return out;
+}
+
 QString SharePackageCheck::keyColumn(const QString &table)
 {
     const Link *link = linkOf(table);
@@ -240,15 +280,39 @@ bool SharePackageCheck::prepare(SqliteConnection &db, QString *reason)
     return true;
 }
 
+SharePackageCheck::RawContent SharePackageCheck::rawOf(const Content &content)
+{
+    RawContent out;
+    for (auto it = content.cbegin(); it != content.cend(); ++it) {
+        Rows &rows = out[it.key()];
+        for (const QVariantMap &row : *it)
+            for (auto field = row.cbegin(); field != row.cend(); ++field)
+                if (!rows.columns.contains(field.key()))
+                    rows.columns << field.key();
+        for (const QVariantMap &row : *it)
+            for (const QString &column : std::as_const(rows.columns))
+                rows.cells << row.value(column);
+    }
+    return out;
+}
+
 std::optional<QString> SharePackageCheck::checkContent(
     const Content &content, const QString &noteID)
+{
+    return checkContent(rawOf(content), noteID);
+}
+
+std::optional<QString> SharePackageCheck::checkContent(
+    const RawContent &content, const QString &noteID)
 {
     // Keys first: every later rule looks rows up by them.
     QHash<QString, QSet<QString>> keys;
     for (const Link &link : kLinks) {
         QSet<QString> &seen = keys[QLatin1String(link.table)];
-        for (const QVariantMap &row : rowsOf(content, QLatin1String(link.table))) {
-            const std::optional<QString> key = textOf(row, link.key);
+        const Rows &rows = rowsOf(content, QLatin1String(link.table));
+        const Column ids(rows, link.key);
+        for (qsizetype i = 0; i < rows.count(); ++i) {
+            const std::optional<QString> key = ids.text(i);
             if (!key)
                 return refusal(link.table, "key not text");
             if (key->trimmed().isEmpty())
@@ -272,8 +336,12 @@ std::optional<QString> SharePackageCheck::checkContent(
         const QSet<QString> &parents = keys[parentTable];
         // The merge trims an event's note and place ids when it writes them.
         const bool trimmed = link.table == QLatin1String("EventReminder");
-        for (const QVariantMap &row : rowsOf(content, QLatin1String(link.table))) {
-            std::optional<QString> parent = textOf(row, link.parentColumn);
+        const Rows &rows = rowsOf(content, QLatin1String(link.table));
+        const Column parentColumn(rows, link.parentColumn);
+        const Column tagColumn(rows, "UTagID");
+        const Column placeColumn(rows, "UContextID");
+        for (qsizetype i = 0; i < rows.count(); ++i) {
+            std::optional<QString> parent = parentColumn.text(i);
             if (parent && trimmed)
                 parent = parent->trimmed();
             if (!parent || !parents.contains(*parent))
@@ -281,28 +349,36 @@ std::optional<QString> SharePackageCheck::checkContent(
                     parentTable == QLatin1String("Notes")
                         ? "row of another note"
                         : "row without its parent in the package");
-            if (const auto tag = textOf(row, "UTagID"))
+            if (const auto tag = tagColumn.text(i))
                 tagsNamed.insert(*tag);
             if (trimmed)
-                if (const auto place = textOf(row, "UContextID")) {
+                if (const auto place = placeColumn.text(i)) {
                     placesNamed.insert(*place);
                     placesNamed.insert(place->trimmed());
                 }
         }
     }
-    for (const QVariantMap &row : rowsOf(content, QStringLiteral("Tag")))
-        if (!tagsNamed.contains(*textOf(row, "UTagID")))
+    const Rows &tags = rowsOf(content, QStringLiteral("Tag"));
+    const Column tagKey(tags, "UTagID");
+    for (qsizetype i = 0; i < tags.count(); ++i)
+        if (!tagsNamed.contains(*tagKey.text(i)))
             return refusal("Tag", "tag no link of the note names");
-    for (const QVariantMap &row : rowsOf(content, QStringLiteral("Location")))
-        if (!placesNamed.contains(*textOf(row, "ULocationID")))
+    const Rows &places = rowsOf(content, QStringLiteral("Location"));
+    const Column placeKey(places, "ULocationID");
+    for (qsizetype i = 0; i < places.count(); ++i)
+        if (!placesNamed.contains(*placeKey.text(i)))
             return refusal("Location", "place no event of the note names");
 
-    for (const QVariantMap &row : rowsOf(content, QStringLiteral("NoteAttachment"))) {
+    const Rows &attachments = rowsOf(content, QStringLiteral("NoteAttachment"));
+    const Column fileName(attachments, "FileName");
+    const Column serverFile(attachments, "ServerFileID");
+    const Column type(attachments, "AttachmentType");
+    for (qsizetype i = 0; i < attachments.count(); ++i) {
         // Both travel in file-transfer requests, whose fields "^" separates.
-        if (hasCaret(row, "FileName") || hasCaret(row, "ServerFileID"))
+        if (hasCaret(fileName.value(i)) || hasCaret(serverFile.value(i)))
             return refusal("NoteAttachment", "\"^\" in a transfer field");
-        if (namesAFile(row)) {
-            const std::optional<QString> name = textOf(row, "FileName");
+        if (namesAFile(type.value(i))) {
+            const std::optional<QString> name = fileName.text(i);
             if (!name || !isPlainFileName(*name))
                 return refusal("NoteAttachment", "file name not a plain base name");
         }
@@ -313,13 +389,21 @@ std::optional<QString> SharePackageCheck::checkContent(
 QList<SharePackageCheck::Query> SharePackageCheck::ownershipQueries(
     const Content &content, const QString &noteID)
 {
+    return ownershipQueries(rawOf(content), noteID);
+}
+
+QList<SharePackageCheck::Query> SharePackageCheck::ownershipQueries(
+    const RawContent &content, const QString &noteID)
+{
     QList<Query> out;
     for (const Link &link : kLinks) {
         if (!link.parentColumn && link.table != QLatin1String("Notes"))
             continue; // Tag and Location belong to no note
         QStringList packageKeys;
-        for (const QVariantMap &row : rowsOf(content, QLatin1String(link.table)))
-            if (const auto key = textOf(row, link.key))
+        const Rows &rows = rowsOf(content, QLatin1String(link.table));
+        const Column keys(rows, link.key);
+        for (qsizetype i = 0; i < rows.count(); ++i)
+            if (const auto key = keys.text(i))
                 packageKeys << *key;
 
         // The local row's note: its own UNoteID, or its parent's. A local row

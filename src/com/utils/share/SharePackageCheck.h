@@ -28,6 +28,9 @@ public:
     // The tables the merge reads, and the columns of each it needs.
     static const QStringList &mergedTables();
     static QStringList requiredColumns(const QString &table);
+    // The columns of a merged table that checkContent() looks at: its key,
+    // the column naming its parent, and those of its tag, place and file.
+    static QStringList checkedColumns(const QString &table);
     // The key column of a merged table; empty for Config.
     static QString keyColumn(const QString &table);
 
@@ -55,6 +58,19 @@ public:
     // into a transfer request. None when the package passes.
     static std::optional<QString> checkContent(const Content &content, const QString &noteID);
 
+    // The same rows without a map per row: each table's column names once and
+    // its values row after row, as a statement steps through them. A column a
+    // table does not name reads as an invalid value, as a map's missing key.
+    struct Rows
+    {
+        QStringList columns;
+        QVariantList cells;
+        qsizetype count() const { return columns.isEmpty() ? 0 : cells.size() / columns.size(); }
+    };
+    using RawContent = QHash<QString, Rows>;
+    static RawContent rawOf(const Content &content);
+    static std::optional<QString> checkContent(const RawContent &content, const QString &noteID);
+
     // The local rows a package key must not belong to: statements for the
     // main database, each returning a row only when a key of the package is
     // the key of a local row of another note (Tag and Location are shared
@@ -66,5 +82,6 @@ public:
         QVariantList params;
     };
     static QList<Query> ownershipQueries(const Content &content, const QString &noteID);
+    static QList<Query> ownershipQueries(const RawContent &content, const QString &noteID);
     static QLatin1StringView ownershipRefusal();
 };

@@ -463,6 +463,50 @@ TEST_F(MergeSharedDatabaseTest, TheRepeatedHourOfAutumnKeepsItsInstant)
     EXPECT_EQ(event.value(u"EndDate"_s).toString(), u"2026-10-25 02:30:00.000"_s);
 }
 
+// Many dates in one package, on both sides of Berlin's clock changes and
+// back again: each takes the offset of its own instant, to the millisecond.
+TEST_F(MergeSharedDatabaseTest, DatesAroundTheClockChangesTakeTheOffsetOfTheirOwnInstant)
+{
+    struct Case
+    {
+        QString utc;
+        QString local;
+    };
+    const QList<Case> cases {
+        { u"2026-03-29 00:59:59.999"_s, u"2026-03-29 01:59:59.999"_s }, // last winter instant
+        { u"2026-03-29 01:00:00.000"_s, u"2026-03-29 03:00:00.000"_s }, // first summer instant
+        { u"2026-03-29 00:59:59.999"_s, u"2026-03-29 01:59:59.999"_s }, // back across it
+        { u"2026-10-25 00:59:59.999"_s, u"2026-10-25 02:59:59.999"_s }, // last summer instant
+        { u"2026-10-25 01:00:00.000"_s, u"2026-10-25 02:00:00.000"_s }, // first winter instant
+        { u"2026-07-01 08:00:00.000"_s, u"2026-07-01 10:00:00.000"_s },
+        { u"2026-01-15 23:30:00.000"_s, u"2026-01-16 00:30:00.000"_s }, // into the next day
+        { u"2027-07-01 08:00:00.000"_s, u"2027-07-01 10:00:00.000"_s },
+    };
+    fillPackage();
+    for (qsizetype i = 0; i < cases.size(); ++i) {
+        const QString id = u"DEV1-EV-%1"_s.arg(i);
+        package->row(u"EventReminder"_s,
+            created({ { u"UEventReminderID"_s, id }, { u"UNoteID"_s, kNote },
+                { u"UContextID"_s, u""_s }, { u"EventReminderType"_s, u"Event"_s },
+                { u"StartDate"_s, cases.at(i).utc }, { u"EndDate"_s, cases.at(i).utc } }));
+        package->row(u"Alerts"_s,
+            stamped({ { u"UAlertID"_s, u"DEV1-AL-%1"_s.arg(i) }, { u"UEventReminderID"_s, id },
+                { u"OnDate"_s, cases.at(i).utc }, { u"RemindAt"_s, cases.at(i).utc },
+                { u"Status"_s, u"Done"_s } }));
+    }
+    mergeAndCommit();
+    for (qsizetype i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases.at(i).utc.toStdString());
+        const QVariantMap event
+            = rowOf(u"EventReminder"_s, u"UEventReminderID"_s, u"DEV1-EV-%1"_s.arg(i));
+        EXPECT_EQ(event.value(u"StartDate"_s).toString(), cases.at(i).local);
+        EXPECT_EQ(event.value(u"EndDate"_s).toString(), cases.at(i).local);
+        const QVariantMap alert = rowOf(u"Alerts"_s, u"UAlertID"_s, u"DEV1-AL-%1"_s.arg(i));
+        EXPECT_EQ(alert.value(u"OnDate"_s).toString(), cases.at(i).local);
+        EXPECT_EQ(alert.value(u"RemindAt"_s).toString(), cases.at(i).local);
+    }
+}
+
 TEST_F(MergeSharedDatabaseTest, AnAlertThatHasPassedArrivesExpiredOnlyWhenNew)
 {
     fillPackage();
@@ -921,6 +965,26 @@ TEST_F(MergeSharedDatabaseTest, OnlyTheRunningMergerAnnouncesACancel)
     settle();
     EXPECT_FALSE(steps.contains(u"Merging Event 1.."_s));
     rollback();
+}
+
+// The package file sits where other apps may write. Rows changed in it
+// after its checks never reach the main database: what is written is what
+// was checked.
+TEST_F(MergeSharedDatabaseTest, RowsChangedInThePackageAfterItsChecksAreNotWritten)
+{
+    fillPackage();
+    package->close();
+    SqliteConnection writer;
+    ASSERT_TRUE(writer.open(packagePath(), SqliteConnection::ReadWrite));
+    atStep = [&](const QString &text) {
+        if (text == u"Merging Notes.."_s)
+            writer.run(u"UPDATE Todo SET UNoteID = 'DEV2-NOTE', TodoTitle = 'Changed'"_s);
+    };
+    mergeAndCommit();
+    const QVariantMap list = rowOf(u"Todo"_s, u"UTodoID"_s, u"DEV1-TD"_s);
+    EXPECT_EQ(list.value(u"UNoteID"_s).toString(), kNote);
+    EXPECT_EQ(list.value(u"TodoTitle"_s).toString(), u"Packing"_s);
+    writer.close();
 }
 
 // --- Hostile packages: refused before any write ---
