@@ -245,6 +245,8 @@ void records(Selection &rows, const QTimeZone &zone, Prepared &out)
     AlarmWorker::inParallel(qsizetype(rows.size()), [&](qsizetype from, qsizetype to) {
         const QTimeZone own = AlarmWorker::ownCopy(zone);
         const WallClock::Converter clock(own);
+        // In UTC the frame's readers give UTC date-times.
+        const bool utc = own == QTimeZone::utc();
         std::array<std::pair<std::optional<WallClock::Reading>, QDateTime>, std::size(kDates)> last;
         for (qsizetype i = from; i < to; ++i) {
             Selected &selected = rows[size_t(i)];
@@ -263,7 +265,8 @@ void records(Selection &rows, const QTimeZone &zone, Prepared &out)
                 auto &[lastReading, lastDateTime] = last[d];
                 if (!lastReading || lastReading->date != r->date || lastReading->time != r->time) {
                     lastReading = r;
-                    lastDateTime = clock.stored(r->date, r->time);
+                    lastDateTime = utc ? QDateTime(r->date, r->time, Qt::UTC)
+                                       : clock.stored(r->date, r->time);
                 }
                 values[kDates[d]] = lastDateTime;
             }

@@ -455,6 +455,25 @@ TEST_F(AlarmRefresh, ASeriesAcrossClockChangesKeepsItsReadings)
     EXPECT_TRUE(toasts().isEmpty()) << toasts().join('\n').toStdString();
 }
 
+// In UTC the records' dates are UTC date-times, as the frame's readers give
+// them there.
+TEST_F(AlertManagerTest, RecordsInUtcCarryUtcDateTimes)
+{
+    const ScopedClock utc(kWednesday, "UTC");
+    addItem({ .id = "E" });
+    addAlarm("A", "E", "2025-06-20 14:00:00.000");
+    AlertManager().setAlerts();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return heard > 0; }, kWaitMs));
+    ASSERT_EQ(alertsWhenHeard.size(), 1);
+    const QVariantMap record = alertsWhenHeard.first().toMap();
+    for (const char *column : { "RemindAt", "StartDt", "UntillDt" }) {
+        SCOPED_TRACE(column);
+        EXPECT_EQ(record.value(column).toDateTime().timeSpec(), Qt::UTC);
+    }
+    EXPECT_EQ(record.value("RemindAt").toDateTime(),
+        QDateTime(QDate(2025, 6, 20), QTime(14, 0), Qt::UTC));
+}
+
 TEST_F(AlarmRefresh, NothingToHandOverStillEmptiesTheTableAndTells)
 {
     refresh();
