@@ -111,4 +111,69 @@ TEST(WallClock, AReadingKeepsTheFieldsOfOneTheClockSkips)
     EXPECT_FALSE(none.time.isValid());
 }
 
+// The converter gives what instant() and stored() give, reading by reading:
+// around every change of a few years (skipped and repeated hours, half-hour
+// and whole-day changes), on ordinary days across two centuries, and in
+// zones without changes.
+TEST(WallClock, TheConverterGivesWhatTheRulesGive)
+{
+    const char *const zones[] = { "Europe/Berlin", "America/New_York", "Australia/Lord_Howe",
+        "Pacific/Apia", "Pacific/Auckland", "America/Sao_Paulo", "Asia/Kolkata", "UTC",
+        "Etc/GMT+5" };
+    for (const char *name : zones) {
+        SCOPED_TRACE(name);
+        const QTimeZone zone(name);
+        ASSERT_TRUE(zone.isValid());
+        const WallClock::Converter converter(zone);
+        int compared = 0;
+        const auto check = [&](const QDate &date, const QTime &time) {
+            SCOPED_TRACE(date.toString(Qt::ISODate).toStdString() + " "
+                + time.toString(Qt::ISODateWithMs).toStdString());
+            const QDateTime at = WallClock::instant(date, time, zone);
+            const QDateTime fast = converter.instant(date, time);
+            ASSERT_EQ(fast.isValid(), at.isValid());
+            if (at.isValid()) {
+                ASSERT_EQ(fast, at);
+                ASSERT_EQ(fast.timeZone(), zone);
+                ASSERT_EQ(converter.msecs(date, time), at.toMSecsSinceEpoch());
+            } else {
+                ASSERT_FALSE(converter.msecs(date, time));
+            }
+            const QDateTime held = WallClock::stored(date, time, zone);
+            const QDateTime fastHeld = converter.stored(date, time);
+            ASSERT_EQ(fastHeld.isValid(), held.isValid());
+            const WallClock::Reading r = WallClock::reading(held, zone);
+            const WallClock::Reading fastR = WallClock::reading(fastHeld, zone);
+            ASSERT_EQ(fastR.date, r.date);
+            ASSERT_EQ(fastR.time, r.time);
+            ++compared;
+        };
+        // Every quarter of an hour of the three days either side of each
+        // change, the change's own night included.
+        const QDateTime from(QDate(2010, 1, 1), QTime(0, 0), QTimeZone::utc());
+        const QDateTime to(QDate(2026, 12, 31), QTime(0, 0), QTimeZone::utc());
+        for (const QTimeZone::OffsetData &change : zone.transitions(from, to)) {
+            const QDateTime local = change.atUtc.toTimeZone(zone);
+            for (int quarter = -4 * 24 * 3; quarter <= 4 * 24 * 3; ++quarter) {
+                const QDateTime wall
+                    = QDateTime(local.date(), local.time(), QTimeZone::utc()).addSecs(quarter * 900);
+                check(wall.date(), wall.time());
+            }
+        }
+        // Ordinary readings, seconds and milliseconds included, over two
+        // centuries, in an order that jumps about.
+        for (qint64 step = 0; step < 4000; ++step) {
+            const qint64 day = (step * 7919) % (200 * 366);
+            check(QDate(1905, 1, 1).addDays(day),
+                QTime::fromMSecsSinceStartOfDay(int((step * 7'654'321) % (24 * 3600 * 1000))));
+        }
+        EXPECT_GE(compared, 4000);
+    }
+    const WallClock::Converter none { QTimeZone() };
+    EXPECT_FALSE(none.instant(QDate(2025, 6, 1), QTime(9, 0)).isValid());
+    const WallClock::Converter berlin(QTimeZone("Europe/Berlin"));
+    EXPECT_FALSE(berlin.msecs(QDate(), QTime(9, 0)));
+    EXPECT_FALSE(berlin.instant(QDate(2025, 6, 1), QTime()).isValid());
+}
+
 } // namespace

@@ -4,6 +4,9 @@
 #include <QDateTime>
 #include <QTime>
 #include <QTimeZone>
+#include <optional>
+#include <utility>
+#include <vector>
 
 // A date and a time of day as a zone's clock shows them, and the instant
 // that names. Stored event dates and alarm times are such readings; so are
@@ -47,5 +50,41 @@ Reading reading(const QDateTime &dt, const QTimeZone &zone);
 
 // instant() of dt's reading on the zone's clock.
 QDateTime instant(const QDateTime &dt, const QTimeZone &zone);
+
+// instant() and stored() for many readings in one zone, as they give them.
+// Away from the zone's changes a reading is its fields less the offset in
+// force, read from the zone's transitions fetched once for a span of years;
+// a reading within two days of a change takes instant() itself, so the
+// nights the clock changes keep their rules. One thread at a time.
+class Converter
+{
+public:
+    explicit Converter(const QTimeZone &zone);
+
+    QDateTime instant(const QDate &date, const QTime &time) const;
+    QDateTime stored(const QDate &date, const QTime &time) const;
+    // instant(date, time) in milliseconds since the epoch, without making
+    // the date-time; nothing where instant() is invalid.
+    std::optional<qint64> msecs(const QDate &date, const QTime &time) const;
+
+    // msecs() of a reading two days or more from any change of the zone,
+    // where the clock shows it just once and reading() of stored() gives it
+    // back; nothing near a change, or where the zone's changes are unknown.
+    std::optional<qint64> awayFromChanges(const QDate &date, const QTime &time) const;
+
+private:
+    // The offset in force through the two days either side of the fields
+    // read as UTC; nothing when a change lies within them.
+    std::optional<int> offsetAwayFromChanges(qint64 wall) const;
+    void cover(qint64 from, qint64 to) const;
+
+    QTimeZone m_zone;
+    std::optional<int> m_fixed; // a zone of one offset
+    mutable bool m_changes = false; // its transitions are known
+    mutable qint64 m_from = 0;
+    mutable qint64 m_to = -1; // the span fetched; none yet
+    mutable int m_offsetAtFrom = 0;
+    mutable std::vector<std::pair<qint64, int>> m_transitions; // at (UTC ms), offset after
+};
 
 } // namespace WallClock

@@ -218,6 +218,24 @@ void Dao::issue(const QString &sql, const QVariantList &params,
         conn->execute(sql, params, nullptr, std::move(onResult), std::move(onError));
 }
 
+void Dao::task(AsyncSqliteConnection::WorkerTask work, Then then, ErrorHandler onError) const
+{
+    onError = orOwn(std::move(onError));
+    const auto conn = mainConnection();
+    if (!conn) {
+        onError(refusal(NO_CONNECTION));
+        return;
+    }
+    ++g_issued;
+    conn->executeTask(
+        std::move(work), nullptr,
+        [then = std::move(then)](SqliteResult) {
+            if (then)
+                then();
+        },
+        std::move(onError));
+}
+
 void Dao::read(
     const QString &sql, const QVariantList &params, Rows onRows, ErrorHandler onError) const
 {

@@ -217,6 +217,10 @@ public:
         ErrorHandler onError = {}) const;
     void write(const QString &sql, const QVariantList &params, Then then = {},
         ErrorHandler onError = {}) const;
+    // Work of the caller's own on the connection, on its worker in turn (see
+    // AsyncSqliteConnection::WorkerTask), issued and reported like a
+    // statement: for rows read into the caller's own form instead of maps.
+    void task(AsyncSqliteConnection::WorkerTask work, Then then, ErrorHandler onError = {}) const;
     void writeThenRefresh(
         const QString &sql, const QVariantList &params, ErrorHandler onError = {}) const;
 

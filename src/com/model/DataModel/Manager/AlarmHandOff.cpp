@@ -54,7 +54,7 @@ std::optional<Kept> &kept()
 }
 
 int writeTable(const QVariantList &alerts, const QTimeZone &zone, const QString &path,
-    AlarmHandOff::Rows rows)
+    AlarmHandOff::Rows &rows)
 {
     const int all = int(alerts.size());
     SqliteConnection db;
@@ -120,16 +120,21 @@ std::optional<AlarmHandOff::Row> AlarmHandOff::rowFor(
         return std::nullopt;
     const QDateTime at = WallClock::instant(stored.date, stored.time, zone);
     const QDateTime until = alert.value(QStringLiteral("UntillDt")).toDateTime();
+    return rowAt(alert, stored, at.toMSecsSinceEpoch(), until.date());
+}
 
+AlarmHandOff::Row AlarmHandOff::rowAt(
+    const QVariantMap &alert, const WallClock::Reading &remindAt, qint64 at, const QDate &until)
+{
     Row row;
     row.tovraAlertID = alert.value(QStringLiteral("UAlertID")).toString();
     row.EventReminderID = alert.value(QStringLiteral("UEventReminderID")).toString();
     row.EventReminderTitle = alert.value(QStringLiteral("EventReminderTitle")).toString();
     row.EventReminderType = alert.value(QStringLiteral("EventReminderType")).toString();
-    row.RemindAt = QString::number(at.toMSecsSinceEpoch());
-    row.RemindDate = dateText(stored.date);
-    row.RemindTime = timeText(stored.time);
-    row.UntillDate = dateText(until.date());
+    row.RemindAt = QString::number(at);
+    row.RemindDate = dateText(remindAt.date);
+    row.RemindTime = timeText(remindAt.time);
+    row.UntillDate = dateText(until);
     row.FrequencyID = alert.value(QStringLiteral("FrequencyID")).toInt();
     row.FrequencyValue = alert.value(QStringLiteral("FrequencyValue")).toInt();
     row.SelectedWeekDays = alert.value(QStringLiteral("SelectedWeekDays")).toString();
@@ -170,8 +175,9 @@ void AlarmHandOff::handOver(const QVariantList &alerts)
         rows.clear();
     AlarmWorker::post(
         nullptr,
+        // The rows are freed with the job, once the answer is on its way.
         [alerts, zone, path, rows = std::move(rows)]() mutable {
-            return writeTable(alerts, zone, path, std::move(rows));
+            return writeTable(alerts, zone, path, rows);
         },
         [](int &failed) {
             for (int i = 0; i < failed; ++i)

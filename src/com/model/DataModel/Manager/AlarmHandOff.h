@@ -1,5 +1,7 @@
 #pragma once
 
+#include "clock/WallClock.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QTimeZone>
@@ -42,6 +44,11 @@ public:
     // None when its RemindAt holds no readable date and time: the device
     // could not ring it.
     static std::optional<Row> rowFor(const QVariantMap &alert, const QTimeZone &zone);
+    // The same row where the caller has worked out what rowFor() would: the
+    // reading of RemindAt (valid), the instant it names in milliseconds since
+    // the epoch, and the day of UntillDt (invalid: none).
+    static Row rowAt(
+        const QVariantMap &alert, const WallClock::Reading &remindAt, qint64 at, const QDate &until);
     static QString insertSql();
 
     // The rows of a list of alarms, made ahead where the list is made (the

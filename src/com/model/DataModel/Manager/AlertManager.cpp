@@ -2,6 +2,7 @@
 
 #include "clock/Clock.h"
 #include "clock/RepeatStep.h"
+#include "clock/WallClock.h"
 #include "com/events/AppModelEvent.h"
 #include "com/model/AppModel.h"
 #include "com/model/DataModel/DataAccess.h"
@@ -11,9 +12,15 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <algorithm>
+#include <array>
+#include <map>
+#include <memory>
+#include <numeric>
 #include <optional>
 #include <thread>
 #include <utility>
+#include <vector>
 
 using namespace DataAccess;
 
@@ -125,42 +132,177 @@ struct Prepared
     std::optional<SqliteError> error; // of the hand-off table's emptying
 };
 
+// The columns of the selection, in its order, under the names of the alarm
+// record.
+enum Column {
+    UAlertID,
+    UEventReminderID,
+    RemindAt,
+    EventReminderTitle,
+    EventReminderType,
+    StartDt,
+    StartTime,
+    FrequencyID,
+    FrequencyValue,
+    UntillDt,
+    SelectedWeekDays,
+    kColumns
+};
+constexpr Column kDates[] = { RemindAt, StartDt, UntillDt };
+
+// One selected alarm as the select read it: each column's value as the
+// frame would give it, and each date's fields where it came in the form
+// SQLite's DateTime() gives, "YYYY-MM-DD HH:MM:SS" (its value then left
+// null). The records are made from these on the alarm worker, in pieces at
+// once, rather than as maps on the connection's one thread.
+struct Selected
+{
+    std::array<QVariant, kColumns> values;
+    std::array<std::optional<WallClock::Reading>, std::size(kDates)> dates;
+};
+using Selection = std::vector<Selected>;
+
+std::optional<WallClock::Reading> readingOf(QByteArrayView text)
+{
+    if (text.size() != 19 || text[4] != '-' || text[7] != '-' || text[10] != ' '
+        || text[13] != ':' || text[16] != ':')
+        return std::nullopt;
+    int fields[6] = {};
+    const qsizetype at[6] = { 0, 5, 8, 11, 14, 17 };
+    for (int f = 0; f < 6; ++f) {
+        for (qsizetype i = at[f]; i < at[f] + (f == 0 ? 4 : 2); ++i) {
+            const char c = text[i];
+            if (c < '0' || c > '9')
+                return std::nullopt;
+            fields[f] = fields[f] * 10 + (c - '0');
+        }
+    }
+    const WallClock::Reading r { QDate(fields[0], fields[1], fields[2]),
+        QTime(fields[3], fields[4], fields[5]) };
+    if (!r.date.isValid() || !r.time.isValid())
+        return std::nullopt;
+    return r;
+}
+
+// On the connection's worker: the selection's rows. A text equal to the one
+// above it in its column shares that one's string, as the frame's rows do.
+bool readSelection(SqliteStatement &st, Selection &out)
+{
+    std::array<std::pair<QByteArray, QString>, kColumns> last;
+    for (;;) {
+        switch (st.step()) {
+        case SqliteStatement::Step::Done:
+            return true;
+        case SqliteStatement::Step::Error:
+            return false;
+        case SqliteStatement::Step::Row:
+            break;
+        }
+        Selected &row = out.emplace_back();
+        for (int c = 0; c < kColumns; ++c) {
+            const QByteArrayView bytes = st.columnTextBytes(c);
+            if (bytes.isNull()) {
+                row.values[size_t(c)] = st.columnValue(c);
+                continue;
+            }
+            if (const auto *date = std::find(std::begin(kDates), std::end(kDates), c);
+                date != std::end(kDates)) {
+                if ((row.dates[size_t(date - kDates)] = readingOf(bytes)))
+                    continue;
+            }
+            auto &[lastBytes, lastText] = last[size_t(c)];
+            if (lastText.isNull() || QByteArrayView(lastBytes) != bytes) {
+                lastBytes = bytes.toByteArray();
+                lastText = QString::fromUtf8(bytes);
+            }
+            row.values[size_t(c)] = lastText;
+        }
+    }
+}
+
 // The alarm records of the selected rows: their dates as local date-times,
 // their repeat option as the native service's position; and the hand-off
 // rows the application object will write for them. On the alarm worker, in
 // pieces at once.
-void records(QList<QVariantMap> &rows, const QTimeZone &zone, Prepared &out)
+void records(Selection &rows, const QTimeZone &zone, Prepared &out)
 {
-    const Stamps dates = Stamps::wallClock(
-        { QStringLiteral("RemindAt"), QStringLiteral("StartDt"), QStringLiteral("UntillDt") });
-    const QString frequencyId = QStringLiteral("FrequencyID");
-    const QString frequencyValue = QStringLiteral("FrequencyValue");
-    out.alerts = QVariantList(rows.size());
-    out.handOffRows.assign(size_t(rows.size()), std::nullopt);
-    // Detached here, once: the pieces only touch their own elements.
-    QVariantMap *in = rows.data();
-    QVariant *alerts = out.alerts.data();
-    AlarmWorker::inParallel(rows.size(), [&](qsizetype from, qsizetype to) {
-        QList<QVariantMap> piece(
-            std::make_move_iterator(in + from), std::make_move_iterator(in + to));
+    static const QString names[kColumns] = { QStringLiteral("UAlertID"),
+        QStringLiteral("UEventReminderID"), QStringLiteral("RemindAt"),
+        QStringLiteral("EventReminderTitle"), QStringLiteral("EventReminderType"),
+        QStringLiteral("StartDt"), QStringLiteral("StartTime"), QStringLiteral("FrequencyID"),
+        QStringLiteral("FrequencyValue"), QStringLiteral("UntillDt"),
+        QStringLiteral("SelectedWeekDays") };
+    // The record's keys in the order a map keeps them.
+    static const std::array<int, kColumns> inKeyOrder = [] {
+        std::array<int, kColumns> order {};
+        std::iota(order.begin(), order.end(), 0);
+        std::sort(order.begin(), order.end(), [](int a, int b) { return names[a] < names[b]; });
+        return order;
+    }();
+    out.alerts = QVariantList(qsizetype(rows.size()));
+    out.handOffRows.assign(rows.size(), std::nullopt);
+    QVariant *alerts = out.alerts.data(); // detached here, once
+    AlarmWorker::inParallel(qsizetype(rows.size()), [&](qsizetype from, qsizetype to) {
         const QTimeZone own = AlarmWorker::ownCopy(zone);
-        dates.apply(piece, own);
-        for (qsizetype i = 0; i < piece.size(); ++i) {
-            QVariantMap &row = piece[i];
+        const WallClock::Converter clock(own);
+        // In UTC the frame's readers give UTC date-times.
+        const bool utc = own == QTimeZone::utc();
+        std::array<std::pair<std::optional<WallClock::Reading>, QDateTime>, std::size(kDates)> last;
+        for (qsizetype i = from; i < to; ++i) {
+            Selected &selected = rows[size_t(i)];
+            std::array<QVariant, kColumns> values = std::move(selected.values);
+            // Each date as the event store's readers hold a stored reading;
+            // one equal to the row above's shares its date-time (an item's
+            // dates repeat on each of its alarms, and a zone's date-times
+            // are made one thread at a time).
+            QStringList unusual;
+            for (size_t d = 0; d < std::size(kDates); ++d) {
+                const std::optional<WallClock::Reading> &r = selected.dates[d];
+                if (!r) {
+                    unusual << names[kDates[d]];
+                    continue;
+                }
+                auto &[lastReading, lastDateTime] = last[d];
+                if (!lastReading || lastReading->date != r->date || lastReading->time != r->time) {
+                    lastReading = r;
+                    lastDateTime = utc ? QDateTime(r->date, r->time, Qt::UTC)
+                                       : clock.stored(r->date, r->time);
+                }
+                values[kDates[d]] = lastDateTime;
+            }
             // The native service knows the options by position, 0 to 14; a
             // code it does not know is a one-time alarm, as in the advance
             // step.
-            QVariant &code = row[frequencyId];
+            QVariant &code = values[FrequencyID];
             const int position = code.isNull() ? -1 : code.toInt() - 1;
             const int known = RepeatStep::isKnown(position) ? position : 0;
             code = known;
             // An interval below 1 would keep the device stepping on the
             // spot; the other options carry 0 and do not read it.
-            QVariant &value = row[frequencyValue];
+            QVariant &value = values[FrequencyValue];
             value = RepeatStep::isEveryX(known) ? int(RepeatStep::interval(value.toLongLong()))
                                                 : int(value.toLongLong());
-            out.handOffRows[size_t(from + i)] = AlarmHandOff::rowFor(row, own);
-            alerts[from + i] = std::move(row);
+            std::map<QString, QVariant> keyed;
+            for (const int c : inKeyOrder)
+                keyed.emplace_hint(keyed.end(), names[c], std::move(values[size_t(c)]));
+            QVariantMap record(std::move(keyed));
+            if (!unusual.isEmpty()) {
+                // A date stored in another form, read as the frame reads it.
+                QList<QVariantMap> one { std::move(record) };
+                Stamps::wallClock(unusual).apply(one, own);
+                record = std::move(one.first());
+            }
+            // The hand-off row from the readings where they lie away from
+            // the clock's changes; near one, or in another form, the long way.
+            const std::optional<WallClock::Reading> &alarm = selected.dates[0];
+            const std::optional<WallClock::Reading> &lastDay = selected.dates[2];
+            const std::optional<qint64> at
+                = alarm ? clock.awayFromChanges(alarm->date, alarm->time) : std::nullopt;
+            out.handOffRows[size_t(i)] = at && lastDay
+                    && clock.awayFromChanges(lastDay->date, lastDay->time)
+                ? std::optional(AlarmHandOff::rowAt(record, *alarm, *at, lastDay->date))
+                : AlarmHandOff::rowFor(record, own);
+            alerts[i] = std::move(record);
         }
     });
 }
@@ -169,7 +311,7 @@ void records(QList<QVariantMap> &rows, const QTimeZone &zone, Prepared &out)
 // application object that AppModel.arrAlerts is ready to be written into
 // it. The records are made and the table emptied on the alarm worker, so
 // ten thousand alarms do not hold the screen.
-void handOver(QList<QVariantMap> &rows, const Report &report)
+void handOver(std::shared_ptr<Selection> rows, const Report &report)
 {
     const auto alertDb
         = DatabaseConnectionManager::getInstance()->openSyncAlertDatabaseConnection();
@@ -194,7 +336,9 @@ void handOver(QList<QVariantMap> &rows, const Report &report)
                 if (!out.error && (!AlarmWorker::openAlertFile(db, path) || !db.exec(empty)))
                     out.error = db.error();
             });
-            records(rows, zone, out);
+            // The selection is freed with the job, once the answer is on
+            // its way.
+            records(*rows, zone, out);
             emptying.join();
             return out;
         },
@@ -227,9 +371,22 @@ void select(const Report &report)
             ORDER BY a.RemindAt
         )")
                                    .arg(QLatin1String(kLiveItem));
-    kDao.read(
-        sql, { AlertManager::ACTIVE_STATUS },
-        [report](QList<QVariantMap> &rows) { handOver(rows, report); }, report);
+    auto rows = std::make_shared<Selection>();
+    kDao.task(
+        [rows](SqliteConnection &db, SqliteResult &, SqliteError &error) {
+            SqliteStatement st = db.prepare(sql);
+            if (!st.isValid()) {
+                error = db.error();
+                return false;
+            }
+            if (!st.bind(1, QString(AlertManager::ACTIVE_STATUS)) || !readSelection(st, *rows)) {
+                error = st.error();
+                rows->clear();
+                return false;
+            }
+            return true;
+        },
+        [rows, report]() mutable { handOver(std::move(rows), report); }, report);
 }
 
 } // namespace

@@ -1,8 +1,10 @@
 #include "com/model/DataModel/Manager/AlertManager.h"
 
 #include "clock/Clock.h"
+#include "clock/WallClock.h"
 #include "com/events/AppModelEvent.h"
 #include "com/model/DataModel/AlertSchema.h"
+#include "com/model/DataModel/Manager/AlarmHandOff.h"
 #include "support/MainDbFixture.h"
 
 #include <QDir>
@@ -378,6 +380,100 @@ TEST_F(AlarmRefresh, RecordsInRemindAtOrderWithTheirFields)
     EXPECT_EQ(alertsWhenHeard[3].toMap()["FrequencyID"].toInt(), 0) << "no code: one-time";
 }
 
+// A daily series of some thousands of alarms (made in pieces at once)
+// crosses many changes of the clock, two of them beyond the last the zone
+// file lists: every record and hand-off row keeps its stored reading, and
+// the instant is the one its reading names, on the nights of the changes
+// too.
+TEST_F(AlarmRefresh, ASeriesAcrossClockChangesKeepsItsReadings)
+{
+    addItem({ .id = "S", .until = "2033-01-01 00:00:00.000" });
+    exec(R"(
+        WITH RECURSIVE n(x) AS (SELECT 0 UNION ALL SELECT x + 1 FROM n WHERE x < 2999)
+        INSERT INTO Alerts (UAlertID, UEventReminderID, EventReminderType, OnDate, RemindAt,
+            FrequencyID, FrequencyValue, Status, isSynced, isDeleted)
+        SELECT printf('d%04d', x), 'S', 'Event', at, at, 2, 0, 'Active', 1, 0
+        FROM (SELECT x, strftime('%Y-%m-%d %H:%M:%f', '2024-01-01 09:00:00', x || ' days') AS at
+            FROM n))");
+    struct Night
+    {
+        const char *remindAt;
+        qint64 instant; // ms since the epoch
+    };
+    const Night nights[] = {
+        { "2025-03-30 02:30:00.000", 1743296400000 }, // skipped: the change itself
+        { "2025-10-26 02:30:00.000", 1761438600000 }, // repeated: the first
+        { "2056-03-26 02:30:00.000", 2721258000000 },
+        { "2056-10-29 02:30:00.000", 2740005000000 },
+        { "2056-10-08 14:53:07.000", 2738235187000 },
+    };
+    for (const Night &n : nights)
+        addAlarm(QStringLiteral("n") + n.remindAt, "S", n.remindAt);
+
+    refresh();
+    AlarmHandOff::handOver(AppModel::getInstance().arrAlerts);
+    settle();
+
+    const QTimeZone berlin(kBerlin);
+    const auto stored = query("SELECT UAlertID, RemindAt FROM Alerts ORDER BY RemindAt");
+    SqliteConnection alertDb;
+    ASSERT_TRUE(alertDb.open(DatabaseConnectionManager::alertDatabasePath()));
+    SqliteResult written;
+    ASSERT_TRUE(alertDb.run("SELECT tovraAlertID, RemindAt, RemindDate, RemindTime, UntillDate "
+                            "FROM ADBAlerts ORDER BY AlertID",
+        {}, &written));
+    ASSERT_EQ(written.rows.size(), stored.size());
+    ASSERT_EQ(alertsWhenHeard.size(), stored.size());
+    for (qsizetype i = 0; i < stored.size(); ++i) {
+        const QString id = stored[i].value("UAlertID").toString();
+        SCOPED_TRACE(id.toStdString());
+        const QDateTime fields = QDateTime::fromString(
+            stored[i].value("RemindAt").toString().left(19), "yyyy-MM-dd HH:mm:ss");
+        const QDate date = fields.date();
+        const QTime time = fields.time();
+        const QVariantMap &row = written.rows[i];
+        ASSERT_EQ(row.value("tovraAlertID").toString(), id);
+        ASSERT_EQ(row.value("RemindDate").toString(),
+            QStringLiteral("%1/%2/%3").arg(date.year()).arg(date.month()).arg(date.day()));
+        ASSERT_EQ(row.value("RemindTime").toString(),
+            QStringLiteral("%1:%2:%3").arg(time.hour()).arg(time.minute()).arg(time.second()));
+        ASSERT_EQ(row.value("RemindAt").toString(),
+            QString::number(WallClock::instant(date, time, berlin).toMSecsSinceEpoch()));
+        ASSERT_EQ(row.value("UntillDate").toString(), "2033/1/1");
+        const WallClock::Reading held = WallClock::reading(
+            alertsWhenHeard[i].toMap().value("RemindAt").toDateTime(), berlin);
+        ASSERT_EQ(held.date, date);
+        ASSERT_EQ(held.time, time);
+    }
+    for (const Night &n : nights) {
+        const auto it = std::find_if(written.rows.cbegin(), written.rows.cend(), [&](const auto &r) {
+            return r.value("tovraAlertID").toString() == QStringLiteral("n") + n.remindAt;
+        });
+        ASSERT_NE(it, written.rows.cend());
+        EXPECT_EQ(it->value("RemindAt").toString(), QString::number(n.instant)) << n.remindAt;
+    }
+    EXPECT_TRUE(toasts().isEmpty()) << toasts().join('\n').toStdString();
+}
+
+// In UTC the records' dates are UTC date-times, as the frame's readers give
+// them there.
+TEST_F(AlertManagerTest, RecordsInUtcCarryUtcDateTimes)
+{
+    const ScopedClock utc(kWednesday, "UTC");
+    addItem({ .id = "E" });
+    addAlarm("A", "E", "2025-06-20 14:00:00.000");
+    AlertManager().setAlerts();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return heard > 0; }, kWaitMs));
+    ASSERT_EQ(alertsWhenHeard.size(), 1);
+    const QVariantMap record = alertsWhenHeard.first().toMap();
+    for (const char *column : { "RemindAt", "StartDt", "UntillDt" }) {
+        SCOPED_TRACE(column);
+        EXPECT_EQ(record.value(column).toDateTime().timeSpec(), Qt::UTC);
+    }
+    EXPECT_EQ(record.value("RemindAt").toDateTime(),
+        QDateTime(QDate(2025, 6, 20), QTime(14, 0), Qt::UTC));
+}
+
 TEST_F(AlarmRefresh, NothingToHandOverStillEmptiesTheTableAndTells)
 {
     refresh();
@@ -446,6 +542,11 @@ INSTANTIATE_TEST_SUITE_P(Statements, AlarmRefreshFailure,
                        "'advance refused'); END");
             },
             "advance refused" },
+        FailureCase { "Selection",
+            [](AlarmRefreshFailure &t) {
+                t.exec("ALTER TABLE EventReminder DROP COLUMN EventReminderTitle");
+            },
+            "no such column: er.EventReminderTitle" },
         FailureCase { "HandOffTable", [](AlarmRefreshFailure &) { breakAlertFile("drop"); },
             "no such table: ADBAlerts" },
         FailureCase { "AlertFile", [](AlarmRefreshFailure &) { breakAlertFile("folder"); },
