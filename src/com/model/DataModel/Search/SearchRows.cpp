@@ -73,13 +73,15 @@ struct Batch
         qsizetype offset; // into bytes, or into others when size < 0
         qsizetype size;
     };
-    explicit Batch(int columns)
+    // The cells grow as rows come (room for a full batch up front would
+    // cost a rare word's few rows hundreds of kilobytes); the records' room
+    // is small and taken here, on the worker.
+    Batch(int columns, bool keyed)
         : columns(columns)
     {
-        cells.reserve(size_t(columns) * kBatchRows);
-        others.reserve(size_t(columns) * kBatchRows);
         records.reserve(kBatchRows);
-        keys.reserve(kBatchRows);
+        if (keyed)
+            keys.reserve(kBatchRows);
     }
 
     int columns = 0;
@@ -209,7 +211,8 @@ bool read(SqliteConnection &db, const QString &sql, const QVariantList &params, 
         if (layout.empty())
             layout = keysOf(*st, form);
         if (!batch)
-            batch = batches.emplace_back(std::make_shared<Batch>(st->columnCount()));
+            batch = batches.emplace_back(
+                std::make_shared<Batch>(st->columnCount(), !form.keyColumn.isEmpty()));
         batch->take(*st);
         if (batch->rows == kBatchRows) {
             auto promise = std::make_shared<std::promise<void>>();
