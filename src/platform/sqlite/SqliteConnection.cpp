@@ -166,20 +166,28 @@ bool SqliteConnection::run(const QString &sql, const QVariantList &params, Sqlit
     return runWith(sql, params, result);
 }
 
+SqliteStatement *SqliteConnection::cachedStatement(const QString &sql)
+{
+    if (!m_db) {
+        fail(SQLITE_MISUSE);
+        return nullptr;
+    }
+    if (!m_cache)
+        m_cache = std::make_unique<StatementCache>(kCachedStatements);
+    if (SqliteStatement *st = m_cache->find(sql))
+        return st;
+    SqliteStatement fresh = prepare(sql);
+    if (!fresh.isValid())
+        return nullptr;
+    return &m_cache->insert(sql, std::move(fresh));
+}
+
 bool SqliteConnection::runCached(
     const QString &sql, const QVariantList &params, SqliteResult *result)
 {
-    if (!m_db)
-        return fail(SQLITE_MISUSE);
-    if (!m_cache)
-        m_cache = std::make_unique<StatementCache>(kCachedStatements);
-    SqliteStatement *st = m_cache->find(sql);
-    if (!st) {
-        SqliteStatement fresh = prepare(sql);
-        if (!fresh.isValid())
-            return false;
-        st = &m_cache->insert(sql, std::move(fresh));
-    }
+    SqliteStatement *st = cachedStatement(sql);
+    if (!st)
+        return false;
     SqliteResult out;
     const bool ok = st->bindAll(params) && st->run(&out, result != nullptr);
     const SqliteError error = st->error();

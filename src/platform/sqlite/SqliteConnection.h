@@ -52,6 +52,10 @@ public:
     // few statements over and over prepares each once.
     bool runCached(
         const QString &sql, const QVariantList &params = {}, SqliteResult *result = nullptr);
+    // The statement runCached keeps for the text (prepared now when it has
+    // none), for a reader that binds and steps it itself; null with error()
+    // when it does not prepare. Reset it and clear its bindings when done.
+    SqliteStatement *cachedStatement(const QString &sql);
 
     // How long a statement waits for a lock held elsewhere before it fails
     // with SQLITE_BUSY.

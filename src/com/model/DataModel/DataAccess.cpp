@@ -264,6 +264,25 @@ void Dao::readOnWorker(const QString &sql, const QVariantList &params, Rows onWo
         std::move(onError));
 }
 
+void Dao::readByTask(AsyncSqliteConnection::WorkerTask task, int statements, Rows onRows,
+    ErrorHandler onError) const
+{
+    onError = orOwn(std::move(onError));
+    const auto conn = mainConnection();
+    if (!conn) {
+        onError(refusal(NO_CONNECTION));
+        return;
+    }
+    g_issued += quint64(statements);
+    conn->executeTask(
+        std::move(task), nullptr,
+        [onRows = std::move(onRows)](SqliteResult r) {
+            if (onRows)
+                onRows(r.rows);
+        },
+        std::move(onError));
+}
+
 void Dao::answer(
     const QString &sql, const QVariantList &params, Answer answer, ErrorHandler onError) const
 {

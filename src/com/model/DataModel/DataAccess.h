@@ -213,6 +213,11 @@ public:
     // must touch nothing but the rows (take the clock's zone beforehand).
     void readOnWorker(const QString &sql, const QVariantList &params, Rows onWorker,
         Rows onRows, ErrorHandler onError = {}) const;
+    // A read the connection's worker carries out itself, in its turn (see
+    // AsyncSqliteConnection::WorkerTask), running `statements` statements;
+    // the rows it leaves in its result go to onRows.
+    void readByTask(AsyncSqliteConnection::WorkerTask task, int statements, Rows onRows,
+        ErrorHandler onError = {}) const;
     void answer(const QString &sql, const QVariantList &params, Answer answer,
         ErrorHandler onError = {}) const;
     void write(const QString &sql, const QVariantList &params, Then then = {},

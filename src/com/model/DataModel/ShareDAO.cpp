@@ -4,6 +4,7 @@
 #include "com/events/TovraEvent.h"
 #include "com/model/AppModel.h"
 #include "com/model/DataModel/DataAccess.h"
+#include "com/model/DataModel/Search/SearchRows.h"
 #include "sqlite/SqliteConnection.h"
 
 #include <cmath>
@@ -111,10 +112,21 @@ void ShareDAO::getSearchContacts(const QString &text)
           AND UPPER(p.Email) <> UPPER(?2)
         ORDER BY UPPER(p.Name), p.RowID)")
                             .arg(kRequestStatus, kFirstRequestJoin);
-    const auto rows
-        = run(reopenedConnection(), sql, { text, AppModel::getInstance().gcmRegisteredEmailID });
-    if (rows)
-        answer(TovraEvent::PHONEBOOK_EVENT, GET_PHONEBOOK_CONTACTS, PHONEBOOK, *rows);
+    const auto db = reopenedConnection();
+    if (!db || !db->isOpen()) {
+        run(db, sql, {}); // reports the closed connection, as every query does
+        return;
+    }
+    // A whole phone book's records are made on helper threads while this
+    // thread steps the statement; the rows are those of a plain read.
+    QList<QVariantMap> rows;
+    SqliteError error;
+    if (!SearchRows::read(*db, sql, { text, AppModel::getInstance().gcmRegisteredEmailID },
+            SearchRows::Form { {}, {}, false, QString() }, QTimeZone::utc(), &rows, &error)) {
+        shareDAOQuery_Error(error.message);
+        return;
+    }
+    answer(TovraEvent::PHONEBOOK_EVENT, GET_PHONEBOOK_CONTACTS, PHONEBOOK, rows);
 }
 
 void ShareDAO::updatePhonebookTable(const QString &email, const QString &registeredName)

@@ -7,6 +7,7 @@
 #include "com/model/Class/OptionDataClass.h"
 #include "com/model/DataModel/DataAccess.h"
 #include "com/model/DataModel/Manager/DatabaseConnectionManager.h"
+#include "com/model/DataModel/Search/SearchRows.h"
 #include "sqlite/AsyncSqliteConnection.h"
 #include "sqlite/SqliteConnection.h"
 
@@ -171,9 +172,15 @@ struct NewSearchDAO::Search : std::enable_shared_from_this<Search>
     QList<QVariantMap> contactResArr;
     int srchCount = 0;
     int srchFlag = 0;
-    // The to-do scope's lists between their statement and their items', on
-    // the worker only: both statements' rows are finished there, in turn.
-    std::shared_ptr<QList<QVariantMap>> workerLists = std::make_shared<QList<QVariantMap>>();
+    // The to-do scope's lists (and their ids) between their statement and
+    // their items', on the worker only: both statements' rows are finished
+    // there, in turn.
+    struct Lists
+    {
+        QList<QVariantMap> rows;
+        QStringList ids;
+    };
+    std::shared_ptr<Lists> workerLists = std::make_shared<Lists>();
     std::optional<QList<QVariantMap>> resTodoArr;
 
     // Scopes are being started by getSearchResult, which counted them first.
@@ -228,18 +235,27 @@ struct NewSearchDAO::Search : std::enable_shared_from_this<Search>
         join();
     }
 
-    // Rows are finished (stamps, Status) on the connection's worker, so a
-    // common word's tens of thousands of rows cost this thread only the
-    // hand-over; finish overrides the usual finishing.
-    void read(const QString &sql, const QVariantList &params, Rows onRows, Rows finish = {})
+    // On the worker, after the rows are made: the rows and their key
+    // column's texts (see SearchRows::Form).
+    using After = std::function<void(QList<QVariantMap> &rows, QStringList &keys)>;
+
+    // Rows are made and finished (stamps, Status) on the connection's worker
+    // and its helpers, so a common word's tens of thousands of rows cost this
+    // thread only the hand-over; after, if any, works on them there last.
+    void read(const QString &sql, const QVariantList &params, Rows onRows,
+        SearchRows::Form form = SearchRows::searchForm(), After after = {})
     {
-        if (!finish) {
-            finish = [zone = Clock::zone()](QList<QVariantMap> &rows) {
-                toLocalStampsIn(rows, zone);
-                markUnselected(rows);
-            };
-        }
-        kDao.readOnWorker(sql, params, std::move(finish), std::move(onRows), onError());
+        kDao.readByTask(
+            [sql, params, form = std::move(form), zone = Clock::zone(), after = std::move(after)](
+                SqliteConnection &db, SqliteResult &r, SqliteError &error) {
+                QStringList keys;
+                if (!SearchRows::read(db, sql, params, form, zone, &r.rows, &error, &keys))
+                    return false;
+                if (after)
+                    after(r.rows, keys);
+                return true;
+            },
+            1, std::move(onRows), onError());
     }
 
     void join()
@@ -252,8 +268,8 @@ struct NewSearchDAO::Search : std::enable_shared_from_this<Search>
         if (resTodoArr)
             rows += toVariantList(*resTodoArr);
         deliver(rows);
-        // The screens keep what they show; the rest is freed on the worker.
-        releaseOnWorker(std::move(rows), std::exchange(contactResArr, {}),
+        // The screens keep what they show; the rest is freed on a helper.
+        SearchRows::releaseAll(std::move(rows), std::exchange(contactResArr, {}),
             std::exchange(searchResArr, {}), std::exchange(resTodoArr, std::nullopt));
     }
 
@@ -288,55 +304,33 @@ struct NewSearchDAO::Search : std::enable_shared_from_this<Search>
             ORDER BY td.rowid, tdi.rowid
         )")
                                        .arg(matchSql({ QStringLiteral("td.TodoTitle") }));
+        // Items stay as stored.
         read(
             sql, patternParams(upperAscii(searchInput), 1),
             [self = shared_from_this()](QList<QVariantMap> &lists) { self->listsDone(lists); },
-            [lists = workerLists](QList<QVariantMap> &items) {
-                groupByList(items);
-                fillLists(*lists, items);
-                items = std::exchange(*lists, {});
+            SearchRows::Form { {}, {}, false, kListId },
+            [lists = workerLists](QList<QVariantMap> &items, QStringList &itemLists) {
+                fillLists(*lists, items, itemLists);
+                items = std::exchange(lists->rows, {});
+                lists->ids.clear();
             });
     }
 
-    // On the worker: the items as one row per list that has any, in the
-    // lists' order, { UTodoID, TodoItems }. The items stay as stored.
-    static void groupByList(QList<QVariantMap> &items)
-    {
-        const QString idColumn = QStringLiteral("UTodoID");
-        const QString itemsColumn = QStringLiteral("TodoItems");
-        QList<QVariantMap> groups;
-        QVariantList current;
-        QVariant currentId;
-        auto close = [&] {
-            if (!current.isEmpty())
-                groups.append({ { idColumn, currentId }, { itemsColumn, std::move(current) } });
-            current = QVariantList();
-        };
-        for (QVariantMap &item : items) {
-            const QVariant id = item.value(idColumn);
-            if (id != currentId) {
-                close();
-                currentId = id;
-            }
-            current.append(std::move(item));
-        }
-        close();
-        items = std::move(groups);
-    }
+    static constexpr QLatin1StringView kListId { "UTodoID" };
 
-    // On the worker: lists and groups come in the same order (both by the
-    // list's rowid), so one walk gives each list its items; a list without
-    // any gets none.
-    static void fillLists(QList<QVariantMap> &lists, const QList<QVariantMap> &groups)
+    // On the worker: lists and items come in the same order (both by the
+    // list's rowid), so one walk gives each list its run of items; a list
+    // without any gets none. The items stay as stored.
+    static void fillLists(Lists &lists, QList<QVariantMap> &items, const QStringList &itemLists)
     {
-        const QString idColumn = QStringLiteral("UTodoID");
         const QString itemsColumn = QStringLiteral("TodoItems");
         qsizetype next = 0;
-        for (QVariantMap &list : lists) {
-            QVariantList items;
-            if (next < groups.size() && groups[next].value(idColumn) == list.value(idColumn))
-                items = groups[next++].value(itemsColumn).toList();
-            list.insert(itemsColumn, items);
+        for (qsizetype i = 0; i < lists.rows.size(); ++i) {
+            QVariantList own;
+            const QString &id = lists.ids.at(i);
+            while (next < items.size() && itemLists.at(next) == id)
+                own.append(std::move(items[next++]));
+            lists.rows[i].insert(itemsColumn, own);
         }
     }
 
@@ -529,8 +523,10 @@ void NewSearchDAO::getSearchEventReminder(const QString &kind)
                                  "WHERE %1 AND isDeleted = 0")
                       .arg(matchSql({ QStringLiteral("EventReminderTitle") }));
     QVariantList params = patternParams(upperAscii(m_search->searchInput), 1);
+    // "+": a kind is about half the rows, so the walk is the table's own, in
+    // its order; the kind's index would cost a look-up per row and a sort.
     if (kind != ALL_KINDS) {
-        sql += QStringLiteral(" AND EventReminderType = ?");
+        sql += QStringLiteral(" AND +EventReminderType = ?");
         params.append(kind);
     }
     sql += QStringLiteral(" ORDER BY rowid");
@@ -603,14 +599,22 @@ void NewSearchDAO::getSearchContacts()
         QStringLiteral("SELECT 1"), {},
         [path = db->path(), params, zone, failure](SqliteResult &r) {
             SqliteConnection alert;
-            SqliteResult found;
+            SqliteError error;
+            const SearchRows::Form form { { QStringLiteral("CreatedDateTime") }, {}, true,
+                QString() };
             if (!alert.open(path, SqliteConnection::ReadOnly)
-                || !alert.setBusyTimeout(DatabaseConnectionManager::kBusyTimeoutMs)
-                || !alert.run(sql, params, &found)) {
+                || !alert.setBusyTimeout(DatabaseConnectionManager::kBusyTimeoutMs)) {
                 *failure = alert.error();
                 return;
             }
-            r.rows = contactRows(found.rows, zone);
+            if (!SearchRows::read(alert, sql, params, form, zone, &r.rows, &error)) {
+                *failure = error;
+                return;
+            }
+            // A row whose stamp does not read as a date is left out.
+            r.rows.removeIf([created = QStringLiteral("CreatedDateTime")](const QVariantMap &row) {
+                return !row.value(created).toDateTime().isValid();
+            });
         },
         nullptr,
         [self = m_search, failure](SqliteResult r) {
@@ -662,12 +666,13 @@ void NewSearchDAO::getSearchTodo()
                                    .arg(matchSql({ QStringLiteral("TodoTitle") }));
     // The lists wait on the worker for their items; this thread takes them
     // whole from the items' statement.
-    m_search->read(
-        sql, patternParams(upperAscii(m_search->searchInput), 1), [](QList<QVariantMap> &) {},
-        [zone = Clock::zone(), lists = m_search->workerLists](QList<QVariantMap> &rows) {
-            toLocalStampsIn(rows, zone);
-            markUnselected(rows);
-            *lists = std::exchange(rows, {});
+    SearchRows::Form form = SearchRows::searchForm();
+    form.keyColumn = Search::kListId;
+    m_search->read(sql, patternParams(upperAscii(m_search->searchInput), 1),
+        [](QList<QVariantMap> &) {}, std::move(form),
+        [lists = m_search->workerLists](QList<QVariantMap> &rows, QStringList &ids) {
+            lists->rows = std::exchange(rows, {});
+            lists->ids = std::exchange(ids, {});
         });
     getTodoItem();
 }
@@ -689,16 +694,12 @@ void NewSearchDAO::getSearchRecommendation()
         ORDER BY LastModifiedDateTime DESC, rowid
     )")
               .arg(matchSql({ QStringLiteral("Title"), QStringLiteral("Description") }));
-    m_search->read(
-        sql, patternParams(upperAscii(m_search->searchInput), 2),
+    // A clue keeps no creation stamp: its last change, read locally, stands
+    // for it; the change itself stays the stored UTC time.
+    m_search->read(sql, patternParams(upperAscii(m_search->searchInput), 2),
         [self = m_search](QList<QVariantMap> &rows) { self->answered(rows); },
-        [zone = Clock::zone()](QList<QVariantMap> &rows) {
-            // A clue keeps no creation stamp: its last change, read locally,
-            // stands for it; the change itself stays the stored UTC time.
-            toLocalStampsIn(rows, zone, { QStringLiteral("CreatedDateTime") });
-            toUtcStamps(rows, { QStringLiteral("LastModifiedDateTime") });
-            markUnselected(rows);
-        });
+        SearchRows::Form { { QStringLiteral("CreatedDateTime") },
+            { QStringLiteral("LastModifiedDateTime") }, true, QString() });
 }
 
 void NewSearchDAO::getTotalSearchResult()

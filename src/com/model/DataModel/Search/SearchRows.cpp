@@ -1,0 +1,263 @@
+#include "com/model/DataModel/Search/SearchRows.h"
+
+#include "com/model/DataModel/DataAccess.h"
+
+#include <QThread>
+#include <QThreadPool>
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <future>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace SearchRows {
+
+namespace {
+
+// Rows stepped before a batch goes to a helper: small enough that the last
+// batch, made on the worker itself, adds little after the scan ends.
+constexpr int kBatchRows = 256;
+// Texts longer than this rarely repeat down a column and would cost a copy.
+constexpr qsizetype kLongestRepeated = 96;
+
+enum class Reading { AsStored, Local, Utc };
+
+// One key of every record: the column that supplies its value (the last of
+// equal names), or none for a fixed value.
+struct Key
+{
+    QString name;
+    int column = -1;
+    Reading reading = Reading::AsStored;
+    QVariant fixed;
+    bool handedBack = false; // the form's key column
+};
+
+std::vector<Key> keysOf(const SqliteStatement &st, const Form &form)
+{
+    std::vector<Key> all;
+    const int n = st.columnCount();
+    all.reserve(size_t(n) + 1);
+    for (int i = 0; i < n; ++i) {
+        Key key { st.columnName(i), i, Reading::AsStored, QVariant(), false };
+        if (form.localStamps.contains(key.name))
+            key.reading = Reading::Local;
+        else if (form.utcStamps.contains(key.name))
+            key.reading = Reading::Utc;
+        all.push_back(std::move(key));
+    }
+    if (form.unselected)
+        all.push_back({ QStringLiteral("Status"), -1, Reading::AsStored, QVariant(false), false });
+    // Stable, so equal names keep their order and the last one wins.
+    std::stable_sort(
+        all.begin(), all.end(), [](const Key &a, const Key &b) { return a.name < b.name; });
+    std::vector<Key> keys;
+    keys.reserve(all.size());
+    for (size_t i = 0; i < all.size(); ++i)
+        if (i + 1 == all.size() || all[i + 1].name != all[i].name)
+            keys.push_back(std::move(all[i]));
+    for (Key &key : keys)
+        key.handedBack = !form.keyColumn.isEmpty() && key.name == form.keyColumn;
+    return keys;
+}
+
+// Stepped rows, cell by cell: a text's bytes in one buffer, any other value
+// as it came.
+struct Batch
+{
+    struct Cell
+    {
+        qsizetype offset; // into bytes, or into others when size < 0
+        qsizetype size;
+    };
+    // The cells grow as rows come (room for a full batch up front would
+    // cost a rare word's few rows hundreds of kilobytes); the records' room
+    // is small and taken here, on the worker.
+    Batch(int columns, bool keyed)
+        : columns(columns)
+    {
+        records.reserve(kBatchRows);
+        if (keyed)
+            keys.reserve(kBatchRows);
+    }
+
+    int columns = 0;
+    int rows = 0;
+    std::string bytes;
+    std::vector<Cell> cells;
+    std::vector<QVariant> others;
+    // Made by a helper into room the worker reserved: a helper that asks
+    // for large blocks makes glibc sweep its small free ones each time.
+    QList<QVariantMap> records;
+    QStringList keys;
+    // Taken by whoever makes the records: a helper, or the worker once the
+    // statement is done and the helpers are behind.
+    std::atomic<bool> claimed { false };
+
+    void take(const SqliteStatement &st)
+    {
+        for (int c = 0; c < columns; ++c) {
+            const QByteArrayView text = st.columnTextBytes(c);
+            if (text.isNull()) {
+                cells.push_back({ qsizetype(others.size()), -1 });
+                others.push_back(st.columnValue(c));
+            } else {
+                cells.push_back({ qsizetype(bytes.size()), text.size() });
+                bytes.append(text.data(), size_t(text.size()));
+            }
+        }
+        ++rows;
+    }
+};
+
+// Makes the batch's records; a text equal to the one above it in its column
+// shares that one's string.
+void makeRecords(Batch &batch, const std::vector<Key> &keys, const QTimeZone &zone)
+{
+    struct Last
+    {
+        qsizetype offset = -1;
+        qsizetype size = -1;
+        QString text;
+    };
+    std::vector<Last> last(size_t(batch.columns));
+    auto valueOf = [&](int column, const Batch::Cell &cell) -> QVariant {
+        if (cell.size < 0)
+            return batch.others[size_t(cell.offset)];
+        const char *text = batch.bytes.data() + cell.offset;
+        Last &above = last[size_t(column)];
+        if (above.size == cell.size
+            && std::memcmp(batch.bytes.data() + above.offset, text, size_t(cell.size)) == 0)
+            return QVariant(above.text);
+        QString fresh = QString::fromUtf8(text, cell.size);
+        if (cell.size <= kLongestRepeated)
+            above = { cell.offset, cell.size, fresh };
+        return QVariant(std::move(fresh));
+    };
+    QList<QVariantMap> &records = batch.records;
+    for (int r = 0; r < batch.rows; ++r) {
+        const Batch::Cell *cells = batch.cells.data() + size_t(r) * size_t(batch.columns);
+        // Keys arrive sorted, so each one goes in at the end without a search.
+        std::map<QString, QVariant> values;
+        for (const Key &key : keys) {
+            QVariant value = key.column < 0 ? key.fixed : valueOf(key.column, cells[key.column]);
+            switch (key.reading) {
+            case Reading::AsStored:
+                break;
+            case Reading::Local:
+                value = DataAccess::localFromUtcText(value, zone);
+                break;
+            case Reading::Utc:
+                value = DataAccess::fromUtcText(value);
+                break;
+            }
+            if (key.handedBack)
+                batch.keys.append(value.toString());
+            values.emplace_hint(values.end(), key.name, std::move(value));
+        }
+        records.append(QVariantMap(std::move(values)));
+    }
+}
+
+// The helpers: a few threads of their own, so a search never waits behind
+// other work of the global pool.
+QThreadPool &helpers()
+{
+    static QThreadPool pool;
+    static const bool sized = [] {
+        pool.setMaxThreadCount(std::clamp(QThread::idealThreadCount() - 1, 1, 6));
+        return true;
+    }();
+    Q_UNUSED(sized);
+    return pool;
+}
+
+} // namespace
+
+Form searchForm()
+{
+    return { DataAccess::Stamps::recordStamps(), {}, true, QString() };
+}
+
+bool read(SqliteConnection &db, const QString &sql, const QVariantList &params, const Form &form,
+    const QTimeZone &zone, QList<QVariantMap> *rows, SqliteError *error, QStringList *keys)
+{
+    rows->clear();
+    if (keys)
+        keys->clear();
+    SqliteStatement *st = db.cachedStatement(sql);
+    if (!st) {
+        *error = db.error();
+        return false;
+    }
+    std::vector<Key> layout;
+    // Every batch stays here until the end, so its large blocks are freed
+    // on this thread; each helper's batch is done when its future is.
+    std::vector<std::shared_ptr<Batch>> batches;
+    std::vector<std::future<void>> made;
+    std::shared_ptr<Batch> batch;
+    bool ok = st->bindAll(params);
+    while (ok) {
+        const SqliteStatement::Step step = st->step();
+        if (step == SqliteStatement::Step::Error) {
+            ok = false;
+            break;
+        }
+        if (step == SqliteStatement::Step::Done)
+            break;
+        if (layout.empty())
+            layout = keysOf(*st, form);
+        if (!batch)
+            batch = batches.emplace_back(
+                std::make_shared<Batch>(st->columnCount(), !form.keyColumn.isEmpty()));
+        batch->take(*st);
+        if (batch->rows == kBatchRows) {
+            auto promise = std::make_shared<std::promise<void>>();
+            made.push_back(promise->get_future());
+            helpers().start([promise, full = batch.get(), &layout, zone] {
+                if (!full->claimed.exchange(true))
+                    makeRecords(*full, layout, zone);
+                promise->set_value();
+            });
+            batch.reset();
+        }
+    }
+    if (!ok)
+        *error = st->error();
+    // A kept statement holds no lock and no value between runs.
+    st->reset();
+    st->clearBindings();
+    // The last rows, and those of batches no helper has taken yet, are made
+    // here while the helpers finish theirs; every helper is waited for,
+    // failure or not, since they use the batches.
+    if (ok)
+        for (const auto &b : batches)
+            if (!b->claimed.exchange(true))
+                makeRecords(*b, layout, zone);
+    for (auto &done : made)
+        done.wait();
+    if (!ok)
+        return false;
+    qsizetype total = 0;
+    for (const auto &b : batches)
+        total += b->records.size();
+    rows->reserve(total);
+    for (const auto &b : batches)
+        rows->append(std::move(b->records));
+    if (keys) {
+        keys->reserve(total);
+        for (const auto &b : batches)
+            keys->append(std::move(b->keys));
+    }
+    return true;
+}
+
+void release(std::shared_ptr<const void> held)
+{
+    helpers().start([held = std::move(held)]() mutable { held.reset(); });
+}
+
+} // namespace SearchRows

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "sqlite/SqliteConnection.h"
+#include "sqlite/SqliteError.h"
+
+#include <QList>
+#include <QStringList>
+#include <QTimeZone>
+#include <QVariantList>
+#include <QVariantMap>
+#include <memory>
+#include <tuple>
+
+// The search's rows, read on the connection's worker: the statement steps
+// there while helper threads turn the rows already stepped into records, so
+// a common word's thousands of rows cost little more than SQLite's own scan.
+// The records are those SqliteStatement::readAll makes (every column by its
+// name, the last of equal names winning), finished in the form given.
+namespace SearchRows {
+
+struct Form
+{
+    // Stored UTC texts read as local instants in the zone given (as
+    // DataAccess::toLocalStampsIn reads them), and as UTC instants.
+    QStringList localStamps;
+    QStringList utcStamps;
+    // Status = false on every row, in place of any column of that name.
+    bool unselected = true;
+    // A column whose texts read() also hands back, row by row, for a caller
+    // that matches rows by it (no search of each record for it).
+    QString keyColumn;
+};
+
+// The record stamps local, every row unselected.
+Form searchForm();
+
+// Runs the statement (kept prepared on the connection) with the values,
+// its rows in *rows in statement order, and with keys the form's key column
+// of each. False with *error on a failure, *rows then empty.
+bool read(SqliteConnection &db, const QString &sql, const QVariantList &params, const Form &form,
+    const QTimeZone &zone, QList<QVariantMap> *rows, SqliteError *error,
+    QStringList *keys = nullptr);
+
+// Drops the last references to a large answer on a helper, not on this
+// thread nor on the connection's worker, where the next search's statement
+// would wait behind the frees.
+void release(std::shared_ptr<const void> held);
+template <typename... Held>
+void releaseAll(Held &&...held)
+{
+    release(std::make_shared<const std::tuple<std::decay_t<Held>...>>(std::forward<Held>(held)...));
+}
+
+} // namespace SearchRows

@@ -1,0 +1,149 @@
+#include "com/model/DataModel/Search/SearchRows.h"
+
+#include "com/model/DataModel/DataAccess.h"
+#include "sqlite/SqliteConnection.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QTimeZone kZone("Europe/Berlin");
+
+class SearchRowsTest : public testing::Test
+{
+protected:
+    QTemporaryDir dir;
+    SqliteConnection db;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(db.open(dir.filePath("s.sqlite")));
+        ASSERT_TRUE(db.exec(QStringLiteral(
+            "CREATE TABLE Item (Title TEXT, Kind TEXT, Size INTEGER, Ratio REAL, Data BLOB, "
+            "Status INTEGER, CreatedDateTime DATETIME, LastModifiedDateTime DATETIME)")));
+    }
+
+    // Rows whose texts repeat down a column, change, go empty, NULL and long,
+    // with stamps that read and some that do not.
+    void fill(int rows)
+    {
+        ASSERT_TRUE(db.exec(QStringLiteral("DELETE FROM Item")));
+        ASSERT_TRUE(db.exec(QStringLiteral("BEGIN")));
+        for (int i = 0; i < rows; ++i) {
+            const QVariant title = i % 7 == 0 ? QVariant()
+                : i % 5 == 0                  ? QVariant(QString())
+                : i % 3 == 0 ? QVariant(QString(200, QChar(u'é')) + QString::number(i))
+                             : QVariant(QStringLiteral("title %1").arg(i / 4));
+            const QVariant stamp = i % 11 == 0 ? QVariant(QStringLiteral("soon"))
+                                               : QVariant(QStringLiteral("2024-03-%1 10:%2:05.250")
+                                                         .arg(1 + i % 28, 2, 10, QChar(u'0'))
+                                                         .arg(i % 60, 2, 10, QChar(u'0')));
+            ASSERT_TRUE(db.run(QStringLiteral("INSERT INTO Item VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
+                { title, i % 2 ? QStringLiteral("Event") : QStringLiteral("Reminder"), i,
+                    i * 0.5, i % 4 ? QVariant() : QVariant(QByteArray(3, char(i))), i % 2, stamp,
+                    stamp }))
+                << db.errorText().toStdString();
+        }
+        ASSERT_TRUE(db.exec(QStringLiteral("COMMIT")));
+    }
+
+    // What the search made of the rows before: every row read whole, then
+    // the stamps converted and Status set on it.
+    QList<QVariantMap> expected(const QString &sql, const QVariantList &params,
+        const SearchRows::Form &form)
+    {
+        SqliteResult result;
+        EXPECT_TRUE(db.run(sql, params, &result)) << db.errorText().toStdString();
+        DataAccess::toLocalStampsIn(result.rows, kZone, form.localStamps);
+        if (!form.utcStamps.isEmpty())
+            DataAccess::toUtcStamps(result.rows, form.utcStamps);
+        if (form.unselected)
+            for (QVariantMap &row : result.rows)
+                row.insert(QStringLiteral("Status"), false);
+        return result.rows;
+    }
+};
+
+// However many rows (none, one, around a batch's end, many batches), the
+// records are those of a whole read in statement order, in every form.
+TEST_F(SearchRowsTest, RowsAreThoseOfAWholeReadInTheirOrder)
+{
+    const QString sql = QStringLiteral(
+        "SELECT *, substr(Title, 1, 3) AS Title, 'Item' AS AttachmentType FROM Item "
+        "WHERE Size >= ? ORDER BY Size DESC");
+    const struct
+    {
+        const char *name;
+        SearchRows::Form form;
+    } forms[] = {
+        { "search", SearchRows::searchForm() },
+        { "as stored", { {}, {}, false, QString() } },
+        { "local and UTC", { { QStringLiteral("CreatedDateTime") },
+                               { QStringLiteral("LastModifiedDateTime") }, true, QString() } },
+    };
+    for (const int rows : { 0, 1, 255, 256, 257, 513, 3000 }) {
+        fill(rows);
+        for (const auto &f : forms) {
+            SCOPED_TRACE(testing::Message() << rows << " rows, " << f.name);
+            QList<QVariantMap> made { { { QStringLiteral("stale"), 1 } } };
+            SqliteError error;
+            ASSERT_TRUE(SearchRows::read(db, sql, { 0 }, f.form, kZone, &made, &error))
+                << error.message.toStdString();
+            const QList<QVariantMap> whole = expected(sql, { 0 }, f.form);
+            ASSERT_EQ(made.size(), whole.size());
+            for (qsizetype i = 0; i < made.size(); ++i)
+                ASSERT_EQ(made[i], whole[i]) << "row " << i;
+        }
+    }
+}
+
+// The key column comes back row by row beside the records.
+TEST_F(SearchRowsTest, KeyColumnComesBackRowByRow)
+{
+    fill(700);
+    SearchRows::Form form = SearchRows::searchForm();
+    form.keyColumn = QStringLiteral("Kind");
+    QList<QVariantMap> rows;
+    QStringList keys { QStringLiteral("stale") };
+    SqliteError error;
+    ASSERT_TRUE(SearchRows::read(db, QStringLiteral("SELECT * FROM Item ORDER BY rowid"), {}, form,
+        kZone, &rows, &error, &keys));
+    ASSERT_EQ(rows.size(), 700);
+    ASSERT_EQ(keys.size(), 700);
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        ASSERT_EQ(keys[i], rows[i].value(QStringLiteral("Kind")).toString()) << "row " << i;
+}
+
+// A statement that fails part way, after rows have gone to the helpers,
+// fails whole with SQLite's text and leaves no rows; it runs again after.
+TEST_F(SearchRowsTest, FailurePartWayLeavesNoRows)
+{
+    fill(2000);
+    const QString failing = QStringLiteral(
+        "SELECT *, CASE WHEN Size = ? THEN abs(-9223372036854775807 - 1) END AS Bad FROM Item "
+        "ORDER BY rowid");
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        SCOPED_TRACE(attempt);
+        QList<QVariantMap> rows { { { QStringLiteral("stale"), 1 } } };
+        SqliteError error;
+        EXPECT_FALSE(
+            SearchRows::read(db, failing, { 1500 }, SearchRows::searchForm(), kZone, &rows, &error));
+        EXPECT_TRUE(rows.isEmpty());
+        EXPECT_EQ(error.message, QStringLiteral("integer overflow"));
+    }
+    QList<QVariantMap> rows;
+    SqliteError error;
+    ASSERT_TRUE(
+        SearchRows::read(db, failing, { -1 }, SearchRows::searchForm(), kZone, &rows, &error));
+    EXPECT_EQ(rows.size(), 2000);
+
+    EXPECT_FALSE(SearchRows::read(db, QStringLiteral("SELECT * FROM Missing"), {},
+        SearchRows::searchForm(), kZone, &rows, &error));
+    EXPECT_EQ(error.message, QStringLiteral("no such table: Missing"));
+    EXPECT_FALSE(SearchRows::read(db, QStringLiteral("SELECT * FROM Item WHERE Size = ?"), {},
+        SearchRows::searchForm(), kZone, &rows, &error))
+        << "a value left out fails before the statement runs";
+}
+
+} // namespace
