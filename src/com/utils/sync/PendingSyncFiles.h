@@ -12,8 +12,10 @@
 //
 // The list is a small JSON file in the application storage directory,
 // outside the main database, so the database copy on Dropbox never carries
-// it. It is written whole through a temporary file; a list that cannot be
-// read counts as empty. UI thread only.
+// it. It is written whole through a temporary file, once per call that
+// changes it, and kept in memory between calls (read again only when the
+// file changed behind it); a list that cannot be read counts as empty. Any
+// thread: the calls run one at a time.
 class PendingSyncFiles
 {
 public:

@@ -183,6 +183,7 @@ struct SyncDatabase::TablePlan
     QList<PendingSyncFiles::Entry> files;
     QList<PendingSyncFiles::Entry> insertFiles;
     bool masterFailed = false; // the failure was the master's
+    bool filesUnlisted = false; // the failure was the list of files to fetch
     QString failedSql;
 };
 
@@ -308,6 +309,13 @@ bool SyncDatabase::decideOnWorker(
     plan.files += std::exchange(plan.insertFiles, {});
     plan.masterFailed = false;
     plan.failedSql.clear();
+    // Listed here, before any of the rows is written, and away from the
+    // screen: a list of many files takes a while to write.
+    if (!PendingSyncFiles::add(std::exchange(plan.files, {}))) {
+        plan.filesUnlisted = true;
+        error = { SQLITE_CANTOPEN, PendingSyncFiles::path() };
+        return false;
+    }
     return true;
 }
 
@@ -593,10 +601,7 @@ void SyncDatabase::beginTable(int table)
         },
         [this, plan](const SqliteError &error) {
             --m_pending;
-            if (plan->masterFailed)
-                failMaster(error.reportFor(plan->failedSql).mid(1));
-            else
-                failLocal(error, plan->failedSql);
+            failIn(*plan, error);
         });
 }
 
@@ -616,19 +621,12 @@ void SyncDatabase::readMaster(int table)
     (this->*stepsOf(table).onResult)();
 }
 
-// The files of the live rows about to be written go on the list to fetch
-// before any of them is written: from its write on, a row may be marked
-// synced (by the next run's upload step, should this run end first), and
-// then only the list still fetches its files.
+// The files of the live rows about to be written are on the list to fetch
+// already (the worker listed them with the decision): from its write on, a
+// row may be marked synced (by the next run's upload step, should this run
+// end first), and then only the list still fetches its files.
 void SyncDatabase::decide(int table)
 {
-    if (!goesOn())
-        return;
-    if (!PendingSyncFiles::add(std::exchange(m_plan->files, {}))) {
-        fail(QString(ON_DEVICE_DB) + u"\n"_s + PendingSyncFiles::path()
-            + u" could not be written"_s);
-        return;
-    }
     writeNext(table);
 }
 
@@ -670,10 +668,7 @@ void SyncDatabase::writeRows(int table, bool update)
         },
         [this, plan = m_plan](const SqliteError &error) {
             --m_pending;
-            if (plan->masterFailed)
-                failMaster(error.reportFor(plan->failedSql).mid(1));
-            else
-                failLocal(error, plan->failedSql);
+            failIn(*plan, error);
         });
 }
 
@@ -739,6 +734,16 @@ std::shared_ptr<AsyncSqliteConnection> SyncDatabase::mainConnection(const QStrin
     if (!main)
         failLocal(SqliteError { SQLITE_CANTOPEN, QString(DataAccess::NO_CONNECTION) }, sql);
     return main;
+}
+
+void SyncDatabase::failIn(const TablePlan &plan, const SqliteError &error)
+{
+    if (plan.filesUnlisted)
+        fail(QString(ON_DEVICE_DB) + u"\n"_s + error.message + u" could not be written"_s);
+    else if (plan.masterFailed)
+        failMaster(error.reportFor(plan.failedSql).mid(1));
+    else
+        failLocal(error, plan.failedSql);
 }
 
 void SyncDatabase::failLocal(const SqliteError &error, const QString &sql)
