@@ -14,6 +14,7 @@
 #include <QHash>
 #include <QTimer>
 #include <sqlite3.h>
+#include <limits>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -84,9 +85,51 @@ private:
     QHash<QString, int> m_columns;
 };
 
+QString textOf(const QVariant &value)
+{
+    return value.isNull() ? QString() : value.toString();
+}
+
 bool isLive(const SyncRowView &row)
 {
-    return row.value(u"isDeleted"_s).toString().trimmed().toInt() == 0;
+    return SyncTableRules::flag(row.value(u"isDeleted"_s)) == 0;
+}
+
+// The cells the decision reads of every row, taken as the rules read them
+// but from the statement's own storage: an integer flag needs no text, and
+// a stored text is compared as its bytes.
+int flagAt(const SqliteStatement &st, int column)
+{
+    const QVariant value = st.columnValue(column);
+    if (value.typeId() == QMetaType::LongLong) {
+        const qint64 n = value.toLongLong();
+        return n >= std::numeric_limits<int>::min() && n <= std::numeric_limits<int>::max()
+            ? int(n)
+            : 0; // as a text it is no int either
+    }
+    return SyncTableRules::flag(value);
+}
+
+// A text cell's bytes without a copy (valid until the statement steps on);
+// any other cell as its text.
+QByteArray bytesAt(const SqliteStatement &st, int column)
+{
+    const QByteArrayView bytes = st.columnTextBytes(column);
+    if (bytes.isNull())
+        return textOf(st.columnValue(column)).toUtf8();
+    return QByteArray::fromRawData(bytes.data(), bytes.size());
+}
+
+QByteArray ownBytesAt(const SqliteStatement &st, int column)
+{
+    const QByteArray bytes = bytesAt(st, column);
+    return QByteArray(bytes.constData(), bytes.size());
+}
+
+// isSynced, isDeleted and LastModifiedDateTime at these columns.
+SyncStamp stampAt(const SqliteStatement &st, int isSynced, int isDeleted, int modified)
+{
+    return { flagAt(st, isSynced), flagAt(st, isDeleted), ownBytesAt(st, modified) };
 }
 
 // The files a live attachment or clue row names, as the file download
@@ -117,11 +160,6 @@ void filesOf(
         if (type == u"Images"_s || type == u"Videos"_s)
             add(u"RECOMMENDATION"_s, master.value(u"LocalThumbnail"_s).toString());
     }
-}
-
-QString textOf(const QVariant &value)
-{
-    return value.isNull() ? QString() : value.toString();
 }
 
 // One value a write binds: a column of the master row as stored, one the
@@ -247,7 +285,12 @@ bool SyncDatabase::decideOnWorker(
         error = local.error();
         return false;
     }
-    QHash<QString, SyncStamp> locals; // first local row of each key
+    struct Local
+    {
+        SyncStamp stamp;
+        bool seen = false; // a master row of this key was taken
+    };
+    QHash<QByteArray, Local> locals; // first local row of each key
     for (;;) {
         const SqliteStatement::Step step = local.step();
         if (step == SqliteStatement::Step::Done)
@@ -256,10 +299,9 @@ bool SyncDatabase::decideOnWorker(
             error = local.error();
             return false;
         }
-        const QString key = textOf(local.columnValue(0));
+        QByteArray key = ownBytesAt(local, 0);
         if (!locals.contains(key))
-            locals.insert(
-                key, { local.columnValue(1), local.columnValue(2), local.columnValue(3) });
+            locals.insert(std::move(key), { stampAt(local, 1, 2, 3) });
     }
     // A copy made before the table existed: nothing of it to merge.
     if (!plan.present)
@@ -276,9 +318,12 @@ bool SyncDatabase::decideOnWorker(
         return false;
     }
     const StatementRow row(rows, 1);
+    const int keyColumn = row.column(rule.key);
+    const int isSynced = row.column(u"isSynced"_s);
+    const int isDeleted = row.column(u"isDeleted"_s);
+    const int modified = row.column(u"LastModifiedDateTime"_s);
     // A key the master holds twice, or none at all, names no row.
-    QSet<QString> seen;
-    seen.reserve(locals.size());
+    QSet<QByteArray> seenNew; // keys the device lacks
     for (;;) {
         const SqliteStatement::Step step = rows.step();
         if (step == SqliteStatement::Step::Done)
@@ -287,19 +332,24 @@ bool SyncDatabase::decideOnWorker(
             error = rows.error();
             return false;
         }
-        const QString key = SyncTableRules::keyOf(rule, row);
-        if (key.isEmpty() || seen.contains(key))
+        const QByteArray key = bytesAt(rows, keyColumn);
+        if (key.isEmpty())
             continue;
-        seen.insert(key);
-        const auto found = locals.constFind(key);
-        const bool held = found != locals.cend();
+        const auto found = locals.find(key);
+        const bool held = found != locals.end();
         if (held) {
-            if (!SyncTableRules::masterWins(SyncTableRules::stampOf(row), *found)
+            if (std::exchange(found->seen, true))
+                continue;
+            if (!SyncTableRules::masterWins(
+                    stampAt(rows, isSynced, isDeleted, modified), found->stamp)
                 || SyncTableRules::skipsUpdate(rule, row))
                 continue;
             plan.updates.push_back(rows.columnInt64(0));
         } else {
-            if (!isLive(row) || SyncTableRules::skipsInsert(rule, row))
+            if (seenNew.contains(key))
+                continue;
+            seenNew.insert(QByteArray(key.constData(), key.size()));
+            if (flagAt(rows, isDeleted) != 0 || SyncTableRules::skipsInsert(rule, row))
                 continue;
             plan.inserts.push_back(rows.columnInt64(0));
         }
