@@ -14,7 +14,12 @@
 #include <QHash>
 #include <QTimer>
 #include <sqlite3.h>
+#include <cstring>
 #include <limits>
+#include <memory>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -23,8 +28,10 @@ namespace {
 
 // Rows written by one statement job, and between two yields to the event
 // loop while the inserts run: the worker writes a batch at SQLite's pace and
-// answers once, and the screen is served between batches.
-constexpr qsizetype kRowsPerBatch = 1000;
+// answers once, and the screen is served between batches. Each batch is one
+// commit (the journal written and flushed again), so not too few rows; and
+// the screen's own statements wait behind it, so not too many (some 20 ms).
+constexpr qsizetype kRowsPerBatch = 2000;
 
 const QString kNoteAttachment = u"NoteAttachment"_s;
 
@@ -120,16 +127,52 @@ QByteArray bytesAt(const SqliteStatement &st, int column)
     return QByteArray::fromRawData(bytes.data(), bytes.size());
 }
 
-QByteArray ownBytesAt(const SqliteStatement &st, int column)
-{
-    const QByteArray bytes = bytesAt(st, column);
-    return QByteArray(bytes.constData(), bytes.size());
-}
-
-// isSynced, isDeleted and LastModifiedDateTime at these columns.
+// isSynced, isDeleted and LastModifiedDateTime at these columns, valid
+// until the statement steps on.
 SyncStamp stampAt(const SqliteStatement &st, int isSynced, int isDeleted, int modified)
 {
-    return { flagAt(st, isSynced), flagAt(st, isDeleted), ownBytesAt(st, modified) };
+    return { flagAt(st, isSynced), flagAt(st, isDeleted), bytesAt(st, modified) };
+}
+
+// Bytes kept for one table's decision (the keys and stamps of its local
+// rows, the keys of its new master rows) in a few large blocks, so that a
+// row costs no allocation of its own.
+class ByteArena
+{
+public:
+    std::string_view keep(const QByteArray &bytes)
+    {
+        const size_t size = size_t(bytes.size());
+        if (size == 0)
+            return {};
+        if (size > m_left) {
+            const size_t block = std::max(kBlock, size);
+            m_blocks.push_back(std::make_unique<char[]>(block));
+            m_next = m_blocks.back().get();
+            m_left = block;
+        }
+        char *at = m_next;
+        std::memcpy(at, bytes.constData(), size);
+        m_next += size;
+        m_left -= size;
+        return { at, size };
+    }
+
+private:
+    static constexpr size_t kBlock = 256 * 1024;
+    std::vector<std::unique_ptr<char[]>> m_blocks;
+    char *m_next = nullptr;
+    size_t m_left = 0;
+};
+
+std::string_view viewOf(const QByteArray &bytes)
+{
+    return { bytes.constData(), size_t(bytes.size()) };
+}
+
+QByteArray bytesOf(std::string_view kept)
+{
+    return QByteArray::fromRawData(kept.data(), qsizetype(kept.size()));
 }
 
 // The files a live attachment or clue row names, as the file download
@@ -287,10 +330,13 @@ bool SyncDatabase::decideOnWorker(
     }
     struct Local
     {
-        SyncStamp stamp;
+        int isSynced = 0;
+        int isDeleted = 0;
+        std::string_view modified; // in the arena
         bool seen = false; // a master row of this key was taken
     };
-    QHash<QByteArray, Local> locals; // first local row of each key
+    ByteArena kept;
+    std::unordered_map<std::string_view, Local> locals; // first local row of each key
     for (;;) {
         const SqliteStatement::Step step = local.step();
         if (step == SqliteStatement::Step::Done)
@@ -299,9 +345,12 @@ bool SyncDatabase::decideOnWorker(
             error = local.error();
             return false;
         }
-        QByteArray key = ownBytesAt(local, 0);
-        if (!locals.contains(key))
-            locals.insert(std::move(key), { stampAt(local, 1, 2, 3) });
+        const QByteArray key = bytesAt(local, 0);
+        if (locals.contains(viewOf(key)))
+            continue;
+        const SyncStamp stamp = stampAt(local, 1, 2, 3);
+        locals.emplace(kept.keep(key),
+            Local { stamp.isSynced, stamp.isDeleted, kept.keep(stamp.modified) });
     }
     // A copy made before the table existed: nothing of it to merge.
     if (!plan.present)
@@ -323,7 +372,7 @@ bool SyncDatabase::decideOnWorker(
     const int isDeleted = row.column(u"isDeleted"_s);
     const int modified = row.column(u"LastModifiedDateTime"_s);
     // A key the master holds twice, or none at all, names no row.
-    QSet<QByteArray> seenNew; // keys the device lacks
+    std::unordered_set<std::string_view> seenNew; // keys the device lacks, in the arena
     for (;;) {
         const SqliteStatement::Step step = rows.step();
         if (step == SqliteStatement::Step::Done)
@@ -335,20 +384,21 @@ bool SyncDatabase::decideOnWorker(
         const QByteArray key = bytesAt(rows, keyColumn);
         if (key.isEmpty())
             continue;
-        const auto found = locals.find(key);
+        const auto found = locals.find(viewOf(key));
         const bool held = found != locals.end();
         if (held) {
-            if (std::exchange(found->seen, true))
+            Local &here = found->second;
+            if (std::exchange(here.seen, true))
                 continue;
-            if (!SyncTableRules::masterWins(
-                    stampAt(rows, isSynced, isDeleted, modified), found->stamp)
+            if (!SyncTableRules::masterWins(stampAt(rows, isSynced, isDeleted, modified),
+                    { here.isSynced, here.isDeleted, bytesOf(here.modified) })
                 || SyncTableRules::skipsUpdate(rule, row))
                 continue;
             plan.updates.push_back(rows.columnInt64(0));
         } else {
-            if (seenNew.contains(key))
+            if (seenNew.contains(viewOf(key)))
                 continue;
-            seenNew.insert(QByteArray(key.constData(), key.size()));
+            seenNew.insert(kept.keep(key));
             if (flagAt(rows, isDeleted) != 0 || SyncTableRules::skipsInsert(rule, row))
                 continue;
             plan.inserts.push_back(rows.columnInt64(0));
