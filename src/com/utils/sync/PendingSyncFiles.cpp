@@ -60,6 +60,7 @@ struct List
 };
 
 std::mutex listMutex;
+int writeCount = 0;
 
 List &theList()
 {
@@ -177,6 +178,7 @@ bool save(List &stored, QList<Entry> list, std::optional<QSet<Entry>> listed = {
         if (!out.commit())
             return false;
     }
+    ++writeCount;
     stored.stamp = stampOf(file);
     stored.listed = listed ? std::move(*listed) : QSet<Entry>(list.cbegin(), list.cend());
     stored.entries = std::move(list);
@@ -230,15 +232,25 @@ bool PendingSyncFiles::add(const QList<Entry> &entries)
 
 void PendingSyncFiles::remove(const Entry &entry)
 {
+    remove(QList<Entry> { entry });
+}
+
+bool PendingSyncFiles::remove(const QList<Entry> &entries)
+{
     const std::lock_guard lock(listMutex);
     List &stored = current();
-    if (!stored.listed.contains(entry))
-        return;
+    QSet<Entry> gone;
+    for (const Entry &e : entries) {
+        if (stored.listed.contains(e))
+            gone.insert(e);
+    }
+    if (gone.isEmpty())
+        return true;
     QList<Entry> list = stored.entries;
-    list.removeAll(entry);
+    list.removeIf([&](const Entry &e) { return gone.contains(e); });
     QSet<Entry> listed = stored.listed;
-    listed.remove(entry);
-    save(stored, std::move(list), std::move(listed));
+    listed.subtract(gone);
+    return save(stored, std::move(list), std::move(listed));
 }
 
 QStringList PendingSyncFiles::withPending(
@@ -274,4 +286,10 @@ void PendingSyncFiles::clear()
 {
     const std::lock_guard lock(listMutex);
     save(current(), {});
+}
+
+int PendingSyncFiles::writes()
+{
+    const std::lock_guard lock(listMutex);
+    return writeCount;
 }

@@ -43,6 +43,9 @@ public:
     // (then nothing of them is listed).
     static bool add(const QList<Entry> &entries);
     static void remove(const Entry &entry);
+    // Many at once, in one write; false when the list could not be written
+    // (then all of them stay listed).
+    static bool remove(const QList<Entry> &entries);
     // The names of a kind's list: the row names taken, then those of the
     // kind's pending entries whose row is live and not taken. An entry whose
     // row is neither taken nor live leaves the list.
@@ -51,4 +54,6 @@ public:
     // Entries of both directions.
     static int count();
     static void clear();
+    // How many times this process has written the list.
+    static int writes();
 };
