@@ -33,7 +33,6 @@ public:
     // root, else go to the app's own media folder.
     static QString placeFor(const QString &kind, const QString &fileName);
 
-
     QString strItemType;
     QString strFileName;
     QList<SyncFileRow> objItem;

@@ -65,6 +65,30 @@ TEST(PendingSyncFilesTest, EntriesOutliveTheCallAndComeBackByDirectionAndKind)
     EXPECT_EQ(PendingSyncFiles::count(), 0);
 }
 
+TEST(PendingSyncFilesTest, ManyLeaveInOneWriteAndTheRestKeepTheirOrder)
+{
+    TempAppDir home;
+    QList<Entry> listed;
+    for (int i = 0; i < 6; ++i)
+        listed.append(
+            { Direction::Down, QStringLiteral("VOICE"), QStringLiteral("v%1.m4a").arg(i) });
+    ASSERT_TRUE(PendingSyncFiles::add(listed));
+    const Entry never { Direction::Up, QStringLiteral("VOICE"), QStringLiteral("v1.m4a") };
+    const int writes = PendingSyncFiles::writes();
+
+    EXPECT_TRUE(PendingSyncFiles::remove(QList<Entry> { listed[4], never, listed[1], listed[4] }));
+    EXPECT_EQ(PendingSyncFiles::writes() - writes, 1);
+    const QList<Entry> rest { listed[0], listed[2], listed[3], listed[5] };
+    EXPECT_EQ(readFile(), rest);
+    EXPECT_EQ(PendingSyncFiles::entries(Direction::Down), rest);
+
+    EXPECT_TRUE(PendingSyncFiles::remove(QList<Entry> { never }));
+    EXPECT_EQ(PendingSyncFiles::writes() - writes, 1) << "nothing listed left: no write";
+    EXPECT_TRUE(PendingSyncFiles::remove(rest));
+    EXPECT_EQ(PendingSyncFiles::count(), 0);
+    EXPECT_FALSE(QFile::exists(PendingSyncFiles::path()));
+}
+
 TEST(PendingSyncFilesTest, AListThatCannotBeReadCountsAsEmpty)
 {
     TempAppDir home;
@@ -140,8 +164,8 @@ TEST(PendingSyncFilesTest, AListChangedBehindItIsReadAgain)
     writeList(R"({"entries": [{"direction": "down", "kind": "VOICE", "fileName": "v.m4a"},
                               {"direction": "down", "kind": "FILE", "fileName": "f.pdf"}]})");
     EXPECT_EQ(PendingSyncFiles::entries(Direction::Down),
-        (QList<Entry> { { Direction::Down, "VOICE", "v.m4a" },
-            { Direction::Down, "FILE", "f.pdf" } }));
+        (QList<Entry> {
+            { Direction::Down, "VOICE", "v.m4a" }, { Direction::Down, "FILE", "f.pdf" } }));
     EXPECT_EQ(PendingSyncFiles::entries(Direction::Up), QList<Entry> {});
     ASSERT_TRUE(QFile::remove(PendingSyncFiles::path()));
     EXPECT_EQ(PendingSyncFiles::count(), 0);
