@@ -1,5 +1,6 @@
 #include "sqlite/SqliteConnection.h"
 
+#include <mutex>
 #include <sqlite3.h>
 #include <utility>
 
@@ -7,6 +8,15 @@ namespace {
 
 // Enough for the statements one screen's data class runs over and over.
 constexpr size_t kCachedStatements = 32;
+
+// Nothing reads SQLite's memory figures, and keeping them takes a global
+// mutex on every allocation of every connection. Only possible before
+// SQLite is first used; later the call fails and nothing changes.
+void leaveMemoryFiguresOut()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
+}
 
 } // namespace
 
@@ -45,6 +55,7 @@ bool SqliteConnection::open(const QString &path, int flags)
     openFlags |= (flags & ReadWrite) ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY;
     if (flags & Create)
         openFlags |= SQLITE_OPEN_CREATE;
+    leaveMemoryFiguresOut();
     sqlite3 *db = nullptr;
     const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db, openFlags, nullptr);
     if (rc != SQLITE_OK) {

@@ -18,6 +18,7 @@
 #include <QPointer>
 #include <QSaveFile>
 #include <QTimer>
+#include <utility>
 
 namespace {
 
@@ -133,6 +134,7 @@ DownloadItems::DownloadItems(DropboxClient *client, QObject *parent)
 
 DownloadItems::~DownloadItems()
 {
+    writeFinished();
     TovraEvent::getInstance().removeEventListeners(this);
 }
 
@@ -242,7 +244,7 @@ void DownloadItems::DownloadItem()
                                                           : objItem.at(index).FileName;
     if (!SyncFileNames::isPlainName(strFileName)) {
         // No such file can be ours: passed over for good.
-        PendingSyncFiles::remove(pendingOf(strItemType, rowName));
+        record(index, false);
         ++itemCounter;
         ++processedCounter;
         checkIfDownloaded();
@@ -313,24 +315,44 @@ void DownloadItems::fetched(int index, const QByteArray &bytes)
 // send it later, it tells by a new stamp on the row.
 void DownloadItems::fileDone(int index, bool askAgain)
 {
+    // Recorded before the run's check: a file written stays fetched.
+    record(index, askAgain);
     if (!SyncRun::active(m_run)) {
         stop();
         return;
     }
-    const PendingSyncFiles::Entry entry = pendingOf(strItemType, m_rowNames.value(index));
-    if (askAgain)
-        PendingSyncFiles::add(entry);
-    else
-        PendingSyncFiles::remove(entry);
     checkIfDownloaded();
+}
+
+void DownloadItems::record(int index, bool askAgain)
+{
+    const PendingSyncFiles::Entry entry = pendingOf(strItemType, m_rowNames.value(index));
+    // Two rows may name one file: the later answer wins, as it would file by file.
+    if (askAgain) {
+        m_finished.removeAll(entry);
+        PendingSyncFiles::add(entry);
+        return;
+    }
+    m_finished.append(entry);
+    if (m_finished.size() >= filesPerListWrite)
+        writeFinished();
+}
+
+void DownloadItems::writeFinished()
+{
+    // Should the write fail they stay listed, and the next run asks again.
+    if (!m_finished.isEmpty())
+        PendingSyncFiles::remove(std::exchange(m_finished, {}));
 }
 
 void DownloadItems::checkIfDownloaded()
 {
-    if (itemCounter == processedCounter && processedCounter == objItem.size())
+    if (itemCounter == processedCounter && processedCounter == objItem.size()) {
+        writeFinished();
         QTimer::singleShot(kKindPauseMs, this, &DownloadItems::nextKind);
-    else
+    } else {
         QTimer::singleShot(kFilePauseMs, this, &DownloadItems::DownloadItem);
+    }
 }
 
 void DownloadItems::nextKind()
@@ -465,6 +487,7 @@ void DownloadItems::finish()
 
 void DownloadItems::stop()
 {
+    writeFinished();
     TovraEvent::getInstance().removeEventListeners(this);
     deleteLater();
 }

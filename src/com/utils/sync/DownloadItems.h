@@ -1,5 +1,6 @@
 #pragma once
 
+#include "com/utils/sync/PendingSyncFiles.h"
 #include "com/utils/sync/UploadItems.h"
 
 #include <QList>
@@ -37,6 +38,11 @@ public:
     QList<SyncFileRow> objItem;
     int itemCounter = 0;
     int processedCounter = 0;
+    // Files finished (fetched, or not there to fetch) leave the pending list
+    // this many at a time, and at the end of each kind and of the step: the
+    // list is written once per batch, not once per file. A run cut short
+    // mid-step still lists only the files it has not fetched.
+    int filesPerListWrite = 200;
 
 private:
     void getNoteItems(int kind);
@@ -54,6 +60,11 @@ private:
     void stop();
     // True (and the run stopped) while a note's edit holds the database.
     bool stopWhileEditing();
+    // Records that the entry of the row at index is finished, or that the
+    // file must be asked for again (then it is listed at once).
+    void record(int index, bool askAgain);
+    // The finished entries recorded so far leave the list.
+    void writeFinished();
 
     int m_run = 0;
     int m_kind = -1;
@@ -61,4 +72,5 @@ private:
     // The rows' own FileName values, beside objItem (whose video thumbnail
     // names are derived ones): the pending list keys on them.
     QStringList m_rowNames;
+    QList<PendingSyncFiles::Entry> m_finished;
 };

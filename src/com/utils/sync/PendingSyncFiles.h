@@ -12,8 +12,10 @@
 //
 // The list is a small JSON file in the application storage directory,
 // outside the main database, so the database copy on Dropbox never carries
-// it. It is written whole through a temporary file; a list that cannot be
-// read counts as empty. UI thread only.
+// it. It is written whole through a temporary file, once per call that
+// changes it, and kept in memory between calls (read again only when the
+// file changed behind it); a list that cannot be read counts as empty. Any
+// thread: the calls run one at a time.
 class PendingSyncFiles
 {
 public:
@@ -41,6 +43,9 @@ public:
     // (then nothing of them is listed).
     static bool add(const QList<Entry> &entries);
     static void remove(const Entry &entry);
+    // Many at once, in one write; false when the list could not be written
+    // (then all of them stay listed).
+    static bool remove(const QList<Entry> &entries);
     // The names of a kind's list: the row names taken, then those of the
     // kind's pending entries whose row is live and not taken. An entry whose
     // row is neither taken nor live leaves the list.
@@ -49,4 +54,6 @@ public:
     // Entries of both directions.
     static int count();
     static void clear();
+    // How many times this process has written the list.
+    static int writes();
 };

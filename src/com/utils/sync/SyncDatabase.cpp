@@ -14,6 +14,12 @@
 #include <QHash>
 #include <QTimer>
 #include <sqlite3.h>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -22,8 +28,10 @@ namespace {
 
 // Rows written by one statement job, and between two yields to the event
 // loop while the inserts run: the worker writes a batch at SQLite's pace and
-// answers once, and the screen is served between batches.
-constexpr qsizetype kRowsPerBatch = 1000;
+// answers once, and the screen is served between batches. Each batch is one
+// commit (the journal written and flushed again), so not too few rows; and
+// the screen's own statements wait behind it, so not too many (some 20 ms).
+constexpr qsizetype kRowsPerBatch = 2000;
 
 const QString kNoteAttachment = u"NoteAttachment"_s;
 
@@ -84,9 +92,87 @@ private:
     QHash<QString, int> m_columns;
 };
 
+QString textOf(const QVariant &value)
+{
+    return value.isNull() ? QString() : value.toString();
+}
+
 bool isLive(const SyncRowView &row)
 {
-    return row.value(u"isDeleted"_s).toString().trimmed().toInt() == 0;
+    return SyncTableRules::flag(row.value(u"isDeleted"_s)) == 0;
+}
+
+// The cells the decision reads of every row, taken as the rules read them
+// but from the statement's own storage: an integer flag needs no text, and
+// a stored text is compared as its bytes.
+int flagAt(const SqliteStatement &st, int column)
+{
+    const QVariant value = st.columnValue(column);
+    if (value.typeId() == QMetaType::LongLong) {
+        const qint64 n = value.toLongLong();
+        return n >= std::numeric_limits<int>::min() && n <= std::numeric_limits<int>::max()
+            ? int(n)
+            : 0; // as a text it is no int either
+    }
+    return SyncTableRules::flag(value);
+}
+
+// A text cell's bytes without a copy (valid until the statement steps on);
+// any other cell as its text.
+QByteArray bytesAt(const SqliteStatement &st, int column)
+{
+    const QByteArrayView bytes = st.columnTextBytes(column);
+    if (bytes.isNull())
+        return textOf(st.columnValue(column)).toUtf8();
+    return QByteArray::fromRawData(bytes.data(), bytes.size());
+}
+
+// isSynced, isDeleted and LastModifiedDateTime at these columns, valid
+// until the statement steps on.
+SyncStamp stampAt(const SqliteStatement &st, int isSynced, int isDeleted, int modified)
+{
+    return { flagAt(st, isSynced), flagAt(st, isDeleted), bytesAt(st, modified) };
+}
+
+// Bytes kept for one table's decision (the keys and stamps of its local
+// rows, the keys of its new master rows) in a few large blocks, so that a
+// row costs no allocation of its own.
+class ByteArena
+{
+public:
+    std::string_view keep(const QByteArray &bytes)
+    {
+        const size_t size = size_t(bytes.size());
+        if (size == 0)
+            return {};
+        if (size > m_left) {
+            const size_t block = std::max(kBlock, size);
+            m_blocks.push_back(std::make_unique<char[]>(block));
+            m_next = m_blocks.back().get();
+            m_left = block;
+        }
+        char *at = m_next;
+        std::memcpy(at, bytes.constData(), size);
+        m_next += size;
+        m_left -= size;
+        return { at, size };
+    }
+
+private:
+    static constexpr size_t kBlock = 256 * 1024;
+    std::vector<std::unique_ptr<char[]>> m_blocks;
+    char *m_next = nullptr;
+    size_t m_left = 0;
+};
+
+std::string_view viewOf(const QByteArray &bytes)
+{
+    return { bytes.constData(), size_t(bytes.size()) };
+}
+
+QByteArray bytesOf(std::string_view kept)
+{
+    return QByteArray::fromRawData(kept.data(), qsizetype(kept.size()));
 }
 
 // The files a live attachment or clue row names, as the file download
@@ -117,11 +203,6 @@ void filesOf(
         if (type == u"Images"_s || type == u"Videos"_s)
             add(u"RECOMMENDATION"_s, master.value(u"LocalThumbnail"_s).toString());
     }
-}
-
-QString textOf(const QVariant &value)
-{
-    return value.isNull() ? QString() : value.toString();
 }
 
 // One value a write binds: a column of the master row as stored, one the
@@ -183,6 +264,7 @@ struct SyncDatabase::TablePlan
     QList<PendingSyncFiles::Entry> files;
     QList<PendingSyncFiles::Entry> insertFiles;
     bool masterFailed = false; // the failure was the master's
+    bool filesUnlisted = false; // the failure was the list of files to fetch
     QString failedSql;
 };
 
@@ -246,7 +328,15 @@ bool SyncDatabase::decideOnWorker(
         error = local.error();
         return false;
     }
-    QHash<QString, SyncStamp> locals; // first local row of each key
+    struct Local
+    {
+        int isSynced = 0;
+        int isDeleted = 0;
+        std::string_view modified; // in the arena
+        bool seen = false; // a master row of this key was taken
+    };
+    ByteArena kept;
+    std::unordered_map<std::string_view, Local> locals; // first local row of each key
     for (;;) {
         const SqliteStatement::Step step = local.step();
         if (step == SqliteStatement::Step::Done)
@@ -255,10 +345,12 @@ bool SyncDatabase::decideOnWorker(
             error = local.error();
             return false;
         }
-        const QString key = textOf(local.columnValue(0));
-        if (!locals.contains(key))
-            locals.insert(
-                key, { local.columnValue(1), local.columnValue(2), local.columnValue(3) });
+        const QByteArray key = bytesAt(local, 0);
+        if (locals.contains(viewOf(key)))
+            continue;
+        const SyncStamp stamp = stampAt(local, 1, 2, 3);
+        locals.emplace(kept.keep(key),
+            Local { stamp.isSynced, stamp.isDeleted, kept.keep(stamp.modified) });
     }
     // A copy made before the table existed: nothing of it to merge.
     if (!plan.present)
@@ -275,9 +367,12 @@ bool SyncDatabase::decideOnWorker(
         return false;
     }
     const StatementRow row(rows, 1);
+    const int keyColumn = row.column(rule.key);
+    const int isSynced = row.column(u"isSynced"_s);
+    const int isDeleted = row.column(u"isDeleted"_s);
+    const int modified = row.column(u"LastModifiedDateTime"_s);
     // A key the master holds twice, or none at all, names no row.
-    QSet<QString> seen;
-    seen.reserve(locals.size());
+    std::unordered_set<std::string_view> seenNew; // keys the device lacks, in the arena
     for (;;) {
         const SqliteStatement::Step step = rows.step();
         if (step == SqliteStatement::Step::Done)
@@ -286,19 +381,25 @@ bool SyncDatabase::decideOnWorker(
             error = rows.error();
             return false;
         }
-        const QString key = SyncTableRules::keyOf(rule, row);
-        if (key.isEmpty() || seen.contains(key))
+        const QByteArray key = bytesAt(rows, keyColumn);
+        if (key.isEmpty())
             continue;
-        seen.insert(key);
-        const auto found = locals.constFind(key);
-        const bool held = found != locals.cend();
+        const auto found = locals.find(viewOf(key));
+        const bool held = found != locals.end();
         if (held) {
-            if (!SyncTableRules::masterWins(SyncTableRules::stampOf(row), *found)
+            Local &here = found->second;
+            if (std::exchange(here.seen, true))
+                continue;
+            if (!SyncTableRules::masterWins(stampAt(rows, isSynced, isDeleted, modified),
+                    { here.isSynced, here.isDeleted, bytesOf(here.modified) })
                 || SyncTableRules::skipsUpdate(rule, row))
                 continue;
             plan.updates.push_back(rows.columnInt64(0));
         } else {
-            if (!isLive(row) || SyncTableRules::skipsInsert(rule, row))
+            if (seenNew.contains(viewOf(key)))
+                continue;
+            seenNew.insert(kept.keep(key));
+            if (flagAt(rows, isDeleted) != 0 || SyncTableRules::skipsInsert(rule, row))
                 continue;
             plan.inserts.push_back(rows.columnInt64(0));
         }
@@ -308,6 +409,13 @@ bool SyncDatabase::decideOnWorker(
     plan.files += std::exchange(plan.insertFiles, {});
     plan.masterFailed = false;
     plan.failedSql.clear();
+    // Listed here, before any of the rows is written, and away from the
+    // screen: a list of many files takes a while to write.
+    if (!PendingSyncFiles::add(std::exchange(plan.files, {}))) {
+        plan.filesUnlisted = true;
+        error = { SQLITE_CANTOPEN, PendingSyncFiles::path() };
+        return false;
+    }
     return true;
 }
 
@@ -593,10 +701,7 @@ void SyncDatabase::beginTable(int table)
         },
         [this, plan](const SqliteError &error) {
             --m_pending;
-            if (plan->masterFailed)
-                failMaster(error.reportFor(plan->failedSql).mid(1));
-            else
-                failLocal(error, plan->failedSql);
+            failIn(*plan, error);
         });
 }
 
@@ -616,19 +721,12 @@ void SyncDatabase::readMaster(int table)
     (this->*stepsOf(table).onResult)();
 }
 
-// The files of the live rows about to be written go on the list to fetch
-// before any of them is written: from its write on, a row may be marked
-// synced (by the next run's upload step, should this run end first), and
-// then only the list still fetches its files.
+// The files of the live rows about to be written are on the list to fetch
+// already (the worker listed them with the decision): from its write on, a
+// row may be marked synced (by the next run's upload step, should this run
+// end first), and then only the list still fetches its files.
 void SyncDatabase::decide(int table)
 {
-    if (!goesOn())
-        return;
-    if (!PendingSyncFiles::add(std::exchange(m_plan->files, {}))) {
-        fail(QString(ON_DEVICE_DB) + u"\n"_s + PendingSyncFiles::path()
-            + u" could not be written"_s);
-        return;
-    }
     writeNext(table);
 }
 
@@ -670,10 +768,7 @@ void SyncDatabase::writeRows(int table, bool update)
         },
         [this, plan = m_plan](const SqliteError &error) {
             --m_pending;
-            if (plan->masterFailed)
-                failMaster(error.reportFor(plan->failedSql).mid(1));
-            else
-                failLocal(error, plan->failedSql);
+            failIn(*plan, error);
         });
 }
 
@@ -739,6 +834,16 @@ std::shared_ptr<AsyncSqliteConnection> SyncDatabase::mainConnection(const QStrin
     if (!main)
         failLocal(SqliteError { SQLITE_CANTOPEN, QString(DataAccess::NO_CONNECTION) }, sql);
     return main;
+}
+
+void SyncDatabase::failIn(const TablePlan &plan, const SqliteError &error)
+{
+    if (plan.filesUnlisted)
+        fail(QString(ON_DEVICE_DB) + u"\n"_s + error.message + u" could not be written"_s);
+    else if (plan.masterFailed)
+        failMaster(error.reportFor(plan.failedSql).mid(1));
+    else
+        failLocal(error, plan.failedSql);
 }
 
 void SyncDatabase::failLocal(const SqliteError &error, const QString &sql)

@@ -135,6 +135,8 @@ private:
     std::shared_ptr<AsyncSqliteConnection> mainConnection(const QString &sql);
     // Merging, and the run is still the active one; otherwise it stops.
     bool goesOn();
+    // A failure of a table's decision or of one of its write batches.
+    void failIn(const TablePlan &plan, const SqliteError &error);
     void failLocal(const SqliteError &error, const QString &sql);
     void failMaster(const QString &reason);
     void fail(const QString &text);

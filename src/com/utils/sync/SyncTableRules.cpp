@@ -116,23 +116,16 @@ bool containsSample(const SyncRowView &row, const QString &column)
     return !column.isEmpty() && text(row.value(column)).contains(kSample);
 }
 
-// An empty isSynced counts as 0.
-int flag(const QVariant &value)
+// An empty or unreadable stamp is earlier than any time; equal texts are
+// the same time and need no reading.
+bool later(const QByteArray &a, const QByteArray &b)
 {
-    return text(value).trimmed().toInt();
-}
-
-// An empty or unreadable stamp is earlier than any time.
-bool later(const QVariant &a, const QVariant &b)
-{
-    const QString ta = text(a);
-    const QString tb = text(b);
-    if (ta == tb)
+    if (a == b)
         return false;
-    const QDateTime da = DataAccess::fromUtcText(ta);
+    const QDateTime da = DataAccess::fromUtcText(QString::fromUtf8(a));
     if (!da.isValid())
         return false;
-    const QDateTime db = DataAccess::fromUtcText(tb);
+    const QDateTime db = DataAccess::fromUtcText(QString::fromUtf8(b));
     return !db.isValid() || da > db;
 }
 
@@ -314,11 +307,6 @@ QString insertSql(const SyncTableRule &rule)
         rule.table, columns.join(u", "_s), marks.join(u", "_s));
 }
 
-QString keyOf(const SyncTableRule &rule, const SyncRowView &row)
-{
-    return text(row.value(rule.key));
-}
-
 bool changesValue(const SyncTableRule &rule, const QString &column, bool update)
 {
     return (update && trimsOnUpdate(rule, column))
@@ -331,23 +319,23 @@ QVariant valueFor(const SyncTableRule &rule, const QString &column, const SyncRo
     return valueOf(rule, column, master, now, update);
 }
 
-SyncStamp stampOf(const SyncRowView &row)
+int flag(const QVariant &value)
 {
-    return { row.value(kIsSynced), row.value(kIsDeleted), row.value(kModified) };
+    return text(value).trimmed().toInt();
 }
 
 bool masterWins(const SyncStamp &master, const SyncStamp &local)
 {
-    const bool masterDeleted = flag(master.isDeleted) != 0;
-    const bool localDeleted = flag(local.isDeleted) != 0;
+    const bool masterDeleted = master.isDeleted != 0;
+    const bool localDeleted = local.isDeleted != 0;
     if (masterDeleted && !localDeleted)
         return true;
     if (localDeleted && !masterDeleted)
         return false;
     // Changed here since the last sync: kept when it is the later change.
-    if (flag(local.isSynced) == 0)
+    if (local.isSynced == 0)
         return !later(local.modified, master.modified);
-    if (flag(master.isSynced) > flag(local.isSynced))
+    if (master.isSynced > local.isSynced)
         return true;
     return later(master.modified, local.modified);
 }

@@ -47,12 +47,13 @@ public:
     virtual QVariant value(const QString &column) const = 0;
 };
 
-// What the decision rule reads of a row held on both sides.
+// What the decision rule reads of a row held on both sides: the flags as
+// flag() reads them, LastModifiedDateTime as its stored text.
 struct SyncStamp
 {
-    QVariant isSynced;
-    QVariant isDeleted;
-    QVariant modified; // LastModifiedDateTime
+    int isSynced = 0;
+    int isDeleted = 0;
+    QByteArray modified; // UTF-8; empty for null
 };
 
 namespace SyncTableRules {
@@ -84,8 +85,6 @@ bool changesValue(const SyncTableRule &rule, const QString &column, bool update)
 QVariant valueFor(const SyncTableRule &rule, const QString &column, const SyncRowView &master,
     const QDateTime &now, bool update);
 
-// The master row's key, empty when it has none (null or empty text).
-
 // A master row held on both sides: whether it is written over the local row.
 // A deletion wins both ways: a deleted master row over a live local one,
 // and a local deletion is never undone by a live master row. A row changed
@@ -93,12 +92,12 @@ QVariant valueFor(const SyncTableRule &rule, const QString &column, const SyncRo
 // is later than the master's, and yields otherwise; over a synced row the
 // greater isSynced wins, then the later LastModifiedDateTime.
 bool masterWins(const SyncStamp &master, const SyncStamp &local);
-SyncStamp stampOf(const SyncRowView &row);
+// isSynced and isDeleted as numbers: the text's number, an empty one 0.
+int flag(const QVariant &value);
 // Rows the table never writes: "Sample" rows, built-in ids (insert only),
 // file names that are not plain base names.
 bool skipsUpdate(const SyncTableRule &rule, const SyncRowView &master);
 bool skipsInsert(const SyncTableRule &rule, const SyncRowView &master);
-QString keyOf(const SyncTableRule &rule, const SyncRowView &row);
 
 // What the merge runs once its tables are done: the live rows that hang off
 // a deleted note (its to-do lists and their items and tags, attachments and

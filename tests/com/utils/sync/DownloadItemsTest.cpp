@@ -14,9 +14,10 @@ class DownloadItemsTest : public SyncFilesFixture
 {
 protected:
     // One download step of the current run, to its end.
-    void download()
+    void download(int filesPerListWrite = 200)
     {
         QPointer<DownloadItems> step = new DownloadItems(&client);
+        step->filesPerListWrite = filesPerListWrite;
         step->StartDownloadingItems();
         ASSERT_TRUE(waitForWord(QStringLiteral("ITEM_DOWNLOADED"), 30000))
             << log.join(u'|').toStdString();
@@ -26,6 +27,26 @@ protected:
 
     // Requests that asked Dropbox about a file, below the app folder.
     QStringList asked() const { return pathsAsked("/1/metadata/sandbox/"); }
+
+    // Voice rows merged from the cloud copy, their files on Dropbox and
+    // listed as pending, as the merge leaves them. Where someUnanswered, one
+    // file in a hundred (v7, v107, ...) gets no answer from Dropbox.
+    QList<Entry> mergedVoiceFiles(int count, bool someUnanswered = false)
+    {
+        QList<Entry> listed;
+        for (int i = 0; i < count; ++i) {
+            const QString name = QStringLiteral("v%1.m4a").arg(i);
+            addFileRow(QStringLiteral("A%1").arg(i), "VOICE", name);
+            listed.append({ Direction::Down, "VOICE", name });
+            if (someUnanswered && i % 100 == 7)
+                standIn.failPath("/1/metadata/sandbox/Audio/" + name, 503);
+            else
+                putOnDropbox("Apps/TOVRA/Audio", name, "voice");
+        }
+        EXPECT_TRUE(PendingSyncFiles::add(listed));
+        base0 = standIn.requestCount();
+        return listed;
+    }
 
     int waiting(const char *table)
     {
@@ -168,6 +189,56 @@ TEST_F(DownloadItemsTest, AFileDropboxDoesNotHoldLeavesTheList)
     EXPECT_EQ(asked(), QStringList { "File/g.pdf" });
     EXPECT_EQ(readFile(internal() + "/g.pdf"), "file g");
     EXPECT_EQ(PendingSyncFiles::count(), 0);
+}
+
+// After a large merge every file is listed: writing the whole list again for
+// each file fetched would write it as many times as there are files.
+TEST_F(DownloadItemsTest, ThePendingListIsWrittenOncePerBatchOfFiles)
+{
+    AppModel::getInstance().isNewDevice = true;
+    constexpr int batch = 4;
+    constexpr int files = 2 * batch + 3;
+    mergedVoiceFiles(files, true);
+    const int writesBefore = PendingSyncFiles::writes();
+
+    download(batch);
+    EXPECT_EQ(asked().size(), files);
+    EXPECT_EQ(PendingSyncFiles::writes() - writesBefore, 3) << "two full batches and the rest";
+    EXPECT_EQ(PendingSyncFiles::entries(Direction::Down),
+        (QList<Entry> { { Direction::Down, "VOICE", "v7.m4a" } }))
+        << "what could not be fetched stays listed";
+}
+
+// A run cut short in the middle of a kind keeps listed exactly the files it
+// has not fetched: none dropped, and none it has fetched asked for again.
+TEST_F(DownloadItemsTest, ARunCutShortListsExactlyTheFilesNotFetched)
+{
+    AppModel::getInstance().isNewDevice = true;
+    constexpr int batch = 4;
+    constexpr int files = 3 * batch;
+    constexpr int cutAt = batch + 3;
+    const QList<Entry> listed = mergedVoiceFiles(files);
+
+    // The user's Stop, as the step announces the file that follows.
+    const QString cutText = QStringLiteral("Downloading audio - %1/%2").arg(cutAt).arg(files);
+    AppModel::getInstance().SyncStatus.observe(&listener, [&](const QString &t) {
+        if (t == cutText)
+            SyncRun::end(run);
+    });
+    QPointer<DownloadItems> step = new DownloadItems(&client);
+    step->filesPerListWrite = batch;
+    step->StartDownloadingItems();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return step.isNull(); }, 30000));
+    AppModel::getInstance().SyncStatus.unobserve(&listener);
+    ASSERT_FALSE(log.contains("status ITEM_DOWNLOADED"));
+
+    QList<Entry> notFetched;
+    for (const Entry &e : std::as_const(listed)) {
+        if (!QFile::exists(internal() + u'/' + e.fileName))
+            notFetched.append(e);
+    }
+    EXPECT_EQ(notFetched.size(), files - cutAt + 1);
+    EXPECT_EQ(PendingSyncFiles::entries(Direction::Down), notFetched);
 }
 
 TEST_F(DownloadItemsTest, RowsThatCannotBeFetchedAreNeverAsked)
