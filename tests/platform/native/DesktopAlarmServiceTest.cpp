@@ -324,3 +324,37 @@ TEST(DesktopAlarmNotice, ShowsTypeTitleAndWhenALateOneWasDue)
 }
 
 } // namespace
+
+// The stored date and time texts are read without Qt's general parser where
+// they are the plain forms the hand-off writes; every text must read as that
+// parser reads it, valid or refused.
+TEST(DesktopAlarmServiceStamps, StoredTextsReadAsQtsParserReadsThem)
+{
+    const QStringList dates {
+        // as the hand-off writes them
+        "2027/1/10", "2027/12/31", "2024/2/29", "2027/3/28", "2027/10/31", "1000/1/1",
+        "9999/12/31", "2038/1/19",
+        // impossible days and months
+        "2023/2/29", "2027/4/31", "2027/13/1", "2027/0/1", "2027/1/0", "2027/1/32",
+        // other spellings
+        "2027/01/05", "2027/1/05", "0999/1/1", "999/1/1", "27/1/1", "20270/1/1", "-2027/1/1",
+        "+2027/1/1", "2027-1-10", "2027/1/10 ", " 2027/1/10", "2027/1/10/", "2027/1/", "2027//1",
+        "2027/123/1", "2027/1/100", "2027/1/1x", "", "/", "tomorrow", "٢٠٢٧/١/١" };
+    for (const QString &text : dates)
+        EXPECT_EQ(DesktopAlarmService::storedDate(text),
+            QDate::fromString(text, QStringLiteral("yyyy/M/d")))
+            << text.toStdString();
+
+    const QStringList times {
+        // as the hand-off writes them, the hours a clock change skips or repeats too
+        "0:0:0", "9:5:7", "23:59:59", "2:30:0", "3:0:0", "12:0:0",
+        // impossible readings
+        "24:0:0", "23:60:0", "23:59:60", "99:99:99",
+        // other spellings
+        "09:05:07", "9:05:0", "9:5", "9:5:7:1", "9:5:", ":5:7", "9::7", "123:0:0", "-1:0:0",
+        "+9:5:7", "9.5.7", "9:5:7 ", "", "noon", "٩:٥:٧" };
+    for (const QString &text : times)
+        EXPECT_EQ(DesktopAlarmService::storedTime(text),
+            QTime::fromString(text, QStringLiteral("H:m:s")))
+            << text.toStdString();
+}
