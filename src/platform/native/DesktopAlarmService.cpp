@@ -115,6 +115,8 @@ int plainNumber(QStringView text, qsizetype *at, int maxDigits, QChar separator)
 
 QDate DesktopAlarmService::storedDate(const QString &text)
 {
+    if (text.isEmpty()) // a series without an end
+        return {};
     qsizetype at = 0;
     const int year = plainNumber(text, &at, 4, u'/');
     const int month = year >= 1000 ? plainNumber(text, &at, 2, u'/') : -1;
@@ -199,7 +201,11 @@ bool DesktopAlarmService::readAlarms(QList<Alarm> *alarms) const
 QTime DesktopAlarmService::timeOfDay(const Alarm &alarm, const QDateTime &first) const
 {
     // The stored reading where it names the first alarm in this zone (it
-    // does not once the zone has changed since the hand-off).
+    // does not once the zone has changed since the hand-off). When the first
+    // alarm reads as stored, either answer is that reading.
+    if (alarm.storedTime.isValid() && first.date() == alarm.storedDate
+        && first.time() == alarm.storedTime)
+        return alarm.storedTime;
     if (alarm.storedTime.isValid()
         && WallClock::instant(alarm.storedDate, alarm.storedTime, m_zone) == first)
         return alarm.storedTime;

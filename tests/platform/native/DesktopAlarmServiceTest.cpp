@@ -225,6 +225,30 @@ INSTANTIATE_TEST_SUITE_P(Options, AlarmSeries,
             "", "", { "2027-11-06 01:30", "2027-11-07 01:30", "2027-11-08 01:30" }, false }),
     [](const auto &info) { return std::string(info.param.name); });
 
+// A first alarm at the second of two 1:30s the end of summer time makes
+// reads as stored; the series keeps 1:30 and rings each once.
+TEST_F(DesktopAlarmServiceTest, AFirstAlarmInTheRepeatedHourKeepsItsTimeOfDay)
+{
+    const QByteArray zone = "America/New_York";
+    // Whichever of the two the wall time names, the later one.
+    const QDateTime named = at("2027-11-07 01:30", zone);
+    const QDateTime later = named.addSecs(3600).time() == named.time() ? named.addSecs(3600) : named;
+    ASSERT_EQ(later.addSecs(-3600).time(), later.time());
+    ScopedClock clock(later.addSecs(-60), zone);
+    writeAlertTable({ { .id = "r", .title = "R", .first = later, .position = 1 } });
+    DesktopAlarmService service;
+    QList<QDateTime> rang;
+    QObject::connect(&service, &DesktopAlarmService::alarmRang,
+        [&](const QString &, const QString &, const QDateTime &due, bool) { rang.append(due); });
+    service.reload();
+    while (rang.size() < 3 && service.nextOccurrence().isValid()) {
+        Clock::setFixedNow(service.nextOccurrence());
+        service.checkNow();
+    }
+    EXPECT_EQ(rang,
+        (QList<QDateTime> { later, at("2027-11-08 01:30", zone), at("2027-11-09 01:30", zone) }));
+}
+
 // The row's stored time of day belongs to the zone it was handed over in:
 // in another zone the series keeps the local time of its first alarm.
 TEST_F(DesktopAlarmServiceTest, AfterAZoneChangeASeriesKeepsItsFirstAlarmsLocalTime)
