@@ -86,10 +86,11 @@ void DesktopAlarmService::start()
 
 namespace {
 
-// The number of one to `maxDigits` digits at `text[*at]` with no leading
-// zero unless it is 0 itself, ending at `end` or a `separator`; -1 when the
-// text is not that. The forms the hand-off writes, read without Qt's general
-// parser; anything else is left to it.
+// The number of one to `maxDigits` digits at `text[*at]`, no leading zero
+// unless it is 0 itself, followed by `separator` (by the text's end when
+// that is null); -1 when the text is not that. These are the forms the
+// hand-off writes, read without Qt's general parser; anything else is left
+// to it.
 int plainNumber(QStringView text, qsizetype *at, int maxDigits, QChar separator)
 {
     const qsizetype from = *at;
