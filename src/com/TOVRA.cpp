@@ -362,14 +362,18 @@ void TOVRA::creationComplete()
     // A desktop window resized by hand is laid out as a turned phone is,
     // whichever screen is on top; the density class stays the profile's.
     connect(&m_stage, &Stage::stageResized, this, &TOVRA::writeStageSize);
-    if (m_databaseReady) {
-        AlertManager().getAlerts();
-        NewSearchDAO().getSearchConfig();
-    }
-    ConfigDAO().getDropboxLinkedStatus();
-    // Subscribed since the first moment; the system's notices flow once the
-    // first screen is shown, as loading their backend would hold it up.
+    // The alarms, the search settings and the Dropbox state wait, in their
+    // order, for the home lists on screen: the refresh's select and hand-off
+    // would otherwise queue in front of the home's queries on the one main
+    // connection. The system's network notices, subscribed since the first
+    // moment, flow from then on too, as loading their backend would hold the
+    // first screen up.
     AfterFirstPaint::run(this, [this] {
+        if (m_databaseReady) {
+            AlertManager().getAlerts();
+            NewSearchDAO().getSearchConfig();
+        }
+        ConfigDAO().getDropboxLinkedStatus();
         if (m_networkNotice)
             m_networkNotice->start();
     });

@@ -410,6 +410,40 @@ TEST_F(TOVRATest, PutOffWorkWaitsForTheHomeListsOnScreen)
     EXPECT_TRUE(homeAlone());
 }
 
+// The alarm refresh of the last moment, and the search settings and Dropbox
+// state after it, start once the home lists are in: on the one main
+// connection their statements would queue in front of the home's queries.
+TEST_F(TOVRATest, TheAlarmRefreshWaitsForTheHomeLists)
+{
+    placeSeedDatabase();
+    ASSERT_TRUE(DatabaseDAO().createTovraAlertDB());
+    mainSql("INSERT INTO EventReminder (UEventReminderID, EventReminderType, EventReminderTitle, "
+            "StartDate, UntilDate, StartTime, FrequencyID, isDeleted) "
+            "VALUES ('dev-E1', 'Reminder', 'Dentist', '2030-01-02 09:00:00.000', "
+            "'2030-01-02 09:00:00.000', '9:00:00 AM', 1, 0)");
+    mainSql("INSERT INTO Alerts (UAlertID, UEventReminderID, RemindAt, FrequencyID, FrequencyValue, "
+            "Status, isDeleted) VALUES ('dev-A1', 'dev-E1', '2030-01-02 09:00:00.000', 1, 0, "
+            "'Active', 0)");
+    interfaces = kOffline;
+    std::optional<bool> listsCameFirst;
+    app->start();
+    // After the application object's own listener, which a listener already
+    // there would keep away.
+    model.addEventListener(AppModelEvent::GET_ALERTS, &recorder, [&](const AppModelEvent &) {
+        if (listsCameFirst)
+            return;
+        const auto *home = qobject_cast<Homescreen *>(stage.screens()->activeScreen());
+        listsCameFirst = home && !home->hgLoading()->isVisible();
+    });
+    stage.show();
+    ASSERT_TRUE(waitFor([&] { return listsCameFirst.has_value(); }));
+    EXPECT_TRUE(*listsCameFirst) << "the refresh came before the home lists";
+    settle();
+    EXPECT_EQ(callsOf("Alarm", "setAlarm").size(), 1);
+    EXPECT_EQ(sql(alertPath(), "SELECT tovraAlertID FROM ADBAlerts").rows.size(), 1);
+    EXPECT_TRUE(homeAlone());
+}
+
 TEST_F(TOVRATest, EveryNetworkNoticeWalksTheInterfacesAgain)
 {
     app->preinitialize();

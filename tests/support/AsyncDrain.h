@@ -4,6 +4,7 @@
 #include "com/model/DataModel/Manager/AlarmWorker.h"
 #include "com/model/DataModel/Manager/DatabaseConnectionManager.h"
 #include "sqlite/AsyncSqliteConnection.h"
+#include "ui/AfterFirstPaint.h"
 
 #include <QDeadlineTimer>
 #include <QCoreApplication>
@@ -32,11 +33,11 @@ inline bool drainMainConnection(int timeoutMs)
     return done;
 }
 
-// Waits until every chain of data-access statements has run out: a chain
-// issues its next statement from the answer of the one before, so once a
-// drain passes without a new statement issued through the frame, no answer
-// is left to go on from. False when the chains were still moving at the
-// time limit.
+// Waits until every chain of data-access statements has run out, the work
+// held for the first screen's paint included: a chain issues its next
+// statement from the answer of the one before, so once a drain passes
+// without a new statement issued through the frame, no answer is left to go
+// on from. False when the chains were still moving at the time limit.
 inline bool settleMainConnection(int timeoutMs)
 {
     const QDeadlineTimer deadline(timeoutMs);
@@ -53,7 +54,12 @@ inline bool settleMainConnection(int timeoutMs)
             AlarmWorker::waitForIdle();
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         }
-        if (workerIdle && DataAccess::statementsIssued() == issued)
+        // Work put off for the first screen (the start's alarm refresh) is a
+        // chain still to come: it runs once the screen is painted.
+        const bool held = AfterFirstPaint::isHeld();
+        if (held)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        if (!held && workerIdle && DataAccess::statementsIssued() == issued)
             return true;
         if (deadline.hasExpired())
             return false;

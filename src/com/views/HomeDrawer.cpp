@@ -135,6 +135,44 @@ HomeDrawer::HomeDrawer(BrowseScreen *screen)
     user->addLayout(names, 1);
     column->addWidget(m_grpUser);
 
+    m_rowsHolder = new QWidget(this);
+    m_rowsHolder->setObjectName(QStringLiteral("drawerRowsHolder"));
+    auto *holder = new QVBoxLayout(m_rowsHolder);
+    holder->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(m_rowsHolder, 1);
+
+    m_grpSync = new QWidget(this);
+    m_grpSync->setObjectName(QStringLiteral("grpSync"));
+    m_grpSync->installEventFilter(this);
+    auto *sync = new QHBoxLayout(m_grpSync);
+    m_imgSync = new QLabel(m_grpSync);
+    m_imgSync->setObjectName(QStringLiteral("imgSync"));
+    m_imgSync->setPixmap(QPixmap::fromImage(DDIconModel::getInstance().getIcon("Sync")));
+    auto *syncTexts = new QVBoxLayout;
+    m_labSync = new QLabel(tr("Sync with Dropbox"), m_grpSync);
+    m_labSync->setObjectName(QStringLiteral("labSync"));
+    m_labSyncDate = new QLabel(m_grpSync);
+    m_labSyncDate->setObjectName(QStringLiteral("labSyncDate"));
+    m_labSyncDate->setStyleSheet(
+        QStringLiteral("color: #B0BEC5; font-size: %1px;").arg(ReadableSize::LOW_TEXT_PX));
+    syncTexts->addWidget(m_labSync);
+    syncTexts->addWidget(m_labSyncDate);
+    sync->addWidget(m_imgSync);
+    sync->addLayout(syncTexts, 1);
+    column->addWidget(m_grpSync);
+
+    m_slide = new QPropertyAnimation(this, "pos", this);
+    m_slide->setDuration(SLIDE_MS);
+    m_slide->setEasingCurve(QEasingCurve::OutCubic);
+
+    hide();
+    fillUserCard();
+}
+
+void HomeDrawer::buildRows()
+{
+    if (!m_rows.isEmpty())
+        return;
     static const Row rows[] {
         { L("hNotebook"), L("Notebook"), L("SHOW_ALL_NOTEBOOK"), RowKind::WithMode,
             L("NotebookContextView"), L("Notebooks") },
@@ -170,7 +208,7 @@ HomeDrawer::HomeDrawer(BrowseScreen *screen)
             L("Video") },
     };
     // The rows scroll when the stage is too low for all of them (landscape).
-    auto *scroller = new QScrollArea(this);
+    auto *scroller = new QScrollArea(m_rowsHolder);
     scroller->setFrameShape(QFrame::NoFrame);
     scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroller->setWidgetResizable(true);
@@ -214,34 +252,7 @@ HomeDrawer::HomeDrawer(BrowseScreen *screen)
     }
     rowsColumn->addStretch(1);
     scroller->setWidget(rowsBox);
-    column->addWidget(scroller, 1);
-
-    m_grpSync = new QWidget(this);
-    m_grpSync->setObjectName(QStringLiteral("grpSync"));
-    m_grpSync->installEventFilter(this);
-    auto *sync = new QHBoxLayout(m_grpSync);
-    m_imgSync = new QLabel(m_grpSync);
-    m_imgSync->setObjectName(QStringLiteral("imgSync"));
-    m_imgSync->setPixmap(QPixmap::fromImage(DDIconModel::getInstance().getIcon("Sync")));
-    auto *syncTexts = new QVBoxLayout;
-    m_labSync = new QLabel(tr("Sync with Dropbox"), m_grpSync);
-    m_labSync->setObjectName(QStringLiteral("labSync"));
-    m_labSyncDate = new QLabel(m_grpSync);
-    m_labSyncDate->setObjectName(QStringLiteral("labSyncDate"));
-    m_labSyncDate->setStyleSheet(
-        QStringLiteral("color: #B0BEC5; font-size: %1px;").arg(ReadableSize::LOW_TEXT_PX));
-    syncTexts->addWidget(m_labSync);
-    syncTexts->addWidget(m_labSyncDate);
-    sync->addWidget(m_imgSync);
-    sync->addLayout(syncTexts, 1);
-    column->addWidget(m_grpSync);
-
-    m_slide = new QPropertyAnimation(this, "pos", this);
-    m_slide->setDuration(SLIDE_MS);
-    m_slide->setEasingCurve(QEasingCurve::OutCubic);
-
-    hide();
-    fillUserCard();
+    m_rowsHolder->layout()->addWidget(scroller);
 }
 
 QPushButton *HomeDrawer::addRow(QVBoxLayout *column, const Row &row)
@@ -259,16 +270,18 @@ QPushButton *HomeDrawer::addRow(QVBoxLayout *column, const Row &row)
     return button;
 }
 
-QPushButton *HomeDrawer::row(QStringView name) const
+QPushButton *HomeDrawer::row(QStringView name)
 {
+    buildRows();
     for (const auto &[rowName, button] : m_rows)
         if (rowName == name)
             return button;
     return nullptr;
 }
 
-QStringList HomeDrawer::rowNames() const
+QStringList HomeDrawer::rowNames()
 {
+    buildRows();
     QStringList names;
     for (const auto &entry : m_rows)
         names << entry.first;
@@ -314,6 +327,7 @@ void HomeDrawer::open()
 {
     if (isSliding())
         return;
+    buildRows();
     show();
     raise();
     m_grpDrawer->show();

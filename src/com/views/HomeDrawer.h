@@ -44,8 +44,8 @@ public:
     QLabel *labSync() const { return m_labSync; }
     QLabel *labSyncDate() const { return m_labSyncDate; }
     // A menu row by its name ("hNotebook" ...), null for any other.
-    QPushButton *row(QStringView name) const;
-    QStringList rowNames() const;
+    QPushButton *row(QStringView name);
+    QStringList rowNames();
 
     // The panel stands fully slid in.
     bool isOpen() const;
@@ -79,6 +79,9 @@ public:
 
 private:
     struct Row;
+    // The menu rows are made when first needed (opening, a row asked for):
+    // a closed drawer is never drawn.
+    void buildRows();
     QPushButton *addRow(QVBoxLayout *column, const Row &row);
     void toggleGroup(QStringView head, QStringView probe, const QStringList &members);
     void slideTo(int x);
@@ -96,6 +99,7 @@ private:
     QLabel *m_imgSync = nullptr;
     QLabel *m_labSync = nullptr;
     QLabel *m_labSyncDate = nullptr;
+    QWidget *m_rowsHolder = nullptr;
     QList<QPair<QString, QPushButton *>> m_rows;
     QPropertyAnimation *m_slide = nullptr;
     QNetworkAccessManager *m_net = nullptr;

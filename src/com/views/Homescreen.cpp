@@ -27,6 +27,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <QTransform>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -246,6 +247,11 @@ void Homescreen::runFirstQuery()
     }
     hgLoading()->show();
     hgLoading()->raise();
+    // The sections come one after another within a few milliseconds: the
+    // screen is painted once they are all in, not once for each, unless
+    // they are slow to come.
+    setUpdatesEnabled(false);
+    QTimer::singleShot(LISTS_PAINT_WAIT_MS, this, [this] { setUpdatesEnabled(true); });
     homeDAO.getRecentNotes();
 }
 
@@ -388,6 +394,7 @@ void Homescreen::listsDone()
 {
     // The start-up timing stops at this paint; what start-up put off for
     // the first screen runs after it.
+    setUpdatesEnabled(true);
     FirstPaintProbe::listsFilled(this);
     AfterFirstPaint::releaseAfterPaintOf(window());
 }

@@ -33,6 +33,9 @@ public:
     };
     static constexpr QLatin1StringView ERROR_TOAST { "An error occurred... Please try again...\n" };
     static constexpr int STOP_WORD_COUNT = 896;
+    // How long the first sections may take before the screen is painted
+    // with what has come.
+    static constexpr int LISTS_PAINT_WAIT_MS = 150;
 
     explicit Homescreen(QWidget *parent = nullptr);
     ~Homescreen() override;

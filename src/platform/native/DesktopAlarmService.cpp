@@ -84,6 +84,60 @@ void DesktopAlarmService::start()
         reload();
 }
 
+namespace {
+
+// The number of one to `maxDigits` digits at `text[*at]`, no leading zero
+// unless it is 0 itself, followed by `separator` (by the text's end when
+// that is null); -1 when the text is not that. These are the forms the
+// hand-off writes, read without Qt's general parser; anything else is left
+// to it.
+int plainNumber(QStringView text, qsizetype *at, int maxDigits, QChar separator)
+{
+    const qsizetype from = *at;
+    int value = 0;
+    qsizetype i = from;
+    while (i < text.size() && i - from < maxDigits && text[i] >= u'0' && text[i] <= u'9')
+        value = value * 10 + (text[i++].unicode() - u'0');
+    const qsizetype digits = i - from;
+    if (digits == 0 || (digits > 1 && text[from] == u'0'))
+        return -1;
+    if (i < text.size()) {
+        if (separator.isNull() || text[i] != separator)
+            return -1;
+        ++i;
+    } else if (!separator.isNull()) {
+        return -1;
+    }
+    *at = i;
+    return value;
+}
+
+} // namespace
+
+QDate DesktopAlarmService::storedDate(const QString &text)
+{
+    if (text.isEmpty()) // a series without an end
+        return {};
+    qsizetype at = 0;
+    const int year = plainNumber(text, &at, 4, u'/');
+    const int month = year >= 1000 ? plainNumber(text, &at, 2, u'/') : -1;
+    const int day = month > 0 ? plainNumber(text, &at, 2, QChar()) : -1;
+    if (day > 0 && QDate::isValid(year, month, day))
+        return QDate(year, month, day);
+    return QDate::fromString(text, kDateForm);
+}
+
+QTime DesktopAlarmService::storedTime(const QString &text)
+{
+    qsizetype at = 0;
+    const int hour = plainNumber(text, &at, 2, u':');
+    const int minute = hour >= 0 ? plainNumber(text, &at, 2, u':') : -1;
+    const int second = minute >= 0 ? plainNumber(text, &at, 2, QChar()) : -1;
+    if (second >= 0 && QTime::isValid(hour, minute, second))
+        return QTime(hour, minute, second);
+    return QTime::fromString(text, kTimeForm);
+}
+
 bool DesktopAlarmService::readAlarms(QList<Alarm> *alarms) const
 {
     const QString path = alertDatabasePath();
@@ -91,53 +145,68 @@ bool DesktopAlarmService::readAlarms(QList<Alarm> *alarms) const
         qWarning("Alarms: no alert database at %s", qPrintable(path));
         return false;
     }
-    SqliteResult result;
-    {
-        SqliteConnection db;
-        const bool read = db.open(path, SqliteConnection::ReadOnly,
-                              [](SqliteConnection &c) { return c.setBusyTimeout(kBusyTimeoutMs); })
-            && db.run(QStringLiteral(R"(
-                SELECT AlertID, tovraAlertID, EventReminderType, EventReminderTitle, RemindAt,
-                    RemindDate, RemindTime, UntillDate, FrequencyID, FrequencyValue, SelectedWeekDays
-                FROM ADBAlerts WHERE Status = ? ORDER BY AlertID
-            )"),
-                { QStringLiteral("Active") }, &result);
-        if (!read) {
-            qWarning("Alarms: cannot read ADBAlerts: %s", qPrintable(db.error().message));
+    SqliteConnection db;
+    SqliteStatement select;
+    if (db.open(path, SqliteConnection::ReadOnly,
+            [](SqliteConnection &c) { return c.setBusyTimeout(kBusyTimeoutMs); })) {
+        select = db.prepare(QStringLiteral(R"(
+            SELECT AlertID, tovraAlertID, EventReminderType, EventReminderTitle, RemindAt,
+                RemindDate, RemindTime, UntillDate, FrequencyID, FrequencyValue, SelectedWeekDays
+            FROM ADBAlerts WHERE Status = ? ORDER BY AlertID
+        )"));
+    }
+    if (!select.isValid() || !select.bindAll({ QStringLiteral("Active") })) {
+        qWarning("Alarms: cannot read ADBAlerts: %s",
+            qPrintable(select.isValid() ? select.error().message : db.error().message));
+        return false;
+    }
+    // Stepped column by column: a map per row cost more than the rows.
+    enum Column {
+        AlertID, TovraAlertID, Type, Title, RemindAt, RemindDate, RemindTime, UntillDate,
+        FrequencyID, FrequencyValue, SelectedWeekDays
+    };
+    const auto text = [&select](int column) { return select.columnValue(column).toString(); };
+    QList<Alarm> read;
+    for (;;) {
+        const SqliteStatement::Step step = select.step();
+        if (step == SqliteStatement::Step::Done)
+            break;
+        if (step == SqliteStatement::Step::Error) {
+            qWarning("Alarms: cannot read ADBAlerts: %s", qPrintable(select.error().message));
             return false;
         }
-    }
-    for (const QVariantMap &row : std::as_const(result.rows)) {
         Alarm a;
         bool ok = false;
-        a.firstMs = row.value(QStringLiteral("RemindAt")).toString().trimmed().toLongLong(&ok);
+        a.firstMs = text(RemindAt).trimmed().toLongLong(&ok);
         if (!ok)
             continue;
-        a.storedDate = QDate::fromString(
-            row.value(QStringLiteral("RemindDate")).toString().trimmed(), kDateForm);
-        a.storedTime = QTime::fromString(
-            row.value(QStringLiteral("RemindTime")).toString().trimmed(), kTimeForm);
-        a.id = row.value(QStringLiteral("tovraAlertID")).toString();
+        a.storedDate = storedDate(text(RemindDate).trimmed());
+        a.storedTime = storedTime(text(RemindTime).trimmed());
+        a.id = text(TovraAlertID);
         if (a.id.isEmpty()) // keyed by the row then, for this table's life only
-            a.id = u'#' + row.value(QStringLiteral("AlertID")).toString();
-        a.title = row.value(QStringLiteral("EventReminderTitle")).toString();
-        a.type = row.value(QStringLiteral("EventReminderType")).toString();
-        const QVariant position = row.value(QStringLiteral("FrequencyID"));
+            a.id = u'#' + text(AlertID);
+        a.title = text(Title);
+        a.type = text(Type);
+        const QVariant position = select.columnValue(FrequencyID);
         const int p = position.isNull() ? -1 : position.toInt(&ok);
         a.position = ok && RepeatStep::isKnown(p) ? p : RepeatStep::OneTime;
-        a.frequencyValue = row.value(QStringLiteral("FrequencyValue")).toLongLong();
-        a.weekDays = row.value(QStringLiteral("SelectedWeekDays")).toString();
-        a.lastDay = QDate::fromString(
-            row.value(QStringLiteral("UntillDate")).toString().trimmed(), kDateForm);
-        alarms->append(a);
+        a.frequencyValue = select.columnValue(FrequencyValue).toLongLong();
+        a.weekDays = text(SelectedWeekDays);
+        a.lastDay = storedDate(text(UntillDate).trimmed());
+        read.append(std::move(a));
     }
+    *alarms = std::move(read);
     return true;
 }
 
 QTime DesktopAlarmService::timeOfDay(const Alarm &alarm, const QDateTime &first) const
 {
     // The stored reading where it names the first alarm in this zone (it
-    // does not once the zone has changed since the hand-off).
+    // does not once the zone has changed since the hand-off). When the first
+    // alarm reads as stored, either answer is that reading.
+    if (alarm.storedTime.isValid() && first.date() == alarm.storedDate
+        && first.time() == alarm.storedTime)
+        return alarm.storedTime;
     if (alarm.storedTime.isValid()
         && WallClock::instant(alarm.storedDate, alarm.storedTime, m_zone) == first)
         return alarm.storedTime;

@@ -42,6 +42,11 @@ public:
     // time); invalid when none is ahead.
     QDateTime nextOccurrence() const { return m_nextDue; }
 
+    // The stored first date ("yyyy/M/d") and time of day ("H:m:s") of a row,
+    // as Qt's parser of those forms reads them; invalid when it refuses one.
+    static QDate storedDate(const QString &text);
+    static QTime storedTime(const QString &text);
+
     static QString alertDatabasePath();
     static QString stateFilePath();
 

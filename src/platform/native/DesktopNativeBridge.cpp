@@ -150,8 +150,10 @@ void DesktopNativeBridge::serveCalls()
             openMediaFile(text.left(caret));
     });
 
-    act(N::Alarm::Context, N::Alarm::setAlarm,
-        [this](NativeContext &, const QString &) { m_alarms.reload(); });
+    // Reading the hand-off table back would hold up the first screen.
+    act(N::Alarm::Context, N::Alarm::setAlarm, [this](NativeContext &, const QString &) {
+        AfterFirstPaint::run(this, [this] { m_alarms.reload(); });
+    });
 
     // Its socket and TLS set-up would hold up the first paint.
     act(N::GCM::Context, N::GCM::initGCM, [this](NativeContext &, const QString &) {

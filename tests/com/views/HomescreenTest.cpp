@@ -197,6 +197,38 @@ TEST_F(HomescreenTest, CardsStandInAnswerOrderWithTheLocationCardAlwaysAtOne)
     }
 }
 
+// The sections of the first chain come within milliseconds of each other:
+// the list is painted with all of them, never with a part.
+TEST_F(HomescreenTest, TheListIsFirstPaintedWithEverySectionIn)
+{
+    addNote("n1", "2026-12-01 10:00:00");
+    exec("INSERT INTO NoteRecommendation (URecommendationID, LastModifiedDateTime, isSynced, "
+         "isDeleted) VALUES ('c1', '2026-12-01 10:00:00', 0, 0)");
+    struct PaintLog : QObject
+    {
+        Homescreen *screen = nullptr;
+        QList<QStringList> painted; // the list's sections at each of its paints
+        bool eventFilter(QObject *watched, QEvent *event) override
+        {
+            if (event->type() == QEvent::Paint && screen
+                && watched->objectName() == QLatin1String("list"))
+                painted << types(screen);
+            return false;
+        }
+    } log;
+    qApp->installEventFilter(&log);
+    stage->screens()->pushScreen([] { return new Homescreen; });
+    log.screen = dynamic_cast<Homescreen *>(stage->screens()->activeScreen());
+    ASSERT_TRUE(log.screen);
+    settle();
+    const QStringList all { "IMAGE", "NOTE", "RECOMMENDATIONS" };
+    EXPECT_EQ(types(log.screen), all);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !log.painted.isEmpty(); }, 2000));
+    qApp->removeEventFilter(&log);
+    for (const QStringList &sections : std::as_const(log.painted))
+        EXPECT_EQ(sections, all) << "painted with a part of the sections";
+}
+
 TEST_F(HomescreenTest, AClueAnswerWithoutRowsAddsNoCardButEndsLoading)
 {
     Homescreen *screen = home();

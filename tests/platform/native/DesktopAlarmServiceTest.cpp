@@ -225,6 +225,30 @@ INSTANTIATE_TEST_SUITE_P(Options, AlarmSeries,
             "", "", { "2027-11-06 01:30", "2027-11-07 01:30", "2027-11-08 01:30" }, false }),
     [](const auto &info) { return std::string(info.param.name); });
 
+// A first alarm at the second of two 1:30s the end of summer time makes
+// reads as stored; the series keeps 1:30 and rings each once.
+TEST_F(DesktopAlarmServiceTest, AFirstAlarmInTheRepeatedHourKeepsItsTimeOfDay)
+{
+    const QByteArray zone = "America/New_York";
+    // Whichever of the two the wall time names, the later one.
+    const QDateTime named = at("2027-11-07 01:30", zone);
+    const QDateTime later = named.addSecs(3600).time() == named.time() ? named.addSecs(3600) : named;
+    ASSERT_EQ(later.addSecs(-3600).time(), later.time());
+    ScopedClock clock(later.addSecs(-60), zone);
+    writeAlertTable({ { .id = "r", .title = "R", .first = later, .position = 1 } });
+    DesktopAlarmService service;
+    QList<QDateTime> rang;
+    QObject::connect(&service, &DesktopAlarmService::alarmRang,
+        [&](const QString &, const QString &, const QDateTime &due, bool) { rang.append(due); });
+    service.reload();
+    while (rang.size() < 3 && service.nextOccurrence().isValid()) {
+        Clock::setFixedNow(service.nextOccurrence());
+        service.checkNow();
+    }
+    EXPECT_EQ(rang,
+        (QList<QDateTime> { later, at("2027-11-08 01:30", zone), at("2027-11-09 01:30", zone) }));
+}
+
 // The row's stored time of day belongs to the zone it was handed over in:
 // in another zone the series keeps the local time of its first alarm.
 TEST_F(DesktopAlarmServiceTest, AfterAZoneChangeASeriesKeepsItsFirstAlarmsLocalTime)
@@ -324,3 +348,37 @@ TEST(DesktopAlarmNotice, ShowsTypeTitleAndWhenALateOneWasDue)
 }
 
 } // namespace
+
+// The stored date and time texts are read without Qt's general parser where
+// they are the plain forms the hand-off writes; every text must read as that
+// parser reads it, valid or refused.
+TEST(DesktopAlarmServiceStamps, StoredTextsReadAsQtsParserReadsThem)
+{
+    const QStringList dates {
+        // as the hand-off writes them
+        "2027/1/10", "2027/12/31", "2024/2/29", "2027/3/28", "2027/10/31", "1000/1/1",
+        "9999/12/31", "2038/1/19",
+        // impossible days and months
+        "2023/2/29", "2027/4/31", "2027/13/1", "2027/0/1", "2027/1/0", "2027/1/32",
+        // other spellings
+        "2027/01/05", "2027/1/05", "0999/1/1", "999/1/1", "27/1/1", "20270/1/1", "-2027/1/1",
+        "+2027/1/1", "2027-1-10", "2027/1/10 ", " 2027/1/10", "2027/1/10/", "2027/1/", "2027//1",
+        "2027/123/1", "2027/1/100", "2027/1/1x", "", "/", "tomorrow", "٢٠٢٧/١/١" };
+    for (const QString &text : dates)
+        EXPECT_EQ(DesktopAlarmService::storedDate(text),
+            QDate::fromString(text, QStringLiteral("yyyy/M/d")))
+            << text.toStdString();
+
+    const QStringList times {
+        // as the hand-off writes them, the hours a clock change skips or repeats too
+        "0:0:0", "9:5:7", "23:59:59", "2:30:0", "3:0:0", "12:0:0",
+        // impossible readings
+        "24:0:0", "23:60:0", "23:59:60", "99:99:99",
+        // other spellings
+        "09:05:07", "9:05:0", "9:5", "9:5:7:1", "9:5:", ":5:7", "9::7", "123:0:0", "-1:0:0",
+        "+9:5:7", "9.5.7", "9:5:7 ", "", "noon", "٩:٥:٧" };
+    for (const QString &text : times)
+        EXPECT_EQ(DesktopAlarmService::storedTime(text),
+            QTime::fromString(text, QStringLiteral("H:m:s")))
+            << text.toStdString();
+}
