@@ -80,9 +80,11 @@ ListItemRenderer *makeCard(TagScrollRenderer::Card card, QWidget *parent)
 QDateTime created(const QVariant &row)
 {
     static const QString key = QStringLiteral("CreatedDateTime");
-    // A plain map is read where it is: made a row, it would be copied.
-    const QVariant at = ItemRow::holdsRow(row) ? ItemRow::of(row).value(key) : row.toMap().value(key);
-    return at.toDateTime();
+    // A plain map is read where it is: made a row or taken out, it would be
+    // copied.
+    if (row.typeId() == QMetaType::QVariantMap)
+        return static_cast<const QVariantMap *>(row.constData())->value(key).toDateTime();
+    return ItemRow::of(row).value(key).toDateTime();
 }
 
 } // namespace
