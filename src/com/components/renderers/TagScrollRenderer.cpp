@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimeZone>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -76,12 +77,14 @@ ListItemRenderer *makeCard(TagScrollRenderer::Card card, QWidget *parent)
     return new NoteTileRenderer(parent);
 }
 
-QDateTime localCreated(const QVariant &row)
+QDateTime created(const QVariant &row)
 {
-    QDateTime at = ItemRow::of(row).value(QStringLiteral("CreatedDateTime")).toDateTime();
-    // Stamps may come as UTC instants or local times; the month is the
-    // local calendar's either way.
-    return at.isValid() ? at.toTimeZone(Clock::zone()) : at;
+    static const QString key = QStringLiteral("CreatedDateTime");
+    // A plain map is read where it is: made a row or taken out, it would be
+    // copied.
+    if (row.typeId() == QMetaType::QVariantMap)
+        return static_cast<const QVariantMap *>(row.constData())->value(key).toDateTime();
+    return ItemRow::of(row).value(key).toDateTime();
 }
 
 } // namespace
@@ -107,41 +110,59 @@ TagScrollRenderer::Card TagScrollRenderer::cardFor(const QVariantMap &row)
 
 QVariantList TagScrollRenderer::sortResultByMonthWeekDay(const QVariantList &rows)
 {
+    // Keyed by the instant: a zone conversion per row costs more than the
+    // whole sort at 100,000 rows, so the local month is worked out once a
+    // group.
     struct Dated
     {
-        QDateTime at;
-        QVariant row;
+        bool valid;
+        qint64 at; // ms since the epoch
+        qsizetype index;
     };
     std::vector<Dated> sorted;
     sorted.reserve(std::size_t(rows.size()));
-    for (const QVariant &row : rows)
-        sorted.push_back({ localCreated(row), row });
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const QDateTime at = created(rows.at(i));
+        sorted.push_back({ at.isValid(), at.isValid() ? at.toMSecsSinceEpoch() : 0, i });
+    }
     // Newest first; a row without a date goes last.
     std::stable_sort(sorted.begin(), sorted.end(), [](const Dated &a, const Dated &b) {
-        if (a.at.isValid() != b.at.isValid())
-            return a.at.isValid();
+        if (a.valid != b.valid)
+            return a.valid;
         return a.at > b.at;
     });
+    const QTimeZone zone = Clock::zone();
     QVariantList groups;
     QVariantList current;
     QDate first;
+    bool firstValid = false;
+    qint64 monthStart = 0; // the first instant of the group's local month
     auto close = [&] {
         if (current.isEmpty())
             return;
-        const QString heading = first.isValid() ? DateClass::GetFullMonthName(first.month() - 1)
+        const QString heading = firstValid ? DateClass::GetFullMonthName(first.month() - 1)
                 + QLatin1Char(' ') + QString::number(first.year())
-                                                : QString();
+                                           : QString();
         groups.append(
             QVariant(QVariantList { QVariantMap { { QString(DATE_HEADING), heading } }, current }));
         current.clear();
     };
     for (const Dated &d : sorted) {
-        const QDate day = d.at.date();
-        if (current.isEmpty() || day.year() != first.year() || day.month() != first.month()) {
+        // Newest first: a row before its group's month start begins a new one.
+        const bool sameGroup = !current.isEmpty() && d.valid == firstValid
+            && (!d.valid || d.at >= monthStart);
+        if (!sameGroup) {
             close();
-            first = day;
+            firstValid = d.valid;
+            if (d.valid) {
+                // Stamps may come as UTC instants or local times; the month
+                // is the local calendar's either way.
+                const QDate day = QDateTime::fromMSecsSinceEpoch(d.at, zone).date();
+                first = QDate(day.year(), day.month(), 1);
+                monthStart = QDateTime(first, QTime(0, 0), zone).toMSecsSinceEpoch();
+            }
         }
-        current.append(d.row);
+        current.append(rows.at(d.index));
     }
     close();
     return groups;
@@ -200,6 +221,14 @@ TagScrollRenderer::TagScrollRenderer(QWidget *parent)
     m_scroll->setStyleSheet(QStringLiteral("background: transparent;"));
     m_scroll->hide();
     layout->addWidget(m_scroll);
+    // A strip made a few cards at a time grows as it nears its end.
+    QScrollBar *sideways = m_scroll->horizontalScrollBar();
+    auto nearEnd = [this, sideways] {
+        if (m_cardsAtATime > 0 && sideways->value() >= sideways->maximum() - sideways->pageStep())
+            moreCards();
+    };
+    connect(sideways, &QScrollBar::valueChanged, this, nearEnd);
+    connect(sideways, &QScrollBar::rangeChanged, this, nearEnd, Qt::QueuedConnection);
 }
 
 TagScrollRenderer::~TagScrollRenderer() = default;
@@ -209,6 +238,7 @@ void TagScrollRenderer::clearStrip()
     for (ListItemRenderer *card : std::as_const(m_cards))
         delete card;
     m_cards.clear();
+    m_rows.clear();
     m_scroll->hide();
 }
 
@@ -229,18 +259,35 @@ void TagScrollRenderer::setData(const QVariant &data)
         updateGeometry();
         return;
     }
-    const QVariantList list = rows.toList();
-    m_count->setText(QString::number(list.size()));
-    for (const QVariant &row : list) {
+    m_rows = rows.toList();
+    m_count->setText(QString::number(m_rows.size()));
+    addCards(m_cardsAtATime > 0 ? m_cardsAtATime : m_rows.size());
+    m_scroll->setVisible(!m_cards.isEmpty());
+    updateGeometry();
+}
+
+void TagScrollRenderer::addCards(qsizetype count)
+{
+    const qsizetype end = std::min(m_rows.size(), m_cards.size() + count);
+    for (qsizetype i = m_cards.size(); i < end; ++i) {
+        const QVariant &row = m_rows.at(i);
         ListItemRenderer *card = makeCard(cardFor(ItemRow::of(row).columns()), m_stripContent);
         // Every card is handed the row's shared record.
         card->setData(ItemRow::holdsRow(row) ? row : ItemRow(row.toMap()).toVariant());
         m_strip->addWidget(card, 0, Qt::AlignTop);
         m_cards.append(card);
+        if (m_stripContent->isVisible())
+            card->show();
     }
     fitCards();
-    m_scroll->setVisible(!m_cards.isEmpty());
-    updateGeometry();
+}
+
+bool TagScrollRenderer::moreCards()
+{
+    if (m_cards.size() >= m_rows.size())
+        return false;
+    addCards(std::max(1, m_cardsAtATime));
+    return true;
 }
 
 int TagScrollRenderer::tallestGroupHeight(const QVariantList &groups, QWidget *host)

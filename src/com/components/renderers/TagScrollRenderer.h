@@ -17,7 +17,9 @@ class QScrollArea;
 //
 // A group is [{DateHeading: "March 2014"}, [rows, newest first]]; the
 // screens build their groups with sortResultByMonthWeekDay. The strip makes
-// all its cards at once and keeps them (a screen bounds the rows it shows).
+// all its cards at once and keeps them (a screen bounds the rows it shows),
+// unless told to make them a few at a time (setCardsAtATime): then it makes
+// more as the strip is scrolled near its end.
 class TagScrollRenderer : public ListItemRenderer
 {
     Q_OBJECT
@@ -49,6 +51,10 @@ public:
     void setData(const QVariant &data) override;
     QSize sizeHint() const override;
 
+    // With n > 0 the next setData makes n cards, and n more each time the
+    // strip is scrolled near its end; 0 (the default) makes them all at once.
+    void setCardsAtATime(int n) { m_cardsAtATime = n; }
+
     QString heading() const;
     QString countText() const;
     bool hasStrip() const;
@@ -61,6 +67,10 @@ protected:
 
 private:
     void clearStrip();
+    void addCards(qsizetype count);
+    // The next few cards of a strip made a few at a time; false when all are
+    // made.
+    bool moreCards();
     // Each card at its own size, the strip as tall as the tallest.
     void fitCards();
 
@@ -73,4 +83,6 @@ private:
     QList<ListItemRenderer *> m_cards;
     quint32 m_color = ACCENT_COLOR;
     int m_headingHeight = 40;
+    int m_cardsAtATime = 0;
+    QVariantList m_rows; // the group's rows, of which m_cards are made
 };

@@ -108,12 +108,20 @@ QString listBackground()
     return home ? QStringLiteral("#5D7A88") : QStringLiteral("#FFFFFF");
 }
 
+// A common word matches tens of thousands of rows: the list makes a few rows
+// at once, each month's strip a few cards, and more as the user scrolls near
+// an end, so no answer holds the screen for long.
+constexpr int kRowsAtATime = 6;
+constexpr int kCardsAtATime = 8;
+
 // An entry with a command is a command row; anything else is a month group.
 ListItemRenderer *rowFor(const QVariant &entry, QWidget *parent)
 {
     if (entry.toMap().contains(kStrCommand))
         return new VoiceCommandRenderer(parent);
-    return new TagScrollRenderer(parent);
+    auto *group = new TagScrollRenderer(parent);
+    group->setCardsAtATime(kCardsAtATime);
+    return group;
 }
 
 } // namespace
@@ -131,6 +139,7 @@ struct ListenInSearchPopup::Private
     QWidget *columnContent = nullptr;
     QVBoxLayout *columnLayout = nullptr;
     QList<QPointer<ListItemRenderer>> rows;
+    QVariantList entries; // what the column shows; rows are made of its first ones
     quint64 showCommandsListener = 0;
     QMetaObject::Connection attachLink;
     QMetaObject::Connection resizeLink;
@@ -256,6 +265,15 @@ ListenInSearchPopup::ListenInSearchPopup(QWidget *parent)
     d->columnLayout->setSpacing(s.margin);
     d->columnLayout->addStretch(1);
     d->column->setWidget(d->columnContent);
+    // More rows as the column nears its end, or while they leave it unfilled
+    // (one step per layout pass).
+    QScrollBar *down = d->column->verticalScrollBar();
+    auto nearEnd = [this, down] {
+        if (down->value() >= down->maximum() - down->pageStep())
+            moreRows();
+    };
+    connect(down, &QScrollBar::valueChanged, this, nearEnd);
+    connect(down, &QScrollBar::rangeChanged, this, nearEnd, Qt::QueuedConnection);
     m_itemList = new ListRenderer(d->lists);
     m_itemList->setObjectName(QStringLiteral("rList"));
     m_itemList->setFrameShape(QFrame::NoFrame);
@@ -564,6 +582,7 @@ void ListenInSearchPopup::dropRows()
         row->deleteLater();
     }
     d->rows.clear();
+    d->entries.clear();
 }
 
 void ListenInSearchPopup::showEntries(const QVariantList &entries)
@@ -572,14 +591,25 @@ void ListenInSearchPopup::showEntries(const QVariantList &entries)
     dropRows();
     d->lists->setCurrentWidget(d->column);
     m_items = copy;
-    for (const QVariant &entry : copy) {
+    d->entries = copy;
+    moreRows();
+    d->column->verticalScrollBar()->setValue(0);
+}
+
+bool ListenInSearchPopup::moreRows()
+{
+    const qsizetype end = std::min(d->entries.size(), d->rows.size() + kRowsAtATime);
+    if (d->rows.size() >= end)
+        return false;
+    for (qsizetype i = d->rows.size(); i < end; ++i) {
+        const QVariant &entry = d->entries.at(i);
         ListItemRenderer *row = rowFor(entry, d->columnContent);
         row->setData(entry);
         d->columnLayout->insertWidget(d->columnLayout->count() - 1, row);
         row->show();
         d->rows.append(row);
     }
-    d->column->verticalScrollBar()->setValue(0);
+    return true;
 }
 
 void ListenInSearchPopup::showClueRows(const QVariantList &rows)

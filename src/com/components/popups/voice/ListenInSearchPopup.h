@@ -77,7 +77,8 @@ public:
     // Empties the main list, whatever it shows.
     void clearItems();
     // The rows drawn for month groups and commands, in list order (the clue
-    // rows live in itemList()).
+    // rows live in itemList()). They are made a few at a time: the first at
+    // once, the next as the list is scrolled near its end.
     QList<ListItemRenderer *> rowWidgets() const;
 
     // "Attach to Note" (object name "btnRecommendationAction").
@@ -106,6 +107,8 @@ private:
     void showSearch();
     // Month groups and command rows, each drawn by its own row.
     void showEntries(const QVariantList &entries);
+    // Makes the next few rows; false when every row is made.
+    bool moreRows();
     void dropRows();
     void fitClueRows();
     // One label size for every tab, the largest at which each reads whole.

@@ -5,6 +5,7 @@
 #include "com/components/controls/WorkingLabel.h"
 #include "com/components/popups/PopupStackBinding.h"
 #include "com/components/popups/voice/ListenInClueTab.h"
+#include "com/components/renderers/NoteTileRenderer.h"
 #include "com/components/renderers/TagScrollRenderer.h"
 #include "com/components/renderers/contextScreen/ClueTagListRenderer.h"
 #include "com/components/renderers/recommendation/RecommendationItemRenderer.h"
@@ -23,6 +24,8 @@
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextEdit>
 #include <QToolButton>
@@ -653,6 +656,132 @@ TEST_F(ListenInSearchPopupTest, TurningTheDeviceKeepsItOverTheWholeStage)
     popup->move(20, 20);
     popup->updateLayout(stage->size());
     EXPECT_EQ(popup->geometry(), stage->rect());
+}
+
+// Notes of `word`, `perMonth` in each of `months` months back from May 2025,
+// handed over oldest first; with the month headings and the titles of the
+// newest month that the list should show.
+struct ManyNotes
+{
+    QVariantList rows;
+    QStringList headings;
+    QStringList newestTitles;
+};
+
+ManyNotes manyNotes(const QString &word, int months, int perMonth)
+{
+    ManyNotes out;
+    const QDate may(2025, 5, 1);
+    for (int m = months - 1; m >= 0; --m) {
+        const QDate month = may.addMonths(-m);
+        for (int k = 0; k < perMonth; ++k) {
+            const QString title = QStringLiteral("%1 %2-%3").arg(word).arg(m).arg(k);
+            const QDateTime at(month, QTime(0, 0).addSecs(k * 60), Qt::UTC);
+            out.rows << QVariantMap { { "UNoteID", title }, { "NoteTitle", title },
+                { "CreatedDateTime", at }, { "LastModifiedDateTime", at } };
+            if (m == 0)
+                out.newestTitles.prepend(title);
+        }
+    }
+    for (int m = 0; m < months; ++m)
+        out.headings << QLocale::c().toString(may.addMonths(-m), "MMMM yyyy") + " / "
+                + QString::number(perMonth);
+    return out;
+}
+
+// Lets the list go on making rows of its own accord, as the event loop
+// turns.
+void turnLoop()
+{
+    for (int i = 0; i < 50; ++i)
+        QCoreApplication::processEvents();
+}
+
+// Holds the bar at its end until `done`; false when it never was.
+template <typename Done> bool scrollUntil(QScrollBar *bar, Done done)
+{
+    for (int i = 0; i < 2000 && !done(); ++i) {
+        bar->setValue(bar->maximum());
+        QCoreApplication::processEvents();
+    }
+    return done();
+}
+
+// The sideways bar of a month row's strip of cards.
+QScrollBar *stripBar(TagScrollRenderer &group)
+{
+    return group.findChild<QScrollArea *>()->horizontalScrollBar();
+}
+
+QStringList cardTitles(const TagScrollRenderer &group)
+{
+    QStringList out;
+    for (ListItemRenderer *card : group.cards())
+        if (auto *tile = qobject_cast<NoteTileRenderer *>(card))
+            out << tile->titleText();
+    return out;
+}
+
+// A common word's thousands of rows: a few month rows and a few cards each
+// are made at once, the rest as the user scrolls near an end, in order.
+TEST_F(ListenInSearchPopupTest, ManyRowsAreMadeAsTheListIsScrolledInOrder)
+{
+    QPointer<ListenInSearchPopup> popup = openWith({ "zzz" });
+    settle();
+    const ManyNotes notes = manyNotes("fig", 50, 100);
+    model.voiceTagSearchArr = notes.rows;
+    model.dispatchEvent(QString("voiceTagSearch"));
+    turnLoop();
+
+    const qsizetype made = popup->rowWidgets().size();
+    EXPECT_GT(made, 0);
+    EXPECT_LT(made, 50);
+    auto *newest = qobject_cast<TagScrollRenderer *>(popup->rowWidgets().value(0));
+    ASSERT_NE(newest, nullptr);
+    EXPECT_EQ(newest->countText(), "100");
+    EXPECT_GT(newest->cards().size(), 0);
+    EXPECT_LT(newest->cards().size(), 100);
+    EXPECT_EQ(popup->items().size(), 50);
+
+    QScrollBar *down = popup->findChild<QScrollArea *>("listenInColumn")->verticalScrollBar();
+    ASSERT_TRUE(scrollUntil(down, [&] { return popup->rowWidgets().size() == 50; }));
+    EXPECT_EQ(headings(*popup), notes.headings);
+
+    QScrollBar *sideways = stripBar(*newest);
+    ASSERT_TRUE(scrollUntil(sideways, [&] { return newest->cards().size() == 100; }));
+    EXPECT_EQ(cardTitles(*newest), notes.newestTitles);
+}
+
+// A new answer while the old one is still being made: only the new rows,
+// from the top.
+TEST_F(ListenInSearchPopupTest, ASecondAnswerMidBuildShowsOnlyItsOwnRows)
+{
+    QPointer<ListenInSearchPopup> popup = openWith({ "zzz" });
+    settle();
+    model.voiceTagSearchArr = manyNotes("fig", 50, 100).rows;
+    model.dispatchEvent(QString("voiceTagSearch"));
+    turnLoop();
+    QScrollBar *down = popup->findChild<QScrollArea *>("listenInColumn")->verticalScrollBar();
+    down->setValue(down->maximum());
+    QCoreApplication::processEvents();
+
+    const ManyNotes pears = manyNotes("pear", 3, 30);
+    model.voiceTagSearchArr = pears.rows;
+    model.dispatchEvent(QString("voiceTagSearch"));
+    EXPECT_EQ(down->value(), 0);
+    turnLoop();
+    ASSERT_TRUE(scrollUntil(down, [&] { return popup->rowWidgets().size() == 3; }));
+    EXPECT_EQ(headings(*popup), pears.headings);
+    for (ListItemRenderer *row : popup->rowWidgets()) {
+        auto *group = qobject_cast<TagScrollRenderer *>(row);
+        ASSERT_NE(group, nullptr);
+        QScrollBar *sideways = stripBar(*group);
+        ASSERT_TRUE(scrollUntil(sideways, [&] { return group->cards().size() == 30; }));
+        for (const QString &title : cardTitles(*group))
+            EXPECT_TRUE(title.startsWith("pear ")) << title.toStdString();
+    }
+    EXPECT_EQ(cardTitles(*qobject_cast<TagScrollRenderer *>(popup->rowWidgets().first())),
+        pears.newestTitles);
 }
 
 } // namespace
