@@ -220,16 +220,9 @@ void Dao::issue(const QString &sql, const QVariantList &params,
 
 void Dao::task(AsyncSqliteConnection::WorkerTask work, Then then, ErrorHandler onError) const
 {
-    onError = orOwn(std::move(onError));
-    const auto conn = mainConnection();
-    if (!conn) {
-        onError(refusal(NO_CONNECTION));
-        return;
-    }
-    ++g_issued;
-    conn->executeTask(
-        std::move(work), nullptr,
-        [then = std::move(then)](SqliteResult) {
+    readByTask(
+        std::move(work), 1,
+        [then = std::move(then)](QList<QVariantMap> &) {
             if (then)
                 then();
         },
