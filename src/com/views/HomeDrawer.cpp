@@ -65,6 +65,28 @@ QPixmap circular(const QPixmap &source, int side)
     return out;
 }
 
+// The panel's texts, rows and picture at each density class; the "LOW" row
+// keeps a row as high as the smallest target a finger hits.
+struct Sizes
+{
+    int rowFont;
+    int rowHeight;
+    int icon;
+    int textFont;
+    int picture;
+};
+
+Sizes sizesFor(QStringView density)
+{
+    if (density == ResolutionManager::VERY_VERY_HIGH)
+        return { 38, 120, 50, 36, 140 };
+    if (density == ResolutionManager::VERY_HIGH)
+        return { 28, 90, 38, 26, 105 };
+    if (density == ResolutionManager::HIGH)
+        return { 19, 60, 25, 17, 70 };
+    return { 15, ReadableSize::LOW_TARGET_PX, 20, 14, 56 };
+}
+
 } // namespace
 
 struct HomeDrawer::Row
@@ -96,11 +118,6 @@ HomeDrawer::HomeDrawer(BrowseScreen *screen)
     // The panel slides in over the home screen, its dimming layer under it.
     LayoutCheck::markOverlay(this);
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral(
-        "#pagedList { background: #263238; }"
-        "#pagedList QPushButton { color: white; border: none; text-align: left; padding: 8px; }"
-        "#pagedList QPushButton:pressed { background: #0094A7; }"
-        "#pagedList QLabel { color: white; }"));
 
     m_grpDrawer = new QWidget(screen);
     m_grpDrawer->setObjectName(QStringLiteral("grpDrawer"));
@@ -122,7 +139,6 @@ HomeDrawer::HomeDrawer(BrowseScreen *screen)
     auto *user = new QHBoxLayout(m_grpUser);
     m_imgUser = new QLabel(m_grpUser);
     m_imgUser->setObjectName(QStringLiteral("imgUser"));
-    m_imgUser->setFixedSize(56, 56);
     auto *names = new QVBoxLayout;
     m_labUserName = new QLabel(m_grpUser);
     m_labUserName->setObjectName(QStringLiteral("labUserName"));
@@ -153,8 +169,6 @@ HomeDrawer::HomeDrawer(BrowseScreen *screen)
     m_labSync->setObjectName(QStringLiteral("labSync"));
     m_labSyncDate = new QLabel(m_grpSync);
     m_labSyncDate->setObjectName(QStringLiteral("labSyncDate"));
-    m_labSyncDate->setStyleSheet(
-        QStringLiteral("color: #B0BEC5; font-size: %1px;").arg(ReadableSize::LOW_TEXT_PX));
     syncTexts->addWidget(m_labSync);
     syncTexts->addWidget(m_labSyncDate);
     sync->addWidget(m_imgSync);
@@ -166,7 +180,33 @@ HomeDrawer::HomeDrawer(BrowseScreen *screen)
     m_slide->setEasingCurve(QEasingCurve::OutCubic);
 
     hide();
+    applyDensity();
     fillUserCard();
+}
+
+void HomeDrawer::applyDensity()
+{
+    const QString &density = AppModel::getInstance().deviceRes;
+    if (!m_density.isNull() && density == m_density)
+        return;
+    m_density = density;
+    const Sizes s = sizesFor(density);
+    // A row's padding is 8 px a side: its content makes up the rest.
+    setStyleSheet(QStringLiteral(
+        "#pagedList { background: #263238; }"
+        "#pagedList QPushButton { color: white; border: none; text-align: left; padding: 8px;"
+        " font-size: %1px; min-height: %2px; icon-size: %3px; }"
+        "#pagedList QPushButton:pressed { background: #0094A7; }"
+        "#pagedList QLabel { color: white; font-size: %4px; }")
+                      .arg(s.rowFont)
+                      .arg(s.rowHeight - 16)
+                      .arg(s.icon)
+                      .arg(s.textFont));
+    m_labSyncDate->setStyleSheet(QStringLiteral("color: #B0BEC5; font-size: %1px;")
+                                     .arg(qMax(ReadableSize::LOW_TEXT_PX, s.textFont * 3 / 4)));
+    m_imgUser->setFixedSize(s.picture, s.picture);
+    if (!m_userPicture.isNull())
+        m_imgUser->setPixmap(circular(m_userPicture, s.picture));
 }
 
 void HomeDrawer::buildRows()
@@ -382,6 +422,7 @@ void HomeDrawer::setPanelWidth(const QSize &stageSize, const QString &deviceType
     const int shorter = qMin(stageSize.width(), stageSize.height());
     const double share = deviceType == QLatin1StringView("TABLET") ? 0.5 : 0.7;
     setFixedWidth(qMax(1, int(shorter * share)));
+    applyDensity();
     if (!isOpen() && !isSliding())
         move(-width(), m_top);
 }
@@ -407,6 +448,7 @@ void HomeDrawer::setUserPicture(const QPixmap &picture)
 {
     if (picture.isNull())
         return;
+    m_userPicture = picture;
     m_imgUser->setPixmap(circular(picture, m_imgUser->width()));
     m_imgUser->setProperty("pictureKey", picture.cacheKey());
 }

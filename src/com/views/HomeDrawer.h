@@ -85,6 +85,8 @@ private:
     QPushButton *addRow(QVBoxLayout *column, const Row &row);
     void toggleGroup(QStringView head, QStringView probe, const QStringList &members);
     void slideTo(int x);
+    // Texts, rows and the picture sized for the stage's density class.
+    void applyDensity();
     void setUserPicture(const QPixmap &picture);
     void fetchUserPicture(const QString &email);
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -105,4 +107,6 @@ private:
     QNetworkAccessManager *m_net = nullptr;
     OptionDataClass navDataObj;
     int m_top = 0;
+    QString m_density;
+    QPixmap m_userPicture; // as given, redrawn at a new size
 };
