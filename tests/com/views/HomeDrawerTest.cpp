@@ -3,6 +3,7 @@
 #include "com/events/TovraEvent.h"
 #include "com/model/AppModel.h"
 #include "com/model/PictureServer.h"
+#include "com/model/ReadableSize.h"
 #include "com/views/Homescreen.h"
 #include "storage/StorageLocations.h"
 #include "support/LoopbackHttpServer.h"
@@ -14,6 +15,7 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QFontInfo>
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
@@ -391,3 +393,41 @@ TEST_F(HomeDrawerTest, TheUserPictureComesFromItsFileOfflineDefaultOrTheServer)
 }
 
 } // namespace
+
+// The menu's rows are finger targets and its texts readable at every density
+// class, growing with it, as the screen behind it does.
+TEST_F(HomeDrawerTest, RowsAndTextsGrowWithTheDensityClass)
+{
+    struct Seen
+    {
+        int rowHeight;
+        int rowText;
+        int nameText;
+    };
+    const auto seenAt = [this](const char *density) {
+        AppModel::getInstance().deviceRes = density;
+        stage->screens()->popToFirstScreen();
+        stage->screens()->pushScreen([] { return new Homescreen; });
+        auto *screen = dynamic_cast<Homescreen *>(stage->screens()->activeScreen());
+        EXPECT_TRUE(screen);
+        settle();
+        HomeDrawer *drawer = screen->drawer();
+        EXPECT_TRUE(openFully(drawer));
+        QPushButton *notes = drawer->row(u"hNote");
+        EXPECT_TRUE(notes);
+        const QLabel *name = drawer->findChild<QLabel *>(QStringLiteral("labUserName"));
+        EXPECT_TRUE(name);
+        if (!notes || !name)
+            return Seen {};
+        return Seen { notes->height(), QFontInfo(notes->font()).pixelSize(),
+            QFontInfo(name->font()).pixelSize() };
+    };
+    const Seen low = seenAt("LOW");
+    const Seen highest = seenAt("VERY_VERY_HIGH");
+    EXPECT_GE(low.rowHeight, ReadableSize::LOW_TARGET_PX);
+    EXPECT_GE(low.rowText, ReadableSize::LOW_TEXT_PX);
+    EXPECT_GE(low.nameText, ReadableSize::LOW_TEXT_PX);
+    EXPECT_GE(highest.rowHeight, 2 * low.rowHeight);
+    EXPECT_GE(highest.rowText, 2 * low.rowText);
+    EXPECT_GE(highest.nameText, 2 * low.nameText);
+}
