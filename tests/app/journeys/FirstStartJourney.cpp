@@ -2,6 +2,7 @@
 #include "JourneyRun.h"
 #include "com/model/AppModel.h"
 #include "com/model/DataModel/Manager/DatabaseConnectionManager.h"
+#include "com/model/ReadableSize.h"
 #include "com/model/ResolutionManager.h"
 #include "com/views/CoachOverlay.h"
 #include "com/views/HomeDrawer.h"
@@ -140,9 +141,13 @@ TEST_F(FirstStart, SecondLaunch)
     EXPECT_FALSE(model().isHomeMenuOpen);
     EXPECT_EQ(model().LaunchCount, 2);
 
-    // The menu still works on a later start.
+    // The menu still works on a later start, its rows as high as a finger.
     tap(menuButton());
     waitForDrawer(true);
+    const auto notesRows = visible<QPushButton>(
+        [](QPushButton *b) { return b->text() == QLatin1String("Notes"); });
+    ASSERT_FALSE(notesRows.isEmpty()) << "the menu shows no Notes row";
+    EXPECT_GE(notesRows.first()->height(), ReadableSize::LOW_TARGET_PX);
     tap(menuButton());
     waitForDrawer(false);
 
