@@ -244,7 +244,10 @@ struct MergeSharedDatabase::TableRule
 
     QString updateSql;
     QString insertSql;
+    // The local read as a failure reports it, and the keyed look-up the
+    // decisions run for each package row.
     QString localSql;
+    QString lookupSql;
     // The package read: packageColumns() in their order; the positions of
     // the columns the rules look at (-1: the table has none).
     QString packageSql;
@@ -293,6 +296,7 @@ struct MergeSharedDatabase::TableRule
         localSql = kind == Location
             ? u"SELECT %1, isSynced, LastModifiedDateTime FROM %2"_s.arg(key, table)
             : u"SELECT %1 FROM %2"_s.arg(key, table);
+        lookupSql = localSql + u" WHERE %1 = ? LIMIT 1"_s.arg(key);
 
         const QStringList read = packageColumns();
         packageSql = u"SELECT %1 FROM %2"_s.arg(read.join(u", "_s), table);
@@ -490,34 +494,47 @@ SqliteStatement preparePackageRead(
     return rows;
 }
 
-// Both sides of one table read; each package row decided as the rules say,
-// nothing written.
+// Each package row decided as the rules say against the local row of its
+// key, looked up by that key: the cost follows the package, not the device.
+// Nothing is written.
 bool decideOnWorker(SqliteConnection &db, Package &package, Plan &plan, SqliteError &error)
 {
     const Rule &rule = rules().at(plan.step);
     plan.failedSql = rule.localSql;
     plan.packageFailed = false;
-    SqliteStatement local = db.prepare(rule.localSql);
+    SqliteStatement local = db.prepare(rule.lookupSql);
     if (!local.isValid())
         return failWith(error, local.error());
-    QHash<QString, PlaceStamp> locals; // the first local row of each key
-    const bool localRead = eachRow(local, error, [&] {
-        const QString key = local.columnValue(0).toString();
-        if (!locals.contains(key))
-            locals.insert(key,
-                rule.kind == Rule::Location
-                    ? PlaceStamp { local.columnValue(1), local.columnValue(2) }
-                    : PlaceStamp {});
-        return true;
-    });
-    if (!localRead)
+    // The local row of a key, if any; the stamp only for places. False with
+    // error when the look-up fails.
+    bool lookupFailed = false;
+    const auto lookUp = [&](const QString &key, std::optional<PlaceStamp> &found) {
+        found.reset();
+        local.reset();
+        if (!local.bind(1, key)) {
+            lookupFailed = true;
+            return false;
+        }
+        switch (local.step()) {
+        case SqliteStatement::Step::Row:
+            found = rule.kind == Rule::Location
+                ? PlaceStamp { local.columnValue(1), local.columnValue(2) }
+                : PlaceStamp {};
+            return true;
+        case SqliteStatement::Step::Done:
+            return true;
+        case SqliteStatement::Step::Error:
+            break;
+        }
+        lookupFailed = true;
         return false;
-    local = {};
+    };
 
     SqliteStatement rows = preparePackageRead(package, plan, rule, error);
     if (!rows.isValid())
         return false;
-    return eachRow(rows, error, [&] {
+    std::optional<PlaceStamp> found;
+    const bool decided = eachRow(rows, error, [&] {
         Plan::Decision decision = Plan::Skip;
         if (rule.kind == Rule::EventReminder && isBlank(rows.columnValue(rule.noteAt))) {
             plan.decisions.push_back(decision);
@@ -527,8 +544,9 @@ bool decideOnWorker(SqliteConnection &db, Package &package, Plan &plan, SqliteEr
         const QString key = rows.columnValue(0).toString();
         if (rule.kind == Rule::Todo)
             plan.todoIds << key;
-        const auto found = locals.constFind(key);
-        if (found == locals.cend()) {
+        if (!lookUp(key, found))
+            return false;
+        if (!found) {
             if (rows.columnValue(rule.isDeletedAt).toInt() == 0) {
                 plan.hasFresh = true;
                 const bool sample = rule.sampleOnInsertAt >= 0
@@ -543,8 +561,7 @@ bool decideOnWorker(SqliteConnection &db, Package &package, Plan &plan, SqliteEr
                 && isSampleValue(rows.columnValue(rule.sampleOnUpdateAt));
             const bool older = rule.kind == Rule::Location
                 && !placeIsNewer(
-                    { rows.columnValue(rule.isSyncedAt), rows.columnValue(rule.stampAt) },
-                    found.value());
+                    { rows.columnValue(rule.isSyncedAt), rows.columnValue(rule.stampAt) }, *found);
             if (!sample && !older)
                 decision = Plan::Update;
         }
@@ -561,6 +578,12 @@ bool decideOnWorker(SqliteConnection &db, Package &package, Plan &plan, SqliteEr
         }
         return true;
     });
+    if (lookupFailed) {
+        plan.failedSql = rule.localSql;
+        plan.packageFailed = false;
+        return failWith(error, local.error());
+    }
+    return decided;
 }
 
 // One package value into parameter index of the write, as its rule says.
