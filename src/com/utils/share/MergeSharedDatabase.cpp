@@ -106,8 +106,24 @@ public:
         const QTime t = wall.time();
         if (d.year() < 1000 || d.year() > 9999)
             return utc.toTimeZone(m_zone).toString(u"yyyy-MM-dd HH:mm:ss.zzz"_s);
-        return QString::asprintf("%04d-%02d-%02d %02d:%02d:%02d.%03d", d.year(), d.month(), d.day(),
-            t.hour(), t.minute(), t.second(), t.msec());
+        // By hand: the formatting printf does took most of a date's cost.
+        QString out(23, Qt::Uninitialized);
+        char16_t *to = reinterpret_cast<char16_t *>(out.data());
+        const auto put = [&to](int value, int digits, char16_t after) {
+            for (int i = digits - 1; i >= 0; --i, value /= 10)
+                to[i] = char16_t(u'0' + value % 10);
+            to += digits;
+            if (after)
+                *to++ = after;
+        };
+        put(d.year(), 4, u'-');
+        put(d.month(), 2, u'-');
+        put(d.day(), 2, u' ');
+        put(t.hour(), 2, u':');
+        put(t.minute(), 2, u':');
+        put(t.second(), 2, u'.');
+        put(t.msec(), 3, 0);
+        return out;
     }
 
 private:
@@ -282,11 +298,24 @@ struct MergeSharedDatabase::TableRule
     {
         if (kind == ClearTodoItems)
             return;
+        // A row that already holds every value written is left alone: IS
+        // compares under the column's own affinity, as storing it would
+        // convert, so what is stored stays exactly what the write would
+        // leave, and the indexes are not rewritten for nothing.
         QStringList sets;
+        QStringList same;
+        int n = 0;
+        const auto set = [&](const QString &column, const QString &value) {
+            sets << column + u" = "_s + value;
+            same << column + u" IS "_s + value;
+        };
         for (const QString &c : updateColumns)
-            sets << c + u" = ?"_s;
-        sets << u"isSynced = 1"_s << u"isDeleted = ?"_s << u"LastModifiedDateTime = ?"_s;
-        updateSql = u"UPDATE %1 SET %2 WHERE %3 = ?"_s.arg(table, sets.join(u", "_s), key);
+            set(c, u"?%1"_s.arg(++n));
+        set(u"isSynced"_s, u"1"_s);
+        set(u"isDeleted"_s, u"?%1"_s.arg(++n));
+        set(u"LastModifiedDateTime"_s, u"?%1"_s.arg(++n));
+        updateSql = u"UPDATE %1 SET %2 WHERE %3 = ?%4 AND NOT (%5)"_s.arg(
+            table, sets.join(u", "_s), key, QString::number(n + 1), same.join(u" AND "_s));
         QStringList columns { key };
         columns += updateColumns;
         columns += insertOnly;
