@@ -169,6 +169,14 @@ bool isSampleValue(const QVariant &value)
     return value.toString().trimmed().contains("Sample"_L1);
 }
 
+// isSampleValue of a row's cell. A text is searched in its stored bytes: the
+// word holds no space to trim, and UTF-8 keeps every ASCII byte as itself.
+bool isSampleCell(const SqliteStatement &row, int column)
+{
+    const QByteArrayView text = row.columnTextBytes(column);
+    return text.isNull() ? isSampleValue(row.columnValue(column)) : text.contains("Sample");
+}
+
 // A place's sync flag and stamp, as the package or the device holds them.
 struct PlaceStamp
 {
@@ -537,27 +545,31 @@ bool decideOnWorker(SqliteConnection &db, Package &package, Plan &plan, SqliteEr
     // The local row of a key, if any; the stamp only for places. False with
     // error when the look-up fails.
     bool lookupFailed = false;
-    const auto lookUp = [&](const QString &key, std::optional<PlaceStamp> &found) {
-        found.reset();
-        local.reset();
-        if (!local.bind(1, key)) {
-            lookupFailed = true;
-            return false;
-        }
-        switch (local.step()) {
-        case SqliteStatement::Step::Row:
-            found = rule.kind == Rule::Location
-                ? PlaceStamp { local.columnValue(1), local.columnValue(2) }
-                : PlaceStamp {};
-            return true;
-        case SqliteStatement::Step::Done:
-            return true;
-        case SqliteStatement::Step::Error:
-            break;
-        }
-        lookupFailed = true;
-        return false;
-    };
+    const auto lookUp
+        = [&](const SqliteStatement &row, const QString &key, std::optional<PlaceStamp> &found) {
+              found.reset();
+              local.reset();
+              // A text key as stored, its bytes unchanged; any other as its text.
+              const bool bound = row.columnTextBytes(0).isNull() ? local.bind(1, key)
+                                                                 : local.bindColumnOf(1, row, 0);
+              if (!bound) {
+                  lookupFailed = true;
+                  return false;
+              }
+              switch (local.step()) {
+              case SqliteStatement::Step::Row:
+                  found = rule.kind == Rule::Location
+                      ? PlaceStamp { local.columnValue(1), local.columnValue(2) }
+                      : PlaceStamp {};
+                  return true;
+              case SqliteStatement::Step::Done:
+                  return true;
+              case SqliteStatement::Step::Error:
+                  break;
+              }
+              lookupFailed = true;
+              return false;
+          };
 
     SqliteStatement rows = preparePackageRead(package, plan, rule, error);
     if (!rows.isValid())
@@ -573,21 +585,21 @@ bool decideOnWorker(SqliteConnection &db, Package &package, Plan &plan, SqliteEr
         const QString key = rows.columnValue(0).toString();
         if (rule.kind == Rule::Todo)
             plan.todoIds << key;
-        if (!lookUp(key, found))
+        if (!lookUp(rows, key, found))
             return false;
         if (!found) {
             if (rows.columnValue(rule.isDeletedAt).toInt() == 0) {
                 plan.hasFresh = true;
-                const bool sample = rule.sampleOnInsertAt >= 0
-                    && isSampleValue(rows.columnValue(rule.sampleOnInsertAt));
+                const bool sample
+                    = rule.sampleOnInsertAt >= 0 && isSampleCell(rows, rule.sampleOnInsertAt);
                 // The built-in tags belong to every device already.
                 const bool builtIn = rule.kind == Rule::Tag && (key == u"1"_s || key == u"2"_s);
                 if (!sample && !builtIn)
                     decision = Plan::Insert;
             }
         } else {
-            const bool sample = rule.sampleOnUpdateAt >= 0
-                && isSampleValue(rows.columnValue(rule.sampleOnUpdateAt));
+            const bool sample
+                = rule.sampleOnUpdateAt >= 0 && isSampleCell(rows, rule.sampleOnUpdateAt);
             const bool older = rule.kind == Rule::Location
                 && !placeIsNewer(
                     { rows.columnValue(rule.isSyncedAt), rows.columnValue(rule.stampAt) }, *found);
