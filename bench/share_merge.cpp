@@ -16,7 +16,9 @@
 // notes, plus the shared note's rows the package updates); the package holds
 // 10, 1,000, 10,000 or 50,000 rows of the one note spread over the merged
 // tables but Tag and Location (the package keeps only the tags and places its
-// rows use), half of them already on the device.
+// rows use), half of them already on the device. into_large/100 merges a
+// 100-row package into a main database of 50,000 rows a table (500,000 in
+// all): the merge's cost should follow the package, not the device.
 
 #include "BenchDatabase.h"
 #include "PairedTiming.h"
@@ -49,6 +51,7 @@ namespace {
 using BenchDatabase::run;
 
 constexpr int kLocalRows = 10000;
+constexpr int kLargeLocalRows = 500000; // 50,000 a merged table
 const char *const kNote = "BENCH-NOTE";
 const QString kPackageName
     = QStringLiteral("0F8C5A3E-1B2D-4C6E-9A7B-3D5E7F9A1B2CtovraShareDB.sqlite");
@@ -89,15 +92,14 @@ const std::vector<Table> &tables()
             { "UNoteID", "AttachmentType", "AttachmentTitle", "OriginalFileName", "ItemSize",
                 "ServerFileID" },
             { "FileName", "CreatedDateTime" } },
-        { "NoteAttachmentTags", "UNoteAttachmentTagsID", "UNoteAttachmentID", "B-AT",
-            { "UTagID" }, { "UNoteAttachmentID", "UTagID" }, {} },
+        { "NoteAttachmentTags", "UNoteAttachmentTagsID", "UNoteAttachmentID", "B-AT", { "UTagID" },
+            { "UNoteAttachmentID", "UTagID" }, {} },
         { "NoteRecommendation", "URecommendationID", "UNoteID", kNote, { "Title" },
             { "UNoteID", "RecommendationType", "Title", "Description", "BingUrl", "DisplayUrl",
                 "Url", "MediaUrl", "SourceUrl", "Source", "PostedOnDate", "Width", "Height",
                 "ThumbMediaUrl", "ThumbWidth", "ThumbHeight" },
             { "LocalThumbnail" } },
-        { "NoteTags", "UNoteTagsID", "UNoteID", kNote, { "UTagID" }, { "UNoteID", "UTagID" },
-            {} },
+        { "NoteTags", "UNoteTagsID", "UNoteID", kNote, { "UTagID" }, { "UNoteID", "UTagID" }, {} },
         { "Todo", "UTodoID", "UNoteID", kNote, { "TodoTitle", "UContextID", "CreatedDateTime" },
             { "UNoteID", "TodoTitle", "StartDate", "StartTime", "UContextID" },
             { "CreatedDateTime" } },
@@ -185,10 +187,11 @@ QByteArray keyOf(int i)
     return "PKG-" + QByteArray::number(i);
 }
 
-QString mainFixture(int packageRows)
+QString mainFixture(int packageRows, int localRows)
 {
     return BenchDatabase::buildFromSchema(
-        QStringLiteral("main_%1.sqlite").arg(packageRows), [packageRows](sqlite3 *db) {
+        QStringLiteral("main_%1_%2.sqlite").arg(packageRows).arg(localRows),
+        [packageRows, localRows](sqlite3 *db) {
             run(db, "INSERT INTO Config (Key, Value) VALUES ('DBVersion', '5')");
             run(db, "BEGIN");
             baseRows(db);
@@ -200,7 +203,7 @@ QString mainFixture(int packageRows)
                 insertRow(db, t, keyOf(i), t.parent ? t.parent : "", 1);
             }
             // Other notes' rows up to the local size.
-            for (int i = 0; local < kLocalRows; ++i, ++local) {
+            for (int i = 0; local < localRows; ++i, ++local) {
                 const Table &t = all[size_t(i) % all.size()];
                 insertRow(db, t, "OTHER-" + QByteArray::number(i),
                     t.parentColumn ? "OTHER-PARENT" : "", 1);
@@ -343,10 +346,13 @@ bool mergeReference(const QString &mainPath)
     return ok;
 }
 
-void runPair(benchmark::State &state, int packageRows)
+void runPair(benchmark::State &state, int packageRows, int localRows)
 {
-    const QString main = BenchDatabase::cachedFixture(packageRows, mainFixture);
-    // Negative keys: the same cache holds both fixtures.
+    // Keys: the package's rows for the main fixtures of kLocalRows, above
+    // every package size for the large ones, negative for the packages.
+    const int mainKey = packageRows + (localRows == kLocalRows ? 0 : 1000000);
+    const QString main = BenchDatabase::cachedFixture(
+        mainKey, [packageRows, localRows](int) { return mainFixture(packageRows, localRows); });
     const QString package
         = BenchDatabase::cachedFixture(-packageRows, [](int key) { return packageFixture(-key); });
     if (main.isEmpty() || package.isEmpty() || !placeShareRow()) {
@@ -370,6 +376,7 @@ void runPair(benchmark::State &state, int packageRows)
         state, [&] { oursOk = mergeOurs(uiBlock) && oursOk; },
         [&] { refOk = mergeReference(referenceMain) && refOk; }, options);
     state.counters["package_rows"] = packageRows;
+    state.counters["local_rows"] = localRows;
     state.counters["ui_block_ms"] = uiBlock * 1e3;
     if (!oursOk || !refOk)
         state.SkipWithError(oursOk ? "the reference failed" : "the merge did not reach its end");
@@ -381,15 +388,18 @@ int main(int argc, char **argv)
 {
     BenchDatabase::useWorkDirAsHome();
     QCoreApplication app(argc, argv);
-    for (int rows : { 10, 1000, 10000, 50000 }) {
-        auto *b = PairedTiming::paired(
-            benchmark::RegisterBenchmark(("merge/" + std::to_string(rows)).c_str(),
-                [rows](benchmark::State &state) { runPair(state, rows); }));
+    const auto add = [](const std::string &name, int rows, int localRows) {
+        auto *b = PairedTiming::paired(benchmark::RegisterBenchmark(name.c_str(),
+            [rows, localRows](benchmark::State &state) { runPair(state, rows, localRows); }));
         b->Unit(benchmark::kMillisecond)->Iterations(1);
-    }
+    };
+    for (int rows : { 10, 1000, 10000, 50000 })
+        add("merge/" + std::to_string(rows), rows, kLocalRows);
+    add("into_large/100", 100, kLargeLocalRows);
     const int rc = PairedTiming::runBenchmarks(argc, argv,
         "ours = MergeSharedDatabase from the start to the filing and the commit; ref = ATTACH "
-        "read-only + INSERT ... ON CONFLICT DO UPDATE per table of the columns the merge writes, one "
+        "read-only + INSERT ... ON CONFLICT DO UPDATE per table of the columns the merge writes, "
+        "one "
         "transaction, bare sqlite3");
     DatabaseConnectionManager::destroyInstance();
     return rc;

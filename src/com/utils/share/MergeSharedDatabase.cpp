@@ -106,8 +106,24 @@ public:
         const QTime t = wall.time();
         if (d.year() < 1000 || d.year() > 9999)
             return utc.toTimeZone(m_zone).toString(u"yyyy-MM-dd HH:mm:ss.zzz"_s);
-        return QString::asprintf("%04d-%02d-%02d %02d:%02d:%02d.%03d", d.year(), d.month(), d.day(),
-            t.hour(), t.minute(), t.second(), t.msec());
+        // By hand: the formatting printf does took most of a date's cost.
+        QString out(23, Qt::Uninitialized);
+        char16_t *to = reinterpret_cast<char16_t *>(out.data());
+        const auto put = [&to](int value, int digits, char16_t after) {
+            for (int i = digits - 1; i >= 0; --i, value /= 10)
+                to[i] = char16_t(u'0' + value % 10);
+            to += digits;
+            if (after)
+                *to++ = after;
+        };
+        put(d.year(), 4, u'-');
+        put(d.month(), 2, u'-');
+        put(d.day(), 2, u' ');
+        put(t.hour(), 2, u':');
+        put(t.minute(), 2, u':');
+        put(t.second(), 2, u'.');
+        put(t.msec(), 3, 0);
+        return out;
     }
 
 private:
@@ -151,6 +167,14 @@ QVariant trimmedText(const QVariant &value)
 bool isSampleValue(const QVariant &value)
 {
     return value.toString().trimmed().contains("Sample"_L1);
+}
+
+// isSampleValue of a row's cell. A text is searched in its stored bytes: the
+// word holds no space to trim, and UTF-8 keeps every ASCII byte as itself.
+bool isSampleCell(const SqliteStatement &row, int column)
+{
+    const QByteArrayView text = row.columnTextBytes(column);
+    return text.isNull() ? isSampleValue(row.columnValue(column)) : text.contains("Sample");
 }
 
 // A place's sync flag and stamp, as the package or the device holds them.
@@ -244,7 +268,10 @@ struct MergeSharedDatabase::TableRule
 
     QString updateSql;
     QString insertSql;
+    // The local read as a failure reports it, and the keyed look-up the
+    // decisions run for each package row.
     QString localSql;
+    QString lookupSql;
     // The package read: packageColumns() in their order; the positions of
     // the columns the rules look at (-1: the table has none).
     QString packageSql;
@@ -279,11 +306,24 @@ struct MergeSharedDatabase::TableRule
     {
         if (kind == ClearTodoItems)
             return;
+        // A row that already holds every value written is left alone: IS
+        // compares under the column's own affinity, as storing it would
+        // convert, so what is stored stays exactly what the write would
+        // leave, and the indexes are not rewritten for nothing.
         QStringList sets;
+        QStringList same;
+        int n = 0;
+        const auto set = [&](const QString &column, const QString &value) {
+            sets << column + u" = "_s + value;
+            same << column + u" IS "_s + value;
+        };
         for (const QString &c : updateColumns)
-            sets << c + u" = ?"_s;
-        sets << u"isSynced = 1"_s << u"isDeleted = ?"_s << u"LastModifiedDateTime = ?"_s;
-        updateSql = u"UPDATE %1 SET %2 WHERE %3 = ?"_s.arg(table, sets.join(u", "_s), key);
+            set(c, u"?%1"_s.arg(++n));
+        set(u"isSynced"_s, u"1"_s);
+        set(u"isDeleted"_s, u"?%1"_s.arg(++n));
+        set(u"LastModifiedDateTime"_s, u"?%1"_s.arg(++n));
+        updateSql = u"UPDATE %1 SET %2 WHERE %3 = ?%4 AND NOT (%5)"_s.arg(
+            table, sets.join(u", "_s), key, QString::number(n + 1), same.join(u" AND "_s));
         QStringList columns { key };
         columns += updateColumns;
         columns += insertOnly;
@@ -293,6 +333,7 @@ struct MergeSharedDatabase::TableRule
         localSql = kind == Location
             ? u"SELECT %1, isSynced, LastModifiedDateTime FROM %2"_s.arg(key, table)
             : u"SELECT %1 FROM %2"_s.arg(key, table);
+        lookupSql = localSql + u" WHERE %1 = ? LIMIT 1"_s.arg(key);
 
         const QStringList read = packageColumns();
         packageSql = u"SELECT %1 FROM %2"_s.arg(read.join(u", "_s), table);
@@ -490,34 +531,51 @@ SqliteStatement preparePackageRead(
     return rows;
 }
 
-// Both sides of one table read; each package row decided as the rules say,
-// nothing written.
+// Each package row decided as the rules say against the local row of its
+// key, looked up by that key: the cost follows the package, not the device.
+// Nothing is written.
 bool decideOnWorker(SqliteConnection &db, Package &package, Plan &plan, SqliteError &error)
 {
     const Rule &rule = rules().at(plan.step);
     plan.failedSql = rule.localSql;
     plan.packageFailed = false;
-    SqliteStatement local = db.prepare(rule.localSql);
+    SqliteStatement local = db.prepare(rule.lookupSql);
     if (!local.isValid())
         return failWith(error, local.error());
-    QHash<QString, PlaceStamp> locals; // the first local row of each key
-    const bool localRead = eachRow(local, error, [&] {
-        const QString key = local.columnValue(0).toString();
-        if (!locals.contains(key))
-            locals.insert(key,
-                rule.kind == Rule::Location
-                    ? PlaceStamp { local.columnValue(1), local.columnValue(2) }
-                    : PlaceStamp {});
-        return true;
-    });
-    if (!localRead)
-        return false;
-    local = {};
+    // The local row of a key, if any; the stamp only for places. False with
+    // error when the look-up fails.
+    bool lookupFailed = false;
+    const auto lookUp
+        = [&](const SqliteStatement &row, const QString &key, std::optional<PlaceStamp> &found) {
+              found.reset();
+              local.reset();
+              // A text key as stored, its bytes unchanged; any other as its text.
+              const bool bound = row.columnTextBytes(0).isNull() ? local.bind(1, key)
+                                                                 : local.bindColumnOf(1, row, 0);
+              if (!bound) {
+                  lookupFailed = true;
+                  return false;
+              }
+              switch (local.step()) {
+              case SqliteStatement::Step::Row:
+                  found = rule.kind == Rule::Location
+                      ? PlaceStamp { local.columnValue(1), local.columnValue(2) }
+                      : PlaceStamp {};
+                  return true;
+              case SqliteStatement::Step::Done:
+                  return true;
+              case SqliteStatement::Step::Error:
+                  break;
+              }
+              lookupFailed = true;
+              return false;
+          };
 
     SqliteStatement rows = preparePackageRead(package, plan, rule, error);
     if (!rows.isValid())
         return false;
-    return eachRow(rows, error, [&] {
+    std::optional<PlaceStamp> found;
+    const bool decided = eachRow(rows, error, [&] {
         Plan::Decision decision = Plan::Skip;
         if (rule.kind == Rule::EventReminder && isBlank(rows.columnValue(rule.noteAt))) {
             plan.decisions.push_back(decision);
@@ -527,24 +585,24 @@ bool decideOnWorker(SqliteConnection &db, Package &package, Plan &plan, SqliteEr
         const QString key = rows.columnValue(0).toString();
         if (rule.kind == Rule::Todo)
             plan.todoIds << key;
-        const auto found = locals.constFind(key);
-        if (found == locals.cend()) {
+        if (!lookUp(rows, key, found))
+            return false;
+        if (!found) {
             if (rows.columnValue(rule.isDeletedAt).toInt() == 0) {
                 plan.hasFresh = true;
-                const bool sample = rule.sampleOnInsertAt >= 0
-                    && isSampleValue(rows.columnValue(rule.sampleOnInsertAt));
+                const bool sample
+                    = rule.sampleOnInsertAt >= 0 && isSampleCell(rows, rule.sampleOnInsertAt);
                 // The built-in tags belong to every device already.
                 const bool builtIn = rule.kind == Rule::Tag && (key == u"1"_s || key == u"2"_s);
                 if (!sample && !builtIn)
                     decision = Plan::Insert;
             }
         } else {
-            const bool sample = rule.sampleOnUpdateAt >= 0
-                && isSampleValue(rows.columnValue(rule.sampleOnUpdateAt));
+            const bool sample
+                = rule.sampleOnUpdateAt >= 0 && isSampleCell(rows, rule.sampleOnUpdateAt);
             const bool older = rule.kind == Rule::Location
                 && !placeIsNewer(
-                    { rows.columnValue(rule.isSyncedAt), rows.columnValue(rule.stampAt) },
-                    found.value());
+                    { rows.columnValue(rule.isSyncedAt), rows.columnValue(rule.stampAt) }, *found);
             if (!sample && !older)
                 decision = Plan::Update;
         }
@@ -561,6 +619,12 @@ bool decideOnWorker(SqliteConnection &db, Package &package, Plan &plan, SqliteEr
         }
         return true;
     });
+    if (lookupFailed) {
+        plan.failedSql = rule.localSql;
+        plan.packageFailed = false;
+        return failWith(error, local.error());
+    }
+    return decided;
 }
 
 // One package value into parameter index of the write, as its rule says.

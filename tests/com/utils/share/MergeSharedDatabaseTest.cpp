@@ -481,6 +481,7 @@ TEST_F(MergeSharedDatabaseTest, DatesAroundTheClockChangesTakeTheOffsetOfTheirOw
         { u"2026-07-01 08:00:00.000"_s, u"2026-07-01 10:00:00.000"_s },
         { u"2026-01-15 23:30:00.000"_s, u"2026-01-16 00:30:00.000"_s }, // into the next day
         { u"2027-07-01 08:00:00.000"_s, u"2027-07-01 10:00:00.000"_s },
+        { u"2026-02-03 04:05:06.007"_s, u"2026-02-03 05:05:06.007"_s }, // every field padded
     };
     fillPackage();
     for (qsizetype i = 0; i < cases.size(); ++i) {
@@ -601,6 +602,64 @@ TEST_F(MergeSharedDatabaseTest, ReReceivedNoteIsUpdatedInPlaceAndOnlyNewRowsInse
                   .value(u"LocalThumbnail"_s)
                   .toString(),
         u""_s);
+}
+
+// A row already holding what the package sends may be left unwritten, but
+// only when what is stored then is, type and bytes, what the write stores.
+TEST_F(MergeSharedDatabaseTest, AnUpdatedRowStoresThePackagesValuesWhateverItHeldBefore)
+{
+    struct Case
+    {
+        const char *id;
+        const char *column;
+        QVariant local;
+        QVariant sent;
+        QString stored; // quote() of the value after the merge
+        int localSynced = 1;
+        int localDeleted = 0;
+        QString localStamp = kStamp;
+    };
+    const QByteArray bytes("Timetable");
+    const QList<Case> cases {
+        { "same", "Title", u"Timetable"_s, u"Timetable"_s, u"'Timetable'"_s },
+        { "case", "Title", u"timetable"_s, u"Timetable"_s, u"'Timetable'"_s },
+        { "space", "Title", u"Timetable "_s, u"Timetable"_s, u"'Timetable'"_s },
+        { "null to empty", "Title", QVariant(), u""_s, u"''"_s },
+        { "empty to null", "Title", u""_s, QVariant(), u"NULL"_s },
+        { "blob to text", "Title", bytes, u"Timetable"_s, u"'Timetable'"_s },
+        { "text to blob", "Title", u"Timetable"_s, bytes, u"X'54696D657461626C65'"_s },
+        { "number to real", "Width", 7, 7.5, u"7.5"_s },
+        { "real to number", "Width", 7.5, 7, u"7"_s },
+        { "text kept", "Width", u"seven"_s, u"seven"_s, u"'seven'"_s },
+        { "unsynced", "Title", u"Timetable"_s, u"Timetable"_s, u"'Timetable'"_s, 0 },
+        { "deleted", "Title", u"Timetable"_s, u"Timetable"_s, u"'Timetable'"_s, 1, 1 },
+        { "older", "Title", u"Timetable"_s, u"Timetable"_s, u"'Timetable'"_s, 1, 0,
+            u"2026-01-01 00:00:00.000"_s },
+    };
+    fillPackage();
+    for (const Case &c : cases) {
+        const QString id = u"DEV1-CL-"_s + QLatin1String(c.id);
+        package->row(u"NoteRecommendation"_s,
+            stamped({ { u"URecommendationID"_s, id }, { u"UNoteID"_s, kNote },
+                { QLatin1String(c.column), c.sent } }));
+        exec(u"INSERT INTO NoteRecommendation (URecommendationID, UNoteID, %1, isSynced, "
+             "isDeleted, LastModifiedDateTime) VALUES (?, ?, ?, ?, ?, ?)"_s.arg(
+                 QLatin1String(c.column)),
+            { id, kNote, c.local, c.localSynced, c.localDeleted, c.localStamp });
+    }
+    mergeAndCommit();
+
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.id);
+        const QString where = u"FROM NoteRecommendation WHERE URecommendationID = ?"_s;
+        const QVariantList id { u"DEV1-CL-"_s + QLatin1String(c.id) };
+        EXPECT_EQ(
+            scalar(u"SELECT quote(%1) "_s.arg(QLatin1String(c.column)) + where, id).toString(),
+            c.stored);
+        EXPECT_EQ(scalar(u"SELECT isSynced "_s + where, id).toInt(), 1);
+        EXPECT_EQ(scalar(u"SELECT isDeleted "_s + where, id).toInt(), 0);
+        EXPECT_EQ(scalar(u"SELECT LastModifiedDateTime "_s + where, id).toString(), kStamp);
+    }
 }
 
 TEST_F(MergeSharedDatabaseTest, PackageRowsMarkedDeletedUpdateButAreNeverInserted)
