@@ -74,10 +74,10 @@ void ShareDAO::getAllContacts(bool plain)
     m_plain = plain;
     const auto db = reopenedConnection();
     if (m_plain) {
-        const auto rows
+        auto rows
             = run(db, QStringLiteral("SELECT * FROM PhoneBook ORDER BY isuser DESC, RowID"));
         if (rows)
-            answer(TovraEvent::TOVRA_EVENT, GET_CONTACTS, PHONEBOOK, *rows);
+            answer(TovraEvent::TOVRA_EVENT, GET_CONTACTS, PHONEBOOK, std::move(*rows));
         return;
     }
     // One row per Email: its last stored row among those left after the own
@@ -94,9 +94,9 @@ void ShareDAO::getAllContacts(bool plain)
         %2
         ORDER BY p.isuser DESC, RequestStatus ASC, p.RowID)")
                             .arg(kRequestStatus, kFirstRequestJoin);
-    const auto rows = run(db, sql, { AppModel::getInstance().gcmRegisteredEmailID });
+    auto rows = run(db, sql, { AppModel::getInstance().gcmRegisteredEmailID });
     if (rows)
-        answer(TovraEvent::TOVRA_EVENT, GET_ALL_CONTACTS, PHONEBOOK, *rows);
+        answer(TovraEvent::TOVRA_EVENT, GET_ALL_CONTACTS, PHONEBOOK, std::move(*rows));
 }
 
 void ShareDAO::getSearchContacts(const QString &text)
@@ -126,7 +126,7 @@ void ShareDAO::getSearchContacts(const QString &text)
         shareDAOQuery_Error(error.message);
         return;
     }
-    answer(TovraEvent::PHONEBOOK_EVENT, GET_PHONEBOOK_CONTACTS, PHONEBOOK, rows);
+    answer(TovraEvent::PHONEBOOK_EVENT, GET_PHONEBOOK_CONTACTS, PHONEBOOK, std::move(rows));
 }
 
 void ShareDAO::updatePhonebookTable(const QString &email, const QString &registeredName)
@@ -204,7 +204,7 @@ void ShareDAO::getTovraRequests()
     const QString onDateTime = QStringLiteral("OnDateTime");
     for (QVariantMap &row : *rows)
         putLocalDate(row, onDateTime, onDateTime, zone);
-    answer(TovraEvent::TOVRA_EVENT, GET_TOVRA_REQUESTS, PHONEBOOK, *rows);
+    answer(TovraEvent::TOVRA_EVENT, GET_TOVRA_REQUESTS, PHONEBOOK, std::move(*rows));
 }
 
 void ShareDAO::deleteTovraRequest(const QString &fromEmail, const QString &toEmail)
@@ -295,15 +295,15 @@ void ShareDAO::getTovraContacts()
         putLocalDate(row, lastActivityOn, lastActivityOnTime, zone);
         row.insert(selected, false);
     }
-    answer(listChannel(), GET_TOVRA_CONTACTS, PHONEBOOK, *rows);
+    answer(listChannel(), GET_TOVRA_CONTACTS, PHONEBOOK, std::move(*rows));
 }
 
 void ShareDAO::getFriendProfileDetails(const QString &email)
 {
-    const auto rows = run(reopenedConnection(),
+    auto rows = run(reopenedConnection(),
         QStringLiteral("SELECT * FROM TOVRAContacts WHERE EmailID = ? ORDER BY RowID"), { email });
     if (rows)
-        answer(TovraEvent::TOVRA_EVENT, FRIEND_PROFILE_DETAILS, QString(), *rows);
+        answer(TovraEvent::TOVRA_EVENT, FRIEND_PROFILE_DETAILS, QString(), std::move(*rows));
 }
 
 // --- Address test ---

@@ -186,9 +186,10 @@ public:
     static QString listChannel();
 
     // Broadcasts an OptionDataClass {action, mode, resultArr} on channel;
-    // rows empty leaves resultArr unset.
+    // rows empty leaves resultArr unset. Rows moved in are freed on a helper
+    // thread after the broadcast.
     static void answer(const QString &channel, const QString &action, const QString &mode,
-        const QList<QVariantMap> &rows);
+        QList<QVariantMap> rows);
 
     // The partner rows of the recent chats: one per FriendsEmailID, from the
     // partner's last stored row (highest rowid) among the rows that pass,

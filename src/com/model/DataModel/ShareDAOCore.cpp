@@ -3,6 +3,7 @@
 #include "com/model/Class/OptionDataClass.h"
 #include "com/model/DataModel/DataAccess.h"
 #include "com/model/DataModel/Manager/DatabaseConnectionManager.h"
+#include "com/model/DataModel/Search/SearchRows.h"
 #include "com/model/DataModel/ShareDAO.h"
 #include "com/vemtik/nativeExtension/Android/ToastNotification.h"
 #include "sqlite/SqliteConnection.h"
@@ -10,6 +11,11 @@
 namespace {
 
 constexpr QLatin1StringView kNotOpen { "the alert database is not open" };
+
+// A long list is freed on a helper. A page of a conversation is freed here:
+// its frees racing the next page's build over the same shared key and value
+// strings cost more than they spare.
+constexpr qsizetype kRowsFreedOnAHelper = 200;
 
 } // namespace
 
@@ -26,7 +32,7 @@ QString ShareDAO::listChannel()
 }
 
 void ShareDAO::answer(const QString &channel, const QString &action, const QString &mode,
-    const QList<QVariantMap> &rows)
+    QList<QVariantMap> rows)
 {
     OptionDataClass data;
     data.Action = action;
@@ -34,6 +40,10 @@ void ShareDAO::answer(const QString &channel, const QString &action, const QStri
     data.resultArr = DataAccess::toVariantList(rows);
     data.resultArrUnset = rows.isEmpty();
     TovraEvent::getInstance().broadcast(channel, data);
+    // A list's rows are freed off the calling (UI) thread; listeners that
+    // kept rows hold their own references.
+    if (rows.size() >= kRowsFreedOnAHelper)
+        SearchRows::releaseAll(std::move(data.resultArr), std::move(rows));
 }
 
 QDateTime ShareDAO::localDate(const QVariant &storedUtc)

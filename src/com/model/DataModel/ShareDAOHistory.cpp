@@ -136,7 +136,7 @@ bool answerRows(
     toRows(*rows, kind);
     ShareDAO::answer(TovraEvent::TOVRA_EVENT,
         kind == Rows::Page ? ShareDAO::GET_CHAT_HISTORY : ShareDAO::REFRESH_CHAT_HISTORY,
-        ShareDAO::CONTACTS, *rows);
+        ShareDAO::CONTACTS, std::move(*rows));
     return true;
 }
 

@@ -235,14 +235,14 @@ void ShareDAO::getGroups()
 void ShareDAO::searchContacts(const QString &text)
 {
     const Filter filter = Filter::searched(text);
-    const auto rows = run(heldConnection(),
+    auto rows = run(heldConnection(),
         lastRowsQuery(QStringLiteral("h.FriendsName AS MyFriendsName, "
                                      "h.FriendsEmailID AS MyFriendsEmailID"),
             filter),
         filter.params);
     if (!rows)
         return;
-    answer(TovraEvent::PHONEBOOK_EVENT, GET_TOVRA_CONTACTS, PHONEBOOK, *rows);
+    answer(TovraEvent::PHONEBOOK_EVENT, GET_TOVRA_CONTACTS, PHONEBOOK, std::move(*rows));
 }
 
 void ShareDAO::getGroupOutsideUsers(const QString &memberEmails)
@@ -253,7 +253,7 @@ void ShareDAO::getGroupOutsideUsers(const QString &memberEmails)
     if (!rows)
         return;
     finishPartnerRows(*rows);
-    answer(TovraEvent::PHONEBOOK_EVENT, GET_TOVRA_CONTACTS, PHONEBOOK, *rows);
+    answer(TovraEvent::PHONEBOOK_EVENT, GET_TOVRA_CONTACTS, PHONEBOOK, std::move(*rows));
 }
 
 void ShareDAO::searchGroupOutsideUsers(const QString &text, const QString &memberEmails)
@@ -266,7 +266,7 @@ void ShareDAO::searchGroupOutsideUsers(const QString &text, const QString &membe
     if (!rows)
         return;
     finishPartnerRows(*rows);
-    answer(TovraEvent::PHONEBOOK_EVENT, GET_TOVRA_CONTACTS, PHONEBOOK, *rows);
+    answer(TovraEvent::PHONEBOOK_EVENT, GET_TOVRA_CONTACTS, PHONEBOOK, std::move(*rows));
 }
 
 void ShareDAO::getusersFriendStatus(const QString &email)
@@ -318,18 +318,18 @@ void ShareDAO::getGroupDetails(const QString &serverGroupID)
         row.insert(QStringLiteral("AddedOnDateTime"),
             added.isValid() ? QVariant(added.toString(kLocalText)) : QVariant());
     }
-    answer(TovraEvent::TOVRA_EVENT, GROUP_DETAILS, QString(), *rows);
+    answer(TovraEvent::TOVRA_EVENT, GROUP_DETAILS, QString(), std::move(*rows));
 }
 
 void GroupDAO::getRecentContactsChat(bool picker)
 {
     QString error;
-    const auto rows = ShareDAO::recentPartnerRows(picker, true, &error);
+    auto rows = ShareDAO::recentPartnerRows(picker, true, &error);
     if (!rows) {
         ToastNotification::ShowToastMessage(QString(TOAST_PREFIX) + error);
         TovraEvent::getInstance().broadcast(TovraEvent::ON_ERROR, ErrorDataClass { error });
         return;
     }
     ShareDAO::answer(
-        ShareDAO::listChannel(), ShareDAO::GET_TOVRA_CONTACTS, ShareDAO::PHONEBOOK, *rows);
+        ShareDAO::listChannel(), ShareDAO::GET_TOVRA_CONTACTS, ShareDAO::PHONEBOOK, std::move(*rows));
 }

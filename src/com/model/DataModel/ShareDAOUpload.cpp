@@ -405,7 +405,7 @@ void ShareDAO::getAllSharedNotes(const QString &shareType)
     for (QVariantMap &row : *rows)
         row.insert(QStringLiteral("SharedDateTime"),
             localDate(row.value(QStringLiteral("SharedOn")), zone));
-    answer(TovraEvent::TOVRA_EVENT, SHARED_NOTES, GET_ALL_SHARED_NOTES, *rows);
+    answer(TovraEvent::TOVRA_EVENT, SHARED_NOTES, GET_ALL_SHARED_NOTES, std::move(*rows));
 }
 
 void ShareDAO::isSharedNoteViewed(const QString &shareID, const QString &noteID)

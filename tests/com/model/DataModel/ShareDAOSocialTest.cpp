@@ -633,6 +633,31 @@ TEST_F(ShareDAOSocialTest, BuddiesListOneRowPerUserIdNewestActivityFirst)
     EXPECT_EQ(rows[2].value("AddedOn"), "2026-05-31 22:30:00"); // the stored column as is
 }
 
+// A long answer is freed on a helper thread once it is heard: what a
+// listener kept must still read whole, as another run of the list gives it.
+TEST_F(ShareDAOSocialTest, ABuddyListKeptByAListenerOutlivesTheAnswer)
+{
+    for (int i = 0; i < 240; ++i)
+        addBuddy(i, QStringLiteral("b%1@x.org").arg(i), QStringLiteral("Buddy %1").arg(i), 1,
+            QStringLiteral("2026-06-%1 08:00:00").arg(1 + i % 28, 2, 10, QLatin1Char('0')));
+
+    dao.getTovraContacts();
+    const QVariantList kept = onlyAnswer("GET_TOVRA_CONTACTS").data.resultArr;
+    answers.clear();
+    for (int round = 0; round < 3; ++round)
+        dao.getTovraContacts(); // the helper frees the earlier answers meanwhile
+    const QVariantList again = answersFor(QString(), "GET_TOVRA_CONTACTS").last().data.resultArr;
+    ASSERT_EQ(kept.size(), 240);
+    ASSERT_EQ(again.size(), kept.size());
+    for (qsizetype i = 0; i < kept.size(); ++i) {
+        const QVariantMap before = kept[i].toMap();
+        const QVariantMap after = again[i].toMap();
+        EXPECT_EQ(before.keys(), after.keys()) << i;
+        for (auto it = before.begin(); it != before.end(); ++it)
+            EXPECT_EQ(it.value(), after.value(it.key())) << i << " " << it.key().toStdString();
+    }
+}
+
 struct ChannelCase
 {
     const char *name;
