@@ -146,16 +146,22 @@ struct SeriesCase
     bool ends; // nothing after them
 };
 
-void PrintTo(const SeriesCase &c, std::ostream *os)
+// A table's cases print by their names.
+template <typename Case>
+    requires requires(const Case &c) { c.name; }
+void PrintTo(const Case &c, std::ostream *os)
 {
     *os << c.name;
 }
 
-class AlarmSeries : public ::testing::TestWithParam<SeriesCase>
+template <typename Case>
+class CaseInAppDir : public ::testing::TestWithParam<Case>
 {
 protected:
     TempAppDir app;
 };
+
+using AlarmSeries = CaseInAppDir<SeriesCase>;
 
 // Walks the clock from occurrence to occurrence as the service announces
 // them and lists what rang.
@@ -383,16 +389,7 @@ struct GapCase
     QStringList expected; // every ring, through a check at 09:10 and at 09:31
 };
 
-void PrintTo(const GapCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
-
-class AlarmReadGap : public ::testing::TestWithParam<GapCase>
-{
-protected:
-    TempAppDir app;
-};
+using AlarmReadGap = CaseInAppDir<GapCase>;
 
 // An alarm due around a read on the worker rings once, on time or late,
 // never early: the read steps past occurrences up to its own moment and the
