@@ -1,7 +1,13 @@
 // The desktop alarm service's reload after a hand-off (its read of the
 // active ADBAlerts rows, their conversion and the first check), at 1,000,
-// 10,000 and 100,000 rows. It runs on the UI thread after every SetAlarm, so
-// its whole time is a stretch the window cannot paint.
+// 10,000 and 100,000 rows, after every SetAlarm.
+//
+// Reload: the whole reload() on the UI thread, as SetAlarm once ran it.
+// RequestReload: what SetAlarm runs now, from the call until the new
+// schedule is in force. Counters: ui_max_ms, the longest the UI thread was
+// busy at one go (the call itself or one turn of the event loop);
+// in_force_ms, the call until the new schedule is in force; each as the
+// median, min and max over repetitions.
 //
 // The rows are written the way the hand-off writes them: local date and time
 // texts, the first moment in epoch ms, a third of them repeating daily or
@@ -9,12 +15,15 @@
 // same work. The file carries no ANALYZE statistics, as the app's does not.
 
 #include "BenchDatabase.h"
+#include "PairedTiming.h"
 #include "clock/Clock.h"
 #include "com/model/DataModel/AlertSchema.h"
 #include "native/DesktopAlarmService.h"
 #include "sqlite/SqliteConnection.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
 #include <QFile>
 #include <QTimeZone>
 #include <benchmark/benchmark.h>
@@ -58,6 +67,12 @@ void fillAlerts(int count, const QDateTime &from)
         qFatal("cannot commit the alert table");
 }
 
+double msSince(const QElapsedTimer &timer)
+{
+    return double(timer.nsecsElapsed()) * 1e-6;
+}
+
+template <bool Requested>
 void BM_Reload(benchmark::State &state)
 {
     const int count = int(state.range(0));
@@ -66,13 +81,37 @@ void BM_Reload(benchmark::State &state)
     fillAlerts(count, now.addSecs(600));
     DesktopAlarmService service;
     service.reload(); // the first one also reads the state file
+    bool inForce = false;
+    QObject::connect(
+        &service, &DesktopAlarmService::scheduleInForce, [&inForce] { inForce = true; });
+    double uiMax = 0;
+    double toForce = 0;
     for (auto _ : state) {
-        service.reload();
-        benchmark::DoNotOptimize(service.nextOccurrence());
+        inForce = false;
+        QElapsedTimer all;
+        all.start();
+        if constexpr (Requested)
+            service.requestReload();
+        else
+            service.reload();
+        uiMax = msSince(all);
+        // Turns of the event loop, each timed; the waits between them are
+        // the UI thread's free time.
+        while (!inForce) {
+            QThread::usleep(100);
+            QElapsedTimer turn;
+            turn.start();
+            QCoreApplication::processEvents();
+            uiMax = std::max(uiMax, msSince(turn));
+        }
+        toForce = msSince(all);
+        state.SetIterationTime(toForce * 1e-3);
     }
     if (service.nextOccurrence() != now.addSecs(600))
         state.SkipWithError("the next alarm is not the first row's");
     state.counters["alarms"] = count;
+    state.counters["ui_max_ms"] = uiMax;
+    state.counters["in_force_ms"] = toForce;
 }
 
 } // namespace
@@ -82,11 +121,17 @@ int main(int argc, char **argv)
     BenchDatabase::useWorkDirAsHome();
     QCoreApplication app(argc, argv);
     for (const int alarms : { 1000, 10000, 100000 })
-        benchmark::RegisterBenchmark("Reload", BM_Reload)
-            ->Arg(alarms)
-            ->Unit(benchmark::kMillisecond)
-            ->Repetitions(5)
-            ->ReportAggregatesOnly(true);
+        for (const auto &[name, run] : { std::pair<const char *, void (*)(benchmark::State &)> { "Reload", BM_Reload<false> },
+                 std::pair<const char *, void (*)(benchmark::State &)> { "RequestReload", BM_Reload<true> } })
+            benchmark::RegisterBenchmark(name, run)
+                ->Arg(alarms)
+                ->Iterations(1)
+                ->Repetitions(7)
+                ->UseManualTime()
+                ->ComputeStatistics("min", PairedTiming::minimum)
+                ->ComputeStatistics("max", PairedTiming::maximum)
+                ->Unit(benchmark::kMillisecond)
+                ->ReportAggregatesOnly(true);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

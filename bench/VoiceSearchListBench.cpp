@@ -9,6 +9,9 @@
 // with the same rows again, as a second search does, and then runs the
 // event loop until the pop-up stops making rows of its own accord.
 //
+// VoiceSearchList groups a large answer by month on a worker, as the pop-up
+// does; VoiceSearchListGroupedHere groups every answer on the UI thread.
+//
 // Counters: ui_max_ms, the longest the UI thread was busy at one go (the
 // answer itself or one turn of the event loop); first_ms, all of it until
 // the list settled; groups_made and cards_made, the month rows and cards
@@ -16,6 +19,7 @@
 // grouping of the answer alone, once.
 
 #include "BenchDatabase.h"
+#include "PairedTiming.h"
 #include "com/components/popups/PopupStackBinding.h"
 #include "com/components/popups/voice/ListenInSearchPopup.h"
 #include "com/components/renderers/TagScrollRenderer.h"
@@ -32,7 +36,9 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QScrollBar>
+#include <QThread>
 #include <benchmark/benchmark.h>
+#include <limits>
 #include <memory>
 #include <sqlite3.h>
 #include <string>
@@ -123,13 +129,16 @@ struct PopupScreen
         AppModel::getInstance().clearPopups();
     }
 
-    // Runs the event loop until some turns in a row made no row or card;
-    // the longest turn goes into uiMax.
-    void settle(double &uiMax)
+    // Runs the event loop until some turns in a row made no row or card (and,
+    // when an answer is on its way, until its first card); the longest turn
+    // goes into uiMax.
+    void settle(double &uiMax, bool answered = false)
     {
         int quiet = 0;
         qsizetype made = -1;
-        while (quiet < 20) {
+        while (quiet < 20 || (answered && made == 0)) {
+            if (answered && made == 0)
+                QThread::usleep(100); // the grouping runs; the UI thread is free
             QElapsedTimer turn;
             turn.start();
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -151,6 +160,7 @@ struct PopupScreen
     }
 };
 
+template <bool GroupedHere>
 void BM_VoiceSearchList(benchmark::State &state)
 {
     const int rows = int(state.range(0));
@@ -162,6 +172,8 @@ void BM_VoiceSearchList(benchmark::State &state)
     }
     model.srchAll = true;
     PopupScreen screen;
+    if constexpr (GroupedHere)
+        screen.popup->setGroupHereUpTo(std::numeric_limits<qsizetype>::max());
     double uiMax = 0;
     screen.settle(uiMax);
     // The search's own answer, untimed.
@@ -179,7 +191,7 @@ void BM_VoiceSearchList(benchmark::State &state)
         state.SkipWithError(("the search found " + std::to_string(answer.size()) + " rows").c_str());
         return;
     }
-    screen.settle(uiMax);
+    screen.settle(uiMax, true);
 
     uiMax = 0;
     double total = 0;
@@ -191,7 +203,7 @@ void BM_VoiceSearchList(benchmark::State &state)
         model.voiceTagSearchArr = answer;
         model.dispatchEvent(QString(AppModelEvent::VOICE_TAG_SEARCH));
         uiMax = std::max(uiMax, seconds(first));
-        screen.settle(uiMax);
+        screen.settle(uiMax, true);
         total += seconds(all);
     }
     state.counters["ui_max_ms"] = uiMax * 1e3;
@@ -213,12 +225,18 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    benchmark::RegisterBenchmark("VoiceSearchList", BM_VoiceSearchList)
-        ->Arg(1000)
-        ->Arg(10000)
-        ->Arg(100000)
-        ->Iterations(3)
-        ->Unit(benchmark::kMillisecond);
+    for (const auto &[name, run] : { std::pair<const char *, void (*)(benchmark::State &)> { "VoiceSearchList", BM_VoiceSearchList<false> },
+             std::pair<const char *, void (*)(benchmark::State &)> { "VoiceSearchListGroupedHere", BM_VoiceSearchList<true> } })
+        benchmark::RegisterBenchmark(name, run)
+            ->Arg(1000)
+            ->Arg(10000)
+            ->Arg(100000)
+            ->Iterations(3)
+            ->Repetitions(5)
+            ->ComputeStatistics("min", PairedTiming::minimum)
+            ->ComputeStatistics("max", PairedTiming::maximum)
+            ->ReportAggregatesOnly(true)
+            ->Unit(benchmark::kMillisecond);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

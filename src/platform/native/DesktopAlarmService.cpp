@@ -41,6 +41,14 @@ DesktopAlarmService::DesktopAlarmService(QObject *parent)
     // The bridge may outlive the application object; its timer must not.
     if (auto *app = QCoreApplication::instance())
         connect(app, &QCoreApplication::aboutToQuit, &m_timer, &QTimer::stop);
+    // One read at a time, in the order asked for.
+    m_reads.setMaxThreadCount(1);
+}
+
+DesktopAlarmService::~DesktopAlarmService()
+{
+    m_newest->store(std::numeric_limits<quint64>::max()); // reads not begun are skipped
+    m_reads.waitForDone();
 }
 
 QString DesktopAlarmService::alertDatabasePath()
@@ -67,21 +75,72 @@ QString DesktopAlarmService::noticeText(
 
 void DesktopAlarmService::reload()
 {
-    QList<Alarm> alarms;
-    if (!readAlarms(&alarms))
+    Schedule schedule;
+    if (!readAlarms(&schedule.alarms))
         return; // the device keeps the alarms it had
-    m_alarms = alarms;
-    if (!m_started) {
-        loadState();
-        m_started = true;
+    schedule.zone = Clock::zone();
+    prepare(schedule.alarms, schedule.zone, QDateTime());
+    schedule.generation = ++m_generation; // what a worker still reads is older
+    m_newest->store(m_generation);
+    apply(std::move(schedule));
+}
+
+void DesktopAlarmService::requestReload()
+{
+    const QFileInfo file(alertDatabasePath());
+    if (!file.isFile() || file.size() <= m_readHereUpTo) {
+        reload();
+        return;
     }
-    checkNow();
+    const quint64 generation = ++m_generation;
+    m_newest->store(generation);
+    // The zone and the time stepped to are this thread's: tests and the
+    // clock's own changes set them here.
+    m_reads.start([this, generation, newest = m_newest, zone = Clock::zone(),
+                      now = Clock::nowUtc()] {
+        if (newest->load() != generation)
+            return; // a newer read is queued behind this one
+        Schedule schedule { .alarms = {}, .zone = zone, .steppedTo = now, .generation = generation };
+        if (!readAlarms(&schedule.alarms))
+            return;
+        prepare(schedule.alarms, zone, now);
+        QMetaObject::invokeMethod(
+            this,
+            [this, schedule = std::move(schedule)]() mutable {
+                if (schedule.generation == m_generation)
+                    apply(std::move(schedule));
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void DesktopAlarmService::waitForReads()
+{
+    m_reads.waitForDone();
 }
 
 void DesktopAlarmService::start()
 {
     if (QFileInfo(alertDatabasePath()).isFile())
-        reload();
+        requestReload();
+}
+
+void DesktopAlarmService::apply(Schedule &&schedule)
+{
+    // Freeing 100,000 alarms takes milliseconds; the worker does it.
+    m_reads.start([old = std::exchange(m_alarms, std::move(schedule.alarms))] {});
+    m_zone = schedule.zone;
+    // The clock was set back since the worker stepped: an occurrence it
+    // stepped past may lie ahead again.
+    if (schedule.steppedTo.isValid() && Clock::nowUtc() < schedule.steppedTo)
+        for (Alarm &a : m_alarms)
+            restart(a);
+    if (!m_started) {
+        loadState();
+        m_started = true;
+    }
+    checkNow();
+    Q_EMIT scheduleInForce();
 }
 
 namespace {
@@ -138,7 +197,7 @@ QTime DesktopAlarmService::storedTime(const QString &text)
     return QTime::fromString(text, kTimeForm);
 }
 
-bool DesktopAlarmService::readAlarms(QList<Alarm> *alarms) const
+bool DesktopAlarmService::readAlarms(QList<Alarm> *alarms)
 {
     const QString path = alertDatabasePath();
     if (!QFileInfo(path).isFile()) {
@@ -199,7 +258,8 @@ bool DesktopAlarmService::readAlarms(QList<Alarm> *alarms) const
     return true;
 }
 
-QTime DesktopAlarmService::timeOfDay(const Alarm &alarm, const QDateTime &first) const
+QTime DesktopAlarmService::timeOfDay(
+    const Alarm &alarm, const QDateTime &first, const QTimeZone &zone)
 {
     // The stored reading where it names the first alarm in this zone (it
     // does not once the zone has changed since the hand-off). When the first
@@ -208,23 +268,23 @@ QTime DesktopAlarmService::timeOfDay(const Alarm &alarm, const QDateTime &first)
         && first.time() == alarm.storedTime)
         return alarm.storedTime;
     if (alarm.storedTime.isValid()
-        && WallClock::instant(alarm.storedDate, alarm.storedTime, m_zone) == first)
+        && WallClock::instant(alarm.storedDate, alarm.storedTime, zone) == first)
         return alarm.storedTime;
     return first.time();
 }
 
 QDateTime DesktopAlarmService::occurrence(
-    const QDate &day, const QDateTime &first, const QTime &timeOfDay) const
+    const QDate &day, const QDateTime &first, const QTime &timeOfDay, const QTimeZone &zone)
 {
     // The first one is the stored instant itself; the others keep the
     // series' time of day, by the one rule for readings a clock change
     // skips or repeats.
     if (day == first.date())
         return first;
-    return WallClock::instant(day, timeOfDay, m_zone);
+    return WallClock::instant(day, timeOfDay, zone);
 }
 
-QDate DesktopAlarmService::nextDay(const Alarm &alarm, const QDate &day) const
+QDate DesktopAlarmService::nextDay(const Alarm &alarm, const QDate &day)
 {
     const auto step = [&](const QDate &from) {
         return RepeatStep::next(from, alarm.position, alarm.frequencyValue, alarm.weekDays);
@@ -241,26 +301,64 @@ QDate DesktopAlarmService::nextDay(const Alarm &alarm, const QDate &day) const
     return next;
 }
 
+void DesktopAlarmService::restart(Alarm &alarm)
+{
+    alarm.passed = {};
+    alarm.aheadDay = alarm.first.date();
+    alarm.ahead = alarm.first;
+    alarm.aheadMs = alarm.firstMs;
+}
+
+void DesktopAlarmService::prepare(
+    QList<Alarm> &alarms, const QTimeZone &zone, const QDateTime &upTo)
+{
+    const qint64 upToMs = upTo.isValid() ? upTo.toMSecsSinceEpoch() : 0;
+    for (Alarm &a : alarms) {
+        a.first = QDateTime::fromMSecsSinceEpoch(a.firstMs, QTimeZone::utc()).toTimeZone(zone);
+        a.time = timeOfDay(a, a.first, zone);
+        restart(a);
+        if (upTo.isValid())
+            stepTo(a, zone, upToMs, [](qint64, const QDateTime &) {});
+    }
+}
+
+template <typename Seen>
+void DesktopAlarmService::stepTo(Alarm &a, const QTimeZone &zone, qint64 nowMs, Seen seen)
+{
+    while (a.aheadDay.isValid() && a.aheadMs <= nowMs) {
+        seen(a.aheadMs, a.ahead);
+        a.passed = a.ahead;
+        a.passedMs = a.aheadMs;
+        a.aheadDay = nextDay(a, a.aheadDay);
+        if (a.aheadDay.isValid()) {
+            a.ahead = occurrence(a.aheadDay, a.first, a.time, zone);
+            a.aheadMs = a.ahead.toMSecsSinceEpoch();
+        }
+    }
+}
+
 void DesktopAlarmService::checkNow()
 {
     if (!m_started)
         return;
     const QDateTime now = Clock::nowUtc();
     bool changed = false;
+    bool fromFirst = false;
     if (!m_lastChecked.isValid() || now < m_lastChecked) {
         // No state yet: nothing before now rings. Or the clock went back:
         // what lies ahead again rings again unless it already rang (the
         // per-alarm record says so).
         m_lastChecked = now;
         changed = true;
-        for (Alarm &a : m_alarms)
-            a.cursor = {};
+        fromFirst = true;
     }
     const QTimeZone zone = Clock::zone();
     if (zone != m_zone) {
         m_zone = zone;
+        prepare(m_alarms, m_zone, QDateTime());
+    } else if (fromFirst) {
         for (Alarm &a : m_alarms)
-            a.cursor = {};
+            restart(a);
     }
 
     struct Ring
@@ -271,27 +369,32 @@ void DesktopAlarmService::checkNow()
     };
     QList<Ring> rings;
     QDateTime nextDue;
+    qint64 nextDueMs = 0;
+    const qint64 nowMs = now.toMSecsSinceEpoch();
+    const qint64 lastMs = m_lastChecked.toMSecsSinceEpoch();
     for (Alarm &a : m_alarms) {
-        const QDateTime first
-            = QDateTime::fromMSecsSinceEpoch(a.firstMs, QTimeZone::utc()).toTimeZone(m_zone);
-        const QTime time = timeOfDay(a, first);
-        const qint64 rung = m_lastRung.value(a.id, std::numeric_limits<qint64>::min());
+        // Only the newest occurrence since the last check rings, and only
+        // when it is newer than the alarm's last ring. The one stepped past
+        // last is looked at again: a worker may have stepped past it after
+        // the last check.
         QDateTime newest;
-        QDate day = a.cursor.isValid() ? a.cursor : first.date();
-        while (day.isValid()) {
-            const QDateTime at = occurrence(day, first, time);
-            if (at > now) {
-                if (!nextDue.isValid() || at < nextDue)
-                    nextDue = at;
-                break;
-            }
-            if (at > m_lastChecked && at.toMSecsSinceEpoch() > rung)
+        qint64 newestMs = 0;
+        const auto consider = [&](qint64 atMs, const QDateTime &at) {
+            if (atMs > lastMs) {
                 newest = at;
-            a.cursor = day;
-            day = nextDay(a, day);
+                newestMs = atMs;
+            }
+        };
+        if (a.passed.isValid())
+            consider(a.passedMs, a.passed);
+        stepTo(a, m_zone, nowMs, consider);
+        if (a.aheadDay.isValid() && (!nextDue.isValid() || a.aheadMs < nextDueMs)) {
+            nextDue = a.ahead;
+            nextDueMs = a.aheadMs;
         }
-        if (newest.isValid()) {
-            m_lastRung.insert(a.id, newest.toMSecsSinceEpoch());
+        if (newest.isValid()
+            && newestMs > m_lastRung.value(a.id, std::numeric_limits<qint64>::min())) {
+            m_lastRung.insert(a.id, newestMs);
             changed = true;
             rings.append({ a.title, a.type, newest });
         }

@@ -8,7 +8,10 @@
 #include <QString>
 #include <QTime>
 #include <QTimeZone>
+#include <QThreadPool>
 #include <QTimer>
+#include <atomic>
+#include <memory>
 
 // The device alarms of a desktop: rings the active rows of the alert
 // database's ADBAlerts table at each of their occurrences.
@@ -26,15 +29,29 @@ public:
     static constexpr int kMaxWait = 30 * 1000; // ms between checks at most
     static constexpr qint64 kLateAfter = 60 * 1000; // ms past due: a late ring
 
+    // An alert database up to this size is read on the calling thread: a
+    // few milliseconds, and the schedule is in force at once.
+    static constexpr qint64 kReadHereUpTo = 256 * 1024;
+
     explicit DesktopAlarmService(QObject *parent = nullptr);
+    ~DesktopAlarmService() override;
 
     // Re-reads ADBAlerts and checks at once. When the table cannot be read
     // the previous schedule stays. Nothing runs before the first call.
     void reload();
-    // At the app's start: reload() when the alert database is there, so
-    // what came due while the app was closed rings now; nothing before the
-    // first start has made it.
+    // reload() for a large table: the read and the local times are made on a
+    // worker and put in force in one step on this thread; until then the
+    // previous schedule rings. Of reads asked for one after another only the
+    // newest is put in force.
+    void requestReload();
+    // At the app's start: requestReload() when the alert database is there,
+    // so what came due while the app was closed rings now; nothing before
+    // the first start has made it.
     void start();
+    // Blocks until no read runs on the worker; what it read still comes
+    // through the event loop.
+    void waitForReads();
+    void setReadHereUpTo(qint64 bytes) { m_readHereUpTo = bytes; }
     // Rings what is due by the wall clock, then waits for the next moment.
     void checkNow();
 
@@ -57,6 +74,8 @@ public:
 Q_SIGNALS:
     // `due` is the occurrence's local wall time.
     void alarmRang(const QString &title, const QString &type, const QDateTime &due, bool late);
+    // A schedule read from the table was put in force (and checked).
+    void scheduleInForce();
 
 private:
     struct Alarm
@@ -74,17 +93,41 @@ private:
         qint64 frequencyValue = 0;
         QString weekDays;
         QDate lastDay;
-        // An occurrence at or before the last check, where the next check
-        // resumes stepping; invalid: from the first one.
-        QDate cursor;
+        // In the schedule's zone: the first alarm and the series' time of day.
+        QDateTime first;
+        QTime time;
+        // The newest occurrence stepped past (at or before the time stepped
+        // to) and the next one after it; the day is invalid when the series
+        // has none.
+        QDateTime passed;
+        QDate aheadDay;
+        QDateTime ahead;
+        qint64 passedMs = 0;
+        qint64 aheadMs = 0;
+    };
+    struct Schedule
+    {
+        QList<Alarm> alarms;
+        QTimeZone zone;
+        QDateTime steppedTo; // UTC; the cursors are at or before it
+        quint64 generation = 0;
     };
 
-    bool readAlarms(QList<Alarm> *alarms) const;
+    static bool readAlarms(QList<Alarm> *alarms);
+    // The local times of every alarm in the zone, stepped to `upTo` when
+    // that is valid, else from the first occurrence.
+    static void prepare(QList<Alarm> &alarms, const QTimeZone &zone, const QDateTime &upTo);
+    static void restart(Alarm &alarm);
+    template <typename Seen>
+    static void stepTo(Alarm &alarm, const QTimeZone &zone, qint64 nowMs, Seen seen);
+    static QTime timeOfDay(const Alarm &alarm, const QDateTime &first, const QTimeZone &zone);
+    static QDateTime occurrence(
+        const QDate &day, const QDateTime &first, const QTime &timeOfDay, const QTimeZone &zone);
+    static QDate nextDay(const Alarm &alarm, const QDate &day);
+
+    void apply(Schedule &&schedule);
     void loadState();
     void saveState();
-    QTime timeOfDay(const Alarm &alarm, const QDateTime &first) const;
-    QDateTime occurrence(const QDate &day, const QDateTime &first, const QTime &timeOfDay) const;
-    QDate nextDay(const Alarm &alarm, const QDate &day) const;
 
     QList<Alarm> m_alarms;
     QTimer m_timer;
@@ -94,4 +137,10 @@ private:
     QDateTime m_nextDue;
     QHash<QString, qint64> m_lastRung; // occurrence instant, ms since the epoch
     QDateTime m_lastSaved; // UTC; invalid: never saved in this run
+    qint64 m_readHereUpTo = kReadHereUpTo;
+    // Raised by every read asked for; a schedule read for an older one is
+    // dropped, and a queued read that is no longer the newest is skipped.
+    quint64 m_generation = 0;
+    std::shared_ptr<std::atomic<quint64>> m_newest = std::make_shared<std::atomic<quint64>>(0);
+    QThreadPool m_reads; // last: waited for before the rest goes
 };

@@ -150,9 +150,10 @@ void DesktopNativeBridge::serveCalls()
             openMediaFile(text.left(caret));
     });
 
-    // Reading the hand-off table back would hold up the first screen.
+    // Reading the hand-off table back would hold up the first screen; a
+    // large one is read on a worker.
     act(N::Alarm::Context, N::Alarm::setAlarm, [this](NativeContext &, const QString &) {
-        AfterFirstPaint::run(this, [this] { m_alarms.reload(); });
+        AfterFirstPaint::run(this, [this] { m_alarms.requestReload(); });
     });
 
     // Its socket and TLS set-up would hold up the first paint.

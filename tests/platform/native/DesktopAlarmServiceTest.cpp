@@ -146,16 +146,22 @@ struct SeriesCase
     bool ends; // nothing after them
 };
 
-void PrintTo(const SeriesCase &c, std::ostream *os)
+// A table's cases print by their names.
+template <typename Case>
+    requires requires(const Case &c) { c.name; }
+void PrintTo(const Case &c, std::ostream *os)
 {
     *os << c.name;
 }
 
-class AlarmSeries : public ::testing::TestWithParam<SeriesCase>
+template <typename Case>
+class CaseInAppDir : public ::testing::TestWithParam<Case>
 {
 protected:
     TempAppDir app;
 };
+
+using AlarmSeries = CaseInAppDir<SeriesCase>;
 
 // Walks the clock from occurrence to occurrence as the service announces
 // them and lists what rang.
@@ -337,6 +343,100 @@ TEST_F(DesktopAlarmServiceTest, AClockThatIsSetRingsWhatItPassedAtOnce)
     EXPECT_EQ(spy.at(0).at(0).toString(), QStringLiteral("In an hour"));
     EXPECT_FALSE(spy.at(0).at(3).toBool());
 }
+
+// Sets the clock without telling anyone, as a sleep or a slow read would
+// pass time: only an explicit check or a new schedule looks at it.
+void passTimeTo(const QDateTime &now)
+{
+    const QSignalBlocker silent(&ClockNotice::instance());
+    Clock::setFixedNow(now);
+}
+
+// Two hand-offs in a row: the first table's schedule, still on its way when
+// the second is asked for, never comes in force, so its alarm (already due)
+// never rings.
+TEST_F(DesktopAlarmServiceTest, OfTwoReadsInARowOnlyTheNewestComesInForce)
+{
+    const QByteArray zone = "Europe/Berlin";
+    ScopedClock clock(at("2027-01-10 09:00", zone), zone);
+    writeAlertTable({});
+    DesktopAlarmService service;
+    service.setReadHereUpTo(0); // every read on the worker
+    Rings rings(service);
+    service.reload();
+    QSignalSpy inForce(&service, &DesktopAlarmService::scheduleInForce);
+
+    passTimeTo(at("2027-01-10 10:30", zone));
+    writeAlertTable({ { "old", "Old", at("2027-01-10 10:15", zone) } });
+    service.requestReload();
+    service.waitForReads(); // its schedule waits in the event queue
+    writeAlertTable({ { "new", "New", at("2027-01-10 11:00", zone) } });
+    service.requestReload();
+    ASSERT_TRUE(inForce.wait(5000));
+    QCoreApplication::processEvents();
+
+    EXPECT_EQ(inForce.count(), 1);
+    EXPECT_EQ(rings.take(), QStringList {});
+    EXPECT_EQ(service.nextOccurrence(), at("2027-01-10 11:00", zone));
+}
+
+struct GapCase
+{
+    const char *name;
+    const char *readAt; // the worker steps the alarms to here
+    const char *inForceAt; // the clock when its schedule comes in force
+    bool checkedBefore; // the schedule in force checks at inForceAt first
+    QStringList expected; // every ring, through a check at 09:10 and at 09:31
+};
+
+using AlarmReadGap = CaseInAppDir<GapCase>;
+
+// An alarm due around a read on the worker rings once, on time or late,
+// never early: the read steps past occurrences up to its own moment and the
+// schedule it hands over is checked again when it comes in force.
+TEST_P(AlarmReadGap, AnAlarmDueAroundAReadRingsOnce)
+{
+    const GapCase &c = GetParam();
+    const QByteArray zone = "Europe/Berlin";
+    ScopedClock clock(at("2027-01-10 09:00", zone), zone);
+    writeAlertTable({ { "a", "A", at("2027-01-10 09:10", zone) } });
+    DesktopAlarmService service;
+    service.setReadHereUpTo(0);
+    Rings rings(service);
+    // When it rang, too: early is as wrong as twice.
+    QObject::connect(&service, &DesktopAlarmService::alarmRang, [&rings, zone] {
+        rings.list.last() += QStringLiteral(" at ") + dueText(Clock::now(), zone);
+    });
+    service.reload();
+    QSignalSpy inForce(&service, &DesktopAlarmService::scheduleInForce);
+
+    passTimeTo(at(c.readAt, zone));
+    service.requestReload();
+    service.waitForReads();
+    passTimeTo(at(c.inForceAt, zone));
+    if (c.checkedBefore)
+        service.checkNow();
+    ASSERT_TRUE(inForce.wait(5000));
+    for (const char *then : { "2027-01-10 09:10", "2027-01-10 09:31" }) {
+        if (at(then, zone) > Clock::nowUtc()) {
+            passTimeTo(at(then, zone));
+            service.checkNow();
+        }
+    }
+    EXPECT_EQ(rings.take(), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, AlarmReadGap,
+    ::testing::Values(GapCase { "DueBeforeTheRead", "2027-01-10 09:12", "2027-01-10 09:12",
+                          false, { "A 2027-01-10 09:10 late at 2027-01-10 09:12" } },
+        GapCase { "DueWhileItsScheduleWaits", "2027-01-10 09:05", "2027-01-10 09:12", false,
+            { "A 2027-01-10 09:10 late at 2027-01-10 09:12" } },
+        GapCase { "RungByTheScheduleInForceMeanwhile", "2027-01-10 09:05", "2027-01-10 09:12",
+            true, { "A 2027-01-10 09:10 late at 2027-01-10 09:12" } },
+        // Stepped past by the read, ahead again when its schedule comes in.
+        GapCase { "ClockSetBackBeforeItComesIn", "2027-01-10 09:12", "2027-01-10 09:05", false,
+            { "A 2027-01-10 09:10 at 2027-01-10 09:10" } }),
+    [](const auto &info) { return std::string(info.param.name); });
 
 TEST(DesktopAlarmNotice, ShowsTypeTitleAndWhenALateOneWasDue)
 {

@@ -110,6 +110,12 @@ TagScrollRenderer::Card TagScrollRenderer::cardFor(const QVariantMap &row)
 
 QVariantList TagScrollRenderer::sortResultByMonthWeekDay(const QVariantList &rows)
 {
+    return sortResultByMonthWeekDay(rows, Clock::zone());
+}
+
+QVariantList TagScrollRenderer::sortResultByMonthWeekDay(
+    const QVariantList &rows, const QTimeZone &zone)
+{
     // Keyed by the instant: a zone conversion per row costs more than the
     // whole sort at 100,000 rows, so the local month is worked out once a
     // group.
@@ -131,7 +137,6 @@ QVariantList TagScrollRenderer::sortResultByMonthWeekDay(const QVariantList &row
             return a.valid;
         return a.at > b.at;
     });
-    const QTimeZone zone = Clock::zone();
     QVariantList groups;
     QVariantList current;
     QDate first;

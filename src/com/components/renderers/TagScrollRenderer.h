@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QTimeZone>
+
 #include "ui/ListItemRenderer.h"
 
 #include <QLatin1StringView>
@@ -37,6 +39,9 @@ public:
     // The rows grouped by the local month (in the clock's zone) of their
     // CreatedDateTime, newest month first, each group's rows newest first.
     static QVariantList sortResultByMonthWeekDay(const QVariantList &rows);
+    // The same in a given zone; safe on any thread while nobody changes the
+    // rows.
+    static QVariantList sortResultByMonthWeekDay(const QVariantList &rows, const QTimeZone &zone);
 
     // Height of the tallest of `groups` drawn on `host` (whose screen decides
     // the cards' looks): what a list of equal rows gives each group.

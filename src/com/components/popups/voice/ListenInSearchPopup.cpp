@@ -1,5 +1,6 @@
 #include "com/components/popups/voice/ListenInSearchPopup.h"
 
+#include "clock/Clock.h"
 #include "com/components/controls/WorkingLabel.h"
 #include "com/components/popups/DialogLook.h"
 #include "com/components/popups/voice/ListenInClueTab.h"
@@ -29,8 +30,11 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
+#include <QThreadPool>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <atomic>
+#include <memory>
 #include <utility>
 
 namespace {
@@ -113,6 +117,9 @@ QString listBackground()
 // an end, so no answer holds the screen for long.
 constexpr int kRowsAtATime = 6;
 constexpr int kCardsAtATime = 8;
+// A larger answer is grouped by month on a worker: at 100,000 rows the sort
+// alone would hold the screen for tens of milliseconds.
+constexpr qsizetype kGroupHereUpTo = 8000; // about 5 ms
 
 // An entry with a command is a command row; anything else is a month group.
 ListItemRenderer *rowFor(const QVariant &entry, QWidget *parent)
@@ -140,6 +147,12 @@ struct ListenInSearchPopup::Private
     QVBoxLayout *columnLayout = nullptr;
     QList<QPointer<ListItemRenderer>> rows;
     QVariantList entries; // what the column shows; rows are made of its first ones
+    // Raised whenever the list changes; a grouping made for an older list is
+    // dropped, and one still queued is skipped.
+    quint64 listVersion = 0;
+    std::shared_ptr<std::atomic<quint64>> newestList = std::make_shared<std::atomic<quint64>>(0);
+    qsizetype groupHereUpTo = kGroupHereUpTo;
+    QThreadPool grouping; // last: waited for before the rest goes
     quint64 showCommandsListener = 0;
     QMetaObject::Connection attachLink;
     QMetaObject::Connection resizeLink;
@@ -164,6 +177,7 @@ ListenInSearchPopup::ListenInSearchPopup(QWidget *parent)
     , m_clue(std::make_unique<ListenInClueTab>(*this))
 {
     d->sizes = sizesFor(AppModel::getInstance().deviceRes);
+    d->grouping.setMaxThreadCount(1);
     const Sizes &s = d->sizes;
     setFrameShape(QFrame::NoFrame);
     setAttribute(Qt::WA_StyledBackground);
@@ -315,6 +329,8 @@ ListenInSearchPopup::ListenInSearchPopup(QWidget *parent)
 
 ListenInSearchPopup::~ListenInSearchPopup()
 {
+    d->grouping.clear(); // a grouping under way is waited for with d
+
     // Deleted without closing: the removal still runs, as far as it can.
     AppModel &model = AppModel::getInstance();
     model.removeEventListeners(this);
@@ -568,7 +584,27 @@ void ListenInSearchPopup::showSearch()
         clearItems();
         return;
     }
-    showEntries(TagScrollRenderer::sortResultByMonthWeekDay(rows));
+    if (rows.size() <= d->groupHereUpTo) {
+        showEntries(TagScrollRenderer::sortResultByMonthWeekDay(rows));
+        return;
+    }
+    // The old rows go at once; the new ones come when grouped, unless the
+    // list has changed again by then.
+    clearItems();
+    const quint64 version = d->listVersion;
+    d->grouping.start(
+        [this, version, newest = d->newestList, rows, zone = Clock::zone()] {
+            if (newest->load() != version)
+                return;
+            QVariantList groups = TagScrollRenderer::sortResultByMonthWeekDay(rows, zone);
+            QMetaObject::invokeMethod(
+                this,
+                [this, version, groups = std::move(groups)] {
+                    if (version == d->listVersion)
+                        showEntries(groups);
+                },
+                Qt::QueuedConnection);
+        });
 }
 
 void ListenInSearchPopup::dropRows()
@@ -583,6 +619,7 @@ void ListenInSearchPopup::dropRows()
     }
     d->rows.clear();
     d->entries.clear();
+    d->newestList->store(++d->listVersion);
 }
 
 void ListenInSearchPopup::showEntries(const QVariantList &entries)
@@ -643,6 +680,16 @@ void ListenInSearchPopup::clearItems()
 {
     dropRows();
     m_items.clear();
+}
+
+void ListenInSearchPopup::setGroupHereUpTo(qsizetype rows)
+{
+    d->groupHereUpTo = rows;
+}
+
+void ListenInSearchPopup::waitForGrouping()
+{
+    d->grouping.waitForDone();
 }
 
 QList<ListItemRenderer *> ListenInSearchPopup::rowWidgets() const

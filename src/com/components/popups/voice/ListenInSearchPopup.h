@@ -80,6 +80,12 @@ public:
     // rows live in itemList()). They are made a few at a time: the first at
     // once, the next as the list is scrolled near its end.
     QList<ListItemRenderer *> rowWidgets() const;
+    // A search answer of more rows than this is grouped by month on a
+    // worker; the list is empty until the groups come.
+    void setGroupHereUpTo(qsizetype rows);
+    // Blocks until no grouping runs; its groups still come through the
+    // event loop.
+    void waitForGrouping();
 
     // "Attach to Note" (object name "btnRecommendationAction").
     QPushButton *bbRecom() const { return m_bbRecom; }

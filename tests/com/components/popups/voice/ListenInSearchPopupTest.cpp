@@ -784,4 +784,57 @@ TEST_F(ListenInSearchPopupTest, ASecondAnswerMidBuildShowsOnlyItsOwnRows)
         pears.newestTitles);
 }
 
+// Grouped on the spot or on a worker, a large answer shows the same month
+// rows and cards in the same order.
+TEST_F(ListenInSearchPopupTest, AnAnswerGroupedOnAWorkerShowsTheSameRows)
+{
+    const ManyNotes notes = manyNotes("fig", 30, 40);
+    for (const qsizetype groupHereUpTo : { qsizetype(1'000'000), qsizetype(0) }) {
+        SCOPED_TRACE(groupHereUpTo);
+        QPointer<ListenInSearchPopup> popup = openWith({ "zzz" });
+        settle();
+        popup->setGroupHereUpTo(groupHereUpTo);
+        model.voiceTagSearchArr = notes.rows;
+        model.dispatchEvent(QString("voiceTagSearch"));
+        popup->waitForGrouping();
+        turnLoop();
+        QScrollBar *down
+            = popup->findChild<QScrollArea *>("listenInColumn")->verticalScrollBar();
+        ASSERT_TRUE(scrollUntil(down, [&] { return popup->rowWidgets().size() == 30; }));
+        EXPECT_EQ(headings(*popup), notes.headings);
+        EXPECT_EQ(popup->items().size(), 30);
+        auto *newest = qobject_cast<TagScrollRenderer *>(popup->rowWidgets().value(0));
+        ASSERT_NE(newest, nullptr);
+        ASSERT_TRUE(scrollUntil(stripBar(*newest), [&] { return newest->cards().size() == 40; }));
+        EXPECT_EQ(cardTitles(*newest), notes.newestTitles);
+        popup->close();
+        settle();
+    }
+}
+
+// A new answer while the old one is still being grouped: the old groups,
+// ready only after it, never show.
+TEST_F(ListenInSearchPopupTest, AnAnswerStillBeingGroupedIsDroppedForANewerOne)
+{
+    QPointer<ListenInSearchPopup> popup = openWith({ "zzz" });
+    settle();
+    popup->setGroupHereUpTo(1000);
+    model.voiceTagSearchArr = manyNotes("fig", 50, 100).rows; // on the worker
+    model.dispatchEvent(QString("voiceTagSearch"));
+    popup->waitForGrouping(); // its groups wait in the event queue
+
+    const ManyNotes pears = manyNotes("pear", 3, 30); // grouped at once
+    model.voiceTagSearchArr = pears.rows;
+    model.dispatchEvent(QString("voiceTagSearch"));
+    turnLoop();
+    QScrollBar *down = popup->findChild<QScrollArea *>("listenInColumn")->verticalScrollBar();
+    ASSERT_TRUE(scrollUntil(down, [&] { return popup->rowWidgets().size() == 3; }));
+    turnLoop();
+    EXPECT_EQ(headings(*popup), pears.headings);
+    EXPECT_EQ(popup->items().size(), 3);
+    for (ListItemRenderer *row : popup->rowWidgets())
+        for (const QString &title : cardTitles(*qobject_cast<TagScrollRenderer *>(row)))
+            EXPECT_TRUE(title.startsWith("pear ")) << title.toStdString();
+}
+
 } // namespace
