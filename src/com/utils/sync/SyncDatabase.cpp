@@ -246,43 +246,51 @@ std::vector<Bound> boundValues(const SyncTableRule &rule, bool update)
     return out;
 }
 
-// A master cell as stored: its type and value, its bytes in an arena.
+// A master cell as stored: its type and value, its bytes in an arena. Small,
+// as a large table holds many.
 struct HeldCell
 {
+    union {
+        qint64 integer;
+        double real;
+        const char *bytes;
+    };
+    quint32 size = 0; // of the bytes
     int type = SQLITE_NULL;
-    qint64 integer = 0;
-    double real = 0;
-    std::string_view bytes;
 };
+static_assert(sizeof(HeldCell) == 16);
 
 HeldCell cellAt(const SqliteStatement &st, int column, ByteArena &arena)
 {
     HeldCell cell;
+    cell.integer = 0;
     cell.type = st.columnType(column);
-    if (cell.type == SQLITE_INTEGER)
+    if (cell.type == SQLITE_INTEGER) {
         cell.integer = st.columnInt64(column);
-    else if (cell.type == SQLITE_FLOAT)
+    } else if (cell.type == SQLITE_FLOAT) {
         cell.real = st.columnDouble(column);
-    else if (cell.type == SQLITE_TEXT)
-        cell.bytes = arena.keep(st.columnTextBytes(column));
-    else if (cell.type == SQLITE_BLOB)
-        cell.bytes = arena.keep(st.columnBlobBytes(column));
+    } else if (cell.type == SQLITE_TEXT || cell.type == SQLITE_BLOB) {
+        const std::string_view kept = arena.keep(cell.type == SQLITE_TEXT
+                ? st.columnTextBytes(column)
+                : st.columnBlobBytes(column));
+        cell.bytes = kept.data();
+        cell.size = quint32(kept.size()); // a cell holds at most 2^31 bytes
+    }
     return cell;
 }
 
 // As bindColumnOf() would bind the cell from its statement.
 bool bindHeld(SqliteStatement &st, int index, const HeldCell &cell)
 {
-    const QByteArrayView bytes(cell.bytes.data(), qsizetype(cell.bytes.size()));
     switch (cell.type) {
     case SQLITE_INTEGER:
         return st.bind(index, cell.integer);
     case SQLITE_FLOAT:
         return st.bind(index, cell.real);
     case SQLITE_TEXT:
-        return st.bindTextBytes(index, bytes);
+        return st.bindTextBytes(index, QByteArrayView(cell.bytes, cell.size));
     case SQLITE_BLOB:
-        return st.bindBlobBytes(index, bytes);
+        return st.bindBlobBytes(index, QByteArrayView(cell.bytes, cell.size));
     default:
         return st.bindNull(index);
     }
