@@ -225,6 +225,11 @@ void runPair(benchmark::State &state, int rows)
             growth = std::max(growth, peak - before);
         },
         [&] { refOk = mergeReference(refLocal, master) && refOk; }, options);
+    // For comparing what two builds store: the last merge's result, kept.
+    if (const QString keep = qEnvironmentVariable("TOVRA_SYNC_MERGE_RESULT"); !keep.isEmpty()) {
+        QFile::remove(keep);
+        QFile::copy(DatabaseConnectionManager::mainDatabasePath(), keep);
+    }
     state.counters["rows_per_table"] = rows;
     state.counters["peak_rss_mb"] = peak;
     state.counters["rss_growth_mb"] = growth;

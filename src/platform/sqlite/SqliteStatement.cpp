@@ -313,6 +313,36 @@ bool SqliteStatement::bindColumnOf(int index, const SqliteStatement &source, int
     return check(sqlite3_bind_value(m_stmt, index, sqlite3_column_value(source.m_stmt, column)));
 }
 
+bool SqliteStatement::bindTextBytes(int index, QByteArrayView utf8)
+{
+    // SQLite binds NULL for a null pointer.
+    const char *data = utf8.isNull() ? "" : utf8.data();
+    return check(sqlite3_bind_text64(
+        m_stmt, index, data, sqlite3_uint64(utf8.size()), SQLITE_STATIC, SQLITE_UTF8));
+}
+
+bool SqliteStatement::bindBlobBytes(int index, QByteArrayView bytes)
+{
+    if (bytes.isEmpty())
+        return check(sqlite3_bind_zeroblob(m_stmt, index, 0));
+    return check(sqlite3_bind_blob64(
+        m_stmt, index, bytes.data(), sqlite3_uint64(bytes.size()), SQLITE_STATIC));
+}
+
+int SqliteStatement::columnType(int column) const
+{
+    return sqlite3_column_type(m_stmt, column);
+}
+
+QByteArrayView SqliteStatement::columnBlobBytes(int column) const
+{
+    if (sqlite3_column_type(m_stmt, column) != SQLITE_BLOB)
+        return {};
+    const auto *data = static_cast<const char *>(sqlite3_column_blob(m_stmt, column));
+    const int size = sqlite3_column_bytes(m_stmt, column);
+    return size == 0 ? QByteArrayView("", 0) : QByteArrayView(data, size);
+}
+
 QByteArrayView SqliteStatement::columnTextBytes(int column) const
 {
     if (sqlite3_column_type(m_stmt, column) != SQLITE_TEXT)

@@ -52,6 +52,11 @@ public:
     // there (type and bytes): a copy from one file to another without a
     // round trip through QVariant.
     bool bindColumnOf(int index, const SqliteStatement &source, int column);
+    // UTF-8 text or blob bytes bound without a copy: they must stay as they
+    // are until the statement is bound anew or finalized. A null or empty
+    // view binds the empty text or blob, never NULL.
+    bool bindTextBytes(int index, QByteArrayView utf8);
+    bool bindBlobBytes(int index, QByteArrayView bytes);
     // Null/invalid -> NULL; bool -> 0/1; integral and enum -> integer;
     // floating -> real; QString -> text; QByteArray -> blob; QDateTime ->
     // "yyyy-MM-dd HH:mm:ss.zzz" of its own wall-clock fields (pass a UTC value
@@ -89,6 +94,11 @@ public:
     // A text column's UTF-8 bytes, valid until the next step; a null view
     // when the value is not a text.
     QByteArrayView columnTextBytes(int column) const;
+    // The same for a blob column (an empty blob is an empty, non-null view).
+    QByteArrayView columnBlobBytes(int column) const;
+    // The stored value's type: SQLITE_INTEGER, SQLITE_FLOAT, SQLITE_TEXT,
+    // SQLITE_BLOB or SQLITE_NULL.
+    int columnType(int column) const;
     // The current row keyed by column name; a later column with the same name
     // replaces an earlier one (so "SELECT *, substr(X, 1, 10) AS X" yields
     // the computed X).

@@ -8,6 +8,7 @@
 #include <QUuid>
 #include <gtest/gtest.h>
 #include <limits>
+#include <sqlite3.h>
 
 namespace {
 
@@ -262,6 +263,54 @@ TEST_F(SqliteConnectionTest, ColumnOfAnotherStatementBindsAsStored)
     EXPECT_EQ(row.value("t4"), "blob");
     EXPECT_EQ(row.value("v4").toByteArray(), QByteArray("\x00\x01", 2));
     EXPECT_EQ(row.value("t5"), "null");
+}
+
+// Bytes kept from a cell and bound without a copy give what bindColumnOf
+// gives for that cell; an empty text or blob stays one even from a null view
+// (SQLite binds NULL for a null pointer).
+TEST_F(SqliteConnectionTest, KeptBytesBindAsTheCellTheyCameFrom)
+{
+    ASSERT_TRUE(db.exec("CREATE TABLE s (v)"));
+    ASSERT_TRUE(db.exec("INSERT INTO s VALUES (''), (x''), ('\u00e9t\u00e9'), (x'0001'), "
+                        "(CAST('a' || char(0) || 'b' AS TEXT)), (1), (2.5), (NULL)"));
+    SqliteStatement read = db.prepare("SELECT v FROM s ORDER BY rowid");
+    SqliteStatement check = db.prepare("SELECT typeof(?1), hex(?1), typeof(?2), hex(?2)");
+    int rows = 0;
+    while (read.step() == SqliteStatement::Step::Row) {
+        SCOPED_TRACE(rows);
+        ++rows;
+        const int type = read.columnType(0);
+        const QByteArray kept = (type == SQLITE_BLOB ? read.columnBlobBytes(0)
+                                                     : read.columnTextBytes(0))
+                                    .toByteArray();
+        if (type == SQLITE_TEXT)
+            ASSERT_TRUE(check.bindTextBytes(1, kept));
+        else if (type == SQLITE_BLOB)
+            ASSERT_TRUE(check.bindBlobBytes(1, kept));
+        else
+            ASSERT_TRUE(check.bindColumnOf(1, read, 0));
+        ASSERT_TRUE(check.bindColumnOf(2, read, 0));
+        ASSERT_EQ(check.step(), SqliteStatement::Step::Row);
+        EXPECT_EQ(check.columnText(0), check.columnText(2));
+        EXPECT_EQ(check.columnText(1), check.columnText(3));
+        check.reset();
+    }
+    EXPECT_EQ(rows, 8);
+    const struct
+    {
+        bool blob;
+        QByteArrayView bytes;
+        const char *type;
+    } empties[] = { { false, {}, "text" }, { false, QByteArrayView(""), "text" },
+        { true, {}, "blob" }, { true, QByteArrayView(""), "blob" } };
+    SqliteStatement typed = db.prepare("SELECT typeof(?1), length(?1)");
+    for (const auto &e : empties) {
+        ASSERT_TRUE(e.blob ? typed.bindBlobBytes(1, e.bytes) : typed.bindTextBytes(1, e.bytes));
+        ASSERT_EQ(typed.step(), SqliteStatement::Step::Row);
+        EXPECT_EQ(typed.columnText(0), e.type);
+        EXPECT_EQ(typed.columnInt64(1), 0);
+        typed.reset();
+    }
 }
 
 TEST_F(SqliteConnectionTest, LaterColumnOfSameNameWins)

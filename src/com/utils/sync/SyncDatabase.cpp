@@ -140,7 +140,7 @@ SyncStamp stampAt(const SqliteStatement &st, int isSynced, int isDeleted, int mo
 class ByteArena
 {
 public:
-    std::string_view keep(const QByteArray &bytes)
+    std::string_view keep(QByteArrayView bytes)
     {
         const size_t size = size_t(bytes.size());
         if (size == 0)
@@ -246,20 +246,119 @@ std::vector<Bound> boundValues(const SyncTableRule &rule, bool update)
     return out;
 }
 
+// A master cell as stored: its type and value, its bytes in an arena. Small,
+// as a large table holds many.
+struct HeldCell
+{
+    union {
+        qint64 integer;
+        double real;
+        const char *bytes;
+    };
+    quint32 size = 0; // of the bytes
+    int type = SQLITE_NULL;
+};
+static_assert(sizeof(HeldCell) == 16);
+
+HeldCell cellAt(const SqliteStatement &st, int column, ByteArena &arena)
+{
+    HeldCell cell;
+    cell.integer = 0;
+    cell.type = st.columnType(column);
+    if (cell.type == SQLITE_INTEGER) {
+        cell.integer = st.columnInt64(column);
+    } else if (cell.type == SQLITE_FLOAT) {
+        cell.real = st.columnDouble(column);
+    } else if (cell.type == SQLITE_TEXT || cell.type == SQLITE_BLOB) {
+        const std::string_view kept = arena.keep(cell.type == SQLITE_TEXT
+                ? st.columnTextBytes(column)
+                : st.columnBlobBytes(column));
+        cell.bytes = kept.data();
+        cell.size = quint32(kept.size()); // a cell holds at most 2^31 bytes
+    }
+    return cell;
+}
+
+// As bindColumnOf() would bind the cell from its statement.
+bool bindHeld(SqliteStatement &st, int index, const HeldCell &cell)
+{
+    switch (cell.type) {
+    case SQLITE_INTEGER:
+        return st.bind(index, cell.integer);
+    case SQLITE_FLOAT:
+        return st.bind(index, cell.real);
+    case SQLITE_TEXT:
+        return st.bindTextBytes(index, QByteArrayView(cell.bytes, cell.size));
+    case SQLITE_BLOB:
+        return st.bindBlobBytes(index, QByteArrayView(cell.bytes, cell.size));
+    default:
+        return st.bindNull(index);
+    }
+}
+
+// The master rows one table writes over local ones, or inserts, in master
+// order, each with the values its statement binds as the decision read
+// them: the rows written are the rows decided, and none is read again.
+struct HeldRows
+{
+    std::vector<Bound> values; // the statement's, in order
+    std::vector<int> columns; // each value's column in the master read; -1: none
+    std::vector<HeldCell> cells; // the values copied as stored, row after row
+    std::vector<QVariant> given; // the values the rules give, row after row
+    ByteArena bytes;
+    size_t count = 0;
+    size_t cellsPerRow = 0;
+    size_t givenPerRow = 0;
+
+    bool copies(size_t i) const
+    {
+        return values[i].kind == Bound::Column && columns[i] >= 0;
+    }
+    void layOut(const SyncTableRule &rule, bool update, const StatementRow &row)
+    {
+        values = boundValues(rule, update);
+        for (size_t i = 0; i < values.size(); ++i) {
+            columns.push_back(values[i].kind == Bound::Column ? row.column(values[i].column) : -1);
+            if (copies(i))
+                ++cellsPerRow;
+            else if (values[i].kind != Bound::Constant)
+                ++givenPerRow;
+        }
+    }
+    void hold(const SyncTableRule &rule, const SqliteStatement &st, const StatementRow &row,
+        const QDateTime &now, bool update)
+    {
+        for (size_t i = 0; i < values.size(); ++i) {
+            if (copies(i))
+                cells.push_back(cellAt(st, columns[i], bytes));
+            else if (values[i].kind != Bound::Constant)
+                given.push_back(SyncTableRules::valueFor(rule, values[i].column, row, now, update));
+        }
+        ++count;
+    }
+    // Once written, the values go (on the worker); the count stays.
+    void release()
+    {
+        cells = {};
+        given = {};
+        bytes = {};
+    }
+};
+
 } // namespace
 
 // What the main database's worker decided for one table: the master rows
-// to write over local ones and to insert (by rowid, in master order) and
-// the files of the live rows among them. Filled on the worker by the
-// decision, read here only after its answer.
+// to write over local ones and to insert (in master order, with their
+// values) and the files of the live rows among them. Filled on the worker
+// by the decision, read here only after its answer.
 struct SyncDatabase::TablePlan
 {
     int table = 0;
     bool present = true; // the master holds the table
     bool withServerFileID = true;
     QDateTime now; // decides whether an active alert has expired
-    std::vector<qint64> updates;
-    std::vector<qint64> inserts;
+    HeldRows updates;
+    HeldRows inserts;
     // The files of the rows to write over, then of those to insert.
     QList<PendingSyncFiles::Entry> files;
     QList<PendingSyncFiles::Entry> insertFiles;
@@ -371,6 +470,8 @@ bool SyncDatabase::decideOnWorker(
     const int isSynced = row.column(u"isSynced"_s);
     const int isDeleted = row.column(u"isDeleted"_s);
     const int modified = row.column(u"LastModifiedDateTime"_s);
+    plan.updates.layOut(rule, true, row);
+    plan.inserts.layOut(rule, false, row);
     // A key the master holds twice, or none at all, names no row.
     std::unordered_set<std::string_view> seenNew; // keys the device lacks, in the arena
     for (;;) {
@@ -394,14 +495,14 @@ bool SyncDatabase::decideOnWorker(
                     { here.isSynced, here.isDeleted, bytesOf(here.modified) })
                 || SyncTableRules::skipsUpdate(rule, row))
                 continue;
-            plan.updates.push_back(rows.columnInt64(0));
+            plan.updates.hold(rule, rows, row, plan.now, true);
         } else {
             if (seenNew.contains(viewOf(key)))
                 continue;
             seenNew.insert(kept.keep(key));
             if (flagAt(rows, isDeleted) != 0 || SyncTableRules::skipsInsert(rule, row))
                 continue;
-            plan.inserts.push_back(rows.columnInt64(0));
+            plan.inserts.hold(rule, rows, row, plan.now, false);
         }
         if (!rule.fileColumn.isEmpty())
             filesOf(rule, row, held ? &plan.files : &plan.insertFiles);
@@ -420,24 +521,14 @@ bool SyncDatabase::decideOnWorker(
 }
 
 // On the main database's worker: the plan's rows from..to of its updates or
-// inserts, read again from the master by rowid and written with one
-// prepared statement. The rows commit together unless a transaction is
-// open; a failure keeps the rows before it, as when each committed alone.
-bool SyncDatabase::writeOnWorker(SqliteConnection &db, MasterFile &master, TablePlan &plan,
-    size_t from, size_t to, bool update, SqliteError &error)
+// inserts written with one prepared statement, bound from the values the
+// decision held. The rows commit together unless a transaction is open; a
+// failure keeps the rows before it, as when each committed alone.
+bool SyncDatabase::writeOnWorker(SqliteConnection &db, TablePlan &plan, size_t from, size_t to,
+    bool update, SqliteError &error)
 {
     const SyncTableRule &rule = ruleAt(plan.table);
-    const std::vector<qint64> &rowids = update ? plan.updates : plan.inserts;
-    plan.masterFailed = true;
-    plan.failedSql = SyncTableRules::masterRowAt(rule, plan.withServerFileID);
-    if (!master.open(error))
-        return false;
-    const MasterRead reading(master.db);
-    SqliteStatement read = master.db.prepare(plan.failedSql);
-    if (!read.isValid()) {
-        error = read.error();
-        return false;
-    }
+    HeldRows &held = update ? plan.updates : plan.inserts;
     plan.masterFailed = false;
     plan.failedSql = update ? SyncTableRules::updateSql(rule) : SyncTableRules::insertSql(rule);
     SqliteStatement write = db.prepare(plan.failedSql);
@@ -445,46 +536,29 @@ bool SyncDatabase::writeOnWorker(SqliteConnection &db, MasterFile &master, Table
         error = write.error();
         return false;
     }
-    const StatementRow row(read, 0);
-    const std::vector<Bound> values = boundValues(rule, update);
-    std::vector<int> columns;
-    for (const Bound &b : values)
-        columns.push_back(b.kind == Bound::Column ? row.column(b.column) : -1);
-
     const bool own = !db.inTransaction();
     if (own && !db.exec(u"BEGIN"_s)) {
         error = db.error();
         return false;
     }
     bool ok = true;
+    size_t cell = from * held.cellsPerRow;
+    size_t given = from * held.givenPerRow;
     for (size_t at = from; at < to && ok; ++at) {
-        ok = read.bind(1, rowids[at]);
-        const SqliteStatement::Step found = ok ? read.step() : SqliteStatement::Step::Error;
-        if (found == SqliteStatement::Step::Error) {
-            error = read.error();
-            plan.masterFailed = true;
-            plan.failedSql = SyncTableRules::masterRowAt(rule, plan.withServerFileID);
-            ok = false;
-            break;
+        for (size_t i = 0; i < held.values.size() && ok; ++i) {
+            const int index = int(i) + 1;
+            const Bound &b = held.values[i];
+            if (b.kind == Bound::Constant)
+                ok = write.bind(index, b.constant);
+            else if (held.copies(i))
+                ok = bindHeld(write, index, held.cells[cell++]);
+            else
+                ok = write.bind(index, held.given[given++]);
         }
-        if (found == SqliteStatement::Step::Row) {
-            for (size_t i = 0; i < values.size() && ok; ++i) {
-                const int index = int(i) + 1;
-                const Bound &b = values[i];
-                if (b.kind == Bound::Constant)
-                    ok = write.bind(index, b.constant);
-                else if (b.kind == Bound::Changed || columns[i] < 0)
-                    ok = write.bind(
-                        index, SyncTableRules::valueFor(rule, b.column, row, plan.now, update));
-                else
-                    ok = write.bindColumnOf(index, read, columns[i]);
-            }
-            ok = ok && write.step() == SqliteStatement::Step::Done;
-            if (!ok)
-                error = write.error();
-            write.reset();
-        }
-        read.reset();
+        ok = ok && write.step() == SqliteStatement::Step::Done;
+        if (!ok)
+            error = write.error();
+        write.reset();
     }
     // What ran stays, as it would had each row committed by itself.
     if (own && db.inTransaction() && !db.exec(u"COMMIT"_s)) {
@@ -493,6 +567,8 @@ bool SyncDatabase::writeOnWorker(SqliteConnection &db, MasterFile &master, Table
         ok = false;
         db.exec(u"ROLLBACK"_s);
     }
+    if (to == held.count)
+        held.release();
     return ok;
 }
 
@@ -736,9 +812,9 @@ void SyncDatabase::writeNext(int table)
 {
     if (!goesOn())
         return;
-    if (m_written < m_plan->updates.size())
+    if (m_written < m_plan->updates.count)
         (this->*stepsOf(table).update)();
-    else if (m_written < m_plan->updates.size() + m_plan->inserts.size())
+    else if (m_written < m_plan->updates.count + m_plan->inserts.count)
         (this->*stepsOf(table).insert)();
     else
         nextTable(table);
@@ -750,16 +826,16 @@ void SyncDatabase::writeRows(int table, bool update)
     const auto main = mainConnection(sql);
     if (!main)
         return;
-    const size_t offset = update ? 0 : m_plan->updates.size();
-    const size_t count = update ? m_plan->updates.size() : m_plan->inserts.size();
+    const size_t offset = update ? 0 : m_plan->updates.count;
+    const size_t count = update ? m_plan->updates.count : m_plan->inserts.count;
     const size_t from = m_written - offset;
     const size_t to = std::min(count, from + size_t(kRowsPerBatch));
     m_written = offset + to;
     ++m_pending;
     main->executeTask(
-        [plan = m_plan, master = m_masterFile, from, to, update](
+        [plan = m_plan, from, to, update](
             SqliteConnection &db, SqliteResult &, SqliteError &error) {
-            return writeOnWorker(db, *master, *plan, from, to, update, error);
+            return writeOnWorker(db, *plan, from, to, update, error);
         },
         this,
         [this, table](SqliteResult) {

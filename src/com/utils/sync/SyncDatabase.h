@@ -125,8 +125,8 @@ private:
     void deleteChildrenOfDeletedNotes();
     static bool decideOnWorker(
         SqliteConnection &db, MasterFile &master, TablePlan &plan, SqliteError &error);
-    static bool writeOnWorker(SqliteConnection &db, MasterFile &master, TablePlan &plan,
-        size_t from, size_t to, bool update, SqliteError &error);
+    static bool writeOnWorker(SqliteConnection &db, TablePlan &plan, size_t from, size_t to,
+        bool update, SqliteError &error);
 
     void onMasterOpened(bool ok, const QString &openError);
     void write(const QString &sql, const QVariantList &params);

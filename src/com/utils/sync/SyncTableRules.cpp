@@ -278,12 +278,6 @@ QString masterReadByRowid(const SyncTableRule &rule, bool withServerFileID)
     return u"SELECT rowid, "_s + masterRead(rule, withServerFileID).mid(7) + u" ORDER BY rowid"_s;
 }
 
-QString masterRowAt(const SyncTableRule &rule, bool withServerFileID)
-{
-    return masterRead(rule, withServerFileID)
-        + (rule.noteIdNotNull ? u" AND rowid = ?"_s : u" WHERE rowid = ?"_s);
-}
-
 QString updateSql(const SyncTableRule &rule)
 {
     QStringList sets;

@@ -71,10 +71,8 @@ bool mayLack(const SyncTableRule &rule, const QString &column);
 // what the decision needs.
 QString localRead(const SyncTableRule &rule);
 QString masterRead(const SyncTableRule &rule, bool withServerFileID = true);
-// The master read with each row's rowid first, in rowid order; and the one
-// row of a rowid (the same columns, rowid left out).
+// The master read with each row's rowid first, in rowid order.
 QString masterReadByRowid(const SyncTableRule &rule, bool withServerFileID);
-QString masterRowAt(const SyncTableRule &rule, bool withServerFileID);
 QString updateSql(const SyncTableRule &rule);
 QString insertSql(const SyncTableRule &rule);
 // Where a value the statements above write may differ from the master's own
