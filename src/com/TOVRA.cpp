@@ -60,6 +60,10 @@
 #include "com/model/DataModel/NoteShareHistory.h"
 #include "com/model/DataModel/Search/NewSearchDAO.h"
 #include "com/model/ResolutionManager.h"
+#include "com/model/icon/CardIconModel.h"
+#include "com/model/icon/DDIconModel.h"
+#include "com/model/icon/HeaderIconModel.h"
+#include "com/model/icon/IconModel.h"
 #include "com/utils/DateUtils.h"
 #include "com/utils/share/MergeSharedDatabase.h"
 #include "com/vemtik/nativeExtension/Android/GCM.h"
@@ -129,6 +133,19 @@ void closeTopPopup(AppModel &model)
         model.removePopup(top);
         top->close();
     }
+}
+
+// The catalogues of the pictures the home screen shows first (its header,
+// banner, menu and user card). Each renders its pinned pictures as it is
+// made, so they are made off the UI thread while the databases are set up.
+// A catalogue keeps the pictures of the density class it was made for: the
+// class must be set, and stay, until they are made.
+void makeFirstScreenPictures()
+{
+    HeaderIconModel::getInstance();
+    IconModel::getInstance();
+    DDIconModel::getInstance();
+    CardIconModel::getInstance();
 }
 
 // A folder that cannot be made is left to the caller to notice.
@@ -274,6 +291,8 @@ void TOVRA::initialize()
     model.deviceType = resolution.getDeviceType();
     // Display texts drop the weekday on the two smallest density classes.
     DateUtils::setDensityClassProvider([] { return AppModel::getInstance().deviceRes; });
+    if (!m_firstPictures.joinable())
+        m_firstPictures = std::jthread(makeFirstScreenPictures);
 
     // No shared storage to write to: the private folder serves instead.
     if (externalMedia.isEmpty() || !QFileInfo(externalMedia).isDir())
@@ -294,6 +313,10 @@ void TOVRA::initialize()
 
 void TOVRA::showFirstScreen()
 {
+    // The screen reads the catalogues; nothing writes the density class
+    // while they are made.
+    if (m_firstPictures.joinable())
+        m_firstPictures.join();
     if (!m_stage.screens()->activeScreen())
         m_stage.screens()->pushScreen(UiRegistry::screen(Homescreen::NAME));
 }

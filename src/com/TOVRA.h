@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <memory>
 #include <optional>
+#include <thread>
 
 class KeyDownEvent;
 class NetworkChangeNotice;
@@ -115,4 +116,7 @@ private:
     bool m_awaitingPaint = false;
     // Which of the four moments have run.
     bool m_ran[4] = {};
+    // Makes the first screen's picture catalogues while the databases are
+    // set up; joined before the first screen is shown.
+    std::jthread m_firstPictures;
 };

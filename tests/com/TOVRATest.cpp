@@ -261,6 +261,27 @@ TEST_F(TOVRATest, LaterStartBuildsTheHomeScreenOnTheLoadedConfiguration)
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
 }
 
+TEST_F(TOVRATest, TheRatingPromptFollowsTheHomeLists)
+{
+    placeSeedDatabase();
+    ASSERT_TRUE(DatabaseDAO().createTovraAlertDB());
+    for (const auto &[key, value] : { std::pair { "LaunchCount", "4" }, { "RatingAt", "5" },
+             { "DoRating", "true" }, { "AppRated", "false" } })
+        mainSql("INSERT INTO Config (UserID, Key, Value) VALUES (1, ?, ?)", { key, value });
+    interfaces = kOffline;
+    app->start();
+    stage.show();
+    ASSERT_TRUE(waitFor([&] { return popupNames().contains("RatingPopup"); }));
+    // Start-up work stays held until the lists are on screen.
+    EXPECT_FALSE(AfterFirstPaint::isHeld()) << "the prompt was built before the home lists came";
+    const auto *home = qobject_cast<Homescreen *>(stage.screens()->activeScreen());
+    ASSERT_TRUE(home);
+    EXPECT_FALSE(home->hgLoading()->isVisible());
+    settle();
+    EXPECT_EQ(popupNames(), QStringList { "RatingPopup" });
+    EXPECT_TRUE(homeAlone());
+}
+
 // A main database that cannot be put in place is left exactly as it was:
 // the run shows why and goes on without it.
 TEST_F(TOVRATest, MainDatabaseThatCannotBeSetUpShowsTheErrorAndIsNeverOpened)

@@ -228,8 +228,12 @@ void Homescreen::onActivated()
     if (first && !m_firstActivation) {
         m_firstActivation = true;
         AppModel &model = AppModel::getInstance();
+        // The prompt follows the home lists on screen: building it would
+        // hold them up.
         if (RatingPopup::isRatePromptDue())
-            UiRegistry::createPopup(QStringLiteral("RatingPopup"))->open(this, true);
+            AfterFirstPaint::run(this, [this] {
+                UiRegistry::createPopup(QStringLiteral("RatingPopup"))->open(this, true);
+            });
         if (model.isGpsOn && !model.strSelectedLocation.isEmpty() && isOnline()) {
             removeLocationCard();
             homeDAO.getCurrentLocationItemsByName(model.strSelectedLocation);
