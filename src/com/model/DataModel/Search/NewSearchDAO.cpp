@@ -11,7 +11,11 @@
 #include "sqlite/AsyncSqliteConnection.h"
 #include "sqlite/SqliteConnection.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonValue>
 #include <QTimeZone>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <optional>
@@ -179,6 +183,9 @@ struct NewSearchDAO::Search : std::enable_shared_from_this<Search>
     {
         QList<QVariantMap> rows;
         QStringList ids;
+        // The lists' ids in their order as a JSON array, a null id as null,
+        // bound to the items' statement.
+        QString idsJson;
     };
     std::shared_ptr<Lists> workerLists = std::make_shared<Lists>();
     std::optional<QList<QVariantMap>> resTodoArr;
@@ -245,11 +252,20 @@ struct NewSearchDAO::Search : std::enable_shared_from_this<Search>
     void read(const QString &sql, const QVariantList &params, Rows onRows,
         SearchRows::Form form = SearchRows::searchForm(), After after = {})
     {
+        readWith(sql, [params] { return params; }, std::move(onRows), std::move(form),
+            std::move(after));
+    }
+
+    // As read, with the values made on the worker when the statement runs.
+    void readWith(const QString &sql, std::function<QVariantList()> params, Rows onRows,
+        SearchRows::Form form = SearchRows::searchForm(), After after = {})
+    {
         kDao.readByTask(
-            [sql, params, form = std::move(form), zone = Clock::zone(), after = std::move(after)](
+            [sql, params = std::move(params), form = std::move(form), zone = Clock::zone(),
+                after = std::move(after)](
                 SqliteConnection &db, SqliteResult &r, SqliteError &error) {
                 QStringList keys;
-                if (!SearchRows::read(db, sql, params, form, zone, &r.rows, &error, &keys))
+                if (!SearchRows::read(db, sql, params(), form, zone, &r.rows, &error, &keys))
                     return false;
                 if (after)
                     after(r.rows, keys);
@@ -289,34 +305,44 @@ struct NewSearchDAO::Search : std::enable_shared_from_this<Search>
     }
 
     // The items of every list the to-do scope finds, in one statement behind
-    // the lists' own: the same match again, so both read the same lists (no
-    // statement can come between them on the connection). Items come list
-    // by list in the lists' order, each list's in table order. CROSS JOIN
-    // keeps the lists outside: without statistics SQLite would walk every
-    // item and look its list up.
+    // the lists' own, looked up by the ids those lists had (no statement can
+    // come between the two on the connection), so the titles are not matched
+    // a second time. Items come list by list in the lists' order, each
+    // list's in table order. CROSS JOIN keeps the ids outside: without
+    // statistics SQLite would walk every item and look its list up.
     void todoItems()
     {
         static const QString sql = QStringLiteral(R"(
             SELECT tdi.*, (SELECT TodoCategoryType FROM TodoItemType
                            WHERE TodoItemTypeID = tdi.TodoItemTypeID) AS ItemType
-            FROM Todo td CROSS JOIN ToDoItems tdi ON tdi.UTodoID = td.UTodoID
-            WHERE %1 AND +td.isDeleted = 0 AND tdi.isDeleted = 0
-            ORDER BY td.rowid, tdi.rowid
-        )")
-                                       .arg(matchSql({ QStringLiteral("td.TodoTitle") }));
+            FROM json_each(?) list CROSS JOIN ToDoItems tdi ON tdi.UTodoID = list.value
+            WHERE tdi.isDeleted = 0
+            ORDER BY list.key, tdi.rowid
+        )");
         // Items stay as stored.
-        read(
-            sql, patternParams(upperAscii(searchInput), 1),
+        readWith(
+            sql, [lists = workerLists] { return QVariantList { lists->idsJson }; },
             [self = shared_from_this()](QList<QVariantMap> &lists) { self->listsDone(lists); },
             SearchRows::Form { {}, {}, false, kListId },
             [lists = workerLists](QList<QVariantMap> &items, QStringList &itemLists) {
                 fillLists(*lists, items, itemLists);
                 items = std::exchange(lists->rows, {});
                 lists->ids.clear();
+                lists->idsJson.clear();
             });
     }
 
     static constexpr QLatin1StringView kListId { "UTodoID" };
+
+    static QString idsJson(const QList<QVariantMap> &lists)
+    {
+        QJsonArray ids;
+        for (const QVariantMap &list : lists) {
+            const QVariant id = list.value(kListId);
+            ids.append(id.isNull() ? QJsonValue() : QJsonValue(id.toString()));
+        }
+        return QString::fromUtf8(QJsonDocument(ids).toJson(QJsonDocument::Compact));
+    }
 
     // On the worker: lists and items come in the same order (both by the
     // list's rowid), so one walk gives each list its run of items; a list
@@ -671,6 +697,7 @@ void NewSearchDAO::getSearchTodo()
     m_search->read(sql, patternParams(upperAscii(m_search->searchInput), 1),
         [](QList<QVariantMap> &) {}, std::move(form),
         [lists = m_search->workerLists](QList<QVariantMap> &rows, QStringList &ids) {
+            lists->idsJson = Search::idsJson(rows);
             lists->rows = std::exchange(rows, {});
             lists->ids = std::exchange(ids, {});
         });

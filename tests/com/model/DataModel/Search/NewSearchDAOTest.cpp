@@ -384,6 +384,44 @@ TEST_F(NewSearchDAOTest, ListItemsComeInOneStatementWhateverTheListsFound)
     }
 }
 
+// The items are looked up by the ids of the lists found: ids with quotes,
+// backslashes, control and non-Latin characters, SQL, none at all, or one
+// the start of another, each bring exactly their own list's items; a deleted
+// list's and a missing list's stay out.
+TEST_F(NewSearchDAOTest, EveryListIdBringsOnlyItsOwnItems)
+{
+    clearItems();
+    setAllFlags(false);
+    model.srchTodo = true;
+    const QStringList ids { QStringLiteral("T\"1"), QStringLiteral("T\\2"),
+        QStringLiteral("T\x01\n3"), QStringLiteral("Tüß✓"), QStringLiteral("T1"),
+        QStringLiteral("T10"), QStringLiteral("T'); DROP TABLE Todo; --"), QStringLiteral("") };
+    for (int i = 0; i < ids.size(); ++i) {
+        todo(ids[i], QStringLiteral("zeta %1").arg(i));
+        for (int k = 0; k <= i % 3; ++k)
+            todoItem(QStringLiteral("I%1-%2").arg(i).arg(k), ids[i],
+                QStringLiteral("%1/%2").arg(i).arg(k), 1, 0);
+    }
+    todo(QStringLiteral("T-binned"), QStringLiteral("zeta binned"), 1);
+    todoItem("I-binned", "T-binned", "binned", 1, 0);
+    todoItem("I-stray", "T100", "stray", 1, 0);
+    const auto rows = search(QStringLiteral("zeta"));
+    ASSERT_TRUE(rows);
+    ASSERT_EQ(rows->size(), ids.size());
+    for (int i = 0; i < ids.size(); ++i) {
+        SCOPED_TRACE(i);
+        const QVariantMap list = rows->at(i).toMap();
+        EXPECT_EQ(list["UTodoID"].toString(), ids[i]);
+        QStringList titles;
+        for (const QVariant &item : list["TodoItems"].toList())
+            titles << item.toMap()["ItemTitle"].toString();
+        QStringList expected;
+        for (int k = 0; k <= i % 3; ++k)
+            expected << QStringLiteral("%1/%2").arg(i).arg(k);
+        EXPECT_EQ(titles, expected);
+    }
+}
+
 TEST_F(NewSearchDAOTest, RowsCarryTheirComputedColumns)
 {
     seedEveryKind();
