@@ -200,10 +200,10 @@ void runFind(benchmark::State &state, int rows, const QString &text, bool drawn)
         state.SkipWithError("fixture");
         return;
     }
-    FindScreen screen;
-    const int shown = screen.find(text); // opens the connection
+    auto screen = std::make_unique<FindScreen>();
+    const int shown = screen->find(text); // opens the connection
     StatementTrace::startRecording();
-    const int again = screen.find(text);
+    const int again = screen->find(text);
     const auto traced = StatementTrace::onFile(StatementTrace::stopRecording(),
         DatabaseConnectionManager::alertDatabasePath().toStdString());
     if (shown <= 0 || again != shown) {
@@ -214,8 +214,12 @@ void runFind(benchmark::State &state, int rows, const QString &text, bool drawn)
         state.SkipWithError("the Find ran no statement");
         return;
     }
+    const int held = int(screen->popup->pbResArr().size());
+    // The pop-up takes every phone-book answer on the bus: the query alone
+    // is timed without it.
+    if (!drawn)
+        screen.reset();
     Answer answer;
-    const int held = int(screen.popup->pbResArr().size());
     if (answer.find(text) != held) {
         state.SkipWithError("the query alone does not answer the pop-up's rows");
         return;
@@ -232,7 +236,7 @@ void runFind(benchmark::State &state, int rows, const QString &text, bool drawn)
             bool oursOk = true;
             bool bareOk = true;
             auto ours = drawn ? std::function<void()>([&] {
-                oursOk = screen.find(text) == shown && oursOk;
+                oursOk = screen->find(text) == shown && oursOk;
             })
                               : std::function<void()>([&] {
                                     oursOk = answer.find(text) == held && oursOk;
