@@ -18,8 +18,11 @@ namespace SearchRows {
 namespace {
 
 // Rows stepped before a batch goes to a helper: small enough that the last
-// batch, made on the worker itself, adds little after the scan ends.
+// batch, made on the worker itself, adds little after the scan ends. The
+// first batches are smaller still, so an answer of a hundred rows is made
+// by helpers too, not all on the worker after its scan.
 constexpr int kBatchRows = 256;
+constexpr int kFirstBatchRows = 32;
 // Texts longer than this rarely repeat down a column and would cost a copy.
 constexpr qsizetype kLongestRepeated = 96;
 
@@ -76,15 +79,17 @@ struct Batch
     // The cells grow as rows come (room for a full batch up front would
     // cost a rare word's few rows hundreds of kilobytes); the records' room
     // is small and taken here, on the worker.
-    Batch(int columns, bool keyed)
+    Batch(int columns, int full, bool keyed)
         : columns(columns)
+        , full(full)
     {
-        records.reserve(kBatchRows);
+        records.reserve(full);
         if (keyed)
-            keys.reserve(kBatchRows);
+            keys.reserve(full);
     }
 
     int columns = 0;
+    int full = kBatchRows; // rows that make the batch go to a helper
     int rows = 0;
     std::string bytes;
     std::vector<Cell> cells;
@@ -210,11 +215,16 @@ bool read(SqliteConnection &db, const QString &sql, const QVariantList &params, 
             break;
         if (layout.empty())
             layout = keysOf(*st, form);
-        if (!batch)
+        if (!batch) {
+            // 32, 64, 128, then 256 rows a batch.
+            const int full = batches.empty()
+                ? kFirstBatchRows
+                : std::min(kBatchRows, batches.back()->full * 2);
             batch = batches.emplace_back(
-                std::make_shared<Batch>(st->columnCount(), !form.keyColumn.isEmpty()));
+                std::make_shared<Batch>(st->columnCount(), full, !form.keyColumn.isEmpty()));
+        }
         batch->take(*st);
-        if (batch->rows == kBatchRows) {
+        if (batch->rows == batch->full) {
             auto promise = std::make_shared<std::promise<void>>();
             made.push_back(promise->get_future());
             helpers().start([promise, full = batch.get(), &layout, zone] {
