@@ -5,6 +5,7 @@
 #include "com/model/Class/ErrorDataClass.h"
 #include "support/MainDbFixture.h"
 
+#include <QFile>
 #include <functional>
 
 namespace {
@@ -648,6 +649,39 @@ TEST_F(NewSearchDAOTest, ContactsWaitForALockAwayFromTheUiThread)
     ASSERT_EQ(found.size(), 1);
     EXPECT_EQ(keys(found.first().data.resultArr),
         QStringList({ "Contacts:Zeta Person", "Contacts:Friend", "Note:N1" }));
+    EXPECT_TRUE(toasts().isEmpty());
+}
+
+// The contact scope reads the alert file through a connection of its own,
+// kept between searches: it sees rows added since, and once the file is
+// closed and another takes its place, only the new file's rows.
+TEST_F(NewSearchDAOTest, ContactsComeFromTheAlertFileOpenNow)
+{
+    clearItems();
+    setAllFlags(false);
+    model.srchContext = true;
+    model.gcmRegisteredEmailID = QStringLiteral("me@example.org");
+    createAlertDatabase();
+    auto *manager = DatabaseConnectionManager::getInstance();
+    ASSERT_TRUE(manager->openSyncAlertDatabaseConnection());
+    contact("Zeta One", "one@example.org", "2024-06-01 10:00:00");
+    auto rows = search(QStringLiteral("zeta"));
+    ASSERT_TRUE(rows);
+    EXPECT_EQ(keys(*rows), QStringList({ "Contacts:Zeta One" }));
+
+    contact("Zeta Two", "two@example.org", "2024-06-01 10:00:00");
+    rows = search(QStringLiteral("zeta"));
+    ASSERT_TRUE(rows);
+    EXPECT_EQ(keys(*rows), QStringList({ "Contacts:Zeta One", "Contacts:Zeta Two" }));
+
+    manager->closeAlertDatabaseConnection();
+    ASSERT_TRUE(QFile::remove(DatabaseConnectionManager::alertDatabasePath()));
+    createAlertDatabase();
+    contact("Zeta Three", "three@example.org", "2024-06-01 10:00:00");
+    ASSERT_TRUE(manager->openSyncAlertDatabaseConnection());
+    rows = search(QStringLiteral("zeta"));
+    ASSERT_TRUE(rows);
+    EXPECT_EQ(keys(*rows), QStringList({ "Contacts:Zeta Three" }));
     EXPECT_TRUE(toasts().isEmpty());
 }
 
