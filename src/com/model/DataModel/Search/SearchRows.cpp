@@ -18,11 +18,8 @@ namespace SearchRows {
 namespace {
 
 // Rows stepped before a batch goes to a helper: small enough that the last
-// batch, made on the worker itself, adds little after the scan ends. The
-// first batches are smaller still, so an answer of a hundred rows is made
-// by helpers too, not all on the worker after its scan.
+// batch, made on the worker itself, adds little after the scan ends.
 constexpr int kBatchRows = 256;
-constexpr int kFirstBatchRows = 32;
 // Texts longer than this rarely repeat down a column and would cost a copy.
 constexpr qsizetype kLongestRepeated = 96;
 
@@ -79,17 +76,15 @@ struct Batch
     // The cells grow as rows come (room for a full batch up front would
     // cost a rare word's few rows hundreds of kilobytes); the records' room
     // is small and taken here, on the worker.
-    Batch(int columns, int full, bool keyed)
+    Batch(int columns, bool keyed)
         : columns(columns)
-        , full(full)
     {
-        records.reserve(full);
+        records.reserve(kBatchRows);
         if (keyed)
-            keys.reserve(full);
+            keys.reserve(kBatchRows);
     }
 
     int columns = 0;
-    int full = kBatchRows; // rows that make the batch go to a helper
     int rows = 0;
     std::string bytes;
     std::vector<Cell> cells;
@@ -215,16 +210,11 @@ bool read(SqliteConnection &db, const QString &sql, const QVariantList &params, 
             break;
         if (layout.empty())
             layout = keysOf(*st, form);
-        if (!batch) {
-            // 32, 64, 128, then 256 rows a batch.
-            const int full = batches.empty()
-                ? kFirstBatchRows
-                : std::min(kBatchRows, batches.back()->full * 2);
+        if (!batch)
             batch = batches.emplace_back(
-                std::make_shared<Batch>(st->columnCount(), full, !form.keyColumn.isEmpty()));
-        }
+                std::make_shared<Batch>(st->columnCount(), !form.keyColumn.isEmpty()));
         batch->take(*st);
-        if (batch->rows == batch->full) {
+        if (batch->rows == kBatchRows) {
             auto promise = std::make_shared<std::promise<void>>();
             made.push_back(promise->get_future());
             helpers().start([promise, full = batch.get(), &layout, zone] {

@@ -82,7 +82,7 @@ TEST_F(SearchRowsTest, RowsAreThoseOfAWholeReadInTheirOrder)
         { "local and UTC", { { QStringLiteral("CreatedDateTime") },
                                { QStringLiteral("LastModifiedDateTime") }, true, QString() } },
     };
-    for (const int rows : { 0, 1, 31, 32, 33, 96, 97, 224, 225, 255, 256, 257, 480, 481, 513, 3000 }) {
+    for (const int rows : { 0, 1, 255, 256, 257, 513, 3000 }) {
         fill(rows);
         for (const auto &f : forms) {
             SCOPED_TRACE(testing::Message() << rows << " rows, " << f.name);
