@@ -1,9 +1,14 @@
-// The user search's phone-book Find, from the tap on the find button to the
-// first 20 rows in the list with the rows in view drawn: the pop-up open on
-// an offscreen stage, its list laid out. Against the same SELECT (traced
-// from an untimed Find, prepared once) stepped on a bare sqlite3 handle in
-// the same run: "ratio" is what the data-access wrapper, the row records,
-// the broadcast, the page of 20 and the drawing add to SQLite's own work.
+// The user search's phone-book Find, against the same SELECT (traced from an
+// untimed Find, prepared once) stepped on a bare sqlite3 handle in the same
+// run, two ways:
+//  - "Find": the question answered, the pop-up's query through ShareDAO to
+//    its answer on the bus (the rows the pop-up holds): what the data-access
+//    wrapper, the row records and the broadcast add to SQLite's own work.
+//  - "FindDrawn", a UI figure: from the tap on the find button to the first
+//    20 rows in the list with the rows in view drawn, the pop-up open on an
+//    offscreen stage, its list laid out. Until now this was the one figure;
+//    the rows' widgets and their drawing are UI work, kept here to watch
+//    what a Find holds the UI thread for.
 //
 // The alert database: 1,000 or 10,000 phone-book rows, one in ten of them a
 // buddy and one in ten with a request sent, received or an invitation; the
@@ -14,6 +19,9 @@
 #include "BenchDatabase.h"
 #include "PairedTiming.h"
 #include "StatementTrace.h"
+#include "com/events/TovraEvent.h"
+#include "com/model/Class/OptionDataClass.h"
+#include "com/model/DataModel/ShareDAO.h"
 #include "com/components/popups/GCM_Share/FindUserPopup.h"
 #include "com/components/popups/PopupStackBinding.h"
 #include "com/model/AppModel.h"
@@ -31,6 +39,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <benchmark/benchmark.h>
+#include <functional>
 #include <memory>
 #include <sqlite3.h>
 #include <string>
@@ -157,16 +166,44 @@ struct FindScreen
     }
 };
 
-void runFind(benchmark::State &state, int rows, const QString &text)
+// The pop-up's query alone: ShareDAO answers before the call returns; the
+// rows it broadcast, or -1 when it answered nothing.
+class Answer
+{
+public:
+    Answer()
+    {
+        TovraEvent::getInstance().addEventListener(QString(TovraEvent::PHONEBOOK_EVENT), &m_owner,
+            [this](const TovraAbstractEvent &event) {
+                const auto *data = event.dataAs<OptionDataClass>();
+                if (data && data->Action == ShareDAO::GET_PHONEBOOK_CONTACTS)
+                    m_rows = int(data->resultArr.size());
+            });
+    }
+
+    int find(const QString &text)
+    {
+        m_rows = -1;
+        m_dao.getSearchContacts(text);
+        return m_rows;
+    }
+
+private:
+    QObject m_owner;
+    ShareDAO m_dao;
+    int m_rows = -1;
+};
+
+void runFind(benchmark::State &state, int rows, const QString &text, bool drawn)
 {
     if (!placeFixture(rows)) {
         state.SkipWithError("fixture");
         return;
     }
-    FindScreen screen;
-    const int shown = screen.find(text); // opens the connection
+    auto screen = std::make_unique<FindScreen>();
+    const int shown = screen->find(text); // opens the connection
     StatementTrace::startRecording();
-    const int again = screen.find(text);
+    const int again = screen->find(text);
     const auto traced = StatementTrace::onFile(StatementTrace::stopRecording(),
         DatabaseConnectionManager::alertDatabasePath().toStdString());
     if (shown <= 0 || again != shown) {
@@ -175,6 +212,16 @@ void runFind(benchmark::State &state, int rows, const QString &text)
     }
     if (traced.empty()) {
         state.SkipWithError("the Find ran no statement");
+        return;
+    }
+    const int held = int(screen->popup->pbResArr().size());
+    // The pop-up takes every phone-book answer on the bus: the query alone
+    // is timed without it.
+    if (!drawn)
+        screen.reset();
+    Answer answer;
+    if (answer.find(text) != held) {
+        state.SkipWithError("the query alone does not answer the pop-up's rows");
         return;
     }
     sqlite3 *bare = nullptr;
@@ -188,12 +235,18 @@ void runFind(benchmark::State &state, int rows, const QString &text)
         } else {
             bool oursOk = true;
             bool bareOk = true;
+            auto ours = drawn ? std::function<void()>([&] {
+                oursOk = screen->find(text) == shown && oursOk;
+            })
+                              : std::function<void()>([&] {
+                                    oursOk = answer.find(text) == held && oursOk;
+                                });
             PairedTiming::compare(
-                state, [&] { oursOk = screen.find(text) == shown && oursOk; },
-                [&] { bareOk = replay.run() == matched && bareOk; });
+                state, ours, [&] { bareOk = replay.run() == matched && bareOk; });
             state.counters["matched"] = matched;
             state.counters["shown"] = shown;
-            state.counters["held"] = double(screen.popup->pbResArr().size());
+            state.counters["held"] = held;
+            state.counters["statements"] = double(traced.size());
             if (!oursOk || !bareOk)
                 state.SkipWithError("a side lost its rows");
         }
@@ -217,19 +270,24 @@ int main(int argc, char **argv)
         QString text;
     };
     static const std::vector<Case> cases {
-        { "Find/1000/all", 1000, QStringLiteral("mail") },
-        { "Find/1000/few", 1000, QStringLiteral("contact 12") },
-        { "Find/10000/all", 10000, QStringLiteral("mail") },
-        { "Find/10000/few", 10000, QStringLiteral("contact 12") },
+        { "/1000/all", 1000, QStringLiteral("mail") },
+        { "/1000/few", 1000, QStringLiteral("contact 12") },
+        { "/10000/all", 10000, QStringLiteral("mail") },
+        { "/10000/few", 10000, QStringLiteral("contact 12") },
     };
-    for (const Case &c : cases) {
-        auto *b = PairedTiming::paired(benchmark::RegisterBenchmark(
-            c.name, [&c](benchmark::State &state) { runFind(state, c.rows, c.text); }));
-        b->Unit(benchmark::kMillisecond)->MinTime(0.2);
+    for (const bool drawn : { false, true }) {
+        for (const Case &c : cases) {
+            const std::string name = std::string(drawn ? "FindDrawn" : "Find") + c.name;
+            auto *b = PairedTiming::paired(benchmark::RegisterBenchmark(name.c_str(),
+                [&c, drawn](benchmark::State &state) { runFind(state, c.rows, c.text, drawn); }));
+            b->Unit(benchmark::kMillisecond)->MinTime(0.2);
+        }
     }
     const int rc = PairedTiming::runBenchmarks(argc, argv,
-        "ours = FindUserPopup's phone-book Find to the first 20 rows drawn (offscreen); "
-        "reference = its SELECT, replayed on a bare sqlite3 handle, prepared once");
+        "ours: Find = the pop-up's phone-book query through ShareDAO to its answer; "
+        "FindDrawn (a UI figure) = FindUserPopup's Find from the tap to the first 20 rows drawn "
+        "(offscreen); reference = its SELECT, replayed on a bare sqlite3 handle, prepared once "
+        "(statements: what the Find ran on the alert file)");
     DatabaseConnectionManager::destroyInstance();
     return rc;
 }

@@ -4,6 +4,7 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <deque>
 
 RowPicture::RowPicture(QObject *parent, Painter paint)
     : QObject(parent)
@@ -55,6 +56,30 @@ void RowPicture::drop()
 }
 
 QPixmap RowPicture::roundedSquare(const QImage &image, int side, int radius)
+{
+    // Most rows of a list show the same default picture: the last few
+    // squares are kept, by the image's key (which changes with its pixels).
+    struct Made
+    {
+        qint64 image;
+        int side;
+        int radius;
+        QPixmap square;
+    };
+    static std::deque<Made> made;
+    constexpr size_t kKept = 4;
+    const qint64 key = image.cacheKey();
+    for (const Made &m : made)
+        if (m.image == key && m.side == side && m.radius == radius)
+            return m.square;
+    QPixmap out = drawRoundedSquare(image, side, radius);
+    made.push_front({ key, side, radius, out });
+    if (made.size() > kKept)
+        made.pop_back();
+    return out;
+}
+
+QPixmap RowPicture::drawRoundedSquare(const QImage &image, int side, int radius)
 {
     QPixmap out(side, side);
     out.fill(Qt::transparent);

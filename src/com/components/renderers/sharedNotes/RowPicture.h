@@ -39,6 +39,8 @@ public:
     static QPixmap roundedSquare(const QImage &image, int side, int radius);
 
 private:
+    static QPixmap drawRoundedSquare(const QImage &image, int side, int radius);
+
     Painter m_paint;
     QPointer<ThumbnailFetch> m_fetch;
 };

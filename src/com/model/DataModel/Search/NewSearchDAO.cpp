@@ -12,6 +12,7 @@
 #include "sqlite/SqliteConnection.h"
 
 #include <QTimeZone>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <optional>
@@ -179,6 +180,9 @@ struct NewSearchDAO::Search : std::enable_shared_from_this<Search>
     {
         QList<QVariantMap> rows;
         QStringList ids;
+        // The lists' ids in their order as a JSON array, a null id as null,
+        // bound to the items' statement.
+        QString idsJson;
     };
     std::shared_ptr<Lists> workerLists = std::make_shared<Lists>();
     std::optional<QList<QVariantMap>> resTodoArr;
@@ -245,11 +249,20 @@ struct NewSearchDAO::Search : std::enable_shared_from_this<Search>
     void read(const QString &sql, const QVariantList &params, Rows onRows,
         SearchRows::Form form = SearchRows::searchForm(), After after = {})
     {
+        readWith(sql, [params] { return params; }, std::move(onRows), std::move(form),
+            std::move(after));
+    }
+
+    // As read, with the values made on the worker when the statement runs.
+    void readWith(const QString &sql, std::function<QVariantList()> params, Rows onRows,
+        SearchRows::Form form = SearchRows::searchForm(), After after = {})
+    {
         kDao.readByTask(
-            [sql, params, form = std::move(form), zone = Clock::zone(), after = std::move(after)](
+            [sql, params = std::move(params), form = std::move(form), zone = Clock::zone(),
+                after = std::move(after)](
                 SqliteConnection &db, SqliteResult &r, SqliteError &error) {
                 QStringList keys;
-                if (!SearchRows::read(db, sql, params, form, zone, &r.rows, &error, &keys))
+                if (!SearchRows::read(db, sql, params(), form, zone, &r.rows, &error, &keys))
                     return false;
                 if (after)
                     after(r.rows, keys);
@@ -289,34 +302,68 @@ struct NewSearchDAO::Search : std::enable_shared_from_this<Search>
     }
 
     // The items of every list the to-do scope finds, in one statement behind
-    // the lists' own: the same match again, so both read the same lists (no
-    // statement can come between them on the connection). Items come list
-    // by list in the lists' order, each list's in table order. CROSS JOIN
-    // keeps the lists outside: without statistics SQLite would walk every
-    // item and look its list up.
+    // the lists' own, looked up by the ids those lists had (no statement can
+    // come between the two on the connection), so the titles are not matched
+    // a second time. Items come list by list in the lists' order, each
+    // list's in table order. CROSS JOIN keeps the ids outside: without
+    // statistics SQLite would walk every item and look its list up.
     void todoItems()
     {
         static const QString sql = QStringLiteral(R"(
             SELECT tdi.*, (SELECT TodoCategoryType FROM TodoItemType
                            WHERE TodoItemTypeID = tdi.TodoItemTypeID) AS ItemType
-            FROM Todo td CROSS JOIN ToDoItems tdi ON tdi.UTodoID = td.UTodoID
-            WHERE %1 AND +td.isDeleted = 0 AND tdi.isDeleted = 0
-            ORDER BY td.rowid, tdi.rowid
-        )")
-                                       .arg(matchSql({ QStringLiteral("td.TodoTitle") }));
+            FROM json_each(?) list CROSS JOIN ToDoItems tdi ON tdi.UTodoID = list.value
+            WHERE tdi.isDeleted = 0
+            ORDER BY list.key, tdi.rowid
+        )");
         // Items stay as stored.
-        read(
-            sql, patternParams(upperAscii(searchInput), 1),
+        readWith(
+            sql, [lists = workerLists] { return QVariantList { lists->idsJson }; },
             [self = shared_from_this()](QList<QVariantMap> &lists) { self->listsDone(lists); },
             SearchRows::Form { {}, {}, false, kListId },
             [lists = workerLists](QList<QVariantMap> &items, QStringList &itemLists) {
                 fillLists(*lists, items, itemLists);
                 items = std::exchange(lists->rows, {});
                 lists->ids.clear();
+                lists->idsJson.clear();
             });
     }
 
     static constexpr QLatin1StringView kListId { "UTodoID" };
+
+    // Written by hand: a JSON array of thousands of ids costs a tenth of
+    // what QJsonArray takes. Quotes, backslashes and control characters are
+    // escaped; everything else stands as it is.
+    static QString idsJson(const QList<QVariantMap> &lists)
+    {
+        static const QString column = kListId;
+        QString json;
+        json.reserve(lists.size() * 40 + 2);
+        json += QLatin1Char('[');
+        for (const QVariantMap &list : lists) {
+            if (json.size() > 1)
+                json += QLatin1Char(',');
+            const auto id = list.constFind(column);
+            if (id == list.constEnd() || id->isNull()) {
+                json += QLatin1String("null");
+                continue;
+            }
+            json += QLatin1Char('"');
+            for (const QChar c : id->toString()) {
+                if (c == QLatin1Char('"') || c == QLatin1Char('\\')) {
+                    json += QLatin1Char('\\');
+                    json += c;
+                } else if (c.unicode() < 0x20) {
+                    json += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+                } else {
+                    json += c;
+                }
+            }
+            json += QLatin1Char('"');
+        }
+        json += QLatin1Char(']');
+        return json;
+    }
 
     // On the worker: lists and items come in the same order (both by the
     // list's rowid), so one walk gives each list its run of items; a list
@@ -555,6 +602,40 @@ QList<QVariantMap> contactRows(QList<QVariantMap> &found, const QTimeZone &zone)
     return rows;
 }
 
+// The read-only connection to the alert file that the contact scope reads
+// through on the main connection's worker, kept there between searches for
+// as long as the blocking connection it was opened beside is the same and
+// open: a file closed and opened again (or a new one) gets a new one.
+class AlertReader
+{
+public:
+    // On the worker; nullptr with *error when the file does not open.
+    static SqliteConnection *forSearch(
+        const std::shared_ptr<SqliteConnection> &beside, const QString &path, SqliteError *error)
+    {
+        thread_local AlertReader kept;
+        if (kept.m_beside != beside || kept.m_path != path || !kept.m_db) {
+            kept.m_db = std::make_unique<SqliteConnection>();
+            kept.m_beside = beside;
+            kept.m_path = path;
+            if (!kept.m_db->open(path, SqliteConnection::ReadOnly)
+                || !kept.m_db->setBusyTimeout(DatabaseConnectionManager::kBusyTimeoutMs)) {
+                *error = kept.m_db->error();
+                kept.m_db.reset();
+                kept.m_beside.reset();
+                return nullptr;
+            }
+        }
+        return kept.m_db.get();
+    }
+
+private:
+    // Held, so no other connection can come to take its address.
+    std::shared_ptr<SqliteConnection> m_beside;
+    QString m_path;
+    std::unique_ptr<SqliteConnection> m_db;
+};
+
 } // namespace
 
 void NewSearchDAO::getSearchContacts()
@@ -591,23 +672,23 @@ void NewSearchDAO::getSearchContacts()
         return;
     }
     // A whole phone book is read and its rows made on the main connection's
-    // worker, through a read-only connection of its own to the alert file:
+    // worker, through a read-only connection of its own to the alert file
+    // (kept there between searches, see AlertReader):
     // the UI thread only takes the rows. The contact rows still head the
     // result, whenever they arrive.
     auto failure = std::make_shared<std::optional<SqliteError>>();
     worker->executeThen(
         QStringLiteral("SELECT 1"), {},
-        [path = db->path(), params, zone, failure](SqliteResult &r) {
-            SqliteConnection alert;
+        [beside = db, path = db->path(), params, zone, failure](SqliteResult &r) {
             SqliteError error;
             const SearchRows::Form form { { QStringLiteral("CreatedDateTime") }, {}, true,
                 QString() };
-            if (!alert.open(path, SqliteConnection::ReadOnly)
-                || !alert.setBusyTimeout(DatabaseConnectionManager::kBusyTimeoutMs)) {
-                *failure = alert.error();
+            SqliteConnection *alert = AlertReader::forSearch(beside, path, &error);
+            if (!alert) {
+                *failure = error;
                 return;
             }
-            if (!SearchRows::read(alert, sql, params, form, zone, &r.rows, &error)) {
+            if (!SearchRows::read(*alert, sql, params, form, zone, &r.rows, &error)) {
                 *failure = error;
                 return;
             }
@@ -671,6 +752,7 @@ void NewSearchDAO::getSearchTodo()
     m_search->read(sql, patternParams(upperAscii(m_search->searchInput), 1),
         [](QList<QVariantMap> &) {}, std::move(form),
         [lists = m_search->workerLists](QList<QVariantMap> &rows, QStringList &ids) {
+            lists->idsJson = Search::idsJson(rows);
             lists->rows = std::exchange(rows, {});
             lists->ids = std::exchange(ids, {});
         });

@@ -114,9 +114,17 @@ struct Batch
 };
 
 // Makes the batch's records; a text equal to the one above it in its column
-// shares that one's string.
+// shares that one's string, and a stamp that one's reading (a phone book's
+// rows often carry the one time they were all added at).
 void makeRecords(Batch &batch, const std::vector<Key> &keys, const QTimeZone &zone)
 {
+    struct LastStamp
+    {
+        qsizetype offset = -1;
+        qsizetype size = -1;
+        QVariant reading;
+    };
+    std::vector<LastStamp> lastStamps(keys.size());
     struct Last
     {
         qsizetype offset = -1;
@@ -142,17 +150,24 @@ void makeRecords(Batch &batch, const std::vector<Key> &keys, const QTimeZone &zo
         const Batch::Cell *cells = batch.cells.data() + size_t(r) * size_t(batch.columns);
         // Keys arrive sorted, so each one goes in at the end without a search.
         std::map<QString, QVariant> values;
-        for (const Key &key : keys) {
+        for (size_t k = 0; k < keys.size(); ++k) {
+            const Key &key = keys[k];
             QVariant value = key.column < 0 ? key.fixed : valueOf(key.column, cells[key.column]);
-            switch (key.reading) {
-            case Reading::AsStored:
-                break;
-            case Reading::Local:
-                value = DataAccess::localFromUtcText(value, zone);
-                break;
-            case Reading::Utc:
-                value = DataAccess::fromUtcText(value);
-                break;
+            if (key.reading != Reading::AsStored) {
+                const Batch::Cell *cell = key.column < 0 ? nullptr : &cells[key.column];
+                LastStamp &above = lastStamps[k];
+                if (cell && cell->size >= 0 && above.size == cell->size
+                    && std::memcmp(batch.bytes.data() + above.offset,
+                           batch.bytes.data() + cell->offset, size_t(cell->size))
+                        == 0) {
+                    value = above.reading;
+                } else {
+                    value = key.reading == Reading::Local
+                        ? QVariant(DataAccess::localFromUtcText(value, zone))
+                        : QVariant(DataAccess::fromUtcText(value));
+                    if (cell && cell->size >= 0)
+                        above = { cell->offset, cell->size, value };
+                }
             }
             if (key.handedBack)
                 batch.keys.append(value.toString());

@@ -5,6 +5,7 @@
 #include "com/model/Class/ErrorDataClass.h"
 #include "support/MainDbFixture.h"
 
+#include <QFile>
 #include <functional>
 
 namespace {
@@ -384,6 +385,44 @@ TEST_F(NewSearchDAOTest, ListItemsComeInOneStatementWhateverTheListsFound)
     }
 }
 
+// The items are looked up by the ids of the lists found: ids with quotes,
+// backslashes, control and non-Latin characters, SQL, none at all, or one
+// the start of another, each bring exactly their own list's items; a deleted
+// list's and a missing list's stay out.
+TEST_F(NewSearchDAOTest, EveryListIdBringsOnlyItsOwnItems)
+{
+    clearItems();
+    setAllFlags(false);
+    model.srchTodo = true;
+    const QStringList ids { QStringLiteral("T\"1"), QStringLiteral("T\\2"),
+        QStringLiteral("T\x01\n3"), QStringLiteral("Tüß✓"), QStringLiteral("T1"),
+        QStringLiteral("T10"), QStringLiteral("T'); DROP TABLE Todo; --"), QStringLiteral("") };
+    for (int i = 0; i < ids.size(); ++i) {
+        todo(ids[i], QStringLiteral("zeta %1").arg(i));
+        for (int k = 0; k <= i % 3; ++k)
+            todoItem(QStringLiteral("I%1-%2").arg(i).arg(k), ids[i],
+                QStringLiteral("%1/%2").arg(i).arg(k), 1, 0);
+    }
+    todo(QStringLiteral("T-binned"), QStringLiteral("zeta binned"), 1);
+    todoItem("I-binned", "T-binned", "binned", 1, 0);
+    todoItem("I-stray", "T100", "stray", 1, 0);
+    const auto rows = search(QStringLiteral("zeta"));
+    ASSERT_TRUE(rows);
+    ASSERT_EQ(rows->size(), ids.size());
+    for (int i = 0; i < ids.size(); ++i) {
+        SCOPED_TRACE(i);
+        const QVariantMap list = rows->at(i).toMap();
+        EXPECT_EQ(list["UTodoID"].toString(), ids[i]);
+        QStringList titles;
+        for (const QVariant &item : list["TodoItems"].toList())
+            titles << item.toMap()["ItemTitle"].toString();
+        QStringList expected;
+        for (int k = 0; k <= i % 3; ++k)
+            expected << QStringLiteral("%1/%2").arg(i).arg(k);
+        EXPECT_EQ(titles, expected);
+    }
+}
+
 TEST_F(NewSearchDAOTest, RowsCarryTheirComputedColumns)
 {
     seedEveryKind();
@@ -610,6 +649,39 @@ TEST_F(NewSearchDAOTest, ContactsWaitForALockAwayFromTheUiThread)
     ASSERT_EQ(found.size(), 1);
     EXPECT_EQ(keys(found.first().data.resultArr),
         QStringList({ "Contacts:Zeta Person", "Contacts:Friend", "Note:N1" }));
+    EXPECT_TRUE(toasts().isEmpty());
+}
+
+// The contact scope reads the alert file through a connection of its own,
+// kept between searches: it sees rows added since, and once the file is
+// closed and another takes its place, only the new file's rows.
+TEST_F(NewSearchDAOTest, ContactsComeFromTheAlertFileOpenNow)
+{
+    clearItems();
+    setAllFlags(false);
+    model.srchContext = true;
+    model.gcmRegisteredEmailID = QStringLiteral("me@example.org");
+    createAlertDatabase();
+    auto *manager = DatabaseConnectionManager::getInstance();
+    ASSERT_TRUE(manager->openSyncAlertDatabaseConnection());
+    contact("Zeta One", "one@example.org", "2024-06-01 10:00:00");
+    auto rows = search(QStringLiteral("zeta"));
+    ASSERT_TRUE(rows);
+    EXPECT_EQ(keys(*rows), QStringList({ "Contacts:Zeta One" }));
+
+    contact("Zeta Two", "two@example.org", "2024-06-01 10:00:00");
+    rows = search(QStringLiteral("zeta"));
+    ASSERT_TRUE(rows);
+    EXPECT_EQ(keys(*rows), QStringList({ "Contacts:Zeta One", "Contacts:Zeta Two" }));
+
+    manager->closeAlertDatabaseConnection();
+    ASSERT_TRUE(QFile::remove(DatabaseConnectionManager::alertDatabasePath()));
+    createAlertDatabase();
+    contact("Zeta Three", "three@example.org", "2024-06-01 10:00:00");
+    ASSERT_TRUE(manager->openSyncAlertDatabaseConnection());
+    rows = search(QStringLiteral("zeta"));
+    ASSERT_TRUE(rows);
+    EXPECT_EQ(keys(*rows), QStringList({ "Contacts:Zeta Three" }));
     EXPECT_TRUE(toasts().isEmpty());
 }
 

@@ -5,6 +5,7 @@
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <iterator>
 
 namespace {
 
@@ -99,6 +100,43 @@ TEST_F(SearchRowsTest, RowsAreThoseOfAWholeReadInTheirOrder)
 }
 
 // The key column comes back row by row beside the records.
+// Stamps repeated down a column, changing back and forth, not reading, NULL
+// or in the hour a clock change repeats, across a batch's end: each row
+// reads as its own text does.
+TEST_F(SearchRowsTest, RepeatedStampsReadAsTheirOwnTexts)
+{
+    const QVariant stamps[] = { QStringLiteral("2024-06-01 10:00:00"),
+        QStringLiteral("2024-06-01 10:00:00"), QStringLiteral("2024-06-01 10:00:01"),
+        QStringLiteral("2024-06-01 10:00:00"), QStringLiteral("2024-10-27 00:30:00.500"),
+        QStringLiteral("2024-10-27 01:30:00.500"), QStringLiteral("2024-10-27 01:30:00.500"),
+        QStringLiteral("soon"), QStringLiteral("soon"), QVariant(), QVariant(),
+        QStringLiteral("2024-06-01 10:00:00"), QString(), QString(), 20240601 };
+    ASSERT_TRUE(db.exec(QStringLiteral("BEGIN")));
+    for (int i = 0; i < 600; ++i) {
+        const QVariant &stamp = stamps[(i / 2) % std::size(stamps)];
+        ASSERT_TRUE(db.run(QStringLiteral("INSERT INTO Item (Title, Size, CreatedDateTime, "
+                                          "LastModifiedDateTime) VALUES ('t', ?, ?, ?)"),
+            { i, stamp, stamps[i % std::size(stamps)] }))
+            << db.errorText().toStdString();
+    }
+    ASSERT_TRUE(db.exec(QStringLiteral("COMMIT")));
+    const QString sql = QStringLiteral("SELECT * FROM Item ORDER BY Size");
+    const SearchRows::Form form { { QStringLiteral("CreatedDateTime") },
+        { QStringLiteral("LastModifiedDateTime") }, true, QString() };
+    QList<QVariantMap> made;
+    SqliteError error;
+    ASSERT_TRUE(SearchRows::read(db, sql, {}, form, kZone, &made, &error))
+        << error.message.toStdString();
+    const QList<QVariantMap> whole = expected(sql, {}, form);
+    ASSERT_EQ(made.size(), whole.size());
+    for (qsizetype i = 0; i < made.size(); ++i) {
+        ASSERT_EQ(made[i], whole[i]) << "row " << i;
+        ASSERT_EQ(made[i]["CreatedDateTime"].toDateTime().offsetFromUtc(),
+            whole[i]["CreatedDateTime"].toDateTime().offsetFromUtc())
+            << "row " << i;
+    }
+}
+
 TEST_F(SearchRowsTest, KeyColumnComesBackRowByRow)
 {
     fill(700);
