@@ -33,6 +33,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <time.h>
 
 namespace {
 
@@ -130,6 +131,7 @@ public:
         const std::string &note = {})
     {
         bool ok = prepare();
+        const double from = monotonicSeconds();
         m_probe.begin();
         ok = ok && act();
         ok = ok && waitUntil(done);
@@ -143,12 +145,15 @@ public:
             QTest::qWait(5);
         }
         m_probe.end();
+        const double to = monotonicSeconds();
         closeHints();
         const Result r { name, ok, double(m_probe.longestNs()) / 1e6,
             double(m_probe.lastBusyEndNs()) / 1e6, note };
         std::printf("%-34s %-4s stall %9.1f ms   filled %9.1f ms  %s  [%s]\n", r.step.c_str(),
             ok ? "ok" : "FAIL", r.stallMs, r.filledMs, note.c_str(),
             qPrintable(screenName()));
+        // For a profile of the step: `perf record -k mono` shares this clock.
+        std::printf("  (monotonic %.3f to %.3f s)\n", from, to);
         std::fflush(stdout);
         m_results.push_back(r);
     }
@@ -284,6 +289,13 @@ public:
     DesktopApp &app() { return *m_app; }
 
 private:
+    static double monotonicSeconds()
+    {
+        timespec t {};
+        clock_gettime(CLOCK_MONOTONIC, &t);
+        return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+    }
+
     static QString textOf(const QWidget *w)
     {
         if (auto *l = qobject_cast<const QLabel *>(w))
