@@ -8,6 +8,7 @@
 #include "com/model/DataModel/Manager/DatabaseConnectionManager.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -135,6 +136,98 @@ inline bool createAlertDatabase(const QString &path = DatabaseConnectionManager:
     for (const QString &create : AlertSchema::createStatements() + AlertSchema::indexStatements())
         ok = ok && run(alertDb, create.toUtf8().constData());
     sqlite3_close(alertDb);
+    return ok;
+}
+
+// The one number a query answers; -1 when it fails.
+inline qint64 rowCount(sqlite3 *db, const char *sql)
+{
+    sqlite3_stmt *st = nullptr;
+    qint64 n = -1;
+    if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+        n = sqlite3_column_int64(st, 0);
+    sqlite3_finalize(st);
+    return n;
+}
+
+// Notes as the note editor leaves them: a row in Notes, its link to the
+// default notebook, its quick text; every eighth an event of the note with
+// its alarm (a week apart, ahead of today). One a minute back from now.
+inline bool addNotes(const QString &mainDb, int notes)
+{
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(mainDb.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr)
+        != SQLITE_OK) {
+        sqlite3_close(db);
+        return false;
+    }
+    bool ok = run(db, "BEGIN");
+    {
+        Inserter note(db, R"(INSERT INTO Notes (UNoteID, NoteTitle, ColorCode, CreatedDateTime,
+            LastModifiedDateTime, isSynced, isDeleted) VALUES (?1, ?2, 14079702, ?3, ?3, 0, 0))");
+        Inserter link(db, R"(INSERT INTO NotebookXReference (UXReferenceID, UBookID, UNoteID,
+            LastModifiedDateTime, isSynced, isDeleted)
+            VALUES (?1, (SELECT UBookID FROM Notebook WHERE NotebookTitle = 'TOVRA Notebook'
+                LIMIT 1), ?2, ?3, 0, 0))");
+        Inserter text(db, R"(INSERT INTO NoteAttachment (UNoteAttachmentID, UNoteID,
+            AttachmentType, AttachmentTitle, CreatedDateTime, LastModifiedDateTime, isSynced,
+            isDeleted) VALUES (?1, ?2, 'QuickNote', ?3, ?4, ?4, 0, 0))");
+        Inserter event(db, R"(INSERT INTO EventReminder (UEventReminderID, UNoteID,
+            EventReminderType, EventReminderTitle, StartDate, EndDate, UntilDate, StartTime,
+            EndTime, AlertBeforeType, FrequencyID, FrequencyValue, SelectedWeekDays, Alert,
+            CreatedDateTime, LastModifiedDateTime, isSynced, isDeleted)
+            VALUES (?1, ?2, 'Event', 'A meeting', ?3, ?3, ?3, '9:00:00 AM', '10:00:00 AM',
+                'On-Time', 1, 0, '', 1, ?4, ?4, 0, 0))");
+        Inserter alarm(db, R"(INSERT INTO Alerts (UAlertID, UEventReminderID, EventReminderType,
+            OnDate, RemindAt, FrequencyID, FrequencyValue, Status, LastModifiedDateTime,
+            isSynced, isDeleted)
+            VALUES (?1, ?2, 'Event', ?3, ?3, 1, 0, 'Active', ?4, 0, 0))");
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        const QString form = QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz");
+        for (int i = 0; i < notes; ++i) {
+            const QByteArray id = "bench-note-" + QByteArray::number(i);
+            const QByteArray stamp = now.addSecs(-60LL * (notes - i)).toString(form).toLatin1();
+            note.text(1, id);
+            note.text(2, "Note " + QByteArray::number(i));
+            note.text(3, stamp);
+            note.step();
+            link.text(1, id + "-x");
+            link.text(2, id);
+            link.text(3, stamp);
+            link.step();
+            text.text(1, id + "-q");
+            text.text(2, id);
+            text.text(3, "A quick text of some length for note " + QByteArray::number(i));
+            text.text(4, stamp);
+            text.step();
+            if (i % 8 == 0) {
+                const QByteArray at = QDateTime(now.date().addDays(1 + i / 8 % 365), QTime(9, 0))
+                                          .toString(form)
+                                          .toLatin1();
+                event.text(1, id + "-e");
+                event.text(2, id);
+                event.text(3, at);
+                event.text(4, stamp);
+                event.step();
+                alarm.text(1, id + "-a");
+                alarm.text(2, id + "-e");
+                alarm.text(3, at);
+                alarm.text(4, stamp);
+                alarm.step();
+            }
+        }
+    }
+    ok = run(db, "COMMIT") && ok;
+    // A statement that does not fit the schema fails quietly row by row:
+    // count what came in.
+    ok = ok && rowCount(db, "SELECT count(*) FROM Notes WHERE UNoteID LIKE 'bench-note-%'") == notes
+        && rowCount(db, "SELECT count(*) FROM NotebookXReference WHERE UNoteID LIKE 'bench-note-%'")
+            == notes
+        && rowCount(db, "SELECT count(*) FROM NoteAttachment WHERE UNoteID LIKE 'bench-note-%'")
+            == notes
+        && rowCount(db, "SELECT count(*) FROM Alerts WHERE UAlertID LIKE 'bench-note-%'")
+            == (notes + 7) / 8;
+    sqlite3_close(db);
     return ok;
 }
 
