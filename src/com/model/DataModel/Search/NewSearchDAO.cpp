@@ -231,10 +231,16 @@ struct NewSearchDAO::Search : std::enable_shared_from_this<Search>
         join();
     }
 
-    // A scope's rows, finished on the worker, join the result.
+    // A scope's rows, finished on the worker, join the result. They are
+    // moved out of the hand-over's list: the join frees its answer on a
+    // helper, and a copy still held here would make the last references
+    // (and every row's free) this thread's.
     void answered(QList<QVariantMap> &rows)
     {
-        searchResArr += rows;
+        if (searchResArr.isEmpty())
+            searchResArr = std::exchange(rows, {});
+        else
+            searchResArr.append(std::exchange(rows, {}));
         ++srchFlag;
         join();
     }
