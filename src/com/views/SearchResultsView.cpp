@@ -34,7 +34,9 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <exception>
 
 namespace {
@@ -42,6 +44,13 @@ namespace {
 using L = QLatin1StringView;
 
 constexpr quint8 kUnload = UnloadListenIn;
+
+// A hundred rows of one month are a hundred cards: the list makes a few
+// month rows and each strip a few cards, and more as the user scrolls near
+// an end or while they do not fill the view, so an answer never holds the
+// screen for long.
+constexpr int kRowsAtATime = 6;
+constexpr int kCardsAtATime = 8;
 
 // Conversations open in place of this screen. As on the other screens, the
 // conversation words are compared with field 0: "REFRESH_MESSAGE^…" is no
@@ -235,6 +244,10 @@ SearchResultsView::SearchResultsView(QWidget *parent)
     m_dgLayout->addStretch(1);
     m_dg->setWidget(m_dgContent);
     column()->addWidget(m_dg, 1);
+    QScrollBar *down = m_dg->verticalScrollBar();
+    connect(down, &QScrollBar::valueChanged, this, &SearchResultsView::moreRowsNearEnd);
+    connect(down, &QScrollBar::rangeChanged, this, &SearchResultsView::moreRowsNearEnd,
+        Qt::QueuedConnection);
 
     // Heard before the frame's handler, which re-runs the search without
     // the request: the repeat rules read its Type.
@@ -265,8 +278,10 @@ void SearchResultsView::keepData()
 
 void SearchResultsView::rememberRequest(const TovraAbstractEvent &event)
 {
+    // Its Type only: a whole answer kept here would be freed on this
+    // thread at the next message.
     if (const auto *data = event.dataAs<OptionDataClass>())
-        m_lastRequest = *data;
+        m_lastRequestType = data->Type;
 }
 
 void SearchResultsView::runFirstQuery()
@@ -314,7 +329,7 @@ void SearchResultsView::runListQuery()
     const QString barText = AppModel::getInstance().ctrlSearch
         ? AppModel::getInstance().ctrlSearch->srchText->text()
         : QString();
-    if (m_lastRequest.Type == SEARCH_OPTION_SAVED && !barText.isEmpty()) {
+    if (m_lastRequestType == SEARCH_OPTION_SAVED && !barText.isEmpty()) {
         m_data.Type = barText;
         keepData();
         searchFor(barText);
@@ -383,12 +398,38 @@ void SearchResultsView::showRows()
 {
     qDeleteAll(m_rows);
     m_rows.clear();
-    for (const QVariant &group : std::as_const(arrSorted)) {
+    moreRows();
+}
+
+bool SearchResultsView::moreRows()
+{
+    const qsizetype end = std::min(arrSorted.size(), m_rows.size() + kRowsAtATime);
+    if (m_rows.size() >= end)
+        return false;
+    for (qsizetype i = m_rows.size(); i < end; ++i) {
         auto *row = new TagScrollRenderer(m_dgContent);
-        row->setData(group);
+        row->setCardsAtATime(kCardsAtATime);
+        row->setData(arrSorted.at(i));
         m_dgLayout->insertWidget(m_dgLayout->count() - 1, row);
         m_rows.append(row);
     }
+    // Rows that leave the view unfilled change no range: looked at again
+    // on the next turn.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (m_dgContent->sizeHint().height() <= m_dg->viewport()->height())
+                moreRows();
+        },
+        Qt::QueuedConnection);
+    return true;
+}
+
+void SearchResultsView::moreRowsNearEnd()
+{
+    const QScrollBar *down = m_dg->verticalScrollBar();
+    if (down->value() >= down->maximum() - down->pageStep())
+        moreRows();
 }
 
 void SearchResultsView::hideLoading()

@@ -63,7 +63,9 @@ public:
     QPushButton *btnSearchColor() const { return m_btnSearchColor; }
     QPushButton *btnSearchSetting() const { return m_btnSearchSetting; }
     QScrollArea *dg() const { return m_dg; }
-    // The month-group rows on show, newest month first.
+    // The month-group rows made so far, newest month first: a few at once,
+    // more as the list is scrolled near its end (each strip likewise makes
+    // its cards a few at a time).
     QList<TagScrollRenderer *> rows() const { return m_rows; }
 
     // The screen's current search text (`Type` of its data).
@@ -107,6 +109,9 @@ private:
     void colorSearch(const QVariantList &colors);
     void showResults(const OptionDataClass &data);
     void showRows();
+    // The next few month rows; false when all are made.
+    bool moreRows();
+    void moreRowsNearEnd();
     void openItem(const OptionDataClass &data);
     void confirmDelete(const OptionDataClass &data);
     void openNotebook(const OptionDataClass &data);
@@ -121,7 +126,7 @@ private:
     QVariantList colorArray;
     QVariantList allSearchItems;
     QVariantList arrSorted;
-    OptionDataClass m_lastRequest;
+    QString m_lastRequestType;
     OptionDataClass navDataObj;
 
     QWidget *m_topRow = nullptr;

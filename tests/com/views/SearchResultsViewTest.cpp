@@ -11,6 +11,7 @@
 #include "com/model/Class/ErrorDataClass.h"
 #include "com/model/ResolutionManager.h"
 #include "support/MainDbFixture.h"
+#include "support/ScrollToBuild.h"
 #include "ui/PopupManager.h"
 #include "ui/ScreenStack.h"
 #include "ui/Stage.h"
@@ -108,9 +109,25 @@ protected:
         send(data);
     }
 
+    // Scrolls the list and each strip to their ends until every month row
+    // and card is made; false when some never were.
+    static bool makeAll(const SearchResultsView *v)
+    {
+        QScrollBar *down = v->dg()->verticalScrollBar();
+        if (!scrollUntil(down, [&] { return v->rows().size() == v->monthGroups().size(); }))
+            return false;
+        for (TagScrollRenderer *row : v->rows())
+            if (!scrollUntil(stripBar(*row),
+                    [&] { return QString::number(row->cards().size()) == row->countText(); }))
+                return false;
+        return true;
+    }
+
+    // The titles of every row on show, once all are made.
     static QStringList shownTitles(const SearchResultsView *v)
     {
         QStringList out;
+        EXPECT_TRUE(makeAll(v));
         int cards = 0;
         for (TagScrollRenderer *row : v->rows())
             cards += int(row->cards().size());
@@ -202,6 +219,86 @@ TEST_F(SearchResultsViewTest, TheCutKeepsTheFirstDeliveredAndGroupsByMonth)
     ASSERT_FALSE(v->rows().isEmpty());
     EXPECT_EQ(v->rows().first()->heading(), "June 2025");
     EXPECT_EQ(v->rows().last()->heading(), "March 2025");
+}
+
+// Note rows of `months` months back from June 2025, `perMonth` a month,
+// newest first; their titles in that order.
+QVariantList monthlyRows(const QString &word, int months, int perMonth, QStringList *titles)
+{
+    QVariantList rows;
+    const QDateTime start(QDate(2025, 6, 28), QTime(10, 0));
+    for (int m = 0; m < months; ++m)
+        for (int i = 0; i < perMonth; ++i) {
+            const QString title = QString("%1 %2.%3").arg(word).arg(m).arg(i);
+            rows.append(QVariantMap { { "AttachmentType", "Note" },
+                { "UNoteID", QString("N%1.%2").arg(m).arg(i) }, { "NoteTitle", title },
+                { "CreatedDateTime", start.addMonths(-m).addSecs(-60 * i) },
+                { "Status", false } });
+            *titles << title;
+        }
+    return rows;
+}
+
+QStringList rowHeadings(const SearchResultsView *v)
+{
+    QStringList out;
+    for (TagScrollRenderer *row : v->rows())
+        out << row->heading() + " / " + row->countText();
+    return out;
+}
+
+QStringList madeTitles(const SearchResultsView *v)
+{
+    QStringList out;
+    for (TagScrollRenderer *row : v->rows())
+        out << cardTitles(*row);
+    return out;
+}
+
+// A hundred rows over ten months: a few month rows and a few cards each are
+// made at once, the rest as the user scrolls near an end, in order.
+TEST_F(SearchResultsViewTest, AFullAnswerIsMadeAsTheListIsScrolledInOrder)
+{
+    SearchResultsView *v = push("fig");
+    QStringList titles;
+    answer("fig", monthlyRows("fig", 10, 10, &titles));
+    turnLoop();
+    const qsizetype made = v->rows().size();
+    EXPECT_GT(made, 0);
+    EXPECT_LT(made, 10);
+    ASSERT_FALSE(v->rows().isEmpty());
+    TagScrollRenderer *newest = v->rows().first();
+    EXPECT_EQ(newest->heading(), "June 2025");
+    EXPECT_EQ(newest->countText(), "10");
+    EXPECT_GT(newest->cards().size(), 0);
+    EXPECT_LT(newest->cards().size(), 10);
+    EXPECT_EQ(v->searchItems().size(), 100);
+    EXPECT_EQ(v->topTitle()->text(), "100 matches found for 'fig'");
+
+    ASSERT_TRUE(makeAll(v));
+    EXPECT_EQ(rowHeadings(v).size(), 10);
+    EXPECT_EQ(rowHeadings(v).last(), "September 2024 / 10");
+    EXPECT_EQ(madeTitles(v), titles);
+}
+
+// A new answer while the old one is still being made: only its own rows.
+TEST_F(SearchResultsViewTest, ASecondAnswerMidBuildShowsOnlyItsOwnRows)
+{
+    SearchResultsView *v = push("fig");
+    QStringList figs;
+    answer("fig", monthlyRows("fig", 10, 10, &figs));
+    turnLoop();
+    QScrollBar *down = v->dg()->verticalScrollBar();
+    down->setValue(down->maximum());
+    QCoreApplication::processEvents();
+
+    QStringList pears;
+    answer("pear", monthlyRows("pear", 3, 12, &pears));
+    EXPECT_EQ(v->topTitle()->text(), "36 matches found for 'pear'");
+    ASSERT_TRUE(makeAll(v));
+    EXPECT_EQ(rowHeadings(v),
+        (QStringList { "June 2025 / 12", "May 2025 / 12", "April 2025 / 12" }));
+    EXPECT_EQ(madeTitles(v), pears);
 }
 
 TEST_F(SearchResultsViewTest, ColourAnswersAndTheTitleOfTheAnswerOnShow)
@@ -360,6 +457,22 @@ TEST_F(SearchResultsViewTest, ACoveredScreenOpensNoDeleteDialog)
     request.FileName = "p1.jpg";
     send(request);
     EXPECT_EQ(topPopup(), nullptr);
+}
+
+// The screen keeps the rows it shows and no more: the rest of a large
+// answer is the searcher's to free (off this thread), not this screen's at
+// its next message.
+TEST_F(SearchResultsViewTest, AnAnswerPastTheHundredShownIsNotKept)
+{
+    SearchResultsView *v = push("tea");
+    QVariantList rows = noteRows(250);
+    answer("tea", rows);
+    EXPECT_EQ(v->searchItems().size(), 100);
+    answers.clear(); // the test's own record of the bus
+    EXPECT_TRUE(rows.isDetached());
+    send(message("SEARCH_OPTION_SAVED"));
+    answers.clear();
+    EXPECT_TRUE(rows.isDetached());
 }
 
 TEST_F(SearchResultsViewTest, AFailedSearchKeepsWhatWasShownAndStopsWaiting)

@@ -169,8 +169,10 @@ struct NewSearchDAO::Search : std::enable_shared_from_this<Search>
 {
     QString searchText;
     QString searchInput = QStringLiteral("");
-    QList<QVariantMap> searchResArr;
-    QList<QVariantMap> contactResArr;
+    // Each scope's rows, as delivered, made records and list entries on
+    // the worker: the join only moves them.
+    QVariantList searchResArr;
+    QVariantList contactResArr;
     int srchCount = 0;
     int srchFlag = 0;
     // The to-do scope's lists (and their ids) between their statement and
@@ -185,7 +187,7 @@ struct NewSearchDAO::Search : std::enable_shared_from_this<Search>
         QString idsJson;
     };
     std::shared_ptr<Lists> workerLists = std::make_shared<Lists>();
-    std::optional<QList<QVariantMap>> resTodoArr;
+    std::optional<QVariantList> resTodoArr;
 
     // Scopes are being started by getSearchResult, which counted them first.
     bool starting = false;
@@ -224,19 +226,38 @@ struct NewSearchDAO::Search : std::enable_shared_from_this<Search>
     }
 
     // The contact scope's rows: first in the result, whenever they come.
-    void contacts(QList<QVariantMap> rows)
+    void contacts(QVariantList rows)
     {
         contactResArr = std::move(rows);
         ++srchFlag;
         join();
     }
 
-    // A scope's rows, finished on the worker, join the result.
-    void answered(QList<QVariantMap> &rows)
+    // A scope's rows, finished on the worker, join the result. They are
+    // moved out of the hand-over's list: the join frees its answer on a
+    // helper, and a copy still held here would make the last references
+    // (and every row's free) this thread's.
+    void answered(QVariantList &rows)
     {
-        searchResArr += rows;
+        moveOnto(searchResArr, rows);
         ++srchFlag;
         join();
+    }
+
+    static void moveOnto(QVariantList &to, QVariantList &rows)
+    {
+        if (to.isEmpty())
+            to = std::exchange(rows, {});
+        else
+            to.append(std::exchange(rows, {}));
+    }
+
+    // A scope's rows as this thread takes them, made list entries on the
+    // worker.
+    using Listed = std::function<void(QVariantList &rows)>;
+    Listed joins()
+    {
+        return [self = shared_from_this()](QVariantList &rows) { self->answered(rows); };
     }
 
     // On the worker, after the rows are made: the rows and their key
@@ -246,7 +267,7 @@ struct NewSearchDAO::Search : std::enable_shared_from_this<Search>
     // Rows are made and finished (stamps, Status) on the connection's worker
     // and its helpers, so a common word's tens of thousands of rows cost this
     // thread only the hand-over; after, if any, works on them there last.
-    void read(const QString &sql, const QVariantList &params, Rows onRows,
+    void read(const QString &sql, const QVariantList &params, Listed onRows,
         SearchRows::Form form = SearchRows::searchForm(), After after = {})
     {
         readWith(sql, [params] { return params; }, std::move(onRows), std::move(form),
@@ -254,21 +275,30 @@ struct NewSearchDAO::Search : std::enable_shared_from_this<Search>
     }
 
     // As read, with the values made on the worker when the statement runs.
-    void readWith(const QString &sql, std::function<QVariantList()> params, Rows onRows,
+    void readWith(const QString &sql, std::function<QVariantList()> params, Listed onRows,
         SearchRows::Form form = SearchRows::searchForm(), After after = {})
     {
+        // Filled on the worker before the hand-over, read on this thread
+        // after it.
+        auto listed = std::make_shared<QVariantList>();
         kDao.readByTask(
             [sql, params = std::move(params), form = std::move(form), zone = Clock::zone(),
-                after = std::move(after)](
+                after = std::move(after), listed](
                 SqliteConnection &db, SqliteResult &r, SqliteError &error) {
                 QStringList keys;
                 if (!SearchRows::read(db, sql, params(), form, zone, &r.rows, &error, &keys))
                     return false;
                 if (after)
                     after(r.rows, keys);
+                *listed = toVariantList(std::exchange(r.rows, {}));
                 return true;
             },
-            1, std::move(onRows), onError());
+            1,
+            [onRows = std::move(onRows), listed](QList<QVariantMap> &) {
+                QVariantList rows = std::exchange(*listed, {});
+                onRows(rows);
+            },
+            onError());
     }
 
     void join()
@@ -276,10 +306,10 @@ struct NewSearchDAO::Search : std::enable_shared_from_this<Search>
         if (starting || delivered || failure || srchFlag < srchCount)
             return;
         delivered = true;
-        QVariantList rows = toVariantList(contactResArr);
-        rows += toVariantList(searchResArr);
+        QVariantList rows = std::exchange(contactResArr, {});
+        moveOnto(rows, searchResArr);
         if (resTodoArr)
-            rows += toVariantList(*resTodoArr);
+            moveOnto(rows, *resTodoArr);
         deliver(rows);
         // The screens keep what they show; the rest is freed on a helper.
         SearchRows::releaseAll(std::move(rows), std::exchange(contactResArr, {}),
@@ -319,7 +349,7 @@ struct NewSearchDAO::Search : std::enable_shared_from_this<Search>
         // Items stay as stored.
         readWith(
             sql, [lists = workerLists] { return QVariantList { lists->idsJson }; },
-            [self = shared_from_this()](QList<QVariantMap> &lists) { self->listsDone(lists); },
+            [self = shared_from_this()](QVariantList &lists) { self->listsDone(lists); },
             SearchRows::Form { {}, {}, false, kListId },
             [lists = workerLists](QList<QVariantMap> &items, QStringList &itemLists) {
                 fillLists(*lists, items, itemLists);
@@ -382,9 +412,9 @@ struct NewSearchDAO::Search : std::enable_shared_from_this<Search>
     }
 
     // The lists with their items, made whole on the worker.
-    void listsDone(QList<QVariantMap> &lists)
+    void listsDone(QVariantList &lists)
     {
-        resTodoArr = std::move(lists);
+        resTodoArr = std::exchange(lists, {});
         ++srchFlag;
         join();
     }
@@ -560,7 +590,7 @@ void NewSearchDAO::getSearchNoteAttachment(const QString &kind)
     }
     sql += QStringLiteral(" ORDER BY rowid");
     m_search->read(
-        sql, params, [self = m_search](QList<QVariantMap> &rows) { self->answered(rows); });
+        sql, params, m_search->joins());
 }
 
 void NewSearchDAO::getSearchEventReminder(const QString &kind)
@@ -578,7 +608,7 @@ void NewSearchDAO::getSearchEventReminder(const QString &kind)
     }
     sql += QStringLiteral(" ORDER BY rowid");
     m_search->read(
-        sql, params, [self = m_search](QList<QVariantMap> &rows) { self->answered(rows); });
+        sql, params, m_search->joins());
 }
 
 namespace {
@@ -668,7 +698,7 @@ void NewSearchDAO::getSearchContacts()
             m_search->fail(db->error());
             return;
         }
-        m_search->contacts(contactRows(result.rows, zone));
+        m_search->contacts(toVariantList(contactRows(result.rows, zone)));
         return;
     }
     // A whole phone book is read and its rows made on the main connection's
@@ -677,9 +707,10 @@ void NewSearchDAO::getSearchContacts()
     // the UI thread only takes the rows. The contact rows still head the
     // result, whenever they arrive.
     auto failure = std::make_shared<std::optional<SqliteError>>();
+    auto listed = std::make_shared<QVariantList>();
     worker->executeThen(
         QStringLiteral("SELECT 1"), {},
-        [beside = db, path = db->path(), params, zone, failure](SqliteResult &r) {
+        [beside = db, path = db->path(), params, zone, failure, listed](SqliteResult &r) {
             SqliteError error;
             const SearchRows::Form form { { QStringLiteral("CreatedDateTime") }, {}, true,
                 QString() };
@@ -696,13 +727,14 @@ void NewSearchDAO::getSearchContacts()
             r.rows.removeIf([created = QStringLiteral("CreatedDateTime")](const QVariantMap &row) {
                 return !row.value(created).toDateTime().isValid();
             });
+            *listed = toVariantList(std::exchange(r.rows, {}));
         },
         nullptr,
-        [self = m_search, failure](SqliteResult r) {
+        [self = m_search, failure, listed](SqliteResult) {
             if (*failure)
                 self->fail(**failure);
             else
-                self->contacts(std::move(r.rows));
+                self->contacts(std::exchange(*listed, {}));
         },
         m_search->onError());
 }
@@ -714,7 +746,7 @@ void NewSearchDAO::getSearchNote()
     m_search->read(noteRowSql(matchSql({ QStringLiteral("n.NoteTitle") })
                        + QStringLiteral(" AND +n.isDeleted = 0")),
         patternParams(upperAscii(m_search->searchInput), 1),
-        [self = m_search](QList<QVariantMap> &rows) { self->answered(rows); });
+        m_search->joins());
 }
 
 void NewSearchDAO::getSearchNotebook()
@@ -732,7 +764,7 @@ void NewSearchDAO::getSearchNotebook()
     )")
                                    .arg(matchSql({ QStringLiteral("nb.NotebookTitle") }));
     m_search->read(sql, patternParams(upperAscii(m_search->searchInput), 1),
-        [self = m_search](QList<QVariantMap> &rows) { self->answered(rows); });
+        m_search->joins());
 }
 
 void NewSearchDAO::getSearchTodo()
@@ -750,7 +782,7 @@ void NewSearchDAO::getSearchTodo()
     SearchRows::Form form = SearchRows::searchForm();
     form.keyColumn = Search::kListId;
     m_search->read(sql, patternParams(upperAscii(m_search->searchInput), 1),
-        [](QList<QVariantMap> &) {}, std::move(form),
+        [](QVariantList &) {}, std::move(form),
         [lists = m_search->workerLists](QList<QVariantMap> &rows, QStringList &ids) {
             lists->idsJson = Search::idsJson(rows);
             lists->rows = std::exchange(rows, {});
@@ -779,7 +811,7 @@ void NewSearchDAO::getSearchRecommendation()
     // A clue keeps no creation stamp: its last change, read locally, stands
     // for it; the change itself stays the stored UTC time.
     m_search->read(sql, patternParams(upperAscii(m_search->searchInput), 2),
-        [self = m_search](QList<QVariantMap> &rows) { self->answered(rows); },
+        m_search->joins(),
         SearchRows::Form { { QStringLiteral("CreatedDateTime") },
             { QStringLiteral("LastModifiedDateTime") }, true, QString() });
 }

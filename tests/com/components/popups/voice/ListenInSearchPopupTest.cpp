@@ -14,6 +14,7 @@
 #include "com/model/DataModel/Search/NewSearchDAO.h"
 #include "com/model/ResolutionManager.h"
 #include "support/MainDbFixture.h"
+#include "support/ScrollToBuild.h"
 #include "ui/ListRenderer.h"
 #include "ui/PopupManager.h"
 #include "ui/ScreenStack.h"
@@ -686,39 +687,6 @@ ManyNotes manyNotes(const QString &word, int months, int perMonth)
     for (int m = 0; m < months; ++m)
         out.headings << QLocale::c().toString(may.addMonths(-m), "MMMM yyyy") + " / "
                 + QString::number(perMonth);
-    return out;
-}
-
-// Lets the list go on making rows of its own accord, as the event loop
-// turns.
-void turnLoop()
-{
-    for (int i = 0; i < 50; ++i)
-        QCoreApplication::processEvents();
-}
-
-// Holds the bar at its end until `done`; false when it never was.
-template <typename Done> bool scrollUntil(QScrollBar *bar, Done done)
-{
-    for (int i = 0; i < 2000 && !done(); ++i) {
-        bar->setValue(bar->maximum());
-        QCoreApplication::processEvents();
-    }
-    return done();
-}
-
-// The sideways bar of a month row's strip of cards.
-QScrollBar *stripBar(TagScrollRenderer &group)
-{
-    return group.findChild<QScrollArea *>()->horizontalScrollBar();
-}
-
-QStringList cardTitles(const TagScrollRenderer &group)
-{
-    QStringList out;
-    for (ListItemRenderer *card : group.cards())
-        if (auto *tile = qobject_cast<NoteTileRenderer *>(card))
-            out << tile->titleText();
     return out;
 }
 
