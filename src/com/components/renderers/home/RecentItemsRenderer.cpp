@@ -8,6 +8,7 @@
 #include "com/model/AppModel.h"
 #include "com/model/Class/ItemRow.h"
 #include "com/model/Class/OptionDataClass.h"
+#include "com/model/ReadableSize.h"
 #include "ui/ScreenStack.h"
 #include "ui/Stage.h"
 #include "ui/StageFollower.h"
@@ -23,25 +24,28 @@
 
 namespace {
 
+// The "LOW" row keeps the button as high as the smallest target a finger
+// hits; elsewhere its text and padding make it large enough.
 struct Metrics
 {
     int margin;
     int titleFont;
     int buttonFont;
     int listGap;
+    int buttonHeight;
 };
 
 Metrics metricsFor(const QString &density)
 {
     if (density == QLatin1String("LOW"))
-        return { 6, 16, 13, 4 };
+        return { 6, 16, 13, 4, ReadableSize::LOW_TARGET_PX };
     if (density == QLatin1String("MEDIUM"))
-        return { 8, 18, 14, 5 };
+        return { 8, 18, 14, 5, 0 };
     if (density == QLatin1String("VERY_HIGH"))
-        return { 12, 26, 20, 8 };
+        return { 12, 26, 20, 8, 0 };
     if (density == QLatin1String("VERY_VERY_HIGH"))
-        return { 16, 34, 26, 10 };
-    return { 10, 22, 17, 6 };
+        return { 16, 34, 26, 10, 0 };
+    return { 10, 22, 17, 6, 0 };
 }
 
 QString hex(quint32 rgb)
@@ -142,6 +146,7 @@ RecentItemsRenderer::RecentItemsRenderer(QWidget *parent)
                                  .arg(m.margin)
                                  .arg(m.buttonFont)
                                  .arg(hex(PRESSED_COLOR)));
+    m_showAll->setMinimumHeight(m.buttonHeight);
     connect(m_showAll, &QPushButton::clicked, this, &RecentItemsRenderer::showAll);
 
     m_separator->setObjectName(QStringLiteral("separator"));
