@@ -48,6 +48,16 @@ Metrics metricsFor(const QString &density)
     return { 10, 22, 17, 6, 0 };
 }
 
+// A button whose clear margin takes taps as its face does.
+class MarginTappedButton : public QPushButton
+{
+public:
+    using QPushButton::QPushButton;
+
+protected:
+    bool hitButton(const QPoint &pos) const override { return rect().contains(pos); }
+};
+
 QString hex(quint32 rgb)
 {
     return QColor::fromRgb(rgb).name();
@@ -114,7 +124,7 @@ int RecentItemsRenderer::separatorThickness(const QString &deviceRes)
 RecentItemsRenderer::RecentItemsRenderer(QWidget *parent)
     : ListItemRenderer(parent)
     , m_title(new QLabel(this))
-    , m_showAll(new QPushButton(QString(SHOW_ALL_TEXT), this))
+    , m_showAll(new MarginTappedButton(QString(SHOW_ALL_TEXT), this))
     , m_separator(new QFrame(this))
     , m_list(new QVBoxLayout)
 {
@@ -138,15 +148,23 @@ RecentItemsRenderer::RecentItemsRenderer(QWidget *parent)
     m_showAll->setFocusPolicy(Qt::NoFocus);
     m_showAll->setCursor(Qt::PointingHandCursor);
     // The pressed state follows the finger: it ends when it lifts or slides off.
-    m_showAll->setStyleSheet(QStringLiteral("QPushButton { color: white; background: %1; border: "
-                                            "none; padding: %2px %3px; font-size: %4px; }"
-                                            "QPushButton:pressed { background: %5; }")
-                                 .arg(hex(ACCENT_COLOR))
-                                 .arg(m.margin / 2)
-                                 .arg(m.margin)
-                                 .arg(m.buttonFont)
-                                 .arg(hex(PRESSED_COLOR)));
-    m_showAll->setMinimumHeight(m.buttonHeight);
+    const QString look = QStringLiteral("QPushButton { color: white; background: %1; border: "
+                                        "none; padding: %2px %3px; font-size: %4px; }"
+                                        "QPushButton:pressed { background: %5; }")
+                             .arg(hex(ACCENT_COLOR))
+                             .arg(m.margin / 2)
+                             .arg(m.margin)
+                             .arg(m.buttonFont)
+                             .arg(hex(PRESSED_COLOR));
+    m_showAll->setStyleSheet(look);
+    // A button lower than a finger's target grows a clear margin, tapped
+    // like the button, above and below its drawn face.
+    const int spare = m.buttonHeight - m_showAll->sizeHint().height();
+    if (spare > 0)
+        m_showAll->setStyleSheet(look
+            + QStringLiteral("QPushButton { margin: %1px 0px %2px 0px; }")
+                  .arg(spare / 2)
+                  .arg(spare - spare / 2));
     connect(m_showAll, &QPushButton::clicked, this, &RecentItemsRenderer::showAll);
 
     m_separator->setObjectName(QStringLiteral("separator"));
