@@ -1,11 +1,13 @@
 #include "com/components/controls/MarkTapArea.h"
 
 #include "com/components/controls/checkBoxOptionRenderer.h"
+#include "com/components/renderers/NotebookOptiontRenderer.h"
 #include "com/components/renderers/RadioOptionRenderer.h"
 #include "com/model/AppModel.h"
 #include "com/model/ReadableSize.h"
 
 #include <QAbstractButton>
+#include <QRadioButton>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTest>
@@ -48,10 +50,20 @@ protected:
     {
         QStyleOptionButton option;
         option.initFrom(mark);
-        const bool radio = GetParam().markName == QLatin1String("rdoOption");
+        const bool radio = qobject_cast<const QRadioButton *>(mark);
         return mark->style()->subElementRect(
             radio ? QStyle::SE_RadioButtonIndicator : QStyle::SE_CheckBoxIndicator, &option,
             mark);
+    }
+
+    // A tap at this point of the mark, as a finger gives it: a mark that lets
+    // taps through leaves them to its row.
+    void tapMarkAt(QPoint at)
+    {
+        QWidget *target = mark;
+        if (mark->testAttribute(Qt::WA_TransparentForMouseEvents))
+            target = row;
+        QTest::mouseClick(target, Qt::LeftButton, {}, mark->mapTo(target, at));
     }
 
     AppModel &model = AppModel::getInstance();
@@ -74,13 +86,13 @@ TEST_P(MarkTapAreaTest, TheMarkIsAFingersTargetAtLowAndItsEdgeTakesTheTap)
 
     const QPoint edge(1, 1);
     ASSERT_FALSE(drawn.contains(edge));
-    QTest::mouseClick(mark, Qt::LeftButton, {}, edge);
+    tapMarkAt(edge);
     EXPECT_TRUE(mark->isChecked());
 }
 
 TEST_P(MarkTapAreaTest, ATapOnTheDrawnMarkActsOnce)
 {
-    QTest::mouseClick(mark, Qt::LeftButton, {}, drawnMark().center());
+    tapMarkAt(drawnMark().center());
     EXPECT_TRUE(mark->isChecked());
 }
 
@@ -101,7 +113,16 @@ INSTANTIATE_TEST_SUITE_P(Rows, MarkTapAreaTest,
                 r->setData(QVariant::fromValue(RadioOption { "Daily", false }));
                 return r;
             },
-            "rdoOption" }),
+            "rdoOption" },
+        MarkRow { "NotebookChoiceRow",
+            [](QWidget *parent) -> ListItemRenderer * {
+                auto *r = new NotebookOptiontRenderer(parent);
+                r->setData(ItemRow(QVariantMap { { "UBookID", "B1" },
+                                       { "NotebookTitle", "Home" }, { "Status", false } })
+                               .toVariant());
+                return r;
+            },
+            "radMark" }),
     [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace
