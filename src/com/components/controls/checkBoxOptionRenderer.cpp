@@ -1,5 +1,6 @@
 #include "com/components/controls/checkBoxOptionRenderer.h"
 
+#include "com/components/controls/MarkTapArea.h"
 #include "com/model/AppModel.h"
 #include "com/model/ResolutionManager.h"
 #include "ui/ListRenderer.h"
@@ -59,6 +60,7 @@ checkBoxOptionRenderer::checkBoxOptionRenderer(CheckBoxOptionList *options, QWid
     m_message->hide();
 
     // The box toggles itself when tapped; the rest of the row toggles it here.
+    m_boxArea = MarkTapArea(m_box);
     connect(m_box, &QCheckBox::clicked, this, [this] { tapped(); });
     setMinimumHeight(rowHeight());
 }
@@ -160,9 +162,9 @@ void checkBoxOptionRenderer::resizeEvent(QResizeEvent *)
 
 void checkBoxOptionRenderer::layoutParts()
 {
-    const QSize box = m_box->sizeHint();
     const int boxX = width() - m_boxFromRight;
-    m_box->setGeometry(boxX, (height() - box.height()) / 2, box.width(), box.height());
+    m_box->setGeometry(
+        m_boxArea.around(QPoint(boxX + m_boxArea.drawn().width() / 2, height() / 2)));
     const int textWidth = qMax(0, boxX - 2 * TextSpace);
     if (m_message->isVisibleTo(this)) {
         const int nameH = m_name->sizeHint().height();

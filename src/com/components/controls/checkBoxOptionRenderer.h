@@ -1,5 +1,6 @@
 #pragma once
 
+#include "com/components/controls/MarkTapArea.h"
 #include "com/model/Class/RecurrenceClass.h"
 #include "model/ObservableList.h"
 #include "ui/ListItemRenderer.h"
@@ -61,6 +62,7 @@ private:
     QLabel *m_name = nullptr;
     QLabel *m_message = nullptr;
     QCheckBox *m_box = nullptr;
+    MarkTapArea m_boxArea;
     int m_boxFromRight;
     bool m_hasData = false;
     bool m_pressed = false;

@@ -1,5 +1,6 @@
 #include "com/components/renderers/RadioChoiceRow.h"
 
+#include "com/components/controls/MarkTapArea.h"
 #include "com/model/AppModel.h"
 #include "com/model/ResolutionManager.h"
 #include "ui/ListRenderer.h"
@@ -35,11 +36,12 @@ RadioChoiceRow::RadioChoiceRow(QWidget *parent)
     // The row takes the taps on its mark: both count alike, and a disabled
     // mark must still let the row answer.
     m_mark->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_markArea = MarkTapArea(m_mark);
 }
 
 int RadioChoiceRow::markSpace() const
 {
-    return qMax(isVeryVeryHigh() ? 70 : 60, m_mark->sizeHint().width() + TEXT_SPACE);
+    return qMax(isVeryVeryHigh() ? 70 : 60, m_markArea.drawn().width() + TEXT_SPACE);
 }
 
 int RadioChoiceRow::markLeft() const
@@ -113,8 +115,8 @@ void RadioChoiceRow::resizeEvent(QResizeEvent *)
 
 void RadioChoiceRow::placeMark()
 {
-    const QSize size = m_mark->sizeHint();
-    m_mark->setGeometry(markLeft(), (height() - size.height()) / 2, size.width(), size.height());
+    m_mark->setGeometry(
+        m_markArea.around(QPoint(markLeft() + m_markArea.drawn().width() / 2, height() / 2)));
 }
 
 void RadioChoiceRow::paintEvent(QPaintEvent *)

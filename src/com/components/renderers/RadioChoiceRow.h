@@ -1,5 +1,6 @@
 #pragma once
 
+#include "com/components/controls/MarkTapArea.h"
 #include "com/model/Class/ItemRow.h"
 #include "ui/ListItemRenderer.h"
 
@@ -50,5 +51,6 @@ private:
 
     ItemRow m_record;
     QRadioButton *m_mark = nullptr;
+    MarkTapArea m_markArea;
     bool m_pressed = false;
 };

@@ -1,5 +1,6 @@
 #include "com/components/renderers/RadioOptionRenderer.h"
 
+#include "com/components/controls/MarkTapArea.h"
 #include "com/model/AppModel.h"
 #include "com/model/ResolutionManager.h"
 
@@ -53,6 +54,7 @@ RadioOptionRenderer::RadioOptionRenderer(RadioOptionList *options, QWidget *pare
     m_name->setPalette(p);
     m_name->setAttribute(Qt::WA_TransparentForMouseEvents);
 
+    m_markArea = MarkTapArea(m_radio);
     connect(m_radio, &QRadioButton::clicked, this, [this] { tapped(); });
     setMinimumHeight(rowHeight());
 }
@@ -147,9 +149,9 @@ void RadioOptionRenderer::resizeEvent(QResizeEvent *)
 
 void RadioOptionRenderer::layoutParts()
 {
-    const QSize mark = m_radio->sizeHint();
     const int markX = width() - m_radioFromRight;
-    m_radio->setGeometry(markX, (height() - mark.height()) / 2, mark.width(), mark.height());
+    m_radio->setGeometry(
+        m_markArea.around(QPoint(markX + m_markArea.drawn().width() / 2, height() / 2)));
     m_name->setGeometry(TextSpace, 0, qMax(0, markX - 2 * TextSpace), height());
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "com/components/controls/MarkTapArea.h"
 #include "com/model/Class/RecurrenceClass.h"
 #include "model/ObservableList.h"
 #include "ui/ListItemRenderer.h"
@@ -62,6 +63,7 @@ private:
     RadioOptionList *m_options = nullptr;
     QLabel *m_name = nullptr;
     QRadioButton *m_radio = nullptr;
+    MarkTapArea m_markArea;
     QString m_optionName;
     bool m_hasData = false;
     bool m_pressed = false;

@@ -8,6 +8,7 @@
 #include "com/model/AppModel.h"
 #include "com/model/Class/ItemRow.h"
 #include "com/model/Class/OptionDataClass.h"
+#include "com/model/ReadableSize.h"
 #include "ui/ScreenStack.h"
 #include "ui/Stage.h"
 #include "ui/StageFollower.h"
@@ -23,26 +24,39 @@
 
 namespace {
 
+// The "LOW" row keeps the button as high as the smallest target a finger
+// hits; elsewhere its text and padding make it large enough.
 struct Metrics
 {
     int margin;
     int titleFont;
     int buttonFont;
     int listGap;
+    int buttonHeight;
 };
 
 Metrics metricsFor(const QString &density)
 {
     if (density == QLatin1String("LOW"))
-        return { 6, 16, 13, 4 };
+        return { 6, 16, 13, 4, ReadableSize::LOW_TARGET_PX };
     if (density == QLatin1String("MEDIUM"))
-        return { 8, 18, 14, 5 };
+        return { 8, 18, 14, 5, 0 };
     if (density == QLatin1String("VERY_HIGH"))
-        return { 12, 26, 20, 8 };
+        return { 12, 26, 20, 8, 0 };
     if (density == QLatin1String("VERY_VERY_HIGH"))
-        return { 16, 34, 26, 10 };
-    return { 10, 22, 17, 6 };
+        return { 16, 34, 26, 10, 0 };
+    return { 10, 22, 17, 6, 0 };
 }
+
+// A button whose clear margin takes taps as its face does.
+class MarginTappedButton : public QPushButton
+{
+public:
+    using QPushButton::QPushButton;
+
+protected:
+    bool hitButton(const QPoint &pos) const override { return rect().contains(pos); }
+};
 
 QString hex(quint32 rgb)
 {
@@ -110,7 +124,7 @@ int RecentItemsRenderer::separatorThickness(const QString &deviceRes)
 RecentItemsRenderer::RecentItemsRenderer(QWidget *parent)
     : ListItemRenderer(parent)
     , m_title(new QLabel(this))
-    , m_showAll(new QPushButton(QString(SHOW_ALL_TEXT), this))
+    , m_showAll(new MarginTappedButton(QString(SHOW_ALL_TEXT), this))
     , m_separator(new QFrame(this))
     , m_list(new QVBoxLayout)
 {
@@ -134,14 +148,23 @@ RecentItemsRenderer::RecentItemsRenderer(QWidget *parent)
     m_showAll->setFocusPolicy(Qt::NoFocus);
     m_showAll->setCursor(Qt::PointingHandCursor);
     // The pressed state follows the finger: it ends when it lifts or slides off.
-    m_showAll->setStyleSheet(QStringLiteral("QPushButton { color: white; background: %1; border: "
-                                            "none; padding: %2px %3px; font-size: %4px; }"
-                                            "QPushButton:pressed { background: %5; }")
-                                 .arg(hex(ACCENT_COLOR))
-                                 .arg(m.margin / 2)
-                                 .arg(m.margin)
-                                 .arg(m.buttonFont)
-                                 .arg(hex(PRESSED_COLOR)));
+    const QString look = QStringLiteral("QPushButton { color: white; background: %1; border: "
+                                        "none; padding: %2px %3px; font-size: %4px; }"
+                                        "QPushButton:pressed { background: %5; }")
+                             .arg(hex(ACCENT_COLOR))
+                             .arg(m.margin / 2)
+                             .arg(m.margin)
+                             .arg(m.buttonFont)
+                             .arg(hex(PRESSED_COLOR));
+    m_showAll->setStyleSheet(look);
+    // A button lower than a finger's target grows a clear margin, tapped
+    // like the button, above and below its drawn face.
+    const int spare = m.buttonHeight - m_showAll->sizeHint().height();
+    if (spare > 0)
+        m_showAll->setStyleSheet(look
+            + QStringLiteral("QPushButton { margin: %1px 0px %2px 0px; }")
+                  .arg(spare / 2)
+                  .arg(spare - spare / 2));
     connect(m_showAll, &QPushButton::clicked, this, &RecentItemsRenderer::showAll);
 
     m_separator->setObjectName(QStringLiteral("separator"));

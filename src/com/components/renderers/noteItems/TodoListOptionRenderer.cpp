@@ -21,23 +21,30 @@ namespace {
 
 constexpr int PAD = 6;
 constexpr int GAP = 6;
+// The room around the drawn box that the row keeps free.
+constexpr int BOX_MARGIN = 4;
 constexpr qreal DELETE_OPACITY = 0.5;
 
-struct Fonts
+// The texts and the drawn box at each density class, and the side of the
+// box's tap area; the "LOW" row keeps that area as large as a finger's target
+// while the box drawn in it stays small.
+struct Sizes
 {
     int text;
     int type;
+    int box;
+    int boxArea;
 };
 
-Fonts fontsFor(const QString &density)
+Sizes sizesFor(const QString &density)
 {
     if (density == ResolutionManager::VERY_VERY_HIGH)
-        return { 30, 24 };
+        return { 30, 24, 34, 38 };
     if (density == ResolutionManager::VERY_HIGH)
-        return { 22, 18 };
+        return { 22, 18, 26, 30 };
     if (density == ResolutionManager::HIGH)
-        return { 16, 13 };
-    return { 13, ReadableSize::LOW_TEXT_PX };
+        return { 16, 13, 20, 24 };
+    return { 13, ReadableSize::LOW_TEXT_PX, 17, ReadableSize::LOW_TARGET_PX };
 }
 
 QString activeScreenName(const Stage *stage)
@@ -84,12 +91,12 @@ TodoListOptionRenderer::TodoListOptionRenderer(QWidget *parent)
     m_delete->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_delete->setVisible(m_editing);
 
-    const Fonts fonts = fontsFor(m_density);
+    const Sizes sizes = sizesFor(m_density);
     QFont textFont = m_text->font();
-    textFont.setPixelSize(fonts.text);
+    textFont.setPixelSize(sizes.text);
     m_text->setFont(textFont);
     QFont typeFont = m_type->font();
-    typeFont.setPixelSize(fonts.type);
+    typeFont.setPixelSize(sizes.type);
     m_type->setFont(typeFont);
     QPalette textPalette = m_text->palette();
     textPalette.setColor(QPalette::WindowText, QColor(0x46, 0x46, 0x46));
@@ -97,10 +104,15 @@ TodoListOptionRenderer::TodoListOptionRenderer(QWidget *parent)
     QPalette typePalette = m_type->palette();
     typePalette.setColor(QPalette::WindowText, QColor(0x89, 0x89, 0x89));
     m_type->setPalette(typePalette);
-    const int box = fonts.text + 4;
-    m_check->setStyleSheet(
-        QStringLiteral("QCheckBox::indicator { width: %1px; height: %1px; }").arg(box));
-    m_check->setFixedSize(box + 4, box + 4);
+    // The box is drawn in the middle of its tap area.
+    m_boxRoom = sizes.box + BOX_MARGIN;
+    m_boxArea = sizes.boxArea;
+    const int inset = (sizes.boxArea - sizes.box) / 2;
+    m_check->setStyleSheet(QStringLiteral("QCheckBox { padding-left: %1px; }"
+                                          "QCheckBox::indicator { width: %2px; height: %2px; }")
+                               .arg(inset)
+                               .arg(sizes.box));
+    m_check->setFixedSize(sizes.boxArea, sizes.boxArea);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
 }
 
@@ -226,10 +238,24 @@ int TodoListOptionRenderer::stageWidth() const
     return s ? s->width() : AppModel::getInstance().stageWidth;
 }
 
+int TodoListOptionRenderer::checkLeft() const
+{
+    // A tap area larger than the box's room grows round the box's centre,
+    // up to the row's left edge; a squeezed one stays round the same centre.
+    const int fullLeft = qMax(0, PAD + m_boxRoom / 2 - m_boxArea / 2);
+    return fullLeft + (m_boxArea - m_check->width()) / 2;
+}
+
+int TodoListOptionRenderer::textLeft() const
+{
+    const int fullLeft = qMax(0, PAD + m_boxRoom / 2 - m_boxArea / 2);
+    return qMax(fullLeft + m_boxArea, PAD + m_boxRoom + GAP);
+}
+
 int TodoListOptionRenderer::textWidthFor(int rowWidth) const
 {
     const int right = m_editing ? removalZoneWidth(m_density) : PAD;
-    return qMax(1, rowWidth - PAD - m_check->width() - GAP - right);
+    return qMax(1, rowWidth - textLeft() - right);
 }
 
 QSize TodoListOptionRenderer::sizeHint() const
@@ -239,7 +265,7 @@ QSize TodoListOptionRenderer::sizeHint() const
     const int natural = m_text->fontMetrics().horizontalAdvance(m_text->text()) + 2;
     const int textWidth = home ? stage * 75 / 100 : qMin(natural, qMax(1, stage * 60 / 100));
     const int right = m_editing ? removalZoneWidth(m_density) : PAD;
-    int width = qMax(stage * 30 / 100, PAD + m_check->width() + GAP + textWidth + right);
+    int width = qMax(stage * 30 / 100, textLeft() + textWidth + right);
     if (m_density == ResolutionManager::LOW && parentWidget()) {
         const int less = AppModel::getInstance().isTodoPopupOpen ? 10 : 15;
         width = qMin(width, qMax(1, parentWidget()->width() - less));
@@ -258,7 +284,7 @@ int TodoListOptionRenderer::heightForWidth(int width) const
     const int textHeight = m_text->heightForWidth(textWidth);
     const int content
         = qMax(1, textHeight) + (m_type->text().isEmpty() ? 0 : m_type->sizeHint().height());
-    return qMax(m_check->height(), content) + 2 * PAD;
+    return qMax(qMax(m_boxRoom, content) + 2 * PAD, m_boxArea);
 }
 
 void TodoListOptionRenderer::resizeEvent(QResizeEvent *event)
@@ -274,8 +300,11 @@ void TodoListOptionRenderer::relayout()
     const int typeHeight = m_type->text().isEmpty() ? 0 : m_type->sizeHint().height();
     const int contentTop = qMax(PAD, (height() - textHeight - typeHeight) / 2);
     // Centred; a row squeezed below its own height keeps the box inside.
-    m_check->move(PAD, qMax(0, (height() - m_check->height()) / 2));
-    const int left = PAD + m_check->width() + GAP;
+    // A row squeezed below the tap area's height keeps the area inside.
+    const int side = qBound(m_boxRoom, height(), m_boxArea);
+    m_check->setFixedSize(side, side);
+    m_check->move(checkLeft(), qMax(0, (height() - side) / 2));
+    const int left = textLeft();
     m_text->setGeometry(left, contentTop, textWidth, textHeight);
     m_type->setGeometry(left, contentTop + textHeight, textWidth, typeHeight);
     const int zone = removalZoneWidth(m_density);

@@ -73,6 +73,8 @@ protected:
 private:
     void tick();
     void relayout();
+    int checkLeft() const;
+    int textLeft() const;
     int textWidthFor(int rowWidth) const;
     int stageWidth() const;
 
@@ -83,6 +85,8 @@ private:
     QLabel *m_delete = nullptr;
     QString m_density;
     QString m_screenName;
+    int m_boxRoom = 0;
+    int m_boxArea = 0;
     bool m_editing;
     bool m_pressed = false;
 };

@@ -9,6 +9,7 @@
 #include "com/components/renderers/noteItems/TodoListOptionRenderer.h"
 #include "com/model/Class/NoteNavigationDataClass.h"
 #include "com/model/Class/OptionDataClass.h"
+#include "com/model/ReadableSize.h"
 #include "com/model/icon/IconModel.h"
 #include "support/MainDbFixture.h"
 #include "ui/Screen.h"
@@ -336,3 +337,17 @@ TEST_F(RecentItemsRendererTest, NoteRowOnTheCardOpensTheNote)
 }
 
 } // namespace
+
+TEST_F(RecentItemsRendererTest, ShowAllIsAFingersTargetAtLowAndItsMarginOpensTheList)
+{
+    model.deviceRes = "LOW";
+    RecentItemsRenderer *section = card("NOTE", { noteRow("N1", "Groceries") });
+    QPushButton *button = section->showAllButton();
+    EXPECT_GE(button->width(), ReadableSize::LOW_TARGET_PX);
+    EXPECT_GE(button->height(), ReadableSize::LOW_TARGET_PX);
+
+    // A tap at the top edge, above the drawn face, is the button's.
+    QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(button->width() / 2, 1));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(stage->screens()->activeScreenName(), "ShowAllView");
+}

@@ -1,6 +1,7 @@
 #include "com/components/renderers/noteItems/TodoListOptionRenderer.h"
 
 #include "com/components/popups/TodoSuggestions.h"
+#include "com/model/ReadableSize.h"
 #include "com/model/ResolutionManager.h"
 #include "support/MainDbFixture.h"
 #include "ui/Screen.h"
@@ -288,6 +289,32 @@ TEST_F(TodoListOptionRendererTest, TheRemovalStripFollowsTheDensity)
     for (const Case &c : QList<Case> { { "VERY_VERY_HIGH", 80 }, { "VERY_HIGH", 70 },
              { "HIGH", 60 }, { "MEDIUM", 50 }, { "LOW", 50 } })
         EXPECT_EQ(TodoListOptionRenderer::removalZoneWidth(c.density), c.width) << c.density;
+}
+
+TEST_F(TodoListOptionRendererTest, TheBoxsTapAreaIsAFingersTargetAtLowAndNeverSmallerElsewhere)
+{
+    struct Case
+    {
+        const char *density;
+        int side;
+    };
+    for (const Case &c : QList<Case> { { "LOW", ReadableSize::LOW_TARGET_PX },
+             { "MEDIUM", ReadableSize::LOW_TARGET_PX }, { "HIGH", 24 }, { "VERY_HIGH", 30 },
+             { "VERY_VERY_HIGH", 38 } }) {
+        model.deviceRes = c.density;
+        show("Homescreen");
+        TodoListOptionRenderer *r = row(stored());
+        const QRect area = r->checkBox()->geometry();
+        EXPECT_GE(area.width(), c.side) << c.density;
+        EXPECT_GE(area.height(), c.side) << c.density;
+        EXPECT_TRUE(r->rect().contains(area)) << c.density;
+        EXPECT_GT(r->textLabel()->x(), area.right()) << c.density;
+
+        // A tap at the area's corner, away from the drawn box, ticks the item.
+        QTest::mouseClick(r, Qt::LeftButton, {}, area.topLeft() + QPoint(1, 1));
+        EXPECT_TRUE(r->checkBox()->isChecked()) << c.density;
+        EXPECT_TRUE(r->item().value("Status").toBool()) << c.density;
+    }
 }
 
 } // namespace
