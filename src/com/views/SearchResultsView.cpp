@@ -24,6 +24,7 @@
 #include "com/views/StoredItemOpener.h"
 #include "storage/StorageLocations.h"
 #include "ui/ScreenStack.h"
+#include "ui/ScrollNearEnd.h"
 #include "ui/Stage.h"
 #include "ui/SystemBrowser.h"
 #include "ui/UiRegistry.h"
@@ -244,10 +245,7 @@ SearchResultsView::SearchResultsView(QWidget *parent)
     m_dgLayout->addStretch(1);
     m_dg->setWidget(m_dgContent);
     column()->addWidget(m_dg, 1);
-    QScrollBar *down = m_dg->verticalScrollBar();
-    connect(down, &QScrollBar::valueChanged, this, &SearchResultsView::moreRowsNearEnd);
-    connect(down, &QScrollBar::rangeChanged, this, &SearchResultsView::moreRowsNearEnd,
-        Qt::QueuedConnection);
+    growNearScrollEnd(m_dg->verticalScrollBar(), this, [this] { moreRows(); });
 
     // Heard before the frame's handler, which re-runs the search without
     // the request: the repeat rules read its Type.
@@ -423,13 +421,6 @@ bool SearchResultsView::moreRows()
         },
         Qt::QueuedConnection);
     return true;
-}
-
-void SearchResultsView::moreRowsNearEnd()
-{
-    const QScrollBar *down = m_dg->verticalScrollBar();
-    if (down->value() >= down->maximum() - down->pageStep())
-        moreRows();
 }
 
 void SearchResultsView::hideLoading()

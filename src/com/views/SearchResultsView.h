@@ -111,7 +111,6 @@ private:
     void showRows();
     // The next few month rows; false when all are made.
     bool moreRows();
-    void moreRowsNearEnd();
     void openItem(const OptionDataClass &data);
     void confirmDelete(const OptionDataClass &data);
     void openNotebook(const OptionDataClass &data);

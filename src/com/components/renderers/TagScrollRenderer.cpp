@@ -13,6 +13,7 @@
 #include "com/model/Class/ItemRow.h"
 #include "com/utils/DateClass.h"
 #include "ui/ScreenStack.h"
+#include "ui/ScrollNearEnd.h"
 #include "ui/Stage.h"
 #include "ui/UiRegistry.h"
 
@@ -227,13 +228,10 @@ TagScrollRenderer::TagScrollRenderer(QWidget *parent)
     m_scroll->hide();
     layout->addWidget(m_scroll);
     // A strip made a few cards at a time grows as it nears its end.
-    QScrollBar *sideways = m_scroll->horizontalScrollBar();
-    auto nearEnd = [this, sideways] {
-        if (m_cardsAtATime > 0 && sideways->value() >= sideways->maximum() - sideways->pageStep())
+    growNearScrollEnd(m_scroll->horizontalScrollBar(), this, [this] {
+        if (m_cardsAtATime > 0)
             moreCards();
-    };
-    connect(sideways, &QScrollBar::valueChanged, this, nearEnd);
-    connect(sideways, &QScrollBar::rangeChanged, this, nearEnd, Qt::QueuedConnection);
+    });
 }
 
 TagScrollRenderer::~TagScrollRenderer() = default;

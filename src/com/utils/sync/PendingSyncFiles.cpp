@@ -1,6 +1,7 @@
 #include "com/utils/sync/PendingSyncFiles.h"
 
 #include "storage/StorageLocations.h"
+#include "text/JsonText.h"
 
 #include <QDir>
 #include <QDateTime>
@@ -110,27 +111,6 @@ List &current()
         list.entries = parse(in.readAll());
     list.listed = QSet<Entry>(list.entries.cbegin(), list.entries.cend());
     return list;
-}
-
-// JSON text of one string, as QJsonDocument writes it.
-void appendJsonString(QByteArray &out, const QString &text)
-{
-    out += '"';
-    for (const char c : text.toUtf8()) {
-        const auto u = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (u < 0x20) {
-            static const char hex[] = "0123456789abcdef";
-            out += "\\u00";
-            out += hex[u >> 4];
-            out += hex[u & 0xf];
-        } else {
-            out += c;
-        }
-    }
-    out += '"';
 }
 
 // The whole list in the stored shape, written by hand: a list of tens of

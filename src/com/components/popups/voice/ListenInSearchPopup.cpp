@@ -18,6 +18,7 @@
 #include "ui/ListRenderer.h"
 #include "ui/Screen.h"
 #include "ui/ScreenStack.h"
+#include "ui/ScrollNearEnd.h"
 #include "ui/Stage.h"
 #include "ui/UiRegistry.h"
 
@@ -281,13 +282,7 @@ ListenInSearchPopup::ListenInSearchPopup(QWidget *parent)
     d->column->setWidget(d->columnContent);
     // More rows as the column nears its end, or while they leave it unfilled
     // (one step per layout pass).
-    QScrollBar *down = d->column->verticalScrollBar();
-    auto nearEnd = [this, down] {
-        if (down->value() >= down->maximum() - down->pageStep())
-            moreRows();
-    };
-    connect(down, &QScrollBar::valueChanged, this, nearEnd);
-    connect(down, &QScrollBar::rangeChanged, this, nearEnd, Qt::QueuedConnection);
+    growNearScrollEnd(d->column->verticalScrollBar(), this, [this] { moreRows(); });
     m_itemList = new ListRenderer(d->lists);
     m_itemList->setObjectName(QStringLiteral("rList"));
     m_itemList->setFrameShape(QFrame::NoFrame);

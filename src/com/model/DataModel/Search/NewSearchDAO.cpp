@@ -10,6 +10,7 @@
 #include "com/model/DataModel/Search/SearchRows.h"
 #include "sqlite/AsyncSqliteConnection.h"
 #include "sqlite/SqliteConnection.h"
+#include "text/JsonText.h"
 
 #include <QTimeZone>
 #include <functional>
@@ -362,37 +363,24 @@ struct NewSearchDAO::Search : std::enable_shared_from_this<Search>
     static constexpr QLatin1StringView kListId { "UTodoID" };
 
     // Written by hand: a JSON array of thousands of ids costs a tenth of
-    // what QJsonArray takes. Quotes, backslashes and control characters are
-    // escaped; everything else stands as it is.
+    // what QJsonArray takes.
     static QString idsJson(const QList<QVariantMap> &lists)
     {
         static const QString column = kListId;
-        QString json;
+        QByteArray json;
         json.reserve(lists.size() * 40 + 2);
-        json += QLatin1Char('[');
+        json += '[';
         for (const QVariantMap &list : lists) {
             if (json.size() > 1)
-                json += QLatin1Char(',');
+                json += ',';
             const auto id = list.constFind(column);
-            if (id == list.constEnd() || id->isNull()) {
-                json += QLatin1String("null");
-                continue;
-            }
-            json += QLatin1Char('"');
-            for (const QChar c : id->toString()) {
-                if (c == QLatin1Char('"') || c == QLatin1Char('\\')) {
-                    json += QLatin1Char('\\');
-                    json += c;
-                } else if (c.unicode() < 0x20) {
-                    json += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
-                } else {
-                    json += c;
-                }
-            }
-            json += QLatin1Char('"');
+            if (id == list.constEnd() || id->isNull())
+                json += "null";
+            else
+                appendJsonString(json, id->toString());
         }
-        json += QLatin1Char(']');
-        return json;
+        json += ']';
+        return QString::fromUtf8(json);
     }
 
     // On the worker: lists and items come in the same order (both by the
