@@ -141,6 +141,13 @@ TEST_F(FirstStart, SecondLaunch)
     EXPECT_FALSE(model().isHomeMenuOpen);
     EXPECT_EQ(model().LaunchCount, 2);
 
+    // The home cards' "Show All" is a finger's target too.
+    const auto showAll = visible<QPushButton>(
+        [](QPushButton *b) { return b->text() == QLatin1String("Show All"); });
+    ASSERT_FALSE(showAll.isEmpty()) << "the home cards show no Show All";
+    for (const QPushButton *b : showAll)
+        EXPECT_GE(b->height(), ReadableSize::LOW_TARGET_PX);
+
     // The menu still works on a later start, its rows as high as a finger.
     tap(menuButton());
     waitForDrawer(true);
