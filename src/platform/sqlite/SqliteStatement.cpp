@@ -442,10 +442,13 @@ public:
         return texts;
     }
 
+    // Called before each run: which columns repeat is learnt afresh.
     void fit(int columns)
     {
         if (m_last.size() < size_t(columns))
             m_last.resize(size_t(columns));
+        for (Last &last : m_last)
+            last.misses = 0;
     }
 
     QVariant value(const SqliteStatement &st, int column)
@@ -458,25 +461,32 @@ public:
         const size_t size = size_t(bytes.size());
         Last &last = m_last[size_t(column)];
         if (last.held && last.bytes.size() == size
-            && std::memcmp(last.bytes.data(), text, size) == 0)
+            && std::memcmp(last.bytes.data(), text, size) == 0) {
+            last.misses = 0;
             return QVariant(last.text);
+        }
         QString fresh = QString::fromUtf8(text, qsizetype(size));
-        if (size <= kLongest) {
+        // A column that has not repeated for a while this run (ids, stamps)
+        // keeps the text it holds rather than paying for a copy per row.
+        if (size <= kLongest && last.misses < kMissesKept) {
             last.bytes.assign(text, size);
             last.text = fresh;
             last.held = true;
         }
+        ++last.misses;
         return QVariant(std::move(fresh));
     }
 
 private:
     // Longer texts (messages, notes) rarely repeat and would cost a copy.
     static constexpr size_t kLongest = 96;
+    static constexpr int kMissesKept = 4;
     struct Last
     {
         std::string bytes;
         QString text;
         bool held = false;
+        int misses = 0; // in a row, this run
     };
     std::vector<Last> m_last;
 };
