@@ -385,7 +385,9 @@ class ColumnKeys
 public:
     static QString key(const QString &name)
     {
-        static ColumnKeys keys;
+        // Never destroyed either: a statement read while the process ends
+        // still finds it.
+        static ColumnKeys &keys = *new ColumnKeys;
         const std::lock_guard<std::mutex> lock(keys.m_mutex);
         if (const auto it = keys.m_kept.find(name); it != keys.m_kept.end())
             return *it;
