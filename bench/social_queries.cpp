@@ -18,7 +18,9 @@
 // the middle and the last one of the heavy partner's conversation (about 380
 // pages) and of the group (about 3,900), so their times can be set side by
 // side; and the whole pull from the newest page to the top, whose us_per_page
-// is the mean over every page of it.
+// is the mean over every page of it. GroupRefresh/0 and /1 are the group's
+// refresh bringing no row and one: what a statement costs apart from its
+// rows, set against GroupRefresh's ten.
 //
 //   --without_indexes  the same file without AlertSchema::indexStatements()
 //                      (the schema of earlier builds), once per benchmark
@@ -48,6 +50,7 @@
 #include <functional>
 #include <iterator>
 #include <limits>
+#include <map>
 #include <sqlite3.h>
 #include <string>
 #include <vector>
@@ -327,11 +330,17 @@ qint64 heavyRefreshFrom()
     return id;
 }
 
-qint64 groupRefreshFrom()
+// The rowid after which a refresh of the group finds its newest `rows` rows.
+qint64 groupRefreshFrom(int rows = kRefreshedRows)
 {
-    static const qint64 id = scalar(
-        "SELECT rowid FROM GRP_5001 WHERE isDeleted = 0 ORDER BY rowid DESC LIMIT 1 OFFSET 10");
-    return id;
+    static std::map<int, qint64> from;
+    const auto [it, fresh] = from.try_emplace(rows, 0);
+    if (fresh)
+        it->second = scalar(("SELECT rowid FROM GRP_5001 WHERE isDeleted = 0 ORDER BY rowid "
+                             "DESC LIMIT 1 OFFSET "
+            + std::to_string(rows))
+                                .c_str());
+    return it->second;
 }
 
 // The visible rows of the heavy conversation and of the group, newest
@@ -481,13 +490,14 @@ const char *const kPickerPasses
     = "NotificationType IS NOT 'CONTACT_REQUEST_MESSAGE' AND isDeleted = 0 AND "
       "NotificationType IS NOT 'CONTACT_UNFRIEND' AND IFNULL(isContactUnfriended, 0) = 0";
 constexpr qint64 kAboveEveryRow = std::numeric_limits<qint64>::max();
+constexpr int kNoRow = -1;
 
 struct Scenario
 {
     const char *name;
     std::function<void(const Heard &)> call;
     QLatin1StringView action;
-    int rows; // the rows the answers must carry in all; 0: any number but none
+    int rows; // the rows the answers must carry in all; 0: any number but none; kNoRow: none
     bool walk = false; // many answers, the last one empty
     // The question in plain SQL; none: the DAO's own statements replayed
     // (they answer it whole in SQL already).
@@ -580,6 +590,22 @@ std::vector<Scenario> scenarios()
             [group = group] {
                 return Bare { groupRows(" AND m.rowid > ?2", "ASC", ""),
                     { group, groupRefreshFrom() } };
+            } },
+        // What a statement costs apart from its rows: the same refresh
+        // bringing none and one.
+        { "GroupRefresh/0",
+            [](const Heard &) { ShareDAO().refreshGrpChatHistory(kGroupId, groupRefreshFrom(0)); },
+            ShareDAO::REFRESH_CHAT_HISTORY, kNoRow, false,
+            [group = group] {
+                return Bare { groupRows(" AND m.rowid > ?2", "ASC", ""),
+                    { group, groupRefreshFrom(0) } };
+            } },
+        { "GroupRefresh/1",
+            [](const Heard &) { ShareDAO().refreshGrpChatHistory(kGroupId, groupRefreshFrom(1)); },
+            ShareDAO::REFRESH_CHAT_HISTORY, 1, false,
+            [group = group] {
+                return Bare { groupRows(" AND m.rowid > ?2", "ASC", ""),
+                    { group, groupRefreshFrom(1) } };
             } },
         { "GroupUnread", [](const Heard &) { GroupDAO().getMsgCount(kGroupId); },
             GroupDAO::GRP_CHAT_MSG_COUNT, 1, false, {} },
@@ -766,7 +792,8 @@ int once(Heard &heard, const Scenario &s)
     const bool answered = s.walk ? heard.answers > 1 && heard.rows == 0 : heard.answers == 1;
     if (!answered || !named)
         return -1;
-    if (s.rows ? heard.allRows != s.rows : heard.allRows == 0)
+    if (s.rows == kNoRow ? heard.allRows != 0
+                         : (s.rows ? heard.allRows != s.rows : heard.allRows == 0))
         return -1;
     return heard.allRows;
 }

@@ -62,3 +62,25 @@ TEST(Clock, EveryChangeIsAnnounced)
     Clock::reset();
     EXPECT_EQ(changes.size(), 5);
 }
+
+// The system zone is looked at once a second at most, but a change of the
+// process's TZ, set or cleared, and a zone set and taken back are seen by
+// the very next call.
+TEST(Clock, ZoneFollowsTheProcessZoneAtOnce)
+{
+    const bool hadTz = qEnvironmentVariableIsSet("TZ");
+    const QByteArray tzBefore = qgetenv("TZ");
+    for (const QByteArray tz : { "Asia/Tokyo", "Europe/Berlin", "America/New_York" }) {
+        qputenv("TZ", tz);
+        EXPECT_EQ(Clock::zone().id(), tz);
+    }
+    Clock::setZone("Asia/Kathmandu");
+    EXPECT_EQ(Clock::zone().id(), "Asia/Kathmandu");
+    Clock::reset();
+    EXPECT_EQ(Clock::zone().id(), "America/New_York");
+    qunsetenv("TZ");
+    EXPECT_EQ(Clock::zone(), QTimeZone::systemTimeZone());
+    if (hadTz)
+        qputenv("TZ", tzBefore);
+    EXPECT_EQ(Clock::zone(), QTimeZone::systemTimeZone());
+}

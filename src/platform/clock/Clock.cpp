@@ -1,5 +1,6 @@
 #include "clock/Clock.h"
 
+#include <chrono>
 #include <optional>
 
 namespace {
@@ -17,6 +18,35 @@ ClockState &state()
     return s;
 }
 
+// How long a look at the system zone is trusted while the process's TZ
+// stays the same.
+constexpr auto kSystemZoneKept = std::chrono::seconds(1);
+
+// The system zone, as Qt reads it. Qt looks at the zone file on every call,
+// which cost a short list or a page as much as its SQL did; the look is kept
+// for a second on each thread, and taken again at once when TZ changes.
+QTimeZone systemZone()
+{
+    struct Look
+    {
+        bool held = false;
+        QByteArray tz; // null when TZ was not set
+        std::chrono::steady_clock::time_point at;
+        QTimeZone zone;
+    };
+    thread_local Look look;
+    const QByteArray tz = qgetenv("TZ");
+    const auto now = std::chrono::steady_clock::now();
+    const bool sameTz = look.tz.isNull() == tz.isNull() && look.tz == tz;
+    if (!look.held || !sameTz || now - look.at >= kSystemZoneKept) {
+        look.zone = QTimeZone::systemTimeZone();
+        look.tz = tz;
+        look.at = now;
+        look.held = true;
+    }
+    return look.zone;
+}
+
 } // namespace
 
 QDateTime Clock::nowUtc()
@@ -28,7 +58,7 @@ QDateTime Clock::nowUtc()
 QTimeZone Clock::zone()
 {
     const auto &s = state();
-    return s.zone ? *s.zone : QTimeZone::systemTimeZone();
+    return s.zone ? *s.zone : systemZone();
 }
 
 QDateTime Clock::now()

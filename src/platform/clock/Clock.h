@@ -17,6 +17,8 @@ class Clock
 public:
     static QDateTime now(); // local wall-clock time in zone()
     static QDateTime nowUtc();
+    // The zone set for tests, else the system's: a change of the process's
+    // TZ is seen at once, one of the system's own zone within a second.
     static QTimeZone zone();
 
     static QDateTime toLocal(const QDateTime &dt);

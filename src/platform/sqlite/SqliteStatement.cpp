@@ -2,11 +2,13 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QSet>
 #include <QTime>
 #include <algorithm>
 #include <cstring>
 #include <limits>
 #include <map>
+#include <mutex>
 #include <sqlite3.h>
 #include <string>
 #include <utility>
@@ -373,13 +375,47 @@ namespace {
 // supplies its value: of columns sharing a name, the last one.
 using RowLayout = std::vector<std::pair<QString, int>>; // SqliteStatement::KeyedColumns
 
+// Column names as row keys that cost nothing to copy or drop: each name's
+// characters are kept for the life of the process and every key is a raw
+// view of them, so the many copies a list's rows hold of the same key count
+// no references. A program has a bounded set of column names; past the cap
+// a name is an ordinary string.
+class ColumnKeys
+{
+public:
+    static QString key(const QString &name)
+    {
+        // Never destroyed either: a statement read while the process ends
+        // still finds it.
+        static ColumnKeys &keys = *new ColumnKeys;
+        const std::lock_guard<std::mutex> lock(keys.m_mutex);
+        if (const auto it = keys.m_kept.find(name); it != keys.m_kept.end())
+            return *it;
+        if (keys.m_kept.size() >= kMostNames)
+            return name;
+        // Never freed: maps handed to callers may hold the key for good.
+        auto *text = new char16_t[size_t(name.size()) + 1];
+        std::memcpy(text, name.utf16(), size_t(name.size()) * sizeof(char16_t));
+        text[name.size()] = u'\0';
+        const QString kept
+            = QString::fromRawData(reinterpret_cast<const QChar *>(text), name.size());
+        keys.m_kept.insert(kept);
+        return kept;
+    }
+
+private:
+    static constexpr qsizetype kMostNames = 4096;
+    std::mutex m_mutex;
+    QSet<QString> m_kept;
+};
+
 RowLayout rowLayout(const SqliteStatement &st)
 {
     RowLayout all;
     const int n = st.columnCount();
     all.reserve(n);
     for (int i = 0; i < n; ++i)
-        all.emplace_back(st.columnName(i), i);
+        all.emplace_back(ColumnKeys::key(st.columnName(i)), i);
     // Stable, so equal names stay in column order and the last one wins.
     std::stable_sort(
         all.begin(), all.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
@@ -408,10 +444,13 @@ public:
         return texts;
     }
 
+    // Called before each run: which columns repeat is learnt afresh.
     void fit(int columns)
     {
         if (m_last.size() < size_t(columns))
             m_last.resize(size_t(columns));
+        for (Last &last : m_last)
+            last.misses = 0;
     }
 
     QVariant value(const SqliteStatement &st, int column)
@@ -424,36 +463,68 @@ public:
         const size_t size = size_t(bytes.size());
         Last &last = m_last[size_t(column)];
         if (last.held && last.bytes.size() == size
-            && std::memcmp(last.bytes.data(), text, size) == 0)
+            && std::memcmp(last.bytes.data(), text, size) == 0) {
+            last.misses = 0;
             return QVariant(last.text);
+        }
         QString fresh = QString::fromUtf8(text, qsizetype(size));
-        if (size <= kLongest) {
+        // A column that has not repeated for a while this run (ids, stamps)
+        // keeps the text it holds rather than paying for a copy per row.
+        if (size <= kLongest && last.misses < kMissesKept) {
             last.bytes.assign(text, size);
             last.text = fresh;
             last.held = true;
         }
+        ++last.misses;
         return QVariant(std::move(fresh));
     }
 
 private:
     // Longer texts (messages, notes) rarely repeat and would cost a copy.
     static constexpr size_t kLongest = 96;
+    static constexpr int kMissesKept = 4;
     struct Last
     {
         std::string bytes;
         QString text;
         bool held = false;
+        int misses = 0; // in a row, this run
     };
     std::vector<Last> m_last;
 };
 
-QVariantMap record(const SqliteStatement &st, const RowLayout &layout, RepeatedTexts *texts)
+using RowMap = std::map<QString, QVariant>;
+
+QVariantMap record(const SqliteStatement &st, const RowLayout &layout)
 {
     // Keys arrive sorted, so each one goes in at the end without a search.
-    std::map<QString, QVariant> values;
+    RowMap values;
     for (const auto &[name, column] : layout)
-        values.emplace_hint(
-            values.end(), name, texts ? texts->value(st, column) : st.columnValue(column));
+        values.emplace_hint(values.end(), name, st.columnValue(column));
+    return QVariantMap(std::move(values));
+}
+
+// Every key of the layout with no value yet, in the layout's order.
+RowMap emptyRow(const RowLayout &layout)
+{
+    RowMap row;
+    for (const auto &entry : layout)
+        row.emplace_hint(row.end(), entry.first, QVariant());
+    return row;
+}
+
+// A row made as a copy of the empty one, its values then set in key order:
+// the copy takes the tree's shape as it is, so no key is compared and no
+// node is placed anew.
+QVariantMap recordLike(
+    const SqliteStatement &st, const RowLayout &layout, const RowMap &empty, RepeatedTexts &texts)
+{
+    RowMap values(empty);
+    auto node = values.begin();
+    for (const auto &entry : layout) {
+        node->second = texts.value(st, entry.second);
+        ++node;
+    }
     return QVariantMap(std::move(values));
 }
 
@@ -463,6 +534,7 @@ struct SqliteStatement::KeptColumns
 {
     std::vector<std::string> names; // as SQLite gave them
     RowLayout layout;
+    RowMap empty; // the layout's keys, for recordLike()
 };
 
 const SqliteStatement::KeyedColumns &SqliteStatement::keyedColumns()
@@ -483,6 +555,7 @@ const SqliteStatement::KeyedColumns &SqliteStatement::keyedColumns()
         for (int i = 0; i < n; ++i)
             kept->names.emplace_back(nameOf(i));
         kept->layout = rowLayout(*this);
+        kept->empty = emptyRow(kept->layout);
         m_kept = std::move(kept);
     }
     return m_kept->layout;
@@ -490,7 +563,7 @@ const SqliteStatement::KeyedColumns &SqliteStatement::keyedColumns()
 
 QVariantMap SqliteStatement::row() const
 {
-    return record(*this, rowLayout(*this), nullptr);
+    return record(*this, rowLayout(*this));
 }
 
 bool SqliteStatement::readAll(QList<QVariantMap> *rows)
@@ -508,7 +581,7 @@ bool SqliteStatement::readAll(QList<QVariantMap> *rows)
                     layout = &keyedColumns();
                     texts.fit(columnCount());
                 }
-                rows->append(record(*this, *layout, &texts));
+                rows->append(recordLike(*this, *layout, m_kept->empty, texts));
             }
             break;
         case Step::Done:

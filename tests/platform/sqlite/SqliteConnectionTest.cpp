@@ -527,3 +527,41 @@ TEST_F(SqliteConnectionTest, RepeatedTextsComeBackAsStored)
 }
 
 } // namespace
+
+namespace {
+
+// Row keys are shared by every row of every statement that names the same
+// column: rows kept after their statement and connection are gone still
+// carry their keys, a key changed in one copy changes there alone, and a
+// name beyond ASCII keeps its characters.
+TEST(SqliteRowKeys, OutliveTheStatementThatMadeThem)
+{
+    QTemporaryDir dir;
+    QList<QVariantMap> kept;
+    {
+        SqliteConnection db;
+        ASSERT_TRUE(db.open(dir.filePath("k.sqlite")));
+        ASSERT_TRUE(db.exec("CREATE TABLE k (Name TEXT, \"Größe\" INTEGER)"));
+        ASSERT_TRUE(db.run("INSERT INTO k VALUES ('a', 1), ('b', 2)"));
+        SqliteResult r;
+        ASSERT_TRUE(db.runCached("SELECT * FROM k ORDER BY rowid", {}, &r));
+        kept = r.rows;
+        ASSERT_TRUE(db.run("SELECT Name, \"Größe\" * 10 AS \"Größe\" FROM k", {}, &r));
+        kept += r.rows;
+    }
+    ASSERT_EQ(kept.size(), 4);
+    const QStringList keys { QString::fromUtf8("Größe"), QStringLiteral("Name") };
+    for (const QVariantMap &row : kept)
+        EXPECT_EQ(row.keys(), keys);
+    EXPECT_EQ(kept[1].value(QString::fromUtf8("Größe")).toInt(), 2);
+    EXPECT_EQ(kept[3].value(QString::fromUtf8("Größe")).toInt(), 20);
+
+    QString key = kept[0].lastKey();
+    key[0] = u'X';
+    EXPECT_EQ(key, QStringLiteral("Xame"));
+    EXPECT_EQ(kept[2].lastKey(), QStringLiteral("Name"));
+    EXPECT_EQ(qHash(kept[2].lastKey()), qHash(QStringLiteral("Name")));
+    EXPECT_EQ(kept[3].firstKey().toUtf8(), QByteArray("Größe"));
+}
+
+} // namespace

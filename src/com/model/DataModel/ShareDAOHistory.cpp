@@ -64,7 +64,8 @@ constexpr QLatin1StringView kOneWay {
 // A conversation's rows whose rowid passes rowidTest, in order, cut by tail
 // (LIMIT, OFFSET). The two directions are merged in rowid order, so a page
 // reads only the row ids it skips and takes, however deep it is and however
-// long the conversation; then only its own rows are read whole.
+// long the conversation; then only its own rows are read whole. The text
+// holds no value, so each caller makes it once.
 QString chatRowsSql(QLatin1StringView rowidTest, QLatin1StringView order, const QString &tail)
 {
     const QString way = QString(kOneWay) + rowidTest;
@@ -144,17 +145,17 @@ bool answerRows(
 
 void ShareDAO::getUserChatHistory(const QString &myEmail, const QString &friendEmail, int offset)
 {
+    static const QString sql = chatRowsSql({}, kNewestFirst, QStringLiteral(" LIMIT ? OFFSET ?"));
     answerRows(
-        run(heldConnection(), chatRowsSql({}, kNewestFirst, QStringLiteral(" LIMIT ? OFFSET ?")),
-            chatParams(myEmail, friendEmail, {}, { PAGE_SIZE, offset })),
+        run(heldConnection(), sql, chatParams(myEmail, friendEmail, {}, { PAGE_SIZE, offset })),
         toChatRows, Rows::Page);
 }
 
 void ShareDAO::refreshUserChatHistory(
     const QString &myEmail, const QString &friendEmail, qint64 lastRowId)
 {
-    answerRows(run(heldConnection(), chatRowsSql(kAbove, kOldestFirst, {}),
-                   chatParams(myEmail, friendEmail, { lastRowId }, {})),
+    static const QString sql = chatRowsSql(kAbove, kOldestFirst, {});
+    answerRows(run(heldConnection(), sql, chatParams(myEmail, friendEmail, { lastRowId }, {})),
         toChatRows, Rows::Refresh);
 }
 
@@ -162,8 +163,9 @@ bool ShareDAO::getUserChatHistoryBefore(
     const QString &myEmail, const QString &friendEmail, qint64 beforeRowId)
 {
     const bool bounded = beforeRowId > 0;
-    const QString sql = chatRowsSql(
-        bounded ? kBelow : QLatin1StringView(), kNewestFirst, QStringLiteral(" LIMIT ?"));
+    static const QString below = chatRowsSql(kBelow, kNewestFirst, QStringLiteral(" LIMIT ?"));
+    static const QString newest = chatRowsSql({}, kNewestFirst, QStringLiteral(" LIMIT ?"));
+    const QString &sql = bounded ? below : newest;
     const QVariantList params = chatParams(myEmail, friendEmail,
         bounded ? QVariantList { beforeRowId } : QVariantList {}, { PAGE_SIZE });
     return answerRows(run(heldConnection(), sql, params), toChatRows, Rows::Page);
