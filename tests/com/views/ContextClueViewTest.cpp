@@ -9,6 +9,7 @@
 #include "com/vemtik/nativeExtension/Android/GCM.h"
 #include "com/vemtik/nativeExtension/Android/GCMEvent.h"
 #include "support/CutParts.h"
+#include "support/FingerTarget.h"
 #include "support/MainDbFixture.h"
 #include "ui/ListRenderer.h"
 #include "ui/PopupManager.h"
@@ -270,6 +271,28 @@ TEST_F(ContextClueViewTest, CalendarTagsAreNeverOfferedForCluesOrDeletion)
     EXPECT_TRUE(popup->rList()->rows().isEmpty());
     // The screen's own chips lose their mark too.
     EXPECT_EQ(chipNames(*view), (QStringList { "friday", "may" }));
+}
+
+TEST_F(ContextClueViewTest, TheBarsButtonsAreFingersTargetsAtLowAndTheirEdgesTakeTheTap)
+{
+    const DeviceProfile low = DeviceProfile::byName("phone-low");
+    stage = std::make_unique<Stage>(low);
+    PopupStackBinding::bind(*stage);
+    ResolutionManager resolution(low);
+    stage->screens()->pushScreen([] { return new PlaceholderScreen("Homescreen"); });
+    stage->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(stage.get()));
+    addTag("T1", "beach");
+    ContextClueView *view = open();
+    ASSERT_TRUE(view);
+    QCoreApplication::processEvents();
+    for (QPushButton *b : { view->filterButton(), view->btnRecommendation(), view->btnDelete() }) {
+        ASSERT_TRUE(b->isVisible()) << qPrintable(b->objectName());
+        EXPECT_TRUE(FingerTarget::isAFingersTarget(b));
+    }
+    // Above the drawn text, the tap still opens the delete dialog, once.
+    EXPECT_EQ(FingerTarget::clicksOffTheContent(view->btnDelete()), 1);
+    EXPECT_TRUE(qobject_cast<TagsDeletePopup *>(model.topPopup()));
 }
 
 TEST_F(ContextClueViewTest, ShowAllCluesWithoutUsableTagsReturnsToTheFirstScreen)

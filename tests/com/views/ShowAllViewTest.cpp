@@ -7,7 +7,9 @@
 #include "com/components/popups/PicDisplayPopup.h"
 #include "com/components/renderers/MonthRowPager.h"
 #include "com/components/renderers/NoteScrollRenderer.h"
+#include "com/components/renderers/noteItems/TodoListOptionRenderer.h"
 #include "com/model/Class/NoteNavigationDataClass.h"
+#include "com/model/ReadableSize.h"
 #include "com/model/ResolutionManager.h"
 #include "storage/StorageLocations.h"
 #include "support/CutParts.h"
@@ -20,6 +22,7 @@
 #include "ui/SystemBrowser.h"
 #include "ui/UiRegistry.h"
 
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -301,6 +304,58 @@ TEST_F(ShowAllViewTest, TilesOfEveryKindStandWholeInTheirMonthStrip)
             EXPECT_EQ(cutParts(tiles.at(i), "tile").join(", ").toStdString(), "");
             EXPECT_EQ(cutTexts(tiles.at(i)).join(", ").toStdString(), "");
         }
+    }
+}
+
+TEST_F(ShowAllViewTest, ToDoItemsInTheTilesKeepAFingersTargetAtLow)
+{
+    addNote("n1", stamp(6, 2));
+    for (const char *id : { "t1", "t2", "t3" }) {
+        exec("INSERT INTO Todo (UTodoID, UNoteID, TodoTitle, StartDate, CreatedDateTime, "
+             "LastModifiedDateTime, isDeleted) VALUES (?, 'n1', ?, ?, ?, ?, 0)",
+            { id, QString("Shopping %1").arg(id), stamp(6, 14), stamp(6, 14), stamp(6, 14) });
+        for (const char *item : { "Milk", "Bread", "Apples" })
+            exec("INSERT INTO ToDoItems (UTodoItemID, UTodoID, ItemTitle, TodoItemTypeID, "
+                 "Status, isDeleted) VALUES (?, ?, ?, 1, 0, 0)",
+                { QString(id) + item, id, item });
+    }
+    for (const Qt::Orientation turn : { Qt::Vertical, Qt::Horizontal }) {
+        SCOPED_TRACE(turn == Qt::Vertical ? "upright" : "turned");
+        stage.reset();
+        makeStage("phone-low");
+        model().deviceRes = "LOW";
+        stage->setOrientation(turn);
+        ShowAllView *view = open("SHOW_ALL_TODO");
+        ASSERT_TRUE(view);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !view->dg()->visibleRenderers().isEmpty(); }));
+        QTest::qWait(20);
+        auto *month = qobject_cast<NoteScrollRenderer *>(view->dg()->visibleRenderers().first());
+        ASSERT_TRUE(month);
+        const QList<ListItemRenderer *> tiles = month->strip()->visibleRenderers();
+        ASSERT_GE(tiles.size(), 2);
+        for (ListItemRenderer *tile : tiles) {
+            const QList<TodoListOptionRenderer *> items
+                = tile->findChildren<TodoListOptionRenderer *>();
+            ASSERT_EQ(items.size(), 3);
+            for (TodoListOptionRenderer *item : items) {
+                const QString title = item->item().value("ItemTitle").toString();
+                SCOPED_TRACE(qPrintable(title));
+                // The row is not squeezed below its own height, so its box
+                // keeps the whole tap area.
+                EXPECT_GE(item->height(), item->heightForWidth(item->width()));
+                const QRect area = item->checkBox()->geometry();
+                EXPECT_GE(area.width(), ReadableSize::LOW_TARGET_PX);
+                EXPECT_GE(area.height(), ReadableSize::LOW_TARGET_PX);
+            }
+        }
+        // A tap at the area's corner, away from the drawn box, flips the item
+        // once (the first turn's tick may still be on its way to the store).
+        TodoListOptionRenderer *first = tiles.first()->findChildren<TodoListOptionRenderer *>()[0];
+        const bool was = first->checkBox()->isChecked();
+        const QRect area = first->checkBox()->geometry();
+        QTest::mouseClick(first, Qt::LeftButton, {}, area.topLeft() + QPoint(1, 1));
+        EXPECT_NE(first->checkBox()->isChecked(), was);
+        EXPECT_NE(first->item().value("Status").toBool(), was);
     }
 }
 
