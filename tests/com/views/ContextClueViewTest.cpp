@@ -62,7 +62,13 @@ protected:
             = [this](const QString &id, const QString &f) { queries << "related:" + id + ":" + f; };
         q.wordItems
             = [this](const QString &w, const QString &f) { queries << "word:" + w + ":" + f; };
-        const DeviceProfile p = DeviceProfile::byName("phone-high");
+        useStage("phone-high");
+    }
+
+    // A stage of the profile's size and density class on the home screen.
+    void useStage(const char *profile)
+    {
+        const DeviceProfile p = DeviceProfile::byName(profile);
         stage = std::make_unique<Stage>(p);
         PopupStackBinding::bind(*stage);
         ResolutionManager resolution(p);
@@ -275,13 +281,7 @@ TEST_F(ContextClueViewTest, CalendarTagsAreNeverOfferedForCluesOrDeletion)
 
 TEST_F(ContextClueViewTest, TheBarsButtonsAreFingersTargetsAtLowAndTheirEdgesTakeTheTap)
 {
-    const DeviceProfile low = DeviceProfile::byName("phone-low");
-    stage = std::make_unique<Stage>(low);
-    PopupStackBinding::bind(*stage);
-    ResolutionManager resolution(low);
-    stage->screens()->pushScreen([] { return new PlaceholderScreen("Homescreen"); });
-    stage->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(stage.get()));
+    useStage("phone-low");
     addTag("T1", "beach");
     ContextClueView *view = open();
     ASSERT_TRUE(view);

@@ -1,6 +1,7 @@
 #include "com/views/NotebookContextView.h"
 
 #include "com/components/controls/BusyIndicator.h"
+#include "com/components/controls/TargetButton.h"
 #include "com/components/popups/AlertPopup.h"
 #include "com/components/popups/InputPopup.h"
 #include "com/components/renderers/ContextShelveOptions.h"

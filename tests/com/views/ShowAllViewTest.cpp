@@ -140,6 +140,15 @@ protected:
         return view;
     }
 
+    // The first month row shown, once the list has drawn.
+    static NoteScrollRenderer *firstMonth(ShowAllView *view)
+    {
+        if (!QTest::qWaitFor([&] { return !view->dg()->visibleRenderers().isEmpty(); }))
+            return nullptr;
+        QTest::qWait(20);
+        return qobject_cast<NoteScrollRenderer *>(view->dg()->visibleRenderers().first());
+    }
+
     void addItem(const QString &id, const QString &type, const QString &title,
         const QString &original, const QString &file, const QString &when, int synced = 0)
     {
@@ -285,9 +294,7 @@ TEST_F(ShowAllViewTest, TilesOfEveryKindStandWholeInTheirMonthStrip)
             stage->setOrientation(Qt::Horizontal);
         ShowAllView *view = open(c.mode);
         ASSERT_TRUE(view);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !view->dg()->visibleRenderers().isEmpty(); }));
-        QTest::qWait(20);
-        auto *row = qobject_cast<NoteScrollRenderer *>(view->dg()->visibleRenderers().first());
+        NoteScrollRenderer *row = firstMonth(view);
         ASSERT_TRUE(row);
         const QList<ListItemRenderer *> tiles = row->strip()->visibleRenderers();
         ASSERT_GE(tiles.size(), 2);
@@ -323,13 +330,10 @@ TEST_F(ShowAllViewTest, ToDoItemsInTheTilesKeepAFingersTargetAtLow)
         SCOPED_TRACE(turn == Qt::Vertical ? "upright" : "turned");
         stage.reset();
         makeStage("phone-low");
-        model().deviceRes = "LOW";
         stage->setOrientation(turn);
         ShowAllView *view = open("SHOW_ALL_TODO");
         ASSERT_TRUE(view);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !view->dg()->visibleRenderers().isEmpty(); }));
-        QTest::qWait(20);
-        auto *month = qobject_cast<NoteScrollRenderer *>(view->dg()->visibleRenderers().first());
+        NoteScrollRenderer *month = firstMonth(view);
         ASSERT_TRUE(month);
         const QList<ListItemRenderer *> tiles = month->strip()->visibleRenderers();
         ASSERT_GE(tiles.size(), 2);
