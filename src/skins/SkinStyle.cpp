@@ -244,7 +244,7 @@ void SkinStyle::drawPrimitive(PrimitiveElement element, const QStyleOption *opti
     if (element == PE_PanelButtonCommand && qobject_cast<const QPushButton *>(widget)) {
         if (const auto *skin = skinOf<MobileButtonSkin>(widget)) {
             QProxyStyle::drawPrimitive(element, option, painter, widget);
-            skin->paintFace(*painter, widget->rect(), SkinStyleSheet::theme());
+            skin->paintFace(*painter, option->rect, SkinStyleSheet::theme());
             return;
         }
     }

@@ -83,6 +83,8 @@ public:
             button->setFont(small);
             button->setFlat(true);
             button->setFixedWidth(headerHeight * 3 / 2);
+            // As the real header's, a button takes the bar's whole height.
+            button->setFixedHeight(headerHeight);
             buttons->addWidget(button);
         }
         auto *bar = new QHBoxLayout(header);

@@ -71,6 +71,8 @@ public:
             auto *button = new QPushButton(name, header);
             button->setFont(f);
             button->setFlat(true);
+            // As a real header's, a button takes the bar's whole height.
+            button->setFixedHeight(headerHeight);
             bar->addWidget(button);
             this->buttons << button;
         }

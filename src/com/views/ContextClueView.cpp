@@ -14,6 +14,8 @@
 #include "com/model/DataModel/GroupDAO.h"
 #include "com/model/DataModel/NoteAttachmentDAO.h"
 #include "com/model/DataModel/RecommendationDAO.h"
+#include "com/model/ReadableSize.h"
+#include "com/model/ResolutionManager.h"
 #include "com/utils/MediaFolder.h"
 #include "com/vemtik/nativeExtension/Android/CameraActivity.h"
 #include "com/vemtik/nativeExtension/Android/GCMEvent.h"
@@ -156,6 +158,25 @@ BrowseFrameSettings makeSettings()
     return s;
 }
 
+// The texts at each density class and the bar's least button height; the
+// "LOW" row keeps the buttons as high as the smallest target a finger hits.
+struct BarSizes
+{
+    int font;
+    int buttonHeight;
+};
+
+BarSizes barSizesFor(const QString &density)
+{
+    if (density == ResolutionManager::VERY_VERY_HIGH)
+        return { 30, 0 };
+    if (density == ResolutionManager::VERY_HIGH)
+        return { 24, 0 };
+    if (density == ResolutionManager::LOW)
+        return { 20, ReadableSize::LOW_TARGET_PX };
+    return { 20, 0 };
+}
+
 } // namespace
 
 PushTable ContextClueView::pushTable()
@@ -225,17 +246,17 @@ ContextClueView::ContextClueView(QWidget *parent)
     m_btnDelete->hide();
     for (QPushButton *b : { m_filterButton, m_btnRecommendation, m_btnDelete })
         b->setFocusPolicy(Qt::NoFocus);
-    const int font = model.deviceRes == L("VERY_VERY_HIGH") ? 30
-        : model.deviceRes == L("VERY_HIGH")                 ? 24
-                                                            : 20;
+    const BarSizes sizes = barSizesFor(model.deviceRes);
     for (QWidget *w : std::initializer_list<QWidget *> {
              m_topTitle, m_selectedItem, m_btnRecommendation, m_btnDelete }) {
         QFont f = w->font();
-        f.setPixelSize(font);
+        f.setPixelSize(sizes.font);
         w->setFont(f);
     }
 
-    m_filterButton->setMinimumHeight(m_btnDelete->sizeHint().height());
+    for (QPushButton *b : { m_btnRecommendation, m_btnDelete })
+        b->setMinimumHeight(sizes.buttonHeight);
+    m_filterButton->setMinimumHeight(qMax(m_btnDelete->sizeHint().height(), sizes.buttonHeight));
     auto *bar = new QWidget(this);
     auto *barLayout = new QHBoxLayout(bar);
     barLayout->setContentsMargins(6, 4, 6, 4);

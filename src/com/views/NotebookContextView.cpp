@@ -8,6 +8,8 @@
 #include "com/model/AppModel.h"
 #include "com/model/DataModel/ConfigDAO.h"
 #include "com/model/DataModel/NotebookDAO.h"
+#include "com/model/ReadableSize.h"
+#include "com/model/ResolutionManager.h"
 #include "ui/LayoutCheck.h"
 #include "ui/ListRenderer.h"
 #include "ui/Popup.h"
@@ -35,6 +37,24 @@ bool isBuiltIn(const QString &id, const QString &title)
         || id == ContextShelveOptions::SHARED_NOTEBOOK_ID;
 }
 
+// The title row's margin above and below, its least height and the least side
+// of the "Edit" button's tap area. At "LOW" the button's small face sits in a
+// finger's target as high as the row, whichever buttons it shows; elsewhere
+// the face is large enough.
+struct TitleRowSizes
+{
+    int margin;
+    int height;
+    int editTarget;
+};
+
+TitleRowSizes titleRowSizesFor(const QString &density)
+{
+    if (density == ResolutionManager::LOW)
+        return { 0, ReadableSize::LOW_TARGET_PX, ReadableSize::LOW_TARGET_PX };
+    return { 6, 0, 0 };
+}
+
 } // namespace
 
 void NotebookContextView::registerWithUi()
@@ -46,7 +66,7 @@ NotebookContextView::NotebookContextView(QWidget *parent)
     : BrowseScreen(*BrowseFrameSettings::of(QString(NAME)), parent)
     , m_shelf(new ContextShelveOptions(this))
     , m_topTitle(new QLabel(this))
-    , m_btnEdit(new QPushButton(tr("Edit"), this))
+    , m_btnEdit(new TargetButton(tr("Edit"), this))
     , m_btnDefault(new QLabel(this))
     , m_dg(new ListRenderer(Qt::Vertical, this))
     , m_right(new QWidget(this))
@@ -62,6 +82,8 @@ NotebookContextView::NotebookContextView(QWidget *parent)
     m_topTitle->setStyleSheet(QStringLiteral("color: #22313F; font-weight: bold;"));
     m_btnEdit->setObjectName(QStringLiteral("btnEdit"));
     m_btnEdit->setCursor(Qt::PointingHandCursor);
+    const TitleRowSizes rowSizes = titleRowSizesFor(AppModel::getInstance().deviceRes);
+    m_btnEdit->setLeastSide(rowSizes.editTarget);
     m_btnEdit->hide();
     connect(m_btnEdit, &QPushButton::clicked, this, &NotebookContextView::onEditClicked);
     m_btnDefault->setObjectName(QStringLiteral("btnDefault"));
@@ -72,11 +94,13 @@ NotebookContextView::NotebookContextView(QWidget *parent)
     setDefaultLook(false);
 
     auto *titleRow = new QHBoxLayout;
-    titleRow->setContentsMargins(10, 6, 10, 6);
+    titleRow->setContentsMargins(10, rowSizes.margin, 10, rowSizes.margin);
     titleRow->setSpacing(8);
+    m_topTitle->setMinimumHeight(rowSizes.height);
     titleRow->addWidget(m_topTitle, 1);
     titleRow->addWidget(m_btnEdit);
-    titleRow->addWidget(m_btnDefault);
+    // A row higher than the label leaves the label its own height.
+    titleRow->addWidget(m_btnDefault, 0, rowSizes.height > 0 ? Qt::AlignVCenter : Qt::Alignment());
 
     m_dg->setItemRenderer([](QWidget *p) { return new NoteScrollRenderer(p); });
     m_dg->setItemExtent(NoteScrollRenderer::rowHeightFor(

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "com/components/controls/TargetButton.h"
 #include "com/views/BrowseFrame.h"
 
 #include <QLatin1StringView>
@@ -65,7 +66,7 @@ private:
 
     ContextShelveOptions *m_shelf = nullptr;
     QLabel *m_topTitle = nullptr;
-    QPushButton *m_btnEdit = nullptr;
+    TargetButton *m_btnEdit = nullptr;
     QLabel *m_btnDefault = nullptr;
     ListRenderer *m_dg = nullptr;
     QWidget *m_right = nullptr;

@@ -14,6 +14,7 @@
 #include "com/model/Class/ItemRow.h"
 #include "com/model/Class/NoteNavigationDataClass.h"
 #include "com/model/DataModel/NotesDAO.h"
+#include "com/model/ReadableSize.h"
 #include "com/vemtik/nativeExtension/Android/GCM.h"
 #include "com/vemtik/nativeExtension/Android/ToastNotification.h"
 #include "ui/LayoutCheck.h"
@@ -90,15 +91,18 @@ SharedNoteView::Metrics SharedNoteView::metricsFor(const QString &density)
 {
     // Where the small classes set nothing, sizes in scale with HIGH stand in
     // for the layout's own, which a phone-sized window draws too small.
+    // At "LOW" the bottom buttons are as high as the smallest target a finger
+    // hits, the row around them 2 px more each side.
     if (density == u"LOW")
-        return { 36, 49, 3, 20, 20, 20, 48, 40, 60 };
+        return { 36, 49, 3, 20, 20, 20, ReadableSize::LOW_TARGET_PX + 4,
+            ReadableSize::LOW_TARGET_PX, 60, ReadableSize::LOW_TARGET_PX };
     if (density == u"MEDIUM")
-        return { 44, 59, 0, 24, 24, 22, 54, 44, 64 };
+        return { 44, 59, 0, 24, 24, 22, 54, 44, 64, 0 };
     if (density == u"VERY_HIGH")
-        return { 54, 84, 6, 28, 28, 28, 75, 65, 75 };
+        return { 54, 84, 6, 28, 28, 28, 75, 65, 75, 0 };
     if (density == u"VERY_VERY_HIGH")
-        return { 62, 109, 8, 35, 35, 36, 100, 85, 100 };
-    return { 48, 74, 0, 26, 26, 26, 60, 50, 70 };
+        return { 62, 109, 8, 35, 35, 36, 100, 85, 100, 0 };
+    return { 48, 74, 0, 26, 26, 26, 60, 50, 70, 0 };
 }
 
 SharedNoteView::RowKind SharedNoteView::rowKindFor(const QVariantMap &row)
@@ -343,6 +347,10 @@ void SharedNoteView::applySizes()
     if (m.roundButtonWidth > 0) {
         m_btnBroadcast->setFixedWidth(m.roundButtonWidth);
         m_btnFindUser->setFixedWidth(m.roundButtonWidth);
+    }
+    if (m.roundButtonHeight > 0) {
+        m_btnBroadcast->setFixedHeight(m.roundButtonHeight);
+        m_btnFindUser->setFixedHeight(m.roundButtonHeight);
     }
     if (AppModel::getInstance().deviceRes == u"VERY_VERY_HIGH") {
         // The list starts 75 below the header, the rule 71 below it.

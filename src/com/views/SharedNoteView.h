@@ -78,6 +78,7 @@ public:
         int buttonRowHeight;
         int shareProfileHeight;
         int roundButtonWidth; // new group and find user
+        int roundButtonHeight; // 0: their pictures' own
     };
     static Metrics metricsFor(const QString &density);
     // The picture set of the new-group and find-user buttons: 160, 240 or 320.

@@ -9,6 +9,7 @@
 #include "com/vemtik/nativeExtension/Android/GCM.h"
 #include "com/vemtik/nativeExtension/Android/GCMEvent.h"
 #include "support/CutParts.h"
+#include "support/FingerTarget.h"
 #include "support/MainDbFixture.h"
 #include "ui/ListRenderer.h"
 #include "ui/PopupManager.h"
@@ -61,7 +62,13 @@ protected:
             = [this](const QString &id, const QString &f) { queries << "related:" + id + ":" + f; };
         q.wordItems
             = [this](const QString &w, const QString &f) { queries << "word:" + w + ":" + f; };
-        const DeviceProfile p = DeviceProfile::byName("phone-high");
+        useStage("phone-high");
+    }
+
+    // A stage of the profile's size and density class on the home screen.
+    void useStage(const char *profile)
+    {
+        const DeviceProfile p = DeviceProfile::byName(profile);
         stage = std::make_unique<Stage>(p);
         PopupStackBinding::bind(*stage);
         ResolutionManager resolution(p);
@@ -270,6 +277,22 @@ TEST_F(ContextClueViewTest, CalendarTagsAreNeverOfferedForCluesOrDeletion)
     EXPECT_TRUE(popup->rList()->rows().isEmpty());
     // The screen's own chips lose their mark too.
     EXPECT_EQ(chipNames(*view), (QStringList { "friday", "may" }));
+}
+
+TEST_F(ContextClueViewTest, TheBarsButtonsAreFingersTargetsAtLowAndTheirEdgesTakeTheTap)
+{
+    useStage("phone-low");
+    addTag("T1", "beach");
+    ContextClueView *view = open();
+    ASSERT_TRUE(view);
+    QCoreApplication::processEvents();
+    for (QPushButton *b : { view->filterButton(), view->btnRecommendation(), view->btnDelete() }) {
+        ASSERT_TRUE(b->isVisible()) << qPrintable(b->objectName());
+        EXPECT_TRUE(FingerTarget::isAFingersTarget(b));
+    }
+    // Above the drawn text, the tap still opens the delete dialog, once.
+    EXPECT_EQ(FingerTarget::clicksOffTheContent(view->btnDelete()), 1);
+    EXPECT_TRUE(qobject_cast<TagsDeletePopup *>(model.topPopup()));
 }
 
 TEST_F(ContextClueViewTest, ShowAllCluesWithoutUsableTagsReturnsToTheFirstScreen)

@@ -1,6 +1,7 @@
 #include "com/views/NotebookContextView.h"
 
 #include "com/components/controls/BusyIndicator.h"
+#include "com/components/controls/TargetButton.h"
 #include "com/components/popups/AlertPopup.h"
 #include "com/components/popups/InputPopup.h"
 #include "com/components/renderers/ContextShelveOptions.h"
@@ -8,6 +9,7 @@
 #include "com/events/TovraEvent.h"
 #include "com/model/AppModel.h"
 #include "com/model/DataModel/NotebookDAO.h"
+#include "support/FingerTarget.h"
 #include "support/MainDbFixture.h"
 #include "ui/LayoutCheck.h"
 #include "ui/PopupManager.h"
@@ -317,6 +319,45 @@ TEST_F(NotebookContextViewTest, BuiltInNotebooksOpenNoEditDialog)
         stage->screens()->popToFirstScreen();
         settle();
     }
+}
+
+TEST_F(NotebookContextViewTest, EditIsAFingersTargetAtLowWithItsFaceKeptAndItsEdgeOpensTheDialog)
+{
+    AppModel &model = AppModel::getInstance();
+    const QString savedRes = model.deviceRes;
+    model.notebookID = QStringLiteral("nb-a");
+    struct Case
+    {
+        const char *density;
+        bool grown;
+    };
+    for (const Case &c : { Case { "LOW", true }, Case { "HIGH", false } }) {
+        SCOPED_TRACE(c.density);
+        model.deviceRes = c.density;
+        NotebookContextView *view = open();
+        ASSERT_TRUE(view);
+        auto *edit = dynamic_cast<TargetButton *>(view->btnEdit());
+        ASSERT_TRUE(edit);
+        ASSERT_TRUE(edit->isVisible());
+        // The face is drawn at the button's own size wherever it stands.
+        const QSize face = edit->QPushButton::sizeHint();
+        EXPECT_EQ(edit->face().size(), face);
+        EXPECT_EQ(FingerTarget::isAFingersTarget(edit), c.grown);
+        if (c.grown) {
+            EXPECT_TRUE(edit->rect().contains(edit->face()));
+            EXPECT_FALSE(edit->face().contains(FingerTarget::offTheContent(edit)));
+            EXPECT_EQ(FingerTarget::clicksOffTheContent(edit), 1);
+            InputPopup *dialog = inputPopup();
+            ASSERT_TRUE(dialog);
+            EXPECT_EQ(dialog->labHead()->text(), "Edit Notebook");
+            dialog->close();
+        } else {
+            EXPECT_EQ(edit->size(), face);
+        }
+        stage->screens()->popToFirstScreen();
+        settle();
+    }
+    model.deviceRes = savedRes;
 }
 
 TEST_F(NotebookContextViewTest, RenamingTheDefaultNotebookRenamesTheDefault)

@@ -11,6 +11,7 @@
 #include "com/model/Class/NoteNavigationDataClass.h"
 #include "com/model/ResolutionManager.h"
 #include "support/CoachRings.h"
+#include "support/FingerTarget.h"
 #include "support/HomeStandIn.h"
 #include "support/SocialDbFixture.h"
 #include "ui/LayoutCheck.h"
@@ -893,6 +894,35 @@ TEST_F(SharedNoteViewTest, ChatsButtonsOpenProfileNewGroupAndFindUser)
     EXPECT_FALSE(model.hasPopups());
     QTest::mouseClick(view->btnFindUser(), Qt::LeftButton);
     EXPECT_EQ(model.topPopupName(), u"FindUserPopup"_s);
+}
+
+TEST_F(SharedNoteViewTest, TheBottomButtonsAreFingersTargetsAtLowAndTheirEdgesTakeTheTap)
+{
+    useStage("phone-low");
+    openChats();
+    pump();
+    for (QPushButton *b : { view->btnProfile(), view->btnBroadcast(), view->btnFindUser() }) {
+        EXPECT_TRUE(FingerTarget::isAFingersTarget(b));
+        EXPECT_TRUE(b->parentWidget()->rect().contains(b->geometry()))
+            << qPrintable(b->objectName()) << " stands out of its row";
+    }
+    // Above the pictures, the taps still open the new group and the look-up,
+    // once each.
+    EXPECT_EQ(FingerTarget::clicksOffTheContent(view->btnBroadcast()), 1);
+    pump();
+    EXPECT_EQ(activeName(), u"BroadcastListView"_s);
+    stage->screens()->popScreen();
+    pump();
+    view = qobject_cast<View *>(stage->screens()->activeScreen());
+    ASSERT_TRUE(view);
+    EXPECT_EQ(FingerTarget::clicksOffTheContent(view->btnFindUser()), 1);
+    EXPECT_EQ(model.topPopupName(), u"FindUserPopup"_s);
+    model.clearPopups();
+
+    openNotes(u"Show All Notes"_s);
+    pump();
+    ASSERT_TRUE(view->btnShare()->isVisible());
+    EXPECT_TRUE(FingerTarget::isAFingersTarget(view->btnShare()));
 }
 
 TEST_F(SharedNoteViewTest, DeletedNoteAsksToDownloadAgainAndErrorsShowTheirDialog)

@@ -7,7 +7,9 @@
 #include "com/components/popups/PicDisplayPopup.h"
 #include "com/components/renderers/MonthRowPager.h"
 #include "com/components/renderers/NoteScrollRenderer.h"
+#include "com/components/renderers/noteItems/TodoListOptionRenderer.h"
 #include "com/model/Class/NoteNavigationDataClass.h"
+#include "com/model/ReadableSize.h"
 #include "com/model/ResolutionManager.h"
 #include "storage/StorageLocations.h"
 #include "support/CutParts.h"
@@ -20,6 +22,7 @@
 #include "ui/SystemBrowser.h"
 #include "ui/UiRegistry.h"
 
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -135,6 +138,15 @@ protected:
             EXPECT_TRUE(waitFor(QString(info->answerMode)).has_value()) << qPrintable(mode);
         }
         return view;
+    }
+
+    // The first month row shown, once the list has drawn.
+    static NoteScrollRenderer *firstMonth(ShowAllView *view)
+    {
+        if (!QTest::qWaitFor([&] { return !view->dg()->visibleRenderers().isEmpty(); }))
+            return nullptr;
+        QTest::qWait(20);
+        return qobject_cast<NoteScrollRenderer *>(view->dg()->visibleRenderers().first());
     }
 
     void addItem(const QString &id, const QString &type, const QString &title,
@@ -282,9 +294,7 @@ TEST_F(ShowAllViewTest, TilesOfEveryKindStandWholeInTheirMonthStrip)
             stage->setOrientation(Qt::Horizontal);
         ShowAllView *view = open(c.mode);
         ASSERT_TRUE(view);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !view->dg()->visibleRenderers().isEmpty(); }));
-        QTest::qWait(20);
-        auto *row = qobject_cast<NoteScrollRenderer *>(view->dg()->visibleRenderers().first());
+        NoteScrollRenderer *row = firstMonth(view);
         ASSERT_TRUE(row);
         const QList<ListItemRenderer *> tiles = row->strip()->visibleRenderers();
         ASSERT_GE(tiles.size(), 2);
@@ -301,6 +311,55 @@ TEST_F(ShowAllViewTest, TilesOfEveryKindStandWholeInTheirMonthStrip)
             EXPECT_EQ(cutParts(tiles.at(i), "tile").join(", ").toStdString(), "");
             EXPECT_EQ(cutTexts(tiles.at(i)).join(", ").toStdString(), "");
         }
+    }
+}
+
+TEST_F(ShowAllViewTest, ToDoItemsInTheTilesKeepAFingersTargetAtLow)
+{
+    addNote("n1", stamp(6, 2));
+    for (const char *id : { "t1", "t2", "t3" }) {
+        exec("INSERT INTO Todo (UTodoID, UNoteID, TodoTitle, StartDate, CreatedDateTime, "
+             "LastModifiedDateTime, isDeleted) VALUES (?, 'n1', ?, ?, ?, ?, 0)",
+            { id, QString("Shopping %1").arg(id), stamp(6, 14), stamp(6, 14), stamp(6, 14) });
+        for (const char *item : { "Milk", "Bread", "Apples" })
+            exec("INSERT INTO ToDoItems (UTodoItemID, UTodoID, ItemTitle, TodoItemTypeID, "
+                 "Status, isDeleted) VALUES (?, ?, ?, 1, 0, 0)",
+                { QString(id) + item, id, item });
+    }
+    for (const Qt::Orientation turn : { Qt::Vertical, Qt::Horizontal }) {
+        SCOPED_TRACE(turn == Qt::Vertical ? "upright" : "turned");
+        stage.reset();
+        makeStage("phone-low");
+        stage->setOrientation(turn);
+        ShowAllView *view = open("SHOW_ALL_TODO");
+        ASSERT_TRUE(view);
+        NoteScrollRenderer *month = firstMonth(view);
+        ASSERT_TRUE(month);
+        const QList<ListItemRenderer *> tiles = month->strip()->visibleRenderers();
+        ASSERT_GE(tiles.size(), 2);
+        for (ListItemRenderer *tile : tiles) {
+            const QList<TodoListOptionRenderer *> items
+                = tile->findChildren<TodoListOptionRenderer *>();
+            ASSERT_EQ(items.size(), 3);
+            for (TodoListOptionRenderer *item : items) {
+                const QString title = item->item().value("ItemTitle").toString();
+                SCOPED_TRACE(qPrintable(title));
+                // The row is not squeezed below its own height, so its box
+                // keeps the whole tap area.
+                EXPECT_GE(item->height(), item->heightForWidth(item->width()));
+                const QRect area = item->checkBox()->geometry();
+                EXPECT_GE(area.width(), ReadableSize::LOW_TARGET_PX);
+                EXPECT_GE(area.height(), ReadableSize::LOW_TARGET_PX);
+            }
+        }
+        // A tap at the area's corner, away from the drawn box, flips the item
+        // once (the first turn's tick may still be on its way to the store).
+        TodoListOptionRenderer *first = tiles.first()->findChildren<TodoListOptionRenderer *>()[0];
+        const bool was = first->checkBox()->isChecked();
+        const QRect area = first->checkBox()->geometry();
+        QTest::mouseClick(first, Qt::LeftButton, {}, area.topLeft() + QPoint(1, 1));
+        EXPECT_NE(first->checkBox()->isChecked(), was);
+        EXPECT_NE(first->item().value("Status").toBool(), was);
     }
 }
 

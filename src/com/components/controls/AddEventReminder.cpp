@@ -13,6 +13,7 @@
 #include "com/model/Class/RecurrenceClass.h"
 #include "com/model/DataModel/DataAccess.h"
 #include "com/model/DataModel/LocationDAO.h"
+#include "com/model/ReadableSize.h"
 #include "com/model/ResolutionManager.h"
 #include "com/model/icon/CardIconModel.h"
 #include "com/model/icon/DDIconModel.h"
@@ -38,24 +39,28 @@ constexpr QLatin1StringView EVERY_X { "Every < x >" };
 constexpr QLatin1StringView X_MARK { "< x >" };
 constexpr QLatin1StringView DAY_OF_WEEK { "DayOfWeek" };
 
+// The rows, texts and buttons at each density class; the "LOW" row keeps the
+// buttons and the location toggle as large as the smallest target a finger
+// hits.
 struct Sizes
 {
     int rowHeight;
     int fontSize;
     int margin;
+    int buttonHeight;
 };
 
 Sizes sizesFor(const QString &density)
 {
     if (density == ResolutionManager::LOW)
-        return { 40, 16, 6 };
+        return { 40, 16, 6, ReadableSize::LOW_TARGET_PX };
     if (density == QLatin1String("MEDIUM"))
-        return { 48, 18, 8 };
+        return { 48, 18, 8, 40 };
     if (density == QLatin1String("VERY_HIGH"))
-        return { 72, 26, 12 };
+        return { 72, 26, 12, 64 };
     if (density == ResolutionManager::VERY_VERY_HIGH)
-        return { 88, 30, 14 };
-    return { 60, 22, 10 };
+        return { 88, 30, 14, 80 };
+    return { 60, 22, 10, 52 };
 }
 
 QString timeText(
@@ -268,6 +273,7 @@ void AddEventReminder::createUI()
     m_toggle->setFocusPolicy(Qt::NoFocus);
     m_toggle->setIcon(QPixmap::fromImage(DDIconModel::getInstance().getIcon("Location")));
     m_toggle->setIconSize(QSize(s.rowHeight - 12, s.rowHeight - 12));
+    m_toggle->setMinimumSize(s.buttonHeight, s.buttonHeight);
     th->addWidget(m_toggle, 0, Qt::AlignTop);
     column->addWidget(titleRow);
     connect(m_toggle, &QToolButton::clicked, this, &AddEventReminder::btnLoc_ClickHandler);
@@ -337,12 +343,13 @@ void AddEventReminder::createUI()
         l->setFixedWidth(headWidth);
 
     QWidget *buttons = makeRow(QStringLiteral("buttonBar"));
+    buttons->setFixedHeight(qMax(s.rowHeight, s.buttonHeight));
     m_save = new QPushButton(QStringLiteral("Save"), buttons);
     m_cancel = new QPushButton(QStringLiteral("Cancel"), buttons);
     for (QPushButton *b : { m_save, m_cancel }) {
         b->setFont(font);
         b->setFocusPolicy(Qt::NoFocus);
-        b->setMinimumHeight(s.rowHeight - 8);
+        b->setMinimumHeight(s.buttonHeight);
         buttons->layout()->addWidget(b);
     }
     connect(m_save, &QPushButton::clicked, this, &AddEventReminder::save);

@@ -12,6 +12,7 @@
 #include "com/model/AppModel.h"
 #include "com/model/Class/OptionDataClass.h"
 #include "com/model/Class/TagClass.h"
+#include "com/model/ReadableSize.h"
 #include "com/model/ResolutionManager.h"
 #include "com/utils/DateClass.h"
 #include "com/utils/TringsClass.h"
@@ -30,6 +31,8 @@ namespace {
 
 constexpr int MARGIN = 8;
 
+// The buttons' height and text at each density class; the "LOW" row keeps a
+// button as high as the smallest target a finger hits.
 struct Sizes
 {
     int buttonHeight;
@@ -44,7 +47,7 @@ Sizes sizesFor(const QString &density)
         return { 72, 26 };
     if (density == ResolutionManager::HIGH)
         return { 48, 17 };
-    return { 38, 14 };
+    return { ReadableSize::LOW_TARGET_PX, 14 };
 }
 
 QSize stageSizeOf(const QWidget *widget)

@@ -9,6 +9,7 @@
 #include "com/components/renderers/noteItems/ItemTitleRenderer.h"
 #include "com/model/Class/NoteNavigationDataClass.h"
 #include "com/views/NoteView.h"
+#include "support/FingerTarget.h"
 #include "support/HomeStandIn.h"
 #include "support/MainDbFixture.h"
 #include "ui/PopupManager.h"
@@ -587,6 +588,30 @@ TEST_F(AddEventReminderTest, LowDensityLeavesOutTheAtLabel)
     AppModel::getInstance().deviceRes = "HIGH";
     ASSERT_NE(open("REMINDER")->atLabel(), nullptr);
     EXPECT_EQ(editor->atLabel()->text(), "At");
+}
+
+TEST_F(AddEventReminderTest, TheButtonsAndTheToggleAreFingersTargetsAtLowAndTheirEdgesTakeTheTap)
+{
+    AppModel::getInstance().deviceRes = "LOW";
+    AddEventReminder *e = open("EVENT");
+    QCoreApplication::processEvents();
+    for (QAbstractButton *b : std::initializer_list<QAbstractButton *> {
+             e->saveButton(), e->cancelButton(), e->locationToggle() }) {
+        EXPECT_TRUE(FingerTarget::isAFingersTarget(b));
+        EXPECT_TRUE(b->parentWidget()->rect().contains(b->geometry()))
+            << qPrintable(b->text()) << " stands out of its row";
+    }
+
+    // Above the toggle's picture, the tap still turns to a place, once.
+    EXPECT_EQ(FingerTarget::clicksOffTheContent(e->locationToggle()), 1);
+    EXPECT_TRUE(e->locationMode());
+    const qsizetype before = sent().size();
+    EXPECT_EQ(FingerTarget::clicksOffTheContent(e->cancelButton()), 1);
+    EXPECT_EQ(sent().size(), before + 1);
+
+    // Elsewhere the buttons keep their height under the rows.
+    AppModel::getInstance().deviceRes = "HIGH";
+    EXPECT_EQ(open("EVENT")->saveButton()->minimumHeight(), 52);
 }
 
 // ---- On the note screen ---------------------------------------------------

@@ -14,6 +14,7 @@
 #include "com/model/Class/NoteNavigationDataClass.h"
 #include "com/model/Class/TagClass.h"
 #include "com/views/NoteView.h"
+#include "support/FingerTarget.h"
 #include "support/HomeStandIn.h"
 #include "support/MainDbFixture.h"
 #include "ui/PopupManager.h"
@@ -342,6 +343,21 @@ TEST_F(AddTodoListTest, CancelEmptiesTheWorkingListBeforeItsMessage)
     EXPECT_EQ(todoAnswers("CANCEL_TODO").first().data.Option, "NOTE_EDIT");
     EXPECT_EQ(view()->addTodo(), nullptr);
     EXPECT_TRUE(query("SELECT 1 FROM Todo WHERE UNoteID = ?", { model.noteID }).isEmpty());
+}
+
+TEST_F(AddTodoListTest, TheButtonsAreFingersTargetsAtLowAndTheirEdgesTakeTheTap)
+{
+    model.deviceRes = "LOW";
+    AddTodoList *editor = openEditor();
+    ASSERT_NE(editor, nullptr);
+    QCoreApplication::processEvents();
+    for (QPushButton *b : { editor->btnAddItems(), editor->btnSave(), editor->btnCancel() })
+        EXPECT_TRUE(FingerTarget::isAFingersTarget(b));
+    answers.clear();
+    // Above the drawn text, the tap still cancels, once.
+    EXPECT_EQ(FingerTarget::clicksOffTheContent(editor->btnCancel()), 1);
+    settleAll();
+    EXPECT_EQ(todoAnswers("CANCEL_TODO").size(), 1);
 }
 
 TEST_F(AddTodoListTest, RemovingTheLastItemLeavesAnEmptyListAndSaveIsRefused)

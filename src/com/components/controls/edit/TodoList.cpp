@@ -16,6 +16,7 @@
 #include "com/model/Class/TagClass.h"
 #include "com/model/DataModel/DataAccess.h"
 #include "com/model/DataModel/TodoListDAO.h"
+#include "com/model/ReadableSize.h"
 #include "com/model/ResolutionManager.h"
 #include "com/utils/DateClass.h"
 #include "com/utils/TringsClass.h"
@@ -41,6 +42,8 @@ constexpr QLatin1StringView EDIT_STATE { "edit" };
 
 const QString kTodoItems = QStringLiteral("TodoItems");
 
+// The buttons' height and text at each density class; the "LOW" row keeps a
+// button as high as the smallest target a finger hits.
 struct Sizes
 {
     int buttonHeight;
@@ -55,7 +58,7 @@ Sizes sizesFor(const QString &density)
         return { 72, 26 };
     if (density == ResolutionManager::HIGH)
         return { 48, 17 };
-    return { 38, 14 };
+    return { ReadableSize::LOW_TARGET_PX, 14 };
 }
 
 QSize stageSizeOf(const QWidget *widget)

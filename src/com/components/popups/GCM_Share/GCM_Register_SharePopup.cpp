@@ -12,6 +12,7 @@
 #include "com/model/AppModel.h"
 #include "com/model/DataModel/AfterWrites.h"
 #include "com/model/DataModel/ConfigDAO.h"
+#include "com/model/ReadableSize.h"
 #include "com/model/ResolutionManager.h"
 #include "com/model/icon/HeaderIconModel.h"
 #include "com/vemtik/nativeExtension/Android/GCM.h"
@@ -107,15 +108,18 @@ struct FormSizes
     int codeSpace;
     int buttonFont;
     int buttonHeight;
+    int linkHeight; // the text links' least height; "LOW" keeps a finger's target
 };
 
 constexpr FormSizes kFormSizes[] {
-    { ResolutionManager::LOW, L("TovraIcon"), 0, 70, 22, 0, 24, 20, 22, 24, 24, 18, 50 },
-    { ResolutionManager::MEDIUM, L("TovraIconMed"), 0, 70, 22, 0, 24, 20, 22, 24, 24, 18, 70 },
-    { ResolutionManager::HIGH, L("TovraIcon"), 90, 90, 24, 65, 26, 22, 24, 26, 26, 20, 75 },
-    { ResolutionManager::VERY_HIGH, L("TovraIcon"), 110, 110, 30, 80, 32, 28, 30, 30, 30, 24, 80 },
+    { ResolutionManager::LOW, L("TovraIcon"), 0, 70, 22, 0, 24, 20, 22, 24, 24, 18, 50,
+        ReadableSize::LOW_TARGET_PX },
+    { ResolutionManager::MEDIUM, L("TovraIconMed"), 0, 70, 22, 0, 24, 20, 22, 24, 24, 18, 70, 0 },
+    { ResolutionManager::HIGH, L("TovraIcon"), 90, 90, 24, 65, 26, 22, 24, 26, 26, 20, 75, 0 },
+    { ResolutionManager::VERY_HIGH, L("TovraIcon"), 110, 110, 30, 80, 32, 28, 30, 30, 30, 24, 80,
+        0 },
     { ResolutionManager::VERY_VERY_HIGH, L("TovraIcon"), 140, 140, 36, 90, 36, 36, 36, 36, 38, 30,
-        110 },
+        110, 0 },
 };
 
 // The sizes a dash leaves to the controls themselves.
@@ -607,6 +611,9 @@ void GCM_Register_SharePopup::applyDensity()
     DialogLook::setPixelFont(u.labShowSignIn, f.switchFont);
     DialogLook::setPixelFont(u.labShowSignUp, f.switchFont);
     DialogLook::setPixelFont(u.labHavingCode, f.codeFont);
+    for (QPushButton *link : { u.labForgotPassword, u.labShowSignIn, u.labShowSignUp,
+             u.labHavingCode })
+        link->setMinimumHeight(f.linkHeight);
     u.codeSpace->setFixedHeight(f.codeSpace);
     DialogLook::setPixelFont(u.btnBar, f.buttonFont, true);
     u.btnBar->setFixedHeight(f.buttonHeight);

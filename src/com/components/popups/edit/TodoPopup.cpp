@@ -9,6 +9,7 @@
 #include "com/model/AppModel.h"
 #include "com/model/DataModel/DataAccess.h"
 #include "com/model/DataModel/NotesDAO.h"
+#include "com/model/ReadableSize.h"
 #include "com/model/ResolutionManager.h"
 #include "ui/ScreenStack.h"
 #include "ui/Stage.h"
@@ -23,15 +24,24 @@ namespace {
 
 constexpr int MARGIN = 8;
 
-int headFontFor(const QString &density)
+// The heading's text at each density class, and the least height of the
+// "Open note" link; the "LOW" row keeps the link as high as the smallest
+// target a finger hits, its text drawn in the middle.
+struct Sizes
+{
+    int headFont;
+    int linkHeight;
+};
+
+Sizes sizesFor(const QString &density)
 {
     if (density == ResolutionManager::VERY_VERY_HIGH)
-        return 36;
+        return { 36, 0 };
     if (density == ResolutionManager::VERY_HIGH)
-        return 28;
+        return { 28, 0 };
     if (density == ResolutionManager::HIGH)
-        return 19;
-    return 15;
+        return { 19, 0 };
+    return { 15, ReadableSize::LOW_TARGET_PX };
 }
 
 } // namespace
@@ -53,12 +63,14 @@ TodoPopup::TodoPopup(QWidget *parent)
     m_link->setObjectName(QStringLiteral("noteLink"));
     m_link->setFocusPolicy(Qt::NoFocus);
     m_link->setCursor(Qt::PointingHandCursor);
-    const int font = headFontFor(AppModel::getInstance().deviceRes);
-    DialogLook::setPixelFont(m_heading, font);
-    DialogLook::setPixelFont(m_link, font * 4 / 5);
+    const Sizes sizes = sizesFor(AppModel::getInstance().deviceRes);
+    DialogLook::setPixelFont(m_heading, sizes.headFont);
+    DialogLook::setPixelFont(m_link, sizes.headFont * 4 / 5);
+    m_link->setMinimumSize(sizes.linkHeight, sizes.linkHeight);
 
     auto *head = new QHBoxLayout(m_head);
-    head->setContentsMargins(MARGIN * 2, MARGIN, MARGIN * 2, 0);
+    // A grown link keeps its own clear room above its text.
+    head->setContentsMargins(MARGIN * 2, sizes.linkHeight > 0 ? 0 : MARGIN, MARGIN * 2, 0);
     head->addWidget(m_heading, 1);
     head->addWidget(m_link);
 

@@ -178,6 +178,11 @@ int ToDoListRenderer::stripCardHeight(int width)
         QVariantMap { { QStringLiteral("TodoTitle"), QStringLiteral("List") },
             { QStringLiteral("StartDate"), Clock::now() }, { QStringLiteral("TodoItems"), items } })
                       .toVariant());
+    // A card never shown never handles its layout requests: a nested layout
+    // would keep the measure it took before the texts were set (one line for
+    // a date that wraps), and the card's rows would be squeezed to fit.
+    for (QLayout *layout : probe.findChildren<QLayout *>())
+        layout->invalidate();
     return probe.heightForWidth(width);
 }
 

@@ -10,6 +10,7 @@
 #include "com/model/ResolutionManager.h"
 #include "com/vemtik/nativeExtension/Android/GCM.h"
 #include "storage/ProtectedStorage.h"
+#include "support/FingerTarget.h"
 #include "support/HomeStandIn.h"
 #include "support/MainDbFixture.h"
 #include "ui/PopupManager.h"
@@ -361,6 +362,30 @@ TEST_F(AccountPopupTest, LinksAndButtonsMoveBetweenTheForms)
         tap(link);
         EXPECT_EQ(popup->currentState(), state);
         EXPECT_FALSE(popup->isFromHavingCode);
+    }
+}
+
+TEST_F(AccountPopupTest, TheTextLinksAreFingersTargetsAtLowAndTheirEdgesTakeTheTap)
+{
+    // Each link in turn, tapped above its underlined text, leads once to its form.
+    const std::pair<const char *, const char *> walk[] {
+        { "labHavingCode", "verify" },
+        { "labShowSignIn", "SignIn" },
+        { "labShowSignUp", "register" },
+        { "labShowSignIn", "SignIn" },
+        { "labForgotPassword", "ForgotPassword" },
+    };
+    pendingSignUp("Ann", "ann@example.org", "secret");
+    open();
+    QCoreApplication::processEvents();
+    for (const auto &[link, state] : walk) {
+        SCOPED_TRACE(link);
+        auto *button = child<QPushButton>(link);
+        ASSERT_TRUE(button && button->isVisible());
+        EXPECT_TRUE(FingerTarget::isAFingersTarget(button));
+        EXPECT_EQ(FingerTarget::clicksOffTheContent(button), 1);
+        EXPECT_EQ(popup->currentState(), state);
+        QCoreApplication::processEvents();
     }
 }
 

@@ -11,6 +11,7 @@
 #include "com/components/renderers/noteItems/TodoListOptionRenderer.h"
 #include "com/events/AppModelEvent.h"
 #include "com/model/Class/ToDoListItem.h"
+#include "support/FingerTarget.h"
 #include "support/MainDbFixture.h"
 #include "ui/PopupManager.h"
 #include "ui/Screen.h"
@@ -455,6 +456,33 @@ TEST_F(TodoPopupTest, ButtonsDoNothingWhileAnotherPopupLiesAbove)
     stage->popups()->topPopup()->close();
     tap(list->btnAddItems());
     EXPECT_EQ(stackNames(), QStringList({ "TodoPopup", "TodoSuggestions" }));
+}
+
+TEST_F(TodoPopupTest, TheLinkAndTheButtonsAreFingersTargetsAtLowAndTheirEdgesTakeTheTap)
+{
+    model.deviceRes = "LOW";
+    show("Homescreen");
+    TodoPopup *popup = open(storeList());
+    settle();
+    TodoList *list = popup->todoList();
+    for (QAbstractButton *b : std::initializer_list<QAbstractButton *> { popup->noteLink(),
+             list->btnAddItems(), list->btnUpdate(), list->btnDelete(), list->btnCancel() })
+        EXPECT_TRUE(FingerTarget::isAFingersTarget(b));
+    // The head keeps the heading and the link inside the pop-up.
+    EXPECT_TRUE(popup->rect().contains(popup->noteLink()->geometry().translated(
+        popup->noteLink()->parentWidget()->pos())));
+
+    // Above the link's underlined text, the tap still opens the note.
+    EXPECT_EQ(FingerTarget::clicksOffTheContent(popup->noteLink()), 1);
+    EXPECT_TRUE(stackNames().isEmpty());
+    EXPECT_FALSE(model.isTodoPopupOpen);
+    settle();
+
+    exec("DELETE FROM Todo");
+    exec("DELETE FROM ToDoItems");
+    popup = open(storeList());
+    EXPECT_EQ(FingerTarget::clicksOffTheContent(popup->todoList()->btnCancel()), 1);
+    EXPECT_TRUE(stackNames().isEmpty());
 }
 
 TEST_F(TodoPopupTest, HeightShareFollowsDensityAndOrientation)
