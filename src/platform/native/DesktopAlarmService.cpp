@@ -92,17 +92,41 @@ void DesktopAlarmService::requestReload()
         reload();
         return;
     }
+    readOnWorker(false);
+}
+
+void DesktopAlarmService::readOnWorker(bool forZone)
+{
     const quint64 generation = ++m_generation;
     m_newest->store(generation);
     // The zone and the time stepped to are this thread's: tests and the
     // clock's own changes set them here.
-    m_reads.start([this, generation, newest = m_newest, zone = Clock::zone(),
-                      now = Clock::nowUtc()] {
+    const QTimeZone zone = Clock::zone();
+    if (forZone) {
+        m_zoneRead = generation;
+        m_zoneReadFor = zone;
+    }
+    m_reads.start([this, generation, newest = m_newest, zone, now = Clock::nowUtc(), forZone] {
         if (newest->load() != generation)
             return; // a newer read is queued behind this one
         Schedule schedule { .alarms = {}, .zone = zone, .steppedTo = now, .generation = generation };
-        if (!readAlarms(&schedule.alarms))
+        if (!readAlarms(&schedule.alarms)) {
+            if (!forZone)
+                return;
+            // The schedule in force stays, in the new zone: converted where
+            // it is, as rarely as a zone changes with the table unreadable.
+            QMetaObject::invokeMethod(
+                this,
+                [this, generation, zone] {
+                    if (generation != m_generation)
+                        return;
+                    m_zone = zone;
+                    prepare(m_alarms, zone, QDateTime());
+                    checkNow();
+                },
+                Qt::QueuedConnection);
             return;
+        }
         prepare(schedule.alarms, zone, now);
         QMetaObject::invokeMethod(
             this,
@@ -353,10 +377,12 @@ void DesktopAlarmService::checkNow()
         fromFirst = true;
     }
     const QTimeZone zone = Clock::zone();
-    if (zone != m_zone) {
-        m_zone = zone;
-        prepare(m_alarms, m_zone, QDateTime());
-    } else if (fromFirst) {
+    // A new zone's local times are made on the worker (100,000 alarms take
+    // this thread longer than a frame); the schedule in force rings on in
+    // the zone it was made in until they are in force.
+    if (zone != m_zone && (m_zoneRead != m_generation || m_zoneReadFor != zone))
+        readOnWorker(true);
+    if (fromFirst) {
         for (Alarm &a : m_alarms)
             restart(a);
     }
@@ -396,7 +422,9 @@ void DesktopAlarmService::checkNow()
             && newestMs > m_lastRung.value(a.id, std::numeric_limits<qint64>::min())) {
             m_lastRung.insert(a.id, newestMs);
             changed = true;
-            rings.append({ a.title, a.type, newest });
+            // Told in the device's zone, also while the schedule of the zone
+            // before is still in force.
+            rings.append({ a.title, a.type, zone == m_zone ? newest : newest.toTimeZone(zone) });
         }
     }
     m_lastChecked = now;
