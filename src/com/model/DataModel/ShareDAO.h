@@ -25,9 +25,9 @@ class SharePackageWork;
 // may call the same object again from inside the broadcast. An answer is
 // always an operation's last step. The one exception is the phone-book
 // search (getSearchContacts), read off this thread: its answer comes from
-// the event loop. Operations noted "reopening" take the
-// connection through openSyncAlertDatabaseConnection(), which opens it again
-// after a close; the others use the held one as it is.
+// the event loop. Operations noted "reopening" take the connection through
+// openSyncAlertDatabaseConnection(), which opens it again after a close;
+// the others use the held one as it is.
 //
 // Answers are OptionDataClass broadcasts. No row matched: resultArr is left
 // unset (resultArrUnset), never an empty list, except for the merged recent
