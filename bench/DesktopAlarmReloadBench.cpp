@@ -11,11 +11,13 @@
 // ZoneChange: the device's zone set to another one (Berlin and New York in
 // turn), from the change until the schedule in force is the new zone's,
 // with the same counters.
+// Ring: the check that rings the next alarm and writes the state file,
+// ui_max_ms.
 //
 // The rows are written the way the hand-off writes them: local date and time
 // texts, the first moment in epoch ms, a third of them repeating daily or
-// weekly; every alarm lies ahead, so nothing rings and each run does the
-// same work. The file carries no ANALYZE statistics, as the app's does not.
+// weekly; every alarm lies ahead, so nothing rings (but in Ring) and each
+// run does the same work. The file carries no ANALYZE statistics, as the app's does not.
 
 #include "BenchDatabase.h"
 #include "PairedTiming.h"
@@ -28,6 +30,7 @@
 #include <QElapsedTimer>
 #include <QThread>
 #include <QFile>
+#include <QSignalBlocker>
 #include <QTimeZone>
 #include <benchmark/benchmark.h>
 #include <functional>
@@ -172,6 +175,34 @@ void BM_ZoneChange(benchmark::State &state)
     finish(state, service, alarms.next, last);
 }
 
+// The clock set past the next alarm (silently, as time passes), and the
+// check that rings it and writes the state file.
+void BM_Ring(benchmark::State &state)
+{
+    Alarms alarms(int(state.range(0)));
+    DesktopAlarmService &service = alarms.service;
+    int rang = 0;
+    QObject::connect(&service, &DesktopAlarmService::alarmRang, [&rang] { ++rang; });
+    Stretch last;
+    for (auto _ : state) {
+        const QDateTime due = service.nextOccurrence();
+        last = timeUntil(
+            [&] {
+                {
+                    const QSignalBlocker silent(&ClockNotice::instance());
+                    Clock::setFixedNow(due);
+                }
+                service.checkNow();
+            },
+            [] { return true; }, false);
+        state.SetIterationTime(last.toForce * 1e-3);
+    }
+    if (rang != int(state.iterations()))
+        state.SkipWithError("not one ring a check");
+    state.counters["alarms"] = double(state.range(0));
+    state.counters["ui_max_ms"] = last.uiMax;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -181,7 +212,8 @@ int main(int argc, char **argv)
     for (const int alarms : { 1000, 10000, 100000 })
         for (const auto &[name, run] : { std::pair<const char *, void (*)(benchmark::State &)> { "Reload", BM_Reload<false> },
                  std::pair<const char *, void (*)(benchmark::State &)> { "RequestReload", BM_Reload<true> },
-                 std::pair<const char *, void (*)(benchmark::State &)> { "ZoneChange", BM_ZoneChange } })
+                 std::pair<const char *, void (*)(benchmark::State &)> { "ZoneChange", BM_ZoneChange },
+                 std::pair<const char *, void (*)(benchmark::State &)> { "Ring", BM_Ring } })
             benchmark::RegisterBenchmark(name, run)
                 ->Arg(alarms)
                 ->Iterations(1)

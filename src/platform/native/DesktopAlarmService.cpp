@@ -78,6 +78,7 @@ void DesktopAlarmService::reload()
     Schedule schedule;
     if (!readAlarms(&schedule.alarms))
         return; // the device keeps the alarms it had
+    schedule.ids = idsOf(schedule.alarms);
     schedule.zone = Clock::zone();
     prepare(schedule.alarms, schedule.zone, QDateTime());
     schedule.generation = ++m_generation; // what a worker still reads is older
@@ -109,7 +110,9 @@ void DesktopAlarmService::readOnWorker(bool forZone)
     m_reads.start([this, generation, newest = m_newest, zone, now = Clock::nowUtc(), forZone] {
         if (newest->load() != generation)
             return; // a newer read is queued behind this one
-        Schedule schedule { .alarms = {}, .zone = zone, .steppedTo = now, .generation = generation };
+        Schedule schedule {
+            .alarms = {}, .ids = {}, .zone = zone, .steppedTo = now, .generation = generation
+        };
         if (!readAlarms(&schedule.alarms)) {
             if (!forZone)
                 return;
@@ -127,6 +130,7 @@ void DesktopAlarmService::readOnWorker(bool forZone)
                 Qt::QueuedConnection);
             return;
         }
+        schedule.ids = idsOf(schedule.alarms);
         prepare(schedule.alarms, zone, now);
         QMetaObject::invokeMethod(
             this,
@@ -149,10 +153,20 @@ void DesktopAlarmService::start()
         requestReload();
 }
 
+DesktopAlarmService::Ids DesktopAlarmService::idsOf(const QList<Alarm> &alarms)
+{
+    QSet<QString> ids;
+    ids.reserve(alarms.size());
+    for (const Alarm &a : alarms)
+        ids.insert(a.id);
+    return std::make_shared<const QSet<QString>>(std::move(ids));
+}
+
 void DesktopAlarmService::apply(Schedule &&schedule)
 {
     // Freeing 100,000 alarms takes milliseconds; the worker does it.
-    m_reads.start([old = std::exchange(m_alarms, std::move(schedule.alarms))] {});
+    m_reads.start([old = std::exchange(m_alarms, std::move(schedule.alarms)),
+                      oldIds = std::exchange(m_ids, std::move(schedule.ids))] {});
     m_zone = schedule.zone;
     // The clock was set back since the worker stepped: an occurrence it
     // stepped past may lie ahead again.
@@ -467,11 +481,12 @@ void DesktopAlarmService::loadState()
 void DesktopAlarmService::saveState()
 {
     // Alarms that left the table are forgotten: each of their rings lies at or
-    // before the last check written with them gone.
+    // before the last check written with them gone. Looked up in the ids the
+    // schedule was made with, not by a walk of every alarm.
     QJsonObject rung;
-    for (const Alarm &a : std::as_const(m_alarms))
-        if (const auto it = m_lastRung.constFind(a.id); it != m_lastRung.cend())
-            rung.insert(a.id, double(*it));
+    for (auto it = m_lastRung.cbegin(); it != m_lastRung.cend(); ++it)
+        if (m_ids->contains(it.key()))
+            rung.insert(it.key(), double(*it));
     QJsonObject state;
     state.insert(QLatin1String("lastChecked"), double(m_lastChecked.toMSecsSinceEpoch()));
     state.insert(QLatin1String("rung"), rung);

@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QTime>
 #include <QTimeZone>
@@ -110,9 +111,14 @@ private:
         qint64 passedMs = 0;
         qint64 aheadMs = 0;
     };
+    // The alarm ids of a schedule, made with it: the state file records the
+    // rings of these.
+    using Ids = std::shared_ptr<const QSet<QString>>;
+    static Ids idsOf(const QList<Alarm> &alarms);
     struct Schedule
     {
         QList<Alarm> alarms;
+        Ids ids;
         QTimeZone zone;
         QDateTime steppedTo; // UTC; the cursors are at or before it
         quint64 generation = 0;
@@ -138,6 +144,7 @@ private:
     void saveState();
 
     QList<Alarm> m_alarms;
+    Ids m_ids = std::make_shared<const QSet<QString>>();
     QTimer m_timer;
     QTimeZone m_zone; // the zone the cursors were stepped in
     bool m_started = false;

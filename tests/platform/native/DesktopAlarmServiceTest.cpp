@@ -6,6 +6,9 @@
 #include "support/TempAppDir.h"
 
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMap>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimeZone>
@@ -497,6 +500,56 @@ INSTANTIATE_TEST_SUITE_P(Moments, AlarmZoneChange,
         ZoneGapCase { "WhileAReadRuns", true, false },
         ZoneGapCase { "WhileItsScheduleWaits", true, true }),
     [](const auto &info) { return std::string(info.param.name); });
+
+// The last ring of each alarm in the table, as the state file holds it.
+QMap<QString, QDateTime> rungInStateFile()
+{
+    QFile file(DesktopAlarmService::stateFilePath());
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QMap<QString, QDateTime> rung;
+    const QJsonObject saved
+        = QJsonDocument::fromJson(file.readAll()).object().value("rung").toObject();
+    for (auto it = saved.begin(); it != saved.end(); ++it)
+        rung.insert(it.key(), QDateTime::fromMSecsSinceEpoch(qint64(it.value().toDouble())));
+    return rung;
+}
+
+using AlarmStateFile = CaseInAppDir<bool>;
+
+// Each ring is recorded for the alarms of the schedule in force, read here or
+// on the worker; an alarm that left the table is forgotten at the next write.
+TEST_P(AlarmStateFile, RecordsTheRingsOfTheAlarmsInTheTable)
+{
+    const bool onWorker = GetParam();
+    const QByteArray zone = "Europe/Berlin";
+    ScopedClock clock(at("2027-01-10 09:00", zone), zone);
+    const QDateTime a = at("2027-01-10 09:10", zone);
+    const QDateTime b = at("2027-01-10 09:20", zone);
+    const QDateTime c = at("2027-01-10 12:00", zone);
+    writeAlertTable({ { "a", "A", a }, { "b", "B", b }, { "c", "C", c } });
+    DesktopAlarmService service;
+    service.setReadHereUpTo(onWorker ? 0 : DesktopAlarmService::kReadHereUpTo);
+    QSignalSpy inForce(&service, &DesktopAlarmService::scheduleInForce);
+    const auto read = [&] {
+        inForce.clear();
+        service.requestReload();
+        ASSERT_TRUE(inForce.count() > 0 || inForce.wait(5000));
+    };
+    read();
+    passTimeTo(at("2027-01-10 09:25", zone));
+    service.checkNow();
+    EXPECT_EQ(rungInStateFile(), (QMap<QString, QDateTime> { { "a", a }, { "b", b } }));
+
+    writeAlertTable({ { "a", "A", a }, { "c", "C", c } });
+    read();
+    passTimeTo(c);
+    service.checkNow();
+    EXPECT_EQ(rungInStateFile(), (QMap<QString, QDateTime> { { "a", a }, { "c", c } }));
+}
+
+INSTANTIATE_TEST_SUITE_P(Reads, AlarmStateFile, ::testing::Values(false, true),
+    [](const auto &info) { return std::string(info.param ? "OnTheWorker" : "Here"); });
 
 TEST(DesktopAlarmNotice, ShowsTypeTitleAndWhenALateOneWasDue)
 {
