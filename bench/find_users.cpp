@@ -9,6 +9,9 @@
 //    offscreen stage, its list laid out. Until now this was the one figure;
 //    the rows' widgets and their drawing are UI work, kept here to watch
 //    what a Find holds the UI thread for.
+// Both wait for the answer on the event loop. ui_max_ms is the longest the
+// UI thread was busy at one go within ours (the call itself, or one turn of
+// the loop, in its CPU time), the most over a repetition's runs.
 //
 // The alert database: 1,000 or 10,000 phone-book rows, one in ten of them a
 // buddy and one in ten with a request sent, received or an invitation; the
@@ -22,6 +25,7 @@
 #include "com/events/TovraEvent.h"
 #include "com/model/Class/OptionDataClass.h"
 #include "com/model/DataModel/ShareDAO.h"
+#include "com/components/controls/WorkingLabel.h"
 #include "com/components/popups/GCM_Share/FindUserPopup.h"
 #include "com/components/popups/PopupStackBinding.h"
 #include "com/model/AppModel.h"
@@ -35,9 +39,11 @@
 #include "ui/UiRegistry.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <benchmark/benchmark.h>
 #include <functional>
 #include <memory>
@@ -123,6 +129,29 @@ bool placeFixture(int rows)
     return ok;
 }
 
+// Runs start, then the event loop until done holds (false after ten
+// seconds); *uiMaxMs grows to the longest the UI thread was busy at one go:
+// the call, or one turn of the loop, in CPU time.
+bool answered(const std::function<void()> &start, const std::function<bool()> &done,
+    double *uiMaxMs)
+{
+    double cpu = PairedTiming::threadCpuSeconds();
+    start();
+    *uiMaxMs = std::max(*uiMaxMs, (PairedTiming::threadCpuSeconds() - cpu) * 1e3);
+    // Wakes the loop now and then, should no answer ever come.
+    QTimer wake;
+    wake.start(50);
+    const QDeadlineTimer deadline(10000);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        cpu = PairedTiming::threadCpuSeconds();
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        *uiMaxMs = std::max(*uiMaxMs, (PairedTiming::threadCpuSeconds() - cpu) * 1e3);
+    }
+    return true;
+}
+
 // The pop-up over Share Central's stand-in, signed in, the phone book read.
 struct FindScreen
 {
@@ -152,13 +181,19 @@ struct FindScreen
         AppModel::getInstance().clearPopups();
     }
 
-    // One Find; the rows shown, or -1 when the list did not take them.
-    int find(const QString &text)
+    // One Find, to its answer; the rows shown, or -1 when the list did not
+    // take them.
+    int find(const QString &text, double *uiMaxMs)
     {
         popup->txtSearchField()->setText(text);
-        popup->btnFind()->click();
+        const bool shownAnswer = answered([this] { popup->btnFind()->click(); },
+            [this] { return popup->hgLoading()->isHidden(); }, uiMaxMs);
+        if (!shownAnswer)
+            return -1;
         ListRenderer *list = popup->rList();
+        const double cpu = PairedTiming::threadCpuSeconds();
         list->viewport()->repaint();
+        *uiMaxMs = std::max(*uiMaxMs, (PairedTiming::threadCpuSeconds() - cpu) * 1e3);
         const int shown = int(popup->rows().size());
         if (!list->rendererAt(0) || shown > FindUserPopup::FIRST_PAGE)
             return -1;
@@ -166,8 +201,8 @@ struct FindScreen
     }
 };
 
-// The pop-up's query alone: ShareDAO answers before the call returns; the
-// rows it broadcast, or -1 when it answered nothing.
+// The pop-up's query alone, to its answer on the bus; the rows it
+// broadcast, or -1 when it answered nothing.
 class Answer
 {
 public:
@@ -181,10 +216,10 @@ public:
             });
     }
 
-    int find(const QString &text)
+    int find(const QString &text, double *uiMaxMs)
     {
         m_rows = -1;
-        m_dao.getSearchContacts(text);
+        answered([&] { m_dao.getSearchContacts(text); }, [this] { return m_rows >= 0; }, uiMaxMs);
         return m_rows;
     }
 
@@ -201,9 +236,10 @@ void runFind(benchmark::State &state, int rows, const QString &text, bool drawn)
         return;
     }
     auto screen = std::make_unique<FindScreen>();
-    const int shown = screen->find(text); // opens the connection
+    double untimedUi = 0;
+    const int shown = screen->find(text, &untimedUi); // opens the connection
     StatementTrace::startRecording();
-    const int again = screen->find(text);
+    const int again = screen->find(text, &untimedUi);
     const auto traced = StatementTrace::onFile(StatementTrace::stopRecording(),
         DatabaseConnectionManager::alertDatabasePath().toStdString());
     if (shown <= 0 || again != shown) {
@@ -220,7 +256,7 @@ void runFind(benchmark::State &state, int rows, const QString &text, bool drawn)
     if (!drawn)
         screen.reset();
     Answer answer;
-    if (answer.find(text) != held) {
+    if (answer.find(text, &untimedUi) != held) {
         state.SkipWithError("the query alone does not answer the pop-up's rows");
         return;
     }
@@ -235,11 +271,12 @@ void runFind(benchmark::State &state, int rows, const QString &text, bool drawn)
         } else {
             bool oursOk = true;
             bool bareOk = true;
+            double uiMaxMs = 0;
             auto ours = drawn ? std::function<void()>([&] {
-                oursOk = screen->find(text) == shown && oursOk;
+                oursOk = screen->find(text, &uiMaxMs) == shown && oursOk;
             })
                               : std::function<void()>([&] {
-                                    oursOk = answer.find(text) == held && oursOk;
+                                    oursOk = answer.find(text, &uiMaxMs) == held && oursOk;
                                 });
             PairedTiming::compare(
                 state, ours, [&] { bareOk = replay.run() == matched && bareOk; });
@@ -247,6 +284,7 @@ void runFind(benchmark::State &state, int rows, const QString &text, bool drawn)
             state.counters["shown"] = shown;
             state.counters["held"] = held;
             state.counters["statements"] = double(traced.size());
+            state.counters["ui_max_ms"] = uiMaxMs;
             if (!oursOk || !bareOk)
                 state.SkipWithError("a side lost its rows");
         }

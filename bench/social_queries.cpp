@@ -533,7 +533,13 @@ std::vector<Scenario> scenarios()
         { "PhoneBook", [](const Heard &) { ShareDAO().getAllContacts(false); },
             ShareDAO::GET_ALL_CONTACTS, 0, false, {} },
         { "PhoneBookSearch",
-            [](const Heard &) { ShareDAO().getSearchContacts(QStringLiteral("contact 12")); },
+            [](const Heard &heard) {
+                bool failed = false;
+                ShareDAO().getSearchContacts(QStringLiteral("contact 12"), 0, [&] { failed = true; });
+                // Read off the UI thread: its answer comes from the event loop.
+                while (heard.answers == 0 && !failed)
+                    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            },
             ShareDAO::GET_PHONEBOOK_CONTACTS, 0, false, {} },
         { "Buddies", [](const Heard &) { ShareDAO().getTovraContacts(); },
             ShareDAO::GET_TOVRA_CONTACTS, kPartners, false,

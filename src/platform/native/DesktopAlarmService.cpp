@@ -78,6 +78,7 @@ void DesktopAlarmService::reload()
     Schedule schedule;
     if (!readAlarms(&schedule.alarms))
         return; // the device keeps the alarms it had
+    schedule.ids = idsOf(schedule.alarms);
     schedule.zone = Clock::zone();
     prepare(schedule.alarms, schedule.zone, QDateTime());
     schedule.generation = ++m_generation; // what a worker still reads is older
@@ -92,17 +93,44 @@ void DesktopAlarmService::requestReload()
         reload();
         return;
     }
+    readOnWorker(false);
+}
+
+void DesktopAlarmService::readOnWorker(bool forZone)
+{
     const quint64 generation = ++m_generation;
     m_newest->store(generation);
     // The zone and the time stepped to are this thread's: tests and the
     // clock's own changes set them here.
-    m_reads.start([this, generation, newest = m_newest, zone = Clock::zone(),
-                      now = Clock::nowUtc()] {
+    const QTimeZone zone = Clock::zone();
+    if (forZone) {
+        m_zoneRead = generation;
+        m_zoneReadFor = zone;
+    }
+    m_reads.start([this, generation, newest = m_newest, zone, now = Clock::nowUtc(), forZone] {
         if (newest->load() != generation)
             return; // a newer read is queued behind this one
-        Schedule schedule { .alarms = {}, .zone = zone, .steppedTo = now, .generation = generation };
-        if (!readAlarms(&schedule.alarms))
+        Schedule schedule {
+            .alarms = {}, .ids = {}, .zone = zone, .steppedTo = now, .generation = generation
+        };
+        if (!readAlarms(&schedule.alarms)) {
+            if (!forZone)
+                return;
+            // The schedule in force stays, in the new zone: converted where
+            // it is, as rarely as a zone changes with the table unreadable.
+            QMetaObject::invokeMethod(
+                this,
+                [this, generation, zone] {
+                    if (generation != m_generation)
+                        return;
+                    m_zone = zone;
+                    prepare(m_alarms, zone, QDateTime());
+                    checkNow();
+                },
+                Qt::QueuedConnection);
             return;
+        }
+        schedule.ids = idsOf(schedule.alarms);
         prepare(schedule.alarms, zone, now);
         QMetaObject::invokeMethod(
             this,
@@ -125,10 +153,20 @@ void DesktopAlarmService::start()
         requestReload();
 }
 
+DesktopAlarmService::Ids DesktopAlarmService::idsOf(const QList<Alarm> &alarms)
+{
+    QSet<QString> ids;
+    ids.reserve(alarms.size());
+    for (const Alarm &a : alarms)
+        ids.insert(a.id);
+    return std::make_shared<const QSet<QString>>(std::move(ids));
+}
+
 void DesktopAlarmService::apply(Schedule &&schedule)
 {
     // Freeing 100,000 alarms takes milliseconds; the worker does it.
-    m_reads.start([old = std::exchange(m_alarms, std::move(schedule.alarms))] {});
+    m_reads.start([old = std::exchange(m_alarms, std::move(schedule.alarms)),
+                      oldIds = std::exchange(m_ids, std::move(schedule.ids))] {});
     m_zone = schedule.zone;
     // The clock was set back since the worker stepped: an occurrence it
     // stepped past may lie ahead again.
@@ -353,10 +391,12 @@ void DesktopAlarmService::checkNow()
         fromFirst = true;
     }
     const QTimeZone zone = Clock::zone();
-    if (zone != m_zone) {
-        m_zone = zone;
-        prepare(m_alarms, m_zone, QDateTime());
-    } else if (fromFirst) {
+    // A new zone's local times are made on the worker (100,000 alarms take
+    // this thread longer than a frame); the schedule in force rings on in
+    // the zone it was made in until they are in force.
+    if (zone != m_zone && (m_zoneRead != m_generation || m_zoneReadFor != zone))
+        readOnWorker(true);
+    if (fromFirst) {
         for (Alarm &a : m_alarms)
             restart(a);
     }
@@ -396,7 +436,9 @@ void DesktopAlarmService::checkNow()
             && newestMs > m_lastRung.value(a.id, std::numeric_limits<qint64>::min())) {
             m_lastRung.insert(a.id, newestMs);
             changed = true;
-            rings.append({ a.title, a.type, newest });
+            // Told in the device's zone, also while the schedule of the zone
+            // before is still in force.
+            rings.append({ a.title, a.type, zone == m_zone ? newest : newest.toTimeZone(zone) });
         }
     }
     m_lastChecked = now;
@@ -439,11 +481,12 @@ void DesktopAlarmService::loadState()
 void DesktopAlarmService::saveState()
 {
     // Alarms that left the table are forgotten: each of their rings lies at or
-    // before the last check written with them gone.
+    // before the last check written with them gone. Looked up in the ids the
+    // schedule was made with, not by a walk of every alarm.
     QJsonObject rung;
-    for (const Alarm &a : std::as_const(m_alarms))
-        if (const auto it = m_lastRung.constFind(a.id); it != m_lastRung.cend())
-            rung.insert(a.id, double(*it));
+    for (auto it = m_lastRung.cbegin(); it != m_lastRung.cend(); ++it)
+        if (m_ids->contains(it.key()))
+            rung.insert(it.key(), double(*it));
     QJsonObject state;
     state.insert(QLatin1String("lastChecked"), double(m_lastChecked.toMSecsSinceEpoch()));
     state.insert(QLatin1String("rung"), rung);

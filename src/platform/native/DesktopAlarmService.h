@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QTime>
 #include <QTimeZone>
@@ -42,7 +43,10 @@ public:
     // reload() for a large table: the read and the local times are made on a
     // worker and put in force in one step on this thread; until then the
     // previous schedule rings. Of reads asked for one after another only the
-    // newest is put in force.
+    // newest is put in force. A change of the device's zone is followed the
+    // same way, whatever the table's size: the schedule of the zone before
+    // rings until the new zone's is in force (and, should the table not be
+    // read, the schedule in force is converted here).
     void requestReload();
     // At the app's start: requestReload() when the alert database is there,
     // so what came due while the app was closed rings now; nothing before
@@ -58,6 +62,8 @@ public:
     // The next occurrence of any alarm after the last check (local wall
     // time); invalid when none is ahead.
     QDateTime nextOccurrence() const { return m_nextDue; }
+    // The zone the schedule in force was converted in.
+    QTimeZone scheduleZone() const { return m_zone; }
 
     // The stored first date ("yyyy/M/d") and time of day ("H:m:s") of a row,
     // as Qt's parser of those forms reads them; invalid when it refuses one.
@@ -105,9 +111,14 @@ private:
         qint64 passedMs = 0;
         qint64 aheadMs = 0;
     };
+    // The alarm ids of a schedule, made with it: the state file records the
+    // rings of these.
+    using Ids = std::shared_ptr<const QSet<QString>>;
+    static Ids idsOf(const QList<Alarm> &alarms);
     struct Schedule
     {
         QList<Alarm> alarms;
+        Ids ids;
         QTimeZone zone;
         QDateTime steppedTo; // UTC; the cursors are at or before it
         quint64 generation = 0;
@@ -126,10 +137,14 @@ private:
     static QDate nextDay(const Alarm &alarm, const QDate &day);
 
     void apply(Schedule &&schedule);
+    // The read of requestReload on the worker; forZone: asked for a change
+    // of zone (see requestReload).
+    void readOnWorker(bool forZone);
     void loadState();
     void saveState();
 
     QList<Alarm> m_alarms;
+    Ids m_ids = std::make_shared<const QSet<QString>>();
     QTimer m_timer;
     QTimeZone m_zone; // the zone the cursors were stepped in
     bool m_started = false;
@@ -142,5 +157,9 @@ private:
     // dropped, and a queued read that is no longer the newest is skipped.
     quint64 m_generation = 0;
     std::shared_ptr<std::atomic<quint64>> m_newest = std::make_shared<std::atomic<quint64>>(0);
+    // The newest read asked for a change of zone, and that zone: while it is
+    // the newest read of all, the change is being followed.
+    quint64 m_zoneRead = 0;
+    QTimeZone m_zoneReadFor;
     QThreadPool m_reads; // last: waited for before the rest goes
 };

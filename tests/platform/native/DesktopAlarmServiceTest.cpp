@@ -6,7 +6,11 @@
 #include "support/TempAppDir.h"
 
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMap>
 #include <QSignalSpy>
+#include <QTest>
 #include <QTimeZone>
 #include <gtest/gtest.h>
 #include <memory>
@@ -437,6 +441,115 @@ INSTANTIATE_TEST_SUITE_P(Moments, AlarmReadGap,
         GapCase { "ClockSetBackBeforeItComesIn", "2027-01-10 09:12", "2027-01-10 09:05", false,
             { "A 2027-01-10 09:10 at 2027-01-10 09:10" } }),
     [](const auto &info) { return std::string(info.param.name); });
+
+struct ZoneGapCase
+{
+    const char *name;
+    bool readAsked; // a read of the table is on its way when the zone changes
+    bool readDone; // ... and its schedule waits in the event queue
+};
+
+using AlarmZoneChange = CaseInAppDir<ZoneGapCase>;
+
+// The device moves from Berlin to Tokyo while a read is on its way; the
+// series' first alarm comes due before the new zone's schedule is in force.
+// Each occurrence rings once, told in Tokyo's time, and the series keeps its
+// first alarm's local time there (17:00), also over Berlin's change to summer
+// time on 28 March, where Berlin's schedule would ring at 16:00 Tokyo time.
+TEST_P(AlarmZoneChange, EachAlarmRingsOnceAtItsNewLocalTime)
+{
+    const ZoneGapCase &c = GetParam();
+    const QByteArray berlin = "Europe/Berlin";
+    const QByteArray tokyo = "Asia/Tokyo";
+    ScopedClock clock(at("2027-03-26 08:00", berlin), berlin);
+    const QDateTime first = at("2027-03-26 09:00", berlin);
+    writeAlertTable({ { .id = "d", .title = "Pills", .first = first, .position = 1 } });
+    DesktopAlarmService service;
+    service.setReadHereUpTo(0);
+    Rings rings(service, tokyo);
+    service.reload();
+
+    if (c.readAsked)
+        service.requestReload();
+    if (c.readDone)
+        service.waitForReads();
+    Clock::setZone(tokyo);
+    passTimeTo(first);
+    service.checkNow(); // whichever schedule is in force by now
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            service.waitForReads();
+            return service.scheduleZone() == QTimeZone(tokyo);
+        },
+        5000));
+    QCoreApplication::processEvents();
+    service.checkNow();
+    EXPECT_EQ(rings.take(), QStringList { "Pills 2027-03-26 17:00" });
+
+    for (int i = 0; i < 3 && service.nextOccurrence().isValid(); ++i) {
+        passTimeTo(service.nextOccurrence());
+        service.checkNow();
+    }
+    EXPECT_EQ(rings.take(),
+        QStringList({ "Pills 2027-03-27 17:00", "Pills 2027-03-28 17:00",
+            "Pills 2027-03-29 17:00" }));
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, AlarmZoneChange,
+    ::testing::Values(ZoneGapCase { "NoReadOnItsWay", false, false },
+        ZoneGapCase { "WhileAReadRuns", true, false },
+        ZoneGapCase { "WhileItsScheduleWaits", true, true }),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// The last ring of each alarm in the table, as the state file holds it.
+QMap<QString, QDateTime> rungInStateFile()
+{
+    QFile file(DesktopAlarmService::stateFilePath());
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QMap<QString, QDateTime> rung;
+    const QJsonObject saved
+        = QJsonDocument::fromJson(file.readAll()).object().value("rung").toObject();
+    for (auto it = saved.begin(); it != saved.end(); ++it)
+        rung.insert(it.key(), QDateTime::fromMSecsSinceEpoch(qint64(it.value().toDouble())));
+    return rung;
+}
+
+using AlarmStateFile = CaseInAppDir<bool>;
+
+// Each ring is recorded for the alarms of the schedule in force, read here or
+// on the worker; an alarm that left the table is forgotten at the next write.
+TEST_P(AlarmStateFile, RecordsTheRingsOfTheAlarmsInTheTable)
+{
+    const bool onWorker = GetParam();
+    const QByteArray zone = "Europe/Berlin";
+    ScopedClock clock(at("2027-01-10 09:00", zone), zone);
+    const QDateTime a = at("2027-01-10 09:10", zone);
+    const QDateTime b = at("2027-01-10 09:20", zone);
+    const QDateTime c = at("2027-01-10 12:00", zone);
+    writeAlertTable({ { "a", "A", a }, { "b", "B", b }, { "c", "C", c } });
+    DesktopAlarmService service;
+    service.setReadHereUpTo(onWorker ? 0 : DesktopAlarmService::kReadHereUpTo);
+    QSignalSpy inForce(&service, &DesktopAlarmService::scheduleInForce);
+    const auto read = [&] {
+        inForce.clear();
+        service.requestReload();
+        ASSERT_TRUE(inForce.count() > 0 || inForce.wait(5000));
+    };
+    read();
+    passTimeTo(at("2027-01-10 09:25", zone));
+    service.checkNow();
+    EXPECT_EQ(rungInStateFile(), (QMap<QString, QDateTime> { { "a", a }, { "b", b } }));
+
+    writeAlertTable({ { "a", "A", a }, { "c", "C", c } });
+    read();
+    passTimeTo(c);
+    service.checkNow();
+    EXPECT_EQ(rungInStateFile(), (QMap<QString, QDateTime> { { "a", a }, { "c", c } }));
+}
+
+INSTANTIATE_TEST_SUITE_P(Reads, AlarmStateFile, ::testing::Values(false, true),
+    [](const auto &info) { return std::string(info.param ? "OnTheWorker" : "Here"); });
 
 TEST(DesktopAlarmNotice, ShowsTypeTitleAndWhenALateOneWasDue)
 {

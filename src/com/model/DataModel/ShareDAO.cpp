@@ -4,7 +4,6 @@
 #include "com/events/TovraEvent.h"
 #include "com/model/AppModel.h"
 #include "com/model/DataModel/DataAccess.h"
-#include "com/model/DataModel/Search/SearchRows.h"
 #include "sqlite/SqliteConnection.h"
 
 #include <cmath>
@@ -99,11 +98,11 @@ void ShareDAO::getAllContacts(bool plain)
         answer(TovraEvent::TOVRA_EVENT, GET_ALL_CONTACTS, PHONEBOOK, std::move(*rows));
 }
 
-void ShareDAO::getSearchContacts(const QString &text)
+void ShareDAO::getSearchContacts(const QString &text, quint64 tag, std::function<void()> failed)
 {
     // The pattern is made in SQL so both sides go through the same UPPER();
     // "%" and "_" typed by the user stay wildcards.
-    const QString sql = QStringLiteral(R"(
+    static const QString sql = QStringLiteral(R"(
         SELECT p.*, 'SEARCH_PHONEBOOK' AS TYPE, fr.Message AS RequestMessage, %1
         FROM PhoneBook p
         %2
@@ -111,22 +110,22 @@ void ShareDAO::getSearchContacts(const QString &text)
                OR UPPER(p.Email) LIKE '%' || UPPER(?1) || '%')
           AND UPPER(p.Email) <> UPPER(?2)
         ORDER BY UPPER(p.Name), p.RowID)")
-                            .arg(kRequestStatus, kFirstRequestJoin);
-    const auto db = reopenedConnection();
-    if (!db || !db->isOpen()) {
-        run(db, sql, {}); // reports the closed connection, as every query does
-        return;
-    }
-    // A whole phone book's records are made on helper threads while this
-    // thread steps the statement; the rows are those of a plain read.
-    QList<QVariantMap> rows;
-    SqliteError error;
-    if (!SearchRows::read(*db, sql, { text, AppModel::getInstance().gcmRegisteredEmailID },
-            SearchRows::Form { {}, {}, false, QString() }, QTimeZone::utc(), &rows, &error)) {
-        shareDAOQuery_Error(error.message);
-        return;
-    }
-    answer(TovraEvent::PHONEBOOK_EVENT, GET_PHONEBOOK_CONTACTS, PHONEBOOK, std::move(rows));
+                                   .arg(kRequestStatus, kFirstRequestJoin);
+    // A whole phone book takes tens of milliseconds to step and make: none
+    // of it on this thread.
+    readOffThread(reopenedConnection(), sql,
+        { text, AppModel::getInstance().gcmRegisteredEmailID },
+        [tag](QList<QVariantMap> &rows) {
+            answer(TovraEvent::PHONEBOOK_EVENT, GET_PHONEBOOK_CONTACTS, PHONEBOOK, std::move(rows),
+                QString::number(tag));
+        },
+        std::move(failed));
+}
+
+quint64 ShareDAO::newSearchTag()
+{
+    static quint64 last = 0; // UI thread only
+    return ++last;
 }
 
 void ShareDAO::updatePhonebookTable(const QString &email, const QString &registeredName)

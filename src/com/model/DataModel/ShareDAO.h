@@ -9,6 +9,7 @@
 #include <QVariant>
 #include <QVariantList>
 #include <QVariantMap>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -22,9 +23,11 @@ class SharePackageWork;
 // Every statement runs on the blocking alert connection: it has finished,
 // and its answer has been broadcast, before the call returns, so a listener
 // may call the same object again from inside the broadcast. An answer is
-// always an operation's last step. Operations noted "reopening" take the
-// connection through openSyncAlertDatabaseConnection(), which opens it again
-// after a close; the others use the held one as it is.
+// always an operation's last step. The one exception is the phone-book
+// search (getSearchContacts), read off this thread: its answer comes from
+// the event loop. Operations noted "reopening" take the connection through
+// openSyncAlertDatabaseConnection(), which opens it again after a close;
+// the others use the held one as it is.
 //
 // Answers are OptionDataClass broadcasts. No row matched: resultArr is left
 // unset (resultArrUnset), never an empty list, except for the merged recent
@@ -77,7 +80,16 @@ public:
     // --- Phone book ---
     void clearPhoneBookTable(); // reopening; reports no failure
     void getAllContacts(bool plain); // reopening
-    void getSearchContacts(const QString &text); // reopening
+    // Reopening. The rows are read and made off this thread (readOffThread);
+    // the answer comes from the event loop after the call returns, its
+    // Option the tag given (as a number), so a caller can tell its own
+    // answer, and its newest, from any other. A failure shows the toast and
+    // then calls failed, from inside the call when the alert file is not
+    // open, else from the event loop.
+    void getSearchContacts(
+        const QString &text, quint64 tag = 0, std::function<void()> failed = {});
+    // A tag for getSearchContacts that no search of this run has carried.
+    static quint64 newSearchTag();
     // Marks the phone-book rows of exactly that address as a user registered
     // under that name.
     void updatePhonebookTable(const QString &email, const QString &registeredName);
@@ -185,11 +197,11 @@ public:
     // no pop-up open).
     static QString listChannel();
 
-    // Broadcasts an OptionDataClass {action, mode, resultArr} on channel;
-    // rows empty leaves resultArr unset. Rows moved in are freed on a helper
-    // thread after the broadcast.
+    // Broadcasts an OptionDataClass {action, mode, resultArr, option} on
+    // channel; rows empty leaves resultArr unset. Rows moved in are freed on
+    // a helper thread after the broadcast.
     static void answer(const QString &channel, const QString &action, const QString &mode,
-        QList<QVariantMap> rows);
+        QList<QVariantMap> rows, const QString &option = QString());
 
     // The partner rows of the recent chats: one per FriendsEmailID, from the
     // partner's last stored row (highest rowid) among the rows that pass,
@@ -226,6 +238,16 @@ protected:
     // (unless report is false) and returns none.
     static std::optional<QList<QVariantMap>> run(const std::shared_ptr<SqliteConnection> &db,
         const QString &sql, const QVariantList &params = {}, bool report = true);
+
+    // One statement on the alert file, stepped and its rows made (as run()
+    // makes them) on the main connection's worker, through a read-only
+    // connection of that thread's own, kept there while db is the same open
+    // connection. onRows gets the rows on this thread. A failure shows the
+    // toast, then calls failed: at once when db is not open, else from the
+    // event loop.
+    using RowsHandler = std::function<void(QList<QVariantMap> &rows)>;
+    static void readOffThread(const std::shared_ptr<SqliteConnection> &db, const QString &sql,
+        const QVariantList &params, RowsHandler onRows, std::function<void()> failed);
 
 private:
     // What the running operation remembers until its answer.

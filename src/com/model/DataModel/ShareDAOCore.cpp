@@ -32,11 +32,12 @@ QString ShareDAO::listChannel()
 }
 
 void ShareDAO::answer(const QString &channel, const QString &action, const QString &mode,
-    QList<QVariantMap> rows)
+    QList<QVariantMap> rows, const QString &option)
 {
     OptionDataClass data;
     data.Action = action;
     data.Mode = mode;
+    data.Option = option;
     data.resultArr = DataAccess::toVariantList(rows);
     data.resultArrUnset = rows.isEmpty();
     TovraEvent::getInstance().broadcast(channel, data);

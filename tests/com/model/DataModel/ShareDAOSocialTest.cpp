@@ -226,6 +226,7 @@ TEST_F(ShareDAOSocialTest, ListedRowsCarryTheFirstRequestNamingTheAddress)
     EXPECT_TRUE(bob.value("ServerRequestID").isNull());
 
     dao.getSearchContacts("ann");
+    ASSERT_TRUE(drain());
     const auto found = rowsOf(onlyAnswer("GET_PHONEBOOK_CONTACTS"));
     ASSERT_EQ(found.size(), 1);
     EXPECT_EQ(found[0].value("RequestMessage"), "from ann");
@@ -268,6 +269,7 @@ TEST_P(RequestStatusOf, ThePhoneBookAddress)
     GetParam().arrange(*this);
 
     dao.getSearchContacts("eve");
+    ASSERT_TRUE(drain());
     const auto found = rowsOf(onlyAnswer("GET_PHONEBOOK_CONTACTS"));
     ASSERT_EQ(found.size(), 1);
     EXPECT_EQ(found[0].value("RequestStatus"), GetParam().searched);
@@ -351,6 +353,7 @@ TEST_P(PhoneBookSearch, FindsByNameOrAddress)
     addBuddy(3, "buddy@x.org", "Buddy", 1);
 
     dao.getSearchContacts(GetParam().text);
+    ASSERT_TRUE(drain());
     const auto a = onlyAnswer("GET_PHONEBOOK_CONTACTS");
     EXPECT_EQ(a.type, "PhoneBook_Event");
     EXPECT_EQ(a.data.Mode, "PHONEBOOK");
@@ -851,7 +854,10 @@ INSTANTIATE_TEST_SUITE_P(Operations, FailingStatement,
         FailureCase {
             "AllContactsListed", "TOVRAContacts", [](ShareDAO &d) { d.getAllContacts(false); } },
         FailureCase { "SearchContacts", "TOVRAInvitesRequests",
-            [](ShareDAO &d) { d.getSearchContacts("a"); } },
+            [](ShareDAO &d) {
+                d.getSearchContacts("a");
+                drainMainConnection(5000); // its answer comes from the worker
+            } },
         FailureCase {
             "UpdatePhonebook", "PhoneBook", [](ShareDAO &d) { d.updatePhonebookTable("a", "b"); } },
         FailureCase { "RequestSent", "TOVRAInvitesRequests",

@@ -7,6 +7,7 @@
 #include "com/events/TovraEvent.h"
 #include "com/model/AppModel.h"
 #include "com/model/Class/OptionDataClass.h"
+#include "com/model/DataModel/Search/SearchRows.h"
 #include "com/model/DataModel/ShareDAO.h"
 #include "com/model/ResolutionManager.h"
 #include "com/model/icon/HeaderIconModel.h"
@@ -37,6 +38,9 @@ const QString kEmail = QStringLiteral("Email");
 const QString kName = QStringLiteral("Name");
 const QString kLocation = QStringLiteral("Location");
 const QString kType = QStringLiteral("TYPE");
+
+// A held answer this long is freed on a helper.
+constexpr qsizetype kRowsFreedOnAHelper = 200;
 
 // Where the density table gives no value, the layout's own.
 constexpr int kLayoutHeader = 76;
@@ -295,6 +299,7 @@ void FindUserPopup::onClosed()
     if (s && m_keyboardListener)
         s->softKeyboardNotice().removeEventListener(m_keyboardListener);
     m_keyboardListener = 0;
+    m_phoneBookTag = 0;
     stopAwaiting();
     if (QWidget *focused = QApplication::focusWidget(); focused && isAncestorOf(focused))
         focused->clearFocus();
@@ -317,7 +322,7 @@ void FindUserPopup::btnFind_clickHandler()
         ToastNotification::ShowToastMessage(QString(NEEDS_TEXT));
         return;
     }
-    m_pbResArr.clear();
+    releaseHeldRows();
     m_lastNewValue = 0;
 
     AppModel &model = AppModel::getInstance();
@@ -382,25 +387,34 @@ void FindUserPopup::onGetPhonebookHandler(const GCMEvent &event)
 
 void FindUserPopup::queryPhoneBook(const QString &text)
 {
-    // The answer comes before getSearchContacts returns.
     TovraEvent::getInstance().addEventListener(
         QString(TovraEvent::PHONEBOOK_EVENT), this, &FindUserPopup::onPhoneBookEvent);
-    m_awaitingPhoneBook = true;
-    m_sdao->getSearchContacts(text);
-    if (m_awaitingPhoneBook) {
-        // The query failed: the DAO showed its notice and answered nothing.
-        m_awaitingPhoneBook = false;
-        hideBusy();
-    }
+    // The answer comes from the event loop; an older query's, still on its
+    // way, is dropped when it comes.
+    const quint64 tag = ShareDAO::newSearchTag();
+    m_phoneBookTag = tag;
+    m_sdao->getSearchContacts(text, tag, [self = QPointer<FindUserPopup>(this), tag] {
+        // The DAO showed its notice and answers nothing.
+        if (self && self->m_phoneBookTag == tag)
+            self->dropPhoneBookQuery();
+    });
+}
+
+void FindUserPopup::dropPhoneBookQuery()
+{
+    m_phoneBookTag = 0;
+    hideBusy();
 }
 
 void FindUserPopup::onPhoneBookEvent(const TovraAbstractEvent &event)
 {
     const auto *data = event.dataAs<OptionDataClass>();
-    // Other contact queries answer on this channel too.
-    if (!data || data->Action != ShareDAO::GET_PHONEBOOK_CONTACTS)
+    // Other contact queries answer on this channel too, and other screens
+    // search the phone book.
+    if (!data || data->Action != ShareDAO::GET_PHONEBOOK_CONTACTS || m_phoneBookTag == 0
+        || data->Option != QString::number(m_phoneBookTag))
         return;
-    m_awaitingPhoneBook = false;
+    m_phoneBookTag = 0;
     m_rows.clear();
     hideBusy();
     if (data->resultArr.isEmpty()) {
@@ -490,15 +504,26 @@ void FindUserPopup::hgGlobal_clickHandler()
 
 void FindUserPopup::select(bool phonebook)
 {
+    // Phone-book rows have no place among the server's.
+    if (!phonebook && m_phoneBookTag != 0)
+        dropPhoneBookQuery();
     clearResults();
     m_phonebookSelected = phonebook;
     m_rbPhonebook->setChecked(phonebook);
     m_rbGlobal->setChecked(!phonebook);
 }
 
+void FindUserPopup::releaseHeldRows()
+{
+    // A whole phone book's rows take this thread milliseconds to free.
+    if (m_pbResArr.size() >= kRowsFreedOnAHelper)
+        SearchRows::releaseAll(std::exchange(m_pbResArr, {}));
+    m_pbResArr.clear();
+}
+
 void FindUserPopup::clearResults()
 {
-    m_pbResArr.clear();
+    releaseHeldRows();
     m_lastNewValue = 0;
     m_rows.clear();
 }

@@ -32,6 +32,10 @@ class WorkingLabel;
 // 20 rows and grows by five whenever the user scrolls to within 20 pixels of
 // the end. Server results are shown whole.
 //
+// The phone book is read off the UI thread. Until its answer comes the list
+// shows what it showed; only the answer to the newest query this pop-up
+// made is taken, and none once the user switched to the server search.
+//
 // Opened with no data over the screen that opens it; it covers the stage,
 // stays put for the soft keyboard and is on the pop-up stack while open.
 class FindUserPopup : public Popup
@@ -148,10 +152,14 @@ private:
     void onSoftKeyboard(const SoftKeyboardEvent &event);
 
     void queryPhoneBook(const QString &text);
+    // No phone-book answer is awaited any more.
+    void dropPhoneBookQuery();
     void showBusy(const QString &text);
     void hideBusy();
     void select(bool phonebook);
     void clearResults();
+    // pbResArr emptied, a long one freed off this thread.
+    void releaseHeldRows();
     // The wrapper to send on, this pop-up's handler added when none waits.
     GCM *awaitReply(void (FindUserPopup::*handler)(const GCMEvent &));
     void stopAwaiting();
@@ -163,7 +171,8 @@ private:
     QVariantList m_pbResArr;
     int m_lastNewValue = 0;
     bool m_phonebookSelected = true;
-    bool m_awaitingPhoneBook = false; // a phone-book query is running
+    // The tag of the phone-book query whose answer is awaited; 0: none.
+    quint64 m_phoneBookTag = 0;
     QPointer<GCM> m_gcm; // where this pop-up's reply handlers may be
     QMetaObject::Connection m_resizeLink;
     QMetaObject::Connection m_scrollLink;

@@ -97,10 +97,13 @@ protected:
                 QString("Contact %1").arg(i, 2, 10, QChar('0')), QString("c%1@mail.test").arg(i));
     }
 
-    static void find(P *popup, const QString &text)
+    // A tap on Find, and the phone book's answer, read off the UI thread,
+    // let in.
+    void find(P *popup, const QString &text)
     {
         popup->txtSearchField()->setText(text);
         popup->btnFind()->click();
+        ASSERT_TRUE(drain());
     }
 
     static QStringList shown(const P *popup, const QString &column = "Email")
@@ -127,9 +130,45 @@ protected:
         return out;
     }
 
-    void reply(const QString &text) { bridge.notify("GCM", "REGISTER", text); }
+    // The wrapper's reply, and a phone-book query it starts, answered.
+    void reply(const QString &text)
+    {
+        bridge.notify("GCM", "REGISTER", text);
+        ASSERT_TRUE(drain());
+    }
 
     static bool busyShown(const P *popup) { return !popup->hgLoading()->isHidden(); }
+
+    // What the user sees right after each phone-book answer lands: the rows'
+    // addresses, and "busy" while the busy strip stays up.
+    std::shared_ptr<QStringList> seenAtEachAnswer(const P *popup)
+    {
+        auto seen = std::make_shared<QStringList>();
+        TovraEvent::getInstance().addEventListener(
+            QString(TovraEvent::PHONEBOOK_EVENT), &listener,
+            [seen, popup = QPointer<const P>(popup)](const TovraAbstractEvent &) {
+                if (popup)
+                    *seen << shown(popup).join(u',') + (busyShown(popup) ? " busy" : "");
+            },
+            -1); // after the pop-up's own handler
+        return seen;
+    }
+    // The pop-up open over the phone book, read, showing what a Find of
+    // text found.
+    QPointer<P> openShowing(const QString &text)
+    {
+        model.isPhonebookLoaded = true;
+        QPointer<P> popup = openPopup();
+        if (popup)
+            find(popup, text);
+        return popup;
+    }
+    // A tap on Find, its answer still to come.
+    static void tapFind(P *popup, const QString &text)
+    {
+        popup->txtSearchField()->setText(text);
+        popup->btnFind()->click();
+    }
 
     // Scrolls the list to its very end, as a user's flick would.
     static void scrollToEnd(P *popup)
@@ -387,6 +426,89 @@ TEST_F(FindUserPopupTest, AFailedPhoneBookQueryHidesTheBusyStrip)
         << toasts().first().toStdString();
     EXPECT_FALSE(busyShown(popup));
     EXPECT_TRUE(popup->rows().isEmpty());
+}
+
+// The phone book is read off the UI thread: the list keeps its rows while
+// an answer is on its way, and of answers that come after a newer Find only
+// the newest is shown, the busy strip up until it comes.
+TEST_F(FindUserPopupTest, AnAnswerForAnOlderTextIsNotShown)
+{
+    addContact("Ann Lee", "ann@mail.test");
+    addContact("Bob Annan", "bob@mail.test");
+    addContact("Carl", "carl@mail.test");
+    const QPointer<P> popup = openShowing("carl");
+    ASSERT_TRUE(popup);
+    ASSERT_EQ(shown(popup), QStringList { "carl@mail.test" });
+    const auto seen = seenAtEachAnswer(popup);
+
+    tapFind(popup, "ann");
+    tapFind(popup, "bob"); // typed on before the first answer came
+    EXPECT_EQ(shown(popup), QStringList { "carl@mail.test" }) << "no empty list meanwhile";
+    EXPECT_TRUE(busyShown(popup));
+    ASSERT_TRUE(drain());
+    EXPECT_EQ(*seen, (QStringList { "carl@mail.test busy", "bob@mail.test" }));
+    EXPECT_EQ(popup->pbResArr().size(), 1);
+    EXPECT_TRUE(toasts().isEmpty());
+}
+
+// Another screen's phone-book search answers on the same channel with the
+// same action: the pop-up takes none of it, idle or awaiting its own.
+TEST_F(FindUserPopupTest, AnotherScreensPhoneBookAnswerIsNotTaken)
+{
+    addContact("Ann Lee", "ann@mail.test");
+    addContact("Carl", "carl@mail.test");
+    const QPointer<P> popup = openShowing("ann");
+    ASSERT_TRUE(popup);
+    ASSERT_EQ(shown(popup), QStringList { "ann@mail.test" });
+    const auto seen = seenAtEachAnswer(popup);
+    ShareDAO elsewhere;
+
+    elsewhere.getSearchContacts("carl"); // untagged
+    elsewhere.getSearchContacts("carl", ShareDAO::newSearchTag());
+    ASSERT_TRUE(drain());
+    EXPECT_EQ(*seen, (QStringList { "ann@mail.test", "ann@mail.test" }));
+
+    // Asked for before the pop-up's own, so it lands while that is awaited.
+    seen->clear();
+    elsewhere.getSearchContacts("carl", ShareDAO::newSearchTag());
+    tapFind(popup, "lee");
+    ASSERT_TRUE(drain());
+    EXPECT_EQ(*seen, (QStringList { "ann@mail.test busy", "ann@mail.test" }));
+    EXPECT_EQ(popup->pbResArr().size(), 1);
+}
+
+// A failure reaches the user as before, whatever the pop-up showed: the
+// DAO's notice with the database's text, the busy strip down, the rows kept.
+TEST_F(FindUserPopupTest, AFailedQueryReportsAsBeforeAndKeepsTheRowsShown)
+{
+    addContact("Ann Lee", "ann@mail.test");
+    const QPointer<P> popup = openShowing("ann");
+    ASSERT_TRUE(popup);
+    ASSERT_EQ(shown(popup), QStringList { "ann@mail.test" });
+
+    alertExec("DROP TABLE TOVRAInvitesRequests");
+    tapFind(popup, "ann");
+    EXPECT_TRUE(busyShown(popup));
+    ASSERT_TRUE(drain());
+    EXPECT_EQ(toasts(), QStringList { "ShareDAO Error... no such table: TOVRAInvitesRequests" });
+    EXPECT_FALSE(busyShown(popup));
+    EXPECT_EQ(shown(popup), QStringList { "ann@mail.test" });
+}
+
+TEST_F(FindUserPopupTest, APhoneBookAnswerOnItsWayAfterASwitchToTheServerIsNotShown)
+{
+    model.isPhonebookLoaded = true;
+    addContact("Ann Lee", "ann@mail.test");
+    const QPointer<P> popup = openPopup();
+    ASSERT_TRUE(popup);
+    tapFind(popup, "ann");
+    ASSERT_TRUE(busyShown(popup));
+    popup->hgGlobal_clickHandler();
+    EXPECT_FALSE(busyShown(popup)) << "nothing is awaited for the server choice";
+    ASSERT_TRUE(drain());
+    EXPECT_TRUE(popup->rows().isEmpty());
+    EXPECT_TRUE(popup->pbResArr().isEmpty());
+    EXPECT_FALSE(busyShown(popup));
 }
 
 TEST_F(FindUserPopupTest, PhoneBookPagesGrowByFiveNearTheEnd)
