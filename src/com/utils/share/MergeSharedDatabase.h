@@ -104,6 +104,10 @@ public:
     // Test seam: hears every step text as it is written to AppModel.SyncStatus.
     using StepObserver = std::function<void(const QString &)>;
     static StepObserver setStepObserver(StepObserver observer);
+    // Test seam: false writes every decided row with its own statement, as
+    // where SQLite cannot attach the package read-only; returns the setting
+    // before.
+    static bool setSetBasedWrites(bool on);
     // One table of the chain (defined where the chain is).
     struct TableRule;
     // What the main database's worker decided for one table, and the
@@ -118,6 +122,7 @@ private:
     int m_readRound = 0;
     QStringList m_shareTodoIdList; // m_shareTodoIds split as collected: ids may hold ","
     std::shared_ptr<PackageFile> m_packageFile;
+    bool m_writesIssued = false; // a write job was queued for m_packageFile
     void openPackage();
     void readPackage();
     void packageUnreadable();
