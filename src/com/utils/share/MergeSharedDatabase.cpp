@@ -337,6 +337,24 @@ struct MergeSharedDatabase::TableRule
                    QString::number(int(kPickInsert)));
     }
 
+    // The package read of packageSql with, after its columns, whether the
+    // key has a local row and, for places, that row's sync flag and stamp:
+    // the look-up of lookupSql as a subquery per row, the key compared as
+    // the look-up binds it (tovra_share_local_key).
+    QString joinedSql(const QString &schema) const
+    {
+        QStringList columns;
+        for (const QString &c : packageColumns())
+            columns << u"p."_s + c;
+        const QString local = u"FROM main.%1 AS m WHERE m.%2 = tovra_share_local_key(p.%2) LIMIT 1"_s.arg(
+            table, key);
+        columns << u"EXISTS (SELECT 1 %1)"_s.arg(local);
+        if (kind == Location)
+            columns << u"(SELECT m.isSynced %1)"_s.arg(local)
+                    << u"(SELECT m.LastModifiedDateTime %1)"_s.arg(local);
+        return u"SELECT %1 FROM %2.%3 AS p"_s.arg(columns.join(u", "_s), schema, table);
+    }
+
     bool insertBindsThumbnail() const { return insertOnly.contains(u"LocalThumbnail"_s); }
 
     // tovra_share_pick's answers, as TablePlan::Decision numbers them.
@@ -575,6 +593,17 @@ struct MergeSharedDatabase::TablePlan
     QString insertedNote;
     QString failedSql;
     bool packageFailed = false; // failedSql ran on the package
+
+    void forgetDecisions()
+    {
+        decisions.clear();
+        keys.clear();
+        picked.clear();
+        updates = inserts = 0;
+        hasRows = hasFresh = false;
+        todoIds.clear();
+        insertedNote.clear();
+    }
 };
 
 namespace {
@@ -614,171 +643,6 @@ SqliteStatement preparePackageRead(
     if (!rows.isValid())
         error = rows.error();
     return rows;
-}
-
-bool hasMainTable(SqliteConnection &db, const QString &table, SqliteError &error)
-{
-    SqliteResult found;
-    if (!db.run(u"SELECT 1 FROM main.sqlite_master WHERE type IN ('table', 'view') AND name = ? "
-                "COLLATE NOCASE"_s,
-            { table }, &found))
-        return failWith(error, db.error());
-    if (found.rows.isEmpty())
-        return failWith(error, SqliteError { SQLITE_ERROR, u"no such table: "_s + table });
-    return true;
-}
-
-// Each package row decided as the rules say against the local row of its
-// key, looked up by that key: the cost follows the package, not the device.
-// Nothing is written.
-bool decideOnWorker(SqliteConnection &db, Package &package, Plan &plan, SqliteError &error)
-{
-    const Rule &rule = rules().at(plan.step);
-    plan.failedSql = rule.localSql;
-    plan.packageFailed = false;
-    // Once attached, the package's tables answer for any name the main
-    // database lacks: a missing local table must fail as it always has.
-    if (package.attached && !hasMainTable(db, rule.table, error))
-        return false;
-    SqliteStatement local = db.prepare(rule.lookupSql);
-    if (!local.isValid())
-        return failWith(error, local.error());
-    // The local row of a key, if any; the stamp only for places. False with
-    // error when the look-up fails.
-    bool lookupFailed = false;
-    const auto lookUp
-        = [&](const SqliteStatement &row, const QString &key, std::optional<PlaceStamp> &found) {
-              found.reset();
-              local.reset();
-              // A text key as stored, its bytes unchanged; any other as its text.
-              const bool bound = row.columnTextBytes(0).isNull() ? local.bind(1, key)
-                                                                 : local.bindColumnOf(1, row, 0);
-              if (!bound) {
-                  lookupFailed = true;
-                  return false;
-              }
-              switch (local.step()) {
-              case SqliteStatement::Step::Row:
-                  found = rule.kind == Rule::Location
-                      ? PlaceStamp { local.columnValue(1), local.columnValue(2) }
-                      : PlaceStamp {};
-                  return true;
-              case SqliteStatement::Step::Done:
-                  return true;
-              case SqliteStatement::Step::Error:
-                  break;
-              }
-              lookupFailed = true;
-              return false;
-          };
-
-    SqliteStatement rows = preparePackageRead(package, plan, rule, error);
-    if (!rows.isValid())
-        return false;
-    std::optional<PlaceStamp> found;
-    const bool decided = eachRow(rows, error, [&] {
-        Plan::Decision decision = Plan::Skip;
-        if (rule.kind == Rule::EventReminder && isBlank(rows.columnValue(rule.noteAt))) {
-            plan.decisions.push_back(decision);
-            return true;
-        }
-        plan.hasRows = true;
-        const QString key = rows.columnValue(0).toString();
-        if (rule.kind == Rule::Todo)
-            plan.todoIds << key;
-        if (!lookUp(rows, key, found))
-            return false;
-        if (!found) {
-            if (rows.columnValue(rule.isDeletedAt).toInt() == 0) {
-                plan.hasFresh = true;
-                const bool sample
-                    = rule.sampleOnInsertAt >= 0 && isSampleCell(rows, rule.sampleOnInsertAt);
-                // The built-in tags belong to every device already.
-                const bool builtIn = rule.kind == Rule::Tag && (key == u"1"_s || key == u"2"_s);
-                if (!sample && !builtIn)
-                    decision = Plan::Insert;
-            }
-        } else {
-            const bool sample
-                = rule.sampleOnUpdateAt >= 0 && isSampleCell(rows, rule.sampleOnUpdateAt);
-            const bool older = rule.kind == Rule::Location
-                && !placeIsNewer(
-                    { rows.columnValue(rule.isSyncedAt), rows.columnValue(rule.stampAt) }, *found);
-            if (!sample && !older)
-                decision = Plan::Update;
-        }
-        plan.decisions.push_back(decision);
-        if (decision == Plan::Skip)
-            return true;
-        plan.keys << key;
-        plan.picked.insert(key, decision);
-        if (decision == Plan::Update) {
-            ++plan.updates;
-        } else {
-            ++plan.inserts;
-            if (rule.kind == Rule::Notes)
-                plan.insertedNote = key;
-        }
-        return true;
-    });
-    if (lookupFailed) {
-        plan.failedSql = rule.localSql;
-        plan.packageFailed = false;
-        return failWith(error, local.error());
-    }
-    return decided;
-}
-
-// One package value into parameter index of the write, as its rule says.
-bool bindValue(SqliteStatement &write, int index, const SqliteStatement &row, int column,
-    Rule::Copy copy, const Rule &rule, const Plan &plan, LocalWallClock &clock)
-{
-    switch (copy) {
-    case Rule::Copy::AsStored:
-        return write.bindColumnOf(index, row, column);
-    case Rule::Copy::Trimmed:
-        return write.bind(index, trimmedText(row.columnValue(column)));
-    case Rule::Copy::LocalWallClock: {
-        // An empty or unreadable text stays as the package holds it.
-        const QDateTime utc = DataAccess::fromUtcText(row.columnValue(column));
-        return utc.isValid() ? write.bind(index, clock.text(utc))
-                             : write.bindColumnOf(index, row, column);
-    }
-    case Rule::Copy::AlertStatus: {
-        const QVariant status = row.columnValue(column);
-        if (status.toString() == u"Active"_s) {
-            // An unreadable reminder time never expires.
-            const QDateTime remindAt = DataAccess::fromUtcText(row.columnValue(rule.remindAtAt));
-            if (remindAt.isValid() && remindAt < plan.now)
-                return write.bind(index, u"Expired"_s);
-        }
-        return write.bind(index, status);
-    }
-    }
-    return false;
-}
-
-bool bindRow(SqliteStatement &write, const SqliteStatement &row, bool update, const Rule &rule,
-    const Plan &plan, LocalWallClock &clock)
-{
-    const bool bound = rule.placeAt >= 0 && !isBlank(row.columnValue(rule.placeAt));
-    const std::vector<Rule::Copy> &copies
-        = update ? rule.updateCopy[bound] : rule.insertCopy[bound];
-    int index = 1;
-    bool ok = update || write.bindColumnOf(index++, row, 0);
-    for (size_t i = 0; ok && i < rule.updateAt.size(); ++i)
-        ok = bindValue(write, index++, row, rule.updateAt[i], copies[i], rule, plan, clock);
-    if (update)
-        return ok && write.bindColumnOf(index++, row, rule.isDeletedAt)
-            && write.bindColumnOf(index++, row, rule.stampAt) && write.bindColumnOf(index, row, 0);
-    for (size_t i = 0; ok && i < rule.insertOnlyAt.size(); ++i) {
-        const int column = rule.insertOnlyAt[i];
-        ok = column < 0 ? write.bind(index++, QVariant(QString()))
-                        : write.bindColumnOf(index++, row, column);
-    }
-    return ok && write.bind(index++, rule.kind == Rule::Location ? 1 : 0)
-        && write.bindColumnOf(index++, row, rule.isDeletedAt)
-        && write.bindColumnOf(index, row, rule.stampAt);
 }
 
 static_assert(Rule::kPickUpdate == Plan::Update && Rule::kPickInsert == Plan::Insert);
@@ -878,6 +742,16 @@ void sharePick(sqlite3_context *context, int, sqlite3_value **args)
             context, write->plan->picked.value(valueOf(args[0]).toString(), Plan::Skip));
 }
 
+// tovra_share_local_key(key): the key as the row-by-row look-up binds it, a
+// text as stored, any other value as its text.
+void shareLocalKey(sqlite3_context *context, int, sqlite3_value **args)
+{
+    if (sqlite3_value_type(args[0]) == SQLITE_TEXT)
+        sqlite3_result_value(context, args[0]);
+    else
+        resultText(context, valueOf(args[0]).toString());
+}
+
 void shareTrimmed(sqlite3_context *context, int, sqlite3_value **args)
 {
     resultOf(context, trimmedText(valueOf(args[0])));
@@ -924,6 +798,7 @@ bool defineShareFunctions(SqliteConnection &db)
     if (db.prepare(u"SELECT tovra_share_pick(NULL)"_s).isValid())
         return true;
     return db.defineDirectOnlyFunction("tovra_share_pick", 1, sharePick)
+        && db.defineDirectOnlyFunction("tovra_share_local_key", 1, shareLocalKey)
         && db.defineDirectOnlyFunction("tovra_share_trimmed", 1, shareTrimmed)
         && db.defineDirectOnlyFunction("tovra_share_is_blank", 1, shareIsBlank)
         && db.defineDirectOnlyFunction("tovra_share_local_time", 1, shareLocalTime)
@@ -989,26 +864,249 @@ bool canAttachReadOnly()
     return sqlite3_compileoption_used("USE_URI") == 1;
 }
 
-bool attachPackage(SqliteConnection &db, Package &package, Plan &plan, SqliteError &error)
+bool attachPackage(SqliteConnection &db, Package &package)
 {
     if (package.attached)
         return true;
-    plan.failedSql = u"ATTACH DATABASE ? AS "_s + package.schema;
-    plan.packageFailed = false;
     const QString uri = u"file:"_s
         + QString::fromLatin1(
             QUrl::toPercentEncoding(QFileInfo(package.path).absoluteFilePath(), "/"))
         + u"?mode=ro"_s;
-    if (!db.run(plan.failedSql, { uri }))
-        return failWith(error, db.error());
+    if (!db.run(u"ATTACH DATABASE ? AS "_s + package.schema, { uri }))
+        return false;
     package.attached = true;
     const QByteArray schema = package.schema.toUtf8();
-    if (sqlite3_db_readonly(db.handle(), schema.constData()) != 1)
-        return failWith(
-            error, SqliteError { SQLITE_ERROR, u"the package is not attached read-only"_s });
-    if (!db.exec(u"PRAGMA %1.mmap_size = 0"_s.arg(package.schema)))
+    if (sqlite3_db_readonly(db.handle(), schema.constData()) == 1
+        && db.exec(u"PRAGMA %1.mmap_size = 0"_s.arg(package.schema)))
+        return true;
+    package.attached = !db.exec(u"DETACH DATABASE "_s + package.schema);
+    return false;
+}
+
+// The package readable through the main connection for one job, or not
+// (attached() false: the job reads and writes row by row, as where SQLite
+// cannot attach it read-only). Only jobs holding one read the attached file.
+class PackageRead
+{
+public:
+    PackageRead(SqliteConnection &db, Package &package)
+    {
+        if (!setBasedWritesOn() || !canAttachReadOnly())
+            return;
+        m_settings.emplace(db);
+        m_attached = m_settings->settled() && defineShareFunctions(db) && attachPackage(db, package);
+    }
+
+    bool attached() const { return m_attached; }
+
+private:
+    std::optional<PackageReadSettings> m_settings;
+    bool m_attached = false;
+};
+
+bool hasMainTable(SqliteConnection &db, const QString &table, SqliteError &error)
+{
+    SqliteResult found;
+    if (!db.run(u"SELECT 1 FROM main.sqlite_master WHERE type IN ('table', 'view') AND name = ? "
+                "COLLATE NOCASE"_s,
+            { table }, &found))
         return failWith(error, db.error());
+    if (found.rows.isEmpty())
+        return failWith(error, SqliteError { SQLITE_ERROR, u"no such table: "_s + table });
     return true;
+}
+
+// One package row decided as the rules say, given its local row (found:
+// whether the key has one; for places, that row's sync flag and stamp).
+void decideRow(const SqliteStatement &rows, const Rule &rule, Plan &plan,
+    const std::function<bool(const QString &, std::optional<PlaceStamp> &)> &lookUp, bool &ok)
+{
+    Plan::Decision decision = Plan::Skip;
+    if (rule.kind == Rule::EventReminder && isBlank(rows.columnValue(rule.noteAt))) {
+        plan.decisions.push_back(decision);
+        return;
+    }
+    plan.hasRows = true;
+    const QString key = rows.columnValue(0).toString();
+    if (rule.kind == Rule::Todo)
+        plan.todoIds << key;
+    std::optional<PlaceStamp> found;
+    if (!lookUp(key, found)) {
+        ok = false;
+        return;
+    }
+    if (!found) {
+        if (rows.columnValue(rule.isDeletedAt).toInt() == 0) {
+            plan.hasFresh = true;
+            const bool sample
+                = rule.sampleOnInsertAt >= 0 && isSampleCell(rows, rule.sampleOnInsertAt);
+            // The built-in tags belong to every device already.
+            const bool builtIn = rule.kind == Rule::Tag && (key == u"1"_s || key == u"2"_s);
+            if (!sample && !builtIn)
+                decision = Plan::Insert;
+        }
+    } else {
+        const bool sample = rule.sampleOnUpdateAt >= 0 && isSampleCell(rows, rule.sampleOnUpdateAt);
+        const bool older = rule.kind == Rule::Location
+            && !placeIsNewer(
+                { rows.columnValue(rule.isSyncedAt), rows.columnValue(rule.stampAt) }, *found);
+        if (!sample && !older)
+            decision = Plan::Update;
+    }
+    plan.decisions.push_back(decision);
+    if (decision == Plan::Skip)
+        return;
+    plan.keys << key;
+    plan.picked.insert(key, decision);
+    if (decision == Plan::Update) {
+        ++plan.updates;
+    } else {
+        ++plan.inserts;
+        if (rule.kind == Rule::Notes)
+            plan.insertedNote = key;
+    }
+}
+
+// The decisions over one joined read of the attached package, the local
+// look-ups inside it. False when that read cannot be made or fails part
+// way: the plan is then empty again, for the row-by-row look-ups to decide
+// and to report a failure as they always have.
+bool decideJoined(SqliteConnection &db, Package &package, Plan &plan)
+{
+    const Rule &rule = rules().at(plan.step);
+    SqliteStatement rows = db.prepare(rule.joinedSql(package.schema));
+    if (!rows.isValid())
+        return false;
+    const int knownAt = int(rule.packageColumns().size());
+    const auto lookUp = [&](const QString &, std::optional<PlaceStamp> &found) {
+        if (rows.columnInt64(knownAt) != 0)
+            found = rule.kind == Rule::Location
+                ? PlaceStamp { rows.columnValue(knownAt + 1), rows.columnValue(knownAt + 2) }
+                : PlaceStamp {};
+        return true;
+    };
+    bool ok = true;
+    SqliteError error;
+    const bool stepped = eachRow(rows, error, [&] {
+        decideRow(rows, rule, plan, lookUp, ok);
+        return ok;
+    });
+    if (stepped && ok)
+        return true;
+    plan.forgetDecisions();
+    return false;
+}
+
+// Each package row decided as the rules say against the local row of its
+// key, looked up by that key: the cost follows the package, not the device.
+// Nothing is written.
+bool decideOnWorker(SqliteConnection &db, Package &package, Plan &plan, SqliteError &error)
+{
+    const Rule &rule = rules().at(plan.step);
+    plan.failedSql = rule.localSql;
+    plan.packageFailed = false;
+    if (PackageRead read(db, package); read.attached() && decideJoined(db, package, plan))
+        return true;
+    // Once attached, the package's tables answer for any name the main
+    // database lacks: a missing local table must fail as it always has.
+    if (package.attached && !hasMainTable(db, rule.table, error))
+        return false;
+    SqliteStatement local = db.prepare(rule.lookupSql);
+    if (!local.isValid())
+        return failWith(error, local.error());
+    // The local row of a key, if any; the stamp only for places. False with
+    // error when the look-up fails.
+    bool lookupFailed = false;
+    SqliteStatement rows = preparePackageRead(package, plan, rule, error);
+    if (!rows.isValid())
+        return false;
+    const auto lookUp = [&](const QString &key, std::optional<PlaceStamp> &found) {
+        found.reset();
+        local.reset();
+        // A text key as stored, its bytes unchanged; any other as its text.
+        const bool bound = rows.columnTextBytes(0).isNull() ? local.bind(1, key)
+                                                            : local.bindColumnOf(1, rows, 0);
+        if (!bound) {
+            lookupFailed = true;
+            return false;
+        }
+        switch (local.step()) {
+        case SqliteStatement::Step::Row:
+            found = rule.kind == Rule::Location
+                ? PlaceStamp { local.columnValue(1), local.columnValue(2) }
+                : PlaceStamp {};
+            return true;
+        case SqliteStatement::Step::Done:
+            return true;
+        case SqliteStatement::Step::Error:
+            break;
+        }
+        lookupFailed = true;
+        return false;
+    };
+    bool ok = true;
+    const bool decided = eachRow(rows, error, [&] {
+        decideRow(rows, rule, plan, lookUp, ok);
+        return ok;
+    });
+    if (lookupFailed) {
+        plan.failedSql = rule.localSql;
+        plan.packageFailed = false;
+        return failWith(error, local.error());
+    }
+    return decided;
+}
+
+// One package value into parameter index of the write, as its rule says.
+bool bindValue(SqliteStatement &write, int index, const SqliteStatement &row, int column,
+    Rule::Copy copy, const Rule &rule, const Plan &plan, LocalWallClock &clock)
+{
+    switch (copy) {
+    case Rule::Copy::AsStored:
+        return write.bindColumnOf(index, row, column);
+    case Rule::Copy::Trimmed:
+        return write.bind(index, trimmedText(row.columnValue(column)));
+    case Rule::Copy::LocalWallClock: {
+        // An empty or unreadable text stays as the package holds it.
+        const QDateTime utc = DataAccess::fromUtcText(row.columnValue(column));
+        return utc.isValid() ? write.bind(index, clock.text(utc))
+                             : write.bindColumnOf(index, row, column);
+    }
+    case Rule::Copy::AlertStatus: {
+        const QVariant status = row.columnValue(column);
+        if (status.toString() == u"Active"_s) {
+            // An unreadable reminder time never expires.
+            const QDateTime remindAt = DataAccess::fromUtcText(row.columnValue(rule.remindAtAt));
+            if (remindAt.isValid() && remindAt < plan.now)
+                return write.bind(index, u"Expired"_s);
+        }
+        return write.bind(index, status);
+    }
+    }
+    return false;
+}
+
+bool bindRow(SqliteStatement &write, const SqliteStatement &row, bool update, const Rule &rule,
+    const Plan &plan, LocalWallClock &clock)
+{
+    const bool bound = rule.placeAt >= 0 && !isBlank(row.columnValue(rule.placeAt));
+    const std::vector<Rule::Copy> &copies
+        = update ? rule.updateCopy[bound] : rule.insertCopy[bound];
+    int index = 1;
+    bool ok = update || write.bindColumnOf(index++, row, 0);
+    for (size_t i = 0; ok && i < rule.updateAt.size(); ++i)
+        ok = bindValue(write, index++, row, rule.updateAt[i], copies[i], rule, plan, clock);
+    if (update)
+        return ok && write.bindColumnOf(index++, row, rule.isDeletedAt)
+            && write.bindColumnOf(index++, row, rule.stampAt) && write.bindColumnOf(index, row, 0);
+    for (size_t i = 0; ok && i < rule.insertOnlyAt.size(); ++i) {
+        const int column = rule.insertOnlyAt[i];
+        ok = column < 0 ? write.bind(index++, QVariant(QString()))
+                        : write.bindColumnOf(index++, row, column);
+    }
+    return ok && write.bind(index++, rule.kind == Rule::Location ? 1 : 0)
+        && write.bindColumnOf(index++, row, rule.isDeletedAt)
+        && write.bindColumnOf(index, row, rule.stampAt);
 }
 
 // The decided rows written by one UPDATE ... FROM and one INSERT ... SELECT
@@ -1019,13 +1117,7 @@ bool attachPackage(SqliteConnection &db, Package &package, Plan &plan, SqliteErr
 bool writeSetBased(SqliteConnection &db, Package &package, Plan &plan, SqliteError &error)
 {
     const Rule &rule = rules().at(plan.step);
-    PackageReadSettings settings(db);
     plan.packageFailed = false;
-    plan.failedSql = rule.updateSql;
-    if (!settings.settled() || !defineShareFunctions(db))
-        return failWith(error, db.error());
-    if (!attachPackage(db, package, plan, error))
-        return false;
     LocalWallClock clock(plan.zone);
     const SetWrite context { &plan, &clock };
     tSetWrite = &context;
@@ -1056,7 +1148,7 @@ bool writeSetBased(SqliteConnection &db, Package &package, Plan &plan, SqliteErr
 // written.
 bool writeOnWorker(SqliteConnection &db, Package &package, Plan &plan, SqliteError &error)
 {
-    if (setBasedWritesOn() && canAttachReadOnly())
+    if (PackageRead read(db, package); read.attached())
         return writeSetBased(db, package, plan, error);
     const Rule &rule = rules().at(plan.step);
     LocalWallClock clock(plan.zone);
