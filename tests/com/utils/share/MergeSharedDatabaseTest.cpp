@@ -18,6 +18,7 @@
 #include <QPointer>
 #include <QScopeGuard>
 #include <QUuid>
+#include <sqlite3.h>
 
 using namespace Qt::StringLiterals;
 
@@ -1385,8 +1386,31 @@ TEST_F(MergeSharedDatabaseTest, SetBasedWritesStoreWhatRowByRowWritesStore)
 
 // The package is attached to the main connection only for the merge: once
 // the pop-up's transaction has ended, committed or rolled back, it is gone.
-TEST_F(MergeSharedDatabaseTest, ThePackageIsDetachedOnceTheMergesTransactionEnds)
+// Its reads' safety settings hold only inside the merge's own jobs: between
+// them and after, the connection is set as it was.
+TEST_F(MergeSharedDatabaseTest, ThePackageIsAttachedOnlyForTheMergeAndLeavesTheSettingsAsTheyWere)
 {
+    const auto settings = [] {
+        QString text;
+        bool answered = false;
+        DataAccess::mainConnection()->executeTask(
+            [&text](SqliteConnection &db, SqliteResult &, SqliteError &) {
+                int defensive = -1;
+                int trusted = -1;
+                sqlite3_db_config(db.handle(), SQLITE_DBCONFIG_DEFENSIVE, -1, &defensive);
+                sqlite3_db_config(db.handle(), SQLITE_DBCONFIG_TRUSTED_SCHEMA, -1, &trusted);
+                SqliteResult cells;
+                db.run(u"PRAGMA cell_size_check"_s, {}, &cells);
+                text = u"defensive %1, trusted schema %2, cell size check %3"_s.arg(defensive)
+                           .arg(trusted)
+                           .arg(cells.rows.value(0).value(u"cell_size_check"_s).toInt());
+                return true;
+            },
+            nullptr, [&](SqliteResult) { answered = true; });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return answered; }, kWaitMs));
+        return text;
+    };
+    const QString settingsBefore = settings();
     const auto attached = [] {
         QStringList names;
         bool answered = false;
@@ -1410,12 +1434,14 @@ TEST_F(MergeSharedDatabaseTest, ThePackageIsDetachedOnceTheMergesTransactionEnds
         ASSERT_TRUE(waitForChain());
         ASSERT_EQ(failed, 0) << errors.join(u" | "_s).toStdString();
         EXPECT_EQ(attached().size(), 1); // read inside the transaction: kept until its end
+        EXPECT_EQ(settings(), settingsBefore);
         if (commits)
             commit();
         else
             rollback();
         settle();
         EXPECT_EQ(attached(), QStringList());
+        EXPECT_EQ(settings(), settingsBefore);
     }
 }
 
