@@ -48,6 +48,7 @@
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <sqlite3.h>
 #include <string>
 #include <vector>
@@ -405,7 +406,7 @@ int main(int argc, char **argv)
     for (int i = 0; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--row-by-row")
-            MergeSharedDatabase::setSetBasedWrites(false);
+            MergeSharedDatabase::setSetBasedFrom(std::numeric_limits<int>::max());
         else if (arg.rfind("--keep-merged=", 0) == 0)
             keepMergedIn = QString::fromStdString(arg.substr(std::strlen("--keep-merged=")));
         else

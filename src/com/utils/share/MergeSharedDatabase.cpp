@@ -563,6 +563,7 @@ struct MergeSharedDatabase::PackageFile
     // main connection, one per package read; whether it is attached now.
     QString schema;
     bool attached = false;
+    QHash<QString, qsizetype> rows; // by lower-case table name, as the checks read them
 
     bool open(SqliteError &error)
     {
@@ -647,10 +648,12 @@ SqliteStatement preparePackageRead(
 
 static_assert(Rule::kPickUpdate == Plan::Update && Rule::kPickInsert == Plan::Insert);
 
-bool &setBasedWritesOn()
+// A table of fewer package rows is decided and written row by row: set up
+// for one table, the set-based statements cost more than the rows save.
+int &setBasedFrom()
 {
-    static bool on = true;
-    return on;
+    static int rows = 64;
+    return rows;
 }
 
 // What the share functions of a set-based write read: set on the worker
@@ -889,9 +892,10 @@ bool attachPackage(SqliteConnection &db, Package &package)
 class PackageRead
 {
 public:
-    PackageRead(SqliteConnection &db, Package &package)
+    PackageRead(SqliteConnection &db, Package &package, const Rule &rule)
     {
-        if (!setBasedWritesOn() || !canAttachReadOnly())
+        const auto read = package.rows.constFind(rule.table.toLower());
+        if ((read != package.rows.cend() && *read < setBasedFrom()) || !canAttachReadOnly())
             return;
         m_settings.emplace(db);
         m_attached = m_settings->settled() && defineShareFunctions(db) && attachPackage(db, package);
@@ -1005,7 +1009,7 @@ bool decideOnWorker(SqliteConnection &db, Package &package, Plan &plan, SqliteEr
     const Rule &rule = rules().at(plan.step);
     plan.failedSql = rule.localSql;
     plan.packageFailed = false;
-    if (PackageRead read(db, package); read.attached() && decideJoined(db, package, plan))
+    if (PackageRead read(db, package, rule); read.attached() && decideJoined(db, package, plan))
         return true;
     // Once attached, the package's tables answer for any name the main
     // database lacks: a missing local table must fail as it always has.
@@ -1148,9 +1152,9 @@ bool writeSetBased(SqliteConnection &db, Package &package, Plan &plan, SqliteErr
 // written.
 bool writeOnWorker(SqliteConnection &db, Package &package, Plan &plan, SqliteError &error)
 {
-    if (PackageRead read(db, package); read.attached())
-        return writeSetBased(db, package, plan, error);
     const Rule &rule = rules().at(plan.step);
+    if (PackageRead read(db, package, rule); read.attached())
+        return writeSetBased(db, package, plan, error);
     LocalWallClock clock(plan.zone);
     for (const bool update : { true, false }) {
         if ((update ? plan.updates : plan.inserts) == 0)
@@ -1240,9 +1244,9 @@ MergeSharedDatabase *MergeSharedDatabase::running()
     return merger && !merger->m_ended ? merger : nullptr;
 }
 
-bool MergeSharedDatabase::setSetBasedWrites(bool on)
+int MergeSharedDatabase::setSetBasedFrom(int rows)
 {
-    return std::exchange(setBasedWritesOn(), on);
+    return std::exchange(setBasedFrom(), rows);
 }
 
 MergeSharedDatabase::StepObserver MergeSharedDatabase::setStepObserver(StepObserver observer)
@@ -1402,6 +1406,7 @@ void MergeSharedDatabase::readPackage()
                 });
                 if (!stepped)
                     return false;
+                package->rows.insert(read.table.toLower(), rows.count());
             }
             if (noteId.isEmpty())
                 return true;

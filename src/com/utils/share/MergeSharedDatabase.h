@@ -104,10 +104,11 @@ public:
     // Test seam: hears every step text as it is written to AppModel.SyncStatus.
     using StepObserver = std::function<void(const QString &)>;
     static StepObserver setStepObserver(StepObserver observer);
-    // Test seam: false writes every decided row with its own statement, as
-    // where SQLite cannot attach the package read-only; returns the setting
-    // before.
-    static bool setSetBasedWrites(bool on);
+    // Test seam: a table of at least rows package rows is decided and
+    // written set-based from the package attached read-only, a smaller one
+    // row by row, each row with its own statements (as everywhere when
+    // SQLite cannot attach it read-only). Returns the setting before.
+    static int setSetBasedFrom(int rows);
     // One table of the chain (defined where the chain is).
     struct TableRule;
     // What the main database's worker decided for one table, and the

@@ -18,6 +18,7 @@
 #include <QPointer>
 #include <QScopeGuard>
 #include <QUuid>
+#include <limits>
 #include <sqlite3.h>
 
 using namespace Qt::StringLiterals;
@@ -1352,9 +1353,10 @@ TEST_F(MergeSharedDatabaseTest, SetBasedWritesStoreWhatRowByRowWritesStore)
         return out;
     };
 
-    const bool setBasedBefore = MergeSharedDatabase::setSetBasedWrites(false);
+    const int setBasedBefore
+        = MergeSharedDatabase::setSetBasedFrom(std::numeric_limits<int>::max());
     const auto restore
-        = qScopeGuard([setBasedBefore] { MergeSharedDatabase::setSetBasedWrites(setBasedBefore); });
+        = qScopeGuard([setBasedBefore] { MergeSharedDatabase::setSetBasedFrom(setBasedBefore); });
     startMerge();
     ASSERT_TRUE(waitForChain());
     ASSERT_EQ(failed, 0) << errors.join(u" | "_s).toStdString();
@@ -1363,7 +1365,7 @@ TEST_F(MergeSharedDatabaseTest, SetBasedWritesStoreWhatRowByRowWritesStore)
 
     delete merger.data();
     steps.clear();
-    MergeSharedDatabase::setSetBasedWrites(true);
+    MergeSharedDatabase::setSetBasedFrom(0);
     startMerge();
     ASSERT_TRUE(waitForChain());
     ASSERT_EQ(failed, 0) << errors.join(u" | "_s).toStdString();
@@ -1411,6 +1413,9 @@ TEST_F(MergeSharedDatabaseTest, ThePackageIsAttachedOnlyForTheMergeAndLeavesTheS
         return text;
     };
     const QString settingsBefore = settings();
+    const int setBasedBefore = MergeSharedDatabase::setSetBasedFrom(0);
+    const auto restore
+        = qScopeGuard([setBasedBefore] { MergeSharedDatabase::setSetBasedFrom(setBasedBefore); });
     const auto attached = [] {
         QStringList names;
         bool answered = false;
