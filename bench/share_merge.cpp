@@ -385,8 +385,9 @@ void runPair(benchmark::State &state, int packageRows, int localRows)
         [&] { refOk = mergeReference(referenceMain) && refOk; }, options);
     if (!keepMergedIn.isEmpty()) {
         DatabaseConnectionManager::destroyInstance();
-        const QString kept = QDir(keepMergedIn).filePath(
-            QStringLiteral("merged_%1_%2.sqlite").arg(packageRows).arg(localRows));
+        const QString kept
+            = QDir(keepMergedIn)
+                  .filePath(QStringLiteral("merged_%1_%2.sqlite").arg(packageRows).arg(localRows));
         QFile::remove(kept);
         QFile::copy(DatabaseConnectionManager::mainDatabasePath(), kept);
     }

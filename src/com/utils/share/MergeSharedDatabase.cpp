@@ -312,8 +312,8 @@ struct MergeSharedDatabase::TableRule
         set(u"isDeleted"_s, u"+p.isDeleted"_s);
         set(u"LastModifiedDateTime"_s, u"+p.LastModifiedDateTime"_s);
         return u"UPDATE main.%1 AS m SET %2 FROM %3.%1 AS p WHERE m.%4 = +p.%4 AND "
-               "tovra_share_pick(+p.%4) = %5 AND NOT (%6)"_s.arg(table, sets.join(u", "_s),
-                   schema, key, QString::number(int(kPickUpdate)), same.join(u" AND "_s));
+               "tovra_share_pick(+p.%4) = %5 AND NOT (%6)"_s.arg(table, sets.join(u", "_s), schema,
+                   key, QString::number(int(kPickUpdate)), same.join(u" AND "_s));
     }
 
     // LocalThumbnail is the one parameter, bound as insertSql binds it.
@@ -346,8 +346,9 @@ struct MergeSharedDatabase::TableRule
         QStringList columns;
         for (const QString &c : packageColumns())
             columns << u"p."_s + c;
-        const QString local = u"FROM main.%1 AS m WHERE m.%2 = tovra_share_local_key(p.%2) LIMIT 1"_s.arg(
-            table, key);
+        const QString local
+            = u"FROM main.%1 AS m WHERE m.%2 = tovra_share_local_key(p.%2) LIMIT 1"_s.arg(
+                table, key);
         columns << u"EXISTS (SELECT 1 %1)"_s.arg(local);
         if (kind == Location)
             columns << u"(SELECT m.isSynced %1)"_s.arg(local)
@@ -563,6 +564,7 @@ struct MergeSharedDatabase::PackageFile
     // main connection, one per package read; whether it is attached now.
     QString schema;
     bool attached = false;
+    bool attachRefused = false; // not read-only, or not attached at all
     QHash<QString, qsizetype> rows; // by lower-case table name, as the checks read them
 
     bool open(SqliteError &error)
@@ -810,7 +812,7 @@ bool defineShareFunctions(SqliteConnection &db)
 
 // While the package is read through the main connection, that connection
 // reads as the package's own does: defensive, trusted_schema off, cells
-// checked. Put back as they were when the write ends.
+// checked. Put back as they were when the job ends.
 class PackageReadSettings
 {
 public:
@@ -825,7 +827,8 @@ public:
     ~PackageReadSettings()
     {
         setFlags(m_defensiveBefore, m_trusted);
-        m_db.exec(m_cellCheck ? u"PRAGMA cell_size_check = ON"_s : u"PRAGMA cell_size_check = OFF"_s);
+        m_db.exec(
+            m_cellCheck ? u"PRAGMA cell_size_check = ON"_s : u"PRAGMA cell_size_check = OFF"_s);
     }
     PackageReadSettings(const PackageReadSettings &) = delete;
     PackageReadSettings &operator=(const PackageReadSettings &) = delete;
@@ -869,19 +872,23 @@ bool canAttachReadOnly()
 
 bool attachPackage(SqliteConnection &db, Package &package)
 {
-    if (package.attached)
-        return true;
+    if (package.attached || package.attachRefused)
+        return package.attached && !package.attachRefused;
     const QString uri = u"file:"_s
         + QString::fromLatin1(
             QUrl::toPercentEncoding(QFileInfo(package.path).absoluteFilePath(), "/"))
         + u"?mode=ro"_s;
+    // Once refused, the package is read row by row to the end of the merge.
+    package.attachRefused = true;
     if (!db.run(u"ATTACH DATABASE ? AS "_s + package.schema, { uri }))
         return false;
     package.attached = true;
     const QByteArray schema = package.schema.toUtf8();
     if (sqlite3_db_readonly(db.handle(), schema.constData()) == 1
-        && db.exec(u"PRAGMA %1.mmap_size = 0"_s.arg(package.schema)))
+        && db.exec(u"PRAGMA %1.mmap_size = 0"_s.arg(package.schema))) {
+        package.attachRefused = false;
         return true;
+    }
     package.attached = !db.exec(u"DETACH DATABASE "_s + package.schema);
     return false;
 }
@@ -898,7 +905,8 @@ public:
         if ((read != package.rows.cend() && *read < setBasedFrom()) || !canAttachReadOnly())
             return;
         m_settings.emplace(db);
-        m_attached = m_settings->settled() && defineShareFunctions(db) && attachPackage(db, package);
+        m_attached
+            = m_settings->settled() && defineShareFunctions(db) && attachPackage(db, package);
     }
 
     bool attached() const { return m_attached; }
@@ -1131,8 +1139,8 @@ bool writeSetBased(SqliteConnection &db, Package &package, Plan &plan, SqliteErr
         if (wanted == 0)
             continue;
         plan.failedSql = update ? rule.updateSql : rule.insertSql;
-        SqliteStatement write
-            = db.prepare(update ? rule.setUpdateSql(package.schema) : rule.setInsertSql(package.schema));
+        SqliteStatement write = db.prepare(
+            update ? rule.setUpdateSql(package.schema) : rule.setInsertSql(package.schema));
         if (!write.isValid())
             return failWith(error, write.error());
         if (!update && rule.insertBindsThumbnail() && !write.bind(1, QVariant(QString())))

@@ -1248,7 +1248,6 @@ TEST_F(MergeSharedDatabaseTest, InstalledMergeStartsFromTheNoteStoresHandOver)
     SharedNoteMerge::setStart(before);
 }
 
-
 // --- The set-based writes ---
 
 // The package's edge values, new and already on the device, merged once
@@ -1320,8 +1319,8 @@ TEST_F(MergeSharedDatabaseTest, SetBasedWritesStoreWhatRowByRowWritesStore)
         const QString id = known ? u"DEV1-CL-K"_s : u"DEV1-CL-N"_s;
         p.row(u"NoteRecommendation"_s,
             stamped({ { u"URecommendationID"_s, id }, { u"UNoteID"_s, kNote },
-                { u"Title"_s, QByteArray("bytes") }, { u"Width"_s, 7.5 },
-                { u"Height"_s, u"12"_s }, { u"LocalThumbnail"_s, u"sender.jpg"_s } }));
+                { u"Title"_s, QByteArray("bytes") }, { u"Width"_s, 7.5 }, { u"Height"_s, u"12"_s },
+                { u"LocalThumbnail"_s, u"sender.jpg"_s } }));
         if (known)
             exec(u"INSERT INTO NoteRecommendation (URecommendationID, UNoteID, Title, Width, "
                  "LocalThumbnail, isSynced) VALUES (?, ?, 'bytes', 7, 'mine.jpg', 1)"_s,
@@ -1377,12 +1376,12 @@ TEST_F(MergeSharedDatabaseTest, SetBasedWritesStoreWhatRowByRowWritesStore)
         && setBased.contains(u"|'Expired'|"_s))
         << setBased.toStdString();
     commit();
-    EXPECT_EQ(rowOf(u"Alerts"_s, u"UAlertID"_s, u"DEV1-AL-N-passed"_s).value(u"Status"_s),
-        u"Expired"_s);
-    EXPECT_EQ(rowOf(u"Alerts"_s, u"UAlertID"_s, u"DEV1-AL-K-passed"_s).value(u"Status"_s),
-        u"Active"_s);
     EXPECT_EQ(
-        rowOf(u"NoteRecommendation"_s, u"URecommendationID"_s, u"DEV1-CL-N"_s).value(u"LocalThumbnail"_s),
+        rowOf(u"Alerts"_s, u"UAlertID"_s, u"DEV1-AL-N-passed"_s).value(u"Status"_s), u"Expired"_s);
+    EXPECT_EQ(
+        rowOf(u"Alerts"_s, u"UAlertID"_s, u"DEV1-AL-K-passed"_s).value(u"Status"_s), u"Active"_s);
+    EXPECT_EQ(rowOf(u"NoteRecommendation"_s, u"URecommendationID"_s, u"DEV1-CL-N"_s)
+                  .value(u"LocalThumbnail"_s),
         u""_s);
 }
 
