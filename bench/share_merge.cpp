@@ -19,6 +19,11 @@
 // rows use), half of them already on the device. into_large/100 merges a
 // 100-row package into a main database of 50,000 rows a table (500,000 in
 // all): the merge's cost should follow the package, not the device.
+//
+// --row-by-row writes each decided row with its own statement, as where
+// SQLite cannot attach the package read-only; --keep-merged=DIR copies each
+// case's main database as the last merge left it to DIR/merged_<case>.sqlite,
+// so the two ways' results can be compared with sqlite3 .dump.
 
 #include "BenchDatabase.h"
 #include "PairedTiming.h"
@@ -42,6 +47,8 @@
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstdio>
+#include <cstring>
+#include <limits>
 #include <sqlite3.h>
 #include <string>
 #include <vector>
@@ -56,6 +63,7 @@ const char *const kNote = "BENCH-NOTE";
 const QString kPackageName
     = QStringLiteral("0F8C5A3E-1B2D-4C6E-9A7B-3D5E7F9A1B2CtovraShareDB.sqlite");
 const QString kChainEnd = QStringLiteral("Merging To-do Items..");
+QString keepMergedIn; // --keep-merged=DIR
 
 // One merged table: its key and the columns both sides write.
 struct Table
@@ -375,6 +383,14 @@ void runPair(benchmark::State &state, int packageRows, int localRows)
     PairedTiming::compare(
         state, [&] { oursOk = mergeOurs(uiBlock) && oursOk; },
         [&] { refOk = mergeReference(referenceMain) && refOk; }, options);
+    if (!keepMergedIn.isEmpty()) {
+        DatabaseConnectionManager::destroyInstance();
+        const QString kept
+            = QDir(keepMergedIn)
+                  .filePath(QStringLiteral("merged_%1_%2.sqlite").arg(packageRows).arg(localRows));
+        QFile::remove(kept);
+        QFile::copy(DatabaseConnectionManager::mainDatabasePath(), kept);
+    }
     state.counters["package_rows"] = packageRows;
     state.counters["local_rows"] = localRows;
     state.counters["ui_block_ms"] = uiBlock * 1e3;
@@ -387,6 +403,19 @@ void runPair(benchmark::State &state, int packageRows, int localRows)
 int main(int argc, char **argv)
 {
     BenchDatabase::useWorkDirAsHome();
+    std::vector<char *> args;
+    for (int i = 0; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--row-by-row")
+            MergeSharedDatabase::setSetBasedFrom(std::numeric_limits<int>::max());
+        else if (arg.rfind("--keep-merged=", 0) == 0)
+            keepMergedIn = QString::fromStdString(arg.substr(std::strlen("--keep-merged=")));
+        else
+            args.push_back(argv[i]);
+    }
+    argc = int(args.size());
+    args.push_back(nullptr);
+    argv = args.data();
     QCoreApplication app(argc, argv);
     const auto add = [](const std::string &name, int rows, int localRows) {
         auto *b = PairedTiming::paired(benchmark::RegisterBenchmark(name.c_str(),

@@ -10,6 +10,8 @@
 #include <memory>
 
 struct sqlite3;
+struct sqlite3_context;
+struct sqlite3_value;
 
 // One blocking SQLite connection, closed by the destructor. Every call runs
 // on the caller's thread and returns when SQLite does. Move-only.
@@ -56,6 +58,14 @@ public:
     // none), for a reader that binds and steps it itself; null with error()
     // when it does not prepare. Reset it and clear its bindings when done.
     SqliteStatement *cachedStatement(const QString &sql);
+
+    // A scalar SQL function of this connection, running call on the
+    // statement's thread. It is deterministic and direct-only: statements
+    // may call it, a schema (view, trigger, index, default, check) never
+    // can, so an attached file cannot reach it. Defined again under the same
+    // name and argument count, it replaces the earlier one.
+    using ScalarFunction = void (*)(sqlite3_context *, int, sqlite3_value **);
+    bool defineDirectOnlyFunction(const char *name, int argumentCount, ScalarFunction call);
 
     // How long a statement waits for a lock held elsewhere before it fails
     // with SQLITE_BUSY.

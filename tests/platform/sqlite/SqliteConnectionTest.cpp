@@ -223,6 +223,32 @@ TEST_F(SqliteConnectionTest, NamedParametersWithOrWithoutSigil)
     EXPECT_EQ(db.errorText(), "no parameter named missing");
 }
 
+void twice(sqlite3_context *context, int, sqlite3_value **args)
+{
+    sqlite3_result_int64(context, 2 * sqlite3_value_int64(args[0]));
+}
+
+// A statement may call a direct-only function; nothing stored in a schema
+// can, so a file attached from outside never reaches it.
+TEST_F(SqliteConnectionTest, ADirectOnlyFunctionServesStatementsNeverASchema)
+{
+    ASSERT_TRUE(db.defineDirectOnlyFunction("twice", 1, twice)) << db.errorText().toStdString();
+    SqliteResult r;
+    ASSERT_TRUE(db.run("SELECT twice(21) AS v", {}, &r)) << db.errorText().toStdString();
+    EXPECT_EQ(r.rows.value(0).value("v").toLongLong(), 42);
+
+    ASSERT_TRUE(db.exec("CREATE VIEW doubled AS SELECT twice(id) AS v FROM t"));
+    ASSERT_TRUE(db.exec("CREATE TABLE log (v)"));
+    ASSERT_TRUE(db.exec("CREATE TRIGGER logged AFTER INSERT ON t BEGIN "
+                        "INSERT INTO log VALUES (twice(new.id)); END"));
+    EXPECT_FALSE(db.run("SELECT v FROM doubled"));
+    EXPECT_TRUE(db.errorText().contains("unsafe use of twice")) << db.errorText().toStdString();
+    EXPECT_FALSE(db.run("INSERT INTO t (a) VALUES (1)"));
+    EXPECT_TRUE(db.errorText().contains("unsafe use of twice")) << db.errorText().toStdString();
+    EXPECT_TRUE(db.run("SELECT COUNT(*) FROM t", {}, &r));
+    EXPECT_EQ(r.rows.value(0).value("COUNT(*)").toInt(), 0);
+}
+
 TEST_F(SqliteConnectionTest, BoundTextStaysData)
 {
     const QString hostile = "x'); DROP TABLE t; --";

@@ -21,7 +21,9 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTimeZone>
+#include <QUrl>
 #include <limits>
 #include <optional>
 #include <sqlite3.h>
@@ -291,6 +293,103 @@ struct MergeSharedDatabase::TableRule
 
     bool hasCancelTests() const { return kind != Location && kind != ClearTodoItems; }
 
+    // The set-based writes of the decided rows straight from the package
+    // attached as schema: the same columns and values as updateSql and
+    // insertSql, each converted value computed by the C++ rule through the
+    // connection's share functions. "+p.c" has no affinity, as a bound
+    // value has none, so IS compares and the columns store as before.
+    QString setUpdateSql(const QString &schema) const
+    {
+        QStringList sets;
+        QStringList same;
+        const auto set = [&](const QString &column, const QString &value) {
+            sets << column + u" = "_s + value;
+            same << u"m."_s + column + u" IS "_s + value;
+        };
+        for (size_t i = 0; i < updateAt.size(); ++i)
+            set(updateColumns.at(qsizetype(i)), valueSql(i, true));
+        set(u"isSynced"_s, u"1"_s);
+        set(u"isDeleted"_s, u"+p.isDeleted"_s);
+        set(u"LastModifiedDateTime"_s, u"+p.LastModifiedDateTime"_s);
+        return u"UPDATE main.%1 AS m SET %2 FROM %3.%1 AS p WHERE m.%4 = +p.%4 AND "
+               "tovra_share_pick(+p.%4) = %5 AND NOT (%6)"_s.arg(table, sets.join(u", "_s), schema,
+                   key, QString::number(int(kPickUpdate)), same.join(u" AND "_s));
+    }
+
+    // LocalThumbnail is the one parameter, bound as insertSql binds it.
+    QString setInsertSql(const QString &schema) const
+    {
+        QStringList columns { key };
+        QStringList values { u"+p."_s + key };
+        for (size_t i = 0; i < updateAt.size(); ++i) {
+            columns << updateColumns.at(qsizetype(i));
+            values << valueSql(i, false);
+        }
+        for (const QString &c : insertOnly) {
+            columns << c;
+            values << (c == u"LocalThumbnail"_s ? u"?1"_s : u"+p."_s + c);
+        }
+        columns << u"isSynced"_s << u"isDeleted"_s << u"LastModifiedDateTime"_s;
+        values << (kind == Location ? u"1"_s : u"0"_s) << u"+p.isDeleted"_s
+               << u"+p.LastModifiedDateTime"_s;
+        return u"INSERT INTO main.%1 (%2) SELECT %3 FROM %4.%1 AS p WHERE tovra_share_pick(+p.%5) "
+               "= %6"_s.arg(table, columns.join(u", "_s), values.join(u", "_s), schema, key,
+                   QString::number(int(kPickInsert)));
+    }
+
+    // The package read of packageSql with, after its columns, whether the
+    // key has a local row and, for places, that row's sync flag and stamp:
+    // the look-up of lookupSql as a subquery per row, the key compared as
+    // the look-up binds it (tovra_share_local_key).
+    QString joinedSql(const QString &schema) const
+    {
+        QStringList columns;
+        for (const QString &c : packageColumns())
+            columns << u"p."_s + c;
+        const QString local
+            = u"FROM main.%1 AS m WHERE m.%2 = tovra_share_local_key(p.%2) LIMIT 1"_s.arg(
+                table, key);
+        columns << u"EXISTS (SELECT 1 %1)"_s.arg(local);
+        if (kind == Location)
+            columns << u"(SELECT m.isSynced %1)"_s.arg(local)
+                    << u"(SELECT m.LastModifiedDateTime %1)"_s.arg(local);
+        return u"SELECT %1 FROM %2.%3 AS p"_s.arg(columns.join(u", "_s), schema, table);
+    }
+
+    bool insertBindsThumbnail() const { return insertOnly.contains(u"LocalThumbnail"_s); }
+
+    // tovra_share_pick's answers, as TablePlan::Decision numbers them.
+    static constexpr int kPickUpdate = 1;
+    static constexpr int kPickInsert = 2;
+
+    // Update column i as the rules copy it; a copy that depends on the
+    // row's place asks for it row by row, as bindRow does.
+    QString valueSql(size_t i, bool update) const
+    {
+        const std::vector<Copy> *copies = update ? updateCopy : insertCopy;
+        const QString &column = updateColumns.at(qsizetype(i));
+        if (placeAt < 0 || copies[0][i] == copies[1][i])
+            return copySql(copies[0][i], column);
+        return u"CASE WHEN tovra_share_is_blank(+p.UContextID) THEN %1 ELSE %2 END"_s.arg(
+            copySql(copies[0][i], column), copySql(copies[1][i], column));
+    }
+
+    static QString copySql(Copy copy, const QString &column)
+    {
+        const QString value = u"+p."_s + column;
+        switch (copy) {
+        case Copy::AsStored:
+            break;
+        case Copy::Trimmed:
+            return u"tovra_share_trimmed(%1)"_s.arg(value);
+        case Copy::LocalWallClock:
+            return u"tovra_share_local_time(%1)"_s.arg(value);
+        case Copy::AlertStatus:
+            return u"tovra_share_alert_status(%1, +p.RemindAt)"_s.arg(value);
+        }
+        return value;
+    }
+
     QStringList packageColumns() const
     {
         QStringList out { key };
@@ -461,6 +560,12 @@ struct MergeSharedDatabase::PackageFile
 {
     QString path;
     SqliteConnection db;
+    // The schema name the set-based writes attach the file under on the
+    // main connection, one per package read; whether it is attached now.
+    QString schema;
+    bool attached = false;
+    bool attachRefused = false; // not read-only, or not attached at all
+    QHash<QString, qsizetype> rows; // by lower-case table name, as the checks read them
 
     bool open(SqliteError &error)
     {
@@ -482,6 +587,7 @@ struct MergeSharedDatabase::TablePlan
     QDateTime now; // whether a new active alert has passed
     std::vector<Decision> decisions; // one per package row, in the order read
     QStringList keys; // of the rows to write, in that order
+    QHash<QString, Decision> picked; // the same rows by key, for the set-based writes
     qsizetype updates = 0;
     qsizetype inserts = 0;
     bool hasRows = false; // EventReminder: rows of a note
@@ -490,6 +596,17 @@ struct MergeSharedDatabase::TablePlan
     QString insertedNote;
     QString failedSql;
     bool packageFailed = false; // failedSql ran on the package
+
+    void forgetDecisions()
+    {
+        decisions.clear();
+        keys.clear();
+        picked.clear();
+        updates = inserts = 0;
+        hasRows = hasFresh = false;
+        todoIds.clear();
+        insertedNote.clear();
+    }
 };
 
 namespace {
@@ -531,6 +648,367 @@ SqliteStatement preparePackageRead(
     return rows;
 }
 
+static_assert(Rule::kPickUpdate == Plan::Update && Rule::kPickInsert == Plan::Insert);
+
+// A table of fewer package rows is decided and written row by row: set up
+// for one table, the set-based statements cost more than the rows save.
+int &setBasedFrom()
+{
+    static int rows = 64;
+    return rows;
+}
+
+// What the share functions of a set-based write read: set on the worker
+// for the write's statements only.
+struct SetWrite
+{
+    const Plan *plan = nullptr;
+    LocalWallClock *clock = nullptr;
+};
+thread_local const SetWrite *tSetWrite = nullptr;
+
+// A function argument as SqliteStatement::columnValue reads a cell.
+QVariant valueOf(sqlite3_value *value)
+{
+    switch (sqlite3_value_type(value)) {
+    case SQLITE_INTEGER:
+        return QVariant(qint64(sqlite3_value_int64(value)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_value_double(value));
+    case SQLITE_TEXT: {
+        const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(value));
+        return QVariant(QString::fromUtf8(text, sqlite3_value_bytes(value)));
+    }
+    case SQLITE_BLOB: {
+        const auto *data = static_cast<const char *>(sqlite3_value_blob(value));
+        return QVariant(QByteArray(data, sqlite3_value_bytes(value)));
+    }
+    default:
+        return QVariant();
+    }
+}
+
+// A text result as SqliteStatement::bind(QString) binds it: ASCII as UTF-8,
+// anything else as UTF-16 for SQLite to convert.
+void resultText(sqlite3_context *context, const QString &text)
+{
+    const char16_t *wide = reinterpret_cast<const char16_t *>(text.constData());
+    const qsizetype n = text.size();
+    char16_t seen = 0;
+    for (qsizetype i = 0; i < n; ++i)
+        seen |= wide[i];
+    if (seen < 0x80) {
+        const QByteArray narrow = text.toLatin1();
+        sqlite3_result_text(context, narrow.constData(), int(n), SQLITE_TRANSIENT);
+        return;
+    }
+    sqlite3_result_text16(context, text.utf16(), int(n * 2), SQLITE_TRANSIENT);
+}
+
+// A result as SqliteStatement::bind(QVariant) binds the values the rules
+// produce: those valueOf reads, and texts.
+void resultOf(sqlite3_context *context, const QVariant &value)
+{
+    if (!value.isValid() || value.isNull()) {
+        sqlite3_result_null(context);
+        return;
+    }
+    switch (value.metaType().id()) {
+    case QMetaType::LongLong:
+        sqlite3_result_int64(context, value.toLongLong());
+        return;
+    case QMetaType::Double:
+        sqlite3_result_double(context, value.toDouble());
+        return;
+    case QMetaType::QByteArray: {
+        const QByteArray blob = value.toByteArray();
+        sqlite3_result_blob64(
+            context, blob.constData(), sqlite3_uint64(blob.size()), SQLITE_TRANSIENT);
+        return;
+    }
+    default:
+        resultText(context, value.toString());
+        return;
+    }
+}
+
+const SetWrite *setWriteOf(sqlite3_context *context)
+{
+    if (!tSetWrite)
+        sqlite3_result_error(context, "a share function outside a share merge's write", -1);
+    return tSetWrite;
+}
+
+// tovra_share_pick(key): the row's decision (Plan::Decision).
+void sharePick(sqlite3_context *context, int, sqlite3_value **args)
+{
+    if (const SetWrite *write = setWriteOf(context))
+        sqlite3_result_int(
+            context, write->plan->picked.value(valueOf(args[0]).toString(), Plan::Skip));
+}
+
+// tovra_share_local_key(key): the key as the row-by-row look-up binds it, a
+// text as stored, any other value as its text.
+void shareLocalKey(sqlite3_context *context, int, sqlite3_value **args)
+{
+    if (sqlite3_value_type(args[0]) == SQLITE_TEXT)
+        sqlite3_result_value(context, args[0]);
+    else
+        resultText(context, valueOf(args[0]).toString());
+}
+
+void shareTrimmed(sqlite3_context *context, int, sqlite3_value **args)
+{
+    resultOf(context, trimmedText(valueOf(args[0])));
+}
+
+void shareIsBlank(sqlite3_context *context, int, sqlite3_value **args)
+{
+    sqlite3_result_int(context, isBlank(valueOf(args[0])) ? 1 : 0);
+}
+
+// As bindValue's LocalWallClock: an empty or unreadable text stays as stored.
+void shareLocalTime(sqlite3_context *context, int, sqlite3_value **args)
+{
+    const SetWrite *write = setWriteOf(context);
+    if (!write)
+        return;
+    const QDateTime utc = DataAccess::fromUtcText(valueOf(args[0]));
+    if (utc.isValid())
+        resultText(context, write->clock->text(utc));
+    else
+        sqlite3_result_value(context, args[0]);
+}
+
+// As bindValue's AlertStatus: tovra_share_alert_status(Status, RemindAt).
+void shareAlertStatus(sqlite3_context *context, int, sqlite3_value **args)
+{
+    const SetWrite *write = setWriteOf(context);
+    if (!write)
+        return;
+    const QVariant status = valueOf(args[0]);
+    if (status.toString() == u"Active"_s) {
+        const QDateTime remindAt = DataAccess::fromUtcText(valueOf(args[1]));
+        if (remindAt.isValid() && remindAt < write->plan->now) {
+            resultText(context, u"Expired"_s);
+            return;
+        }
+    }
+    resultOf(context, status);
+}
+
+// Defined once on a connection; found already there after the first merge.
+bool defineShareFunctions(SqliteConnection &db)
+{
+    if (db.prepare(u"SELECT tovra_share_pick(NULL)"_s).isValid())
+        return true;
+    return db.defineDirectOnlyFunction("tovra_share_pick", 1, sharePick)
+        && db.defineDirectOnlyFunction("tovra_share_local_key", 1, shareLocalKey)
+        && db.defineDirectOnlyFunction("tovra_share_trimmed", 1, shareTrimmed)
+        && db.defineDirectOnlyFunction("tovra_share_is_blank", 1, shareIsBlank)
+        && db.defineDirectOnlyFunction("tovra_share_local_time", 1, shareLocalTime)
+        && db.defineDirectOnlyFunction("tovra_share_alert_status", 2, shareAlertStatus);
+}
+
+// While the package is read through the main connection, that connection
+// reads as the package's own does: defensive, trusted_schema off, cells
+// checked. Put back as they were when the job ends.
+class PackageReadSettings
+{
+public:
+    explicit PackageReadSettings(SqliteConnection &db)
+        : m_db(db)
+    {
+        sqlite3 *h = db.handle();
+        sqlite3_db_config(h, SQLITE_DBCONFIG_DEFENSIVE, -1, &m_defensiveBefore);
+        sqlite3_db_config(h, SQLITE_DBCONFIG_TRUSTED_SCHEMA, -1, &m_trusted);
+        m_settled = setFlags(1, 0) && readCellCheck() && db.exec(u"PRAGMA cell_size_check = ON"_s);
+    }
+    ~PackageReadSettings()
+    {
+        setFlags(m_defensiveBefore, m_trusted);
+        m_db.exec(
+            m_cellCheck ? u"PRAGMA cell_size_check = ON"_s : u"PRAGMA cell_size_check = OFF"_s);
+    }
+    PackageReadSettings(const PackageReadSettings &) = delete;
+    PackageReadSettings &operator=(const PackageReadSettings &) = delete;
+
+    bool settled() const { return m_settled; }
+
+private:
+    bool setFlags(int defensive, int trusted)
+    {
+        int now = -1;
+        return sqlite3_db_config(m_db.handle(), SQLITE_DBCONFIG_DEFENSIVE, defensive, &now)
+            == SQLITE_OK
+            && sqlite3_db_config(m_db.handle(), SQLITE_DBCONFIG_TRUSTED_SCHEMA, trusted, &now)
+            == SQLITE_OK;
+    }
+    bool readCellCheck()
+    {
+        SqliteResult r;
+        if (!m_db.run(u"PRAGMA cell_size_check"_s, {}, &r) || r.rows.isEmpty())
+            return false;
+        m_cellCheck = r.rows.first().cbegin().value().toInt() != 0;
+        return true;
+    }
+
+    SqliteConnection &m_db;
+    int m_defensiveBefore = 0;
+    int m_trusted = 1;
+    bool m_cellCheck = false;
+    bool m_settled = false;
+};
+
+// The package file attached read-only to the main connection under its
+// schema name, once per package read; it stays until the merge's
+// transaction has ended (DETACH is refused while one has read it). The path
+// is a bound parameter, percent-encoded into a read-only URI. Only where
+// SQLite takes URIs there: otherwise a "file:" name would be a new file.
+bool canAttachReadOnly()
+{
+    return sqlite3_compileoption_used("USE_URI") == 1;
+}
+
+bool attachPackage(SqliteConnection &db, Package &package)
+{
+    if (package.attached || package.attachRefused)
+        return package.attached && !package.attachRefused;
+    const QString uri = u"file:"_s
+        + QString::fromLatin1(
+            QUrl::toPercentEncoding(QFileInfo(package.path).absoluteFilePath(), "/"))
+        + u"?mode=ro"_s;
+    // Once refused, the package is read row by row to the end of the merge.
+    package.attachRefused = true;
+    if (!db.run(u"ATTACH DATABASE ? AS "_s + package.schema, { uri }))
+        return false;
+    package.attached = true;
+    const QByteArray schema = package.schema.toUtf8();
+    if (sqlite3_db_readonly(db.handle(), schema.constData()) == 1
+        && db.exec(u"PRAGMA %1.mmap_size = 0"_s.arg(package.schema))) {
+        package.attachRefused = false;
+        return true;
+    }
+    package.attached = !db.exec(u"DETACH DATABASE "_s + package.schema);
+    return false;
+}
+
+// The package readable through the main connection for one job, or not
+// (attached() false: the job reads and writes row by row, as where SQLite
+// cannot attach it read-only). Only jobs holding one read the attached file.
+class PackageRead
+{
+public:
+    PackageRead(SqliteConnection &db, Package &package, const Rule &rule)
+    {
+        const auto read = package.rows.constFind(rule.table.toLower());
+        if ((read != package.rows.cend() && *read < setBasedFrom()) || !canAttachReadOnly())
+            return;
+        m_settings.emplace(db);
+        m_attached
+            = m_settings->settled() && defineShareFunctions(db) && attachPackage(db, package);
+    }
+
+    bool attached() const { return m_attached; }
+
+private:
+    std::optional<PackageReadSettings> m_settings;
+    bool m_attached = false;
+};
+
+bool hasMainTable(SqliteConnection &db, const QString &table, SqliteError &error)
+{
+    SqliteResult found;
+    if (!db.run(u"SELECT 1 FROM main.sqlite_master WHERE type IN ('table', 'view') AND name = ? "
+                "COLLATE NOCASE"_s,
+            { table }, &found))
+        return failWith(error, db.error());
+    if (found.rows.isEmpty())
+        return failWith(error, SqliteError { SQLITE_ERROR, u"no such table: "_s + table });
+    return true;
+}
+
+// One package row decided as the rules say, given its local row (found:
+// whether the key has one; for places, that row's sync flag and stamp).
+void decideRow(const SqliteStatement &rows, const Rule &rule, Plan &plan,
+    const std::function<bool(const QString &, std::optional<PlaceStamp> &)> &lookUp, bool &ok)
+{
+    Plan::Decision decision = Plan::Skip;
+    if (rule.kind == Rule::EventReminder && isBlank(rows.columnValue(rule.noteAt))) {
+        plan.decisions.push_back(decision);
+        return;
+    }
+    plan.hasRows = true;
+    const QString key = rows.columnValue(0).toString();
+    if (rule.kind == Rule::Todo)
+        plan.todoIds << key;
+    std::optional<PlaceStamp> found;
+    if (!lookUp(key, found)) {
+        ok = false;
+        return;
+    }
+    if (!found) {
+        if (rows.columnValue(rule.isDeletedAt).toInt() == 0) {
+            plan.hasFresh = true;
+            const bool sample
+                = rule.sampleOnInsertAt >= 0 && isSampleCell(rows, rule.sampleOnInsertAt);
+            // The built-in tags belong to every device already.
+            const bool builtIn = rule.kind == Rule::Tag && (key == u"1"_s || key == u"2"_s);
+            if (!sample && !builtIn)
+                decision = Plan::Insert;
+        }
+    } else {
+        const bool sample = rule.sampleOnUpdateAt >= 0 && isSampleCell(rows, rule.sampleOnUpdateAt);
+        const bool older = rule.kind == Rule::Location
+            && !placeIsNewer(
+                { rows.columnValue(rule.isSyncedAt), rows.columnValue(rule.stampAt) }, *found);
+        if (!sample && !older)
+            decision = Plan::Update;
+    }
+    plan.decisions.push_back(decision);
+    if (decision == Plan::Skip)
+        return;
+    plan.keys << key;
+    plan.picked.insert(key, decision);
+    if (decision == Plan::Update) {
+        ++plan.updates;
+    } else {
+        ++plan.inserts;
+        if (rule.kind == Rule::Notes)
+            plan.insertedNote = key;
+    }
+}
+
+// The decisions over one joined read of the attached package, the local
+// look-ups inside it. False when that read cannot be made or fails part
+// way: the plan is then empty again, for the row-by-row look-ups to decide
+// and to report a failure as they always have.
+bool decideJoined(SqliteConnection &db, Package &package, Plan &plan)
+{
+    const Rule &rule = rules().at(plan.step);
+    SqliteStatement rows = db.prepare(rule.joinedSql(package.schema));
+    if (!rows.isValid())
+        return false;
+    const int knownAt = int(rule.packageColumns().size());
+    const auto lookUp = [&](const QString &, std::optional<PlaceStamp> &found) {
+        if (rows.columnInt64(knownAt) != 0)
+            found = rule.kind == Rule::Location
+                ? PlaceStamp { rows.columnValue(knownAt + 1), rows.columnValue(knownAt + 2) }
+                : PlaceStamp {};
+        return true;
+    };
+    bool ok = true;
+    SqliteError error;
+    const bool stepped = eachRow(rows, error, [&] {
+        decideRow(rows, rule, plan, lookUp, ok);
+        return ok;
+    });
+    if (stepped && ok)
+        return true;
+    plan.forgetDecisions();
+    return false;
+}
+
 // Each package row decided as the rules say against the local row of its
 // key, looked up by that key: the cost follows the package, not the device.
 // Nothing is written.
@@ -539,85 +1017,49 @@ bool decideOnWorker(SqliteConnection &db, Package &package, Plan &plan, SqliteEr
     const Rule &rule = rules().at(plan.step);
     plan.failedSql = rule.localSql;
     plan.packageFailed = false;
+    if (PackageRead read(db, package, rule); read.attached() && decideJoined(db, package, plan))
+        return true;
+    // Once attached, the package's tables answer for any name the main
+    // database lacks: a missing local table must fail as it always has.
+    if (package.attached && !hasMainTable(db, rule.table, error))
+        return false;
     SqliteStatement local = db.prepare(rule.lookupSql);
     if (!local.isValid())
         return failWith(error, local.error());
     // The local row of a key, if any; the stamp only for places. False with
     // error when the look-up fails.
     bool lookupFailed = false;
-    const auto lookUp
-        = [&](const SqliteStatement &row, const QString &key, std::optional<PlaceStamp> &found) {
-              found.reset();
-              local.reset();
-              // A text key as stored, its bytes unchanged; any other as its text.
-              const bool bound = row.columnTextBytes(0).isNull() ? local.bind(1, key)
-                                                                 : local.bindColumnOf(1, row, 0);
-              if (!bound) {
-                  lookupFailed = true;
-                  return false;
-              }
-              switch (local.step()) {
-              case SqliteStatement::Step::Row:
-                  found = rule.kind == Rule::Location
-                      ? PlaceStamp { local.columnValue(1), local.columnValue(2) }
-                      : PlaceStamp {};
-                  return true;
-              case SqliteStatement::Step::Done:
-                  return true;
-              case SqliteStatement::Step::Error:
-                  break;
-              }
-              lookupFailed = true;
-              return false;
-          };
-
     SqliteStatement rows = preparePackageRead(package, plan, rule, error);
     if (!rows.isValid())
         return false;
-    std::optional<PlaceStamp> found;
-    const bool decided = eachRow(rows, error, [&] {
-        Plan::Decision decision = Plan::Skip;
-        if (rule.kind == Rule::EventReminder && isBlank(rows.columnValue(rule.noteAt))) {
-            plan.decisions.push_back(decision);
-            return true;
-        }
-        plan.hasRows = true;
-        const QString key = rows.columnValue(0).toString();
-        if (rule.kind == Rule::Todo)
-            plan.todoIds << key;
-        if (!lookUp(rows, key, found))
+    const auto lookUp = [&](const QString &key, std::optional<PlaceStamp> &found) {
+        found.reset();
+        local.reset();
+        // A text key as stored, its bytes unchanged; any other as its text.
+        const bool bound = rows.columnTextBytes(0).isNull() ? local.bind(1, key)
+                                                            : local.bindColumnOf(1, rows, 0);
+        if (!bound) {
+            lookupFailed = true;
             return false;
-        if (!found) {
-            if (rows.columnValue(rule.isDeletedAt).toInt() == 0) {
-                plan.hasFresh = true;
-                const bool sample
-                    = rule.sampleOnInsertAt >= 0 && isSampleCell(rows, rule.sampleOnInsertAt);
-                // The built-in tags belong to every device already.
-                const bool builtIn = rule.kind == Rule::Tag && (key == u"1"_s || key == u"2"_s);
-                if (!sample && !builtIn)
-                    decision = Plan::Insert;
-            }
-        } else {
-            const bool sample
-                = rule.sampleOnUpdateAt >= 0 && isSampleCell(rows, rule.sampleOnUpdateAt);
-            const bool older = rule.kind == Rule::Location
-                && !placeIsNewer(
-                    { rows.columnValue(rule.isSyncedAt), rows.columnValue(rule.stampAt) }, *found);
-            if (!sample && !older)
-                decision = Plan::Update;
         }
-        plan.decisions.push_back(decision);
-        if (decision == Plan::Skip)
+        switch (local.step()) {
+        case SqliteStatement::Step::Row:
+            found = rule.kind == Rule::Location
+                ? PlaceStamp { local.columnValue(1), local.columnValue(2) }
+                : PlaceStamp {};
             return true;
-        plan.keys << key;
-        if (decision == Plan::Update) {
-            ++plan.updates;
-        } else {
-            ++plan.inserts;
-            if (rule.kind == Rule::Notes)
-                plan.insertedNote = key;
+        case SqliteStatement::Step::Done:
+            return true;
+        case SqliteStatement::Step::Error:
+            break;
         }
-        return true;
+        lookupFailed = true;
+        return false;
+    };
+    bool ok = true;
+    const bool decided = eachRow(rows, error, [&] {
+        decideRow(rows, rule, plan, lookUp, ok);
+        return ok;
     });
     if (lookupFailed) {
         plan.failedSql = rule.localSql;
@@ -679,6 +1121,39 @@ bool bindRow(SqliteStatement &write, const SqliteStatement &row, bool update, co
         && write.bindColumnOf(index, row, rule.stampAt);
 }
 
+// The decided rows written by one UPDATE ... FROM and one INSERT ... SELECT
+// from the attached package, the updates first, each converted value made
+// by the same C++ rule as the row-by-row write. A failed statement writes
+// none of its rows, and the merge ends there as before; the message names
+// the row write's statement, as it always has.
+bool writeSetBased(SqliteConnection &db, Package &package, Plan &plan, SqliteError &error)
+{
+    const Rule &rule = rules().at(plan.step);
+    plan.packageFailed = false;
+    LocalWallClock clock(plan.zone);
+    const SetWrite context { &plan, &clock };
+    tSetWrite = &context;
+    const auto done = qScopeGuard([] { tSetWrite = nullptr; });
+    for (const bool update : { true, false }) {
+        const qsizetype wanted = update ? plan.updates : plan.inserts;
+        if (wanted == 0)
+            continue;
+        plan.failedSql = update ? rule.updateSql : rule.insertSql;
+        SqliteStatement write = db.prepare(
+            update ? rule.setUpdateSql(package.schema) : rule.setInsertSql(package.schema));
+        if (!write.isValid())
+            return failWith(error, write.error());
+        if (!update && rule.insertBindsThumbnail() && !write.bind(1, QVariant(QString())))
+            return failWith(error, write.error());
+        if (write.step() == SqliteStatement::Step::Error)
+            return failWith(error, write.error());
+        if (!update && db.changes() != wanted)
+            return failWith(
+                error, SqliteError { SQLITE_ERROR, u"the package changed while it was merged"_s });
+    }
+    return true;
+}
+
 // The decided rows written in the package's order, the updates first, one
 // prepared statement each, values copied as the package stores them where
 // the rules convert nothing. A failure ends the job: no row after it is
@@ -686,6 +1161,8 @@ bool bindRow(SqliteStatement &write, const SqliteStatement &row, bool update, co
 bool writeOnWorker(SqliteConnection &db, Package &package, Plan &plan, SqliteError &error)
 {
     const Rule &rule = rules().at(plan.step);
+    if (PackageRead read(db, package, rule); read.attached())
+        return writeSetBased(db, package, plan, error);
     LocalWallClock clock(plan.zone);
     for (const bool update : { true, false }) {
         if ((update ? plan.updates : plan.inserts) == 0)
@@ -773,6 +1250,11 @@ MergeSharedDatabase *MergeSharedDatabase::running()
 {
     MergeSharedDatabase *merger = runningMerger();
     return merger && !merger->m_ended ? merger : nullptr;
+}
+
+int MergeSharedDatabase::setSetBasedFrom(int rows)
+{
+    return std::exchange(setBasedFrom(), rows);
 }
 
 MergeSharedDatabase::StepObserver MergeSharedDatabase::setStepObserver(StepObserver observer)
@@ -895,6 +1377,9 @@ void MergeSharedDatabase::readPackage()
     releasePackageFile();
     m_packageFile = std::make_shared<PackageFile>();
     m_packageFile->path = m_package->path();
+    static int packageReads = 0;
+    m_packageFile->schema = u"share_package_%1"_s.arg(++packageReads);
+    m_writesIssued = false;
 
     struct Verdict
     {
@@ -929,6 +1414,7 @@ void MergeSharedDatabase::readPackage()
                 });
                 if (!stepped)
                     return false;
+                package->rows.insert(read.table.toLower(), rows.count());
             }
             if (noteId.isEmpty())
                 return true;
@@ -1090,8 +1576,14 @@ void MergeSharedDatabase::releasePackageFile()
 {
     if (!m_packageFile)
         return;
-    if (const auto conn = DataAccess::mainConnection())
+    if (const auto conn = DataAccess::mainConnection()) {
+        // The set-based writes may have attached the file: detached once the
+        // merge's transaction has ended, whichever way it ends.
+        if (std::exchange(m_writesIssued, false))
+            conn->executeOutsideTransaction(u"DETACH DATABASE "_s + m_packageFile->schema, {},
+                nullptr, {}, [](const SqliteError &) {});
         conn->release(std::move(m_packageFile));
+    }
     m_packageFile.reset();
 }
 
@@ -1152,6 +1644,7 @@ void MergeSharedDatabase::mergeStep(int step, const std::shared_ptr<TablePlan> &
         setStep(plan->hasFresh ? u"Insering EventReminder.."_s : u"Complete EventReminder.."_s);
     if (plan->updates + plan->inserts > 0) {
         plan->failedSql = plan->updates > 0 ? rule.updateSql : rule.insertSql;
+        m_writesIssued = true;
         runMainTask([package = m_packageFile](SqliteConnection &db, TablePlan &plan,
                         SqliteError &error) { return writeOnWorker(db, *package, plan, error); },
             plan, {});

@@ -104,6 +104,11 @@ public:
     // Test seam: hears every step text as it is written to AppModel.SyncStatus.
     using StepObserver = std::function<void(const QString &)>;
     static StepObserver setStepObserver(StepObserver observer);
+    // Test seam: a table of at least rows package rows is decided and
+    // written set-based from the package attached read-only, a smaller one
+    // row by row, each row with its own statements (as everywhere when
+    // SQLite cannot attach it read-only). Returns the setting before.
+    static int setSetBasedFrom(int rows);
     // One table of the chain (defined where the chain is).
     struct TableRule;
     // What the main database's worker decided for one table, and the
@@ -118,6 +123,7 @@ private:
     int m_readRound = 0;
     QStringList m_shareTodoIdList; // m_shareTodoIds split as collected: ids may hold ","
     std::shared_ptr<PackageFile> m_packageFile;
+    bool m_writesIssued = false; // a write job was queued for m_packageFile
     void openPackage();
     void readPackage();
     void packageUnreadable();

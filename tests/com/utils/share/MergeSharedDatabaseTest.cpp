@@ -16,7 +16,10 @@
 #include <QDir>
 #include <QFile>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QUuid>
+#include <limits>
+#include <sqlite3.h>
 
 using namespace Qt::StringLiterals;
 
@@ -1243,6 +1246,207 @@ TEST_F(MergeSharedDatabaseTest, InstalledMergeStartsFromTheNoteStoresHandOver)
     commit();
     EXPECT_EQ(count(u"Notes"_s, u"UNoteID = ?"_s, { kNote }), 1);
     SharedNoteMerge::setStart(before);
+}
+
+// --- The set-based writes ---
+
+// The package's edge values, new and already on the device, merged once
+// row by row and once set-based from the attached package: every merged
+// table holds the same rows in the same rowid order, each cell the same
+// type and bytes.
+TEST_F(MergeSharedDatabaseTest, SetBasedWritesStoreWhatRowByRowWritesStore)
+{
+    fillPackage();
+    Package &p = *package;
+    const QString longTitle = QString(300, QChar(0x00E9)) + u" "_s;
+    struct Event
+    {
+        const char *id;
+        QVariant context;
+        QVariant title;
+        QVariant start;
+        QVariant end;
+    };
+    const QList<Event> events {
+        { "spaced", QVariant(), u"  Flight\u00A0\t"_s, u"2026-03-29 01:30:00.000"_s, u"soon"_s },
+        { "placed", u"DEV1-LOC"_s, u"Gare du Nord "_s, u"2026-07-02 08:00:00.000"_s,
+            u"2026-10-25 00:30:00.000"_s },
+        { "blank", u""_s, u"\u00DCber"_s, u""_s, QVariant() },
+        { "space place", u" "_s, longTitle, u"2026-10-25 01:30:00.000"_s, 20260701 },
+        { "far", u""_s, 42, u"0999-01-01 00:00:00.000"_s, u"2026-07-01 08:00:00"_s },
+    };
+    for (const bool known : { false, true })
+        for (const Event &e : events) {
+            const QString id = (known ? u"DEV1-EV-K-"_s : u"DEV1-EV-N-"_s) + QLatin1String(e.id);
+            p.row(u"EventReminder"_s,
+                created({ { u"UEventReminderID"_s, id }, { u"UNoteID"_s, kNote },
+                    { u"UContextID"_s, e.context }, { u"EventReminderTitle"_s, e.title },
+                    { u"StartDate"_s, e.start }, { u"EndDate"_s, e.end } }));
+            if (known)
+                exec(u"INSERT INTO EventReminder (UEventReminderID, UNoteID, EventReminderTitle, "
+                     "StartDate, isSynced) VALUES (?, ?, 'old', '2020-01-01 00:00:00.000', 1)"_s,
+                    { id, kNote });
+        }
+    struct Alert
+    {
+        const char *id;
+        QString status; // SQL
+        QVariant remindAt;
+    };
+    const QList<Alert> alerts {
+        { "passed", u"'Active'"_s, u"2026-02-01 07:45:00.000"_s },
+        { "coming", u"'Active'"_s, u"2026-07-01 07:45:00.000"_s },
+        { "unreadable", u"'Active'"_s, u"later"_s },
+        { "lower", u"'active'"_s, u"2026-02-01 07:45:00.000"_s },
+        { "null", u"NULL"_s, u"2026-02-01 07:45:00.000"_s },
+        { "number", u"7"_s, u"2026-02-01 07:45:00.000"_s },
+        { "blob", u"X'416374697665'"_s, u"2026-02-01 07:45:00.000"_s },
+        { "bad bytes", u"CAST(X'41FF42' AS TEXT)"_s, u"2026-02-01 07:45:00.000"_s },
+    };
+    for (const bool known : { false, true })
+        for (const Alert &a : alerts) {
+            const QString id = (known ? u"DEV1-AL-K-"_s : u"DEV1-AL-N-"_s) + QLatin1String(a.id);
+            p.exec(u"INSERT INTO Alerts (UAlertID, UEventReminderID, OnDate, RemindAt, Status, "
+                   "LastModifiedDateTime, isSynced, isDeleted) VALUES (?, 'DEV1-EV', ?, ?, %1, "
+                   "?, 1, 0)"_s.arg(a.status),
+                { id, a.remindAt, a.remindAt, kStamp });
+            if (known)
+                exec(u"INSERT INTO Alerts (UAlertID, UEventReminderID, Status, isSynced) VALUES "
+                     "(?, 'DEV1-EV', 'Done', 1)"_s,
+                    { id });
+        }
+    for (const bool known : { false, true }) {
+        const QString id = known ? u"DEV1-CL-K"_s : u"DEV1-CL-N"_s;
+        p.row(u"NoteRecommendation"_s,
+            stamped({ { u"URecommendationID"_s, id }, { u"UNoteID"_s, kNote },
+                { u"Title"_s, QByteArray("bytes") }, { u"Width"_s, 7.5 }, { u"Height"_s, u"12"_s },
+                { u"LocalThumbnail"_s, u"sender.jpg"_s } }));
+        if (known)
+            exec(u"INSERT INTO NoteRecommendation (URecommendationID, UNoteID, Title, Width, "
+                 "LocalThumbnail, isSynced) VALUES (?, ?, 'bytes', 7, 'mine.jpg', 1)"_s,
+                { id, kNote });
+    }
+    package->close();
+
+    // Through the main connection: the rows inside the merge's transaction.
+    // The filing's cross reference is left out: its key is new each time.
+    QStringList tables = kMainTables;
+    tables.removeAll(u"NotebookXReference"_s);
+    const auto rowsInside = [&] {
+        QString out;
+        for (const QString &table : tables) {
+            QStringList cells;
+            for (const QVariantMap &c : query(u"PRAGMA table_info(%1)"_s.arg(table)))
+                cells << u"quote(%1)"_s.arg(c.value(u"name"_s).toString());
+            bool answered = false;
+            DataAccess::mainConnection()->execute(
+                u"SELECT %1 AS cells FROM %2 ORDER BY rowid"_s.arg(
+                    cells.join(u" || '|' || "_s), table),
+                {}, nullptr, [&](SqliteResult r) {
+                    for (const QVariantMap &row : r.rows)
+                        out += table + u": "_s + row.value(u"cells"_s).toString() + u"\n"_s;
+                    answered = true;
+                });
+            EXPECT_TRUE(QTest::qWaitFor([&] { return answered; }, kWaitMs)) << table.toStdString();
+        }
+        return out;
+    };
+
+    const int setBasedBefore
+        = MergeSharedDatabase::setSetBasedFrom(std::numeric_limits<int>::max());
+    const auto restore
+        = qScopeGuard([setBasedBefore] { MergeSharedDatabase::setSetBasedFrom(setBasedBefore); });
+    startMerge();
+    ASSERT_TRUE(waitForChain());
+    ASSERT_EQ(failed, 0) << errors.join(u" | "_s).toStdString();
+    const QString rowByRow = rowsInside();
+    rollback();
+
+    delete merger.data();
+    steps.clear();
+    MergeSharedDatabase::setSetBasedFrom(0);
+    startMerge();
+    ASSERT_TRUE(waitForChain());
+    ASSERT_EQ(failed, 0) << errors.join(u" | "_s).toStdString();
+    const QString setBased = rowsInside();
+    EXPECT_EQ(setBased, rowByRow);
+    // The rules did apply: a new passed alarm arrives expired, a known one
+    // keeps the package's status, a new clue has no thumbnail file yet.
+    EXPECT_TRUE(setBased.contains(u"'DEV1-AL-N-passed'|'DEV1-EV'|NULL|"_s)
+        && setBased.contains(u"|'Expired'|"_s))
+        << setBased.toStdString();
+    commit();
+    EXPECT_EQ(
+        rowOf(u"Alerts"_s, u"UAlertID"_s, u"DEV1-AL-N-passed"_s).value(u"Status"_s), u"Expired"_s);
+    EXPECT_EQ(
+        rowOf(u"Alerts"_s, u"UAlertID"_s, u"DEV1-AL-K-passed"_s).value(u"Status"_s), u"Active"_s);
+    EXPECT_EQ(rowOf(u"NoteRecommendation"_s, u"URecommendationID"_s, u"DEV1-CL-N"_s)
+                  .value(u"LocalThumbnail"_s),
+        u""_s);
+}
+
+// The package is attached to the main connection only for the merge: once
+// the pop-up's transaction has ended, committed or rolled back, it is gone.
+// Its reads' safety settings hold only inside the merge's own jobs: between
+// them and after, the connection is set as it was.
+TEST_F(MergeSharedDatabaseTest, ThePackageIsAttachedOnlyForTheMergeAndLeavesTheSettingsAsTheyWere)
+{
+    const auto settings = [] {
+        QString text;
+        bool answered = false;
+        DataAccess::mainConnection()->executeTask(
+            [&text](SqliteConnection &db, SqliteResult &, SqliteError &) {
+                int defensive = -1;
+                int trusted = -1;
+                sqlite3_db_config(db.handle(), SQLITE_DBCONFIG_DEFENSIVE, -1, &defensive);
+                sqlite3_db_config(db.handle(), SQLITE_DBCONFIG_TRUSTED_SCHEMA, -1, &trusted);
+                SqliteResult cells;
+                db.run(u"PRAGMA cell_size_check"_s, {}, &cells);
+                text = u"defensive %1, trusted schema %2, cell size check %3"_s.arg(defensive)
+                           .arg(trusted)
+                           .arg(cells.rows.value(0).value(u"cell_size_check"_s).toInt());
+                return true;
+            },
+            nullptr, [&](SqliteResult) { answered = true; });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return answered; }, kWaitMs));
+        return text;
+    };
+    const QString settingsBefore = settings();
+    const int setBasedBefore = MergeSharedDatabase::setSetBasedFrom(0);
+    const auto restore
+        = qScopeGuard([setBasedBefore] { MergeSharedDatabase::setSetBasedFrom(setBasedBefore); });
+    const auto attached = [] {
+        QStringList names;
+        bool answered = false;
+        DataAccess::mainConnection()->execute(
+            u"SELECT name FROM pragma_database_list"_s, {}, nullptr, [&](SqliteResult r) {
+                for (const QVariantMap &row : r.rows)
+                    names << row.value(u"name"_s).toString();
+                answered = true;
+            });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return answered; }, kWaitMs));
+        names.removeAll(u"main"_s);
+        names.removeAll(u"temp"_s);
+        return names;
+    };
+    fillPackage();
+    for (const bool commits : { true, false }) {
+        SCOPED_TRACE(commits ? "commit" : "rollback");
+        delete merger.data();
+        steps.clear();
+        startMerge();
+        ASSERT_TRUE(waitForChain());
+        ASSERT_EQ(failed, 0) << errors.join(u" | "_s).toStdString();
+        EXPECT_EQ(attached().size(), 1); // read inside the transaction: kept until its end
+        EXPECT_EQ(settings(), settingsBefore);
+        if (commits)
+            commit();
+        else
+            rollback();
+        settle();
+        EXPECT_EQ(attached(), QStringList());
+        EXPECT_EQ(settings(), settingsBefore);
+    }
 }
 
 } // namespace
