@@ -10,6 +10,8 @@
 #include <memory>
 
 struct sqlite3;
+struct sqlite3_context;
+struct sqlite3_value;
 
 // One blocking SQLite connection, closed by the destructor. Every call runs
 // on the caller's thread and returns when SQLite does. Move-only.
@@ -56,6 +58,15 @@ public:
     // none), for a reader that binds and steps it itself; null with error()
     // when it does not prepare. Reset it and clear its bindings when done.
     SqliteStatement *cachedStatement(const QString &sql);
+
+    // Registers an application function for statements run on this
+    // connection only (deterministic; never callable from a schema's views,
+    // triggers, indexes or defaults): a statement can then apply exactly the
+    // C++ rule instead of an SQL restatement of it. data is handed to the
+    // function and must outlive the connection or the next registration.
+    using DirectFunction = void (*)(sqlite3_context *, int, sqlite3_value **);
+    bool defineDirectFunction(
+        const char *name, int argumentCount, DirectFunction function, void *data = nullptr);
 
     // How long a statement waits for a lock held elsewhere before it fails
     // with SQLITE_BUSY.

@@ -350,4 +350,18 @@ bool skipsInsert(const SyncTableRule &rule, const SyncRowView &master)
     return false;
 }
 
+QStringList skipReads(const SyncTableRule &rule, bool update)
+{
+    QStringList out;
+    const QString &sample = update ? rule.sampleOnUpdate : rule.sampleOnInsert;
+    if (!sample.isEmpty())
+        out << sample;
+    if (!rule.fileColumn.isEmpty())
+        out << rule.fileColumn << u"AttachmentType"_s;
+    if (!update && rule.builtInIds)
+        out << rule.key;
+    out.removeDuplicates();
+    return out;
+}
+
 } // namespace SyncTableRules

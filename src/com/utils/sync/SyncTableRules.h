@@ -96,6 +96,8 @@ int flag(const QVariant &value);
 // file names that are not plain base names.
 bool skipsUpdate(const SyncTableRule &rule, const SyncRowView &master);
 bool skipsInsert(const SyncTableRule &rule, const SyncRowView &master);
+// The master columns skipsUpdate() (update) or skipsInsert() reads.
+QStringList skipReads(const SyncTableRule &rule, bool update);
 
 // What the merge runs once its tables are done: the live rows that hang off
 // a deleted note (its to-do lists and their items and tags, attachments and
