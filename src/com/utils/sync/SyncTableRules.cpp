@@ -357,7 +357,9 @@ QStringList skipReads(const SyncTableRule &rule, bool update)
     if (!sample.isEmpty())
         out << sample;
     if (!rule.fileColumn.isEmpty())
-        out << rule.fileColumn << u"AttachmentType"_s;
+        out << rule.fileColumn;
+    if (rule.table == u"NoteAttachment"_s)
+        out << u"AttachmentType"_s; // what namesAFile() reads
     if (!update && rule.builtInIds)
         out << rule.key;
     out.removeDuplicates();
