@@ -222,30 +222,13 @@ struct Bound
 std::vector<Bound> boundValues(const SyncTableRule &rule, bool update)
 {
     std::vector<Bound> out;
-    const auto column = [&](const QString &c) {
-        out.push_back({ SyncTableRules::changesValue(rule, c, update) ? Bound::Changed
-                                                                       : Bound::Column,
-            c, {} });
-    };
-    const auto constant = [&](int v) { out.push_back({ Bound::Constant, {}, v }); };
-    if (!update)
-        column(rule.key);
-    for (const QString &c : rule.columns)
-        column(c);
-    if (update) {
-        column(u"isDeleted"_s);
-        column(u"LastModifiedDateTime"_s);
-        if (rule.syncedOnUpdate == SyncTableRule::MASTERS_OWN)
-            column(u"isSynced"_s);
+    for (const SyncTableRules::BoundValue &v : SyncTableRules::boundOrder(rule, update)) {
+        if (v.column.isEmpty())
+            out.push_back({ Bound::Constant, {}, v.constant });
         else
-            constant(rule.syncedOnUpdate);
-        column(rule.key);
-    } else {
-        if (rule.created)
-            column(u"CreatedDateTime"_s);
-        constant(rule.syncedOnInsert);
-        column(u"isDeleted"_s);
-        column(u"LastModifiedDateTime"_s);
+            out.push_back({ SyncTableRules::changesValue(rule, v.column, update) ? Bound::Changed
+                                                                                : Bound::Column,
+                v.column, {} });
     }
     return out;
 }

@@ -62,24 +62,10 @@ QVariant valueOf(sqlite3_value *v)
     }
 }
 
-// A text result stored as SqliteStatement::bind(QString) stores it.
+// A text result stored as SqliteStatement::bind(QString) stores it: SQLite
+// converts the UTF-16 to the database's UTF-8 as that bind does.
 void resultText(sqlite3_context *context, const QString &text)
 {
-    constexpr qsizetype kShort = 256;
-    const qsizetype n = text.size();
-    if (n <= kShort) {
-        char narrow[kShort];
-        const char16_t *wide = reinterpret_cast<const char16_t *>(text.constData());
-        char16_t seen = 0;
-        for (qsizetype i = 0; i < n; ++i) {
-            seen |= wide[i];
-            narrow[i] = char(wide[i]);
-        }
-        if (seen < 0x80) {
-            sqlite3_result_text(context, narrow, int(n), SQLITE_TRANSIENT);
-            return;
-        }
-    }
     sqlite3_result_text16(context, text.utf16(), int(text.size() * 2), SQLITE_TRANSIENT);
 }
 
@@ -433,6 +419,19 @@ QString masterColumn(const QString &column)
     return u"m."_s + column;
 }
 
+// The value a master column gives a row's write: as stored, or as the rules
+// change it.
+QString valueSql(int table, const QString &c, bool update)
+{
+    const SyncTableRule &rule = ruleAt(table);
+    if (!SyncTableRules::changesValue(rule, c, update))
+        return masterColumn(c);
+    const TableColumns &columns = columnsByTable().at(size_t(table));
+    return u"tovra_sync_value(%1, %2, %3, %4, %5, ?3)"_s.arg(QString::number(table),
+        update ? u"1"_s : u"0"_s, QString::number(columns.master.indexOf(c)), masterColumn(c),
+        columns.master.contains(u"RemindAt"_s) ? masterColumn(u"RemindAt"_s) : u"NULL"_s);
+}
+
 PassSql passSql(int table, bool update)
 {
     const SyncTableRule &rule = ruleAt(table);
@@ -447,39 +446,15 @@ PassSql passSql(int table, bool update)
     QStringList values;
     QStringList written; // the column each value goes to
     PassSql out;
-    const auto column = [&](const QString &c) {
-        written << c;
-        if (!SyncTableRules::changesValue(rule, c, update)) {
-            values << masterColumn(c);
-            return;
+    for (const SyncTableRules::BoundValue &v : SyncTableRules::boundOrder(rule, update)) {
+        if (v.column.isEmpty()) {
+            written << u"isSynced"_s;
+            out.constants << v.constant;
+            values << u"?"_s + QString::number(3 + out.constants.size());
+        } else {
+            written << v.column;
+            values << valueSql(table, v.column, update);
         }
-        values << u"tovra_sync_value(%1, %2, %3, %4, %5, ?3)"_s.arg(QString::number(table),
-            update ? u"1"_s : u"0"_s, QString::number(columns.master.indexOf(c)), masterColumn(c),
-            columns.master.contains(u"RemindAt"_s) ? masterColumn(u"RemindAt"_s) : u"NULL"_s);
-    };
-    const auto constant = [&](const QString &c, int v) {
-        written << c;
-        out.constants << v;
-        values << u"?"_s + QString::number(3 + out.constants.size());
-    };
-    if (!update)
-        column(rule.key);
-    for (const QString &c : rule.columns)
-        column(c);
-    if (update) {
-        column(u"isDeleted"_s);
-        column(u"LastModifiedDateTime"_s);
-        if (rule.syncedOnUpdate == SyncTableRule::MASTERS_OWN)
-            column(u"isSynced"_s);
-        else
-            constant(u"isSynced"_s, rule.syncedOnUpdate);
-        column(rule.key);
-    } else {
-        if (rule.created)
-            column(u"CreatedDateTime"_s);
-        constant(u"isSynced"_s, rule.syncedOnInsert);
-        column(u"isDeleted"_s);
-        column(u"LastModifiedDateTime"_s);
     }
 
     QStringList skipArgs { QString::number(table), update ? u"1"_s : u"0"_s };
@@ -520,18 +495,6 @@ PassSql passSql(int table, bool update)
     return out;
 }
 
-// The value a master column gives a row's write: as stored, or as the rules
-// change it.
-QString valueSql(int table, const QString &c, bool update)
-{
-    const SyncTableRule &rule = ruleAt(table);
-    if (!SyncTableRules::changesValue(rule, c, update))
-        return masterColumn(c);
-    const TableColumns &columns = columnsByTable().at(size_t(table));
-    return u"tovra_sync_value(%1, %2, %3, %4, %5, ?3)"_s.arg(QString::number(table),
-        update ? u"1"_s : u"0"_s, QString::number(columns.master.indexOf(c)), masterColumn(c),
-        columns.master.contains(u"RemindAt"_s) ? masterColumn(u"RemindAt"_s) : u"NULL"_s);
-}
 
 // One statement for the batch's updates and inserts together, each row
 // written over its local one or inserted in master order: for a table no
@@ -545,29 +508,25 @@ PassSql togetherSql(int table)
     const QString fresh = u"l.%1 IS NULL"_s.arg(rule.key);
     QStringList written;
     QStringList values;
-    const auto column = [&](const QString &c) {
-        written << c;
-        const QString inserted = valueSql(table, c, false);
-        const QString updated = valueSql(table, c, true);
+    for (const SyncTableRules::BoundValue &v : SyncTableRules::boundOrder(rule, false)) {
+        if (v.column.isEmpty()) { // isSynced: the insert's, or the update's own
+            written << u"isSynced"_s;
+            out.constants << v.constant;
+            QString updated = masterColumn(u"isSynced"_s);
+            if (rule.syncedOnUpdate != SyncTableRule::MASTERS_OWN) {
+                out.constants << rule.syncedOnUpdate;
+                updated = u"?5"_s;
+            }
+            values << u"CASE WHEN %1 THEN ?4 ELSE %2 END"_s.arg(fresh, updated);
+            continue;
+        }
+        written << v.column;
+        const QString inserted = valueSql(table, v.column, false);
+        const QString updated = valueSql(table, v.column, true);
         values << (inserted == updated
                 ? inserted
                 : u"CASE WHEN %1 THEN %2 ELSE %3 END"_s.arg(fresh, inserted, updated));
-    };
-    column(rule.key);
-    for (const QString &c : rule.columns)
-        column(c);
-    if (rule.created)
-        column(u"CreatedDateTime"_s);
-    written << u"isSynced"_s;
-    out.constants << rule.syncedOnInsert;
-    const QString updatedSync = rule.syncedOnUpdate == SyncTableRule::MASTERS_OWN
-        ? masterColumn(u"isSynced"_s)
-        : u"?5"_s;
-    if (rule.syncedOnUpdate != SyncTableRule::MASTERS_OWN)
-        out.constants << rule.syncedOnUpdate;
-    values << u"CASE WHEN %1 THEN ?4 ELSE %2 END"_s.arg(fresh, updatedSync);
-    column(u"isDeleted"_s);
-    column(u"LastModifiedDateTime"_s);
+    }
 
     const auto skips = [&](bool update) {
         QStringList args { QString::number(table), update ? u"1"_s : u"0"_s };

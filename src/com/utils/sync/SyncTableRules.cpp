@@ -301,6 +301,32 @@ QString insertSql(const SyncTableRule &rule)
         rule.table, columns.join(u", "_s), marks.join(u", "_s));
 }
 
+QList<BoundValue> boundOrder(const SyncTableRule &rule, bool update)
+{
+    QList<BoundValue> out;
+    const auto column = [&out](const QString &c) { out.append({ c }); };
+    if (!update)
+        column(rule.key);
+    for (const QString &c : rule.columns)
+        column(c);
+    if (update) {
+        column(kIsDeleted);
+        column(kModified);
+        if (rule.syncedOnUpdate == SyncTableRule::MASTERS_OWN)
+            column(kIsSynced);
+        else
+            out.append({ {}, rule.syncedOnUpdate });
+        column(rule.key);
+    } else {
+        if (rule.created)
+            column(kCreated);
+        out.append({ {}, rule.syncedOnInsert });
+        column(kIsDeleted);
+        column(kModified);
+    }
+    return out;
+}
+
 bool changesValue(const SyncTableRule &rule, const QString &column, bool update)
 {
     return (update && trimsOnUpdate(rule, column))

@@ -75,6 +75,14 @@ QString masterRead(const SyncTableRule &rule, bool withServerFileID = true);
 QString masterReadByRowid(const SyncTableRule &rule, bool withServerFileID);
 QString updateSql(const SyncTableRule &rule);
 QString insertSql(const SyncTableRule &rule);
+// What updateSql() (update) or insertSql() binds, in order: a column of
+// the master row, or (empty column) the constant isSynced.
+struct BoundValue
+{
+    QString column;
+    int constant = 0;
+};
+QList<BoundValue> boundOrder(const SyncTableRule &rule, bool update);
 // Where a value the statements above write may differ from the master's own
 // (trimmed, expired, defaulted); every other column is written as the
 // master holds it. valueFor() gives it; now is the local wall-clock moment
