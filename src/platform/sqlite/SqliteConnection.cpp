@@ -220,13 +220,13 @@ bool SqliteConnection::runNamed(const QString &sql, const QVariantMap &named, Sq
     return runWith(sql, named, result);
 }
 
-bool SqliteConnection::defineDirectOnlyFunction(
-    const char *name, int argumentCount, ScalarFunction call)
+bool SqliteConnection::defineDirectFunction(
+    const char *name, int argumentCount, DirectFunction function, void *data)
 {
     if (!m_db)
         return fail(SQLITE_MISUSE);
     const int rc = sqlite3_create_function_v2(m_db, name, argumentCount,
-        SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_DIRECTONLY, nullptr, call, nullptr, nullptr,
+        SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_DIRECTONLY, data, function, nullptr, nullptr,
         nullptr);
     return rc == SQLITE_OK || fail(rc);
 }

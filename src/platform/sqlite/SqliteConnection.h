@@ -59,13 +59,14 @@ public:
     // when it does not prepare. Reset it and clear its bindings when done.
     SqliteStatement *cachedStatement(const QString &sql);
 
-    // A scalar SQL function of this connection, running call on the
-    // statement's thread. It is deterministic and direct-only: statements
-    // may call it, a schema (view, trigger, index, default, check) never
-    // can, so an attached file cannot reach it. Defined again under the same
-    // name and argument count, it replaces the earlier one.
-    using ScalarFunction = void (*)(sqlite3_context *, int, sqlite3_value **);
-    bool defineDirectOnlyFunction(const char *name, int argumentCount, ScalarFunction call);
+    // Registers an application function for statements run on this
+    // connection only (deterministic; never callable from a schema's views,
+    // triggers, indexes or defaults): a statement can then apply exactly the
+    // C++ rule instead of an SQL restatement of it. data is handed to the
+    // function and must outlive the connection or the next registration.
+    using DirectFunction = void (*)(sqlite3_context *, int, sqlite3_value **);
+    bool defineDirectFunction(
+        const char *name, int argumentCount, DirectFunction function, void *data = nullptr);
 
     // How long a statement waits for a lock held elsewhere before it fails
     // with SQLITE_BUSY.

@@ -223,32 +223,6 @@ TEST_F(SqliteConnectionTest, NamedParametersWithOrWithoutSigil)
     EXPECT_EQ(db.errorText(), "no parameter named missing");
 }
 
-void twice(sqlite3_context *context, int, sqlite3_value **args)
-{
-    sqlite3_result_int64(context, 2 * sqlite3_value_int64(args[0]));
-}
-
-// A statement may call a direct-only function; nothing stored in a schema
-// can, so a file attached from outside never reaches it.
-TEST_F(SqliteConnectionTest, ADirectOnlyFunctionServesStatementsNeverASchema)
-{
-    ASSERT_TRUE(db.defineDirectOnlyFunction("twice", 1, twice)) << db.errorText().toStdString();
-    SqliteResult r;
-    ASSERT_TRUE(db.run("SELECT twice(21) AS v", {}, &r)) << db.errorText().toStdString();
-    EXPECT_EQ(r.rows.value(0).value("v").toLongLong(), 42);
-
-    ASSERT_TRUE(db.exec("CREATE VIEW doubled AS SELECT twice(id) AS v FROM t"));
-    ASSERT_TRUE(db.exec("CREATE TABLE log (v)"));
-    ASSERT_TRUE(db.exec("CREATE TRIGGER logged AFTER INSERT ON t BEGIN "
-                        "INSERT INTO log VALUES (twice(new.id)); END"));
-    EXPECT_FALSE(db.run("SELECT v FROM doubled"));
-    EXPECT_TRUE(db.errorText().contains("unsafe use of twice")) << db.errorText().toStdString();
-    EXPECT_FALSE(db.run("INSERT INTO t (a) VALUES (1)"));
-    EXPECT_TRUE(db.errorText().contains("unsafe use of twice")) << db.errorText().toStdString();
-    EXPECT_TRUE(db.run("SELECT COUNT(*) FROM t", {}, &r));
-    EXPECT_EQ(r.rows.value(0).value("COUNT(*)").toInt(), 0);
-}
-
 TEST_F(SqliteConnectionTest, BoundTextStaysData)
 {
     const QString hostile = "x'); DROP TABLE t; --";
@@ -337,6 +311,39 @@ TEST_F(SqliteConnectionTest, KeptBytesBindAsTheCellTheyCameFrom)
         EXPECT_EQ(typed.columnInt64(1), 0);
         typed.reset();
     }
+}
+
+// A function defined for direct use answers the connection's own
+// statements, and a schema cannot reach it: not from a view, a trigger, an
+// index or a default, whatever the file says.
+TEST_F(SqliteConnectionTest, ADirectFunctionAnswersStatementsButNoSchema)
+{
+    const auto twice = [](sqlite3_context *context, int, sqlite3_value **args) {
+        sqlite3_result_int64(context, 2 * sqlite3_value_int64(args[0]));
+    };
+    ASSERT_TRUE(db.defineDirectFunction("tovra_twice", 1, twice));
+    SqliteResult r;
+    ASSERT_TRUE(db.run("SELECT tovra_twice(?) AS v", { 21 }, &r)) << db.errorText().toStdString();
+    EXPECT_EQ(r.rows.value(0).value("v").toLongLong(), 42);
+
+    ASSERT_TRUE(db.exec("INSERT INTO t (a, b) VALUES (1, 'x')"));
+    const char *schemaUses[] = {
+        "CREATE VIEW v AS SELECT tovra_twice(a) AS a FROM t; SELECT * FROM v",
+        "CREATE TABLE log (a); CREATE TRIGGER tr AFTER UPDATE ON t BEGIN "
+        "INSERT INTO log VALUES (tovra_twice(NEW.a)); END; UPDATE t SET a = 2",
+        "CREATE INDEX ix ON t (tovra_twice(a))",
+        "CREATE TABLE d (a, b DEFAULT (tovra_twice(3))); INSERT INTO d (a) VALUES (1)",
+    };
+    for (const char *sql : schemaUses) {
+        SCOPED_TRACE(sql);
+        ASSERT_TRUE(db.exec("SAVEPOINT s"));
+        EXPECT_FALSE(db.exec(sql));
+        EXPECT_TRUE(db.errorText().contains("unsafe use of tovra_twice"))
+            << db.errorText().toStdString();
+        ASSERT_TRUE(db.exec("ROLLBACK TO s; RELEASE s"));
+    }
+    SqliteConnection closed;
+    EXPECT_FALSE(closed.defineDirectFunction("tovra_twice", 1, twice));
 }
 
 TEST_F(SqliteConnectionTest, LaterColumnOfSameNameWins)

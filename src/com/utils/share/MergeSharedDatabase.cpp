@@ -802,12 +802,12 @@ bool defineShareFunctions(SqliteConnection &db)
 {
     if (db.prepare(u"SELECT tovra_share_pick(NULL)"_s).isValid())
         return true;
-    return db.defineDirectOnlyFunction("tovra_share_pick", 1, sharePick)
-        && db.defineDirectOnlyFunction("tovra_share_local_key", 1, shareLocalKey)
-        && db.defineDirectOnlyFunction("tovra_share_trimmed", 1, shareTrimmed)
-        && db.defineDirectOnlyFunction("tovra_share_is_blank", 1, shareIsBlank)
-        && db.defineDirectOnlyFunction("tovra_share_local_time", 1, shareLocalTime)
-        && db.defineDirectOnlyFunction("tovra_share_alert_status", 2, shareAlertStatus);
+    return db.defineDirectFunction("tovra_share_pick", 1, sharePick)
+        && db.defineDirectFunction("tovra_share_local_key", 1, shareLocalKey)
+        && db.defineDirectFunction("tovra_share_trimmed", 1, shareTrimmed)
+        && db.defineDirectFunction("tovra_share_is_blank", 1, shareIsBlank)
+        && db.defineDirectFunction("tovra_share_local_time", 1, shareLocalTime)
+        && db.defineDirectFunction("tovra_share_alert_status", 2, shareAlertStatus);
 }
 
 // While the package is read through the main connection, that connection

@@ -4,6 +4,7 @@
 #include "com/model/AppModel.h"
 #include "com/model/DataModel/DataAccess.h"
 #include "com/utils/ForeignDatabase.h"
+#include "com/utils/sync/SyncDatabaseSetWrite.h"
 #include "com/utils/sync/SyncRun.h"
 #include "com/utils/sync/SyncTableRules.h"
 #include "sqlite/AsyncSqliteConnection.h"
@@ -32,6 +33,9 @@ namespace {
 // commit (the journal written and flushed again), so not too few rows; and
 // the screen's own statements wait behind it, so not too many (some 20 ms).
 constexpr qsizetype kRowsPerBatch = 2000;
+// Master rows SQLite decides and writes in one job: a few of them are
+// written, and the job costs about what kRowsPerBatch row writes do.
+constexpr int kMasterRowsPerBatch = 8000;
 
 const QString kNoteAttachment = u"NoteAttachment"_s;
 
@@ -218,30 +222,13 @@ struct Bound
 std::vector<Bound> boundValues(const SyncTableRule &rule, bool update)
 {
     std::vector<Bound> out;
-    const auto column = [&](const QString &c) {
-        out.push_back({ SyncTableRules::changesValue(rule, c, update) ? Bound::Changed
-                                                                       : Bound::Column,
-            c, {} });
-    };
-    const auto constant = [&](int v) { out.push_back({ Bound::Constant, {}, v }); };
-    if (!update)
-        column(rule.key);
-    for (const QString &c : rule.columns)
-        column(c);
-    if (update) {
-        column(u"isDeleted"_s);
-        column(u"LastModifiedDateTime"_s);
-        if (rule.syncedOnUpdate == SyncTableRule::MASTERS_OWN)
-            column(u"isSynced"_s);
+    for (const SyncTableRules::BoundValue &v : SyncTableRules::boundOrder(rule, update)) {
+        if (v.column.isEmpty())
+            out.push_back({ Bound::Constant, {}, v.constant });
         else
-            constant(rule.syncedOnUpdate);
-        column(rule.key);
-    } else {
-        if (rule.created)
-            column(u"CreatedDateTime"_s);
-        constant(rule.syncedOnInsert);
-        column(u"isDeleted"_s);
-        column(u"LastModifiedDateTime"_s);
+            out.push_back({ SyncTableRules::changesValue(rule, v.column, update) ? Bound::Changed
+                                                                                : Bound::Column,
+                v.column, {} });
     }
     return out;
 }
@@ -357,6 +344,12 @@ struct SyncDatabase::TablePlan
     bool present = true; // the master holds the table
     bool withServerFileID = true;
     QDateTime now; // decides whether an active alert has expired
+    // SQLite decides and writes each batch (SyncDatabaseSetWrite.h); how far
+    // its updates, then its inserts, have gone.
+    bool setBased = false;
+    bool together = false;
+    SyncDatabaseSetWrite::Progress updated;
+    SyncDatabaseSetWrite::Progress inserted;
     HeldRows updates;
     HeldRows inserts;
     // The files of the rows to write over, then of those to insert.
@@ -426,6 +419,16 @@ bool SyncDatabase::decideOnWorker(
     if (!local.isValid()) {
         error = local.error();
         return false;
+    }
+    if (const auto form = plan.present
+            ? SyncDatabaseSetWrite::formFor(db, master.path, plan.table)
+            : SyncDatabaseSetWrite::Form::RowByRow;
+        form != SyncDatabaseSetWrite::Form::RowByRow) {
+        plan.setBased = true;
+        plan.together = form == SyncDatabaseSetWrite::Form::Together;
+        plan.inserted.done = plan.together; // the update step writes both
+        plan.failedSql.clear();
+        return true;
     }
     struct Local
     {
@@ -812,6 +815,15 @@ void SyncDatabase::writeNext(int table)
 {
     if (!goesOn())
         return;
+    if (m_plan->setBased) {
+        if (!m_plan->updated.done)
+            (this->*stepsOf(table).update)();
+        else if (!m_plan->inserted.done)
+            (this->*stepsOf(table).insert)();
+        else
+            nextTable(table);
+        return;
+    }
     if (m_written < m_plan->updates.count)
         (this->*stepsOf(table).update)();
     else if (m_written < m_plan->updates.count + m_plan->inserts.count)
@@ -826,26 +838,42 @@ void SyncDatabase::writeRows(int table, bool update)
     const auto main = mainConnection(sql);
     if (!main)
         return;
+    const auto issue = [&](auto task) {
+        ++m_pending;
+        main->executeTask(
+            std::move(task), this,
+            [this, table](SqliteResult) {
+                --m_pending;
+                QTimer::singleShot(0, this, [this, table] { writeNext(table); });
+            },
+            [this, plan = m_plan](const SqliteError &error) {
+                --m_pending;
+                failIn(*plan, error);
+            });
+    };
+    if (m_plan->setBased) {
+        // Decided and written by SQLite, a range of master rows a job.
+        issue([plan = m_plan, master = m_masterFile, update](
+                  SqliteConnection &db, SqliteResult &, SqliteError &error) {
+            SyncDatabaseSetWrite::Failure failure;
+            const bool ok = SyncDatabaseSetWrite::writeBatch(db, master->path, plan->table, update,
+                plan->together, kMasterRowsPerBatch, plan->now.toMSecsSinceEpoch(),
+                update ? plan->updated : plan->inserted, failure, error);
+            plan->masterFailed = !ok && failure.master;
+            plan->failedSql = ok ? QString() : failure.sql;
+            return ok;
+        });
+        return;
+    }
     const size_t offset = update ? 0 : m_plan->updates.count;
     const size_t count = update ? m_plan->updates.count : m_plan->inserts.count;
     const size_t from = m_written - offset;
     const size_t to = std::min(count, from + size_t(kRowsPerBatch));
     m_written = offset + to;
-    ++m_pending;
-    main->executeTask(
-        [plan = m_plan, from, to, update](
-            SqliteConnection &db, SqliteResult &, SqliteError &error) {
-            return writeOnWorker(db, *plan, from, to, update, error);
-        },
-        this,
-        [this, table](SqliteResult) {
-            --m_pending;
-            QTimer::singleShot(0, this, [this, table] { writeNext(table); });
-        },
-        [this, plan = m_plan](const SqliteError &error) {
-            --m_pending;
-            failIn(*plan, error);
-        });
+    issue([plan = m_plan, from, to, update](
+              SqliteConnection &db, SqliteResult &, SqliteError &error) {
+        return writeOnWorker(db, *plan, from, to, update, error);
+    });
 }
 
 void SyncDatabase::nextTable(int table)

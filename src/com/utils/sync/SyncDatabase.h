@@ -33,6 +33,9 @@ struct SyncTableRule;
 // raw rows and writes the winners, a batch at a time, each batch answered
 // before the next is issued, with a yield to the event loop between two, so
 // the screen and its own statements stay served without a pause per row.
+// Where the master's table is keyed as the app keys its own and names no
+// file, SQLite decides and writes each batch by itself, calling the rules'
+// own code (SyncDatabaseSetWrite.h); the result is the same.
 class SyncDatabase : public QObject
 {
     Q_OBJECT

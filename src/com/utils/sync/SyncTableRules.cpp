@@ -301,6 +301,32 @@ QString insertSql(const SyncTableRule &rule)
         rule.table, columns.join(u", "_s), marks.join(u", "_s));
 }
 
+QList<BoundValue> boundOrder(const SyncTableRule &rule, bool update)
+{
+    QList<BoundValue> out;
+    const auto column = [&out](const QString &c) { out.append({ c }); };
+    if (!update)
+        column(rule.key);
+    for (const QString &c : rule.columns)
+        column(c);
+    if (update) {
+        column(kIsDeleted);
+        column(kModified);
+        if (rule.syncedOnUpdate == SyncTableRule::MASTERS_OWN)
+            column(kIsSynced);
+        else
+            out.append({ {}, rule.syncedOnUpdate });
+        column(rule.key);
+    } else {
+        if (rule.created)
+            column(kCreated);
+        out.append({ {}, rule.syncedOnInsert });
+        column(kIsDeleted);
+        column(kModified);
+    }
+    return out;
+}
+
 bool changesValue(const SyncTableRule &rule, const QString &column, bool update)
 {
     return (update && trimsOnUpdate(rule, column))
@@ -348,6 +374,22 @@ bool skipsInsert(const SyncTableRule &rule, const SyncRowView &master)
         return id == u"1"_s || id == u"2"_s;
     }
     return false;
+}
+
+QStringList skipReads(const SyncTableRule &rule, bool update)
+{
+    QStringList out;
+    const QString &sample = update ? rule.sampleOnUpdate : rule.sampleOnInsert;
+    if (!sample.isEmpty())
+        out << sample;
+    if (!rule.fileColumn.isEmpty())
+        out << rule.fileColumn;
+    if (rule.table == u"NoteAttachment"_s)
+        out << u"AttachmentType"_s; // what namesAFile() reads
+    if (!update && rule.builtInIds)
+        out << rule.key;
+    out.removeDuplicates();
+    return out;
 }
 
 } // namespace SyncTableRules

@@ -75,6 +75,14 @@ QString masterRead(const SyncTableRule &rule, bool withServerFileID = true);
 QString masterReadByRowid(const SyncTableRule &rule, bool withServerFileID);
 QString updateSql(const SyncTableRule &rule);
 QString insertSql(const SyncTableRule &rule);
+// What updateSql() (update) or insertSql() binds, in order: a column of
+// the master row, or (empty column) the constant isSynced.
+struct BoundValue
+{
+    QString column;
+    int constant = 0;
+};
+QList<BoundValue> boundOrder(const SyncTableRule &rule, bool update);
 // Where a value the statements above write may differ from the master's own
 // (trimmed, expired, defaulted); every other column is written as the
 // master holds it. valueFor() gives it; now is the local wall-clock moment
@@ -96,6 +104,8 @@ int flag(const QVariant &value);
 // file names that are not plain base names.
 bool skipsUpdate(const SyncTableRule &rule, const SyncRowView &master);
 bool skipsInsert(const SyncTableRule &rule, const SyncRowView &master);
+// The master columns skipsUpdate() (update) or skipsInsert() reads.
+QStringList skipReads(const SyncTableRule &rule, bool update);
 
 // What the merge runs once its tables are done: the live rows that hang off
 // a deleted note (its to-do lists and their items and tags, attachments and

@@ -589,24 +589,144 @@ TEST_F(SyncDatabaseTest, AFailedLocalWriteEndsTheRunAndKeepsWhatWasWritten)
     exec("DROP TRIGGER IF EXISTS Refuse");
 }
 
-// More rows than one write job takes: the failure of one row ends the
-// writes there, also those of the jobs the table had still to write.
+// More rows than one write job takes (2,000 rows written a job row by row,
+// 8,000 master rows a job where SQLite writes them): the failure of one row
+// ends the writes there, also those of the jobs the table had still to write.
 TEST_F(SyncDatabaseTest, AFailedWriteWritesNoRowAfterIt)
 {
-    const auto key = [](int i) { return QString("n-%1").arg(i, 4, 10, QLatin1Char('0')); };
+    const auto key = [](int i) { return QString("n-%1").arg(i, 5, 10, QLatin1Char('0')); };
     ASSERT_TRUE(master.exec("BEGIN"));
-    for (int i = 0; i < 2500; ++i)
+    for (int i = 0; i < 10000; ++i)
         cloud("Notes", { { "UNoteID", key(i) } });
     ASSERT_TRUE(master.exec("COMMIT"));
-    exec("CREATE TRIGGER Refuse BEFORE INSERT ON Notes WHEN NEW.UNoteID = 'n-0500' BEGIN "
+    exec("CREATE TRIGGER Refuse BEFORE INSERT ON Notes WHEN NEW.UNoteID = 'n-00500' BEGIN "
          "SELECT RAISE(ABORT, 'refused here'); END");
     merge();
     exec("DROP TRIGGER Refuse");
     ASSERT_EQ(errors().size(), 1) << log.join("\n").toStdString();
     EXPECT_TRUE(row("Notes", key(0)));
     EXPECT_TRUE(row("Notes", key(499))) << "the rows before the failure stay";
-    for (int i : { 500, 501, 999, 1000, 1500, 2499 })
+    for (int i : { 500, 501, 999, 1000, 1500, 2499, 7999, 8000, 9999 })
         EXPECT_FALSE(row("Notes", key(i))) << key(i).toStdString();
+}
+
+// The tables SQLite merges by itself (a master keyed as the app keys its
+// tables) store what the merge row by row stores (a master whose tables
+// have no key index): decisions, values changed on the way, values of
+// every type, and master order.
+TEST_F(SyncDatabaseTest, TablesMergedBySqliteStoreWhatTheRowByRowMergeStores)
+{
+    ScopedClock clock(QDateTime::fromString("2026-06-01T12:00:00Z", Qt::ISODate), "UTC");
+    // Every synced table's rows as stored, in rowid order, each value quoted
+    // with its type (1 and '1' differ).
+    const auto storedRows = [this] {
+        QStringList out;
+        for (const SyncTableRule &rule : SyncTableRules::all()) {
+            QStringList quoted;
+            for (const QVariantMap &c : query("SELECT name FROM pragma_table_info(?)", { rule.table }))
+                quoted << "quote(" + c.value("name").toString() + ")";
+            for (const QVariantMap &r : query("SELECT " + quoted.join(" || '|' || ") + " AS r FROM "
+                     + rule.table + " ORDER BY rowid"))
+                out << rule.table + ": " + r.value("r").toString();
+        }
+        return out;
+    };
+    const QVariantList odd { qint64(7), 2.5, QByteArray("\x00\xff", 2), " v ", QVariant(),
+        "Sample x", "" };
+    const auto arrange = [&] {
+        for (const SyncTableRule &rule : SyncTableRules::all()) {
+            if (!rule.fileColumn.isEmpty())
+                continue; // merged row by row either way
+            int n = 0;
+            const auto row = [&](const QString &key, QVariantMap extra) {
+                QVariantMap r { { rule.key, key } };
+                for (const QString &c : rule.columns)
+                    r[c] = odd.at((n++) % odd.size());
+                if (rule.noteIdNotNull)
+                    r["UNoteID"] = "n";
+                if (rule.table == "Location")
+                    r["UserID"] = n; // required here
+                if (rule.table == "Alerts") {
+                    r["Status"] = "Active";
+                    r["RemindAt"] = n % 2 ? "2026-06-01 11:00:00.000" : "2026-06-01 13:00:00.000";
+                }
+                for (auto it = extra.cbegin(); it != extra.cend(); ++it)
+                    r[it.key()] = it.value();
+                return r;
+            };
+            // Master order is not key order.
+            cloud(rule.table, row("z-new", { { "LastModifiedDateTime", T1 } }));
+            cloud(rule.table, row("a-new", { { "isSynced", " 1" }, { "isDeleted", "0" } }));
+            cloud(rule.table, row("new-deleted", { { "isDeleted", 1 } }));
+            cloud(rule.table, row("Sample-new", {}));
+            cloud(rule.table, row("1", {}));
+            cloud(rule.table, row("2", { { "LastModifiedDateTime", T1 } }));
+            local(rule.table, row("2", {}));
+            const struct
+            {
+                const char *key;
+                QVariantMap here;
+                QVariantMap there;
+            } held[] = {
+                { "older-here", { { "isSynced", 1 } }, { { "LastModifiedDateTime", T1 } } },
+                { "newer-here", { { "LastModifiedDateTime", T2 } }, {} },
+                { "unsynced-later", { { "isSynced", 0 }, { "LastModifiedDateTime", T2 } },
+                    { { "LastModifiedDateTime", T1 } } },
+                { "unsynced-same", { { "isSynced", 0 } }, { { "isSynced", 0 } } },
+                { "deleted-here", { { "isDeleted", 1 } }, { { "LastModifiedDateTime", T2 } } },
+                { "deleted-there", { { "LastModifiedDateTime", T2 } }, { { "isDeleted", 1 } } },
+                { "t-form", { { "LastModifiedDateTime", "2026-03-01T10:00:00.000" } },
+                    { { "LastModifiedDateTime", T1 } } },
+                { "Sample-held", {}, { { "LastModifiedDateTime", T1 } } },
+                { " spaced ", {}, { { "LastModifiedDateTime", T1 } } },
+            };
+            for (const auto &h : held) {
+                local(rule.table, row(h.key, h.here));
+                cloud(rule.table, row(h.key, h.there));
+            }
+        }
+    };
+    const auto reset = [&] {
+        for (const SyncTableRule &rule : SyncTableRules::all())
+            exec("DELETE FROM " + rule.table);
+        QFile::remove(SyncDatabase::masterPath());
+        ASSERT_TRUE(
+            QFile::copy(DatabaseConnectionManager::mainDatabasePath(), SyncDatabase::masterPath()));
+        reopenMaster();
+        log.clear();
+        tableSynced = 0;
+    };
+
+    arrange();
+    merge();
+    const QStringList bySqlite = storedRows();
+    EXPECT_EQ(log, QStringList({ "TableSynced" }));
+
+    // A trigger that does nothing makes each table's updates go before its
+    // inserts.
+    reset();
+    arrange();
+    for (const SyncTableRule &rule : SyncTableRules::all())
+        exec("CREATE TRIGGER Keep" + rule.table + " AFTER INSERT ON " + rule.table
+            + " BEGIN SELECT 1; END");
+    merge();
+    const QStringList inTwoPasses = storedRows();
+    EXPECT_EQ(log, QStringList({ "TableSynced" }));
+    for (const SyncTableRule &rule : SyncTableRules::all())
+        exec("DROP TRIGGER Keep" + rule.table);
+
+    reset();
+    arrange();
+    for (const SyncTableRule &rule : SyncTableRules::all())
+        cloudExec("CREATE TABLE Loose AS SELECT * FROM " + rule.table + " ORDER BY rowid; DROP TABLE "
+            + rule.table + "; ALTER TABLE Loose RENAME TO " + rule.table);
+    merge();
+    const QStringList rowByRow = storedRows();
+    EXPECT_EQ(log, QStringList({ "TableSynced" }));
+
+    EXPECT_EQ(bySqlite, rowByRow);
+    EXPECT_EQ(inTwoPasses, rowByRow);
+    EXPECT_GT(bySqlite.size(), 14 * 12);
 }
 
 TEST_F(SyncDatabaseTest, AFailedLocalReadEndsTheRun)
