@@ -115,6 +115,17 @@ protected:
     }
     QStringList registers() const { return callsOf("GCM", "Register"); }
 
+    // Databases in place, offline, on the start whose home screen shows the
+    // rating prompt.
+    void dueForTheRatingPrompt()
+    {
+        placeSeedDatabase();
+        ASSERT_TRUE(DatabaseDAO().createTovraAlertDB());
+        for (const auto &[key, value] : { std::pair { "LaunchCount", "4" }, { "RatingAt", "5" },
+                 { "DoRating", "true" }, { "AppRated", "false" } })
+            mainSql("INSERT INTO Config (UserID, Key, Value) VALUES (1, ?, ?)", { key, value });
+        interfaces = kOffline;
+    }
     // Leaves the home screen for the week view at start-up and comes back.
     void leaveHomeAndComeBack(bool asTheHoldEnds);
 
@@ -268,12 +279,7 @@ TEST_F(TOVRATest, LaterStartBuildsTheHomeScreenOnTheLoadedConfiguration)
 
 TEST_F(TOVRATest, TheRatingPromptFollowsTheHomeLists)
 {
-    placeSeedDatabase();
-    ASSERT_TRUE(DatabaseDAO().createTovraAlertDB());
-    for (const auto &[key, value] : { std::pair { "LaunchCount", "4" }, { "RatingAt", "5" },
-             { "DoRating", "true" }, { "AppRated", "false" } })
-        mainSql("INSERT INTO Config (UserID, Key, Value) VALUES (1, ?, ?)", { key, value });
-    interfaces = kOffline;
+    ASSERT_NO_FATAL_FAILURE(dueForTheRatingPrompt());
     app->start();
     stage.show();
     ASSERT_TRUE(waitFor([&] { return popupNames().contains("RatingPopup"); }));
@@ -294,12 +300,7 @@ TEST_F(TOVRATest, TheRatingPromptFollowsTheHomeLists)
 // there, once.
 void TOVRATest::leaveHomeAndComeBack(bool asTheHoldEnds)
 {
-    placeSeedDatabase();
-    ASSERT_TRUE(DatabaseDAO().createTovraAlertDB());
-    for (const auto &[key, value] : { std::pair { "LaunchCount", "4" }, { "RatingAt", "5" },
-             { "DoRating", "true" }, { "AppRated", "false" } })
-        mainSql("INSERT INTO Config (UserID, Key, Value) VALUES (1, ?, ?)", { key, value });
-    interfaces = kOffline;
+    ASSERT_NO_FATAL_FAILURE(dueForTheRatingPrompt());
     const auto toTheWeek = [] {
         OptionDataClass week;
         week.Action = QStringLiteral("NAVIGATOR_CLICKED");
