@@ -14,6 +14,8 @@
 #include "BenchDatabase.h"
 #include "app/DesktopApp.h"
 #include "com/TOVRA.h"
+#include "com/components/renderers/MonthRowPager.h"
+#include "com/components/renderers/NoteScrollRenderer.h"
 #include "ui/ScreenStack.h"
 #include "ui/Stage.h"
 
@@ -222,33 +224,76 @@ public:
         return true;
     }
 
-    // Scrolls the biggest visible list to its end until more rows stop
-    // coming.
-    bool scrollToEnd(int *rounds)
+    struct ScrollRounds
     {
+        int down = 0;
+        int sideways = 0;
+        int held = 0; // notes the last month row holds at the end
+        int total = 0; // notes of that month
+    };
+
+    // Scrolls the month list to its end as a person does: down the list
+    // until no more months come (a list whose months all fit has nothing to
+    // scroll), then along the last month's strip until it holds every note of
+    // its month. False when the last note was never reached.
+    bool scrollToEnd(ScrollRounds *rounds)
+    {
+        *rounds = {};
         QAbstractScrollArea *area = nullptr;
-        int best = 0;
+        int best = -1;
         for (auto *a : m_app->stage().findChildren<QAbstractScrollArea *>()) {
-            if (!a->isVisible())
+            if (!a->isVisible() || a->verticalScrollBar()->maximum() <= best
+                || !a->findChild<NoteScrollRenderer *>())
                 continue;
-            const int span = a->verticalScrollBar()->maximum();
-            if (span > best) {
-                best = span;
-                area = a;
-            }
+            best = a->verticalScrollBar()->maximum();
+            area = a;
         }
         if (!area)
             return false;
-        QScrollBar *bar = area->verticalScrollBar();
-        int seen = -1;
-        *rounds = 0;
-        while (bar->maximum() != seen && *rounds < 2000) {
-            seen = bar->maximum();
-            bar->setValue(bar->maximum());
-            ++*rounds;
-            QTest::qWait(30);
+        rounds->down = scrollBarToEnd(area->verticalScrollBar(), [] { return false; });
+        NoteScrollRenderer *last = lastMonthRow(area);
+        if (!last || !last->pager())
+            return false;
+        const MonthRowPager *pager = last->pager();
+        const auto whole = [pager] { return pager->rows().size() >= pager->total(); };
+        rounds->sideways = scrollBarToEnd(last->strip()->scrollBar(), whole);
+        rounds->held = int(pager->rows().size());
+        rounds->total = pager->total();
+        return whole();
+    }
+
+    // The month row lowest in the list's view.
+    static NoteScrollRenderer *lastMonthRow(QAbstractScrollArea *area)
+    {
+        NoteScrollRenderer *last = nullptr;
+        int lowest = -1;
+        for (auto *row : area->findChildren<NoteScrollRenderer *>()) {
+            if (!row->isVisible() || row->visibleRegion().isEmpty())
+                continue;
+            const int y = row->mapTo(area, QPoint(0, 0)).y();
+            if (y > lowest) {
+                lowest = y;
+                last = row;
+            }
         }
-        return true;
+        return last;
+    }
+
+    // Holds the bar at its end until done() or until its range stops
+    // growing (pages still on their way are waited for); the rounds taken.
+    template <typename Done> static int scrollBarToEnd(QScrollBar *bar, Done done)
+    {
+        int rounds = 0;
+        int unchanged = 0;
+        while (!done() && unchanged < 20 && rounds < 200000) {
+            const int seen = bar->maximum();
+            bar->setValue(bar->maximum());
+            ++rounds;
+            QTest::qWait(5);
+            const bool grew = bar->maximum() != seen || MonthRowPager::isAnyRowWaiting();
+            unchanged = grew ? 0 : unchanged + 1;
+        }
+        return rounds;
     }
 
     void closeHints()
@@ -381,10 +426,11 @@ int main(int argc, char **argv)
     walk.step("open a notebook", nothing,
         [&] { return walk.tap(QStringLiteral("TOVRA Notebook"), Walk::By::TextHeld); }, nothing);
     walk.step("all notes list", openDrawer, tapRow("hNote"), leftHome);
-    int rounds = 0;
+    Walk::ScrollRounds rounds;
     walk.step("scroll all notes to the end", nothing, [&] { return walk.scrollToEnd(&rounds); },
         nothing);
-    std::printf("  (%d scroll rounds)\n", rounds);
+    std::printf("  (%d scroll rounds down, %d along the last month: %d of its %d notes)\n",
+        rounds.down, rounds.sideways, rounds.held, rounds.total);
     walk.step("wheel 200 notches down all notes", nothing, [&] { return walk.wheelDown(200); },
         nothing);
     walk.step("week view", openDrawer, tapRow("hSchedule"),

@@ -30,6 +30,8 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
 #include <algorithm>
 #include <functional>
 #include <memory>
@@ -112,6 +114,20 @@ protected:
         return out;
     }
     QStringList registers() const { return callsOf("GCM", "Register"); }
+
+    // Databases in place, offline, on the start whose home screen shows the
+    // rating prompt.
+    void dueForTheRatingPrompt()
+    {
+        placeSeedDatabase();
+        ASSERT_TRUE(DatabaseDAO().createTovraAlertDB());
+        for (const auto &[key, value] : { std::pair { "LaunchCount", "4" }, { "RatingAt", "5" },
+                 { "DoRating", "true" }, { "AppRated", "false" } })
+            mainSql("INSERT INTO Config (UserID, Key, Value) VALUES (1, ?, ?)", { key, value });
+        interfaces = kOffline;
+    }
+    // Leaves the home screen for the week view at start-up and comes back.
+    void leaveHomeAndComeBack(bool asTheHoldEnds);
 
     // The home screen is the one screen on the stack.
     bool homeAlone() const
@@ -263,12 +279,7 @@ TEST_F(TOVRATest, LaterStartBuildsTheHomeScreenOnTheLoadedConfiguration)
 
 TEST_F(TOVRATest, TheRatingPromptFollowsTheHomeLists)
 {
-    placeSeedDatabase();
-    ASSERT_TRUE(DatabaseDAO().createTovraAlertDB());
-    for (const auto &[key, value] : { std::pair { "LaunchCount", "4" }, { "RatingAt", "5" },
-             { "DoRating", "true" }, { "AppRated", "false" } })
-        mainSql("INSERT INTO Config (UserID, Key, Value) VALUES (1, ?, ?)", { key, value });
-    interfaces = kOffline;
+    ASSERT_NO_FATAL_FAILURE(dueForTheRatingPrompt());
     app->start();
     stage.show();
     ASSERT_TRUE(waitFor([&] { return popupNames().contains("RatingPopup"); }));
@@ -280,6 +291,72 @@ TEST_F(TOVRATest, TheRatingPromptFollowsTheHomeLists)
     settle();
     EXPECT_EQ(popupNames(), QStringList { "RatingPopup" });
     EXPECT_TRUE(homeAlone());
+}
+
+// A user who leaves the home screen for the week view before the start-up
+// hold ends, or in the very turn it ends (the home screen then waits for its
+// deletion), does not get the home screen's rating prompt over the week
+// view: it waits until they are back on the home screen, and then opens
+// there, once.
+void TOVRATest::leaveHomeAndComeBack(bool asTheHoldEnds)
+{
+    ASSERT_NO_FATAL_FAILURE(dueForTheRatingPrompt());
+    const auto toTheWeek = [] {
+        OptionDataClass week;
+        week.Action = QStringLiteral("NAVIGATOR_CLICKED");
+        week.Mode = QStringLiteral("SHOW_WEEK_SCHEDULE");
+        TovraEvent::getInstance().broadcast(TovraEvent::TOVRA_EVENT, week);
+    };
+    std::optional<bool> heldWhenLeft;
+    QObject left;
+    // Every pop-up opened, and over which screen, even one gone in the same
+    // turn.
+    QStringList opened;
+    QObject::connect(stage.popups(), &PopupManager::popupOpened, &left, [&](Popup *popup) {
+        opened << popup->objectName() + " over " + stage.screens()->activeScreenName();
+    });
+    if (!asTheHoldEnds)
+        QObject::connect(stage.screens(), &ScreenStack::activeScreenChanged, &left,
+            [&](Screen *screen) {
+                if (heldWhenLeft || !screen || screen->screenName() != "Homescreen")
+                    return;
+                heldWhenLeft = AfterFirstPaint::isHeld();
+                QTimer::singleShot(0, &left, toTheWeek);
+            });
+    app->start();
+    // Queued before the home screen's own held work.
+    if (asTheHoldEnds)
+        AfterFirstPaint::run(&left, [&] {
+            heldWhenLeft = true;
+            toTheWeek();
+        });
+    stage.show();
+    ASSERT_TRUE(
+        waitFor([&] { return stage.screens()->activeScreenName() == "DayWeekView"; }));
+    EXPECT_EQ(heldWhenLeft, std::optional<bool>(true));
+    ASSERT_TRUE(waitFor([] { return !AfterFirstPaint::isHeld(); }));
+    settle();
+    QTest::qWait(50);
+
+    EXPECT_EQ(stage.screens()->activeScreenName(), "DayWeekView");
+    EXPECT_EQ(popupNames(), QStringList {}) << "the prompt opened over the week view";
+
+    QTest::keyClick(stage.windowHandle(), Qt::Key_Escape);
+    ASSERT_TRUE(waitFor([&] { return homeAlone(); }));
+    ASSERT_TRUE(waitFor([&] { return popupNames().contains("RatingPopup"); }));
+    settle();
+    EXPECT_EQ(popupNames(), QStringList { "RatingPopup" });
+    EXPECT_EQ(opened, QStringList { "RatingPopup over Homescreen" });
+}
+
+TEST_F(TOVRATest, TheRatingPromptWaitsForTheUserToComeBackHome)
+{
+    leaveHomeAndComeBack(false);
+}
+
+TEST_F(TOVRATest, TheRatingPromptWaitsForAUserWhoLeftHomeAsTheHoldEnded)
+{
+    leaveHomeAndComeBack(true);
 }
 
 // A main database that cannot be put in place is left exactly as it was:

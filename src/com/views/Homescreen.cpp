@@ -31,6 +31,7 @@
 #include <QTransform>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -225,20 +226,32 @@ void Homescreen::onActivated()
         m_created = true;
         creationComplete();
     }
+    if (std::exchange(m_ratingPromptWaits, false))
+        openRatingPrompt();
     if (first && !m_firstActivation) {
         m_firstActivation = true;
         AppModel &model = AppModel::getInstance();
         // The prompt follows the home lists on screen: building it would
         // hold them up.
         if (RatingPopup::isRatePromptDue())
-            AfterFirstPaint::run(this, [this] {
-                UiRegistry::createPopup(QStringLiteral("RatingPopup"))->open(this, true);
-            });
+            AfterFirstPaint::run(this, [this] { openRatingPrompt(); });
         if (model.isGpsOn && !model.strSelectedLocation.isEmpty() && isOnline()) {
             removeLocationCard();
             homeDAO.getCurrentLocationItemsByName(model.strSelectedLocation);
         }
     }
+}
+
+void Homescreen::openRatingPrompt()
+{
+    // The prompt belongs to the home screen: a user who left it before the
+    // prompt's turn (the screen may wait for its deletion) sees it on return.
+    if (!isActive()) {
+        m_ratingPromptWaits = true;
+        return;
+    }
+    if (RatingPopup::isRatePromptDue())
+        UiRegistry::createPopup(QStringLiteral("RatingPopup"))->open(this, true);
 }
 
 // The section chain starts on the first activation, before the steps of

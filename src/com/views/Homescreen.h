@@ -101,6 +101,9 @@ private:
     void creationComplete();
     // The last section came, or none will.
     void listsDone();
+    // Opens the rating prompt on this screen when it is due; a screen left
+    // before then opens it when the user is back.
+    void openRatingPrompt();
     void insertEntry(int position, const QVariantMap &entry);
     void removeEntry(int position);
     void resetList();
@@ -136,4 +139,5 @@ private:
     int m_scrollPos = 0;
     bool m_created = false;
     bool m_firstActivation = false;
+    bool m_ratingPromptWaits = false;
 };

@@ -15,6 +15,8 @@
 #include "com/model/Class/NoteNavigationDataClass.h"
 #include "com/model/DataModel/GroupDAO.h"
 #include "com/model/DataModel/Search/NewSearchDAO.h"
+#include "com/model/ReadableSize.h"
+#include "com/model/ResolutionManager.h"
 #include "com/utils/MediaFolder.h"
 #include "com/utils/WebAddress.h"
 #include "com/vemtik/nativeExtension/Android/CameraActivity.h"
@@ -115,6 +117,26 @@ void clearKeyboardFocus()
         focused->clearFocus();
 }
 
+// The match count's and the buttons' texts and the buttons' height at each
+// density class; at "LOW" a button is as high as a finger's target.
+struct TopRowSizes
+{
+    int title;
+    int button;
+    int buttonHeight;
+};
+
+TopRowSizes topRowSizesFor(const QString &density)
+{
+    if (density == ResolutionManager::VERY_VERY_HIGH)
+        return { 30, 28, 72 };
+    if (density == ResolutionManager::VERY_HIGH)
+        return { 24, 22, 60 };
+    if (density == ResolutionManager::HIGH || density == ResolutionManager::MEDIUM)
+        return { 18, 16, 48 };
+    return { 15, 14, ReadableSize::LOW_TARGET_PX };
+}
+
 BrowseFrameSettings searchSettings()
 {
     BrowseFrameSettings s;
@@ -206,13 +228,17 @@ SearchResultsView::SearchResultsView(QWidget *parent)
     const AppModel &model = AppModel::getInstance();
     scrHead()->screenName = HEADER_NAME;
     navigationDdMenu()->screenName = HEADER_NAME;
+    const TopRowSizes sizes = topRowSizesFor(model.deviceRes);
     setStyleSheet(QStringLiteral(
         "SearchResultsView { background: #FFFFFF; }"
-        "QLabel#topTitle { color: #0094A7; font-weight: bold; }"
+        "QLabel#topTitle { color: #0094A7; font-weight: bold; font-size: %1px; }"
         "QPushButton#btnSearchColor, QPushButton#btnSearchSetting { border: 1px solid #0094A7;"
-        " border-radius: 6px; background: #FFFFFF; color: #0094A7; padding: 4px 14px; }"
+        " border-radius: 6px; background: #FFFFFF; color: #0094A7; padding: 0px 14px;"
+        " font-size: %2px; }"
         "QPushButton#btnSearchColor:pressed, QPushButton#btnSearchSetting:pressed {"
-        " background: #BFE4E9; }"));
+        " background: #BFE4E9; }")
+                      .arg(sizes.title)
+                      .arg(sizes.button));
 
     m_topRow->setObjectName(QStringLiteral("topRow"));
     m_topRow->setFixedHeight(listOffset(model.deviceRes));
@@ -227,6 +253,8 @@ SearchResultsView::SearchResultsView(QWidget *parent)
     row->addWidget(m_topTitle, 1);
     for (QPushButton *b : { m_btnSearchColor, m_btnSearchSetting }) {
         b->setFocusPolicy(Qt::NoFocus);
+        b->setFixedHeight(sizes.buttonHeight);
+        b->setMinimumWidth(sizes.buttonHeight);
         row->addWidget(b);
     }
     connect(
@@ -411,15 +439,7 @@ bool SearchResultsView::moreRows()
         m_dgLayout->insertWidget(m_dgLayout->count() - 1, row);
         m_rows.append(row);
     }
-    // Rows that leave the view unfilled change no range: looked at again
-    // on the next turn.
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            if (m_dgContent->sizeHint().height() <= m_dg->viewport()->height())
-                moreRows();
-        },
-        Qt::QueuedConnection);
+    growWhileUnfilled(m_dg, Qt::Vertical, this, [this] { moreRows(); });
     return true;
 }
 

@@ -59,6 +59,8 @@ public:
     // Where the month groups start below the header, by density class.
     static int listOffset(const QString &deviceRes);
 
+    // The row of the match count and the Color and Filter buttons.
+    QWidget *topRow() const { return m_topRow; }
     QLabel *topTitle() const { return m_topTitle; }
     QPushButton *btnSearchColor() const { return m_btnSearchColor; }
     QPushButton *btnSearchSetting() const { return m_btnSearchSetting; }

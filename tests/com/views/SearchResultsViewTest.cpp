@@ -9,15 +9,18 @@
 #include "com/events/TovraEvent.h"
 #include "com/model/AppModel.h"
 #include "com/model/Class/ErrorDataClass.h"
+#include "com/model/ReadableSize.h"
 #include "com/model/ResolutionManager.h"
 #include "support/MainDbFixture.h"
 #include "support/ScrollToBuild.h"
 #include "ui/PopupManager.h"
 #include "ui/ScreenStack.h"
+#include "ui/LayoutCheck.h"
 #include "ui/Stage.h"
 #include "ui/UiRegistry.h"
 
 #include <QLabel>
+#include <QPushButton>
 #include <QTest>
 #include <memory>
 
@@ -299,6 +302,61 @@ TEST_F(SearchResultsViewTest, ASecondAnswerMidBuildShowsOnlyItsOwnRows)
     EXPECT_EQ(rowHeadings(v),
         (QStringList { "June 2025 / 12", "May 2025 / 12", "April 2025 / 12" }));
     EXPECT_EQ(madeTitles(v), pears);
+}
+
+// The match count and the Color and Filter buttons read at the size of their
+// density class's texts, and at "LOW" the buttons are a finger's target, in
+// either orientation.
+TEST_F(SearchResultsViewTest, TheTopRowReadsAtItsClasssSizeAndItsButtonsAreFingerTargets)
+{
+    struct Case
+    {
+        const char *profile;
+        int smallestText;
+        int smallestTarget;
+    };
+    const Case cases[] = {
+        { "phone-low", ReadableSize::LOW_TEXT_PX, ReadableSize::LOW_TARGET_PX },
+        { "phone-high", 16, 0 },
+        { "phone-very-high", 22, 0 },
+        { "phone-very-very-high", 28, 0 },
+    };
+    for (const Case &c : cases) {
+        for (const bool landscape : { false, true }) {
+            SCOPED_TRACE(std::string(c.profile) + (landscape ? " landscape" : " portrait"));
+            const DeviceProfile p = DeviceProfile::byName(c.profile);
+            stage = std::make_unique<Stage>(p);
+            ResolutionManager resolution(p);
+            if (landscape)
+                stage->resize(p.size.height(), p.size.width());
+            stage->screens()->pushScreen([] { return new PlaceholderScreen("Homescreen"); });
+            stage->show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(stage.get()));
+            SearchResultsView *v = push("tea");
+            answer("tea", noteRows(6));
+            turnLoop();
+            EXPECT_EQ(v->topTitle()->text(), "6 matches found for 'tea'");
+            for (QWidget *w : std::initializer_list<QWidget *> {
+                     v->topTitle(), v->btnSearchColor(), v->btnSearchSetting() }) {
+                SCOPED_TRACE(w->objectName().toStdString());
+                EXPECT_GE(QFontInfo(w->font()).pixelSize(), c.smallestText);
+            }
+            for (QPushButton *b : { v->btnSearchColor(), v->btnSearchSetting() }) {
+                EXPECT_GE(b->width(), c.smallestTarget) << b->text().toStdString();
+                EXPECT_GE(b->height(), c.smallestTarget) << b->text().toStdString();
+            }
+            LayoutCheck::Options options;
+            options.smallestFontPixels = c.smallestText;
+            options.smallestTargetPixels = c.smallestTarget;
+            QStringList faults;
+            for (const LayoutCheck::Problem &problem : LayoutCheck::check(v->topRow(), options))
+                faults << problem.toString();
+            EXPECT_TRUE(faults.isEmpty()) << faults.join('\n').toStdString();
+            stack()->popToFirstScreen();
+            stage.reset();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
 }
 
 TEST_F(SearchResultsViewTest, ColourAnswersAndTheTitleOfTheAnswerOnShow)

@@ -224,7 +224,13 @@ TagScrollRenderer::TagScrollRenderer(QWidget *parent)
     m_scroll->setWidget(m_stripContent);
     m_scroll->setWidgetResizable(false);
     m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setStyleSheet(QStringLiteral("background: transparent;"));
+    // The strip itself is see-through; a rule without a selector would reach
+    // every card's controls too, and a check box on a see-through palette
+    // draws no outline.
+    m_scroll->setObjectName(QStringLiteral("strip"));
+    m_stripContent->setObjectName(QStringLiteral("stripContent"));
+    m_scroll->setStyleSheet(QStringLiteral(
+        "#strip, #strip > QWidget, #stripContent { background: transparent; }"));
     m_scroll->hide();
     layout->addWidget(m_scroll);
     // A strip made a few cards at a time grows as it nears its end.
@@ -283,6 +289,8 @@ void TagScrollRenderer::addCards(qsizetype count)
             card->show();
     }
     fitCards();
+    if (m_cardsAtATime > 0 && m_cards.size() < m_rows.size())
+        growWhileUnfilled(m_scroll, Qt::Horizontal, this, [this] { moreCards(); });
 }
 
 bool TagScrollRenderer::moreCards()

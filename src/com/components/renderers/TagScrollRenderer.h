@@ -21,7 +21,7 @@ class QScrollArea;
 // screens build their groups with sortResultByMonthWeekDay. The strip makes
 // all its cards at once and keeps them (a screen bounds the rows it shows),
 // unless told to make them a few at a time (setCardsAtATime): then it makes
-// more as the strip is scrolled near its end.
+// more as the strip is scrolled near its end, or while they leave it unfilled.
 class TagScrollRenderer : public ListItemRenderer
 {
     Q_OBJECT
@@ -57,7 +57,8 @@ public:
     QSize sizeHint() const override;
 
     // With n > 0 the next setData makes n cards, and n more each time the
-    // strip is scrolled near its end; 0 (the default) makes them all at once.
+    // strip is scrolled near its end or while they leave it unfilled; 0 (the
+    // default) makes them all at once.
     void setCardsAtATime(int n) { m_cardsAtATime = n; }
 
     QString heading() const;

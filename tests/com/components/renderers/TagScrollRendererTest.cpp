@@ -3,13 +3,17 @@
 #include "clock/Clock.h"
 #include "com/components/renderers/MultimediaItemRenderer.h"
 #include "com/components/renderers/NoteTileRenderer.h"
+#include "com/components/renderers/noteItems/ToDoListRenderer.h"
+#include "com/components/renderers/noteItems/TodoListOptionRenderer.h"
 #include "com/model/AppModel.h"
 #include "com/model/ResolutionManager.h"
 #include "support/CutParts.h"
+#include "support/ScrollToBuild.h"
 #include "ui/Screen.h"
 #include "ui/ScreenStack.h"
 #include "ui/Stage.h"
 
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -194,7 +198,8 @@ TEST_F(TagScrollRendererView, LinkCardsLeaveTheirAddressRoomOnEveryDensity)
     EXPECT_EQ(cutOfCardOnEveryProfile(link).join("; ").toStdString(), "");
 }
 
-TEST_F(TagScrollRendererView, ToDoCardsAreTallEnoughForTheirTitleAndItems)
+// A to-do list of three unticked items.
+QVariantMap teaShopping()
 {
     QVariantList items;
     for (const char *item : { "Honey", "Lemons", "Sencha" })
@@ -204,7 +209,100 @@ TEST_F(TagScrollRendererView, ToDoCardsAreTallEnoughForTheirTitleAndItems)
     todo.insert("TodoTitle", "Tea shopping");
     todo.insert("StartDate", utc("2025-05-20T09:00:00Z"));
     todo.insert("TodoItems", items);
-    EXPECT_EQ(cutOfCardOnEveryProfile(todo).join("; ").toStdString(), "");
+    return todo;
+}
+
+TEST_F(TagScrollRendererView, ToDoCardsAreTallEnoughForTheirTitleAndItems)
+{
+    EXPECT_EQ(cutOfCardOnEveryProfile(teaShopping()).join("; ").toStdString(), "");
+}
+
+// The pixels of the first item's box that stand out from a light ground:
+// its outline, as a person sees it.
+int drawnBoxPixels(ToDoListRenderer *card)
+{
+    if (card->itemRows().isEmpty())
+        return -1;
+    const QCheckBox *box = card->itemRows().first()->checkBox();
+    const QRect area(box->mapTo(card, QPoint(0, 0)), box->size());
+    const QImage drawn = card->grab().toImage().copy(area);
+    int dark = 0;
+    for (int y = 0; y < drawn.height(); ++y)
+        for (int x = 0; x < drawn.width(); ++x)
+            dark += drawn.pixelColor(x, y).lightness() < 200 ? 1 : 0;
+    return dark;
+}
+
+// An unticked item's box in a month row's strip (search results, the voice
+// search) is drawn as on the home screen's card.
+TEST_F(TagScrollRendererView, ToDoItemsInAStripDrawTheirBoxAsTheHomeCardDoes)
+{
+    for (const char *profile : { "phone-low", "phone-very-very-high" }) {
+        const DeviceProfile p = DeviceProfile::byName(profile);
+        ResolutionManager resolution(p);
+        int drawn[2] = {};
+        for (int i = 0; i < 2; ++i) {
+            const QString screen = i == 0 ? "Homescreen" : "SearchView";
+            Stage stage(p);
+            stage.screens()->pushScreen([screen] { return new Screen(screen); });
+            stage.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&stage));
+            QWidget *host = stage.screens()->activeScreen();
+            ToDoListRenderer *card = nullptr;
+            if (i == 0) {
+                card = new ToDoListRenderer(host);
+                card->setData(teaShopping());
+                card->resize(card->sizeHint());
+                card->show();
+            } else {
+                auto *group = new TagScrollRenderer(host);
+                group->setData(QVariantList { QVariantMap { { "DateHeading", "May 2025" } },
+                    QVariantList { teaShopping() } });
+                group->resize(stage.width(), group->sizeHint().height());
+                group->show();
+                ASSERT_EQ(group->cards().size(), 1);
+                card = qobject_cast<ToDoListRenderer *>(group->cards().first());
+            }
+            QTest::qWait(20);
+            ASSERT_NE(card, nullptr);
+            drawn[i] = drawnBoxPixels(card);
+        }
+        EXPECT_GT(drawn[0], 0) << profile;
+        EXPECT_EQ(drawn[1], drawn[0]) << profile;
+    }
+}
+
+// A strip made a few cards at a time, of any kind on any profile's wide
+// window, shows every card as the user scrolls it, also when its first few
+// leave it unfilled (so it has no range to scroll).
+TEST_F(TagScrollRendererView, AStripMadeAFewCardsAtATimeShowsEveryCard)
+{
+    for (const DeviceProfile &p : DeviceProfile::profiles()) {
+        ResolutionManager resolution(p);
+        for (const QString kind :
+            { "Note", "QuickNote", "Notebook", "TODO", "Event", "PICTURE", "Weblink" }) {
+            Stage stage(p);
+            stage.resize(p.size.height(), p.size.width());
+            stage.screens()->pushScreen([] { return new Screen("SearchView"); });
+            stage.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&stage));
+            auto *group = new TagScrollRenderer(stage.screens()->activeScreen());
+            group->setCardsAtATime(8);
+            QVariantList rows;
+            for (int i = 0; i < 20; ++i) {
+                QVariantMap r = kind == "TODO" ? teaShopping()
+                                               : row(kind, utc("2025-05-20T09:00:00Z"));
+                r.insert("UNoteID", QString("n%1").arg(i));
+                rows << r;
+            }
+            group->setData(QVariantList { QVariantMap { { "DateHeading", "May 2025" } }, rows });
+            group->resize(stage.width(), group->sizeHint().height());
+            group->show();
+            EXPECT_TRUE(scrollUntil(stripBar(*group), [&] { return group->cards().size() == 20; }))
+                << p.name.toStdString() << " " << kind.toStdString() << ": "
+                << group->cards().size();
+        }
+    }
 }
 
 } // namespace

@@ -641,6 +641,7 @@ bool ListenInSearchPopup::moreRows()
         row->show();
         d->rows.append(row);
     }
+    growWhileUnfilled(d->column, Qt::Vertical, this, [this] { moreRows(); });
     return true;
 }
 

@@ -830,15 +830,18 @@ void NewSearchDAO::getNotesByColor(const QVariantList &colors)
     }
     const QString where = QStringLiteral("n.isDeleted = 0 AND n.ColorCode IN (%1)")
                               .arg(terms.join(QStringLiteral(", ")));
-    // Finished on the worker, as the keyword search's rows are.
+    // Finished and made list entries on the worker, as the keyword search's
+    // rows are; this thread only broadcasts them.
+    auto listed = std::make_shared<QVariantList>();
     kDao.readOnWorker(
         noteRowSql(where), params,
-        [zone = Clock::zone()](QList<QVariantMap> &rows) {
+        [zone = Clock::zone(), listed](QList<QVariantMap> &rows) {
             toLocalStampsIn(rows, zone);
             markUnselected(rows);
+            *listed = toVariantList(std::exchange(rows, {}));
         },
-        [](QList<QVariantMap> &rows) {
-            QVariantList list = toVariantList(rows);
+        [listed](QList<QVariantMap> &) {
+            QVariantList list = std::exchange(*listed, {});
             {
                 OptionDataClass data;
                 data.Action = SHOW_SEARCH_RESULTS;
@@ -846,7 +849,7 @@ void NewSearchDAO::getNotesByColor(const QVariantList &colors)
                 data.resultArr = list;
                 TovraEvent::getInstance().broadcast(TovraEvent::TOVRA_EVENT, data);
             }
-            releaseOnWorker(std::move(list), std::move(rows));
+            releaseOnWorker(std::move(list));
         },
         onError);
 }

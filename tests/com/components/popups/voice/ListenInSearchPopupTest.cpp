@@ -720,6 +720,29 @@ TEST_F(ListenInSearchPopupTest, ManyRowsAreMadeAsTheListIsScrolledInOrder)
     EXPECT_EQ(cardTitles(*newest), notes.newestTitles);
 }
 
+// Short rows whose first few leave the column unfilled change no scroll
+// range: the rest are made all the same, with nothing scrolled.
+TEST_F(ListenInSearchPopupTest, AnAnswerWhoseFirstRowsLeaveTheListUnfilledShowsEveryRow)
+{
+    QPointer<ListenInSearchPopup> popup = openWith({ "zzz" });
+    settle();
+    QVariantList rows;
+    QStringList expected;
+    const QDate may(2025, 5, 1);
+    for (int m = 9; m >= 0; --m) {
+        const QDateTime at(may.addMonths(-m), QTime(9, 0), Qt::UTC);
+        rows << QVariantMap { { "AttachmentType", "QuickNote" },
+            { "UNoteAttachmentID", QString("Q%1").arg(m) },
+            { "AttachmentTitle", QString("fig %1").arg(m) }, { "CreatedDateTime", at } };
+        expected.prepend(QLocale::c().toString(at.date(), "MMMM yyyy") + " / 1");
+    }
+    model.voiceTagSearchArr = rows;
+    model.dispatchEvent(QString("voiceTagSearch"));
+    turnLoop();
+    EXPECT_EQ(headings(*popup), expected);
+    EXPECT_EQ(popup->findChild<QScrollArea *>("listenInColumn")->verticalScrollBar()->value(), 0);
+}
+
 // A new answer while the old one is still being made: only the new rows,
 // from the top.
 TEST_F(ListenInSearchPopupTest, ASecondAnswerMidBuildShowsOnlyItsOwnRows)
