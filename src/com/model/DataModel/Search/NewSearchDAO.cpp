@@ -6,6 +6,7 @@
 #include "com/model/Class/ErrorDataClass.h"
 #include "com/model/Class/OptionDataClass.h"
 #include "com/model/DataModel/DataAccess.h"
+#include "com/model/DataModel/Manager/AlertFileReader.h"
 #include "com/model/DataModel/Manager/DatabaseConnectionManager.h"
 #include "com/model/DataModel/Search/SearchRows.h"
 #include "sqlite/AsyncSqliteConnection.h"
@@ -620,40 +621,6 @@ QList<QVariantMap> contactRows(QList<QVariantMap> &found, const QTimeZone &zone)
     return rows;
 }
 
-// The read-only connection to the alert file that the contact scope reads
-// through on the main connection's worker, kept there between searches for
-// as long as the blocking connection it was opened beside is the same and
-// open: a file closed and opened again (or a new one) gets a new one.
-class AlertReader
-{
-public:
-    // On the worker; nullptr with *error when the file does not open.
-    static SqliteConnection *forSearch(
-        const std::shared_ptr<SqliteConnection> &beside, const QString &path, SqliteError *error)
-    {
-        thread_local AlertReader kept;
-        if (kept.m_beside != beside || kept.m_path != path || !kept.m_db) {
-            kept.m_db = std::make_unique<SqliteConnection>();
-            kept.m_beside = beside;
-            kept.m_path = path;
-            if (!kept.m_db->open(path, SqliteConnection::ReadOnly)
-                || !kept.m_db->setBusyTimeout(DatabaseConnectionManager::kBusyTimeoutMs)) {
-                *error = kept.m_db->error();
-                kept.m_db.reset();
-                kept.m_beside.reset();
-                return nullptr;
-            }
-        }
-        return kept.m_db.get();
-    }
-
-private:
-    // Held, so no other connection can come to take its address.
-    std::shared_ptr<SqliteConnection> m_beside;
-    QString m_path;
-    std::unique_ptr<SqliteConnection> m_db;
-};
-
 } // namespace
 
 void NewSearchDAO::getSearchContacts()
@@ -691,7 +658,7 @@ void NewSearchDAO::getSearchContacts()
     }
     // A whole phone book is read and its rows made on the main connection's
     // worker, through a read-only connection of its own to the alert file
-    // (kept there between searches, see AlertReader):
+    // (kept there between reads, see AlertFileReader):
     // the UI thread only takes the rows. The contact rows still head the
     // result, whenever they arrive.
     auto failure = std::make_shared<std::optional<SqliteError>>();
@@ -702,7 +669,7 @@ void NewSearchDAO::getSearchContacts()
             SqliteError error;
             const SearchRows::Form form { { QStringLiteral("CreatedDateTime") }, {}, true,
                 QString() };
-            SqliteConnection *alert = AlertReader::forSearch(beside, path, &error);
+            SqliteConnection *alert = AlertFileReader::beside(beside, path, &error);
             if (!alert) {
                 *failure = error;
                 return;
