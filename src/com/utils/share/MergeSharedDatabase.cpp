@@ -17,6 +17,7 @@
 #include "com/vemtik/nativeExtension/Android/ToastNotification.h"
 #include "sqlite/AsyncSqliteConnection.h"
 #include "sqlite/SqliteConnection.h"
+#include "sqlite/SqliteFunctionValues.h"
 #include "sqlite/SqliteStatement.h"
 
 #include <QFile>
@@ -667,71 +668,6 @@ struct SetWrite
 };
 thread_local const SetWrite *tSetWrite = nullptr;
 
-// A function argument as SqliteStatement::columnValue reads a cell.
-QVariant valueOf(sqlite3_value *value)
-{
-    switch (sqlite3_value_type(value)) {
-    case SQLITE_INTEGER:
-        return QVariant(qint64(sqlite3_value_int64(value)));
-    case SQLITE_FLOAT:
-        return QVariant(sqlite3_value_double(value));
-    case SQLITE_TEXT: {
-        const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(value));
-        return QVariant(QString::fromUtf8(text, sqlite3_value_bytes(value)));
-    }
-    case SQLITE_BLOB: {
-        const auto *data = static_cast<const char *>(sqlite3_value_blob(value));
-        return QVariant(QByteArray(data, sqlite3_value_bytes(value)));
-    }
-    default:
-        return QVariant();
-    }
-}
-
-// A text result as SqliteStatement::bind(QString) binds it: ASCII as UTF-8,
-// anything else as UTF-16 for SQLite to convert.
-void resultText(sqlite3_context *context, const QString &text)
-{
-    const char16_t *wide = reinterpret_cast<const char16_t *>(text.constData());
-    const qsizetype n = text.size();
-    char16_t seen = 0;
-    for (qsizetype i = 0; i < n; ++i)
-        seen |= wide[i];
-    if (seen < 0x80) {
-        const QByteArray narrow = text.toLatin1();
-        sqlite3_result_text(context, narrow.constData(), int(n), SQLITE_TRANSIENT);
-        return;
-    }
-    sqlite3_result_text16(context, text.utf16(), int(n * 2), SQLITE_TRANSIENT);
-}
-
-// A result as SqliteStatement::bind(QVariant) binds the values the rules
-// produce: those valueOf reads, and texts.
-void resultOf(sqlite3_context *context, const QVariant &value)
-{
-    if (!value.isValid() || value.isNull()) {
-        sqlite3_result_null(context);
-        return;
-    }
-    switch (value.metaType().id()) {
-    case QMetaType::LongLong:
-        sqlite3_result_int64(context, value.toLongLong());
-        return;
-    case QMetaType::Double:
-        sqlite3_result_double(context, value.toDouble());
-        return;
-    case QMetaType::QByteArray: {
-        const QByteArray blob = value.toByteArray();
-        sqlite3_result_blob64(
-            context, blob.constData(), sqlite3_uint64(blob.size()), SQLITE_TRANSIENT);
-        return;
-    }
-    default:
-        resultText(context, value.toString());
-        return;
-    }
-}
-
 const SetWrite *setWriteOf(sqlite3_context *context)
 {
     if (!tSetWrite)
@@ -743,8 +679,9 @@ const SetWrite *setWriteOf(sqlite3_context *context)
 void sharePick(sqlite3_context *context, int, sqlite3_value **args)
 {
     if (const SetWrite *write = setWriteOf(context))
-        sqlite3_result_int(
-            context, write->plan->picked.value(valueOf(args[0]).toString(), Plan::Skip));
+        sqlite3_result_int(context,
+            write->plan->picked.value(
+                SqliteFunctionValues::argument(args[0]).toString(), Plan::Skip));
 }
 
 // tovra_share_local_key(key): the key as the row-by-row look-up binds it, a
@@ -754,17 +691,18 @@ void shareLocalKey(sqlite3_context *context, int, sqlite3_value **args)
     if (sqlite3_value_type(args[0]) == SQLITE_TEXT)
         sqlite3_result_value(context, args[0]);
     else
-        resultText(context, valueOf(args[0]).toString());
+        SqliteFunctionValues::resultText(
+            context, SqliteFunctionValues::argument(args[0]).toString());
 }
 
 void shareTrimmed(sqlite3_context *context, int, sqlite3_value **args)
 {
-    resultOf(context, trimmedText(valueOf(args[0])));
+    SqliteFunctionValues::result(context, trimmedText(SqliteFunctionValues::argument(args[0])));
 }
 
 void shareIsBlank(sqlite3_context *context, int, sqlite3_value **args)
 {
-    sqlite3_result_int(context, isBlank(valueOf(args[0])) ? 1 : 0);
+    sqlite3_result_int(context, isBlank(SqliteFunctionValues::argument(args[0])) ? 1 : 0);
 }
 
 // As bindValue's LocalWallClock: an empty or unreadable text stays as stored.
@@ -773,9 +711,9 @@ void shareLocalTime(sqlite3_context *context, int, sqlite3_value **args)
     const SetWrite *write = setWriteOf(context);
     if (!write)
         return;
-    const QDateTime utc = DataAccess::fromUtcText(valueOf(args[0]));
+    const QDateTime utc = DataAccess::fromUtcText(SqliteFunctionValues::argument(args[0]));
     if (utc.isValid())
-        resultText(context, write->clock->text(utc));
+        SqliteFunctionValues::resultText(context, write->clock->text(utc));
     else
         sqlite3_result_value(context, args[0]);
 }
@@ -786,15 +724,15 @@ void shareAlertStatus(sqlite3_context *context, int, sqlite3_value **args)
     const SetWrite *write = setWriteOf(context);
     if (!write)
         return;
-    const QVariant status = valueOf(args[0]);
+    const QVariant status = SqliteFunctionValues::argument(args[0]);
     if (status.toString() == u"Active"_s) {
-        const QDateTime remindAt = DataAccess::fromUtcText(valueOf(args[1]));
+        const QDateTime remindAt = DataAccess::fromUtcText(SqliteFunctionValues::argument(args[1]));
         if (remindAt.isValid() && remindAt < write->plan->now) {
-            resultText(context, u"Expired"_s);
+            SqliteFunctionValues::resultText(context, u"Expired"_s);
             return;
         }
     }
-    resultOf(context, status);
+    SqliteFunctionValues::result(context, status);
 }
 
 // Defined once on a connection; found already there after the first merge.

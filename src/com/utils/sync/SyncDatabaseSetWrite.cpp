@@ -2,6 +2,7 @@
 
 #include "com/utils/sync/SyncTableRules.h"
 #include "sqlite/SqliteConnection.h"
+#include "sqlite/SqliteFunctionValues.h"
 
 #include <QFileInfo>
 #include <QUrl>
@@ -42,77 +43,16 @@ const std::vector<TableColumns> &columnsByTable()
     return all;
 }
 
-// An argument as SqliteStatement::columnValue() gives a stored cell.
-QVariant valueOf(sqlite3_value *v)
-{
-    switch (sqlite3_value_type(v)) {
-    case SQLITE_INTEGER:
-        return QVariant(qint64(sqlite3_value_int64(v)));
-    case SQLITE_FLOAT:
-        return QVariant(sqlite3_value_double(v));
-    case SQLITE_TEXT:
-        return QVariant(QString::fromUtf8(
-            reinterpret_cast<const char *>(sqlite3_value_text(v)), sqlite3_value_bytes(v)));
-    case SQLITE_BLOB: {
-        const int size = sqlite3_value_bytes(v);
-        return QVariant(QByteArray(static_cast<const char *>(sqlite3_value_blob(v)), size));
-    }
-    default:
-        return QVariant();
-    }
-}
-
-// A text result stored as SqliteStatement::bind(QString) stores it: SQLite
-// converts the UTF-16 to the database's UTF-8 as that bind does.
-void resultText(sqlite3_context *context, const QString &text)
-{
-    sqlite3_result_text16(context, text.utf16(), int(text.size() * 2), SQLITE_TRANSIENT);
-}
-
-// A rule's value stored as SqliteStatement::bind(QVariant) stores it, for the
-// types the rules give; another type fails the statement.
-void resultOf(sqlite3_context *context, const QVariant &value)
-{
-    if (!value.isValid() || value.isNull()) {
-        sqlite3_result_null(context);
-        return;
-    }
-    switch (value.metaType().id()) {
-    case QMetaType::Bool:
-        sqlite3_result_int64(context, value.toBool() ? 1 : 0);
-        return;
-    case QMetaType::Int:
-    case QMetaType::LongLong:
-        sqlite3_result_int64(context, value.toLongLong());
-        return;
-    case QMetaType::Double:
-        sqlite3_result_double(context, value.toDouble());
-        return;
-    case QMetaType::QByteArray: {
-        const QByteArray bytes = value.toByteArray();
-        sqlite3_result_blob64(
-            context, bytes.constData(), sqlite3_uint64(bytes.size()), SQLITE_TRANSIENT);
-        return;
-    }
-    case QMetaType::QString:
-        resultText(context, value.toString());
-        return;
-    default:
-        sqlite3_result_error(context, "sync value of an unexpected type", -1);
-    }
-}
-
 // A flag as the decision reads a stored cell: an integer as it is, any
 // other value as SyncTableRules::flag() reads it.
 int flagOf(sqlite3_value *v)
 {
     if (sqlite3_value_type(v) == SQLITE_INTEGER) {
         const qint64 n = sqlite3_value_int64(v);
-        return n >= std::numeric_limits<int>::min() && n <= std::numeric_limits<int>::max()
-            ? int(n)
-            : 0;
+        return n >= std::numeric_limits<int>::min() && n <= std::numeric_limits<int>::max() ? int(n)
+                                                                                            : 0;
     }
-    return SyncTableRules::flag(valueOf(v));
+    return SyncTableRules::flag(SqliteFunctionValues::argument(v));
 }
 
 // A stamp's text as the decision reads it: a stored text as its bytes
@@ -122,7 +62,7 @@ QByteArray stampTextOf(sqlite3_value *v)
     if (sqlite3_value_type(v) == SQLITE_TEXT)
         return QByteArray::fromRawData(
             reinterpret_cast<const char *>(sqlite3_value_text(v)), sqlite3_value_bytes(v));
-    const QVariant value = valueOf(v);
+    const QVariant value = SqliteFunctionValues::argument(v);
     return value.isNull() ? QByteArray() : value.toString().toUtf8();
 }
 
@@ -138,7 +78,7 @@ public:
     QVariant value(const QString &column) const override
     {
         const qsizetype at = m_names.indexOf(column);
-        return at < 0 ? QVariant() : valueOf(m_values[at]);
+        return at < 0 ? QVariant() : SqliteFunctionValues::argument(m_values[at]);
     }
 
 private:
@@ -204,7 +144,8 @@ void syncValue(sqlite3_context *context, int, sqlite3_value **args)
     const QStringList names { name, remindAt };
     const ArgumentRow row(names, args + 3);
     const QDateTime now = QDateTime::fromMSecsSinceEpoch(sqlite3_value_int64(args[5]));
-    resultOf(context, SyncTableRules::valueFor(ruleAt(table), name, row, now, update));
+    SqliteFunctionValues::result(
+        context, SyncTableRules::valueFor(ruleAt(table), name, row, now, update));
 }
 
 // Defined once per connection: a definition made again would expire every
@@ -355,8 +296,8 @@ bool hasTextAffinity(const QString &declared)
 bool keyedByText(SqliteConnection &db, const QString &schema, const SyncTableRule &rule)
 {
     SqliteResult columns;
-    if (!db.run(u"SELECT name, type FROM pragma_table_xinfo(?, ?)"_s, { rule.table, schema },
-            &columns))
+    if (!db.run(
+            u"SELECT name, type FROM pragma_table_xinfo(?, ?)"_s, { rule.table, schema }, &columns))
         return false;
     bool keyIsText = false;
     for (const QVariantMap &c : columns.rows) {
@@ -397,11 +338,8 @@ bool isPlainTable(SqliteConnection &db, const SyncTableRule &rule)
                       kSchema),
                { rule.table }, &entry)
         && entry.rows.size() == 1 && entry.rows.first().value(u"type"_s) == u"table"_s
-        && !entry.rows.first()
-                .value(u"sql"_s)
-                .toString()
-                .simplified()
-                .startsWith(u"CREATE VIRTUAL"_s, Qt::CaseInsensitive);
+        && !entry.rows.first().value(u"sql"_s).toString().simplified().startsWith(
+            u"CREATE VIRTUAL"_s, Qt::CaseInsensitive);
 }
 
 // The statements of one table's pass. ?1 and ?2 bound the master rowids,
@@ -461,8 +399,7 @@ PassSql passSql(int table, bool update)
     for (const QString &c : update ? columns.skipOnUpdate : columns.skipOnInsert)
         skipArgs << masterColumn(c);
     QString where = u"m.rowid > ?1 AND m.rowid <= ?2 AND m.%1 <> ''"_s.arg(rule.key)
-        + noteIdKept(u"m"_s) + u" AND NOT tovra_sync_skips("_s + skipArgs.join(u", "_s)
-        + u")"_s;
+        + noteIdKept(u"m"_s) + u" AND NOT tovra_sync_skips("_s + skipArgs.join(u", "_s) + u")"_s;
     QString from = u" FROM "_s + master + u" AS m"_s;
     if (update) {
         // The master's rows in rowid order, each looking its local row up.
@@ -484,8 +421,8 @@ PassSql passSql(int table, bool update)
             if (i + 1 < values.size()) // the key, last, picks the row
                 sets << written.at(i) + u" = d.v"_s + QString::number(i);
         }
-        out.write = u"UPDATE %1 AS t SET %2 FROM (SELECT %3%4) AS d WHERE t.%5 = d.v%6"_s.arg(
-            local, sets.join(u", "_s), named.join(u", "_s), rows, rule.key,
+        out.write = u"UPDATE %1 AS t SET %2 FROM (SELECT %3%4) AS d WHERE t.%5 = d.v%6"_s.arg(local,
+            sets.join(u", "_s), named.join(u", "_s), rows, rule.key,
             QString::number(values.size() - 1));
         out.rowWrite = SyncTableRules::updateSql(rule);
     } else {
@@ -494,7 +431,6 @@ PassSql passSql(int table, bool update)
     }
     return out;
 }
-
 
 // One statement for the batch's updates and inserts together, each row
 // written over its local one or inserted in master order: for a table no
@@ -577,7 +513,8 @@ bool writesTogether(SqliteConnection &db, const SyncTableRule &rule)
         return false;
     SqliteResult required;
     SqliteResult unique;
-    return db.run(u"SELECT name FROM pragma_table_xinfo(?, 'main') WHERE \"notnull\" AND name <> ?"_s,
+    return db.run(
+               u"SELECT name FROM pragma_table_xinfo(?, 'main') WHERE \"notnull\" AND name <> ?"_s,
                { rule.table, rule.key }, &required)
         && required.rows.isEmpty()
         && db.run(u"SELECT name FROM pragma_index_list(?, 'main') WHERE \"unique\""_s,
@@ -671,8 +608,7 @@ Form formFor(SqliteConnection &db, const QString &masterPath, int table)
 }
 
 bool writeBatch(SqliteConnection &db, const QString &masterPath, int table, bool update,
-    bool together, int rows, qint64 nowMs, Progress &progress, Failure &failure,
-    SqliteError &error)
+    bool together, int rows, qint64 nowMs, Progress &progress, Failure &failure, SqliteError &error)
 {
     const SyncTableRule &rule = ruleAt(table);
     AttachedMaster attached(db, masterPath);
@@ -713,8 +649,8 @@ bool writeBatch(SqliteConnection &db, const QString &masterPath, int table, bool
         // Nothing of a failed statement stays: the batch goes by its two.
         if (!written)
             ok = writePass(db, passSql(table, true), progress.after, upTo, nowMs, failure, error)
-                && writePass(db, passSql(table, false), progress.after, upTo, nowMs, failure,
-                    error);
+                && writePass(
+                    db, passSql(table, false), progress.after, upTo, nowMs, failure, error);
     } else if (ok) {
         ok = writePass(db, sql, progress.after, upTo, nowMs, failure, error);
     }
