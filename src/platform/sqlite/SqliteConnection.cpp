@@ -1,5 +1,8 @@
 #include "sqlite/SqliteConnection.h"
 
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QUrl>
 #include <mutex>
 #include <sqlite3.h>
 #include <utility>
@@ -218,6 +221,43 @@ bool SqliteConnection::runCached(
 bool SqliteConnection::runNamed(const QString &sql, const QVariantMap &named, SqliteResult *result)
 {
     return runWith(sql, named, result);
+}
+
+bool SqliteConnection::refuse(int rc, const QString &message)
+{
+    m_error = { rc, message };
+    return false;
+}
+
+bool SqliteConnection::attachReadOnly(const QString &path, const QString &schema, bool *attached)
+{
+    *attached = false;
+    if (!m_db)
+        return fail(SQLITE_MISUSE);
+    static const QRegularExpression identifier(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    if (!identifier.match(schema).hasMatch())
+        return refuse(SQLITE_MISUSE, QStringLiteral("not a schema name: %1").arg(schema));
+    if (sqlite3_compileoption_used("USE_URI") != 1)
+        return refuse(SQLITE_CANTOPEN, QStringLiteral("file names as URIs not supported"));
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    const QString uri
+        = QUrl::fromLocalFile(absolute).toString(QUrl::FullyEncoded) + QStringLiteral("?mode=ro");
+    if (!run(QStringLiteral("ATTACH DATABASE ? AS ") + schema, { uri }))
+        return false;
+    *attached = true;
+    const QByteArray name = schema.toUtf8();
+    const char *file = sqlite3_db_filename(m_db, name.constData());
+    const bool asNamed = sqlite3_db_readonly(m_db, name.constData()) == 1 && file
+        && QFileInfo(QString::fromUtf8(file)).canonicalFilePath()
+            == QFileInfo(absolute).canonicalFilePath();
+    if (asNamed && exec(QStringLiteral("PRAGMA %1.mmap_size = 0").arg(schema)))
+        return true;
+    const SqliteError why = asNamed
+        ? m_error
+        : SqliteError { SQLITE_CANTOPEN, QStringLiteral("database not attached read-only"), false };
+    *attached = !exec(QStringLiteral("DETACH DATABASE ") + schema);
+    m_error = why;
+    return false;
 }
 
 bool SqliteConnection::defineDirectFunction(

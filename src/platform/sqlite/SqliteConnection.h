@@ -68,6 +68,16 @@ public:
     bool defineDirectFunction(
         const char *name, int argumentCount, DirectFunction function, void *data = nullptr);
 
+    // Attaches the file at path under schema, read-only: the path goes to
+    // ATTACH as a bound, percent-encoded "file:...?mode=ro" name, so nothing
+    // in it can reach the SQL or open the file for writing, and the file
+    // must be the one named and read-only once attached; memory mapping is
+    // off for it. False with error() otherwise; *attached says whether the
+    // file is still attached then (a DETACH is refused inside a transaction
+    // that read it). Where SQLite takes no URIs it refuses, as a "file:"
+    // name would then create a new file. schema is a plain identifier.
+    bool attachReadOnly(const QString &path, const QString &schema, bool *attached);
+
     // How long a statement waits for a lock held elsewhere before it fails
     // with SQLITE_BUSY.
     bool setBusyTimeout(int milliseconds);
@@ -87,6 +97,7 @@ private:
     template <typename Params>
     bool runWith(const QString &sql, const Params &params, SqliteResult *result);
     bool fail(int rc);
+    bool refuse(int rc, const QString &message);
 
     sqlite3 *m_db = nullptr;
     std::unique_ptr<StatementCache> m_cache;

@@ -1,6 +1,7 @@
 #include "sqlite/SqliteConnection.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QPoint>
 #include <QTemporaryDir>
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <limits>
 #include <sqlite3.h>
+#include <utility>
 
 namespace {
 
@@ -598,3 +600,42 @@ TEST(SqliteRowKeys, OutliveTheStatementThatMadeThem)
 }
 
 } // namespace
+
+// A file attached for reading is the very file named, whatever characters
+// its path holds, and cannot be written through; a name that is not a plain
+// identifier, or a file that is not there, attaches nothing and creates
+// nothing.
+TEST(SqliteAttachReadOnly, AttachesTheNamedFileForReadingOnly)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkpath("odd ?#%20 name"));
+    const QString other = dir.filePath("odd ?#%20 name/other.sqlite");
+    {
+        SqliteConnection writer;
+        ASSERT_TRUE(writer.open(other));
+        ASSERT_TRUE(writer.exec("CREATE TABLE o (v); INSERT INTO o VALUES ('there')"));
+    }
+    SqliteConnection db;
+    ASSERT_TRUE(db.open(dir.filePath("main.sqlite")));
+    bool attached = false;
+    ASSERT_TRUE(db.attachReadOnly(other, "src", &attached)) << db.errorText().toStdString();
+    EXPECT_TRUE(attached);
+    SqliteResult r;
+    ASSERT_TRUE(db.run("SELECT v FROM src.o", {}, &r));
+    EXPECT_EQ(r.rows.value(0).value("v").toString(), "there");
+    EXPECT_FALSE(db.exec("INSERT INTO src.o VALUES ('written')"));
+    EXPECT_EQ(sqlite3_db_readonly(db.handle(), "src"), 1);
+    ASSERT_TRUE(db.exec("DETACH DATABASE src"));
+
+    const QString missing = dir.filePath("odd ?#%20 name/missing.sqlite");
+    for (const auto &[path, schema] : { std::pair { other, QString("src; DROP TABLE x") },
+             std::pair { missing, QString("gone") } }) {
+        SCOPED_TRACE(schema.toStdString());
+        EXPECT_FALSE(db.attachReadOnly(path, schema, &attached));
+        EXPECT_FALSE(attached);
+        EXPECT_FALSE(db.errorText().isEmpty());
+    }
+    EXPECT_FALSE(QFile::exists(missing));
+    ASSERT_TRUE(db.run("SELECT name FROM pragma_database_list", {}, &r));
+    EXPECT_EQ(r.rows.size(), 1);
+}

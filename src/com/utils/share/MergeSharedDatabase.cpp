@@ -24,7 +24,6 @@
 #include <QFileInfo>
 #include <QScopeGuard>
 #include <QTimeZone>
-#include <QUrl>
 #include <limits>
 #include <optional>
 #include <sqlite3.h>
@@ -800,9 +799,8 @@ private:
 
 // The package file attached read-only to the main connection under its
 // schema name, once per package read; it stays until the merge's
-// transaction has ended (DETACH is refused while one has read it). The path
-// is a bound parameter, percent-encoded into a read-only URI. Only where
-// SQLite takes URIs there: otherwise a "file:" name would be a new file.
+// transaction has ended (DETACH is refused while one has read it). Only
+// where SQLite takes URIs: otherwise a "file:" name would be a new file.
 bool canAttachReadOnly()
 {
     return sqlite3_compileoption_used("USE_URI") == 1;
@@ -812,23 +810,9 @@ bool attachPackage(SqliteConnection &db, Package &package)
 {
     if (package.attached || package.attachRefused)
         return package.attached && !package.attachRefused;
-    const QString uri = u"file:"_s
-        + QString::fromLatin1(
-            QUrl::toPercentEncoding(QFileInfo(package.path).absoluteFilePath(), "/"))
-        + u"?mode=ro"_s;
     // Once refused, the package is read row by row to the end of the merge.
-    package.attachRefused = true;
-    if (!db.run(u"ATTACH DATABASE ? AS "_s + package.schema, { uri }))
-        return false;
-    package.attached = true;
-    const QByteArray schema = package.schema.toUtf8();
-    if (sqlite3_db_readonly(db.handle(), schema.constData()) == 1
-        && db.exec(u"PRAGMA %1.mmap_size = 0"_s.arg(package.schema))) {
-        package.attachRefused = false;
-        return true;
-    }
-    package.attached = !db.exec(u"DETACH DATABASE "_s + package.schema);
-    return false;
+    package.attachRefused = !db.attachReadOnly(package.path, package.schema, &package.attached);
+    return !package.attachRefused;
 }
 
 // The package readable through the main connection for one job, or not

@@ -4,8 +4,6 @@
 #include "sqlite/SqliteConnection.h"
 #include "sqlite/SqliteFunctionValues.h"
 
-#include <QFileInfo>
-#include <QUrl>
 #include <sqlite3.h>
 #include <vector>
 
@@ -218,9 +216,6 @@ private:
         sqlite3 *handle = m_db.handle();
         if (!handle)
             return refuse(SQLITE_MISUSE, u"main database not open"_s);
-        // Without URI names "file:...?mode=ro" would name a new file.
-        if (!sqlite3_compileoption_used("USE_URI"))
-            return refuse(SQLITE_CANTOPEN, u"file names as URIs not supported"_s);
         for (Setting &s : m_settings) {
             if (sqlite3_db_config(handle, s.op, -1, &s.before) != SQLITE_OK)
                 return refuse(SQLITE_ERROR, u"connection settings not readable"_s);
@@ -237,22 +232,8 @@ private:
         if (!m_db.exec(u"PRAGMA cell_size_check = ON"_s))
             return failed(u"PRAGMA cell_size_check = ON"_s);
 
-        const QString attachSql = u"ATTACH ? AS "_s + kSchema;
-        const QString uri
-            = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString(QUrl::FullyEncoded)
-            + u"?mode=ro"_s;
-        if (!m_db.run(attachSql, { uri }))
-            return failed(attachSql);
-        m_attached = true;
-        const QByteArray schema = kSchema.toUtf8();
-        const char *attachedFile = sqlite3_db_filename(handle, schema.constData());
-        if (sqlite3_db_readonly(handle, schema.constData()) != 1 || !attachedFile
-            || QFileInfo(QString::fromUtf8(attachedFile)).canonicalFilePath()
-                != QFileInfo(path).canonicalFilePath())
-            return refuse(SQLITE_CANTOPEN, u"database not attached read-only"_s);
-        const QString noMap = u"PRAGMA "_s + kSchema + u".mmap_size = 0"_s;
-        if (!m_db.exec(noMap))
-            return failed(noMap);
+        if (!m_db.attachReadOnly(path, kSchema, &m_attached))
+            return failed(u"ATTACH DATABASE ? AS "_s + kSchema);
         return defineFunctions(m_db) || failed(u"tovra_sync functions"_s);
     }
 
