@@ -16,6 +16,7 @@
 #include "com/model/ResolutionManager.h"
 #include "com/utils/DateClass.h"
 #include "com/utils/WeekExpansion.h"
+#include "ui/ScrollNearEnd.h"
 #include "ui/Stage.h"
 #include "ui/UiRegistry.h"
 
@@ -25,6 +26,7 @@
 #include <QPointer>
 #include <QScrollBar>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 #include <exception>
 
@@ -41,6 +43,7 @@ WeekScroll::WeekScroll(QWidget *parent)
     m_column->setSpacing(0);
     m_column->addStretch(1);
     setWidget(m_content);
+    growNearScrollEnd(verticalScrollBar(), this, [this] { moreRows(); });
 }
 
 void WeekScroll::setDP(const QVariantList &rows)
@@ -48,17 +51,27 @@ void WeekScroll::setDP(const QVariantList &rows)
     try {
         removeDP(0);
         m_rows = rows;
-        for (const QVariant &row : rows) {
-            auto *line = new WeekViewDetail(m_content);
-            line->setData(row);
-            line->setFixedHeight(line->sizeHint().height());
-            m_column->insertWidget(m_column->count() - 1, line);
-            m_renderers.append(line);
-        }
+        moreRows();
         verticalScrollBar()->setValue(0);
     } catch (const std::exception &) {
         // A row that cannot be drawn leaves the rows drawn before it.
     }
+}
+
+bool WeekScroll::moreRows()
+{
+    const qsizetype end = std::min(m_rows.size(), m_renderers.size() + ROWS_AT_A_TIME);
+    if (m_renderers.size() >= end)
+        return false;
+    for (qsizetype i = m_renderers.size(); i < end; ++i) {
+        auto *line = new WeekViewDetail(m_content);
+        line->setData(m_rows.at(i));
+        line->setFixedHeight(line->sizeHint().height());
+        m_column->insertWidget(m_column->count() - 1, line);
+        m_renderers.append(line);
+    }
+    growWhileUnfilled(this, Qt::Vertical, this, [this] { moreRows(); });
+    return true;
 }
 
 void WeekScroll::removeDP(int)

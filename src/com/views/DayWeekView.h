@@ -17,11 +17,16 @@ class WeekViewDetail;
 
 // The week list: one WeekViewDetail per week row, touch scrolled, no
 // horizontal scrolling, transparent. Rows differ in height (a day's last row
-// keeps space below it), so it lays them out in a column of its own.
+// keeps space below it), so it lays them out in a column of its own. A busy
+// week holds hundreds of rows: they are made a screenful at a time, more as
+// the list nears its end or while the made ones leave the view unfilled.
 class WeekScroll : public MyScroller
 {
     Q_OBJECT
 public:
+    // Rows made at once; more than a screenful at every density.
+    static constexpr int ROWS_AT_A_TIME = 16;
+
     explicit WeekScroll(QWidget *parent = nullptr);
 
     // Replaces every row and scrolls back to the top.
@@ -30,7 +35,10 @@ public:
     // Empties the list; the number is not used.
     void removeDP(int unused);
 
+    // The rows made so far, in order.
     QList<WeekViewDetail *> renderers() const { return m_renderers; }
+    // Makes the next rows; false when every row is made.
+    bool moreRows();
 
 private:
     QWidget *m_content = nullptr;

@@ -16,6 +16,7 @@
 #include "com/model/DataModel/DayWeekDAO.h"
 #include "com/model/ResolutionManager.h"
 #include "support/MainDbFixture.h"
+#include "support/ScrollToBuild.h"
 #include "ui/PopupManager.h"
 #include "ui/ScreenStack.h"
 #include "ui/Stage.h"
@@ -331,6 +332,67 @@ TEST_F(DayWeekViewTest, BarStepsAWeekAndTheCaptionWaitsForTheAnswer)
     EXPECT_EQ(shown(view),
         QStringList({ "16 MON | Title this | Expired", "20 FRI | Title added | due" }));
     EXPECT_EQ(view->btnBar()->selectedIndex(), -1);
+}
+
+// A week busier than a screen shows every row once scrolled through, day by
+// day and each day by time, and a week stepped to while the list was still
+// being made shows only its own rows.
+TEST_F(DayWeekViewTest, ABusyWeekShowsEveryRowInOrderAsItIsScrolled)
+{
+    at("2025-06-18T10:00:00");
+    QStringList thisWeek;
+    QStringList nextWeek;
+    for (int day = 0; day < 7; ++day) {
+        for (int hour = 8; hour < 14; ++hour) {
+            // Stored latest first, so the list's own order has to show.
+            const int h = 21 - hour;
+            const QString at = QStringLiteral("%1 %2:00:00")
+                                   .arg(QDate(2025, 6, 15 + day).toString(Qt::ISODate),
+                                       QString::number(h).rightJustified(2, u'0'));
+            const QString id = QStringLiteral("d%1-%2").arg(day).arg(h);
+            addEvent(id, at);
+            const QString later = QStringLiteral("n%1-%2").arg(day).arg(h);
+            addEvent(later,
+                QDateTime::fromString(at, "yyyy-MM-dd HH:mm:ss")
+                    .addDays(7)
+                    .toString("yyyy-MM-dd HH:mm:ss"));
+        }
+        for (int hour = 8; hour < 14; ++hour) {
+            thisWeek << QStringLiteral("Title d%1-%2").arg(day).arg(hour);
+            nextWeek << QStringLiteral("Title n%1-%2").arg(day).arg(hour);
+        }
+    }
+    auto titlesShown = [](const DayWeekView *view) {
+        QStringList out;
+        for (const WeekViewDetail *row : view->weekDayList()->renderers())
+            out << row->title()->text();
+        return out;
+    };
+    auto scrolledThrough = [&](DayWeekView *view) {
+        WeekScroll *list = view->weekDayList();
+        return scrollUntil(list->verticalScrollBar(),
+            [list] { return list->renderers().size() == list->getDP().size(); });
+    };
+
+    DayWeekView *view = open();
+    ASSERT_TRUE(weekAnswered());
+    ASSERT_EQ(view->weekDayList()->getDP().size(), thisWeek.size());
+    EXPECT_LT(view->weekDayList()->renderers().size(), thisWeek.size())
+        << "made a screenful at a time";
+
+    clickBar(view, DayWeekView::NextWeek);
+    ASSERT_TRUE(weekAnswered(2));
+    turnLoop();
+    ASSERT_TRUE(scrolledThrough(view));
+    EXPECT_EQ(titlesShown(view), nextWeek);
+
+    clickBar(view, DayWeekView::PreviousWeek);
+    ASSERT_TRUE(weekAnswered(3));
+    ASSERT_TRUE(scrolledThrough(view));
+    EXPECT_EQ(titlesShown(view), thisWeek);
+    const QList<WeekViewDetail *> rows = view->weekDayList()->renderers();
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        EXPECT_EQ(rows[i]->dayNumber()->text().isEmpty(), i % 6 != 0) << "row " << i;
 }
 
 TEST_F(DayWeekViewTest, TheCaptionOpensTheCalendarWhosePickedDayGivesItsWeek)
