@@ -56,6 +56,19 @@ bool activeIsHome()
     return active && active->screenName() == QLatin1String("Homescreen");
 }
 
+// Link and quick-text cards paint no face of their own: elsewhere they sit on
+// the home screen's white card or a white list. The strip is see-through, so
+// over the voice search's mid-tone list they would show it, and their grey
+// texts would not read.
+ListItemRenderer *withWhiteFace(ListItemRenderer *card)
+{
+    card->setAutoFillBackground(true);
+    QPalette face = card->palette();
+    face.setColor(QPalette::Window, Qt::white);
+    card->setPalette(face);
+    return card;
+}
+
 ListItemRenderer *makeCard(TagScrollRenderer::Card card, QWidget *parent)
 {
     using Card = TagScrollRenderer::Card;
@@ -63,7 +76,7 @@ ListItemRenderer *makeCard(TagScrollRenderer::Card card, QWidget *parent)
     case Card::Picture:
         return new PictureItemRenderer(parent);
     case Card::Multimedia:
-        return new MultimediaItemRenderer(parent);
+        return withWhiteFace(new MultimediaItemRenderer(parent));
     case Card::EventReminder:
         return new EventReminderItemRenderer(parent);
     case Card::Todo:
@@ -71,7 +84,7 @@ ListItemRenderer *makeCard(TagScrollRenderer::Card card, QWidget *parent)
     case Card::Notebook:
         return new NotebookRenderer(parent);
     case Card::QuickNote:
-        return new QuickNoteTitleRenderer(parent);
+        return withWhiteFace(new QuickNoteTitleRenderer(parent));
     case Card::NoteTile:
         break;
     }

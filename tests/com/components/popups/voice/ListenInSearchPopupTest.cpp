@@ -7,6 +7,7 @@
 #include "com/components/popups/voice/ListenInClueTab.h"
 #include "com/components/renderers/NoteTileRenderer.h"
 #include "com/components/renderers/TagScrollRenderer.h"
+#include "com/components/renderers/home/RecentItemsRenderer.h"
 #include "com/components/renderers/contextScreen/ClueTagListRenderer.h"
 #include "com/components/renderers/recommendation/RecommendationItemRenderer.h"
 #include "com/components/renderers/voice/VoiceCommandRenderer.h"
@@ -23,6 +24,7 @@
 
 #include <QCheckBox>
 #include <QFrame>
+#include <QHash>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
@@ -826,6 +828,81 @@ TEST_F(ListenInSearchPopupTest, AnAnswerStillBeingGroupedIsDroppedForANewerOne)
     for (ListItemRenderer *row : popup->rowWidgets())
         for (const QString &title : cardTitles(*qobject_cast<TagScrollRenderer *>(row)))
             EXPECT_TRUE(title.startsWith("pear ")) << title.toStdString();
+}
+
+// The colour most of a card shows, as the window draws it (whatever lies
+// behind a card that paints no face of its own included).
+QRgb faceColour(QWidget *card)
+{
+    const QRect seen = card->visibleRegion().boundingRect();
+    const QImage drawn = card->window()
+                             ->grab(QRect(card->mapTo(card->window(), seen.topLeft()), seen.size()))
+                             .toImage();
+    QHash<QRgb, int> counts;
+    for (int y = 0; y < drawn.height(); ++y)
+        for (int x = 0; x < drawn.width(); ++x)
+            ++counts[drawn.pixel(x, y)];
+    QRgb most = 0;
+    int mostCount = -1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (it.value() > mostCount) {
+            most = it.key();
+            mostCount = it.value();
+        }
+    return most;
+}
+
+// Over the home screen the list is a mid tone: a link or quick-text card in a
+// month's strip shows the face the home screen's card gives it, not the list.
+TEST_F(ListenInSearchPopupTest, LinkAndQuickTextCardsShowTheHomeCardsFace)
+{
+    const QDateTime at(QDate(2025, 5, 20), QTime(9, 0), Qt::UTC);
+    const QVariantMap cards[] = {
+        { { "AttachmentType", "Weblink" }, { "UNoteAttachmentID", "W1" }, { "UNoteID", "N1" },
+            { "AttachmentTitle", "Lakes" }, { "OriginalFileName", "https://lakes.example.org" },
+            { "CreatedDateTime", at } },
+        { { "AttachmentType", "QuickNote" }, { "UNoteAttachmentID", "Q1" }, { "UNoteID", "N1" },
+            { "AttachmentTitle", "fig jam" }, { "CreatedDateTime", at } },
+    };
+    const QRgb listColour = QColor("#5D7A88").rgb();
+    for (const char *profile : { "phone-low", "phone-very-very-high" }) {
+        useStage(profile);
+        // The home screen's clue card: a link card on the home screen's card.
+        auto *section = new RecentItemsRenderer(stage->screens()->activeScreen());
+        section->setData(QVariantMap { { "Type", "RECOMMENDATIONS" },
+            { "arrRecentItems",
+                QVariantList { QVariantMap { { "AttachmentType", "RECOMMENDATION" },
+                    { "RecommendationType", "Web" }, { "URecommendationID", "C1" },
+                    { "UNoteID", "N1" }, { "Title", "Lakes" },
+                    { "Url", "https://lakes.example.org" } } } } });
+        section->show();
+        QCoreApplication::processEvents();
+        // As tall as its rows, as the home screen's column leaves it.
+        section->resize(section->width(), section->sizeHint().height());
+        QCoreApplication::processEvents();
+        ASSERT_EQ(section->itemRenderers().size(), 1) << profile;
+        ASSERT_GT(section->itemRenderers().first()->height(), 20) << profile;
+        const QRgb homeFace = faceColour(section->itemRenderers().first());
+        delete section;
+        ASSERT_NE(homeFace, listColour) << profile;
+
+        QPointer<ListenInSearchPopup> popup = openWith({ "zzz" });
+        settle();
+        for (const QVariantMap &card : cards) {
+            const std::string kind
+                = profile + (" " + card.value("AttachmentType").toString().toStdString());
+            model.voiceTagSearchArr = QVariantList { card };
+            model.dispatchEvent(QString("voiceTagSearch"));
+            turnLoop();
+            ASSERT_EQ(popup->rowWidgets().size(), 1) << kind;
+            auto *group = qobject_cast<TagScrollRenderer *>(popup->rowWidgets().first());
+            ASSERT_NE(group, nullptr) << kind;
+            ASSERT_EQ(group->cards().size(), 1) << kind;
+            EXPECT_EQ(QColor(faceColour(group->cards().first())).name().toStdString(),
+                QColor(homeFace).name().toStdString())
+                << kind;
+        }
+    }
 }
 
 } // namespace
