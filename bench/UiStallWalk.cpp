@@ -6,7 +6,11 @@
 // databases, offscreen; the main database holds N notes written as the app
 // writes them (every eighth an event with its alarm), no ANALYZE.
 //
-//   bench_UiStallWalk [--notes=N] [--settle-ms=M]
+//   bench_UiStallWalk [--notes=N] [--settle-ms=M] [--page-month=P]
+//
+// With --page-month, the walk also pages P notes along the all-notes list's
+// biggest month (as far as it goes) before it walks on, so what such paging
+// leaves behind shows in the steps after it.
 //
 // A step's stall over 50 ms is a freeze a person feels. The tool exits 0
 // whatever the figures; 1 when the walk could not be made.
@@ -16,6 +20,8 @@
 #include "com/TOVRA.h"
 #include "com/components/renderers/MonthRowPager.h"
 #include "com/components/renderers/NoteScrollRenderer.h"
+#include "com/model/AppModel.h"
+#include "ui/ListRenderer.h"
 #include "ui/ScreenStack.h"
 #include "ui/Stage.h"
 
@@ -232,13 +238,9 @@ public:
         int total = 0; // notes of that month
     };
 
-    // Scrolls the month list to its end as a person does: down the list
-    // until no more months come (a list whose months all fit has nothing to
-    // scroll), then along the last month's strip until it holds every note of
-    // its month. False when the last note was never reached.
-    bool scrollToEnd(ScrollRounds *rounds)
+    // The month list shown: the tallest visible list of month rows.
+    QAbstractScrollArea *monthList() const
     {
-        *rounds = {};
         QAbstractScrollArea *area = nullptr;
         int best = -1;
         for (auto *a : m_app->stage().findChildren<QAbstractScrollArea *>()) {
@@ -248,6 +250,17 @@ public:
             best = a->verticalScrollBar()->maximum();
             area = a;
         }
+        return area;
+    }
+
+    // Scrolls the month list to its end as a person does: down the list
+    // until no more months come (a list whose months all fit has nothing to
+    // scroll), then along the last month's strip until it holds every note of
+    // its month. False when the last note was never reached.
+    bool scrollToEnd(ScrollRounds *rounds)
+    {
+        *rounds = {};
+        QAbstractScrollArea *area = monthList();
         if (!area)
             return false;
         rounds->down = scrollBarToEnd(area->verticalScrollBar(), [] { return false; });
@@ -260,6 +273,43 @@ public:
         rounds->held = int(pager->rows().size());
         rounds->total = pager->total();
         return whole();
+    }
+
+    // Pages along the biggest month of the month list shown until its strip
+    // holds `notes` rows (or every row of the month). False when the month
+    // row could not be found or stopped short.
+    bool pageBiggestMonth(int notes, ScrollRounds *rounds)
+    {
+        *rounds = {};
+        auto *list = qobject_cast<ListRenderer *>(monthList());
+        if (!list)
+            return false;
+        const ObservableList<QVariant> &months = AppModel::getInstance().acMonthWiseData;
+        qsizetype biggest = -1;
+        int biggestCount = -1;
+        for (qsizetype i = 0; i < months.size(); ++i) {
+            const QVariantList data = months.at(i).toMap().value(QStringLiteral("Data")).toList();
+            const int count
+                = data.isEmpty() ? 0 : data.first().toMap().value(QStringLiteral("Count")).toInt();
+            if (count > biggestCount) {
+                biggestCount = count;
+                biggest = i;
+            }
+        }
+        if (biggest < 0)
+            return false;
+        list->scrollBar()->setValue(int(biggest) * list->itemExtent());
+        QTest::qWait(50);
+        NoteScrollRenderer *row = qobject_cast<NoteScrollRenderer *>(list->rendererAt(biggest));
+        if (!row || !row->pager())
+            return false;
+        const MonthRowPager *pager = row->pager();
+        const int wanted = std::min(notes, pager->total());
+        const auto enough = [pager, wanted] { return pager->rows().size() >= wanted; };
+        rounds->sideways = scrollBarToEnd(row->strip()->scrollBar(), enough);
+        rounds->held = int(pager->rows().size());
+        rounds->total = pager->total();
+        return enough();
     }
 
     // The month row lowest in the list's view.
@@ -367,13 +417,17 @@ int main(int argc, char **argv)
 {
     int notes = 10000;
     int settleMs = 400;
+    int pageMonth = 0;
     for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], "--notes=", 8) == 0)
             notes = std::atoi(argv[i] + 8);
         else if (std::strncmp(argv[i], "--settle-ms=", 12) == 0)
             settleMs = std::atoi(argv[i] + 12);
+        else if (std::strncmp(argv[i], "--page-month=", 13) == 0)
+            pageMonth = std::atoi(argv[i] + 13);
         else {
-            std::printf("usage: bench_UiStallWalk [--notes=N] [--settle-ms=M]\n");
+            std::printf(
+                "usage: bench_UiStallWalk [--notes=N] [--settle-ms=M] [--page-month=P]\n");
             return 2;
         }
     }
@@ -431,6 +485,12 @@ int main(int argc, char **argv)
         nothing);
     std::printf("  (%d scroll rounds down, %d along the last month: %d of its %d notes)\n",
         rounds.down, rounds.sideways, rounds.held, rounds.total);
+    if (pageMonth > 0) {
+        walk.step("page " + std::to_string(pageMonth) + " notes along the biggest month", nothing,
+            [&] { return walk.pageBiggestMonth(pageMonth, &rounds); }, nothing);
+        std::printf("  (%d rounds along the biggest month: %d of its %d notes)\n", rounds.sideways,
+            rounds.held, rounds.total);
+    }
     walk.step("wheel 200 notches down all notes", nothing, [&] { return walk.wheelDown(200); },
         nothing);
     walk.step("week view", openDrawer, tapRow("hSchedule"),

@@ -5,6 +5,7 @@
 #include "com/components/controls/NavigationDropdownMenu.h"
 #include "com/components/popups/AlertPopup.h"
 #include "com/components/popups/PicDisplayPopup.h"
+#include "com/components/renderers/MonthRowPager.h"
 #include "com/components/renderers/NoteScrollRenderer.h"
 #include "com/model/AppModel.h"
 #include "com/model/DataModel/DataAccess.h"
@@ -255,7 +256,10 @@ void ShowAllView::showAnswer(const OptionDataClass &data)
     m_resultArr = data.resultArr;
     AppModel &model = AppModel::getInstance();
     // An empty answer empties the list too: a refresh may find nothing left.
+    // The list before may hold a month paged far: its rows go off this thread.
+    const QVariantList before = model.acMonthWiseData.items();
     model.acMonthWiseData = m_resultArr;
+    MonthRowPager::releaseAway(before, MonthRowPager::rowsOfMonths(before));
     if (!m_listBound) {
         m_listBound = true;
         m_dg->setList(&model.acMonthWiseData);

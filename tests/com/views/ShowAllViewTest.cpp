@@ -13,6 +13,7 @@
 #include "com/model/ResolutionManager.h"
 #include "storage/StorageLocations.h"
 #include "support/CutParts.h"
+#include "support/FreedOnProbe.h"
 #include "support/MainDbFixture.h"
 #include "ui/ListItemRenderer.h"
 #include "ui/ListRenderer.h"
@@ -29,7 +30,9 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
+#include <QThread>
 #include <QToolButton>
+#include <atomic>
 #include <memory>
 
 namespace {
@@ -475,6 +478,37 @@ TEST_F(ShowAllViewTest, OnlyItsOwnListsAnswerIsTaken)
     mine.resultArr = stranger;
     send(mine);
     EXPECT_EQ(model().acMonthWiseData.size(), 2);
+}
+
+// A month paged far leaves thousands of rows in the screen's list; the next
+// list's answer used to free them on the UI thread, freezing that screen.
+TEST_F(ShowAllViewTest, ANewAnswerFreesAMonthPagedFarOffTheUiThread)
+{
+    addNote("n1", stamp(6, 2));
+    ShowAllView *view = open("SHOW_ALL_NOTE");
+    ASSERT_TRUE(view);
+    std::atomic<QThread *> freedOn { nullptr };
+    {
+        const QVariant probe = FreedOnProbe::marking(&freedOn);
+        const int paged = int(MonthRowPager::RELEASE_AWAY_FROM) + 50;
+        QVariantList rows;
+        for (int i = 0; i < paged; ++i)
+            rows << QVariantMap { { "UNoteID", QString("p%1").arg(i) }, { "Count", paged },
+                { "Probe", probe } };
+        // Far down the list, where no month row holds it.
+        for (int month = 1; month <= 12; ++month)
+            model().acMonthWiseData.append(QVariantMap { { "Month", "01" }, { "Year", "2001" },
+                { "Data", QVariantList { QVariantMap { { "UNoteID", "x" }, { "Count", 1 } } } } });
+        model().acMonthWiseData.append(
+            QVariantMap { { "Month", "01" }, { "Year", "2000" }, { "Data", rows } });
+    }
+    QTest::qWait(20);
+    ASSERT_EQ(freedOn.load(), nullptr);
+
+    send(message("", "GET_ALL_NOTES"));
+    EXPECT_TRUE(model().acMonthWiseData.isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(freedOn.load() != nullptr, 5000);
+    EXPECT_NE(freedOn.load(), QThread::currentThread());
 }
 
 TEST_F(ShowAllViewTest, AFailedFirstQueryFreesTheBackKeyAndHidesTheBusyIndicator)

@@ -2,8 +2,10 @@
 
 #include "com/model/AppModel.h"
 #include "com/model/Class/ItemRow.h"
+#include "com/model/DataModel/Search/SearchRows.h"
 #include "ui/ListRenderer.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 
 namespace {
@@ -48,7 +50,14 @@ bool sameRows(const ObservableList<QVariant> &held, const QVariantList &rows)
     if (held.size() != rows.size())
         return false;
     for (qsizetype i = 0; i < rows.size(); ++i) {
-        if (held.at(i).toMap() != rows.at(i).toMap())
+        const QVariant &a = held.at(i);
+        const QVariant &b = rows.at(i);
+        // A paged month holds tens of thousands of rows, mostly the very
+        // handles handed back: those need no columns compared.
+        if (ItemRow::holdsRow(a) && ItemRow::holdsRow(b)
+            && ItemRow::of(a).sameRecord(ItemRow::of(b)))
+            continue;
+        if (a.toMap() != b.toMap())
             return false;
     }
     return true;
@@ -85,6 +94,25 @@ MonthRowPager::~MonthRowPager()
     AppModel &model = AppModel::getInstance();
     model.loadingData.unobserve(this);
     model.acMonthWiseData.unobserve(this);
+    releaseAway(m_rows.items(), m_rows.size());
+}
+
+void MonthRowPager::releaseAway(QVariantList held, qsizetype rows)
+{
+    if (rows < RELEASE_AWAY_FROM || !QCoreApplication::instance())
+        return;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [held = std::move(held)]() mutable { SearchRows::releaseAll(std::move(held)); },
+        Qt::QueuedConnection);
+}
+
+qsizetype MonthRowPager::rowsOfMonths(const QVariantList &months)
+{
+    qsizetype rows = 0;
+    for (const QVariant &month : months)
+        rows += month.toMap().value(DATA).toList().size();
+    return rows;
 }
 
 MonthRowPager *MonthRowPager::install(ListRenderer *strip, PageReader reader)
@@ -107,7 +135,9 @@ void MonthRowPager::setRecord(const QVariant &record)
             endWait();
         m_month.clear();
         m_year.clear();
+        const QVariantList held = m_rows.items();
         m_rows.clear();
+        releaseAway(held, held.size());
         return;
     }
     const QVariantMap map = record.toMap();
@@ -120,7 +150,9 @@ void MonthRowPager::setRecord(const QVariant &record)
         endWait();
     m_month = month;
     m_year = year;
+    const QVariantList held = m_rows.items();
     m_rows = asItemRows(data);
+    releaseAway(held, held.size());
 }
 
 QString MonthRowPager::monthText() const

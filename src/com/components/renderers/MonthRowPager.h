@@ -71,6 +71,16 @@ public:
     // Some month row of the app has a page request open.
     static bool isAnyRowWaiting();
 
+    // Rows held past this many are freed on the search's release helper
+    // when a holder lets go of them, not on the UI thread.
+    static constexpr qsizetype RELEASE_AWAY_FROM = 200;
+    // Drops `held`; when `rows` (the item rows it holds) reach the bound, the
+    // last references go on the release helper once the caller's turn ends,
+    // so a holder still letting go in this turn is not left the last one.
+    static void releaseAway(QVariantList held, qsizetype rows);
+    // The item rows of a month list's records (the sum of their Data).
+    static qsizetype rowsOfMonths(const QVariantList &months);
+
     bool hasMore(int held) const override;
     bool requestPage(int offset, const ListPageReply &reply) override;
 

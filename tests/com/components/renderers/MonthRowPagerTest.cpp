@@ -3,6 +3,7 @@
 #include "com/events/AppModelEvent.h"
 #include "com/model/AppModel.h"
 #include "com/model/DataModel/NewNotesDAO.h"
+#include "support/FreedOnProbe.h"
 #include "support/MainDbFixture.h"
 #include "ui/ListItemRenderer.h"
 #include "ui/ListRenderer.h"
@@ -10,7 +11,10 @@
 #include <QLabel>
 #include <QScrollBar>
 #include <QTest>
+#include <QThread>
 #include <QVBoxLayout>
+#include <atomic>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -306,5 +310,53 @@ TEST_F(MonthRowPagerWithNotes, ScrollingToTheEndBringsTheRestOfTheMonth)
     june.scrollBackAndToEnd();
     EXPECT_FALSE(model().loadingData) << "a complete month asks no more";
 }
+
+struct LettingGo
+{
+    const char *name;
+    std::function<void(std::unique_ptr<MonthRow> &)> letGo;
+    friend void PrintTo(const LettingGo &c, std::ostream *os) { *os << c.name; }
+};
+
+class PagedMonthLetGo : public MonthRowPagerTest, public testing::WithParamInterface<LettingGo>
+{
+};
+
+// A month paged far holds thousands of rows; freeing them on the UI thread
+// froze the next screen.
+TEST_P(PagedMonthLetGo, FreesItsRowsOffTheUiThread)
+{
+    std::atomic<QThread *> freedOn { nullptr };
+    {
+        const QVariant probe = FreedOnProbe::marking(&freedOn);
+        QVariantList paged = rows("m", 1, int(MonthRowPager::RELEASE_AWAY_FROM) + 50, 5000);
+        for (QVariant &row : paged) {
+            QVariantMap columns = row.toMap();
+            columns.insert(QStringLiteral("Probe"), probe);
+            row = columns;
+        }
+        model().acMonthWiseData = QVariantList { monthRecord("03", "2024", paged),
+            monthRecord("02", "2024", rows("f", 1, 8, 9)) };
+    }
+    auto row = rowFor(0);
+    const QVariant february = model().acMonthWiseData.at(1);
+    // The screen's list lets go first; the row holds the last references.
+    model().acMonthWiseData = QVariantList { february };
+    ASSERT_EQ(freedOn.load(), nullptr);
+
+    GetParam().letGo(row);
+    QTRY_VERIFY_WITH_TIMEOUT(freedOn.load() != nullptr, 5000);
+    EXPECT_NE(freedOn.load(), QThread::currentThread());
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, PagedMonthLetGo,
+    testing::Values(LettingGo { "RowGoes", [](std::unique_ptr<MonthRow> &row) { row.reset(); } },
+        LettingGo { "RowGivenAnotherMonth",
+            [](std::unique_ptr<MonthRow> &row) {
+                row->pager->setRecord(model().acMonthWiseData.at(0));
+            } },
+        LettingGo { "RowCleared",
+            [](std::unique_ptr<MonthRow> &row) { row->pager->setRecord(QVariant()); } }),
+    [](const testing::TestParamInfo<LettingGo> &info) { return std::string(info.param.name); });
 
 } // namespace
