@@ -1,5 +1,6 @@
 #include "com/views/LocationsView.h"
 
+#include "com/components/renderers/MonthRowPager.h"
 #include "com/components/ScreenHeader.h"
 #include "com/components/controls/BusyIndicator.h"
 #include "com/components/controls/NavigationDropdownMenu.h"
@@ -33,7 +34,7 @@ LocationsView::LocationsView(QWidget *parent)
     scrHead()->screenName = HEADER_NAME;
     navigationDdMenu()->screenName = HEADER_NAME;
     // Another screen's months must not show here before this place's answer.
-    model.acMonthWiseData = QVariantList();
+    MonthRowPager::replaceMonths(model.acMonthWiseData, {});
 
     auto *body = new QHBoxLayout;
     body->setContentsMargins(0, 0, 0, 0);
@@ -111,7 +112,7 @@ void LocationsView::showPlaceItems(const OptionDataClass &data)
     hgLoading()->hide();
     if (data.resultArr.isEmpty()) {
         m_title->setText(currentLocationTitle + QStringLiteral(" (0)"));
-        model.acMonthWiseData = QVariantList();
+        MonthRowPager::replaceMonths(model.acMonthWiseData, {});
         m_list->hide();
     } else {
         const QVariantList firstMonth
@@ -120,7 +121,7 @@ void LocationsView::showPlaceItems(const OptionDataClass &data)
             ? QStringLiteral("0")
             : firstMonth.first().toMap().value(QStringLiteral("EventReminderCount")).toString();
         m_title->setText(QStringLiteral("%1 (%2)").arg(currentLocationTitle, count));
-        model.acMonthWiseData = data.resultArr;
+        MonthRowPager::replaceMonths(model.acMonthWiseData, data.resultArr);
         m_list->show();
     }
     model.isScreenLoading = false;

@@ -1,5 +1,6 @@
 #include "com/views/NotebookContextView.h"
 
+#include "com/components/renderers/MonthRowPager.h"
 #include "com/components/ScreenHeader.h"
 #include "com/components/controls/BusyIndicator.h"
 #include "com/components/controls/NavigationDropdownMenu.h"
@@ -192,7 +193,7 @@ void NotebookContextView::showMonths(const OptionDataClass &data)
             : first.first().toMap().value(QStringLiteral("NoteCount")).toString();
         m_topTitle->setText(
             currentNotebookTitle + QStringLiteral(" (") + count + QStringLiteral(")"));
-        model.acMonthWiseData.assign(data.resultArr);
+        MonthRowPager::replaceMonths(model.acMonthWiseData, data.resultArr);
         m_dg->setList(&model.acMonthWiseData);
     } else {
         m_topTitle->setText(currentNotebookTitle + QStringLiteral(" (0)"));

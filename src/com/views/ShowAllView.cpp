@@ -256,10 +256,7 @@ void ShowAllView::showAnswer(const OptionDataClass &data)
     m_resultArr = data.resultArr;
     AppModel &model = AppModel::getInstance();
     // An empty answer empties the list too: a refresh may find nothing left.
-    // The list before may hold a month paged far: its rows go off this thread.
-    const QVariantList before = model.acMonthWiseData.items();
-    model.acMonthWiseData = m_resultArr;
-    MonthRowPager::releaseAway(before, MonthRowPager::rowsOfMonths(before));
+    MonthRowPager::replaceMonths(model.acMonthWiseData, m_resultArr);
     if (!m_listBound) {
         m_listBound = true;
         m_dg->setList(&model.acMonthWiseData);

@@ -115,6 +115,13 @@ qsizetype MonthRowPager::rowsOfMonths(const QVariantList &months)
     return rows;
 }
 
+void MonthRowPager::replaceMonths(ObservableList<QVariant> &months, const QVariantList &next)
+{
+    const QVariantList before = months.items();
+    months = next;
+    releaseAway(before, rowsOfMonths(before));
+}
+
 MonthRowPager *MonthRowPager::install(ListRenderer *strip, PageReader reader)
 {
     Q_ASSERT(strip);

@@ -80,6 +80,9 @@ public:
     static void releaseAway(QVariantList held, qsizetype rows);
     // The item rows of a month list's records (the sum of their Data).
     static qsizetype rowsOfMonths(const QVariantList &months);
+    // Puts `next` in place of a screen's month list; the list before may hold
+    // a month paged far, so it goes as releaseAway lets go of rows.
+    static void replaceMonths(ObservableList<QVariant> &months, const QVariantList &next);
 
     bool hasMore(int held) const override;
     bool requestPage(int offset, const ListPageReply &reply) override;

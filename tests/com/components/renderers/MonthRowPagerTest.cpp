@@ -349,6 +349,34 @@ TEST_P(PagedMonthLetGo, FreesItsRowsOffTheUiThread)
     EXPECT_NE(freedOn.load(), QThread::currentThread());
 }
 
+// A screen replacing its month list (all notes, a notebook, a place) lets
+// a month paged far go off the UI thread, and a small one in place.
+TEST_F(MonthRowPagerTest, AReplacedMonthListGoesOffTheUiThreadWhenPagedFar)
+{
+    for (const int held : { int(MonthRowPager::RELEASE_AWAY_FROM) + 50, 3 }) {
+        SCOPED_TRACE(held);
+        std::atomic<QThread *> freedOn { nullptr };
+        {
+            const QVariant probe = FreedOnProbe::marking(&freedOn);
+            QVariantList paged = rows("m", 1, held, 5000);
+            for (QVariant &row : paged) {
+                QVariantMap columns = row.toMap();
+                columns.insert(QStringLiteral("Probe"), probe);
+                row = columns;
+            }
+            model().acMonthWiseData = QVariantList { monthRecord("03", "2024", paged) };
+        }
+        const QVariantList next { monthRecord("02", "2024", rows("f", 1, 8, 9)) };
+        MonthRowPager::replaceMonths(model().acMonthWiseData, next);
+        EXPECT_EQ(model().acMonthWiseData.items(), next);
+        QTRY_VERIFY_WITH_TIMEOUT(freedOn.load() != nullptr, 5000);
+        if (held >= MonthRowPager::RELEASE_AWAY_FROM)
+            EXPECT_NE(freedOn.load(), QThread::currentThread());
+        else
+            EXPECT_EQ(freedOn.load(), QThread::currentThread());
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Rows, PagedMonthLetGo,
     testing::Values(LettingGo { "RowGoes", [](std::unique_ptr<MonthRow> &row) { row.reset(); } },
         LettingGo { "RowGivenAnotherMonth",
