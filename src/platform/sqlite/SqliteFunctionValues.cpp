@@ -1,5 +1,7 @@
 #include "sqlite/SqliteFunctionValues.h"
 
+#include "sqlite/SqliteStatement.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QTime>
@@ -51,20 +53,14 @@ void result(sqlite3_context *context, const QVariant &value)
         sqlite3_result_null(context);
         return;
     }
-    switch (value.metaType().id()) {
+    const int type = value.metaType().id();
+    if (SqliteStatement::bindsAsInteger(type)) {
+        sqlite3_result_int64(context, value.toLongLong());
+        return;
+    }
+    switch (type) {
     case QMetaType::Bool:
         sqlite3_result_int64(context, value.toBool() ? 1 : 0);
-        return;
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Long:
-    case QMetaType::LongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Char:
-    case QMetaType::SChar:
-    case QMetaType::UChar:
-        sqlite3_result_int64(context, value.toLongLong());
         return;
     case QMetaType::ULong:
     case QMetaType::ULongLong: {

@@ -114,19 +114,12 @@ bool SqliteStatement::bind(int index, const QVariant &value)
 {
     if (!value.isValid() || value.isNull())
         return bindNull(index);
-    switch (value.metaType().id()) {
+    const int type = value.metaType().id();
+    if (bindsAsInteger(type))
+        return bind(index, value.toLongLong());
+    switch (type) {
     case QMetaType::Bool:
         return bind(index, value.toBool());
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Long:
-    case QMetaType::LongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Char:
-    case QMetaType::SChar:
-    case QMetaType::UChar:
-        return bind(index, value.toLongLong());
     case QMetaType::ULong:
     case QMetaType::ULongLong: {
         // SQLite integers are signed 64-bit; a larger value would come back
