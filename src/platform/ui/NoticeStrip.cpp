@@ -182,8 +182,8 @@ void NoticeStrip::place()
     }
     m_band->setFont(slim);
     m_band->setText(bandText);
-    const int bandHeight = std::max(
-        { LeastTapHeight, px * 7 / 4, slimMetrics.height() + slim.pixelSize() / 2 });
+    const int bandHeight
+        = std::max({ LeastTapHeight, px * 7 / 4, slimMetrics.height() + slim.pixelSize() / 2 });
     m_band->setGeometry(0, 0, width, bandHeight);
     int y = bandHeight;
 

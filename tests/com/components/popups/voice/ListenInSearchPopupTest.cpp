@@ -500,9 +500,9 @@ TEST_F(ListenInSearchPopupTest, AtLowEveryButtonIsAFingersTargetAndItsEdgeTakesT
     announce({ "show me the map of paris" });
     QCoreApplication::processEvents();
     ASSERT_NE(popup->actionsTabButton(), nullptr);
-    for (QAbstractButton *b : std::initializer_list<QAbstractButton *> { popup->closeButton(),
-             popup->searchTabButton(), popup->clueTabButton(), popup->actionsTabButton(),
-             popup->bbRecom() })
+    for (QAbstractButton *b :
+        std::initializer_list<QAbstractButton *> { popup->closeButton(), popup->searchTabButton(),
+            popup->clueTabButton(), popup->actionsTabButton(), popup->bbRecom() })
         EXPECT_TRUE(FingerTarget::isAFingersTarget(b));
 
     EXPECT_EQ(FingerTarget::clicksOffTheContent(popup->actionsTabButton()), 1);
