@@ -1,6 +1,7 @@
 #include "com/views/profile/ProfileView.h"
 
 #include "com/components/HeaderHeight.h"
+#include "com/components/controls/TargetButton.h"
 #include "com/components/controls/WorkingLabel.h"
 #include "com/components/popups/profile/EditProfileInfoPopup.h"
 #include "com/events/TovraEvent.h"
@@ -8,6 +9,7 @@
 #include "com/model/Class/OptionDataClass.h"
 #include "com/model/DataModel/ConfigDAO.h"
 #include "com/model/DataModel/ShareDAO.h"
+#include "com/model/ReadableSize.h"
 #include "com/model/ResolutionManager.h"
 #include "com/model/icon/DDIconModel.h"
 #include "com/model/icon/HeaderIconModel.h"
@@ -79,7 +81,7 @@ struct Row
     QLabel *caption = nullptr;
     QFrame *box = nullptr;
     QLabel *value = nullptr;
-    QPushButton *edit = nullptr;
+    TargetButton *edit = nullptr;
     QFrame *underline = nullptr;
 };
 
@@ -104,7 +106,7 @@ ProfileView::Sizes ProfileView::sizesFor(const QString &deviceRes)
         s.headButtonWidth = 75;
         s.logo = QLatin1StringView("TovraIconMed");
     } else if (deviceRes == ResolutionManager::LOW) {
-        s = { 65, s.logo, 24, 24, 20, 8, {}, 24, 0, false };
+        s = { 65, s.logo, 24, 24, 20, 8, {}, 24, 0, false, ReadableSize::LOW_TARGET_PX };
     } else {
         // "HIGH" and any class the table does not name.
         s = { 80, s.logo, 28, 28, 24, 12, {}, 28, 0, false };
@@ -276,7 +278,7 @@ ProfileView::ProfileView(QWidget *parent)
         r.value->setTextFormat(Qt::PlainText);
         r.value->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
         h->addWidget(r.value, 1);
-        r.edit = new QPushButton(QString(EDIT_TEXT));
+        r.edit = new TargetButton(QString(EDIT_TEXT));
         r.edit->setObjectName(QLatin1String(buttonName));
         r.edit->setProperty("name", QLatin1String(name));
         r.edit->setProperty("profileRowButton", true);
@@ -315,7 +317,7 @@ ProfileView::ProfileView(QWidget *parent)
     m_btnDOB = dob.edit;
     m_btnNumber = phone.edit;
     m_btnLocEdit = location.edit;
-    m_btnLoc = new QPushButton;
+    m_btnLoc = new TargetButton;
     m_btnLoc->setObjectName(QStringLiteral("btnLoc"));
     m_btnLoc->setProperty("name", QStringLiteral("Loc"));
     m_btnLoc->setProperty("profileRowButton", true);
@@ -416,9 +418,20 @@ void ProfileView::applySizes()
     if (s.rowGap > 0)
         m_rows->setSpacing(s.rowGap);
     m_rows->setContentsMargins(s.rowsMargins);
-    for (QPushButton *b : { m_btnName, m_btnStatus, m_btnDOB, m_btnNumber, m_btnLocEdit, m_btnLoc })
+    for (TargetButton *b :
+        { m_btnName, m_btnStatus, m_btnDOB, m_btnNumber, m_btnLocEdit, m_btnLoc }) {
         if (s.rowButtonWidth > 0)
             b->setFixedWidth(s.rowButtonWidth);
+        b->setLeastSide(s.rowTarget);
+    }
+    // A row grown to its buttons' tap area needs no margin above or below them.
+    if (s.rowTarget > 0)
+        for (QWidget *group : { m_vgName, m_vgStatus, m_vgDOB, m_vgPhone, m_vgLocation })
+            for (QFrame *box : group->findChildren<QFrame *>())
+                if (box->property("profileBox").toBool()) {
+                    QMargins m = box->layout()->contentsMargins();
+                    box->layout()->setContentsMargins(m.left(), 0, m.right(), 0);
+                }
     if (!s.fieldExtras)
         return;
     for (QWidget *group : { m_vgName, m_vgStatus, m_vgDOB, m_vgPhone, m_vgLocation }) {

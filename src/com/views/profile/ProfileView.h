@@ -1,5 +1,6 @@
 #pragma once
 
+#include "com/components/controls/TargetButton.h"
 #include "ui/Screen.h"
 
 #include <QImage>
@@ -79,6 +80,9 @@ public:
         int rowButtonWidth = 0;
         // The field rows' extras of the densest class.
         bool fieldExtras = false;
+        // The least side of a field row's buttons' tap area; 0 leaves them
+        // their face.
+        int rowTarget = 0;
     };
     static Sizes sizesFor(const QString &deviceRes);
     // The side of the square picture box: a quarter of the stage's height in
@@ -203,12 +207,12 @@ private:
     QLabel *m_lblDOB = nullptr;
     QLabel *m_lblNumber = nullptr;
     QLabel *m_lblLocation = nullptr;
-    QPushButton *m_btnName = nullptr;
-    QPushButton *m_btnStatus = nullptr;
-    QPushButton *m_btnDOB = nullptr;
-    QPushButton *m_btnNumber = nullptr;
-    QPushButton *m_btnLocEdit = nullptr;
-    QPushButton *m_btnLoc = nullptr;
+    TargetButton *m_btnName = nullptr;
+    TargetButton *m_btnStatus = nullptr;
+    TargetButton *m_btnDOB = nullptr;
+    TargetButton *m_btnNumber = nullptr;
+    TargetButton *m_btnLocEdit = nullptr;
+    TargetButton *m_btnLoc = nullptr;
     QWidget *m_vgName = nullptr;
     QWidget *m_vgStatus = nullptr;
     QWidget *m_vgDOB = nullptr;

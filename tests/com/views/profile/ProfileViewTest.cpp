@@ -14,6 +14,7 @@
 #include "com/views/profile/ProfilePicture.h"
 #include "com/views/profile/ProfileSave.h"
 #include "location/ScriptedPositionSource.h"
+#include "support/FingerTarget.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/QtPrinters.h"
 #include "support/SocialDbFixture.h"
@@ -410,6 +411,39 @@ TEST_F(ProfileViewTest, EditButtonsOpenTheEditorWithTheValueOrEmptyForAPlacehold
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_TRUE(model.popupArray.isEmpty());
     }
+}
+
+// On "LOW" each row's buttons take a finger's tap, the row's box grown round
+// them, and a tap off the drawn word still opens the row's editor.
+TEST_F(ProfileViewTest, AtLowTheRowButtonsAreFingersTargets)
+{
+    stage.reset();
+    const DeviceProfile p = DeviceProfile::byName("phone-low");
+    stage = std::make_unique<Stage>(p);
+    PopupStackBinding::bind(*stage);
+    ResolutionManager resolution(p);
+    stage->screens()->pushScreen([] { return new PlaceholderScreen("Homescreen"); });
+    stage->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(stage.get()));
+    ProfileView *view = openOwnInEdit();
+    ASSERT_TRUE(view);
+    QCoreApplication::processEvents();
+    for (QPushButton *b : { view->btnName(), view->btnStatus(), view->btnDOB(), view->btnNumber(),
+             view->btnLocEdit(), view->btnLoc() }) {
+        SCOPED_TRACE(b->objectName().toStdString());
+        EXPECT_TRUE(FingerTarget::isAFingersTarget(b));
+        const QWidget *box = b->parentWidget();
+        EXPECT_TRUE(box->rect().contains(QRect(b->mapTo(box, QPoint()), b->size())));
+    }
+    EXPECT_EQ(FingerTarget::clicksOffTheContent(view->btnName()), 1);
+    auto *editor = topPopup<EditProfileInfoPopup>();
+    ASSERT_TRUE(editor);
+    EXPECT_EQ(editor->mode, "NAME");
+    editor->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(FingerTarget::clicksOffTheContent(view->btnLoc()), 1);
+    for (const LayoutCheck::Problem &problem : LayoutCheck::check(view))
+        EXPECT_TRUE(problem.isWarning()) << problem.toString().toStdString();
 }
 
 TEST_F(ProfileViewTest, EditorAnswersGoToTheirRowByMode)
@@ -925,6 +959,7 @@ TEST(ProfileViewLayout, DensityTable)
         EXPECT_EQ(s.rowButtonWidth, c.rowButton);
         EXPECT_EQ(s.fieldExtras, c.extras);
         EXPECT_EQ(s.rowsMargins, c.extras ? QMargins(25, 20, 25, 20) : QMargins());
+        EXPECT_EQ(s.rowTarget, QLatin1String(c.res) == "LOW" ? ReadableSize::LOW_TARGET_PX : 0);
     }
 }
 
