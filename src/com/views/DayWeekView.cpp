@@ -13,6 +13,7 @@
 #include "com/model/AppModel.h"
 #include "com/model/Class/ItemRow.h"
 #include "com/model/DataModel/DayWeekDAO.h"
+#include "com/model/ReadableSize.h"
 #include "com/model/ResolutionManager.h"
 #include "com/utils/DateClass.h"
 #include "com/utils/WeekExpansion.h"
@@ -153,7 +154,9 @@ DayWeekView::BarHeights DayWeekView::barHeightsFor(
         less = dpi160 ? 10 : 15;
     }
     const int header = int(std::lround(screen.height() * share));
-    return { header, header - less };
+    // On "LOW" the week's buttons are at least a finger's target.
+    const int least = deviceRes == ResolutionManager::LOW ? ReadableSize::LOW_TARGET_PX : 0;
+    return { header, qMax(least, header - less) };
 }
 
 int DayWeekView::busySideFor(const QString &deviceRes)

@@ -92,6 +92,9 @@ TEST(DayWeekViewSizes, HeaderAndWeekBarFollowDensityOrientationAndDevice)
         { "", portrait, "TABLET", 240, 144, 129 },
         { "LOW", portrait, "PHONE", 160, 140, 130 },
         { "LOW", portrait, "PHONE", 159, 152, 137 },
+        // A phone's "LOW" portrait screen: the bar is a finger's height, not 46.
+        { "LOW", QSize(480, 800), "PHONE", 160, 56, 48 },
+        { "MEDIUM", QSize(480, 800), "PHONE", 160, 56, 46 },
         // Square counts as portrait.
         { "HIGH", QSize(1000, 1000), "PHONE", 240, 76, 51 },
     };

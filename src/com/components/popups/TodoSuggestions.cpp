@@ -5,6 +5,7 @@
 #include "com/events/TovraEvent.h"
 #include "com/model/AppModel.h"
 #include "com/model/Class/OptionDataClass.h"
+#include "com/model/ReadableSize.h"
 #include "com/model/ResolutionManager.h"
 #include "com/vemtik/nativeExtension/Android/ToastNotification.h"
 #include "ui/PopupManager.h"
@@ -46,6 +47,9 @@ Sizes sizesFor(const QString &density)
         return { 30, 72, 84, 28, 72, 26 };
     if (density == ResolutionManager::HIGH)
         return { 20, 48, 56, 19, 46, 17 };
+    // On "LOW" the buttons below the bar's rule are a finger high.
+    if (density == ResolutionManager::LOW)
+        return { 16, 38, ReadableSize::LOW_TARGET_PX + 1, 15, 36, 14 };
     return { 16, 38, 44, 15, 36, 14 };
 }
 

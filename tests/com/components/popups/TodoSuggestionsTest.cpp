@@ -4,6 +4,7 @@
 #include "com/components/renderers/TodoCategoryRenderer.h"
 #include "com/model/ResolutionManager.h"
 #include "com/model/icon/TodoIconModel.h"
+#include "support/FingerTarget.h"
 #include "support/HomeStandIn.h"
 #include "support/MainDbFixture.h"
 #include "ui/PopupManager.h"
@@ -277,6 +278,25 @@ TEST_F(TodoSuggestionsTest, AnOutsideTapClosesOnlyTheTopPopUpWithoutAddingThePen
     EXPECT_TRUE(model.arrTodoListItems.isEmpty());
     EXPECT_EQ(listChanges(), 0);
     EXPECT_TRUE(model.popupArray.isEmpty());
+}
+
+// On "LOW" both buttons are a finger high, upright and turned, and take a tap
+// off their words; the bar stays whole inside the pop-up.
+TEST_F(TodoSuggestionsTest, AtLowBothButtonsAreFingersTargets)
+{
+    for (const Qt::Orientation orientation : { Qt::Vertical, Qt::Horizontal }) {
+        SCOPED_TRACE(orientation == Qt::Vertical ? "portrait" : "landscape");
+        useProfile(DeviceProfile::byName("phone-low"), orientation);
+        TodoSuggestions *p = openPopup();
+        QCoreApplication::processEvents();
+        for (QPushButton *b : { p->btnDone(), p->btnAdd() }) {
+            EXPECT_TRUE(FingerTarget::isAFingersTarget(b));
+            EXPECT_LE(b->mapTo(p, QPoint(0, b->height())).y(), p->height());
+        }
+        EXPECT_EQ(FingerTarget::clicksOffTheContent(p->btnAdd()), 1);
+        p->close();
+        settle();
+    }
 }
 
 TEST_F(TodoSuggestionsTest, SizeFollowsTheStageAndThePopUpStaysCentred)

@@ -10,6 +10,7 @@
 #include "com/model/AppModel.h"
 #include "com/model/Class/OptionDataClass.h"
 #include "com/model/DataModel/FileTransferProtocol.h"
+#include "com/model/ReadableSize.h"
 #include "com/model/ResolutionManager.h"
 #include "com/model/icon/HeaderIconModel.h"
 #include "com/utils/MediaFolder.h"
@@ -222,7 +223,9 @@ void DownloadingServerFilesPopup::applyDensity(const QString &density)
     DialogLook::setPixelFont(m_labStatus, s.font);
     DialogLook::setPixelFont(m_labProgress, s.font);
     m_progressBar->setFixedSize(s.bar);
-    const int cancel = qMin(s.inner.height(), s.bi);
+    // On "LOW" a finger's target, room allowing.
+    const int least = density == ResolutionManager::LOW ? ReadableSize::LOW_TARGET_PX : 0;
+    const int cancel = qMin(s.inner.height(), qMax(least, s.bi));
     m_btnCancel->setFixedSize(cancel, cancel);
 }
 

@@ -5,6 +5,8 @@
 #include "com/model/AppModel.h"
 #include "com/model/Class/OptionDataClass.h"
 #include "com/model/DataModel/ConfigDAO.h"
+#include "com/model/ReadableSize.h"
+#include "com/model/ResolutionManager.h"
 #include "ui/UiRegistry.h"
 
 #include <QApplication>
@@ -30,6 +32,17 @@ constexpr ButtonSet kYesNo { L("Yes"), L("No") };
 constexpr ButtonSet kOk { L("OK"), L("Cancel") };
 constexpr ButtonSet kPrompt { L("Start Listening"), L("Cancel") };
 
+// The tick box's whole row takes the tap, so a row made a finger high ticks
+// from anywhere in it, not only on the box and its words.
+class RowCheckBox : public QCheckBox
+{
+public:
+    using QCheckBox::QCheckBox;
+
+protected:
+    bool hitButton(const QPoint &pos) const override { return rect().contains(pos); }
+};
+
 } // namespace
 
 TakeMorePopup::TakeMorePopup(QWidget *parent)
@@ -38,7 +51,7 @@ TakeMorePopup::TakeMorePopup(QWidget *parent)
     , m_topSpacer(new QWidget(this))
     , m_scroll(new QScrollArea(this))
     , m_labMessage(new QLabel(QString(DEFAULT_MESSAGE)))
-    , m_cb(new QCheckBox(tr("Don't show this again"), this))
+    , m_cb(new RowCheckBox(tr("Don't show this again"), this))
     , m_buttonRow(new QWidget(this))
     , m_first(new QPushButton(m_buttonRow))
     , m_divider(new QFrame(m_buttonRow))
@@ -205,6 +218,8 @@ void TakeMorePopup::updateLayout(const QSize &stageSize)
         DialogLook::applySizes(
             { m_buttonRow, { m_first, m_second }, m_divider, m_labMessage, m_labHead }, sizes);
         DialogLook::setPixelFont(m_cb, sizes.messageFont);
+        m_cb->setMinimumHeight(
+            model.deviceRes == ResolutionManager::LOW ? ReadableSize::LOW_TARGET_PX : 0);
     }
     const int width = qMax(1, int(stageSize.width() * 0.9));
     const int maxHeight = int(stageSize.height() * 0.9);

@@ -6,6 +6,8 @@
 #include "com/model/AppModel.h"
 #include "com/model/Class/OptionDataClass.h"
 #include "com/model/DataModel/TagDAO.h"
+#include "com/model/ReadableSize.h"
+#include "com/model/ResolutionManager.h"
 #include "com/vemtik/nativeExtension/Android/ToastNotification.h"
 #include "ui/UiRegistry.h"
 
@@ -69,6 +71,9 @@ TagsDeletePopup::TagsDeletePopup(QWidget *parent)
         }
         m_labHead->setMinimumHeight(90);
         m_btnBar->setMinimumHeight(90);
+    } else if (AppModel::getInstance().deviceRes == ResolutionManager::LOW) {
+        for (QPushButton *b : { m_btnDelete, m_btnCancel })
+            b->setMinimumHeight(ReadableSize::LOW_TARGET_PX);
     }
 
     connect(m_btnDelete, &QPushButton::clicked, this, &TagsDeletePopup::startDeletion);

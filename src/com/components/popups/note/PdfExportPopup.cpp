@@ -4,6 +4,7 @@
 #include "com/components/controls/BusyIndicator.h"
 #include "com/components/popups/RatingPopup.h"
 #include "com/model/AppModel.h"
+#include "com/model/ReadableSize.h"
 #include "com/model/ResolutionManager.h"
 #include "com/model/icon/HeaderIconModel.h"
 #include "com/pdf/MSPDF.h"
@@ -232,7 +233,10 @@ void PdfExportPopup::applyDensity(const QString &deviceRes)
     m_status->setFont(font);
     static_cast<QHBoxLayout *>(m_panel->layout())->setSpacing(s.gap);
     m_btnCancel1->setIconSize(QSize(s.busy, s.busy));
-    m_btnCancel1->setFixedSize(s.busy + 8, s.busy + 8);
+    // On "LOW" the picture keeps its size inside a finger's target.
+    const int cancel
+        = deviceRes == ResolutionManager::LOW ? ReadableSize::LOW_TARGET_PX : s.busy + 8;
+    m_btnCancel1->setFixedSize(cancel, cancel);
     m_wanted = QSize(s.width, s.height);
     resize(m_wanted);
     m_background->setGeometry(0, 0, s.width, s.height);

@@ -1,6 +1,7 @@
 #include "com/components/renderers/GroupChat/GroupHeaderRenderer.h"
 
 #include "com/model/AppModel.h"
+#include "com/model/ReadableSize.h"
 #include "ui/Stage.h"
 
 #include <QFontMetrics>
@@ -19,7 +20,7 @@ constexpr struct
     const char *density;
     GroupHeaderRenderer::Metrics metrics;
 } kMetrics[] {
-    { "LOW", { 28, 20, 10, 10, 13, 3, 5, 1 } },
+    { "LOW", { 28, 20, 10, 10, 13, 3, 5, 1, ReadableSize::LOW_TARGET_PX } },
     { "MEDIUM", { 32, 22, 10, 15, 20, 5, 10, 1 } },
     { "HIGH", { 32, 22, 10, 15, 20, 5, 10, 1 } },
     { "VERY_HIGH", { 40, 24, 15, 15, 20, 5, 10, 1 } },
@@ -71,6 +72,7 @@ GroupHeaderRenderer::GroupHeaderRenderer(QWidget *parent)
     m_count->setFlat(true);
     m_count->setFocusPolicy(Qt::NoFocus);
     m_count->setFont(calibri(m.countFont));
+    m_count->setMinimumHeight(m.countLeast);
     m_count->setStyleSheet(QStringLiteral("QPushButton { color: #7D7B7B; background: transparent; "
                                           "border: none; padding: %1px; }"
                                           "QPushButton:pressed { background: #%2; }")
@@ -139,8 +141,8 @@ void GroupHeaderRenderer::onShowAllClick() { }
 int GroupHeaderRenderer::heightForWidth(int) const
 {
     const Metrics &m = m_metrics;
-    const int line = std::max(QFontMetrics(m_title->font()).height(),
-        QFontMetrics(m_count->font()).height() + 2 * m.countMargin);
+    const int line = std::max({ QFontMetrics(m_title->font()).height(),
+        QFontMetrics(m_count->font()).height() + 2 * m.countMargin, m.countLeast });
     return m.top + m.bottom + SHADOW + line + m.gap + m.rule;
 }
 

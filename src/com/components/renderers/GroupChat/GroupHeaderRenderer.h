@@ -29,6 +29,7 @@ public:
         int gap;
         int top, bottom, sides;
         int rule; // weight of the rule under the header line
+        int countLeast = 0; // the count's least height, a finger's target on "LOW"
     };
     static Metrics metricsFor(const QString &density);
     // "<Count> of 100".

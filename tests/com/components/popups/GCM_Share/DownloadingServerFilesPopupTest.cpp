@@ -9,6 +9,7 @@
 #include "com/events/TovraEvent.h"
 #include "com/model/AppModel.h"
 #include "com/model/Class/OptionDataClass.h"
+#include "com/model/ReadableSize.h"
 #include "com/model/ResolutionManager.h"
 #include "com/utils/MediaFolder.h"
 #include "com/vemtik/nativeExtension/Android/GCM.h"
@@ -571,12 +572,15 @@ TEST_F(DownloadingServerFilesPopupTest, SizesFollowTheDensityClass)
         int font;
         QSize frame;
         QRect inner;
+        int cancel;
     };
     const int laidOutBar = ProgressBarSkin::SIZE.height();
+    // On "LOW" the cancel button is a finger's target, not the busy mark's side.
     const QList<Case> cases {
-        { "phone-low", { 220, laidOutBar }, 36, 16, { 420, 90 }, { 4, 4, 412, 82 } },
-        { "phone-high", { 270, laidOutBar }, 48, 23, { 460, 90 }, { 4, 4, 452, 82 } },
-        { "phone-very-very-high", { 360, 10 }, 62, 34, { 650, 180 }, { 8, 8, 634, 164 } },
+        { "phone-low", { 220, laidOutBar }, 36, 16, { 420, 90 }, { 4, 4, 412, 82 },
+            ReadableSize::LOW_TARGET_PX },
+        { "phone-high", { 270, laidOutBar }, 48, 23, { 460, 90 }, { 4, 4, 452, 82 }, 48 },
+        { "phone-very-very-high", { 360, 10 }, 62, 34, { 650, 180 }, { 8, 8, 634, 164 }, 62 },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.profile);
@@ -589,6 +593,8 @@ TEST_F(DownloadingServerFilesPopupTest, SizesFollowTheDensityClass)
         EXPECT_EQ(popup->labProgress()->font().pixelSize(), c.font);
         EXPECT_EQ(popup->frame()->size(), c.frame);
         EXPECT_EQ(popup->innerPanel()->geometry(), c.inner);
+        EXPECT_EQ(popup->btnCancel()->size(), QSize(c.cancel, c.cancel));
+        EXPECT_TRUE(popup->innerPanel()->rect().contains(popup->btnCancel()->geometry()));
         // Centred on the screen.
         const QRect onStage(popup->frame()->mapTo(stage.get(), QPoint(0, 0)), c.frame);
         EXPECT_LE(qAbs(onStage.center().x() - stage->rect().center().x()), 1);

@@ -4,6 +4,7 @@
 #include "com/events/AppModelEvent.h"
 #include "com/events/TovraEvent.h"
 #include "com/model/ResolutionManager.h"
+#include "support/FingerTarget.h"
 #include "support/MainDbFixture.h"
 #include "ui/PopupManager.h"
 #include "ui/ScreenStack.h"
@@ -188,6 +189,19 @@ TEST_F(TakeMorePopupTest, ALongMessageScrollsAboveTheTickBoxAndTheButtons)
         EXPECT_GE(popup->cb()->height(), popup->cb()->sizeHint().height());
         EXPECT_LE(popup->height(), stage->height());
     }
+}
+
+// On "LOW" the tick box's row is a finger high and a tap anywhere in it ticks.
+TEST_F(TakeMorePopupTest, AtLowTheTickBoxRowIsAFingersTarget)
+{
+    useStage("phone-low");
+    QPointer<TakeMorePopup> popup = openPopup("PROMPT", "May Tovra listen?");
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(popup->cb()->isVisible());
+    EXPECT_TRUE(FingerTarget::isAFingersTarget(popup->cb()));
+    EXPECT_EQ(FingerTarget::clicksOffTheContent(popup->cb()), 1);
+    EXPECT_TRUE(popup->cb()->isChecked());
+    EXPECT_LE(popup->firstButton()->parentWidget()->geometry().bottom(), popup->rect().bottom());
 }
 
 TEST_F(TakeMorePopupTest, PromptLeftWithoutAcceptingClosesListening)

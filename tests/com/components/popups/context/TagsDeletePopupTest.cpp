@@ -5,6 +5,7 @@
 #include "com/events/AppModelEvent.h"
 #include "com/events/TovraEvent.h"
 #include "com/model/ResolutionManager.h"
+#include "support/FingerTarget.h"
 #include "support/MainDbFixture.h"
 #include "ui/ScreenStack.h"
 #include "ui/Stage.h"
@@ -30,14 +31,7 @@ protected:
     void SetUp() override
     {
         MainDbFixture::SetUp();
-        model.clearPopups();
-        const DeviceProfile p = DeviceProfile::byName("phone-high");
-        stage = std::make_unique<Stage>(p);
-        PopupStackBinding::bind(*stage);
-        ResolutionManager resolution(p);
-        stage->screens()->pushScreen([] { return new PlaceholderScreen("ContextClueView"); });
-        stage->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(stage.get()));
+        useStage("phone-high");
         saved = TagsDeletePopup::deleteTagFunction();
         TagsDeletePopup::deleteTagFunction() = [this](const QString &n) { deleted << n; };
     }
@@ -49,6 +43,20 @@ protected:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         model.clearPopups();
         MainDbFixture::TearDown();
+    }
+
+    // The tag screen on a stage of that device profile.
+    void useStage(const char *profile)
+    {
+        stage.reset();
+        model.clearPopups();
+        const DeviceProfile p = DeviceProfile::byName(profile);
+        stage = std::make_unique<Stage>(p);
+        PopupStackBinding::bind(*stage);
+        ResolutionManager resolution(p);
+        stage->screens()->pushScreen([] { return new PlaceholderScreen("ContextClueView"); });
+        stage->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(stage.get()));
     }
 
     QPointer<TagsDeletePopup> openWith(const QStringList &names)
@@ -78,6 +86,19 @@ protected:
     std::function<void(const QString &)> saved;
     QStringList deleted;
 };
+
+// On "LOW" both buttons are a finger high and take a tap off their words.
+TEST_F(TagsDeletePopupTest, AtLowBothButtonsAreFingersTargets)
+{
+    useStage("phone-low");
+    QPointer<TagsDeletePopup> popup = openWith({ "work", "home" });
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(FingerTarget::isAFingersTarget(popup->btnDelete()));
+    EXPECT_TRUE(FingerTarget::isAFingersTarget(popup->btnCancel()));
+    EXPECT_LE(popup->btnCancel()->mapTo(popup.data(), QPoint(0, popup->btnCancel()->height())).y(),
+        popup->height());
+    EXPECT_EQ(FingerTarget::clicksOffTheContent(popup->btnCancel()), 1);
+}
 
 TEST_F(TagsDeletePopupTest, NothingSelectedWarnsTwiceAndStaysOpen)
 {

@@ -9,6 +9,7 @@
 #include "com/model/Class/NoteNavigationDataClass.h"
 #include "com/model/DataModel/NotesDAO.h"
 #include "com/model/NetworkManager.h"
+#include "com/model/ReadableSize.h"
 #include "com/pdf/MSPDF.h"
 #include "com/utils/MediaFolder.h"
 #include "com/views/NoteView.h"
@@ -900,11 +901,13 @@ TEST_F(PdfExportPopupTest, StatusLineFollowsTheProgressAndSizesTheDensity)
     struct Case
     {
         const char *density;
-        int width, height, busy;
+        int width, height, busy, cancel;
     };
     PdfExportPopup::setTickInterval(60000);
-    for (const Case &c : { Case { "LOW", 400, 70, 36 }, Case { "HIGH", 460, 90, 48 },
-             Case { "VERY_HIGH", 520, 110, 54 }, Case { "VERY_VERY_HIGH", 650, 180, 62 } }) {
+    // On "LOW" the cancel button is a finger's target round its picture.
+    for (const Case &c : { Case { "LOW", 400, 70, 36, ReadableSize::LOW_TARGET_PX },
+             Case { "HIGH", 460, 90, 48, 56 }, Case { "VERY_HIGH", 520, 110, 54, 62 },
+             Case { "VERY_VERY_HIGH", 650, 180, 62, 70 } }) {
         SCOPED_TRACE(c.density);
         model.deviceRes = c.density;
         ops.clear();
@@ -912,6 +915,9 @@ TEST_F(PdfExportPopupTest, StatusLineFollowsTheProgressAndSizesTheDensity)
         ASSERT_TRUE(QTest::qWaitFor([&] { return !opsOf("line").isEmpty(); }, kWaitMs));
         EXPECT_EQ(popup->size(), QSize(c.width, c.height).boundedTo(stage->size()));
         EXPECT_EQ(popup->busyIndicator()->width(), c.busy);
+        EXPECT_EQ(popup->btnCancel1()->size(), QSize(c.cancel, c.cancel));
+        EXPECT_EQ(popup->btnCancel1()->iconSize(), QSize(c.busy, c.busy));
+        EXPECT_LE(popup->btnCancel1()->mapTo(popup.data(), QPoint(0, c.cancel)).y(), c.height);
         EXPECT_EQ(popup->pdfItemCounter(), 3);
         EXPECT_EQ(popup->pdfProgressCounter(), 0);
         EXPECT_EQ(popup->statusLabel()->text(), "Exporting item 1 of 3...");

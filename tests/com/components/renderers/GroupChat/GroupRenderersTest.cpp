@@ -10,6 +10,7 @@
 #include "com/model/icon/CardIconModel.h"
 #include "com/utils/MediaFolder.h"
 #include "native/ScriptedNativeBridge.h"
+#include "support/FingerTarget.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/TempAppDir.h"
 #include "ui/Screen.h"
@@ -226,6 +227,10 @@ TEST_F(GroupRenderersTest, HeaderRuleIsSetInAndTheRowTakesNoTaps)
     tapAt(header, 0.3);
     EXPECT_EQ(passed.releases, 1) << "a tap on the row goes to the list below";
 
+    // On "LOW" the count is a finger's target inside the row.
+    EXPECT_TRUE(FingerTarget::isAFingersTarget(header->countLabel()));
+    EXPECT_TRUE(header->rect().contains(
+        QRect(header->countLabel()->mapTo(header, QPoint()), header->countLabel()->size())));
     QTest::mousePress(header->countLabel(), Qt::LeftButton);
     EXPECT_TRUE(header->countLabel()->isDown()) << "the count looks pressed while held";
     QTest::mouseRelease(header->countLabel(), Qt::LeftButton);
