@@ -64,7 +64,10 @@ TagsDeletePopup::TagsDeletePopup(QWidget *parent)
     column->addWidget(m_btnBar);
 
     if (AppModel::getInstance().deviceRes == QLatin1StringView("VERY_VERY_HIGH")) {
-        for (QWidget *w : { static_cast<QWidget *>(m_labHead), m_btnBar }) {
+        // The buttons are named too: a font set on their bar does not reach
+        // buttons the pop-up's style sheet styles.
+        for (QWidget *w : { static_cast<QWidget *>(m_labHead), m_btnBar,
+                 static_cast<QWidget *>(m_btnDelete), static_cast<QWidget *>(m_btnCancel) }) {
             QFont font = w->font();
             font.setPixelSize(30);
             w->setFont(font);

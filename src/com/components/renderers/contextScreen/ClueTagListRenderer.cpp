@@ -111,6 +111,9 @@ void TagChipList::rebuild()
             m_grid->addWidget(chip, n / m_columns, n % m_columns);
         else
             m_grid->addWidget(chip, 0, n);
+        // Shown now, not at the layout's next pass, so the list's size
+        // counts it at once for a host that sizes itself by it.
+        chip->show();
         m_chips << chip;
     }
 }

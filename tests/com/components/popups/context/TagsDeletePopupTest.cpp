@@ -100,6 +100,34 @@ TEST_F(TagsDeletePopupTest, AtLowBothButtonsAreFingersTargets)
     EXPECT_EQ(FingerTarget::clicksOffTheContent(popup->btnCancel()), 1);
 }
 
+// Eight tags in rows of three fit a phone's screen: the list shows every row
+// rather than scrolling one at a time.
+TEST_F(TagsDeletePopupTest, EveryRowOfTagsShowsWhenTheScreenHasRoom)
+{
+    for (const char *profile : { "phone-low", "phone-high" }) {
+        SCOPED_TRACE(profile);
+        useStage(profile);
+        QPointer<TagsDeletePopup> popup = openWith(
+            { "beach", "birthday", "garden", "meeting", "monday", "plans", "trip", "work" });
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        const QWidget *list = popup->rList();
+        const QWidget *viewport = list->parentWidget();
+        EXPECT_GE(viewport->height(), list->sizeHint().height());
+        popup->close();
+    }
+}
+
+// The densest class reads its buttons at the heading's size.
+TEST_F(TagsDeletePopupTest, AtVeryVeryHighTheButtonsReadAtTheHeadingsSize)
+{
+    useStage("phone-very-very-high");
+    QPointer<TagsDeletePopup> popup = openWith({ "beach" });
+    QCoreApplication::processEvents();
+    for (QPushButton *b : { popup->btnDelete(), popup->btnCancel() })
+        EXPECT_EQ(QFontInfo(b->font()).pixelSize(), 30) << b->text().toStdString();
+}
+
 TEST_F(TagsDeletePopupTest, NothingSelectedWarnsTwiceAndStaysOpen)
 {
     QPointer<TagsDeletePopup> popup = openWith({ "alpha", "beta" });
