@@ -19,8 +19,11 @@ public:
 
     void getMonths();
     // offset 0 is the first page, which the month list already carries; asked
-    // for on its own it answers like any further page.
-    void getAllNotes(const QString &month, int offset);
+    // for on its own it answers like any further page. With the last row
+    // held (its UNoteID), the page is read from that row on rather than
+    // counted from the month's start: the same rows while the month is
+    // unchanged, and after a note held was deleted none is skipped.
+    void getAllNotes(const QString &month, int offset, const QVariantMap &lastHeld = {});
 
     // The note summary row: every column of Notes (alias n) as stored, and
     // the computed NotebookName, NotebookID, NotesCount, PicCount, PicName,
