@@ -67,6 +67,20 @@ QString NewNotesDAO::summaryFrom()
     )");
 }
 
+QString NewNotesDAO::afterHeldNote(int first, int next, int limit, int held)
+{
+    return QStringLiteral(R"(
+                AND (n.CreatedDateTime, n.rowid) < (SELECT h.CreatedDateTime, h.rowid
+                    FROM Notes h WHERE h.UNoteID = ?%4
+                        AND h.CreatedDateTime >= ?%1 AND h.CreatedDateTime < ?%2)
+            ORDER BY n.CreatedDateTime DESC, n.rowid DESC LIMIT ?%3
+        )")
+        .arg(first)
+        .arg(next)
+        .arg(limit)
+        .arg(held);
+}
+
 MonthPaging::Listing NewNotesDAO::listing()
 {
     MonthPaging::Listing l;
@@ -95,10 +109,8 @@ MonthPaging::Listing NewNotesDAO::listing()
         )");
     l.whole = Statement { kWhole, { size } };
     // A page's rows down to the month's start; the counted page bounds the
-    // month's end itself, the keyed one leaves it to the held row, which lies
-    // in the month (given both bounds, SQLite seeks from the end and steps
-    // over every row held). Ties on the stamp go by rowid, the index's own
-    // last column, so both continue the page before in one order.
+    // month's end itself. Ties on the stamp go by rowid, the index's own last
+    // column, so counted and keyed pages continue the page before alike.
     static const QString head = QStringLiteral(R"(SELECT )") + summaryColumns()
         + QStringLiteral(R"(,
             (SELECT COUNT(*) FROM Notes c WHERE c.isDeleted = 0
@@ -116,12 +128,7 @@ MonthPaging::Listing NewNotesDAO::listing()
         return Statement { sql, { w.firstText(), w.nextText(), size, offset } };
     };
     l.pageAfter = [size](const MonthWindow &w, const QVariantMap &last) {
-        static const QString sql = head + QStringLiteral(R"(
-                AND (n.CreatedDateTime, n.rowid) < (SELECT h.CreatedDateTime, h.rowid
-                    FROM Notes h WHERE h.UNoteID = ?4
-                        AND h.CreatedDateTime >= ?1 AND h.CreatedDateTime < ?2)
-            ORDER BY n.CreatedDateTime DESC, n.rowid DESC LIMIT ?3
-        )");
+        static const QString sql = head + afterHeldNote(1, 2, 3, 4);
         const QString id = last.value(QStringLiteral("UNoteID")).toString();
         return id.isEmpty() ? std::nullopt
                             : std::optional<Statement>(

@@ -33,6 +33,13 @@ public:
     // (Stamps::local() for the note lists).
     static QString summaryColumns();
     static QString summaryFrom();
+    // The end of a page statement over summaryFrom() read on from a held
+    // note: the live notes n after the note whose UNoteID is parameter
+    // `held`, in the month from parameter `first` to `next`, newest first
+    // and ties by rowid, at most parameter `limit` of them. The month's end
+    // is left to the held note, which lies in the month: given both bounds,
+    // SQLite seeks from the end and steps over every row held.
+    static QString afterHeldNote(int first, int next, int limit, int held);
 
     static MonthPaging::Listing listing();
 };

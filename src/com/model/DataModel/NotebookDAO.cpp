@@ -122,11 +122,7 @@ MonthPaging::Listing NotebookDAO::listing(const QString &notebookId)
         )");
     l.months.params = { notebookId };
     const int size = pageSize(PageKind::NotebookNotes);
-    // A page's rows down to the month's start; the counted page bounds the
-    // month's end itself, the keyed one leaves it to the held row, which lies
-    // in the month (given both bounds, SQLite seeks from the end and steps
-    // over every row held). Ties on the stamp go by rowid, the index's own
-    // last column, so both continue the page before in one order.
+    // A page's rows down to the month's start, as the notes' own pages.
     static const QString head = QStringLiteral(R"(SELECT )") + NewNotesDAO::summaryColumns()
         + QStringLiteral(R"(,
             (SELECT COUNT(*) FROM Notes c WHERE c.isDeleted = 0 AND c.UNoteID IN (
@@ -153,12 +149,7 @@ MonthPaging::Listing NotebookDAO::listing(const QString &notebookId)
         return Statement { sql, { notebookId, w.firstText(), w.nextText(), size, offset } };
     };
     l.pageAfter = [notebookId, size](const MonthWindow &w, const QVariantMap &last) {
-        static const QString sql = head + QStringLiteral(R"(
-                AND (n.CreatedDateTime, n.rowid) < (SELECT h.CreatedDateTime, h.rowid
-                    FROM Notes h WHERE h.UNoteID = ?5
-                        AND h.CreatedDateTime >= ?2 AND h.CreatedDateTime < ?3)
-            ORDER BY n.CreatedDateTime DESC, n.rowid DESC LIMIT ?4
-        )");
+        static const QString sql = head + NewNotesDAO::afterHeldNote(2, 3, 4, 5);
         const QString id = last.value(QStringLiteral("UNoteID")).toString();
         return id.isEmpty() ? std::nullopt
                             : std::optional<Statement>(Statement {
