@@ -10,7 +10,9 @@
 // error.
 //
 // A page costs what it holds when ours stays flat from k = 1 to k = 5,000
-// (40,000 rows held); "held" is the rows held before the page.
+// (40,000 rows held). Each repetition binds the row to k pages, untimed, and
+// then pages on as a user scrolling along it does, kPagesOn pages, one an
+// iteration; "held" is the rows held when it starts paging on.
 //
 // The fixture is made as the stall walk makes it (BenchDatabase::addNotes:
 // each note with its notebook link and quick text, every eighth an event
@@ -34,6 +36,9 @@
 namespace {
 
 constexpr int kNotes = 100000;
+// Pages read on from the k held in each repetition: enough pairs for a
+// steady median, few enough that the depth stays near k.
+constexpr int kPagesOn = 64;
 
 struct Fixture
 {
@@ -230,7 +235,7 @@ void BM_MonthPage(benchmark::State &state)
     }
     const int size = DataAccess::pageSize(DataAccess::PageKind::Notes);
     const int pages = int(state.range(0));
-    const int held = std::min(pages * size, f.total - size);
+    const int held = std::min(pages * size, f.total - (kPagesOn + 1) * size);
     const QVariantList heldRows = bare.firstRows(held);
     if (heldRows.size() != held) {
         state.SkipWithError("the fixture's month is short");
@@ -243,8 +248,9 @@ void BM_MonthPage(benchmark::State &state)
     row.resize(480, NoteScrollRenderer::rowHeightFor(model.deviceRes));
     row.show();
     // A screen's record of the month as paged so far: a list of its own, as
-    // the screen's record is after its first page.
-    const auto bindHeld = [&] {
+    // the screen's record is after its first page. The row then pages on as
+    // a user scrolling along it makes it do: each iteration the next page.
+    {
         model.loadingData = false;
         model.loadingMoreData = false;
         QVariantList data;
@@ -255,10 +261,11 @@ void BM_MonthPage(benchmark::State &state)
         data = QVariantList();
         model.acMonthWiseData = QVariantList { record };
         row.setData(model.acMonthWiseData.at(0));
+    }
+    const ObservableList<QVariant> &rows = row.pager()->rows();
+    const auto lastId = [&rows](qsizetype back) {
+        return rows.at(rows.size() - 1 - back).toMap().value(QStringLiteral("UNoteID")).toString();
     };
-
-    QStringList oursPage;
-    QStringList refPage;
     bool asked = true;
     const auto ours = [&] {
         if (!row.strip()->requestNextPage()) {
@@ -270,15 +277,22 @@ void BM_MonthPage(benchmark::State &state)
     };
     PairedTiming::Options options;
     options.countUiCpu = true;
-    options.beforeOurs = bindHeld;
+    // The page after the last row held: the one ours reads next, or has just
+    // read, at the same depth.
+    options.beforeReference = [&] { bare.keyOn(lastId(0)); };
     PairedTiming::compare(
-        state, ours, [&] { refPage = bare.page(size); }, options);
-    oursPage = idsOf(row.pager()->rows().items().mid(held));
+        state, ours, [&] { benchmark::DoNotOptimize(bare.page(size)); }, options);
     state.counters["held"] = held;
-    if (!asked)
+    if (!asked) {
         state.SkipWithError("the strip asked for no page");
-    else if (oursPage.isEmpty() || oursPage != refPage)
-        state.SkipWithError("the sides brought different notes");
+    } else {
+        // The last page ours took is the page after the row before it.
+        bare.keyOn(lastId(size));
+        const QStringList refPage = bare.page(size);
+        const QStringList oursPage = idsOf(rows.items().mid(rows.size() - size));
+        if (refPage.isEmpty() || oursPage != refPage)
+            state.SkipWithError("the sides brought different notes");
+    }
     model.acMonthWiseData = QVariantList();
 }
 
@@ -293,6 +307,7 @@ int main(int argc, char **argv)
     for (const int pages : { 1, 50, 100, 200, 1000, 2500, 5000 }) {
         PairedTiming::paired(benchmark::RegisterBenchmark("MonthPage", BM_MonthPage))
             ->Arg(pages)
+            ->Iterations(kPagesOn)
             ->Unit(benchmark::kMicrosecond);
     }
     const int rc = PairedTiming::runBenchmarks(argc, argv,
