@@ -266,15 +266,43 @@ TEST_F(NotesPaging, APageReadOnFromTheLastRowHeldIsThePageCountedToIt)
     EXPECT_EQ(loadMore, 4) << "the empty page raises nothing";
 }
 
-// A note deleted after it was shown: read on from the last row held, the
-// next page starts right after it, so no note is left out; counted by offset
-// the page starts one note late. The held row may be the one deleted.
-TEST_F(NotesPaging, ANoteDeletedAfterItWasShownLeavesNoOtherOneOut)
+// Notes deleted or added after n20 … n13 were shown: read on from n13, the
+// next page starts right after it, so no note is left out or shown twice
+// (counted by offset, a deleted note makes the page start late, an added
+// newer one early). The held row may itself be the one deleted.
+struct ShownChange
 {
-    exec("UPDATE Notes SET isDeleted = 1 WHERE UNoteID IN ('n15', 'n13')");
-    EXPECT_EQ(page(8, held("n13")),
-        QStringList({ "n12", "n11", "n10", "n09", "n08", "n07", "n06", "n05" }));
+    const char *name;
+    QStringList deleted;
+    const char *addedId; // a note written, or none
+    const char *addedAt;
+    QStringList next;
+};
+
+class NotesChangedWhileShown : public NotesPaging, public testing::WithParamInterface<ShownChange>
+{
+};
+
+TEST_P(NotesChangedWhileShown, TheNextPageContinuesAfterTheLastNoteShown)
+{
+    const ShownChange &c = GetParam();
+    for (const QString &id : c.deleted)
+        exec("UPDATE Notes SET isDeleted = 1 WHERE UNoteID = ?", { id });
+    if (c.addedId)
+        addNote(c.addedId, c.addedAt);
+    EXPECT_EQ(page(8, held("n13")), c.next);
 }
+
+INSTANTIATE_TEST_SUITE_P(Changes, NotesChangedWhileShown,
+    testing::Values(ShownChange { "ShownAndLastShownDeleted", { "n15", "n13" }, nullptr, nullptr,
+                        { "n12", "n11", "n10", "n09", "n08", "n07", "n06", "n05" } },
+        ShownChange { "NotYetShownDeleted", { "n11" }, nullptr, nullptr,
+            { "n12", "n10", "n09", "n08", "n07", "n06", "n05", "n04" } },
+        ShownChange { "NewerAdded", {}, "new", "2025-06-25 10:00:00.000",
+            { "n12", "n11", "n10", "n09", "n08", "n07", "n06", "n05" } },
+        ShownChange { "OlderAddedAmongTheNext", {}, "mid", "2025-06-11 12:00:00.000",
+            { "n12", "mid", "n11", "n10", "n09", "n08", "n07", "n06" } }),
+    [](const auto &row) { return std::string(row.param.name); });
 
 // A held row SQLite cannot key on any more (taken out of the file, moved to
 // another month or renamed by a sync): the page is counted by offset, as
