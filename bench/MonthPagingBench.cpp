@@ -31,7 +31,11 @@
 #include <QApplication>
 #include <benchmark/benchmark.h>
 #include <cstdio>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <sqlite3.h>
+#include <thread>
 
 namespace {
 
@@ -212,6 +216,23 @@ private:
     qint64 m_keyRowid = 0;
 };
 
+// Runs what is queued (the row's first layout and paint, the rows of the
+// run before handed to the release helper) and gives the helper time to
+// free them, so no timed page pays for it; then has the allocator gather
+// the small blocks freed (a month of rows), which it would otherwise do
+// inside the first timed page that allocates a big block.
+void settle()
+{
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+}
+
 QStringList idsOf(const QVariantList &rows)
 {
     QStringList out;
@@ -262,6 +283,7 @@ void BM_MonthPage(benchmark::State &state)
         model.acMonthWiseData = QVariantList { record };
         row.setData(model.acMonthWiseData.at(0));
     }
+    settle();
     const ObservableList<QVariant> &rows = row.pager()->rows();
     const auto lastId = [&rows](qsizetype back) {
         return rows.at(rows.size() - 1 - back).toMap().value(QStringLiteral("UNoteID")).toString();
