@@ -68,8 +68,8 @@ private:
 // const one without a copy, and reads like one (size, at, iteration). Every
 // change goes through a member that notifies: assignment and clear (Reset),
 // append, prepend and insert (Inserted), removeAt and remove (Removed),
-// replace (Replaced). There is no writable operator[]: a change nobody hears
-// of would leave the views behind.
+// replace and modify (Replaced). There is no writable operator[]: a change
+// nobody hears of would leave the views behind.
 //
 // Observers are tied to an owner object (ObservableNotifier). Copying a list
 // copies its items, never its observers; assigning one list to another is a
@@ -203,6 +203,14 @@ public:
     void replace(qsizetype i, const T &item)
     {
         m_items.replace(i, item);
+        notify(ListChange::Kind::Replaced, i, 1);
+    }
+    // Hands item i to `change` to be changed in place, then tells Replaced:
+    // what the item holds need not be copied, and a holder of a copy of the
+    // list keeps the item as it was.
+    template <typename Change> void modify(qsizetype i, Change &&change)
+    {
+        change(m_items[i]);
         notify(ListChange::Kind::Replaced, i, 1);
     }
 

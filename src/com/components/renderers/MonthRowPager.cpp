@@ -63,6 +63,22 @@ bool sameRows(const ObservableList<QVariant> &held, const QVariantList &rows)
     return true;
 }
 
+// Appends `page` to the Data of the month record `item`. The record and its
+// list are taken out of the item while the list grows, so unless another
+// holder shares them (who then keeps its rows as they were) the rows held are
+// not copied: a page deep in a month costs what the page holds.
+void appendToRecord(QVariant &item, const QVariantList &page)
+{
+    QVariantMap record = item.toMap();
+    item = QVariant();
+    QVariant &slot = record[DATA];
+    QVariantList data = slot.toList();
+    slot = QVariant();
+    data.append(page);
+    slot = data;
+    item = record;
+}
+
 } // namespace
 
 MonthRowPager::MonthRowPager(PageReader reader)
@@ -151,7 +167,9 @@ void MonthRowPager::setRecord(const QVariant &record)
     const QString month = map.value(MONTH).toString();
     const QString year = map.value(YEAR).toString();
     const QVariantList data = map.value(DATA).toList();
-    if (month == m_month && year == m_year && sameRows(m_rows, data))
+    // The record this row has just extended holds the rows the strip holds.
+    if (month == m_month && year == m_year
+        && (m_extending ? data.size() == m_rows.size() : sameRows(m_rows, data)))
         return;
     if (isWaiting())
         endWait();
@@ -223,11 +241,9 @@ void MonthRowPager::onLoadMore(const AppModelEvent &)
     reply.deliver(page);
     // The screen's record grows too: a row bound to it again shows the page,
     // and the strip, handed the same rows back, stays where it is.
-    QVariantMap record = model.acMonthWiseData.at(at).toMap();
-    QVariantList data = record.value(DATA).toList();
-    data.append(page);
-    record.insert(DATA, data);
-    model.acMonthWiseData.replace(at, record);
+    m_extending = true;
+    model.acMonthWiseData.modify(at, [&page](QVariant &item) { appendToRecord(item, page); });
+    m_extending = false;
 }
 
 void MonthRowPager::endWait()

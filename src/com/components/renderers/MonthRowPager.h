@@ -101,4 +101,6 @@ private:
     QString m_askedMonth;
     QString m_askedYear;
     ListPageReply m_reply;
+    // While the screen's record grows by the page this row took.
+    bool m_extending = false;
 };

@@ -185,7 +185,8 @@ NoteScrollRenderer::PageSource NoteScrollRenderer::pageSourceFor(
     return { QStringLiteral("getAllNotes"), {} };
 }
 
-void NoteScrollRenderer::readPage(const PageSource &source, const QString &monthText, int offset)
+void NoteScrollRenderer::readPage(
+    const PageSource &source, const QString &monthText, int offset, const QVariantMap &lastHeld)
 {
     const QString first = source.arguments.value(0);
     if (source.reader == QLatin1String("getAllAttachmentByType"))
@@ -199,9 +200,9 @@ void NoteScrollRenderer::readPage(const PageSource &source, const QString &month
     else if (source.reader == QLatin1String("getAllTodos"))
         TodoListDAO().getAllTodos(monthText, offset);
     else if (source.reader == QLatin1String("getNoteOfNotebook"))
-        NotebookDAO().getNoteOfNotebook(first, monthText, offset);
+        NotebookDAO().getNoteOfNotebook(first, monthText, offset, lastHeld);
     else
-        NewNotesDAO().getAllNotes(monthText, offset);
+        NewNotesDAO().getAllNotes(monthText, offset, lastHeld);
 }
 
 QString NoteScrollRenderer::headingFor(const QString &month, const QString &year)
@@ -308,9 +309,10 @@ NoteScrollRenderer::NoteScrollRenderer(QWidget *parent)
     // The reader is chosen at each request: the screen may show another
     // notebook or place since the row was made.
     m_pager = MonthRowPager::install(m_strip, [this](const QString &monthText, int offset) {
-        const QVariantMap first
-            = m_pager->rows().isEmpty() ? QVariantMap() : m_pager->rows().first().toMap();
-        readPage(pageSourceFor(first, activeScreen()), monthText, offset);
+        const ObservableList<QVariant> &held = m_pager->rows();
+        const QVariantMap first = held.isEmpty() ? QVariantMap() : held.first().toMap();
+        const QVariantMap last = held.isEmpty() ? QVariantMap() : held.last().toMap();
+        readPage(pageSourceFor(first, activeScreen()), monthText, offset, last);
     });
 
     m_fitCheck->setSingleShot(true);

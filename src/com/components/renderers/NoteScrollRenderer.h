@@ -51,8 +51,11 @@ public:
         bool operator==(const PageSource &) const = default;
     };
     static PageSource pageSourceFor(const QVariantMap &firstRow, const Screen *activeScreen);
-    // Calls the reader of `source` for the page of `monthText` from `offset`.
-    static void readPage(const PageSource &source, const QString &monthText, int offset);
+    // Calls the reader of `source` for the page of `monthText` from `offset`;
+    // `lastHeld`, the last row held, lets a reader that keys its pages on it
+    // read on from there.
+    static void readPage(const PageSource &source, const QString &monthText, int offset,
+        const QVariantMap &lastHeld = {});
 
     // "January 2025" from "01" and "2025".
     static QString headingFor(const QString &month, const QString &year);

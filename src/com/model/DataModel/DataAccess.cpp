@@ -660,6 +660,34 @@ struct Chain : std::enable_shared_from_this<Chain>
     }
 };
 
+// Reads a further page into AppModel.Moredata; an empty answer is read again
+// by `retry` when there is one.
+void readFurtherPage(
+    const std::shared_ptr<Chain> &chain, const Statement &st, const std::optional<Statement> &retry)
+{
+    chain->listing.dao.read(
+        st.sql, st.params,
+        [chain, retry](QList<QVariantMap> &rows) {
+            if (rows.isEmpty() && retry) {
+                readFurtherPage(chain, *retry, std::nullopt);
+                return;
+            }
+            AppModel &model = AppModel::getInstance();
+            if (!rows.isEmpty()) {
+                chain->finishPage(rows);
+                model.Moredata = toVariantList(rows);
+                model.dispatchEvent(AppModelEvent::LOAD_MORE);
+            }
+            model.loadingData = false;
+        },
+        [onError = chain->listing.dao.onError()](const SqliteError &error) {
+            onError(error);
+            // Left set, the flag would keep every month row from asking again
+            // until the screen is reopened.
+            AppModel::getInstance().loadingData = false;
+        });
+}
+
 } // namespace
 
 QVariantMap MonthPaging::monthRow(
@@ -684,31 +712,22 @@ void MonthPaging::requestMonths(const Listing &listing)
         chain->readMonths();
 }
 
-void MonthPaging::requestPage(const Listing &listing, const QString &monthText, int offset)
+void MonthPaging::requestPage(
+    const Listing &listing, const QString &monthText, int offset, const QVariantMap &lastHeld)
 {
     const MonthWindow window = MonthWindow::fromText(monthText);
     if (!window.isValid()) {
         AppModel::getInstance().loadingData = false;
         return;
     }
-    const Statement st = listing.page(window, qMax(0, offset));
     auto chain = std::make_shared<Chain>();
     chain->listing = listing;
-    listing.dao.read(
-        st.sql, st.params,
-        [chain](QList<QVariantMap> &rows) {
-            AppModel &model = AppModel::getInstance();
-            if (!rows.isEmpty()) {
-                chain->finishPage(rows);
-                model.Moredata = toVariantList(rows);
-                model.dispatchEvent(AppModelEvent::LOAD_MORE);
-            }
-            model.loadingData = false;
-        },
-        [onError = listing.dao.onError()](const SqliteError &error) {
-            onError(error);
-            // Left set, the flag would keep every month row from asking again
-            // until the screen is reopened.
-            AppModel::getInstance().loadingData = false;
-        });
+    const Statement byOffset = listing.page(window, qMax(0, offset));
+    std::optional<Statement> keyed;
+    if (listing.pageAfter && offset > 0 && !lastHeld.isEmpty())
+        keyed = listing.pageAfter(window, lastHeld);
+    if (keyed)
+        readFurtherPage(chain, *keyed, byOffset);
+    else
+        readFurtherPage(chain, byOffset, std::nullopt);
 }

@@ -386,6 +386,15 @@ public:
         DataAccess::Statement months;
         // The page of one month: window, offset and the listing's page size.
         std::function<DataAccess::Statement(const DataAccess::MonthWindow &, int offset)> page;
+        // Optional: the page after a row held, keyed on that row, so a page
+        // deep in a month costs what a first one does. Same rows in the same
+        // order as `page` from that row's offset while the month is
+        // unchanged; none for a row without its key. A keyed page that finds
+        // nothing (the row is gone, or in another month now) is read again
+        // by offset.
+        std::function<std::optional<DataAccess::Statement>(
+            const DataAccess::MonthWindow &, const QVariantMap &lastHeld)>
+            pageAfter;
         // Optional: the months and every month's first page in one statement,
         // each row carrying its month's Month and Year, months newest first
         // and rows in page order. Same answer as the chain, one statement
@@ -403,8 +412,11 @@ public:
     // (Month, Year, Data). A failure reports and ends the chain unanswered.
     static void requestMonths(const Listing &listing);
     // A further page: rows into AppModel.Moredata with "LoadMore" (none: no
-    // event); AppModel.loadingData false afterwards, on failure too.
-    static void requestPage(const Listing &listing, const QString &monthText, int offset);
+    // event); AppModel.loadingData false afterwards, on failure too. With
+    // the last row held, a listing that keys its pages reads the rows after
+    // it.
+    static void requestPage(const Listing &listing, const QString &monthText, int offset,
+        const QVariantMap &lastHeld = {});
 
     // The month row of one month.
     static QVariantMap monthRow(

@@ -67,6 +67,20 @@ QString NewNotesDAO::summaryFrom()
     )");
 }
 
+QString NewNotesDAO::afterHeldNote(int first, int next, int limit, int held)
+{
+    return QStringLiteral(R"(
+                AND (n.CreatedDateTime, n.rowid) < (SELECT h.CreatedDateTime, h.rowid
+                    FROM Notes h WHERE h.UNoteID = ?%4
+                        AND h.CreatedDateTime >= ?%1 AND h.CreatedDateTime < ?%2)
+            ORDER BY n.CreatedDateTime DESC, n.rowid DESC LIMIT ?%3
+        )")
+        .arg(first)
+        .arg(next)
+        .arg(limit)
+        .arg(held);
+}
+
 MonthPaging::Listing NewNotesDAO::listing()
 {
     MonthPaging::Listing l;
@@ -90,22 +104,35 @@ MonthPaging::Listing NewNotesDAO::listing()
             WHERE n.UNoteID IN (
                 SELECT p.UNoteID FROM Notes p WHERE p.isDeleted = 0
                     AND p.CreatedDateTime >= w.wFirst AND p.CreatedDateTime < w.wNext
-                ORDER BY p.CreatedDateTime DESC LIMIT ?1)
-            ORDER BY w.wFirst DESC, n.CreatedDateTime DESC
+                ORDER BY p.CreatedDateTime DESC, p.rowid DESC LIMIT ?1)
+            ORDER BY w.wFirst DESC, n.CreatedDateTime DESC, n.rowid DESC
         )");
     l.whole = Statement { kWhole, { size } };
+    // A page's rows down to the month's start; the counted page bounds the
+    // month's end itself. Ties on the stamp go by rowid, the index's own last
+    // column, so counted and keyed pages continue the page before alike.
+    static const QString head = QStringLiteral(R"(SELECT )") + summaryColumns()
+        + QStringLiteral(R"(,
+            (SELECT COUNT(*) FROM Notes c WHERE c.isDeleted = 0
+                AND c.CreatedDateTime >= ?1 AND c.CreatedDateTime < ?2) AS Count
+            FROM
+        )")
+        + summaryFrom() + QStringLiteral(R"(
+            WHERE n.isDeleted = 0 AND n.CreatedDateTime >= ?1
+        )");
     l.page = [size](const MonthWindow &w, int offset) {
-        static const QString sql = QStringLiteral(R"(SELECT )") + summaryColumns()
-            + QStringLiteral(R"(,
-                (SELECT COUNT(*) FROM Notes c WHERE c.isDeleted = 0
-                    AND c.CreatedDateTime >= ?1 AND c.CreatedDateTime < ?2) AS Count
-                FROM
-            )")
-            + summaryFrom() + QStringLiteral(R"(
-                WHERE n.isDeleted = 0 AND n.CreatedDateTime >= ?1 AND n.CreatedDateTime < ?2
-                ORDER BY n.CreatedDateTime DESC LIMIT ?3 OFFSET ?4
-            )");
+        static const QString sql = head + QStringLiteral(R"(
+                AND n.CreatedDateTime < ?2
+            ORDER BY n.CreatedDateTime DESC, n.rowid DESC LIMIT ?3 OFFSET ?4
+        )");
         return Statement { sql, { w.firstText(), w.nextText(), size, offset } };
+    };
+    l.pageAfter = [size](const MonthWindow &w, const QVariantMap &last) {
+        static const QString sql = head + afterHeldNote(1, 2, 3, 4);
+        const QString id = last.value(QStringLiteral("UNoteID")).toString();
+        return id.isEmpty() ? std::nullopt
+                            : std::optional<Statement>(
+                                Statement { sql, { w.firstText(), w.nextText(), size, id } });
     };
     return l;
 }
@@ -115,7 +142,7 @@ void NewNotesDAO::getMonths()
     MonthPaging::requestMonths(listing());
 }
 
-void NewNotesDAO::getAllNotes(const QString &month, int offset)
+void NewNotesDAO::getAllNotes(const QString &month, int offset, const QVariantMap &lastHeld)
 {
-    MonthPaging::requestPage(listing(), month, offset);
+    MonthPaging::requestPage(listing(), month, offset, lastHeld);
 }

@@ -19,8 +19,11 @@ public:
 
     void getMonths();
     // offset 0 is the first page, which the month list already carries; asked
-    // for on its own it answers like any further page.
-    void getAllNotes(const QString &month, int offset);
+    // for on its own it answers like any further page. With the last row
+    // held (its UNoteID), the page is read from that row on rather than
+    // counted from the month's start: the same rows while the month is
+    // unchanged, and after a note held was deleted none is skipped.
+    void getAllNotes(const QString &month, int offset, const QVariantMap &lastHeld = {});
 
     // The note summary row: every column of Notes (alias n) as stored, and
     // the computed NotebookName, NotebookID, NotesCount, PicCount, PicName,
@@ -30,6 +33,13 @@ public:
     // (Stamps::local() for the note lists).
     static QString summaryColumns();
     static QString summaryFrom();
+    // The end of a page statement over summaryFrom() read on from a held
+    // note: the live notes n after the note whose UNoteID is parameter
+    // `held`, in the month from parameter `first` to `next`, newest first
+    // and ties by rowid, at most parameter `limit` of them. The month's end
+    // is left to the held note, which lies in the month: given both bounds,
+    // SQLite seeks from the end and steps over every row held.
+    static QString afterHeldNote(int first, int next, int limit, int held);
 
     static MonthPaging::Listing listing();
 };

@@ -122,27 +122,38 @@ MonthPaging::Listing NotebookDAO::listing(const QString &notebookId)
         )");
     l.months.params = { notebookId };
     const int size = pageSize(PageKind::NotebookNotes);
+    // A page's rows down to the month's start, as the notes' own pages.
+    static const QString head = QStringLiteral(R"(SELECT )") + NewNotesDAO::summaryColumns()
+        + QStringLiteral(R"(,
+            (SELECT COUNT(*) FROM Notes c WHERE c.isDeleted = 0 AND c.UNoteID IN (
+        )")
+        + kLinkedNotes + QStringLiteral(R"(
+                ) AND c.CreatedDateTime >= ?2 AND c.CreatedDateTime < ?3) AS Count,
+            (SELECT COUNT(DISTINCT x.UNoteID) FROM NotebookXReference x
+                JOIN Notes c ON c.UNoteID = x.UNoteID
+                WHERE x.UBookID = ?1 AND x.isDeleted = 0 AND x.UNoteID <> ''
+                    AND c.isDeleted = 0) AS NoteCount
+            FROM
+        )")
+        + NewNotesDAO::summaryFrom() + QStringLiteral(R"(
+            WHERE n.isDeleted = 0 AND n.UNoteID IN (
+        )")
+        + kLinkedNotes + QStringLiteral(R"(
+                ) AND n.CreatedDateTime >= ?2
+        )");
     l.page = [notebookId, size](const MonthWindow &w, int offset) {
-        static const QString sql = QStringLiteral(R"(SELECT )") + NewNotesDAO::summaryColumns()
-            + QStringLiteral(R"(,
-                (SELECT COUNT(*) FROM Notes c WHERE c.isDeleted = 0 AND c.UNoteID IN (
-            )")
-            + kLinkedNotes + QStringLiteral(R"(
-                    ) AND c.CreatedDateTime >= ?2 AND c.CreatedDateTime < ?3) AS Count,
-                (SELECT COUNT(DISTINCT x.UNoteID) FROM NotebookXReference x
-                    JOIN Notes c ON c.UNoteID = x.UNoteID
-                    WHERE x.UBookID = ?1 AND x.isDeleted = 0 AND x.UNoteID <> ''
-                        AND c.isDeleted = 0) AS NoteCount
-                FROM
-            )")
-            + NewNotesDAO::summaryFrom() + QStringLiteral(R"(
-                WHERE n.isDeleted = 0 AND n.UNoteID IN (
-            )")
-            + kLinkedNotes + QStringLiteral(R"(
-                    ) AND n.CreatedDateTime >= ?2 AND n.CreatedDateTime < ?3
-                ORDER BY n.CreatedDateTime DESC LIMIT ?4 OFFSET ?5
-            )");
+        static const QString sql = head + QStringLiteral(R"(
+                AND n.CreatedDateTime < ?3
+            ORDER BY n.CreatedDateTime DESC, n.rowid DESC LIMIT ?4 OFFSET ?5
+        )");
         return Statement { sql, { notebookId, w.firstText(), w.nextText(), size, offset } };
+    };
+    l.pageAfter = [notebookId, size](const MonthWindow &w, const QVariantMap &last) {
+        static const QString sql = head + NewNotesDAO::afterHeldNote(2, 3, 4, 5);
+        const QString id = last.value(QStringLiteral("UNoteID")).toString();
+        return id.isEmpty() ? std::nullopt
+                            : std::optional<Statement>(Statement {
+                                sql, { notebookId, w.firstText(), w.nextText(), size, id } });
     };
     return l;
 }
@@ -154,9 +165,10 @@ void NotebookDAO::getMonths(const QString &notebookId, std::function<void()> fai
     MonthPaging::requestMonths(l);
 }
 
-void NotebookDAO::getNoteOfNotebook(const QString &notebookId, const QString &month, int offset)
+void NotebookDAO::getNoteOfNotebook(
+    const QString &notebookId, const QString &month, int offset, const QVariantMap &lastHeld)
 {
-    MonthPaging::requestPage(listing(notebookId), month, offset);
+    MonthPaging::requestPage(listing(notebookId), month, offset, lastHeld);
 }
 
 void NotebookDAO::getAllNotes()

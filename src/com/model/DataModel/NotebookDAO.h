@@ -35,7 +35,10 @@ public:
     void getAllNotebook(std::function<void()> failed = {});
     // "GET_ALL_NOTES_OF_NOTEBOOK" on "Tovra_Event", selContextID = the notebook.
     void getMonths(const QString &notebookId, std::function<void()> failed = {});
-    void getNoteOfNotebook(const QString &notebookId, const QString &month, int offset);
+    // A further page of a month; with the last row held, read on from it
+    // (as NewNotesDAO::getAllNotes).
+    void getNoteOfNotebook(const QString &notebookId, const QString &month, int offset,
+        const QVariantMap &lastHeld = {});
     // "GET_ALL_NOTES" on "DATE_SELECTED": every live note but the samples.
     void getAllNotes();
 

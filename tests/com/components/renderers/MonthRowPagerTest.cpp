@@ -2,6 +2,7 @@
 
 #include "com/events/AppModelEvent.h"
 #include "com/model/AppModel.h"
+#include "com/model/Class/ItemRow.h"
 #include "com/model/DataModel/NewNotesDAO.h"
 #include "support/FreedOnProbe.h"
 #include "support/MainDbFixture.h"
@@ -170,6 +171,38 @@ TEST_F(MonthRowPagerTest, AsksForItsMonthFromTheRowsHeldAndAppendsTheAnswer)
     march->scrollToEnd();
     EXPECT_EQ(march->shown(), QStringList({ "m14", "m15", "m16" }));
     EXPECT_EQ(calls.last(), (ReaderCall { "2024-03", 16 }));
+}
+
+// A month paged far holds tens of thousands of rows: a page appended to the
+// screen's record must not copy them, and a holder of the list from before
+// keeps the rows it had.
+TEST_F(MonthRowPagerTest, APageGrowsTheScreensRecordInPlaceAndAnEarlierCopyKeepsItsRows)
+{
+    {
+        QVariantList held = rows("m", 1, 8, 40);
+        held.reserve(64);
+        model().acMonthWiseData = QVariantList { monthRecord("03", "2024", held) };
+    }
+    const auto storage
+        = [] { return model().acMonthWiseData.at(0).toMap().value("Data").toList().constData(); };
+    auto march = rowFor(0);
+    const QVariant *before = storage();
+    march->scrollToEnd();
+    answer(rows("m", 9, 16, 40));
+    ASSERT_EQ(recordIds(0), ids(rows("m", 1, 16, 40)));
+    EXPECT_EQ(storage(), before) << "the rows held were copied";
+    // The strip and the record share the page's rows.
+    const QVariantList record = model().acMonthWiseData.at(0).toMap().value("Data").toList();
+    for (int i = 8; i < 16; ++i)
+        EXPECT_TRUE(ItemRow::of(record.at(i)).sameRecord(ItemRow::of(march->pager->rows().at(i))))
+            << i;
+
+    const QVariantList earlier = model().acMonthWiseData.items();
+    march->scrollToEnd();
+    answer(rows("m", 17, 24, 40));
+    EXPECT_EQ(recordIds(0), ids(rows("m", 1, 24, 40)));
+    EXPECT_EQ(ids(earlier.at(0).toMap().value("Data").toList()), ids(rows("m", 1, 16, 40)));
+    EXPECT_EQ(march->pager->rows().size(), 24);
 }
 
 TEST_F(MonthRowPagerTest, ASlowPageIsAskedForOnceHoweverOftenTheRowIsScrolled)

@@ -343,6 +343,30 @@ TEST_F(NoteScrollRendererPaging, OffsetsArePagesHeldAndAnswersGoToTheRowThatAske
     EXPECT_EQ(data(model().acMonthWiseData.at(0)).size(), 20);
 }
 
+// Notes deleted while the strip shows them (by a sync, or on another
+// screen): the next page starts right after the last note shown, so no note
+// of the month is left out, even when that last note is itself deleted.
+TEST_F(NoteScrollRendererPaging, NotesDeletedWhileShownLeaveNoOtherOneOut)
+{
+    model().acMonthWiseData = monthsOfAllNotes();
+    BrowseScreen *screen = show("ShowAllView", QVariantMap { { "Mode", "SHOW_ALL_NOTE" } });
+    NoteScrollRenderer *june = screen->addRow(model().acMonthWiseData.at(0));
+    ASSERT_TRUE(laidOut(june));
+    ASSERT_TRUE(idle());
+    ASSERT_EQ(heldIds(june).last(), "n13");
+
+    exec("UPDATE Notes SET isDeleted = 1 WHERE UNoteID = 'n15'");
+    scrollToEnd(june);
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(heldIds(june).mid(8),
+        QStringList({ "n12", "n11", "n10", "n09", "n08", "n07", "n06", "n05" }));
+
+    exec("UPDATE Notes SET isDeleted = 1 WHERE UNoteID IN ('n05', 'n06')");
+    scrollToEnd(june);
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(heldIds(june).mid(16), QStringList({ "n04", "n03", "n02", "n01" }));
+}
+
 TEST_F(NoteScrollRendererPaging, TheNotebookShownNowGivesTheNextPage)
 {
     NotebookDAO().getMonths("1");

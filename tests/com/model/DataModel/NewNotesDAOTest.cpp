@@ -4,6 +4,8 @@
 #include "com/events/AppModelEvent.h"
 #include "support/MainDbFixture.h"
 
+#include <algorithm>
+
 namespace {
 
 using namespace DataAccess;
@@ -27,6 +29,18 @@ protected:
     }
 
     static QStringList ids(const QVariantList &rows) { return column(rows, "UNoteID"); }
+
+    // A further page of June 2025, counted from its start or read on from
+    // the last row held.
+    QStringList page(int offset, const QVariantMap &lastHeld = {})
+    {
+        AppModel::getInstance().Moredata.clear();
+        AppModel::getInstance().loadingData = true;
+        NewNotesDAO().getAllNotes("2025-06", offset, lastHeld);
+        EXPECT_TRUE(QTest::qWaitFor([] { return !AppModel::getInstance().loadingData; }, kWaitMs));
+        return ids(AppModel::getInstance().Moredata);
+    }
+    static QVariantMap held(const QString &id) { return { { "UNoteID", id } }; }
 };
 
 TEST_F(NewNotesDAOTest, NoLiveNotesAnswersAnEmptyMonthList)
@@ -205,13 +219,6 @@ protected:
         AppModel::getInstance().addEventListener(
             AppModelEvent::LOAD_MORE, &owner, [this](const AppModelEvent &) { ++loadMore; });
     }
-    QStringList page(int offset)
-    {
-        AppModel::getInstance().loadingData = true;
-        NewNotesDAO().getAllNotes("2025-06", offset);
-        EXPECT_TRUE(QTest::qWaitFor([] { return !AppModel::getInstance().loadingData; }, kWaitMs));
-        return ids(AppModel::getInstance().Moredata);
-    }
 };
 
 TEST_F(NotesPaging, FirstPageOf8ThenLoadMorePagesUntilCount)
@@ -246,6 +253,127 @@ TEST_F(NotesPaging, FailedPageToastsAndClearsTheLoadingFlag)
     EXPECT_EQ(loadMore, 0);
     EXPECT_EQ(toasts(), QStringList({ "Notes DAO Error...no such table: NoteAttachment" }));
 }
+
+// A page read on from the last row held brings what the page counted from
+// the month's start brings.
+TEST_F(NotesPaging, APageReadOnFromTheLastRowHeldIsThePageCountedToIt)
+{
+    EXPECT_EQ(page(8, held("n13")), page(8));
+    EXPECT_EQ(page(8, held("n13")),
+        QStringList({ "n12", "n11", "n10", "n09", "n08", "n07", "n06", "n05" }));
+    EXPECT_EQ(page(16, held("n05")), QStringList({ "n04", "n03", "n02", "n01" }));
+    EXPECT_TRUE(page(20, held("n01")).isEmpty());
+    EXPECT_EQ(loadMore, 4) << "the empty page raises nothing";
+}
+
+// Notes deleted or added after n20 … n13 were shown: read on from n13, the
+// next page starts right after it, so no note is left out or shown twice
+// (counted by offset, a deleted note makes the page start late, an added
+// newer one early). The held row may itself be the one deleted.
+struct ShownChange
+{
+    const char *name;
+    QStringList deleted;
+    const char *addedId; // a note written, or none
+    const char *addedAt;
+    QStringList next;
+};
+
+class NotesChangedWhileShown : public NotesPaging, public testing::WithParamInterface<ShownChange>
+{
+};
+
+TEST_P(NotesChangedWhileShown, TheNextPageContinuesAfterTheLastNoteShown)
+{
+    const ShownChange &c = GetParam();
+    for (const QString &id : c.deleted)
+        exec("UPDATE Notes SET isDeleted = 1 WHERE UNoteID = ?", { id });
+    if (c.addedId)
+        addNote(c.addedId, c.addedAt);
+    EXPECT_EQ(page(8, held("n13")), c.next);
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, NotesChangedWhileShown,
+    testing::Values(ShownChange { "ShownAndLastShownDeleted", { "n15", "n13" }, nullptr, nullptr,
+                        { "n12", "n11", "n10", "n09", "n08", "n07", "n06", "n05" } },
+        ShownChange { "NotYetShownDeleted", { "n11" }, nullptr, nullptr,
+            { "n12", "n10", "n09", "n08", "n07", "n06", "n05", "n04" } },
+        ShownChange { "NewerAdded", {}, "new", "2025-06-25 10:00:00.000",
+            { "n12", "n11", "n10", "n09", "n08", "n07", "n06", "n05" } },
+        ShownChange { "OlderAddedAmongTheNext", {}, "mid", "2025-06-11 12:00:00.000",
+            { "n12", "mid", "n11", "n10", "n09", "n08", "n07", "n06" } }),
+    [](const auto &row) { return std::string(row.param.name); });
+
+// A held row SQLite cannot key on any more (taken out of the file, moved to
+// another month or renamed by a sync): the page is counted by offset, as
+// before.
+class UnkeyableHeldRow : public NotesPaging, public testing::WithParamInterface<const char *>
+{
+};
+
+TEST_P(UnkeyableHeldRow, CountsThePageByOffset)
+{
+    exec(QString::fromLatin1(GetParam()));
+    const QStringList counted = page(8);
+    ASSERT_EQ(counted.size(), 8);
+    EXPECT_EQ(page(8, held("n13")), counted);
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, UnkeyableHeldRow,
+    testing::Values("DELETE FROM Notes WHERE UNoteID = 'n13'",
+        "UPDATE Notes SET CreatedDateTime = '2025-07-02 10:00:00.000' WHERE UNoteID = 'n13'",
+        "UPDATE Notes SET UNoteID = 'renamed' WHERE UNoteID = 'n13'"),
+    [](const auto &row) { return std::to_string(row.index); });
+
+// Notes sharing stamps across every page boundary, written in an order their
+// ids do not sort in: each note once, newest first, a stamp's later-written
+// note first, whether pages are read on from the last row held or counted,
+// and the first page of the month list agrees.
+class TiedNotesPaging : public NewNotesDAOTest, public testing::WithParamInterface<const char *>
+{
+};
+
+TEST_P(TiedNotesPaging, EveryPageContinuesTheOneBeforeItInOneOrder)
+{
+    AppModel::getInstance().deviceRes = GetParam();
+    const int size = pageSize(PageKind::Notes);
+    struct Written
+    {
+        QString id;
+        QString stamp;
+        int order;
+    };
+    QList<Written> written;
+    for (int i = 0; i < 40; ++i) {
+        const QString id = QString("t%1").arg(i * 17 % 40, 2, 10, QChar('0'));
+        const QString stamp = QString("2025-06-%1 10:00:00.000").arg(10 + i % 7);
+        addNote(id, stamp);
+        written.append({ id, stamp, i });
+    }
+    std::sort(written.begin(), written.end(), [](const Written &a, const Written &b) {
+        return a.stamp != b.stamp ? a.stamp > b.stamp : a.order > b.order;
+    });
+    QStringList expected;
+    for (const Written &w : written)
+        expected << w.id;
+
+    const QVariantList months = monthList();
+    ASSERT_EQ(months.size(), 1);
+    const QStringList first = ids(data(months[0]));
+    ASSERT_EQ(first, expected.mid(0, size));
+    QStringList keyed = first;
+    QStringList counted = first;
+    while (keyed.size() < expected.size()) {
+        const QStringList next = page(int(keyed.size()), held(keyed.last()));
+        ASSERT_FALSE(next.isEmpty()) << keyed.size();
+        keyed << next;
+        counted << page(int(counted.size()));
+    }
+    EXPECT_EQ(keyed, expected);
+    EXPECT_EQ(counted, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(PageSizes, TiedNotesPaging, testing::Values("HIGH", "VERY_VERY_HIGH"));
 
 struct BrokenCase
 {

@@ -203,6 +203,50 @@ TEST_F(NotebookDAOTest, NotesOfANotebookPageBySixOnEveryDensityClass)
         QDateTime::fromString("2025-04-01T10:00:00Z", Qt::ISODate));
 }
 
+// Notes of a notebook sharing stamps across page boundaries, among notes of
+// another notebook: read on from the last row held or counted, every page
+// continues the one before, and a note deleted after it was shown leaves no
+// other one out of the pages read on.
+TEST_F(NotebookDAOTest, PagesReadOnFromTheLastRowHeldContinueTheMonthInOneOrder)
+{
+    addNotebook("A", "A");
+    QStringList expected;
+    for (int i = 0; i < 20; ++i) {
+        const QString id = QString("a%1").arg(i * 7 % 20, 2, 10, QChar('0'));
+        const QString stamp = QString("2025-04-%1 10:00:00.000").arg(20 - i / 4);
+        addNote(id, stamp, "A");
+        addNote("b" + id, stamp, "2");
+        expected.insert(i / 4 * 4, id); // newest stamp first, its later note first
+    }
+    NotebookDAO().getMonths("A");
+    const auto months = waitFor("GET_ALL_NOTES_OF_NOTEBOOK");
+    ASSERT_TRUE(months);
+    const QStringList first = column(data(months->data.resultArr.value(0)), "UNoteID");
+    ASSERT_EQ(first, expected.mid(0, 6));
+
+    const auto page = [](int offset, const QString &lastHeld) {
+        AppModel::getInstance().Moredata.clear();
+        AppModel::getInstance().loadingData = true;
+        NotebookDAO().getNoteOfNotebook("A", "2025-04", offset,
+            lastHeld.isEmpty() ? QVariantMap() : QVariantMap { { "UNoteID", lastHeld } });
+        EXPECT_TRUE(QTest::qWaitFor([] { return !AppModel::getInstance().loadingData; }, kWaitMs));
+        return column(AppModel::getInstance().Moredata, "UNoteID");
+    };
+    QStringList keyed = first;
+    QStringList counted = first;
+    while (keyed.size() < expected.size()) {
+        const QStringList next = page(int(keyed.size()), keyed.last());
+        ASSERT_FALSE(next.isEmpty()) << keyed.size();
+        keyed << next;
+        counted << page(int(counted.size()), {});
+    }
+    EXPECT_EQ(keyed, expected);
+    EXPECT_EQ(counted, expected);
+
+    exec("UPDATE Notes SET isDeleted = 1 WHERE UNoteID IN (?, ?)", { expected[2], expected[5] });
+    EXPECT_EQ(page(6, expected[5]), expected.mid(6, 6));
+}
+
 TEST_F(NotebookDAOTest, EmptyNotebookAnswersItsIdWithAnEmptyMonthList)
 {
     addNotebook("E", "Empty");
