@@ -411,6 +411,7 @@ void Homescreen::listsDone()
 {
     // The start-up timing stops at this paint; what start-up put off for
     // the first screen runs after it.
+    FirstPaintProbe::stage("lists in");
     setUpdatesEnabled(true);
     FirstPaintProbe::listsFilled(this);
     AfterFirstPaint::releaseAfterPaintOf(window());
