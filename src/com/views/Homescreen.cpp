@@ -24,6 +24,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPaintEvent>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -86,7 +88,6 @@ Homescreen::Homescreen(QWidget *parent)
     : BrowseScreen(*BrowseFrameSettings::of(QString(NAME)), parent)
     , m_header(new HomeScreenHeader(this))
 {
-    setStyleSheet(QStringLiteral("Homescreen { background: #F4F6F8; }"));
     column()->insertWidget(0, m_header);
 
     m_scrHead2 = new QWidget(this);
@@ -172,6 +173,13 @@ Homescreen::Homescreen(QWidget *parent)
 }
 
 Homescreen::~Homescreen() = default;
+
+void Homescreen::paintEvent(QPaintEvent *event)
+{
+    // Painted here rather than by a style sheet: a sheet on the screen would
+    // send every widget below it through the style-sheet machinery.
+    QPainter(this).fillRect(event->rect(), QColor::fromRgb(BACKGROUND));
+}
 
 int Homescreen::tabHeight() const
 {
