@@ -54,7 +54,7 @@ DesktopApp::~DesktopApp()
 void DesktopApp::start()
 {
     m_tovra->start();
-    FirstPaintProbe::stage("first screen built");
+    FirstPaintProbe::stage("started");
     if (auto *desktop = qobject_cast<DesktopNativeBridge *>(&NativeBridge::instance())) {
         // Places the desktop registers go into the main database, now open,
         // with record ids of this device.

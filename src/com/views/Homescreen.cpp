@@ -170,6 +170,7 @@ Homescreen::Homescreen(QWidget *parent)
     resetList();
     connect(m_leftScroller->verticalScrollBar(), &QScrollBar::valueChanged, this,
         &Homescreen::onScroll);
+    FirstPaintProbe::stage("home built");
 }
 
 Homescreen::~Homescreen() = default;
@@ -266,6 +267,7 @@ void Homescreen::openRatingPrompt()
 // creation that follow it.
 void Homescreen::runFirstQuery()
 {
+    FirstPaintProbe::stage("first query");
     if (databaseShut()) {
         listsDone();
         return;
@@ -278,6 +280,7 @@ void Homescreen::runFirstQuery()
     setUpdatesEnabled(false);
     QTimer::singleShot(LISTS_PAINT_WAIT_MS, this, [this] { setUpdatesEnabled(true); });
     homeDAO.getRecentNotes();
+    FirstPaintProbe::stage("first query asked");
 }
 
 void Homescreen::creationComplete()
@@ -350,7 +353,9 @@ void Homescreen::addCard(const QString &type, const OptionDataClass &data, bool 
 {
     const QVariantMap entry { { QStringLiteral("Type"), type },
         { QStringLiteral("arrRecentItems"), data.resultArr } };
+    FirstPaintProbe::stage(qPrintable(type + QStringLiteral(" answer")));
     insertEntry(atOne ? 1 : int(allRecentArr.size()), entry);
+    FirstPaintProbe::stage(qPrintable(type + QStringLiteral(" card")));
 }
 
 void Homescreen::runListQuery()
