@@ -27,8 +27,9 @@
 #include "PairedTiming.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QDateTime>
+#include <QElapsedTimer>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -322,9 +323,10 @@ int main(int argc, char **argv)
         } else if (arg == "--stages") {
             g_stages = true;
         } else if (const char *path = value("--app=")) {
-            g_appPath = QString::fromLocal8Bit(path);
+            // Each run starts in a folder of its own.
+            g_appPath = QFileInfo(QString::fromLocal8Bit(path)).absoluteFilePath();
         } else if (const char *path = value("--empty=")) {
-            g_emptyPath = QString::fromLocal8Bit(path);
+            g_emptyPath = QFileInfo(QString::fromLocal8Bit(path)).absoluteFilePath();
         } else {
             if (const char *format = value("--benchmark_format="))
                 console = std::strcmp(format, "console") == 0;
@@ -336,9 +338,9 @@ int main(int argc, char **argv)
     Scenario scenarios[] = { { "first start", true, 0 }, { "warm start/0", false, 0 },
         { "warm start/10000", false, 10000 }, { "warm start/100000", false, 100000 } };
     for (Scenario &s : scenarios) {
-        PairedTiming::paired(benchmark::RegisterBenchmark(s.name().c_str(), [&s](benchmark::State &state) {
-            s.run(state);
-        }))->Iterations(1);
+        PairedTiming::paired(benchmark::RegisterBenchmark(
+                                 s.name().c_str(), [&s](benchmark::State &state) { s.run(state); }))
+            ->Iterations(1);
     }
 
     std::vector<char *> argvOut;
