@@ -528,6 +528,28 @@ TEST_F(TOVRATest, ThePendingSignUpPasswordIsReadAfterTheHomeLists)
     EXPECT_TRUE(homeAlone());
 }
 
+// The home hints (a full-screen picture and captions) come once the home
+// lists are on screen: painting them would hold the lists up.
+TEST_F(TOVRATest, TheHomeHintsFollowTheHomeLists)
+{
+    model.coachHome = false;
+    auto hintsShown = [&] {
+        Screen *home = stage.screens()->activeScreen();
+        const auto hints = home ? home->findChildren<CoachOverlay *>() : QList<CoachOverlay *>();
+        return std::count_if(hints.cbegin(), hints.cend(),
+            [](const CoachOverlay *hint) { return hint->isVisibleTo(hint->parentWidget()); });
+    };
+    QObject context;
+    std::optional<qsizetype> hintsAtRelease;
+    app->start();
+    AfterFirstPaint::run(&context, [&] { hintsAtRelease = hintsShown(); });
+    stage.show();
+    ASSERT_TRUE(waitFor([&] { return hintsAtRelease.has_value(); }));
+    EXPECT_EQ(*hintsAtRelease, 0) << "the hints came with the lists";
+    ASSERT_TRUE(waitFor([&] { return hintsShown() == 1; }));
+    settle();
+}
+
 // The alarm refresh of the last moment, and the search settings and Dropbox
 // state after it, start once the home lists are in: on the one main
 // connection their statements would queue in front of the home's queries.
