@@ -17,21 +17,28 @@
 // the first side alternating. The tool reports whether the median ratio of
 // the 10,000-note start stays within the goal; it exits 0 either way.
 //
-//   bench_StartupTime [--runs=N] [--app=PATH] [--empty=PATH] [benchmark flags]
+// With --stages the app also prints its start-up stages (FirstPaintProbe::
+// stage) and each scenario's table of them is printed at the end: the
+// median of each stage's time after the process was started.
+//
+//   bench_StartupTime [--runs=N] [--stages] [--app=PATH] [--empty=PATH] [benchmark flags]
 
 #include "BenchDatabase.h"
 #include "PairedTiming.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QDateTime>
+#include <QElapsedTimer>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <sqlite3.h>
 #include <string>
@@ -47,6 +54,14 @@ constexpr int kWaitMs = 30000; // for a line or an exit: beyond it the run faile
 QString g_appPath = QStringLiteral(TOVRA_APP_PATH);
 QString g_emptyPath = QStringLiteral(TOVRA_EMPTY_WINDOW_PATH);
 QString g_failure; // the first failed run ends the timing
+bool g_stages = false;
+
+long long steadyNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+        std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 bool isApp(const QString &program)
 {
@@ -63,6 +78,10 @@ QProcessEnvironment environmentFor(const QString &root, const QString &program)
         env.insert(QStringLiteral("TOVRA_LISTS_FILLED_MARKER"), QStringLiteral("1"));
     else
         env.remove(QStringLiteral("TOVRA_LISTS_FILLED_MARKER"));
+    if (g_stages && isApp(program))
+        env.insert(QStringLiteral("TOVRA_STARTUP_STAGES"), QStringLiteral("1"));
+    else
+        env.remove(QStringLiteral("TOVRA_STARTUP_STAGES"));
     env.insert(QStringLiteral("HOME"), root);
     env.insert(QStringLiteral("XDG_DATA_HOME"), root + QStringLiteral("/.local/share"));
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), root + QStringLiteral("/.config"));
@@ -93,6 +112,10 @@ public:
     bool fresh() const { return m_fresh; }
     const std::vector<double> &ratios() const { return m_ratios; }
     const std::vector<double> &firstPaintRatios() const { return m_firstPaintRatios; }
+    // Each stage's times (ms after the start) over the timed runs, in the
+    // order the stages first came.
+    const std::vector<std::string> &stageOrder() const { return m_stageOrder; }
+    const std::map<std::string, std::vector<double>> &stages() const { return m_stages; }
 
     void run(benchmark::State &state)
     {
@@ -105,8 +128,10 @@ public:
         PairedTiming::Options options;
         options.beforeOurs = [this] { prepare(g_appPath); };
         options.beforeReference = [this] { prepare(g_emptyPath); };
+        m_timed = true;
         const PairedTiming::Totals totals = PairedTiming::compare(
             state, [this] { waitForLine(); }, [this] { waitForLine(); }, options);
+        m_timed = false;
         finishPending();
         if (!g_failure.isEmpty()) {
             state.SkipWithError(g_failure.toStdString().c_str());
@@ -179,14 +204,25 @@ private:
         const QByteArray last = app ? "lists-filled" : "first-paint";
         QElapsedTimer waited;
         waited.start();
+        const long long started = steadyNs();
         p.start(QIODevice::ReadOnly);
         for (;;) {
             while (p.canReadLine()) {
                 const QByteArray line = p.readLine().trimmed();
-                if (line == "first-paint" && app)
+                if (line == "first-paint" && app) {
                     m_firstPaintSeconds = double(waited.nsecsElapsed()) * 1e-9;
-                if (line == last)
+                    noteStage("first paint", double(steadyNs() - started) * 1e-6);
+                }
+                if (line.startsWith("stage ")) {
+                    const qsizetype at = line.lastIndexOf(' ');
+                    noteStage(line.mid(6, at - 6).toStdString(),
+                        double(line.mid(at + 1).toLongLong() - started) * 1e-6);
+                }
+                if (line == last) {
+                    if (app)
+                        noteStage("lists filled", double(steadyNs() - started) * 1e-6);
                     return;
+                }
             }
             const qint64 left = kWaitMs - waited.elapsed();
             if (left <= 0 || !p.waitForReadyRead(int(left))) {
@@ -195,6 +231,15 @@ private:
                 return;
             }
         }
+    }
+
+    void noteStage(const std::string &name, double ms)
+    {
+        if (!m_timed)
+            return;
+        if (!m_stages.count(name))
+            m_stageOrder.push_back(name);
+        m_stages[name].push_back(ms);
     }
 
     void finishPending()
@@ -220,12 +265,15 @@ private:
     bool m_fresh;
     int m_notes;
     bool m_ready = false;
+    bool m_timed = false;
     double m_firstPaintSeconds = 0;
     std::unique_ptr<QTemporaryDir> m_warm;
     std::unique_ptr<QTemporaryDir> m_folder;
     std::unique_ptr<QProcess> m_pending;
     std::vector<double> m_ratios;
     std::vector<double> m_firstPaintRatios;
+    std::vector<std::string> m_stageOrder;
+    std::map<std::string, std::vector<double>> m_stages;
 };
 
 double median(std::vector<double> v)
@@ -237,9 +285,10 @@ double median(std::vector<double> v)
 
 void printUsage()
 {
-    std::printf("usage: bench_StartupTime [--runs=N] [--app=PATH] [--empty=PATH] "
+    std::printf("usage: bench_StartupTime [--runs=N] [--stages] [--app=PATH] [--empty=PATH] "
                 "[benchmark flags]\n"
                 "  --runs   pairs per scenario (default %d)\n"
+                "  --stages the app's start-up stages, median ms after its start\n"
                 "  --app    the app (default %s)\n"
                 "  --empty  the empty window (default %s)\n",
         kDefaultRuns, TOVRA_APP_PATH, TOVRA_EMPTY_WINDOW_PATH);
@@ -271,10 +320,13 @@ int main(int argc, char **argv)
                 return 2;
             }
             args.push_back("--benchmark_repetitions=" + std::to_string(n));
+        } else if (arg == "--stages") {
+            g_stages = true;
         } else if (const char *path = value("--app=")) {
-            g_appPath = QString::fromLocal8Bit(path);
+            // Each run starts in a folder of its own.
+            g_appPath = QFileInfo(QString::fromLocal8Bit(path)).absoluteFilePath();
         } else if (const char *path = value("--empty=")) {
-            g_emptyPath = QString::fromLocal8Bit(path);
+            g_emptyPath = QFileInfo(QString::fromLocal8Bit(path)).absoluteFilePath();
         } else {
             if (const char *format = value("--benchmark_format="))
                 console = std::strcmp(format, "console") == 0;
@@ -286,9 +338,9 @@ int main(int argc, char **argv)
     Scenario scenarios[] = { { "first start", true, 0 }, { "warm start/0", false, 0 },
         { "warm start/10000", false, 10000 }, { "warm start/100000", false, 100000 } };
     for (Scenario &s : scenarios) {
-        PairedTiming::paired(benchmark::RegisterBenchmark(s.name().c_str(), [&s](benchmark::State &state) {
-            s.run(state);
-        }))->Iterations(1);
+        PairedTiming::paired(benchmark::RegisterBenchmark(
+                                 s.name().c_str(), [&s](benchmark::State &state) { s.run(state); }))
+            ->Iterations(1);
     }
 
     std::vector<char *> argvOut;
@@ -319,6 +371,16 @@ int main(int argc, char **argv)
             if (!s.fresh() && s.notes() == kGoalNotes)
                 std::printf(": goal of at most %.1fx %s", kGoal, m <= kGoal ? "met" : "missed");
             std::printf("\n");
+        }
+        for (const Scenario &s : scenarios) {
+            if (s.stageOrder().empty())
+                continue;
+            std::printf("\n%s: stage, median ms after the start [min, max]\n", s.name().c_str());
+            for (const std::string &name : s.stageOrder()) {
+                const std::vector<double> &t = s.stages().at(name);
+                std::printf("  %-20s %7.1f [%6.1f, %6.1f]\n", name.c_str(), median(t),
+                    PairedTiming::minimum(t), PairedTiming::maximum(t));
+            }
         }
     }
     return 0;

@@ -54,6 +54,7 @@ DesktopApp::~DesktopApp()
 void DesktopApp::start()
 {
     m_tovra->start();
+    FirstPaintProbe::stage("started");
     if (auto *desktop = qobject_cast<DesktopNativeBridge *>(&NativeBridge::instance())) {
         // Places the desktop registers go into the main database, now open,
         // with record ids of this device.
@@ -70,4 +71,5 @@ void DesktopApp::start()
     }
     FirstPaintProbe::watch(m_stage.get());
     m_stage->show();
+    FirstPaintProbe::stage("shown");
 }

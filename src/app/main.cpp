@@ -1,5 +1,6 @@
 #include "app/DesktopApp.h"
 #include "app/WindowProfile.h"
+#include "ui/FirstPaintProbe.h"
 
 #include <QApplication>
 #include <QSocketNotifier>
@@ -45,8 +46,10 @@ bool quitOnSignals(QObject *owner)
 
 int main(int argc, char *argv[])
 {
+    FirstPaintProbe::stage("main");
     DesktopApp::keepFilesPrivate();
     QApplication app(argc, argv);
+    FirstPaintProbe::stage("application");
     QApplication::setApplicationName(QStringLiteral("Tovra"));
     QApplication::setOrganizationName(QStringLiteral("Tovra"));
     const WindowProfile::Choice window
@@ -62,6 +65,7 @@ int main(int argc, char *argv[])
     quitOnSignals(&app);
 
     DesktopApp desktop(window.profile);
+    FirstPaintProbe::stage("window made");
     desktop.start();
     return app.exec();
 }

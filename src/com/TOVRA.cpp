@@ -85,6 +85,7 @@
 #include "network/NetworkChangeNotice.h"
 #include "storage/StorageLocations.h"
 #include "ui/AfterFirstPaint.h"
+#include "ui/FirstPaintProbe.h"
 #include "ui/KeyDownEvent.h"
 #include "ui/Popup.h"
 #include "ui/ScreenStack.h"
@@ -313,12 +314,15 @@ void TOVRA::initialize()
 
 void TOVRA::showFirstScreen()
 {
+    FirstPaintProbe::stage("config loaded");
     // The screen reads the catalogues; nothing writes the density class
     // while they are made.
     if (m_firstPictures.joinable())
         m_firstPictures.join();
+    FirstPaintProbe::stage("pictures made");
     if (!m_stage.screens()->activeScreen())
         m_stage.screens()->pushScreen(UiRegistry::screen(Homescreen::NAME));
+    FirstPaintProbe::stage("home pushed");
 }
 
 void TOVRA::setUpDatabases()

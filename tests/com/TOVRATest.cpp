@@ -8,6 +8,7 @@
 #include "com/events/TovraEvent.h"
 #include "com/model/AppModel.h"
 #include "com/model/Class/OptionDataClass.h"
+#include "com/model/DataModel/ConfigDAO.h"
 #include "com/model/DataModel/DatabaseDAO.h"
 #include "com/model/DataModel/Manager/AlarmHandOff.h"
 #include "com/views/CoachOverlay.h"
@@ -16,6 +17,7 @@
 #include "com/views/Homescreen.h"
 #include "native/DesktopAlarmService.h"
 #include "network/NetworkChangeNotice.h"
+#include "storage/ProtectedStorage.h"
 #include "storage/StorageLocations.h"
 #include "support/AppDatabaseFixture.h"
 #include "support/HomeStandIn.h"
@@ -316,8 +318,8 @@ void TOVRATest::leaveHomeAndComeBack(bool asTheHoldEnds)
         opened << popup->objectName() + " over " + stage.screens()->activeScreenName();
     });
     if (!asTheHoldEnds)
-        QObject::connect(stage.screens(), &ScreenStack::activeScreenChanged, &left,
-            [&](Screen *screen) {
+        QObject::connect(
+            stage.screens(), &ScreenStack::activeScreenChanged, &left, [&](Screen *screen) {
                 if (heldWhenLeft || !screen || screen->screenName() != "Homescreen")
                     return;
                 heldWhenLeft = AfterFirstPaint::isHeld();
@@ -331,8 +333,7 @@ void TOVRATest::leaveHomeAndComeBack(bool asTheHoldEnds)
             toTheWeek();
         });
     stage.show();
-    ASSERT_TRUE(
-        waitFor([&] { return stage.screens()->activeScreenName() == "DayWeekView"; }));
+    ASSERT_TRUE(waitFor([&] { return stage.screens()->activeScreenName() == "DayWeekView"; }));
     EXPECT_EQ(heldWhenLeft, std::optional<bool>(true));
     ASSERT_TRUE(waitFor([] { return !AfterFirstPaint::isHeld(); }));
     settle();
@@ -508,6 +509,47 @@ TEST_F(TOVRATest, PutOffWorkWaitsForTheHomeListsOnScreen)
     EXPECT_TRUE(homeAlone());
 }
 
+// The keychain is asked for the pending sign-up password once the home lists
+// are in: its first answer loads its backends and may wait on the session
+// bus. The password still arrives.
+TEST_F(TOVRATest, ThePendingSignUpPasswordIsReadAfterTheHomeLists)
+{
+    ASSERT_TRUE(ProtectedStorage::instance().write(ConfigDAO::REGISTER_PASSWORD, "secret"));
+    model.registerPassword.clear();
+    QObject context;
+    std::optional<QString> passwordAtRelease;
+    app->start();
+    AfterFirstPaint::run(&context, [&] { passwordAtRelease = model.registerPassword; });
+    stage.show();
+    ASSERT_TRUE(waitFor([&] { return passwordAtRelease.has_value(); }));
+    EXPECT_EQ(*passwordAtRelease, QString()) << "read before the home lists";
+    ASSERT_TRUE(waitFor([&] { return model.registerPassword == "secret"; }));
+    settle();
+    EXPECT_TRUE(homeAlone());
+}
+
+// The home hints (a full-screen picture and captions) come once the home
+// lists are on screen: painting them would hold the lists up.
+TEST_F(TOVRATest, TheHomeHintsFollowTheHomeLists)
+{
+    model.coachHome = false;
+    auto hintsShown = [&] {
+        Screen *home = stage.screens()->activeScreen();
+        const auto hints = home ? home->findChildren<CoachOverlay *>() : QList<CoachOverlay *>();
+        return std::count_if(hints.cbegin(), hints.cend(),
+            [](const CoachOverlay *hint) { return hint->isVisibleTo(hint->parentWidget()); });
+    };
+    QObject context;
+    std::optional<qsizetype> hintsAtRelease;
+    app->start();
+    AfterFirstPaint::run(&context, [&] { hintsAtRelease = hintsShown(); });
+    stage.show();
+    ASSERT_TRUE(waitFor([&] { return hintsAtRelease.has_value(); }));
+    EXPECT_EQ(*hintsAtRelease, 0) << "the hints came with the lists";
+    ASSERT_TRUE(waitFor([&] { return hintsShown() == 1; }));
+    settle();
+}
+
 // The alarm refresh of the last moment, and the search settings and Dropbox
 // state after it, start once the home lists are in: on the one main
 // connection their statements would queue in front of the home's queries.
@@ -519,9 +561,10 @@ TEST_F(TOVRATest, TheAlarmRefreshWaitsForTheHomeLists)
             "StartDate, UntilDate, StartTime, FrequencyID, isDeleted) "
             "VALUES ('dev-E1', 'Reminder', 'Dentist', '2030-01-02 09:00:00.000', "
             "'2030-01-02 09:00:00.000', '9:00:00 AM', 1, 0)");
-    mainSql("INSERT INTO Alerts (UAlertID, UEventReminderID, RemindAt, FrequencyID, FrequencyValue, "
-            "Status, isDeleted) VALUES ('dev-A1', 'dev-E1', '2030-01-02 09:00:00.000', 1, 0, "
-            "'Active', 0)");
+    mainSql(
+        "INSERT INTO Alerts (UAlertID, UEventReminderID, RemindAt, FrequencyID, FrequencyValue, "
+        "Status, isDeleted) VALUES ('dev-A1', 'dev-E1', '2030-01-02 09:00:00.000', 1, 0, "
+        "'Active', 0)");
     interfaces = kOffline;
     std::optional<bool> listsCameFirst;
     app->start();
@@ -619,7 +662,7 @@ TEST_F(TOVRATest, EachAlarmBecomesOneHandOffRowInTheAlarmServiceForm)
         sql(alertPath(), "DELETE FROM ADBAlerts");
         model.arrAlerts = { alarmRecord("dev-AL1", QDateTime(c.date, c.time, Clock::zone())) };
         model.dispatchEvent(QString(AppModelEvent::GET_ALERTS));
-    settle(); // the rows are written on the alarm worker
+        settle(); // the rows are written on the alarm worker
         settle(); // the rows are written on the alarm worker
 
         const auto rows = sql(alertPath(),
@@ -728,7 +771,7 @@ TEST_F(TOVRATest, AFailingRowIsToastedTheOthersWrittenAndTheServiceCalledOnce)
         bridge.clearCalls();
         model.arrAlerts = c.alerts;
         model.dispatchEvent(QString(AppModelEvent::GET_ALERTS));
-    settle(); // the rows are written on the alarm worker
+        settle(); // the rows are written on the alarm worker
         settle(); // the rows are written on the alarm worker
 
         QStringList written;

@@ -12,6 +12,7 @@
 #include "com/vemtik/nativeExtension/Android/GCM.h"
 #include "com/vemtik/nativeExtension/Android/GCMEvent.h"
 #include "com/views/PushRouter.h"
+#include "ui/AfterFirstPaint.h"
 #include "ui/ScreenStack.h"
 #include "ui/Stage.h"
 #include "ui/UiRegistry.h"
@@ -216,8 +217,14 @@ void BrowseScreen::runStage(BuildStage stage)
         m_outsideTaps = true;
         qApp->installEventFilter(this);
     }
+    // The hints' picture and captions would hold up the first screen's
+    // content: at start-up they come once it is on screen.
     if (stage == BuildStage::CreationComplete && m_settings.coach)
-        m_coach = CoachOverlay::showIfDue(this, *m_settings.coach);
+        AfterFirstPaint::run(this, [this] {
+            m_coach = CoachOverlay::showIfDue(this, *m_settings.coach);
+            if (m_coach && m_left)
+                m_coach->setAttribute(Qt::WA_TransparentForMouseEvents);
+        });
 }
 
 void BrowseScreen::addHandlers()

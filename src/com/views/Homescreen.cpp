@@ -24,6 +24,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPaintEvent>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -86,7 +88,6 @@ Homescreen::Homescreen(QWidget *parent)
     : BrowseScreen(*BrowseFrameSettings::of(QString(NAME)), parent)
     , m_header(new HomeScreenHeader(this))
 {
-    setStyleSheet(QStringLiteral("Homescreen { background: #F4F6F8; }"));
     column()->insertWidget(0, m_header);
 
     m_scrHead2 = new QWidget(this);
@@ -169,9 +170,17 @@ Homescreen::Homescreen(QWidget *parent)
     resetList();
     connect(m_leftScroller->verticalScrollBar(), &QScrollBar::valueChanged, this,
         &Homescreen::onScroll);
+    FirstPaintProbe::stage("home built");
 }
 
 Homescreen::~Homescreen() = default;
+
+void Homescreen::paintEvent(QPaintEvent *event)
+{
+    // Painted here rather than by a style sheet: a sheet on the screen would
+    // send every widget below it through the style-sheet machinery.
+    QPainter(this).fillRect(event->rect(), QColor::fromRgb(BACKGROUND));
+}
 
 int Homescreen::tabHeight() const
 {
@@ -258,6 +267,7 @@ void Homescreen::openRatingPrompt()
 // creation that follow it.
 void Homescreen::runFirstQuery()
 {
+    FirstPaintProbe::stage("first query");
     if (databaseShut()) {
         listsDone();
         return;
@@ -270,6 +280,7 @@ void Homescreen::runFirstQuery()
     setUpdatesEnabled(false);
     QTimer::singleShot(LISTS_PAINT_WAIT_MS, this, [this] { setUpdatesEnabled(true); });
     homeDAO.getRecentNotes();
+    FirstPaintProbe::stage("first query asked");
 }
 
 void Homescreen::creationComplete()
@@ -342,7 +353,9 @@ void Homescreen::addCard(const QString &type, const OptionDataClass &data, bool 
 {
     const QVariantMap entry { { QStringLiteral("Type"), type },
         { QStringLiteral("arrRecentItems"), data.resultArr } };
+    FirstPaintProbe::stage(qPrintable(type + QStringLiteral(" answer")));
     insertEntry(atOne ? 1 : int(allRecentArr.size()), entry);
+    FirstPaintProbe::stage(qPrintable(type + QStringLiteral(" card")));
 }
 
 void Homescreen::runListQuery()
@@ -411,6 +424,7 @@ void Homescreen::listsDone()
 {
     // The start-up timing stops at this paint; what start-up put off for
     // the first screen runs after it.
+    FirstPaintProbe::stage("lists in");
     setUpdatesEnabled(true);
     FirstPaintProbe::listsFilled(this);
     AfterFirstPaint::releaseAfterPaintOf(window());

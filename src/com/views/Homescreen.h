@@ -6,6 +6,7 @@
 #include "com/views/BrowseFrame.h"
 #include "com/views/PushRouter.h"
 
+#include <QColor>
 #include <QPointer>
 #include <QVariantList>
 
@@ -36,6 +37,8 @@ public:
     // How long the first sections may take before the screen is painted
     // with what has come.
     static constexpr int LISTS_PAINT_WAIT_MS = 150;
+    // Behind the list and wherever nothing else is drawn.
+    static constexpr QRgb BACKGROUND = 0xFFF4F6F8;
 
     explicit Homescreen(QWidget *parent = nullptr);
     ~Homescreen() override;
@@ -96,6 +99,7 @@ protected:
     void onGcmRetrieveHandler(const GCMEvent &event) override;
     void onLeaving() override;
     void resizeEvent(QResizeEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     void creationComplete();

@@ -1,12 +1,10 @@
 #include "speech/PhraseDecoder.h"
 
 #include "speech/SoxrResampler.h"
+#include "speech/SpeechLibrary.h"
 
-#include <QFile>
 #include <algorithm>
 #include <cmath>
-#include <pocketsphinx.h>
-#include <sphinxbase/err.h>
 
 namespace {
 
@@ -36,51 +34,31 @@ PhraseDecoder::PhraseDecoder(EventSink onEvent)
 
 PhraseDecoder::~PhraseDecoder()
 {
-    if (m_ps) {
-        if (m_open)
-            ps_end_utt(m_ps);
-        ps_free(m_ps);
-    }
+    if (m_ps && m_open)
+        m_ps->endUtterance();
 }
 
-ps_decoder_s *PhraseDecoder::load(const SpeechModel &model, QString *reason)
+std::unique_ptr<SpeechEngines::Decoder> PhraseDecoder::load(
+    const SpeechModel &model, QString *reason)
 {
     if (!model.isComplete()) {
         *reason = QStringLiteral("The speech model is incomplete");
         return nullptr;
     }
-    // The decoder logs its configuration and every hypothesis by default:
-    // nothing heard may leave the process.
-    err_set_logfp(nullptr);
-    const QByteArray hmm = QFile::encodeName(model.acousticModel);
-    const QByteArray dict = QFile::encodeName(model.dictionary);
-    const bool grammar = !model.grammar.isEmpty();
-    const QByteArray words = QFile::encodeName(grammar ? model.grammar : model.languageModel);
-    // Fillers between a grammar's words let a phrase end on a filler
-    // short of the grammar's end, leaving no hypothesis at all.
-    cmd_ln_t *config = grammar
-        ? cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", hmm.constData(), "-dict", dict.constData(),
-            "-jsgf", words.constData(), "-fsgusefiller", "no", nullptr)
-        : cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", hmm.constData(), "-dict", dict.constData(),
-            "-lm", words.constData(), nullptr);
-    if (!config) {
-        *reason = QStringLiteral("The speech model's settings were refused");
+    QString error;
+    SpeechEngines *engines = SpeechLibrary::engines(&error);
+    if (!engines) {
+        *reason = QStringLiteral("The speech module does not load: %1").arg(error);
         return nullptr;
     }
-    ps_decoder_t *ps = ps_init(config);
-    // The decoder holds its own reference.
-    cmd_ln_free_r(config);
-    if (!ps)
-        *reason = QStringLiteral("The speech model does not load");
-    return ps;
+    return engines->decoder(model, reason);
 }
 
 bool PhraseDecoder::begin(const SpeechModel &model, int captureRate, bool announce)
 {
     drop();
     if (!m_ps || !sameModel(model, m_loaded)) {
-        if (m_ps)
-            ps_free(m_ps);
+        m_ps.reset();
         m_loaded = {};
         QString reason;
         m_ps = load(model, &reason);
@@ -104,7 +82,7 @@ bool PhraseDecoder::begin(const SpeechModel &model, int captureRate, bool announ
             return false;
         }
     }
-    if (ps_start_utt(m_ps) < 0) {
+    if (!m_ps->startUtterance()) {
         m_onEvent(Event::Failed, QStringLiteral("The decoder does not start"));
         return false;
     }
@@ -134,18 +112,18 @@ void PhraseDecoder::decode(std::span<const qint16> pcm)
 {
     for (size_t at = 0; at < pcm.size() && m_open; at += STEP) {
         const size_t n = std::min(STEP, pcm.size() - at);
-        if (ps_process_raw(m_ps, pcm.data() + at, n, FALSE, FALSE) < 0) {
+        if (!m_ps->process(pcm.subspan(at, n))) {
             drop();
             m_onEvent(Event::Failed, QStringLiteral("Decoding failed"));
             return;
         }
-        const bool inSpeech = ps_get_in_speech(m_ps) != 0;
+        const bool inSpeech = m_ps->inSpeech();
         if (inSpeech && !m_inSpeech) {
             m_inSpeech = true;
             m_onEvent(Event::SpeechStarted, {});
         } else if (!inSpeech && m_inSpeech) {
             endPhrase(true);
-            if (ps_start_utt(m_ps) < 0) {
+            if (!m_ps->startUtterance()) {
                 m_onEvent(Event::Failed, QStringLiteral("The decoder does not start"));
                 return;
             }
@@ -162,11 +140,10 @@ void PhraseDecoder::endPhrase(bool report)
     m_open = false;
     const bool heard = m_inSpeech;
     m_inSpeech = false;
-    ps_end_utt(m_ps);
+    m_ps->endUtterance();
     if (!report || !heard)
         return;
-    const char *hyp = ps_get_hyp(m_ps, nullptr);
-    const QString words = hyp ? QString::fromUtf8(hyp).simplified() : QString();
+    const QString words = m_ps->hypothesis().simplified();
     if (!words.isEmpty())
         m_onEvent(Event::Recognized, words);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "speech/SpeechEngines.h"
 #include "speech/SpeechModel.h"
 
 #include <QString>
@@ -10,7 +11,6 @@
 #include <vector>
 
 class SoxrResampler;
-struct ps_decoder_s;
 
 // The decoding side of the recogniser, used on its worker thread only: the
 // pocketsphinx decoder, the conversion to 16 kHz and the phrase cutting.
@@ -40,17 +40,16 @@ public:
     // the next begin().
     void drop();
 
-    // A pocketsphinx decoder of the model, configured as begin() loads it
-    // (log off), for whoever drives one directly; null with a reason when it
-    // does not load. Freed with ps_free().
-    static ps_decoder_s *load(const SpeechModel &model, QString *reason);
+    // The speech module's decoder of the model, configured as begin() loads
+    // it (log off); null with a reason when it does not load.
+    static std::unique_ptr<SpeechEngines::Decoder> load(const SpeechModel &model, QString *reason);
 
 private:
     void decode(std::span<const qint16> pcm);
     void endPhrase(bool report);
 
     EventSink m_onEvent;
-    ps_decoder_s *m_ps = nullptr;
+    std::unique_ptr<SpeechEngines::Decoder> m_ps;
     SpeechModel m_loaded;
     std::unique_ptr<SoxrResampler> m_resampler;
     bool m_open = false; // an utterance is started in the decoder

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "speech/SpeechEngines.h"
+
+#include <memory>
 #include <span>
 #include <vector>
 
-struct soxr;
-
-// A streaming libsoxr resampler of mono float samples (high quality). The
+// A streaming libsoxr resampler of mono float samples (high quality), made
+// by the speech module (not valid when the module does not load). The
 // stream's filter state carries from block to block, so a clip cut into
 // blocks comes out as it would in one piece; flush() hands out the tail
 // once the stream ends.
@@ -17,7 +19,7 @@ public:
     SoxrResampler(const SoxrResampler &) = delete;
     SoxrResampler &operator=(const SoxrResampler &) = delete;
 
-    bool isValid() const { return m_soxr != nullptr; }
+    bool isValid() const { return m_stream != nullptr; }
     int fromRate() const { return m_from; }
     int toRate() const { return m_to; }
 
@@ -30,7 +32,7 @@ public:
     static std::vector<float> convert(std::span<const float> in, int fromRate, int toRate);
 
 private:
-    soxr *m_soxr = nullptr;
+    std::unique_ptr<SpeechEngines::Resampler> m_stream;
     int m_from;
     int m_to;
 };

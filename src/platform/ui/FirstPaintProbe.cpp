@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QWidget>
+#include <chrono>
 #include <cstdio>
 
 namespace {
@@ -25,6 +26,17 @@ void printAfterPaint(QWidget *window, const char *line, bool quits)
 }
 
 } // namespace
+
+void FirstPaintProbe::stage(const char *name)
+{
+    static const bool on = markerSet("TOVRA_STARTUP_STAGES");
+    if (!on)
+        return;
+    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
+        std::chrono::steady_clock::now().time_since_epoch());
+    std::printf("stage %s %lld\n", name, static_cast<long long>(ns.count()));
+    std::fflush(stdout);
+}
 
 void FirstPaintProbe::watch(QWidget *window)
 {

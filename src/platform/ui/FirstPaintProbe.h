@@ -12,9 +12,14 @@ class QWidget;
 // and the application goes on; once the first screen says its lists are
 // filled (listsFilled()), the next paint of its window prints
 // "lists-filled" and then quits: the moment a person sees the lists.
+//
+// With TOVRA_STARTUP_STAGES set, stage() prints "stage NAME NS" at once, NS
+// the steady clock's nanoseconds, so the timing tool can say where a start
+// spends its time.
 class FirstPaintProbe
 {
 public:
+    static void stage(const char *name);
     static void watch(QWidget *window);
     // The first call counts; nothing without the variables.
     static void listsFilled(QWidget *screen);

@@ -7,6 +7,7 @@
 #include "com/views/CoachOverlay.h"
 #include "com/views/HomeDrawer.h"
 #include "com/views/Homescreen.h"
+#include "support/LoadedLibraries.h"
 #include "ui/Stage.h"
 
 #include <QFileInfo>
@@ -99,6 +100,8 @@ TEST_F(FirstStart, FirstLaunch)
     for (const char *text : { "Recent Notes", "Events / Reminders", "To-do Lists" })
         EXPECT_TRUE(sees(QLatin1String(text))) << text << " is not on the home screen";
     shot(QStringLiteral("04-home"));
+    // The voice's libraries wait for its first use: a start loads none.
+    EXPECT_EQ(loadedLibrariesNamed(speechLibraryNames()), QStringList());
 
     // The menu button opens it again; the back key closes it and stays home.
     tap(menuButton());

@@ -84,9 +84,10 @@ protected:
     // The first start's hints lie over the home screen until a double tap.
     void closeHints()
     {
-        const auto hints = visible<CoachOverlay>();
-        if (hints.isEmpty())
+        // They come once the home lists are on screen.
+        if (!waitUntil([this] { return !visible<CoachOverlay>().isEmpty(); }, 1500))
             return;
+        const auto hints = visible<CoachOverlay>();
         shot(QStringLiteral("00-hints"));
         const QPoint at = hints.first()->mapTo(&stage(), hints.first()->rect().center());
         QTest::mouseDClick(stage().windowHandle(), Qt::LeftButton, Qt::NoModifier, at);

@@ -10,6 +10,8 @@
 #include "com/vemtik/nativeExtension/Android/ToastNotification.h"
 #include "storage/ProtectedStorage.h"
 #include "storage/StorageLocations.h"
+#include "ui/AfterFirstPaint.h"
+#include "ui/FirstPaintProbe.h"
 
 #include <QDir>
 #include <QFile>
@@ -150,6 +152,15 @@ ProtectedStorage &secrets()
     return ProtectedStorage::instance();
 }
 
+void readRegisterPassword()
+{
+    QString error;
+    if (const auto password = secrets().read(ConfigDAO::REGISTER_PASSWORD, &error))
+        AppModel::getInstance().registerPassword = *password;
+    else if (!error.isEmpty())
+        broadcastError(error); // the rest of the load still stands
+}
+
 void applyRows(const QList<QVariantMap> &rows)
 {
     AppModel &model = AppModel::getInstance();
@@ -184,14 +195,14 @@ void ConfigDAO::GetConfig(std::function<void()> whenLoaded)
     kDao.read(
         kSelectAll, {},
         [whenLoaded](QList<QVariantMap> &rows) {
+            FirstPaintProbe::stage("config answer");
             applyRows(rows);
             AppModel &model = AppModel::getInstance();
 
-            QString error;
-            if (const auto password = secrets().read(REGISTER_PASSWORD, &error))
-                model.registerPassword = *password;
-            else if (!error.isEmpty())
-                broadcastError(error); // the rest of the load still stands
+            // Only the sign-up form reads the password, and the keychain's
+            // first answer loads its backends and may wait on the session
+            // bus: a start asks once the first screen is up.
+            AfterFirstPaint::run(&model, readRegisterPassword);
 
             model.LaunchCount += 1;
             if (model.appLaunchAnimation < 2) {

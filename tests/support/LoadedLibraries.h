@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <link.h>
+
+// The shared objects this process has loaded, by the file names the loader
+// knows them by.
+inline QStringList loadedLibraries()
+{
+    QStringList names;
+    dl_iterate_phdr(
+        [](dl_phdr_info *info, size_t, void *out) {
+            if (info->dlpi_name && *info->dlpi_name)
+                static_cast<QStringList *>(out)->append(QString::fromLocal8Bit(info->dlpi_name));
+            return 0;
+        },
+        &names);
+    return names;
+}
+
+// The loaded libraries whose file name holds any of `parts`.
+inline QStringList loadedLibrariesNamed(const QStringList &parts)
+{
+    QStringList found;
+    for (const QString &name : loadedLibraries())
+        for (const QString &part : parts)
+            if (name.section(QLatin1Char('/'), -1).contains(part))
+                found << name;
+    return found;
+}
+
+// The speech module and the speech libraries it carries.
+inline const QStringList &speechLibraryNames()
+{
+    static const QStringList names { QStringLiteral("libtovra_speech"),
+        QStringLiteral("libpocketsphinx"), QStringLiteral("libsphinxbase"),
+        QStringLiteral("libespeak-ng"), QStringLiteral("libsoxr"), QStringLiteral("liblapack") };
+    return names;
+}
