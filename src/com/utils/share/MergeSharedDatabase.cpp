@@ -312,8 +312,8 @@ struct MergeSharedDatabase::TableRule
         set(u"isDeleted"_s, u"+p.isDeleted"_s);
         set(u"LastModifiedDateTime"_s, u"+p.LastModifiedDateTime"_s);
         return u"UPDATE main.%1 AS m SET %2 FROM %3.%1 AS p WHERE m.%4 = +p.%4 AND "
-               "tovra_share_pick(+p.%4) = %5 AND NOT (%6)"_s.arg(table, sets.join(u", "_s), schema,
-                   key, QString::number(int(kPickUpdate)), same.join(u" AND "_s));
+               "tovra_share_pick(p.rowid) = %5 AND NOT (%6)"_s.arg(table, sets.join(u", "_s),
+                   schema, key, QString::number(int(kPickUpdate)), same.join(u" AND "_s));
     }
 
     // LocalThumbnail is the one parameter, bound as insertSql binds it.
@@ -332,9 +332,51 @@ struct MergeSharedDatabase::TableRule
         columns << u"isSynced"_s << u"isDeleted"_s << u"LastModifiedDateTime"_s;
         values << (kind == Location ? u"1"_s : u"0"_s) << u"+p.isDeleted"_s
                << u"+p.LastModifiedDateTime"_s;
-        return u"INSERT INTO main.%1 (%2) SELECT %3 FROM %4.%1 AS p WHERE tovra_share_pick(+p.%5) "
-               "= %6"_s.arg(table, columns.join(u", "_s), values.join(u", "_s), schema, key,
+        return u"INSERT INTO main.%1 (%2) SELECT %3 FROM %4.%1 AS p WHERE tovra_share_pick(p.rowid) "
+               "= %5"_s.arg(table, columns.join(u", "_s), values.join(u", "_s), schema,
                    QString::number(int(kPickInsert)));
+    }
+
+    // The local row of the package row p, found as the look-up finds it:
+    // the key compared as the look-up binds it (tovra_share_local_key).
+    QString localRowSql() const
+    {
+        return u"FROM main.%1 AS m WHERE m.%2 = tovra_share_local_key(p.%2) LIMIT 1"_s.arg(
+            table, key);
+    }
+
+    // decideRow's decision of the package row p as SQL, each rule through
+    // its C++ code as a share function, so no row is read into C++: Skip for
+    // an event of no note (no look-up), Update, Insert, or one of the kLeft
+    // codes for a row of the note left alone. After it the row's rowid (the
+    // writes pick their rows by it) and key. Not for places, whose stamps
+    // decideRow compares.
+    QString decisionSql(const QString &schema) const
+    {
+        const auto sample = [](QLatin1StringView column) {
+            return column.isEmpty() ? QString()
+                                    : u"tovra_share_is_sample(+p.%1)"_s.arg(QString(column));
+        };
+        QString known = QString::number(kPickUpdate);
+        if (const QString s = sample(sampleOnUpdate); !s.isEmpty())
+            known = u"CASE WHEN %1 THEN %2 ELSE %3 END"_s.arg(
+                s, QString::number(kLeftKnown), known);
+        QStringList refused;
+        if (const QString s = sample(sampleOnInsert); !s.isEmpty())
+            refused << s;
+        // The built-in tags belong to every device already.
+        if (kind == Tag)
+            refused << u"tovra_share_local_key(p.%1) IN ('1', '2')"_s.arg(key);
+        QString decision = u"CASE "_s;
+        if (kind == EventReminder)
+            decision += u"WHEN tovra_share_is_blank(+p.UNoteID) THEN 0 "_s;
+        decision += u"WHEN EXISTS (SELECT 1 %1) THEN %2 WHEN NOT tovra_share_is_zero(+p.isDeleted) "
+                    "THEN %3 "_s.arg(localRowSql(), known, QString::number(kLeftDeleted));
+        if (!refused.isEmpty())
+            decision += u"WHEN %1 THEN %2 "_s.arg(
+                refused.join(u" OR "_s), QString::number(kLeftRefused));
+        decision += u"ELSE %1 END"_s.arg(kPickInsert);
+        return u"SELECT %1, p.rowid, p.%2 FROM %3.%4 AS p"_s.arg(decision, key, schema, table);
     }
 
     // The package read of packageSql with, after its columns, whether the
@@ -346,13 +388,12 @@ struct MergeSharedDatabase::TableRule
         QStringList columns;
         for (const QString &c : packageColumns())
             columns << u"p."_s + c;
-        const QString local
-            = u"FROM main.%1 AS m WHERE m.%2 = tovra_share_local_key(p.%2) LIMIT 1"_s.arg(
-                table, key);
+        const QString local = localRowSql();
         columns << u"EXISTS (SELECT 1 %1)"_s.arg(local);
         if (kind == Location)
             columns << u"(SELECT m.isSynced %1)"_s.arg(local)
                     << u"(SELECT m.LastModifiedDateTime %1)"_s.arg(local);
+        columns << u"p.rowid"_s;
         return u"SELECT %1 FROM %2.%3 AS p"_s.arg(columns.join(u", "_s), schema, table);
     }
 
@@ -361,6 +402,11 @@ struct MergeSharedDatabase::TableRule
     // tovra_share_pick's answers, as TablePlan::Decision numbers them.
     static constexpr int kPickUpdate = 1;
     static constexpr int kPickInsert = 2;
+    // decisionSql's rows of the note that are left alone: known but a
+    // sample; new but marked deleted; new but a sample or a built-in tag.
+    static constexpr int kLeftKnown = 3;
+    static constexpr int kLeftDeleted = 4;
+    static constexpr int kLeftRefused = 5;
 
     // Update column i as the rules copy it; a copy that depends on the
     // row's place asks for it row by row, as bindRow does.
@@ -586,8 +632,11 @@ struct MergeSharedDatabase::TablePlan
     QTimeZone zone; // the receiver's: event and alert dates
     QDateTime now; // whether a new active alert has passed
     std::vector<Decision> decisions; // one per package row, in the order read
-    QStringList keys; // of the rows to write, in that order
-    QHash<QString, Decision> picked; // the same rows by key, for the set-based writes
+    QStringList keys; // of the rows to write, in that order; not kept when decided by SQLite
+    // The same rows by the package's rowid, in ascending order, for the
+    // set-based writes to pick them by.
+    std::vector<std::pair<qint64, Decision>> picked;
+    bool keysKept = true; // false: decided over the attached package, keys not kept
     qsizetype updates = 0;
     qsizetype inserts = 0;
     bool hasRows = false; // EventReminder: rows of a note
@@ -602,6 +651,7 @@ struct MergeSharedDatabase::TablePlan
         decisions.clear();
         keys.clear();
         picked.clear();
+        keysKept = true;
         updates = inserts = 0;
         hasRows = hasFresh = false;
         todoIds.clear();
@@ -674,13 +724,22 @@ const SetWrite *setWriteOf(sqlite3_context *context)
     return tSetWrite;
 }
 
-// tovra_share_pick(key): the row's decision (Plan::Decision).
+// tovra_share_pick(rowid): the package row's decision (Plan::Decision).
 void sharePick(sqlite3_context *context, int, sqlite3_value **args)
 {
-    if (const SetWrite *write = setWriteOf(context))
-        sqlite3_result_int(context,
-            write->plan->picked.value(
-                SqliteFunctionValues::argument(args[0]).toString(), Plan::Skip));
+    const SetWrite *write = setWriteOf(context);
+    if (!write)
+        return;
+    Plan::Decision decision = Plan::Skip;
+    if (sqlite3_value_type(args[0]) == SQLITE_INTEGER) {
+        const auto &picked = write->plan->picked;
+        const qint64 rowid = sqlite3_value_int64(args[0]);
+        const auto at = std::lower_bound(picked.begin(), picked.end(), rowid,
+            [](const auto &entry, qint64 id) { return entry.first < id; });
+        if (at != picked.end() && at->first == rowid)
+            decision = at->second;
+    }
+    sqlite3_result_int(context, decision);
 }
 
 // tovra_share_local_key(key): the key as the row-by-row look-up binds it, a
@@ -699,9 +758,48 @@ void shareTrimmed(sqlite3_context *context, int, sqlite3_value **args)
     SqliteFunctionValues::result(context, trimmedText(SqliteFunctionValues::argument(args[0])));
 }
 
+// As isBlank: a text or blob is blank when it has no bytes, a number never.
 void shareIsBlank(sqlite3_context *context, int, sqlite3_value **args)
 {
-    sqlite3_result_int(context, isBlank(SqliteFunctionValues::argument(args[0])) ? 1 : 0);
+    bool blank = false;
+    switch (sqlite3_value_type(args[0])) {
+    case SQLITE_NULL:
+        blank = true;
+        break;
+    case SQLITE_TEXT:
+    case SQLITE_BLOB:
+        blank = sqlite3_value_bytes(args[0]) == 0;
+        break;
+    default:
+        break;
+    }
+    sqlite3_result_int(context, blank ? 1 : 0);
+}
+
+// As isSampleCell: a text searched in its stored bytes.
+void shareIsSample(sqlite3_context *context, int, sqlite3_value **args)
+{
+    bool sample = false;
+    if (sqlite3_value_type(args[0]) == SQLITE_TEXT) {
+        const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(args[0]));
+        sample = QByteArrayView(text, sqlite3_value_bytes(args[0])).contains("Sample");
+    } else {
+        sample = isSampleValue(SqliteFunctionValues::argument(args[0]));
+    }
+    sqlite3_result_int(context, sample ? 1 : 0);
+}
+
+// Whether the value reads as the number 0, as a cell's toInt() reads it.
+void shareIsZero(sqlite3_context *context, int, sqlite3_value **args)
+{
+    if (sqlite3_value_type(args[0]) == SQLITE_INTEGER) {
+        const qint64 n = sqlite3_value_int64(args[0]);
+        if (n >= std::numeric_limits<int>::min() && n <= std::numeric_limits<int>::max()) {
+            sqlite3_result_int(context, n == 0 ? 1 : 0);
+            return;
+        }
+    }
+    sqlite3_result_int(context, SqliteFunctionValues::argument(args[0]).toInt() == 0 ? 1 : 0);
 }
 
 // As bindValue's LocalWallClock: an empty or unreadable text stays as stored.
@@ -743,6 +841,8 @@ bool defineShareFunctions(SqliteConnection &db)
         && db.defineDirectFunction("tovra_share_local_key", 1, shareLocalKey)
         && db.defineDirectFunction("tovra_share_trimmed", 1, shareTrimmed)
         && db.defineDirectFunction("tovra_share_is_blank", 1, shareIsBlank)
+        && db.defineDirectFunction("tovra_share_is_sample", 1, shareIsSample)
+        && db.defineDirectFunction("tovra_share_is_zero", 1, shareIsZero)
         && db.defineDirectFunction("tovra_share_local_time", 1, shareLocalTime)
         && db.defineDirectFunction("tovra_share_alert_status", 2, shareAlertStatus);
 }
@@ -822,9 +922,13 @@ class PackageRead
 {
 public:
     PackageRead(SqliteConnection &db, Package &package, const Rule &rule)
+        : PackageRead(db, package, rowsOf(package, rule))
     {
-        const auto read = package.rows.constFind(rule.table.toLower());
-        if ((read != package.rows.cend() && *read < setBasedFrom()) || !canAttachReadOnly())
+    }
+    // For a read of so many package rows (none: not counted).
+    PackageRead(SqliteConnection &db, Package &package, std::optional<qsizetype> rows)
+    {
+        if ((rows && *rows < setBasedFrom()) || !canAttachReadOnly())
             return;
         m_settings.emplace(db);
         m_attached
@@ -834,6 +938,12 @@ public:
     bool attached() const { return m_attached; }
 
 private:
+    static std::optional<qsizetype> rowsOf(const Package &package, const Rule &rule)
+    {
+        const auto read = package.rows.constFind(rule.table.toLower());
+        return read == package.rows.cend() ? std::nullopt : std::optional<qsizetype>(*read);
+    }
+
     std::optional<PackageReadSettings> m_settings;
     bool m_attached = false;
 };
@@ -852,13 +962,13 @@ bool hasMainTable(SqliteConnection &db, const QString &table, SqliteError &error
 
 // One package row decided as the rules say, given its local row (found:
 // whether the key has one; for places, that row's sync flag and stamp).
-void decideRow(const SqliteStatement &rows, const Rule &rule, Plan &plan,
+Plan::Decision decideRow(const SqliteStatement &rows, const Rule &rule, Plan &plan,
     const std::function<bool(const QString &, std::optional<PlaceStamp> &)> &lookUp, bool &ok)
 {
     Plan::Decision decision = Plan::Skip;
     if (rule.kind == Rule::EventReminder && isBlank(rows.columnValue(rule.noteAt))) {
         plan.decisions.push_back(decision);
-        return;
+        return decision;
     }
     plan.hasRows = true;
     const QString key = rows.columnValue(0).toString();
@@ -867,7 +977,7 @@ void decideRow(const SqliteStatement &rows, const Rule &rule, Plan &plan,
     std::optional<PlaceStamp> found;
     if (!lookUp(key, found)) {
         ok = false;
-        return;
+        return decision;
     }
     if (!found) {
         if (rows.columnValue(rule.isDeletedAt).toInt() == 0) {
@@ -889,9 +999,8 @@ void decideRow(const SqliteStatement &rows, const Rule &rule, Plan &plan,
     }
     plan.decisions.push_back(decision);
     if (decision == Plan::Skip)
-        return;
+        return decision;
     plan.keys << key;
-    plan.picked.insert(key, decision);
     if (decision == Plan::Update) {
         ++plan.updates;
     } else {
@@ -899,6 +1008,33 @@ void decideRow(const SqliteStatement &rows, const Rule &rule, Plan &plan,
         if (rule.kind == Rule::Notes)
             plan.insertedNote = key;
     }
+    return decision;
+}
+
+// A row to write, picked by the rowid the set-based writes read; false
+// when the package gives no integer there.
+bool pickRow(Plan &plan, const SqliteStatement &rows, int column, Plan::Decision decision)
+{
+    if (decision == Plan::Skip)
+        return true;
+    if (rows.columnType(column) != SQLITE_INTEGER)
+        return false;
+    plan.picked.emplace_back(rows.columnInt64(column), decision);
+    return true;
+}
+
+// The picks in rowid order for tovra_share_pick to search; false when a
+// rowid repeats (a package column under that name), as no row could then
+// be told from another.
+bool orderPicks(Plan &plan)
+{
+    auto &picked = plan.picked;
+    const auto byRowid = [](const auto &a, const auto &b) { return a.first < b.first; };
+    if (!std::is_sorted(picked.begin(), picked.end(), byRowid))
+        std::sort(picked.begin(), picked.end(), byRowid);
+    return std::adjacent_find(picked.begin(), picked.end(),
+               [](const auto &a, const auto &b) { return a.first == b.first; })
+        == picked.end();
 }
 
 // The decisions over one joined read of the attached package, the local
@@ -919,17 +1055,62 @@ bool decideJoined(SqliteConnection &db, Package &package, Plan &plan)
                 : PlaceStamp {};
         return true;
     };
+    const int rowidAt = knownAt + (rule.kind == Rule::Location ? 3 : 1);
     bool ok = true;
     SqliteError error;
     const bool stepped = eachRow(rows, error, [&] {
-        decideRow(rows, rule, plan, lookUp, ok);
+        const Plan::Decision decision = decideRow(rows, rule, plan, lookUp, ok);
+        ok = ok && pickRow(plan, rows, rowidAt, decision);
         return ok;
     });
-    if (stepped && ok)
+    if (stepped && ok && orderPicks(plan))
         return true;
     plan.forgetDecisions();
     return false;
 }
+
+// The decisions taken by SQLite over the attached package (decisionSql):
+// only the counts, the picks and the keys the chain needs come back, no
+// row is read into C++ values. False as decideJoined.
+bool decideInSql(SqliteConnection &db, Package &package, Plan &plan)
+{
+    const Rule &rule = rules().at(plan.step);
+    SqliteStatement rows = db.prepare(rule.decisionSql(package.schema));
+    if (!rows.isValid())
+        return false;
+    bool ok = true;
+    SqliteError error;
+    const bool stepped = eachRow(rows, error, [&] {
+        const int code = int(rows.columnInt64(0));
+        if (code == Plan::Skip)
+            return true;
+        plan.hasRows = true;
+        if (rule.kind == Rule::Todo)
+            plan.todoIds << rows.columnValue(2).toString();
+        if (code == Rule::kPickInsert || code == Rule::kLeftRefused)
+            plan.hasFresh = true;
+        if (code != Rule::kPickUpdate && code != Rule::kPickInsert)
+            return true;
+        const auto decision = Plan::Decision(code);
+        ok = pickRow(plan, rows, 1, decision);
+        if (decision == Plan::Update) {
+            ++plan.updates;
+        } else {
+            ++plan.inserts;
+            if (rule.kind == Rule::Notes)
+                plan.insertedNote = rows.columnValue(2).toString();
+        }
+        return ok;
+    });
+    if (stepped && ok && orderPicks(plan)) {
+        plan.keysKept = false;
+        return true;
+    }
+    plan.forgetDecisions();
+    return false;
+}
+
+bool decideRowByRow(SqliteConnection &db, Package &package, Plan &plan, SqliteError &error);
 
 // Each package row decided as the rules say against the local row of its
 // key, looked up by that key: the cost follows the package, not the device.
@@ -939,8 +1120,20 @@ bool decideOnWorker(SqliteConnection &db, Package &package, Plan &plan, SqliteEr
     const Rule &rule = rules().at(plan.step);
     plan.failedSql = rule.localSql;
     plan.packageFailed = false;
-    if (PackageRead read(db, package, rule); read.attached() && decideJoined(db, package, plan))
+    if (PackageRead read(db, package, rule); read.attached()
+        && (rule.kind == Rule::Location ? decideJoined(db, package, plan)
+                                        : decideInSql(db, package, plan)))
         return true;
+    return decideRowByRow(db, package, plan, error);
+}
+
+// The decisions over the package's own connection, one keyed look-up of
+// the local row for each package row.
+bool decideRowByRow(SqliteConnection &db, Package &package, Plan &plan, SqliteError &error)
+{
+    const Rule &rule = rules().at(plan.step);
+    plan.failedSql = rule.localSql;
+    plan.packageFailed = false;
     // Once attached, the package's tables answer for any name the main
     // database lacks: a missing local table must fail as it always has.
     if (package.attached && !hasMainTable(db, rule.table, error))
@@ -1085,6 +1278,13 @@ bool writeOnWorker(SqliteConnection &db, Package &package, Plan &plan, SqliteErr
     const Rule &rule = rules().at(plan.step);
     if (PackageRead read(db, package, rule); read.attached())
         return writeSetBased(db, package, plan, error);
+    if (!plan.keysKept) {
+        // Decided by SQLite, but the package can no longer be read attached:
+        // decided again row by row, for the writes to check the keys.
+        plan.forgetDecisions();
+        if (!decideRowByRow(db, package, plan, error))
+            return false;
+    }
     LocalWallClock clock(plan.zone);
     for (const bool update : { true, false }) {
         if ((update ? plan.updates : plan.inserts) == 0)
@@ -1301,7 +1501,8 @@ void MergeSharedDatabase::readPackage()
     m_packageFile->path = m_package->path();
     static int packageReads = 0;
     m_packageFile->schema = u"share_package_%1"_s.arg(++packageReads);
-    m_writesIssued = false;
+    // The checks may attach the file: detached when the transaction ends.
+    m_writesIssued = true;
 
     struct Verdict
     {
@@ -1345,18 +1546,31 @@ void MergeSharedDatabase::readPackage()
                 return true;
             // A key of the package that is the key of another local note's row.
             plan.packageFailed = false;
-            for (const SharePackageCheck::Query &query :
-                SharePackageCheck::ownershipQueries(content, noteId)) {
-                plan.failedSql = query.sql;
-                SqliteResult found;
-                if (!db.runCached(query.sql, query.params, &found))
-                    return failWith(error, db.error());
-                if (!found.rows.isEmpty()) {
-                    verdict->refusal = QString(SharePackageCheck::ownershipRefusal());
-                    return true;
+            const auto owned = [&](const QList<SharePackageCheck::Query> &queries,
+                                   bool reportFailure) {
+                for (const SharePackageCheck::Query &query : queries) {
+                    plan.failedSql = query.sql;
+                    SqliteResult found;
+                    if (!db.runCached(query.sql, query.params, &found))
+                        return reportFailure ? failWith(error, db.error()) : false;
+                    if (!found.rows.isEmpty()) {
+                        verdict->refusal = QString(SharePackageCheck::ownershipRefusal());
+                        return true;
+                    }
                 }
-            }
-            return true;
+                return true;
+            };
+            // Over the package attached, one statement a table; where that
+            // cannot run, by the keys read, a failure reported as before.
+            qsizetype packageRows = 0;
+            for (const qsizetype n : std::as_const(package->rows))
+                packageRows += n;
+            if (PackageRead read(db, *package, packageRows); read.attached()
+                && owned(SharePackageCheck::attachedOwnershipQueries(package->schema, noteId),
+                    false))
+                return true;
+            verdict->refusal.reset();
+            return owned(SharePackageCheck::ownershipQueries(content, noteId), true);
         },
         plan,
         [this, verdict, round] {

@@ -392,13 +392,66 @@ QList<SharePackageCheck::Query> SharePackageCheck::ownershipQueries(
     return ownershipQueries(rawOf(content), noteID);
 }
 
+namespace {
+
+// A local row of a link's table joined to what names its note: its own
+// UNoteID, or its parent's (schema: where the local tables are, with its
+// dot, or empty).
+struct Owner
+{
+    QString from; // "<table> AS c", joined to its parent as p
+    QString note; // the owning note's id column
+};
+
+Owner ownerOf(const Link &link, const QString &schema)
+{
+    const bool direct = !link.parentColumn || link.parentTable == QLatin1String("Notes");
+    const QString table = schema + QLatin1String(link.table);
+    if (direct)
+        return { table + QStringLiteral(" AS c"), QStringLiteral("c.UNoteID") };
+    return { QStringLiteral("%1 AS c JOIN %2%3 AS p ON p.%4 = c.%5")
+                 .arg(table, schema, QLatin1String(link.parentTable),
+                     SharePackageCheck::keyColumn(QLatin1String(link.parentTable)),
+                     QLatin1String(link.parentColumn)),
+        QStringLiteral("p.UNoteID") };
+}
+
+bool belongsToANote(const Link &link)
+{
+    return link.parentColumn || link.table == QLatin1String("Notes"); // not Tag or Location
+}
+
+} // namespace
+
+QList<SharePackageCheck::Query> SharePackageCheck::attachedOwnershipQueries(
+    const QString &schema, const QString &noteID)
+{
+    QList<Query> out;
+    for (const Link &link : kLinks) {
+        if (!belongsToANote(link))
+            continue;
+        // The package's rows drive the look-ups of the local rows by key,
+        // the keys compared as the bound texts of ownershipQueries are.
+        const Owner owner = ownerOf(link, QStringLiteral("main."));
+        const QString key = QLatin1String(link.key);
+        Query q;
+        q.sql = QStringLiteral("SELECT 1 FROM %1.%2 AS k CROSS JOIN %3 WHERE typeof(k.%4) = 'text' "
+                               "AND c.%4 = +k.%4 AND TRIM(%5) <> '' AND TRIM(%5) <> TRIM(?) "
+                               "LIMIT 1")
+                    .arg(schema, QLatin1String(link.table), owner.from, key, owner.note);
+        q.params << noteID;
+        out << q;
+    }
+    return out;
+}
+
 QList<SharePackageCheck::Query> SharePackageCheck::ownershipQueries(
     const RawContent &content, const QString &noteID)
 {
     QList<Query> out;
     for (const Link &link : kLinks) {
-        if (!link.parentColumn && link.table != QLatin1String("Notes"))
-            continue; // Tag and Location belong to no note
+        if (!belongsToANote(link))
+            continue;
         QStringList packageKeys;
         const Rows &rows = rowsOf(content, QLatin1String(link.table));
         const Column keys(rows, link.key);
@@ -406,17 +459,11 @@ QList<SharePackageCheck::Query> SharePackageCheck::ownershipQueries(
             if (const auto key = keys.text(i))
                 packageKeys << *key;
 
-        // The local row's note: its own UNoteID, or its parent's. A local row
-        // of no note (NULL or empty id) is no other note's.
-        const bool direct = !link.parentColumn || link.parentTable == QLatin1String("Notes");
-        const QString table = QLatin1String(link.table);
+        // A local row of no note (NULL or empty id) is no other note's.
         const QString key = QLatin1String(link.key);
-        const QString from = direct
-            ? table + QStringLiteral(" AS c")
-            : QStringLiteral("%1 AS c JOIN %2 AS p ON p.%3 = c.%4")
-                  .arg(table, QLatin1String(link.parentTable),
-                      keyColumn(QLatin1String(link.parentTable)), QLatin1String(link.parentColumn));
-        const QString owner = direct ? QStringLiteral("c.UNoteID") : QStringLiteral("p.UNoteID");
+        const Owner ownerRow = ownerOf(link, QString());
+        const QString &from = ownerRow.from;
+        const QString &owner = ownerRow.note;
 
         for (qsizetype at = 0; at < packageKeys.size(); at += kKeysPerQuery) {
             const QStringList chunk = packageKeys.mid(at, kKeysPerQuery);

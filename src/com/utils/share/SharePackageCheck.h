@@ -83,5 +83,9 @@ public:
     };
     static QList<Query> ownershipQueries(const Content &content, const QString &noteID);
     static QList<Query> ownershipQueries(const RawContent &content, const QString &noteID);
+    // The same question over the package attached to the main connection
+    // under schema (a plain identifier): one statement a table, reading
+    // the package's text keys itself, noteID its one parameter.
+    static QList<Query> attachedOwnershipQueries(const QString &schema, const QString &noteID);
     static QLatin1StringView ownershipRefusal();
 };

@@ -503,6 +503,81 @@ TEST_F(SharePackageOwnershipTest, LongKeyListsAreSplitAndStillFound)
     EXPECT_FALSE(refused(content));
 }
 
+// Over the package attached to the main connection, one statement a table
+// finds what the bound key lists find: rows owned directly and through a
+// parent, by whichever note, and never a package key stored as a number.
+TEST_F(SharePackageOwnershipTest, TheAttachedPackageFindsWhatTheKeyListsFind)
+{
+    // A note tag keyed by the number 5 in the package (its columns declared
+    // without a type keep a number), '5' on the device.
+    package.exec("ALTER TABLE NoteTags RENAME TO NoteTagsBefore");
+    package.exec("CREATE TABLE NoteTags (UNoteTagsID, UNoteID, UTagID, LastModifiedDateTime, "
+                 "isSynced, isDeleted)");
+    package.exec("INSERT INTO NoteTags SELECT 5, UNoteID, UTagID, LastModifiedDateTime, "
+                 "isSynced, isDeleted FROM NoteTagsBefore WHERE UNoteTagsID = ?",
+        { ids.noteTag });
+    package.exec("DROP TABLE NoteTagsBefore");
+    const auto content = package.content();
+    bool attached = false;
+    ASSERT_TRUE(db.attachReadOnly(package.path(), "pkg", &attached)) << db.errorText().toStdString();
+    const auto refusedAttached = [&] {
+        for (const SharePackageCheck::Query &q : Check::attachedOwnershipQueries("pkg", kNote)) {
+            SqliteResult r;
+            EXPECT_TRUE(db.run(q.sql, q.params, &r)) << db.errorText().toStdString() << "\n"
+                                                     << q.sql.toStdString();
+            if (!r.rows.isEmpty())
+                return true;
+        }
+        return false;
+    };
+    using Arrange = std::function<void(const QString &owner)>;
+    const QString at = "2026-01-10 10:00:00.000";
+    const struct
+    {
+        const char *what;
+        Arrange arrange;
+        bool found; // when another note owns it
+    } cases[] = {
+        { "attachment",
+            [&](const QString &owner) {
+                addAttachment(ids.picture, owner, "PICTURE", "x", "x.jpg", at);
+            },
+            true },
+        { "alert, through its event",
+            [&](const QString &owner) {
+                exec("INSERT INTO EventReminder (UEventReminderID, UNoteID) VALUES ('E', ?)",
+                    { owner });
+                exec("INSERT INTO Alerts (UAlertID, UEventReminderID) VALUES (?, 'E')",
+                    { ids.alert });
+            },
+            true },
+        { "list tag, through its list",
+            [&](const QString &owner) {
+                exec("INSERT INTO Todo (UTodoID, UNoteID) VALUES ('L', ?)", { owner });
+                exec("INSERT INTO TodoItemTags (UTodoItemTagsID, UTodoItemID) VALUES (?, 'L')",
+                    { ids.todoTag });
+            },
+            true },
+        { "note tag keyed by a number in the package",
+            [&](const QString &owner) {
+                exec("INSERT INTO NoteTags (UNoteTagsID, UNoteID, UTagID) VALUES ('5', ?, 'T')",
+                    { owner });
+            },
+            false },
+    };
+    for (const auto &c : cases)
+        for (const QString &owner : { kOther, kNote, " " + kNote + " ", QString("") }) {
+            SCOPED_TRACE(std::string(c.what) + " owned by '" + owner.toStdString() + "'");
+            exec("SAVEPOINT arrange");
+            c.arrange(owner);
+            const bool expected = c.found && owner == kOther;
+            EXPECT_EQ(refused(content), expected);
+            EXPECT_EQ(refusedAttached(), expected);
+            exec("ROLLBACK TO arrange");
+            exec("RELEASE arrange");
+        }
+}
+
 TEST_F(SharePackageOwnershipTest, KeysAreBoundNotSpliced)
 {
     // A key holding SQL text is only a value: it matches the local row of
