@@ -293,11 +293,12 @@ struct MergeSharedDatabase::TableRule
 
     bool hasCancelTests() const { return kind != Location && kind != ClearTodoItems; }
 
-    // The set-based writes of the decided rows straight from the package
-    // attached as schema: the same columns and values as updateSql and
-    // insertSql, each converted value computed by the C++ rule through the
-    // connection's share functions. "+p.c" has no affinity, as a bound
-    // value has none, so IS compares and the columns store as before.
+    // The set-based writes straight from the package attached as schema:
+    // the same columns and values as updateSql and insertSql, each
+    // converted value computed by the C++ rule through the connection's
+    // share functions, and the rows those of decideRow, each rule a share
+    // function too, so no row is read into C++. "+p.c" has no affinity, as a
+    // bound value has none, so IS compares and the columns store as before.
     QString setUpdateSql(const QString &schema) const
     {
         QStringList sets;
@@ -311,11 +312,22 @@ struct MergeSharedDatabase::TableRule
         set(u"isSynced"_s, u"1"_s);
         set(u"isDeleted"_s, u"+p.isDeleted"_s);
         set(u"LastModifiedDateTime"_s, u"+p.LastModifiedDateTime"_s);
-        return u"UPDATE main.%1 AS m SET %2 FROM %3.%1 AS p WHERE m.%4 = +p.%4 AND "
-               "tovra_share_pick(p.rowid) = %5 AND NOT (%6)"_s.arg(table, sets.join(u", "_s),
-                   schema, key, QString::number(int(kPickUpdate)), same.join(u" AND "_s));
+        QStringList updated { u"m.%1 = +p.%1"_s.arg(key) };
+        if (kind == EventReminder)
+            updated << u"NOT tovra_share_is_blank(+p.UNoteID)"_s;
+        if (!sampleOnUpdate.isEmpty())
+            updated << u"NOT "_s + sampleSql(sampleOnUpdate);
+        // Only a newer copy of a place.
+        if (kind == Location)
+            updated << u"tovra_share_place_is_newer(+p.isSynced, +p.LastModifiedDateTime, "
+                       "m.isSynced, m.LastModifiedDateTime)"_s;
+        return u"UPDATE main.%1 AS m SET %2 FROM %3.%1 AS p WHERE %4 AND NOT (%5)"_s.arg(table,
+            sets.join(u", "_s), schema, updated.join(u" AND "_s), same.join(u" AND "_s));
     }
 
+    // Rows whose key has a local row are left to the update: the conflict
+    // on the key (the look-up's own comparison) inserts nothing, and any
+    // other constraint fails the statement as it fails a row's insert.
     // LocalThumbnail is the one parameter, bound as insertSql binds it.
     QString setInsertSql(const QString &schema) const
     {
@@ -332,81 +344,64 @@ struct MergeSharedDatabase::TableRule
         columns << u"isSynced"_s << u"isDeleted"_s << u"LastModifiedDateTime"_s;
         values << (kind == Location ? u"1"_s : u"0"_s) << u"+p.isDeleted"_s
                << u"+p.LastModifiedDateTime"_s;
-        return u"INSERT INTO main.%1 (%2) SELECT %3 FROM %4.%1 AS p WHERE tovra_share_pick(p.rowid) "
-               "= %5"_s.arg(table, columns.join(u", "_s), values.join(u", "_s), schema,
-                   QString::number(int(kPickInsert)));
+        return u"INSERT INTO main.%1 (%2) SELECT %3 FROM %4.%1 AS p WHERE %5 ON CONFLICT (%6) DO "
+               "NOTHING"_s.arg(table, columns.join(u", "_s), values.join(u", "_s), schema,
+                   insertedSql(), key);
     }
 
-    // The local row of the package row p, found as the look-up finds it:
-    // the key compared as the look-up binds it (tovra_share_local_key).
-    QString localRowSql() const
+    // Whether the package row p, new to the device, is inserted.
+    QString insertedSql() const
     {
-        return u"FROM main.%1 AS m WHERE m.%2 = tovra_share_local_key(p.%2) LIMIT 1"_s.arg(
-            table, key);
-    }
-
-    // decideRow's decision of the package row p as SQL, each rule through
-    // its C++ code as a share function, so no row is read into C++: Skip for
-    // an event of no note (no look-up), Update, Insert, or one of the kLeft
-    // codes for a row of the note left alone. After it the row's rowid (the
-    // writes pick their rows by it) and key. Not for places, whose stamps
-    // decideRow compares.
-    QString decisionSql(const QString &schema) const
-    {
-        const auto sample = [](QLatin1StringView column) {
-            return column.isEmpty() ? QString()
-                                    : u"tovra_share_is_sample(+p.%1)"_s.arg(QString(column));
-        };
-        QString known = QString::number(kPickUpdate);
-        if (const QString s = sample(sampleOnUpdate); !s.isEmpty())
-            known = u"CASE WHEN %1 THEN %2 ELSE %3 END"_s.arg(
-                s, QString::number(kLeftKnown), known);
-        QStringList refused;
-        if (const QString s = sample(sampleOnInsert); !s.isEmpty())
-            refused << s;
+        QStringList inserted;
+        if (kind == EventReminder)
+            inserted << u"NOT tovra_share_is_blank(+p.UNoteID)"_s;
+        inserted << u"tovra_share_is_zero(+p.isDeleted)"_s;
+        if (!sampleOnInsert.isEmpty())
+            inserted << u"NOT "_s + sampleSql(sampleOnInsert);
         // The built-in tags belong to every device already.
         if (kind == Tag)
-            refused << u"tovra_share_local_key(p.%1) IN ('1', '2')"_s.arg(key);
+            inserted << u"tovra_share_local_key(p.%1) NOT IN ('1', '2')"_s.arg(key);
+        return inserted.join(u" AND "_s);
+    }
+
+    static QString sampleSql(QLatin1StringView column)
+    {
+        return u"tovra_share_is_sample(+p.%1)"_s.arg(QString(column));
+    }
+
+    // What the chain needs of a table's rows before its writes: an event's
+    // rows and whether one is new, the to-do lists' ids, the new note.
+    bool decidesBeforeWrites() const { return kind == EventReminder || kind == Todo || kind == Notes; }
+
+    // For those tables, each package row's decision as SQL: 0 for an event
+    // of no note (no look-up), 1 for a row to update, 2 for one to insert,
+    // kLeftKnown or kLeftFresh for a row of the note left alone (known but a
+    // sample; new but marked deleted or refused); then the row's key. The
+    // local row is found as the look-up finds it: the key compared as the
+    // look-up binds it (tovra_share_local_key).
+    QString decisionSql(const QString &schema) const
+    {
+        QString known = u"1"_s;
+        if (!sampleOnUpdate.isEmpty())
+            known = u"CASE WHEN %1 THEN %2 ELSE 1 END"_s.arg(
+                sampleSql(sampleOnUpdate), QString::number(kLeftKnown));
         QString decision = u"CASE "_s;
         if (kind == EventReminder)
             decision += u"WHEN tovra_share_is_blank(+p.UNoteID) THEN 0 "_s;
-        decision += u"WHEN EXISTS (SELECT 1 %1) THEN %2 WHEN NOT tovra_share_is_zero(+p.isDeleted) "
-                    "THEN %3 "_s.arg(localRowSql(), known, QString::number(kLeftDeleted));
-        if (!refused.isEmpty())
-            decision += u"WHEN %1 THEN %2 "_s.arg(
-                refused.join(u" OR "_s), QString::number(kLeftRefused));
-        decision += u"ELSE %1 END"_s.arg(kPickInsert);
-        return u"SELECT %1, p.rowid, p.%2 FROM %3.%4 AS p"_s.arg(decision, key, schema, table);
-    }
-
-    // The package read of packageSql with, after its columns, whether the
-    // key has a local row and, for places, that row's sync flag and stamp:
-    // the look-up of lookupSql as a subquery per row, the key compared as
-    // the look-up binds it (tovra_share_local_key).
-    QString joinedSql(const QString &schema) const
-    {
-        QStringList columns;
-        for (const QString &c : packageColumns())
-            columns << u"p."_s + c;
-        const QString local = localRowSql();
-        columns << u"EXISTS (SELECT 1 %1)"_s.arg(local);
-        if (kind == Location)
-            columns << u"(SELECT m.isSynced %1)"_s.arg(local)
-                    << u"(SELECT m.LastModifiedDateTime %1)"_s.arg(local);
-        columns << u"p.rowid"_s;
-        return u"SELECT %1 FROM %2.%3 AS p"_s.arg(columns.join(u", "_s), schema, table);
+        decision += u"WHEN EXISTS (SELECT 1 FROM main.%1 AS m WHERE m.%2 = "
+                    "tovra_share_local_key(p.%2) LIMIT 1) THEN %3 WHEN NOT tovra_share_is_zero("
+                    "+p.isDeleted) THEN %4 "_s.arg(table, key, known, QString::number(kLeftDeleted));
+        decision += u"WHEN %1 THEN 2 ELSE %2 END"_s.arg(insertedSql(), QString::number(kLeftFresh));
+        return u"SELECT %1, p.%2 FROM %3.%4 AS p"_s.arg(decision, key, schema, table);
     }
 
     bool insertBindsThumbnail() const { return insertOnly.contains(u"LocalThumbnail"_s); }
 
-    // tovra_share_pick's answers, as TablePlan::Decision numbers them.
-    static constexpr int kPickUpdate = 1;
-    static constexpr int kPickInsert = 2;
     // decisionSql's rows of the note that are left alone: known but a
     // sample; new but marked deleted; new but a sample or a built-in tag.
     static constexpr int kLeftKnown = 3;
     static constexpr int kLeftDeleted = 4;
-    static constexpr int kLeftRefused = 5;
+    static constexpr int kLeftFresh = 5;
 
     // Update column i as the rules copy it; a copy that depends on the
     // row's place asks for it row by row, as bindRow does.
@@ -632,11 +627,12 @@ struct MergeSharedDatabase::TablePlan
     QTimeZone zone; // the receiver's: event and alert dates
     QDateTime now; // whether a new active alert has passed
     std::vector<Decision> decisions; // one per package row, in the order read
-    QStringList keys; // of the rows to write, in that order; not kept when decided by SQLite
-    // The same rows by the package's rowid, in ascending order, for the
-    // set-based writes to pick them by.
-    std::vector<std::pair<qint64, Decision>> picked;
-    bool keysKept = true; // false: decided over the attached package, keys not kept
+    QStringList keys; // of the rows to write, in that order (row by row only)
+    // Written set-based from the attached package, whose statements pick
+    // the rows as decideRow would; with writesDecide, nothing was decided
+    // before (the counts are unknown), or else the rows were counted.
+    bool setBased = false;
+    bool writesDecide = false;
     qsizetype updates = 0;
     qsizetype inserts = 0;
     bool hasRows = false; // EventReminder: rows of a note
@@ -650,8 +646,7 @@ struct MergeSharedDatabase::TablePlan
     {
         decisions.clear();
         keys.clear();
-        picked.clear();
-        keysKept = true;
+        setBased = writesDecide = false;
         updates = inserts = 0;
         hasRows = hasFresh = false;
         todoIds.clear();
@@ -698,7 +693,7 @@ SqliteStatement preparePackageRead(
     return rows;
 }
 
-static_assert(Rule::kPickUpdate == Plan::Update && Rule::kPickInsert == Plan::Insert);
+static_assert(Plan::Update == 1 && Plan::Insert == 2); // as decisionSql numbers them
 
 // A table of fewer package rows is decided and written row by row: set up
 // for one table, the set-based statements cost more than the rows save.
@@ -722,24 +717,6 @@ const SetWrite *setWriteOf(sqlite3_context *context)
     if (!tSetWrite)
         sqlite3_result_error(context, "a share function outside a share merge's write", -1);
     return tSetWrite;
-}
-
-// tovra_share_pick(rowid): the package row's decision (Plan::Decision).
-void sharePick(sqlite3_context *context, int, sqlite3_value **args)
-{
-    const SetWrite *write = setWriteOf(context);
-    if (!write)
-        return;
-    Plan::Decision decision = Plan::Skip;
-    if (sqlite3_value_type(args[0]) == SQLITE_INTEGER) {
-        const auto &picked = write->plan->picked;
-        const qint64 rowid = sqlite3_value_int64(args[0]);
-        const auto at = std::lower_bound(picked.begin(), picked.end(), rowid,
-            [](const auto &entry, qint64 id) { return entry.first < id; });
-        if (at != picked.end() && at->first == rowid)
-            decision = at->second;
-    }
-    sqlite3_result_int(context, decision);
 }
 
 // tovra_share_local_key(key): the key as the row-by-row look-up binds it, a
@@ -789,6 +766,16 @@ void shareIsSample(sqlite3_context *context, int, sqlite3_value **args)
     sqlite3_result_int(context, sample ? 1 : 0);
 }
 
+// As placeIsNewer: tovra_share_place_is_newer(package isSynced, package
+// stamp, local isSynced, local stamp).
+void sharePlaceIsNewer(sqlite3_context *context, int, sqlite3_value **args)
+{
+    using SqliteFunctionValues::argument;
+    const bool newer = placeIsNewer(
+        { argument(args[0]), argument(args[1]) }, { argument(args[2]), argument(args[3]) });
+    sqlite3_result_int(context, newer ? 1 : 0);
+}
+
 // Whether the value reads as the number 0, as a cell's toInt() reads it.
 void shareIsZero(sqlite3_context *context, int, sqlite3_value **args)
 {
@@ -835,10 +822,10 @@ void shareAlertStatus(sqlite3_context *context, int, sqlite3_value **args)
 // Defined once on a connection; found already there after the first merge.
 bool defineShareFunctions(SqliteConnection &db)
 {
-    if (db.prepare(u"SELECT tovra_share_pick(NULL)"_s).isValid())
+    if (db.prepare(u"SELECT tovra_share_local_key(NULL)"_s).isValid())
         return true;
-    return db.defineDirectFunction("tovra_share_pick", 1, sharePick)
-        && db.defineDirectFunction("tovra_share_local_key", 1, shareLocalKey)
+    return db.defineDirectFunction("tovra_share_local_key", 1, shareLocalKey)
+        && db.defineDirectFunction("tovra_share_place_is_newer", 4, sharePlaceIsNewer)
         && db.defineDirectFunction("tovra_share_trimmed", 1, shareTrimmed)
         && db.defineDirectFunction("tovra_share_is_blank", 1, shareIsBlank)
         && db.defineDirectFunction("tovra_share_is_sample", 1, shareIsSample)
@@ -962,13 +949,13 @@ bool hasMainTable(SqliteConnection &db, const QString &table, SqliteError &error
 
 // One package row decided as the rules say, given its local row (found:
 // whether the key has one; for places, that row's sync flag and stamp).
-Plan::Decision decideRow(const SqliteStatement &rows, const Rule &rule, Plan &plan,
+void decideRow(const SqliteStatement &rows, const Rule &rule, Plan &plan,
     const std::function<bool(const QString &, std::optional<PlaceStamp> &)> &lookUp, bool &ok)
 {
     Plan::Decision decision = Plan::Skip;
     if (rule.kind == Rule::EventReminder && isBlank(rows.columnValue(rule.noteAt))) {
         plan.decisions.push_back(decision);
-        return decision;
+        return;
     }
     plan.hasRows = true;
     const QString key = rows.columnValue(0).toString();
@@ -977,7 +964,7 @@ Plan::Decision decideRow(const SqliteStatement &rows, const Rule &rule, Plan &pl
     std::optional<PlaceStamp> found;
     if (!lookUp(key, found)) {
         ok = false;
-        return decision;
+        return;
     }
     if (!found) {
         if (rows.columnValue(rule.isDeletedAt).toInt() == 0) {
@@ -999,7 +986,7 @@ Plan::Decision decideRow(const SqliteStatement &rows, const Rule &rule, Plan &pl
     }
     plan.decisions.push_back(decision);
     if (decision == Plan::Skip)
-        return decision;
+        return;
     plan.keys << key;
     if (decision == Plan::Update) {
         ++plan.updates;
@@ -1008,77 +995,19 @@ Plan::Decision decideRow(const SqliteStatement &rows, const Rule &rule, Plan &pl
         if (rule.kind == Rule::Notes)
             plan.insertedNote = key;
     }
-    return decision;
 }
 
-// A row to write, picked by the rowid the set-based writes read; false
-// when the package gives no integer there.
-bool pickRow(Plan &plan, const SqliteStatement &rows, int column, Plan::Decision decision)
-{
-    if (decision == Plan::Skip)
-        return true;
-    if (rows.columnType(column) != SQLITE_INTEGER)
-        return false;
-    plan.picked.emplace_back(rows.columnInt64(column), decision);
-    return true;
-}
-
-// The picks in rowid order for tovra_share_pick to search; false when a
-// rowid repeats (a package column under that name), as no row could then
-// be told from another.
-bool orderPicks(Plan &plan)
-{
-    auto &picked = plan.picked;
-    const auto byRowid = [](const auto &a, const auto &b) { return a.first < b.first; };
-    if (!std::is_sorted(picked.begin(), picked.end(), byRowid))
-        std::sort(picked.begin(), picked.end(), byRowid);
-    return std::adjacent_find(picked.begin(), picked.end(),
-               [](const auto &a, const auto &b) { return a.first == b.first; })
-        == picked.end();
-}
-
-// The decisions over one joined read of the attached package, the local
-// look-ups inside it. False when that read cannot be made or fails part
+// The rows of a table that decides before its writes, counted by SQLite
+// over the attached package (decisionSql): only the counts and the keys the
+// chain needs come back. False when that read cannot be made or fails part
 // way: the plan is then empty again, for the row-by-row look-ups to decide
 // and to report a failure as they always have.
-bool decideJoined(SqliteConnection &db, Package &package, Plan &plan)
-{
-    const Rule &rule = rules().at(plan.step);
-    SqliteStatement rows = db.prepare(rule.joinedSql(package.schema));
-    if (!rows.isValid())
-        return false;
-    const int knownAt = int(rule.packageColumns().size());
-    const auto lookUp = [&](const QString &, std::optional<PlaceStamp> &found) {
-        if (rows.columnInt64(knownAt) != 0)
-            found = rule.kind == Rule::Location
-                ? PlaceStamp { rows.columnValue(knownAt + 1), rows.columnValue(knownAt + 2) }
-                : PlaceStamp {};
-        return true;
-    };
-    const int rowidAt = knownAt + (rule.kind == Rule::Location ? 3 : 1);
-    bool ok = true;
-    SqliteError error;
-    const bool stepped = eachRow(rows, error, [&] {
-        const Plan::Decision decision = decideRow(rows, rule, plan, lookUp, ok);
-        ok = ok && pickRow(plan, rows, rowidAt, decision);
-        return ok;
-    });
-    if (stepped && ok && orderPicks(plan))
-        return true;
-    plan.forgetDecisions();
-    return false;
-}
-
-// The decisions taken by SQLite over the attached package (decisionSql):
-// only the counts, the picks and the keys the chain needs come back, no
-// row is read into C++ values. False as decideJoined.
 bool decideInSql(SqliteConnection &db, Package &package, Plan &plan)
 {
     const Rule &rule = rules().at(plan.step);
     SqliteStatement rows = db.prepare(rule.decisionSql(package.schema));
     if (!rows.isValid())
         return false;
-    bool ok = true;
     SqliteError error;
     const bool stepped = eachRow(rows, error, [&] {
         const int code = int(rows.columnInt64(0));
@@ -1086,44 +1015,51 @@ bool decideInSql(SqliteConnection &db, Package &package, Plan &plan)
             return true;
         plan.hasRows = true;
         if (rule.kind == Rule::Todo)
-            plan.todoIds << rows.columnValue(2).toString();
-        if (code == Rule::kPickInsert || code == Rule::kLeftRefused)
+            plan.todoIds << rows.columnValue(1).toString();
+        if (code == Plan::Insert || code == Rule::kLeftFresh)
             plan.hasFresh = true;
-        if (code != Rule::kPickUpdate && code != Rule::kPickInsert)
-            return true;
-        const auto decision = Plan::Decision(code);
-        ok = pickRow(plan, rows, 1, decision);
-        if (decision == Plan::Update) {
+        if (code == Plan::Update) {
             ++plan.updates;
-        } else {
+        } else if (code == Plan::Insert) {
             ++plan.inserts;
             if (rule.kind == Rule::Notes)
-                plan.insertedNote = rows.columnValue(2).toString();
+                plan.insertedNote = rows.columnValue(1).toString();
         }
-        return ok;
-    });
-    if (stepped && ok && orderPicks(plan)) {
-        plan.keysKept = false;
         return true;
-    }
+    });
+    if (stepped)
+        return true;
     plan.forgetDecisions();
     return false;
+}
+
+// The table's set-based writes prepare on this connection: the local table
+// is there and its key is unique, as their conflict clause needs.
+bool setWritesPrepare(SqliteConnection &db, const Package &package, const Rule &rule)
+{
+    return db.prepare(rule.setUpdateSql(package.schema)).isValid()
+        && db.prepare(rule.setInsertSql(package.schema)).isValid();
 }
 
 bool decideRowByRow(SqliteConnection &db, Package &package, Plan &plan, SqliteError &error);
 
 // Each package row decided as the rules say against the local row of its
 // key, looked up by that key: the cost follows the package, not the device.
-// Nothing is written.
+// With the package attached, only what the chain needs before the writes
+// is read, and the writes pick their rows themselves. Nothing is written.
 bool decideOnWorker(SqliteConnection &db, Package &package, Plan &plan, SqliteError &error)
 {
     const Rule &rule = rules().at(plan.step);
     plan.failedSql = rule.localSql;
     plan.packageFailed = false;
-    if (PackageRead read(db, package, rule); read.attached()
-        && (rule.kind == Rule::Location ? decideJoined(db, package, plan)
-                                        : decideInSql(db, package, plan)))
-        return true;
+    if (PackageRead read(db, package, rule);
+        read.attached() && setWritesPrepare(db, package, rule)) {
+        plan.writesDecide = !rule.decidesBeforeWrites();
+        if (plan.writesDecide || decideInSql(db, package, plan)) {
+            plan.setBased = true;
+            return true;
+        }
+    }
     return decideRowByRow(db, package, plan, error);
 }
 
@@ -1236,7 +1172,7 @@ bool bindRow(SqliteStatement &write, const SqliteStatement &row, bool update, co
         && write.bindColumnOf(index, row, rule.stampAt);
 }
 
-// The decided rows written by one UPDATE ... FROM and one INSERT ... SELECT
+// The table's rows written by one UPDATE ... FROM and one INSERT ... SELECT
 // from the attached package, the updates first, each converted value made
 // by the same C++ rule as the row-by-row write. A failed statement writes
 // none of its rows, and the merge ends there as before; the message names
@@ -1251,7 +1187,7 @@ bool writeSetBased(SqliteConnection &db, Package &package, Plan &plan, SqliteErr
     const auto done = qScopeGuard([] { tSetWrite = nullptr; });
     for (const bool update : { true, false }) {
         const qsizetype wanted = update ? plan.updates : plan.inserts;
-        if (wanted == 0)
+        if (wanted == 0 && !plan.writesDecide)
             continue;
         plan.failedSql = update ? rule.updateSql : rule.insertSql;
         SqliteStatement write = db.prepare(
@@ -1262,7 +1198,7 @@ bool writeSetBased(SqliteConnection &db, Package &package, Plan &plan, SqliteErr
             return failWith(error, write.error());
         if (write.step() == SqliteStatement::Step::Error)
             return failWith(error, write.error());
-        if (!update && db.changes() != wanted)
+        if (!update && !plan.writesDecide && db.changes() != wanted)
             return failWith(
                 error, SqliteError { SQLITE_ERROR, u"the package changed while it was merged"_s });
     }
@@ -1276,11 +1212,11 @@ bool writeSetBased(SqliteConnection &db, Package &package, Plan &plan, SqliteErr
 bool writeOnWorker(SqliteConnection &db, Package &package, Plan &plan, SqliteError &error)
 {
     const Rule &rule = rules().at(plan.step);
-    if (PackageRead read(db, package, rule); read.attached())
-        return writeSetBased(db, package, plan, error);
-    if (!plan.keysKept) {
-        // Decided by SQLite, but the package can no longer be read attached:
-        // decided again row by row, for the writes to check the keys.
+    if (plan.setBased) {
+        if (PackageRead read(db, package, rule); read.attached())
+            return writeSetBased(db, package, plan, error);
+        // The package can no longer be read attached: decided again row by
+        // row, for the writes to check the keys.
         plan.forgetDecisions();
         if (!decideRowByRow(db, package, plan, error))
             return false;
@@ -1778,7 +1714,7 @@ void MergeSharedDatabase::mergeStep(int step, const std::shared_ptr<TablePlan> &
         m_sharedNoteId = plan->insertedNote;
     if (rule.kind == Rule::EventReminder && plan->hasRows)
         setStep(plan->hasFresh ? u"Insering EventReminder.."_s : u"Complete EventReminder.."_s);
-    if (plan->updates + plan->inserts > 0) {
+    if (plan->updates + plan->inserts > 0 || plan->writesDecide) {
         plan->failedSql = plan->updates > 0 ? rule.updateSql : rule.insertSql;
         m_writesIssued = true;
         runMainTask([package = m_packageFile](SqliteConnection &db, TablePlan &plan,
