@@ -24,9 +24,11 @@
 #include <QFileInfo>
 #include <QScopeGuard>
 #include <QTimeZone>
+#include <cstring>
 #include <limits>
 #include <optional>
 #include <sqlite3.h>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -665,6 +667,21 @@ bool failWith(SqliteError &error, const SqliteError &cause)
     return false;
 }
 
+// One merged table of the package read for its checks.
+struct PackageTableRead
+{
+    QString table;
+    QString sql;
+};
+
+// How the checks' read of the package went; on a failure, the statement.
+struct PackageContentRead
+{
+    bool ok = false;
+    QString failedSql;
+    SqliteError error;
+};
+
 // Steps through the rows, calling onRow on each until it returns false;
 // false with error when a step fails.
 template <typename OnRow> bool eachRow(SqliteStatement &st, SqliteError &error, OnRow &&onRow)
@@ -679,6 +696,42 @@ template <typename OnRow> bool eachRow(SqliteStatement &st, SqliteError &error, 
             return true;
     }
 }
+
+// The cell above in a column, shared by a cell of the same text: a
+// package's parent ids, tags and kinds repeat row after row. A column that
+// keeps changing (its keys) is read plainly after a few rows.
+class RepeatedCell
+{
+public:
+    QVariant read(const SqliteStatement &row, int column)
+    {
+        if (m_misses >= kMissesKept)
+            return row.columnValue(column);
+        const QByteArrayView text = row.columnTextBytes(column);
+        if (text.isNull()) {
+            ++m_misses;
+            m_held = false;
+            return row.columnValue(column);
+        }
+        if (m_held && text.size() == m_bytes.size()
+            && std::memcmp(text.data(), m_bytes.constData(), size_t(text.size())) == 0) {
+            m_misses = 0;
+            return m_value;
+        }
+        ++m_misses;
+        m_bytes = text.toByteArray();
+        m_value = row.columnValue(column);
+        m_held = true;
+        return m_value;
+    }
+
+private:
+    static constexpr int kMissesKept = 16;
+    QByteArray m_bytes;
+    QVariant m_value;
+    bool m_held = false;
+    int m_misses = 0;
+};
 
 SqliteStatement preparePackageRead(
     Package &package, Plan &plan, const Rule &rule, SqliteError &error)
@@ -915,7 +968,9 @@ public:
     // For a read of so many package rows (none: not counted).
     PackageRead(SqliteConnection &db, Package &package, std::optional<qsizetype> rows)
     {
-        if ((rows && *rows < setBasedFrom()) || !canAttachReadOnly())
+        // Never while set-based work is switched off.
+        if ((rows && *rows < setBasedFrom()) || setBasedFrom() == std::numeric_limits<int>::max()
+            || !canAttachReadOnly())
             return;
         m_settings.emplace(db);
         m_attached
@@ -934,6 +989,59 @@ private:
     std::optional<PackageReadSettings> m_settings;
     bool m_attached = false;
 };
+
+// The checked columns of every merged table, through the package's own
+// connection inside one read transaction that lasts until the merger ends:
+// the rows written are the rows checked.
+bool readPackageContent(Package &package, const QList<PackageTableRead> &reads,
+    SharePackageCheck::RawContent &content, PackageContentRead &read)
+{
+    read.failedSql = reads.isEmpty() ? QString() : reads.first().sql;
+    if (!package.open(read.error))
+        return false;
+    if (!package.db.inTransaction() && !package.db.exec(u"BEGIN"_s))
+        return failWith(read.error, package.db.error());
+    for (const PackageTableRead &table : reads) {
+        read.failedSql = table.sql;
+        SqliteStatement st = package.db.prepare(table.sql);
+        if (!st.isValid())
+            return failWith(read.error, package.db.error());
+        SharePackageCheck::Rows &rows = content[table.table];
+        const int width = st.columnCount();
+        for (int c = 0; c < width; ++c)
+            rows.columns << st.columnName(c);
+        std::vector<RepeatedCell> above(static_cast<size_t>(width));
+        const bool stepped = eachRow(st, read.error, [&] {
+            for (int c = 0; c < width; ++c)
+                rows.cells << above[size_t(c)].read(st, c);
+            return true;
+        });
+        if (!stepped)
+            return false;
+        package.rows.insert(table.table.toLower(), rows.count());
+    }
+    read.ok = true;
+    return true;
+}
+
+// Whether a key of the package attached is the key of another local note's
+// row, one statement a table; none when it cannot be asked so.
+std::optional<bool> ownedByAnotherNote(
+    SqliteConnection &db, Package &package, const QString &noteId)
+{
+    PackageRead read(db, package, std::nullopt);
+    if (!read.attached())
+        return std::nullopt;
+    for (const SharePackageCheck::Query &query :
+        SharePackageCheck::attachedOwnershipQueries(package.schema, noteId)) {
+        SqliteResult found;
+        if (!db.runCached(query.sql, query.params, &found))
+            return std::nullopt;
+        if (!found.rows.isEmpty())
+            return true;
+    }
+    return false;
+}
 
 bool hasMainTable(SqliteConnection &db, const QString &table, SqliteError &error)
 {
@@ -1034,11 +1142,12 @@ bool decideInSql(SqliteConnection &db, Package &package, Plan &plan)
 }
 
 // The table's set-based writes prepare on this connection: the local table
-// is there and its key is unique, as their conflict clause needs.
+// is there and its key is unique, as their conflict clause needs. They are
+// kept prepared for the write job.
 bool setWritesPrepare(SqliteConnection &db, const Package &package, const Rule &rule)
 {
-    return db.prepare(rule.setUpdateSql(package.schema)).isValid()
-        && db.prepare(rule.setInsertSql(package.schema)).isValid();
+    return db.cachedStatement(rule.setUpdateSql(package.schema))
+        && db.cachedStatement(rule.setInsertSql(package.schema));
 }
 
 bool decideRowByRow(SqliteConnection &db, Package &package, Plan &plan, SqliteError &error);
@@ -1190,14 +1299,18 @@ bool writeSetBased(SqliteConnection &db, Package &package, Plan &plan, SqliteErr
         if (wanted == 0 && !plan.writesDecide)
             continue;
         plan.failedSql = update ? rule.updateSql : rule.insertSql;
-        SqliteStatement write = db.prepare(
+        SqliteStatement *write = db.cachedStatement(
             update ? rule.setUpdateSql(package.schema) : rule.setInsertSql(package.schema));
-        if (!write.isValid())
-            return failWith(error, write.error());
-        if (!update && rule.insertBindsThumbnail() && !write.bind(1, QVariant(QString())))
-            return failWith(error, write.error());
-        if (write.step() == SqliteStatement::Step::Error)
-            return failWith(error, write.error());
+        if (!write)
+            return failWith(error, db.error());
+        const auto clear = qScopeGuard([write] {
+            write->reset();
+            write->clearBindings();
+        });
+        if (!update && rule.insertBindsThumbnail() && !write->bind(1, QVariant(QString())))
+            return failWith(error, write->error());
+        if (write->step() == SqliteStatement::Step::Error)
+            return failWith(error, write->error());
         if (!update && !plan.writesDecide && db.changes() != wanted)
             return failWith(
                 error, SqliteError { SQLITE_ERROR, u"the package changed while it was merged"_s });
@@ -1412,12 +1525,7 @@ void MergeSharedDatabase::readPackage()
         packageUnreadable();
         return;
     }
-    struct Read
-    {
-        QString table;
-        QString sql;
-    };
-    QList<Read> reads;
+    QList<PackageTableRead> reads;
     for (const QString &table : SharePackageCheck::mergedTables()) {
         if (table.compare(u"Config"_s, Qt::CaseInsensitive) == 0)
             continue;
@@ -1450,63 +1558,53 @@ void MergeSharedDatabase::readPackage()
     runMainTask(
         [reads, verdict, package = m_packageFile, noteId = m_expectedNoteId](
             SqliteConnection &db, TablePlan &plan, SqliteError &error) {
-            plan.packageFailed = true;
-            plan.failedSql = reads.isEmpty() ? QString() : reads.first().sql;
-            if (!package->open(error))
-                return false;
-            if (!package->db.inTransaction() && !package->db.exec(u"BEGIN"_s))
-                return failWith(error, package->db.error());
+            // The rows are read and checked on a helper thread through the
+            // package's own connection while this one asks the package
+            // attached whether a key is another local note's. Only the
+            // verdict counts, the content's refusal first, as when the
+            // ownership was asked only of a package whose content passed.
             SharePackageCheck::RawContent content;
-            for (const Read &read : reads) {
-                plan.failedSql = read.sql;
-                SqliteStatement st = package->db.prepare(read.sql);
-                if (!st.isValid())
-                    return failWith(error, package->db.error());
-                SharePackageCheck::Rows &rows = content[read.table];
-                const int width = st.columnCount();
-                for (int c = 0; c < width; ++c)
-                    rows.columns << st.columnName(c);
-                const bool stepped = eachRow(st, error, [&] {
-                    for (int c = 0; c < width; ++c)
-                        rows.cells << st.columnValue(c);
-                    return true;
-                });
-                if (!stepped)
-                    return false;
-                package->rows.insert(read.table.toLower(), rows.count());
+            PackageContentRead read;
+            std::optional<QString> contentRefusal;
+            std::thread reader([&] {
+                if (readPackageContent(*package, reads, content, read) && !noteId.isEmpty())
+                    contentRefusal = SharePackageCheck::checkContent(content, noteId);
+            });
+            std::optional<bool> ownedAttached;
+            if (!noteId.isEmpty())
+                ownedAttached = ownedByAnotherNote(db, *package, noteId);
+            reader.join();
+            if (!read.ok) {
+                plan.packageFailed = true;
+                plan.failedSql = read.failedSql;
+                return failWith(error, read.error);
             }
             if (noteId.isEmpty())
                 return true;
-            verdict->refusal = SharePackageCheck::checkContent(content, noteId);
-            if (verdict->refusal)
+            if (contentRefusal) {
+                verdict->refusal = contentRefusal;
                 return true;
-            // A key of the package that is the key of another local note's row.
+            }
+            if (ownedAttached) {
+                if (*ownedAttached)
+                    verdict->refusal = QString(SharePackageCheck::ownershipRefusal());
+                return true;
+            }
+            // Where the package cannot be asked attached: by the keys read,
+            // a failure reported as the main database's.
             plan.packageFailed = false;
-            const auto owned = [&](const QList<SharePackageCheck::Query> &queries,
-                                   bool reportFailure) {
-                for (const SharePackageCheck::Query &query : queries) {
-                    plan.failedSql = query.sql;
-                    SqliteResult found;
-                    if (!db.runCached(query.sql, query.params, &found))
-                        return reportFailure ? failWith(error, db.error()) : false;
-                    if (!found.rows.isEmpty()) {
-                        verdict->refusal = QString(SharePackageCheck::ownershipRefusal());
-                        return true;
-                    }
+            for (const SharePackageCheck::Query &query :
+                SharePackageCheck::ownershipQueries(content, noteId)) {
+                plan.failedSql = query.sql;
+                SqliteResult found;
+                if (!db.runCached(query.sql, query.params, &found))
+                    return failWith(error, db.error());
+                if (!found.rows.isEmpty()) {
+                    verdict->refusal = QString(SharePackageCheck::ownershipRefusal());
+                    return true;
                 }
-                return true;
-            };
-            // Over the package attached, one statement a table; where that
-            // cannot run, by the keys read, a failure reported as before.
-            qsizetype packageRows = 0;
-            for (const qsizetype n : std::as_const(package->rows))
-                packageRows += n;
-            if (PackageRead read(db, *package, packageRows); read.attached()
-                && owned(SharePackageCheck::attachedOwnershipQueries(package->schema, noteId),
-                    false))
-                return true;
-            verdict->refusal.reset();
-            return owned(SharePackageCheck::ownershipQueries(content, noteId), true);
+            }
+            return true;
         },
         plan,
         [this, verdict, round] {
