@@ -351,11 +351,13 @@ protected:
     }
 
     // The package merged row by row, rolled back, then merged set-based and
-    // left inside the pop-up's transaction; the rows after each. The caller
-    // puts the set-based threshold back.
+    // left inside the pop-up's transaction; the rows after each.
     void mergeBothWays(QString &rowByRow, QString &setBased)
     {
-        MergeSharedDatabase::setSetBasedFrom(std::numeric_limits<int>::max());
+        const int setBasedBefore
+            = MergeSharedDatabase::setSetBasedFrom(std::numeric_limits<int>::max());
+        const auto restore = qScopeGuard(
+            [setBasedBefore] { MergeSharedDatabase::setSetBasedFrom(setBasedBefore); });
         startMerge();
         ASSERT_TRUE(waitForChain());
         ASSERT_EQ(failed, 0) << errors.join(u" | "_s).toStdString();
@@ -1375,10 +1377,6 @@ TEST_F(MergeSharedDatabaseTest, SetBasedWritesStoreWhatRowByRowWritesStore)
     }
     package->close();
 
-    const int setBasedBefore
-        = MergeSharedDatabase::setSetBasedFrom(std::numeric_limits<int>::max());
-    const auto restore
-        = qScopeGuard([setBasedBefore] { MergeSharedDatabase::setSetBasedFrom(setBasedBefore); });
     QString rowByRow;
     QString setBased;
     ASSERT_NO_FATAL_FAILURE(mergeBothWays(rowByRow, setBased));
@@ -1447,9 +1445,6 @@ TEST_F(MergeSharedDatabaseTest, SetBasedDecisionsTakeTheRowsTheRowByRowDecisions
     exec(u"INSERT INTO Tag (UTagID, TagName, isSynced) VALUES ('1', 'built in', 1)"_s);
     package->close();
 
-    const int setBasedBefore = MergeSharedDatabase::setSetBasedFrom(0);
-    const auto restore
-        = qScopeGuard([setBasedBefore] { MergeSharedDatabase::setSetBasedFrom(setBasedBefore); });
     QString rowByRow;
     QString setBased;
     ASSERT_NO_FATAL_FAILURE(mergeBothWays(rowByRow, setBased));
