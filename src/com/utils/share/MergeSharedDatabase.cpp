@@ -323,8 +323,8 @@ struct MergeSharedDatabase::TableRule
         if (kind == Location)
             updated << u"tovra_share_place_is_newer(+p.isSynced, +p.LastModifiedDateTime, "
                        "m.isSynced, m.LastModifiedDateTime)"_s;
-        return u"UPDATE main.%1 AS m SET %2 FROM %3.%1 AS p WHERE %4 AND NOT (%5)"_s.arg(table,
-            sets.join(u", "_s), schema, updated.join(u" AND "_s), same.join(u" AND "_s));
+        return u"UPDATE main.%1 AS m SET %2 FROM %3.%1 AS p WHERE %4 AND NOT (%5)"_s.arg(
+            table, sets.join(u", "_s), schema, updated.join(u" AND "_s), same.join(u" AND "_s));
     }
 
     // Rows whose key has a local row are left to the update: the conflict
@@ -347,8 +347,8 @@ struct MergeSharedDatabase::TableRule
         values << (kind == Location ? u"1"_s : u"0"_s) << u"+p.isDeleted"_s
                << u"+p.LastModifiedDateTime"_s;
         return u"INSERT INTO main.%1 (%2) SELECT %3 FROM %4.%1 AS p WHERE %5 ON CONFLICT (%6) DO "
-               "NOTHING"_s.arg(table, columns.join(u", "_s), values.join(u", "_s), schema,
-                   insertedSql(), key);
+               "NOTHING"_s.arg(
+                   table, columns.join(u", "_s), values.join(u", "_s), schema, insertedSql(), key);
     }
 
     // Whether the package row p, new to the device, is inserted.
@@ -373,7 +373,10 @@ struct MergeSharedDatabase::TableRule
 
     // What the chain needs of a table's rows before its writes: an event's
     // rows and whether one is new, the to-do lists' ids, the new note.
-    bool decidesBeforeWrites() const { return kind == EventReminder || kind == Todo || kind == Notes; }
+    bool decidesBeforeWrites() const
+    {
+        return kind == EventReminder || kind == Todo || kind == Notes;
+    }
 
     // For those tables, each package row's decision as SQL: 0 for an event
     // of no note (no look-up), 1 for a row to update, 2 for one to insert,
@@ -390,9 +393,10 @@ struct MergeSharedDatabase::TableRule
         QString decision = u"CASE "_s;
         if (kind == EventReminder)
             decision += u"WHEN tovra_share_is_blank(+p.UNoteID) THEN 0 "_s;
-        decision += u"WHEN EXISTS (SELECT 1 FROM main.%1 AS m WHERE m.%2 = "
-                    "tovra_share_local_key(p.%2) LIMIT 1) THEN %3 WHEN NOT tovra_share_is_zero("
-                    "+p.isDeleted) THEN %4 "_s.arg(table, key, known, QString::number(kLeftDeleted));
+        decision
+            += u"WHEN EXISTS (SELECT 1 FROM main.%1 AS m WHERE m.%2 = "
+               "tovra_share_local_key(p.%2) LIMIT 1) THEN %3 WHEN NOT tovra_share_is_zero("
+               "+p.isDeleted) THEN %4 "_s.arg(table, key, known, QString::number(kLeftDeleted));
         decision += u"WHEN %1 THEN 2 ELSE %2 END"_s.arg(insertedSql(), QString::number(kLeftFresh));
         return u"SELECT %1, p.%2 FROM %3.%4 AS p"_s.arg(decision, key, schema, table);
     }
@@ -992,9 +996,11 @@ private:
 
 // The checked columns of every merged table, through the package's own
 // connection inside one read transaction that lasts until the merger ends:
-// the rows written are the rows checked.
-bool readPackageContent(Package &package, const QList<PackageTableRead> &reads,
-    SharePackageCheck::RawContent &content, PackageContentRead &read)
+// the rows written are the rows checked. Each table's rows go into
+// content[table] (with its column names), row by row through addRow.
+template <typename Content, typename AddRow>
+bool readPackageTables(Package &package, const QList<PackageTableRead> &reads, Content &content,
+    PackageContentRead &read, AddRow &&addRow)
 {
     read.failedSql = reads.isEmpty() ? QString() : reads.first().sql;
     if (!package.open(read.error))
@@ -1006,21 +1012,63 @@ bool readPackageContent(Package &package, const QList<PackageTableRead> &reads,
         SqliteStatement st = package.db.prepare(table.sql);
         if (!st.isValid())
             return failWith(read.error, package.db.error());
-        SharePackageCheck::Rows &rows = content[table.table];
+        auto &rows = content[table.table];
         const int width = st.columnCount();
         for (int c = 0; c < width; ++c)
             rows.columns << st.columnName(c);
-        std::vector<RepeatedCell> above(static_cast<size_t>(width));
-        const bool stepped = eachRow(st, read.error, [&] {
-            for (int c = 0; c < width; ++c)
-                rows.cells << above[size_t(c)].read(st, c);
-            return true;
-        });
-        if (!stepped)
+        auto add = addRow(rows, width);
+        if (!eachRow(st, read.error, [&] {
+                add(st);
+                return true;
+            }))
             return false;
         package.rows.insert(table.table.toLower(), rows.count());
     }
     read.ok = true;
+    return true;
+}
+
+// As values, for the checks of a package that is not all ASCII and the
+// key lists asked where the package cannot be attached.
+bool readPackageContent(Package &package, const QList<PackageTableRead> &reads,
+    SharePackageCheck::RawContent &content, PackageContentRead &read)
+{
+    return readPackageTables(package, reads, content, read, [](auto &rows, int width) {
+        return [&rows, above = std::vector<RepeatedCell>(size_t(width))](
+                   const SqliteStatement &st) mutable {
+            for (int c = 0; c < int(above.size()); ++c)
+                rows.cells << above[size_t(c)].read(st, c);
+        };
+    });
+}
+
+bool readStoredContent(Package &package, const QList<PackageTableRead> &reads,
+    SharePackageCheck::StoredContent &content, PackageContentRead &read)
+{
+    return readPackageTables(package, reads, content, read,
+        [](auto &rows, int) { return [&rows](const SqliteStatement &st) { rows.add(st); }; });
+}
+
+// The package's content checked as the rules say, read as stored bytes
+// where that reads every text as its QString would, else as values
+// (content then holds them). False when a read fails.
+bool checkPackageContent(Package &package, const QList<PackageTableRead> &reads,
+    const QString &noteId, SharePackageCheck::RawContent &content, PackageContentRead &read,
+    std::optional<QString> &refusal)
+{
+    SharePackageCheck::StoredContent stored;
+    if (!readStoredContent(package, reads, stored, read))
+        return false;
+    if (noteId.isEmpty())
+        return true;
+    if (SharePackageCheck::ascii(stored)) {
+        refusal = SharePackageCheck::checkContent(stored, noteId);
+        return true;
+    }
+    stored.clear();
+    if (!readPackageContent(package, reads, content, read))
+        return false;
+    refusal = SharePackageCheck::checkContent(content, noteId);
     return true;
 }
 
@@ -1567,8 +1615,7 @@ void MergeSharedDatabase::readPackage()
             PackageContentRead read;
             std::optional<QString> contentRefusal;
             std::thread reader([&] {
-                if (readPackageContent(*package, reads, content, read) && !noteId.isEmpty())
-                    contentRefusal = SharePackageCheck::checkContent(content, noteId);
+                checkPackageContent(*package, reads, noteId, content, read, contentRefusal);
             });
             std::optional<bool> ownedAttached;
             if (!noteId.isEmpty())
@@ -1592,6 +1639,11 @@ void MergeSharedDatabase::readPackage()
             }
             // Where the package cannot be asked attached: by the keys read,
             // a failure reported as the main database's.
+            if (content.isEmpty() && !readPackageContent(*package, reads, content, read)) {
+                plan.packageFailed = true;
+                plan.failedSql = read.failedSql;
+                return failWith(error, read.error);
+            }
             plan.packageFailed = false;
             for (const SharePackageCheck::Query &query :
                 SharePackageCheck::ownershipQueries(content, noteId)) {
