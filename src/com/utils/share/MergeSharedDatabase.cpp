@@ -99,17 +99,21 @@ public:
     {
     }
 
-    QString text(const QDateTime &utc)
+    QString text(const QDateTime &utc) { return text(utc.toMSecsSinceEpoch()); }
+
+    // The instant as milliseconds since the epoch.
+    QString text(qint64 at)
     {
-        const qint64 at = utc.toMSecsSinceEpoch();
         if (at < m_from || at >= m_to)
-            learn(utc);
+            learn(QDateTime::fromMSecsSinceEpoch(at, Qt::UTC));
         const QDateTime wall
             = QDateTime::fromMSecsSinceEpoch(at + qint64(m_offset) * 1000, Qt::UTC);
         const QDate d = wall.date();
         const QTime t = wall.time();
         if (d.year() < 1000 || d.year() > 9999)
-            return utc.toTimeZone(m_zone).toString(u"yyyy-MM-dd HH:mm:ss.zzz"_s);
+            return QDateTime::fromMSecsSinceEpoch(at, Qt::UTC)
+                .toTimeZone(m_zone)
+                .toString(u"yyyy-MM-dd HH:mm:ss.zzz"_s);
         // By hand: the formatting printf does took most of a date's cost.
         QString out(23, Qt::Uninitialized);
         char16_t *to = reinterpret_cast<char16_t *>(out.data());
@@ -846,12 +850,55 @@ void shareIsZero(sqlite3_context *context, int, sqlite3_value **args)
     sqlite3_result_int(context, SqliteFunctionValues::argument(args[0]).toInt() == 0 ? 1 : 0);
 }
 
+// A UTC stamp in the one form the app stores, "yyyy-MM-dd HH:mm:ss.zzz",
+// read from its bytes as milliseconds since the epoch, as fromUtcText reads
+// it; none for any other value, which is left to fromUtcText.
+std::optional<qint64> storedUtcMSecs(sqlite3_value *value)
+{
+    if (sqlite3_value_type(value) != SQLITE_TEXT)
+        return std::nullopt;
+    const unsigned char *text = sqlite3_value_text(value);
+    if (!text || sqlite3_value_bytes(value) != 23)
+        return std::nullopt;
+    const auto number = [text](int at, int digits) {
+        int n = 0;
+        for (int i = at; i < at + digits; ++i) {
+            if (text[i] < '0' || text[i] > '9')
+                return -1;
+            n = n * 10 + (text[i] - '0');
+        }
+        return n;
+    };
+    if (text[4] != '-' || text[7] != '-' || text[13] != ':' || text[16] != ':' || text[19] != '.')
+        return std::nullopt;
+    const int year = number(0, 4);
+    const int month = number(5, 2);
+    const int day = number(8, 2);
+    const int hour = number(11, 2);
+    const int minute = number(14, 2);
+    const int second = number(17, 2);
+    const int msec = number(20, 3);
+    if (year < 0 || month < 0 || day < 0 || hour < 0 || minute < 0 || second < 0 || msec < 0)
+        return std::nullopt;
+    const QDate date(year, month, day);
+    const QTime time(hour, minute, second, msec);
+    if (!date.isValid() || !time.isValid())
+        return std::nullopt;
+    constexpr qint64 kEpochJulianDay = 2440588; // 1970-01-01
+    constexpr qint64 kMSecsPerDay = 86400000;
+    return (date.toJulianDay() - kEpochJulianDay) * kMSecsPerDay + time.msecsSinceStartOfDay();
+}
+
 // As bindValue's LocalWallClock: an empty or unreadable text stays as stored.
 void shareLocalTime(sqlite3_context *context, int, sqlite3_value **args)
 {
     const SetWrite *write = setWriteOf(context);
     if (!write)
         return;
+    if (const std::optional<qint64> at = storedUtcMSecs(args[0])) {
+        SqliteFunctionValues::resultText(context, write->clock->text(*at));
+        return;
+    }
     const QDateTime utc = DataAccess::fromUtcText(SqliteFunctionValues::argument(args[0]));
     if (utc.isValid())
         SqliteFunctionValues::resultText(context, write->clock->text(utc));
@@ -867,7 +914,10 @@ void shareAlertStatus(sqlite3_context *context, int, sqlite3_value **args)
         return;
     const QVariant status = SqliteFunctionValues::argument(args[0]);
     if (status.toString() == u"Active"_s) {
-        const QDateTime remindAt = DataAccess::fromUtcText(SqliteFunctionValues::argument(args[1]));
+        const std::optional<qint64> at = storedUtcMSecs(args[1]);
+        const QDateTime remindAt = at
+            ? QDateTime::fromMSecsSinceEpoch(*at, Qt::UTC)
+            : DataAccess::fromUtcText(SqliteFunctionValues::argument(args[1]));
         if (remindAt.isValid() && remindAt < write->plan->now) {
             SqliteFunctionValues::resultText(context, u"Expired"_s);
             return;

@@ -1323,6 +1323,10 @@ TEST_F(MergeSharedDatabaseTest, SetBasedWritesStoreWhatRowByRowWritesStore)
         { "blank", u""_s, u"\u00DCber"_s, u""_s, QVariant() },
         { "space place", u" "_s, longTitle, u"2026-10-25 01:30:00.000"_s, 20260701 },
         { "far", u""_s, 42, u"0999-01-01 00:00:00.000"_s, u"2026-07-01 08:00:00"_s },
+        { "no such day", u""_s, u"x"_s, u"2026-02-30 08:00:00.000"_s,
+            u"2026-07-01T08:00:00.123"_s },
+        { "no such hour", u""_s, u"y"_s, u"2026-07-01 24:00:00.000"_s,
+            u" 2026-07-01 08:00:00.000"_s },
     };
     for (const bool known : { false, true })
         for (const Event &e : events) {
