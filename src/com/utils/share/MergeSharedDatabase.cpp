@@ -643,6 +643,8 @@ struct MergeSharedDatabase::TablePlan
     // before (the counts are unknown), or else the rows were counted.
     bool setBased = false;
     bool writesDecide = false;
+    QString setUpdateSql; // the set-based statements' texts, made once
+    QString setInsertSql;
     qsizetype updates = 0;
     qsizetype inserts = 0;
     bool hasRows = false; // EventReminder: rows of a note
@@ -657,6 +659,8 @@ struct MergeSharedDatabase::TablePlan
         decisions.clear();
         keys.clear();
         setBased = writesDecide = false;
+        setUpdateSql.clear();
+        setInsertSql.clear();
         updates = inserts = 0;
         hasRows = hasFresh = false;
         todoIds.clear();
@@ -929,7 +933,7 @@ void shareAlertStatus(sqlite3_context *context, int, sqlite3_value **args)
 // Defined once on a connection; found already there after the first merge.
 bool defineShareFunctions(SqliteConnection &db)
 {
-    if (db.prepare(u"SELECT tovra_share_local_key(NULL)"_s).isValid())
+    if (db.cachedStatement(u"SELECT tovra_share_local_key(NULL)"_s))
         return true;
     return db.defineDirectFunction("tovra_share_local_key", 1, shareLocalKey)
         && db.defineDirectFunction("tovra_share_place_is_newer", 4, sharePlaceIsNewer)
@@ -953,12 +957,13 @@ public:
         sqlite3 *h = db.handle();
         sqlite3_db_config(h, SQLITE_DBCONFIG_DEFENSIVE, -1, &m_defensiveBefore);
         sqlite3_db_config(h, SQLITE_DBCONFIG_TRUSTED_SCHEMA, -1, &m_trusted);
-        m_settled = setFlags(1, 0) && readCellCheck() && db.exec(u"PRAGMA cell_size_check = ON"_s);
+        m_settled
+            = setFlags(1, 0) && readCellCheck() && db.runCached(u"PRAGMA cell_size_check = ON"_s);
     }
     ~PackageReadSettings()
     {
         setFlags(m_defensiveBefore, m_trusted);
-        m_db.exec(
+        m_db.runCached(
             m_cellCheck ? u"PRAGMA cell_size_check = ON"_s : u"PRAGMA cell_size_check = OFF"_s);
     }
     PackageReadSettings(const PackageReadSettings &) = delete;
@@ -978,7 +983,7 @@ private:
     bool readCellCheck()
     {
         SqliteResult r;
-        if (!m_db.run(u"PRAGMA cell_size_check"_s, {}, &r) || r.rows.isEmpty())
+        if (!m_db.runCached(u"PRAGMA cell_size_check"_s, {}, &r) || r.rows.isEmpty())
             return false;
         m_cellCheck = r.rows.first().cbegin().value().toInt() != 0;
         return true;
@@ -1242,10 +1247,11 @@ bool decideInSql(SqliteConnection &db, Package &package, Plan &plan)
 // The table's set-based writes prepare on this connection: the local table
 // is there and its key is unique, as their conflict clause needs. They are
 // kept prepared for the write job.
-bool setWritesPrepare(SqliteConnection &db, const Package &package, const Rule &rule)
+bool setWritesPrepare(SqliteConnection &db, const Package &package, const Rule &rule, Plan &plan)
 {
-    return db.cachedStatement(rule.setUpdateSql(package.schema))
-        && db.cachedStatement(rule.setInsertSql(package.schema));
+    plan.setUpdateSql = rule.setUpdateSql(package.schema);
+    plan.setInsertSql = rule.setInsertSql(package.schema);
+    return db.cachedStatement(plan.setUpdateSql) && db.cachedStatement(plan.setInsertSql);
 }
 
 bool decideRowByRow(SqliteConnection &db, Package &package, Plan &plan, SqliteError &error);
@@ -1260,7 +1266,7 @@ bool decideOnWorker(SqliteConnection &db, Package &package, Plan &plan, SqliteEr
     plan.failedSql = rule.localSql;
     plan.packageFailed = false;
     if (PackageRead read(db, package, rule);
-        read.attached() && setWritesPrepare(db, package, rule)) {
+        read.attached() && setWritesPrepare(db, package, rule, plan)) {
         plan.writesDecide = !rule.decidesBeforeWrites();
         if (plan.writesDecide || decideInSql(db, package, plan)) {
             plan.setBased = true;
@@ -1384,7 +1390,7 @@ bool bindRow(SqliteStatement &write, const SqliteStatement &row, bool update, co
 // by the same C++ rule as the row-by-row write. A failed statement writes
 // none of its rows, and the merge ends there as before; the message names
 // the row write's statement, as it always has.
-bool writeSetBased(SqliteConnection &db, Package &package, Plan &plan, SqliteError &error)
+bool writeSetBased(SqliteConnection &db, Plan &plan, SqliteError &error)
 {
     const Rule &rule = rules().at(plan.step);
     plan.packageFailed = false;
@@ -1397,8 +1403,7 @@ bool writeSetBased(SqliteConnection &db, Package &package, Plan &plan, SqliteErr
         if (wanted == 0 && !plan.writesDecide)
             continue;
         plan.failedSql = update ? rule.updateSql : rule.insertSql;
-        SqliteStatement *write = db.cachedStatement(
-            update ? rule.setUpdateSql(package.schema) : rule.setInsertSql(package.schema));
+        SqliteStatement *write = db.cachedStatement(update ? plan.setUpdateSql : plan.setInsertSql);
         if (!write)
             return failWith(error, db.error());
         const auto clear = qScopeGuard([write] {
@@ -1425,7 +1430,7 @@ bool writeOnWorker(SqliteConnection &db, Package &package, Plan &plan, SqliteErr
     const Rule &rule = rules().at(plan.step);
     if (plan.setBased) {
         if (PackageRead read(db, package, rule); read.attached())
-            return writeSetBased(db, package, plan, error);
+            return writeSetBased(db, plan, error);
         // The package can no longer be read attached: decided again row by
         // row, for the writes to check the keys.
         plan.forgetDecisions();
