@@ -1139,6 +1139,11 @@ TEST_F(MergeSharedDatabaseTest, AHostilePackageIsRefusedWithNothingWritten)
             [](Package &p, SqliteConnection &) {
                 p.row(u"Notes"_s, created({ { u"UNoteID"_s, u"DEV1-NOTE2"_s } }));
             } },
+        // Checked as values: an id that is not ASCII.
+        { "two notes, one of an id not ASCII",
+            [](Package &p, SqliteConnection &) {
+                p.row(u"Notes"_s, created({ { u"UNoteID"_s, u"DEV1-N\u00d6TE2"_s } }));
+            } },
         { "another note",
             [](Package &p, SqliteConnection &) {
                 p.exec(u"UPDATE Notes SET UNoteID = 'NoteSample1'"_s);
