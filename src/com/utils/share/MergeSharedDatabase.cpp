@@ -24,9 +24,11 @@
 #include <QFileInfo>
 #include <QScopeGuard>
 #include <QTimeZone>
+#include <cstring>
 #include <limits>
 #include <optional>
 #include <sqlite3.h>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -97,17 +99,21 @@ public:
     {
     }
 
-    QString text(const QDateTime &utc)
+    QString text(const QDateTime &utc) { return text(utc.toMSecsSinceEpoch()); }
+
+    // The instant as milliseconds since the epoch.
+    QString text(qint64 at)
     {
-        const qint64 at = utc.toMSecsSinceEpoch();
         if (at < m_from || at >= m_to)
-            learn(utc);
+            learn(QDateTime::fromMSecsSinceEpoch(at, Qt::UTC));
         const QDateTime wall
             = QDateTime::fromMSecsSinceEpoch(at + qint64(m_offset) * 1000, Qt::UTC);
         const QDate d = wall.date();
         const QTime t = wall.time();
         if (d.year() < 1000 || d.year() > 9999)
-            return utc.toTimeZone(m_zone).toString(u"yyyy-MM-dd HH:mm:ss.zzz"_s);
+            return QDateTime::fromMSecsSinceEpoch(at, Qt::UTC)
+                .toTimeZone(m_zone)
+                .toString(u"yyyy-MM-dd HH:mm:ss.zzz"_s);
         // By hand: the formatting printf does took most of a date's cost.
         QString out(23, Qt::Uninitialized);
         char16_t *to = reinterpret_cast<char16_t *>(out.data());
@@ -293,11 +299,12 @@ struct MergeSharedDatabase::TableRule
 
     bool hasCancelTests() const { return kind != Location && kind != ClearTodoItems; }
 
-    // The set-based writes of the decided rows straight from the package
-    // attached as schema: the same columns and values as updateSql and
-    // insertSql, each converted value computed by the C++ rule through the
-    // connection's share functions. "+p.c" has no affinity, as a bound
-    // value has none, so IS compares and the columns store as before.
+    // The set-based writes straight from the package attached as schema:
+    // the same columns and values as updateSql and insertSql, each
+    // converted value computed by the C++ rule through the connection's
+    // share functions, and the rows those of decideRow, each rule a share
+    // function too, so no row is read into C++. "+p.c" has no affinity, as a
+    // bound value has none, so IS compares and the columns store as before.
     QString setUpdateSql(const QString &schema) const
     {
         QStringList sets;
@@ -311,11 +318,22 @@ struct MergeSharedDatabase::TableRule
         set(u"isSynced"_s, u"1"_s);
         set(u"isDeleted"_s, u"+p.isDeleted"_s);
         set(u"LastModifiedDateTime"_s, u"+p.LastModifiedDateTime"_s);
-        return u"UPDATE main.%1 AS m SET %2 FROM %3.%1 AS p WHERE m.%4 = +p.%4 AND "
-               "tovra_share_pick(+p.%4) = %5 AND NOT (%6)"_s.arg(table, sets.join(u", "_s), schema,
-                   key, QString::number(int(kPickUpdate)), same.join(u" AND "_s));
+        QStringList updated { u"m.%1 = +p.%1"_s.arg(key) };
+        if (kind == EventReminder)
+            updated << u"NOT tovra_share_is_blank(+p.UNoteID)"_s;
+        if (!sampleOnUpdate.isEmpty())
+            updated << u"NOT "_s + sampleSql(sampleOnUpdate);
+        // Only a newer copy of a place.
+        if (kind == Location)
+            updated << u"tovra_share_place_is_newer(+p.isSynced, +p.LastModifiedDateTime, "
+                       "m.isSynced, m.LastModifiedDateTime)"_s;
+        return u"UPDATE main.%1 AS m SET %2 FROM %3.%1 AS p WHERE %4 AND NOT (%5)"_s.arg(
+            table, sets.join(u", "_s), schema, updated.join(u" AND "_s), same.join(u" AND "_s));
     }
 
+    // Rows whose key has a local row are left to the update: the conflict
+    // on the key (the look-up's own comparison) inserts nothing, and any
+    // other constraint fails the statement as it fails a row's insert.
     // LocalThumbnail is the one parameter, bound as insertSql binds it.
     QString setInsertSql(const QString &schema) const
     {
@@ -332,35 +350,68 @@ struct MergeSharedDatabase::TableRule
         columns << u"isSynced"_s << u"isDeleted"_s << u"LastModifiedDateTime"_s;
         values << (kind == Location ? u"1"_s : u"0"_s) << u"+p.isDeleted"_s
                << u"+p.LastModifiedDateTime"_s;
-        return u"INSERT INTO main.%1 (%2) SELECT %3 FROM %4.%1 AS p WHERE tovra_share_pick(+p.%5) "
-               "= %6"_s.arg(table, columns.join(u", "_s), values.join(u", "_s), schema, key,
-                   QString::number(int(kPickInsert)));
+        return u"INSERT INTO main.%1 (%2) SELECT %3 FROM %4.%1 AS p WHERE %5 ON CONFLICT (%6) DO "
+               "NOTHING"_s.arg(
+                   table, columns.join(u", "_s), values.join(u", "_s), schema, insertedSql(), key);
     }
 
-    // The package read of packageSql with, after its columns, whether the
-    // key has a local row and, for places, that row's sync flag and stamp:
-    // the look-up of lookupSql as a subquery per row, the key compared as
-    // the look-up binds it (tovra_share_local_key).
-    QString joinedSql(const QString &schema) const
+    // Whether the package row p, new to the device, is inserted.
+    QString insertedSql() const
     {
-        QStringList columns;
-        for (const QString &c : packageColumns())
-            columns << u"p."_s + c;
-        const QString local
-            = u"FROM main.%1 AS m WHERE m.%2 = tovra_share_local_key(p.%2) LIMIT 1"_s.arg(
-                table, key);
-        columns << u"EXISTS (SELECT 1 %1)"_s.arg(local);
-        if (kind == Location)
-            columns << u"(SELECT m.isSynced %1)"_s.arg(local)
-                    << u"(SELECT m.LastModifiedDateTime %1)"_s.arg(local);
-        return u"SELECT %1 FROM %2.%3 AS p"_s.arg(columns.join(u", "_s), schema, table);
+        QStringList inserted;
+        if (kind == EventReminder)
+            inserted << u"NOT tovra_share_is_blank(+p.UNoteID)"_s;
+        inserted << u"tovra_share_is_zero(+p.isDeleted)"_s;
+        if (!sampleOnInsert.isEmpty())
+            inserted << u"NOT "_s + sampleSql(sampleOnInsert);
+        // The built-in tags belong to every device already.
+        if (kind == Tag)
+            inserted << u"tovra_share_local_key(p.%1) NOT IN ('1', '2')"_s.arg(key);
+        return inserted.join(u" AND "_s);
+    }
+
+    static QString sampleSql(QLatin1StringView column)
+    {
+        return u"tovra_share_is_sample(+p.%1)"_s.arg(QString(column));
+    }
+
+    // What the chain needs of a table's rows before its writes: an event's
+    // rows and whether one is new, the to-do lists' ids, the new note.
+    bool decidesBeforeWrites() const
+    {
+        return kind == EventReminder || kind == Todo || kind == Notes;
+    }
+
+    // For those tables, each package row's decision as SQL: 0 for an event
+    // of no note (no look-up), 1 for a row to update, 2 for one to insert,
+    // kLeftKnown or kLeftFresh for a row of the note left alone (known but a
+    // sample; new but marked deleted or refused); then the row's key. The
+    // local row is found as the look-up finds it: the key compared as the
+    // look-up binds it (tovra_share_local_key).
+    QString decisionSql(const QString &schema) const
+    {
+        QString known = u"1"_s;
+        if (!sampleOnUpdate.isEmpty())
+            known = u"CASE WHEN %1 THEN %2 ELSE 1 END"_s.arg(
+                sampleSql(sampleOnUpdate), QString::number(kLeftKnown));
+        QString decision = u"CASE "_s;
+        if (kind == EventReminder)
+            decision += u"WHEN tovra_share_is_blank(+p.UNoteID) THEN 0 "_s;
+        decision
+            += u"WHEN EXISTS (SELECT 1 FROM main.%1 AS m WHERE m.%2 = "
+               "tovra_share_local_key(p.%2) LIMIT 1) THEN %3 WHEN NOT tovra_share_is_zero("
+               "+p.isDeleted) THEN %4 "_s.arg(table, key, known, QString::number(kLeftDeleted));
+        decision += u"WHEN %1 THEN 2 ELSE %2 END"_s.arg(insertedSql(), QString::number(kLeftFresh));
+        return u"SELECT %1, p.%2 FROM %3.%4 AS p"_s.arg(decision, key, schema, table);
     }
 
     bool insertBindsThumbnail() const { return insertOnly.contains(u"LocalThumbnail"_s); }
 
-    // tovra_share_pick's answers, as TablePlan::Decision numbers them.
-    static constexpr int kPickUpdate = 1;
-    static constexpr int kPickInsert = 2;
+    // decisionSql's rows of the note that are left alone: known but a
+    // sample; new but marked deleted; new but a sample or a built-in tag.
+    static constexpr int kLeftKnown = 3;
+    static constexpr int kLeftDeleted = 4;
+    static constexpr int kLeftFresh = 5;
 
     // Update column i as the rules copy it; a copy that depends on the
     // row's place asks for it row by row, as bindRow does.
@@ -586,8 +637,14 @@ struct MergeSharedDatabase::TablePlan
     QTimeZone zone; // the receiver's: event and alert dates
     QDateTime now; // whether a new active alert has passed
     std::vector<Decision> decisions; // one per package row, in the order read
-    QStringList keys; // of the rows to write, in that order
-    QHash<QString, Decision> picked; // the same rows by key, for the set-based writes
+    QStringList keys; // of the rows to write, in that order (row by row only)
+    // Written set-based from the attached package, whose statements pick
+    // the rows as decideRow would; with writesDecide, nothing was decided
+    // before (the counts are unknown), or else the rows were counted.
+    bool setBased = false;
+    bool writesDecide = false;
+    QString setUpdateSql; // the set-based statements' texts, made once
+    QString setInsertSql;
     qsizetype updates = 0;
     qsizetype inserts = 0;
     bool hasRows = false; // EventReminder: rows of a note
@@ -601,7 +658,9 @@ struct MergeSharedDatabase::TablePlan
     {
         decisions.clear();
         keys.clear();
-        picked.clear();
+        setBased = writesDecide = false;
+        setUpdateSql.clear();
+        setInsertSql.clear();
         updates = inserts = 0;
         hasRows = hasFresh = false;
         todoIds.clear();
@@ -620,6 +679,21 @@ bool failWith(SqliteError &error, const SqliteError &cause)
     return false;
 }
 
+// One merged table of the package read for its checks.
+struct PackageTableRead
+{
+    QString table;
+    QString sql;
+};
+
+// How the checks' read of the package went; on a failure, the statement.
+struct PackageContentRead
+{
+    bool ok = false;
+    QString failedSql;
+    SqliteError error;
+};
+
 // Steps through the rows, calling onRow on each until it returns false;
 // false with error when a step fails.
 template <typename OnRow> bool eachRow(SqliteStatement &st, SqliteError &error, OnRow &&onRow)
@@ -635,6 +709,42 @@ template <typename OnRow> bool eachRow(SqliteStatement &st, SqliteError &error, 
     }
 }
 
+// The cell above in a column, shared by a cell of the same text: a
+// package's parent ids, tags and kinds repeat row after row. A column that
+// keeps changing (its keys) is read plainly after a few rows.
+class RepeatedCell
+{
+public:
+    QVariant read(const SqliteStatement &row, int column)
+    {
+        if (m_misses >= kMissesKept)
+            return row.columnValue(column);
+        const QByteArrayView text = row.columnTextBytes(column);
+        if (text.isNull()) {
+            ++m_misses;
+            m_held = false;
+            return row.columnValue(column);
+        }
+        if (m_held && text.size() == m_bytes.size()
+            && std::memcmp(text.data(), m_bytes.constData(), size_t(text.size())) == 0) {
+            m_misses = 0;
+            return m_value;
+        }
+        ++m_misses;
+        m_bytes = text.toByteArray();
+        m_value = row.columnValue(column);
+        m_held = true;
+        return m_value;
+    }
+
+private:
+    static constexpr int kMissesKept = 16;
+    QByteArray m_bytes;
+    QVariant m_value;
+    bool m_held = false;
+    int m_misses = 0;
+};
+
 SqliteStatement preparePackageRead(
     Package &package, Plan &plan, const Rule &rule, SqliteError &error)
 {
@@ -648,7 +758,7 @@ SqliteStatement preparePackageRead(
     return rows;
 }
 
-static_assert(Rule::kPickUpdate == Plan::Update && Rule::kPickInsert == Plan::Insert);
+static_assert(Plan::Update == 1 && Plan::Insert == 2); // as decisionSql numbers them
 
 // A table of fewer package rows is decided and written row by row: set up
 // for one table, the set-based statements cost more than the rows save.
@@ -674,15 +784,6 @@ const SetWrite *setWriteOf(sqlite3_context *context)
     return tSetWrite;
 }
 
-// tovra_share_pick(key): the row's decision (Plan::Decision).
-void sharePick(sqlite3_context *context, int, sqlite3_value **args)
-{
-    if (const SetWrite *write = setWriteOf(context))
-        sqlite3_result_int(context,
-            write->plan->picked.value(
-                SqliteFunctionValues::argument(args[0]).toString(), Plan::Skip));
-}
-
 // tovra_share_local_key(key): the key as the row-by-row look-up binds it, a
 // text as stored, any other value as its text.
 void shareLocalKey(sqlite3_context *context, int, sqlite3_value **args)
@@ -699,9 +800,97 @@ void shareTrimmed(sqlite3_context *context, int, sqlite3_value **args)
     SqliteFunctionValues::result(context, trimmedText(SqliteFunctionValues::argument(args[0])));
 }
 
+// As isBlank: a text or blob is blank when it has no bytes, a number never.
 void shareIsBlank(sqlite3_context *context, int, sqlite3_value **args)
 {
-    sqlite3_result_int(context, isBlank(SqliteFunctionValues::argument(args[0])) ? 1 : 0);
+    bool blank = false;
+    switch (sqlite3_value_type(args[0])) {
+    case SQLITE_NULL:
+        blank = true;
+        break;
+    case SQLITE_TEXT:
+    case SQLITE_BLOB:
+        blank = sqlite3_value_bytes(args[0]) == 0;
+        break;
+    default:
+        break;
+    }
+    sqlite3_result_int(context, blank ? 1 : 0);
+}
+
+// As isSampleCell: a text searched in its stored bytes.
+void shareIsSample(sqlite3_context *context, int, sqlite3_value **args)
+{
+    bool sample = false;
+    if (sqlite3_value_type(args[0]) == SQLITE_TEXT) {
+        const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(args[0]));
+        sample = QByteArrayView(text, sqlite3_value_bytes(args[0])).contains("Sample");
+    } else {
+        sample = isSampleValue(SqliteFunctionValues::argument(args[0]));
+    }
+    sqlite3_result_int(context, sample ? 1 : 0);
+}
+
+// As placeIsNewer: tovra_share_place_is_newer(package isSynced, package
+// stamp, local isSynced, local stamp).
+void sharePlaceIsNewer(sqlite3_context *context, int, sqlite3_value **args)
+{
+    using SqliteFunctionValues::argument;
+    const bool newer = placeIsNewer(
+        { argument(args[0]), argument(args[1]) }, { argument(args[2]), argument(args[3]) });
+    sqlite3_result_int(context, newer ? 1 : 0);
+}
+
+// Whether the value reads as the number 0, as a cell's toInt() reads it.
+void shareIsZero(sqlite3_context *context, int, sqlite3_value **args)
+{
+    if (sqlite3_value_type(args[0]) == SQLITE_INTEGER) {
+        const qint64 n = sqlite3_value_int64(args[0]);
+        if (n >= std::numeric_limits<int>::min() && n <= std::numeric_limits<int>::max()) {
+            sqlite3_result_int(context, n == 0 ? 1 : 0);
+            return;
+        }
+    }
+    sqlite3_result_int(context, SqliteFunctionValues::argument(args[0]).toInt() == 0 ? 1 : 0);
+}
+
+// A UTC stamp in the one form the app stores, "yyyy-MM-dd HH:mm:ss.zzz",
+// read from its bytes as milliseconds since the epoch, as fromUtcText reads
+// it; none for any other value, which is left to fromUtcText.
+std::optional<qint64> storedUtcMSecs(sqlite3_value *value)
+{
+    if (sqlite3_value_type(value) != SQLITE_TEXT)
+        return std::nullopt;
+    const unsigned char *text = sqlite3_value_text(value);
+    if (!text || sqlite3_value_bytes(value) != 23)
+        return std::nullopt;
+    const auto number = [text](int at, int digits) {
+        int n = 0;
+        for (int i = at; i < at + digits; ++i) {
+            if (text[i] < '0' || text[i] > '9')
+                return -1;
+            n = n * 10 + (text[i] - '0');
+        }
+        return n;
+    };
+    if (text[4] != '-' || text[7] != '-' || text[13] != ':' || text[16] != ':' || text[19] != '.')
+        return std::nullopt;
+    const int year = number(0, 4);
+    const int month = number(5, 2);
+    const int day = number(8, 2);
+    const int hour = number(11, 2);
+    const int minute = number(14, 2);
+    const int second = number(17, 2);
+    const int msec = number(20, 3);
+    if (year < 0 || month < 0 || day < 0 || hour < 0 || minute < 0 || second < 0 || msec < 0)
+        return std::nullopt;
+    const QDate date(year, month, day);
+    const QTime time(hour, minute, second, msec);
+    if (!date.isValid() || !time.isValid())
+        return std::nullopt;
+    constexpr qint64 kEpochJulianDay = 2440588; // 1970-01-01
+    constexpr qint64 kMSecsPerDay = 86400000;
+    return (date.toJulianDay() - kEpochJulianDay) * kMSecsPerDay + time.msecsSinceStartOfDay();
 }
 
 // As bindValue's LocalWallClock: an empty or unreadable text stays as stored.
@@ -710,6 +899,10 @@ void shareLocalTime(sqlite3_context *context, int, sqlite3_value **args)
     const SetWrite *write = setWriteOf(context);
     if (!write)
         return;
+    if (const std::optional<qint64> at = storedUtcMSecs(args[0])) {
+        SqliteFunctionValues::resultText(context, write->clock->text(*at));
+        return;
+    }
     const QDateTime utc = DataAccess::fromUtcText(SqliteFunctionValues::argument(args[0]));
     if (utc.isValid())
         SqliteFunctionValues::resultText(context, write->clock->text(utc));
@@ -725,7 +918,10 @@ void shareAlertStatus(sqlite3_context *context, int, sqlite3_value **args)
         return;
     const QVariant status = SqliteFunctionValues::argument(args[0]);
     if (status.toString() == u"Active"_s) {
-        const QDateTime remindAt = DataAccess::fromUtcText(SqliteFunctionValues::argument(args[1]));
+        const std::optional<qint64> at = storedUtcMSecs(args[1]);
+        const QDateTime remindAt = at
+            ? QDateTime::fromMSecsSinceEpoch(*at, Qt::UTC)
+            : DataAccess::fromUtcText(SqliteFunctionValues::argument(args[1]));
         if (remindAt.isValid() && remindAt < write->plan->now) {
             SqliteFunctionValues::resultText(context, u"Expired"_s);
             return;
@@ -737,12 +933,14 @@ void shareAlertStatus(sqlite3_context *context, int, sqlite3_value **args)
 // Defined once on a connection; found already there after the first merge.
 bool defineShareFunctions(SqliteConnection &db)
 {
-    if (db.prepare(u"SELECT tovra_share_pick(NULL)"_s).isValid())
+    if (db.cachedStatement(u"SELECT tovra_share_local_key(NULL)"_s))
         return true;
-    return db.defineDirectFunction("tovra_share_pick", 1, sharePick)
-        && db.defineDirectFunction("tovra_share_local_key", 1, shareLocalKey)
+    return db.defineDirectFunction("tovra_share_local_key", 1, shareLocalKey)
+        && db.defineDirectFunction("tovra_share_place_is_newer", 4, sharePlaceIsNewer)
         && db.defineDirectFunction("tovra_share_trimmed", 1, shareTrimmed)
         && db.defineDirectFunction("tovra_share_is_blank", 1, shareIsBlank)
+        && db.defineDirectFunction("tovra_share_is_sample", 1, shareIsSample)
+        && db.defineDirectFunction("tovra_share_is_zero", 1, shareIsZero)
         && db.defineDirectFunction("tovra_share_local_time", 1, shareLocalTime)
         && db.defineDirectFunction("tovra_share_alert_status", 2, shareAlertStatus);
 }
@@ -759,12 +957,13 @@ public:
         sqlite3 *h = db.handle();
         sqlite3_db_config(h, SQLITE_DBCONFIG_DEFENSIVE, -1, &m_defensiveBefore);
         sqlite3_db_config(h, SQLITE_DBCONFIG_TRUSTED_SCHEMA, -1, &m_trusted);
-        m_settled = setFlags(1, 0) && readCellCheck() && db.exec(u"PRAGMA cell_size_check = ON"_s);
+        m_settled
+            = setFlags(1, 0) && readCellCheck() && db.runCached(u"PRAGMA cell_size_check = ON"_s);
     }
     ~PackageReadSettings()
     {
         setFlags(m_defensiveBefore, m_trusted);
-        m_db.exec(
+        m_db.runCached(
             m_cellCheck ? u"PRAGMA cell_size_check = ON"_s : u"PRAGMA cell_size_check = OFF"_s);
     }
     PackageReadSettings(const PackageReadSettings &) = delete;
@@ -784,7 +983,7 @@ private:
     bool readCellCheck()
     {
         SqliteResult r;
-        if (!m_db.run(u"PRAGMA cell_size_check"_s, {}, &r) || r.rows.isEmpty())
+        if (!m_db.runCached(u"PRAGMA cell_size_check"_s, {}, &r) || r.rows.isEmpty())
             return false;
         m_cellCheck = r.rows.first().cbegin().value().toInt() != 0;
         return true;
@@ -822,9 +1021,15 @@ class PackageRead
 {
 public:
     PackageRead(SqliteConnection &db, Package &package, const Rule &rule)
+        : PackageRead(db, package, rowsOf(package, rule))
     {
-        const auto read = package.rows.constFind(rule.table.toLower());
-        if ((read != package.rows.cend() && *read < setBasedFrom()) || !canAttachReadOnly())
+    }
+    // For a read of so many package rows (none: not counted).
+    PackageRead(SqliteConnection &db, Package &package, std::optional<qsizetype> rows)
+    {
+        // Never while set-based work is switched off.
+        if ((rows && *rows < setBasedFrom()) || setBasedFrom() == std::numeric_limits<int>::max()
+            || !canAttachReadOnly())
             return;
         m_settings.emplace(db);
         m_attached
@@ -834,9 +1039,112 @@ public:
     bool attached() const { return m_attached; }
 
 private:
+    static std::optional<qsizetype> rowsOf(const Package &package, const Rule &rule)
+    {
+        const auto read = package.rows.constFind(rule.table.toLower());
+        return read == package.rows.cend() ? std::nullopt : std::optional<qsizetype>(*read);
+    }
+
     std::optional<PackageReadSettings> m_settings;
     bool m_attached = false;
 };
+
+// The checked columns of every merged table, through the package's own
+// connection inside one read transaction that lasts until the merger ends:
+// the rows written are the rows checked. Each table's rows go into
+// content[table] (with its column names), row by row through addRow.
+template <typename Content, typename AddRow>
+bool readPackageTables(Package &package, const QList<PackageTableRead> &reads, Content &content,
+    PackageContentRead &read, AddRow &&addRow)
+{
+    read.failedSql = reads.isEmpty() ? QString() : reads.first().sql;
+    if (!package.open(read.error))
+        return false;
+    if (!package.db.inTransaction() && !package.db.exec(u"BEGIN"_s))
+        return failWith(read.error, package.db.error());
+    for (const PackageTableRead &table : reads) {
+        read.failedSql = table.sql;
+        SqliteStatement st = package.db.prepare(table.sql);
+        if (!st.isValid())
+            return failWith(read.error, package.db.error());
+        auto &rows = content[table.table];
+        const int width = st.columnCount();
+        for (int c = 0; c < width; ++c)
+            rows.columns << st.columnName(c);
+        auto add = addRow(rows, width);
+        if (!eachRow(st, read.error, [&] {
+                add(st);
+                return true;
+            }))
+            return false;
+        package.rows.insert(table.table.toLower(), rows.count());
+    }
+    read.ok = true;
+    return true;
+}
+
+// As values, for the checks of a package that is not all ASCII and the
+// key lists asked where the package cannot be attached.
+bool readPackageContent(Package &package, const QList<PackageTableRead> &reads,
+    SharePackageCheck::RawContent &content, PackageContentRead &read)
+{
+    return readPackageTables(package, reads, content, read, [](auto &rows, int width) {
+        return [&rows, above = std::vector<RepeatedCell>(size_t(width))](
+                   const SqliteStatement &st) mutable {
+            for (int c = 0; c < int(above.size()); ++c)
+                rows.cells << above[size_t(c)].read(st, c);
+        };
+    });
+}
+
+bool readStoredContent(Package &package, const QList<PackageTableRead> &reads,
+    SharePackageCheck::StoredContent &content, PackageContentRead &read)
+{
+    return readPackageTables(package, reads, content, read,
+        [](auto &rows, int) { return [&rows](const SqliteStatement &st) { rows.add(st); }; });
+}
+
+// The package's content checked as the rules say, read as stored bytes
+// where that reads every text as its QString would, else as values
+// (content then holds them). False when a read fails.
+bool checkPackageContent(Package &package, const QList<PackageTableRead> &reads,
+    const QString &noteId, SharePackageCheck::RawContent &content, PackageContentRead &read,
+    std::optional<QString> &refusal)
+{
+    SharePackageCheck::StoredContent stored;
+    if (!readStoredContent(package, reads, stored, read))
+        return false;
+    if (noteId.isEmpty())
+        return true;
+    if (SharePackageCheck::ascii(stored)) {
+        refusal = SharePackageCheck::checkContent(stored, noteId);
+        return true;
+    }
+    stored.clear();
+    if (!readPackageContent(package, reads, content, read))
+        return false;
+    refusal = SharePackageCheck::checkContent(content, noteId);
+    return true;
+}
+
+// Whether a key of the package attached is the key of another local note's
+// row, one statement a table; none when it cannot be asked so.
+std::optional<bool> ownedByAnotherNote(
+    SqliteConnection &db, Package &package, const QString &noteId)
+{
+    PackageRead read(db, package, std::nullopt);
+    if (!read.attached())
+        return std::nullopt;
+    for (const SharePackageCheck::Query &query :
+        SharePackageCheck::attachedOwnershipQueries(package.schema, noteId)) {
+        SqliteResult found;
+        if (!db.runCached(query.sql, query.params, &found))
+            return std::nullopt;
+        if (!found.rows.isEmpty())
+            return true;
+    }
+    return false;
+}
 
 bool hasMainTable(SqliteConnection &db, const QString &table, SqliteError &error)
 {
@@ -891,7 +1199,6 @@ void decideRow(const SqliteStatement &rows, const Rule &rule, Plan &plan,
     if (decision == Plan::Skip)
         return;
     plan.keys << key;
-    plan.picked.insert(key, decision);
     if (decision == Plan::Update) {
         ++plan.updates;
     } else {
@@ -901,46 +1208,81 @@ void decideRow(const SqliteStatement &rows, const Rule &rule, Plan &plan,
     }
 }
 
-// The decisions over one joined read of the attached package, the local
-// look-ups inside it. False when that read cannot be made or fails part
+// The rows of a table that decides before its writes, counted by SQLite
+// over the attached package (decisionSql): only the counts and the keys the
+// chain needs come back. False when that read cannot be made or fails part
 // way: the plan is then empty again, for the row-by-row look-ups to decide
 // and to report a failure as they always have.
-bool decideJoined(SqliteConnection &db, Package &package, Plan &plan)
+bool decideInSql(SqliteConnection &db, Package &package, Plan &plan)
 {
     const Rule &rule = rules().at(plan.step);
-    SqliteStatement rows = db.prepare(rule.joinedSql(package.schema));
+    SqliteStatement rows = db.prepare(rule.decisionSql(package.schema));
     if (!rows.isValid())
         return false;
-    const int knownAt = int(rule.packageColumns().size());
-    const auto lookUp = [&](const QString &, std::optional<PlaceStamp> &found) {
-        if (rows.columnInt64(knownAt) != 0)
-            found = rule.kind == Rule::Location
-                ? PlaceStamp { rows.columnValue(knownAt + 1), rows.columnValue(knownAt + 2) }
-                : PlaceStamp {};
-        return true;
-    };
-    bool ok = true;
     SqliteError error;
     const bool stepped = eachRow(rows, error, [&] {
-        decideRow(rows, rule, plan, lookUp, ok);
-        return ok;
+        const int code = int(rows.columnInt64(0));
+        if (code == Plan::Skip)
+            return true;
+        plan.hasRows = true;
+        if (rule.kind == Rule::Todo)
+            plan.todoIds << rows.columnValue(1).toString();
+        if (code == Plan::Insert || code == Rule::kLeftFresh)
+            plan.hasFresh = true;
+        if (code == Plan::Update) {
+            ++plan.updates;
+        } else if (code == Plan::Insert) {
+            ++plan.inserts;
+            if (rule.kind == Rule::Notes)
+                plan.insertedNote = rows.columnValue(1).toString();
+        }
+        return true;
     });
-    if (stepped && ok)
+    if (stepped)
         return true;
     plan.forgetDecisions();
     return false;
 }
 
+// The table's set-based writes prepare on this connection: the local table
+// is there and its key is unique, as their conflict clause needs. They are
+// kept prepared for the write job.
+bool setWritesPrepare(SqliteConnection &db, const Package &package, const Rule &rule, Plan &plan)
+{
+    plan.setUpdateSql = rule.setUpdateSql(package.schema);
+    plan.setInsertSql = rule.setInsertSql(package.schema);
+    return db.cachedStatement(plan.setUpdateSql) && db.cachedStatement(plan.setInsertSql);
+}
+
+bool decideRowByRow(SqliteConnection &db, Package &package, Plan &plan, SqliteError &error);
+
 // Each package row decided as the rules say against the local row of its
 // key, looked up by that key: the cost follows the package, not the device.
-// Nothing is written.
+// With the package attached, only what the chain needs before the writes
+// is read, and the writes pick their rows themselves. Nothing is written.
 bool decideOnWorker(SqliteConnection &db, Package &package, Plan &plan, SqliteError &error)
 {
     const Rule &rule = rules().at(plan.step);
     plan.failedSql = rule.localSql;
     plan.packageFailed = false;
-    if (PackageRead read(db, package, rule); read.attached() && decideJoined(db, package, plan))
-        return true;
+    if (PackageRead read(db, package, rule);
+        read.attached() && setWritesPrepare(db, package, rule, plan)) {
+        plan.writesDecide = !rule.decidesBeforeWrites();
+        if (plan.writesDecide || decideInSql(db, package, plan)) {
+            plan.setBased = true;
+            return true;
+        }
+    }
+    return decideRowByRow(db, package, plan, error);
+}
+
+// The decisions over the package's own connection, one keyed look-up of
+// the local row for each package row.
+bool decideRowByRow(SqliteConnection &db, Package &package, Plan &plan, SqliteError &error)
+{
+    const Rule &rule = rules().at(plan.step);
+    plan.failedSql = rule.localSql;
+    plan.packageFailed = false;
     // Once attached, the package's tables answer for any name the main
     // database lacks: a missing local table must fail as it always has.
     if (package.attached && !hasMainTable(db, rule.table, error))
@@ -1043,12 +1385,12 @@ bool bindRow(SqliteStatement &write, const SqliteStatement &row, bool update, co
         && write.bindColumnOf(index, row, rule.stampAt);
 }
 
-// The decided rows written by one UPDATE ... FROM and one INSERT ... SELECT
+// The table's rows written by one UPDATE ... FROM and one INSERT ... SELECT
 // from the attached package, the updates first, each converted value made
 // by the same C++ rule as the row-by-row write. A failed statement writes
 // none of its rows, and the merge ends there as before; the message names
 // the row write's statement, as it always has.
-bool writeSetBased(SqliteConnection &db, Package &package, Plan &plan, SqliteError &error)
+bool writeSetBased(SqliteConnection &db, Plan &plan, SqliteError &error)
 {
     const Rule &rule = rules().at(plan.step);
     plan.packageFailed = false;
@@ -1058,18 +1400,21 @@ bool writeSetBased(SqliteConnection &db, Package &package, Plan &plan, SqliteErr
     const auto done = qScopeGuard([] { tSetWrite = nullptr; });
     for (const bool update : { true, false }) {
         const qsizetype wanted = update ? plan.updates : plan.inserts;
-        if (wanted == 0)
+        if (wanted == 0 && !plan.writesDecide)
             continue;
         plan.failedSql = update ? rule.updateSql : rule.insertSql;
-        SqliteStatement write = db.prepare(
-            update ? rule.setUpdateSql(package.schema) : rule.setInsertSql(package.schema));
-        if (!write.isValid())
-            return failWith(error, write.error());
-        if (!update && rule.insertBindsThumbnail() && !write.bind(1, QVariant(QString())))
-            return failWith(error, write.error());
-        if (write.step() == SqliteStatement::Step::Error)
-            return failWith(error, write.error());
-        if (!update && db.changes() != wanted)
+        SqliteStatement *write = db.cachedStatement(update ? plan.setUpdateSql : plan.setInsertSql);
+        if (!write)
+            return failWith(error, db.error());
+        const auto clear = qScopeGuard([write] {
+            write->reset();
+            write->clearBindings();
+        });
+        if (!update && rule.insertBindsThumbnail() && !write->bind(1, QVariant(QString())))
+            return failWith(error, write->error());
+        if (write->step() == SqliteStatement::Step::Error)
+            return failWith(error, write->error());
+        if (!update && !plan.writesDecide && db.changes() != wanted)
             return failWith(
                 error, SqliteError { SQLITE_ERROR, u"the package changed while it was merged"_s });
     }
@@ -1083,8 +1428,15 @@ bool writeSetBased(SqliteConnection &db, Package &package, Plan &plan, SqliteErr
 bool writeOnWorker(SqliteConnection &db, Package &package, Plan &plan, SqliteError &error)
 {
     const Rule &rule = rules().at(plan.step);
-    if (PackageRead read(db, package, rule); read.attached())
-        return writeSetBased(db, package, plan, error);
+    if (plan.setBased) {
+        if (PackageRead read(db, package, rule); read.attached())
+            return writeSetBased(db, plan, error);
+        // The package can no longer be read attached: decided again row by
+        // row, for the writes to check the keys.
+        plan.forgetDecisions();
+        if (!decideRowByRow(db, package, plan, error))
+            return false;
+    }
     LocalWallClock clock(plan.zone);
     for (const bool update : { true, false }) {
         if ((update ? plan.updates : plan.inserts) == 0)
@@ -1276,12 +1628,7 @@ void MergeSharedDatabase::readPackage()
         packageUnreadable();
         return;
     }
-    struct Read
-    {
-        QString table;
-        QString sql;
-    };
-    QList<Read> reads;
+    QList<PackageTableRead> reads;
     for (const QString &table : SharePackageCheck::mergedTables()) {
         if (table.compare(u"Config"_s, Qt::CaseInsensitive) == 0)
             continue;
@@ -1301,7 +1648,8 @@ void MergeSharedDatabase::readPackage()
     m_packageFile->path = m_package->path();
     static int packageReads = 0;
     m_packageFile->schema = u"share_package_%1"_s.arg(++packageReads);
-    m_writesIssued = false;
+    // The checks may attach the file: detached when the transaction ends.
+    m_writesIssued = true;
 
     struct Verdict
     {
@@ -1313,37 +1661,44 @@ void MergeSharedDatabase::readPackage()
     runMainTask(
         [reads, verdict, package = m_packageFile, noteId = m_expectedNoteId](
             SqliteConnection &db, TablePlan &plan, SqliteError &error) {
-            plan.packageFailed = true;
-            plan.failedSql = reads.isEmpty() ? QString() : reads.first().sql;
-            if (!package->open(error))
-                return false;
-            if (!package->db.inTransaction() && !package->db.exec(u"BEGIN"_s))
-                return failWith(error, package->db.error());
+            // The rows are read and checked on a helper thread through the
+            // package's own connection while this one asks the package
+            // attached whether a key is another local note's. Only the
+            // verdict counts, the content's refusal first, as when the
+            // ownership was asked only of a package whose content passed.
             SharePackageCheck::RawContent content;
-            for (const Read &read : reads) {
-                plan.failedSql = read.sql;
-                SqliteStatement st = package->db.prepare(read.sql);
-                if (!st.isValid())
-                    return failWith(error, package->db.error());
-                SharePackageCheck::Rows &rows = content[read.table];
-                const int width = st.columnCount();
-                for (int c = 0; c < width; ++c)
-                    rows.columns << st.columnName(c);
-                const bool stepped = eachRow(st, error, [&] {
-                    for (int c = 0; c < width; ++c)
-                        rows.cells << st.columnValue(c);
-                    return true;
-                });
-                if (!stepped)
-                    return false;
-                package->rows.insert(read.table.toLower(), rows.count());
+            PackageContentRead read;
+            std::optional<QString> contentRefusal;
+            std::thread reader([&] {
+                checkPackageContent(*package, reads, noteId, content, read, contentRefusal);
+            });
+            std::optional<bool> ownedAttached;
+            if (!noteId.isEmpty())
+                ownedAttached = ownedByAnotherNote(db, *package, noteId);
+            reader.join();
+            if (!read.ok) {
+                plan.packageFailed = true;
+                plan.failedSql = read.failedSql;
+                return failWith(error, read.error);
             }
             if (noteId.isEmpty())
                 return true;
-            verdict->refusal = SharePackageCheck::checkContent(content, noteId);
-            if (verdict->refusal)
+            if (contentRefusal) {
+                verdict->refusal = contentRefusal;
                 return true;
-            // A key of the package that is the key of another local note's row.
+            }
+            if (ownedAttached) {
+                if (*ownedAttached)
+                    verdict->refusal = QString(SharePackageCheck::ownershipRefusal());
+                return true;
+            }
+            // Where the package cannot be asked attached: by the keys read,
+            // a failure reported as the main database's.
+            if (content.isEmpty() && !readPackageContent(*package, reads, content, read)) {
+                plan.packageFailed = true;
+                plan.failedSql = read.failedSql;
+                return failWith(error, read.error);
+            }
             plan.packageFailed = false;
             for (const SharePackageCheck::Query &query :
                 SharePackageCheck::ownershipQueries(content, noteId)) {
@@ -1564,7 +1919,7 @@ void MergeSharedDatabase::mergeStep(int step, const std::shared_ptr<TablePlan> &
         m_sharedNoteId = plan->insertedNote;
     if (rule.kind == Rule::EventReminder && plan->hasRows)
         setStep(plan->hasFresh ? u"Insering EventReminder.."_s : u"Complete EventReminder.."_s);
-    if (plan->updates + plan->inserts > 0) {
+    if (plan->updates + plan->inserts > 0 || plan->writesDecide) {
         plan->failedSql = plan->updates > 0 ? rule.updateSql : rule.insertSql;
         m_writesIssued = true;
         runMainTask([package = m_packageFile](SqliteConnection &db, TablePlan &plan,

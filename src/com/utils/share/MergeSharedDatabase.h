@@ -123,7 +123,7 @@ private:
     int m_readRound = 0;
     QStringList m_shareTodoIdList; // m_shareTodoIds split as collected: ids may hold ","
     std::shared_ptr<PackageFile> m_packageFile;
-    bool m_writesIssued = false; // a write job was queued for m_packageFile
+    bool m_writesIssued = false; // a job that may attach m_packageFile was queued
     void openPackage();
     void readPackage();
     void packageUnreadable();

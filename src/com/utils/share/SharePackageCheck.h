@@ -8,8 +8,10 @@
 #include <QVariantList>
 #include <QVariantMap>
 #include <optional>
+#include <vector>
 
 class SqliteConnection;
+class SqliteStatement;
 
 // A received share package is outside input. Before the merge writes a row
 // it must be an SQLite file of sane size holding one note and nothing that
@@ -71,6 +73,36 @@ public:
     static RawContent rawOf(const Content &content);
     static std::optional<QString> checkContent(const RawContent &content, const QString &noteID);
 
+    // The same rows as SQLite stores them: each cell its type and, for a
+    // text or blob, its bytes in the table's one buffer, so a package of
+    // many rows is checked without a string or a variant a cell. Where
+    // every text and blob is ASCII (ascii()), its bytes compare, trim and
+    // search exactly as its QString does; any other package must be checked
+    // through RawContent.
+    struct StoredRows
+    {
+        struct Cell
+        {
+            int type = 0; // SQLITE_INTEGER ... SQLITE_NULL
+            qsizetype at = 0;
+            qsizetype size = 0;
+        };
+        QStringList columns;
+        std::vector<Cell> cells;
+        QByteArray bytes;
+        bool ascii = true;
+
+        void add(const SqliteStatement &row);
+        qsizetype count() const
+        {
+            return columns.isEmpty() ? 0 : qsizetype(cells.size()) / columns.size();
+        }
+    };
+    using StoredContent = QHash<QString, StoredRows>;
+    static bool ascii(const StoredContent &content);
+    // For an ascii() content only.
+    static std::optional<QString> checkContent(const StoredContent &content, const QString &noteID);
+
     // The local rows a package key must not belong to: statements for the
     // main database, each returning a row only when a key of the package is
     // the key of a local row of another note (Tag and Location are shared
@@ -83,5 +115,9 @@ public:
     };
     static QList<Query> ownershipQueries(const Content &content, const QString &noteID);
     static QList<Query> ownershipQueries(const RawContent &content, const QString &noteID);
+    // The same question over the package attached to the main connection
+    // under schema (a plain identifier): one statement a table, reading
+    // the package's text keys itself, noteID its one parameter.
+    static QList<Query> attachedOwnershipQueries(const QString &schema, const QString &noteID);
     static QLatin1StringView ownershipRefusal();
 };

@@ -324,6 +324,55 @@ protected:
         return scalar(u"SELECT COUNT(*) FROM %1 WHERE %2"_s.arg(table, where), params).toInt();
     }
 
+    // Through the main connection: every cell of the tables the merge
+    // writes inside its transaction, in rowid order. The filing's cross
+    // reference is left out: its key is new each time.
+    QString rowsInside()
+    {
+        QStringList tables = kMainTables;
+        tables.removeAll(u"NotebookXReference"_s);
+        QString out;
+        for (const QString &table : tables) {
+            QStringList cells;
+            for (const QVariantMap &c : query(u"PRAGMA table_info(%1)"_s.arg(table)))
+                cells << u"quote(%1)"_s.arg(c.value(u"name"_s).toString());
+            bool answered = false;
+            DataAccess::mainConnection()->execute(
+                u"SELECT %1 AS cells FROM %2 ORDER BY rowid"_s.arg(
+                    cells.join(u" || '|' || "_s), table),
+                {}, nullptr, [&](SqliteResult r) {
+                    for (const QVariantMap &row : r.rows)
+                        out += table + u": "_s + row.value(u"cells"_s).toString() + u"\n"_s;
+                    answered = true;
+                });
+            EXPECT_TRUE(QTest::qWaitFor([&] { return answered; }, kWaitMs)) << table.toStdString();
+        }
+        return out;
+    }
+
+    // The package merged row by row, rolled back, then merged set-based and
+    // left inside the pop-up's transaction; the rows after each.
+    void mergeBothWays(QString &rowByRow, QString &setBased)
+    {
+        const int setBasedBefore
+            = MergeSharedDatabase::setSetBasedFrom(std::numeric_limits<int>::max());
+        const auto restore = qScopeGuard(
+            [setBasedBefore] { MergeSharedDatabase::setSetBasedFrom(setBasedBefore); });
+        startMerge();
+        ASSERT_TRUE(waitForChain());
+        ASSERT_EQ(failed, 0) << errors.join(u" | "_s).toStdString();
+        rowByRow = rowsInside();
+        rollback();
+
+        delete merger.data();
+        steps.clear();
+        MergeSharedDatabase::setSetBasedFrom(0);
+        startMerge();
+        ASSERT_TRUE(waitForChain());
+        ASSERT_EQ(failed, 0) << errors.join(u" | "_s).toStdString();
+        setBased = rowsInside();
+    }
+
     QStringList transferRequests() const
     {
         QStringList out;
@@ -1090,6 +1139,11 @@ TEST_F(MergeSharedDatabaseTest, AHostilePackageIsRefusedWithNothingWritten)
             [](Package &p, SqliteConnection &) {
                 p.row(u"Notes"_s, created({ { u"UNoteID"_s, u"DEV1-NOTE2"_s } }));
             } },
+        // Checked as values: an id that is not ASCII.
+        { "two notes, one of an id not ASCII",
+            [](Package &p, SqliteConnection &) {
+                p.row(u"Notes"_s, created({ { u"UNoteID"_s, u"DEV1-N\u00d6TE2"_s } }));
+            } },
         { "another note",
             [](Package &p, SqliteConnection &) {
                 p.exec(u"UPDATE Notes SET UNoteID = 'NoteSample1'"_s);
@@ -1274,6 +1328,10 @@ TEST_F(MergeSharedDatabaseTest, SetBasedWritesStoreWhatRowByRowWritesStore)
         { "blank", u""_s, u"\u00DCber"_s, u""_s, QVariant() },
         { "space place", u" "_s, longTitle, u"2026-10-25 01:30:00.000"_s, 20260701 },
         { "far", u""_s, 42, u"0999-01-01 00:00:00.000"_s, u"2026-07-01 08:00:00"_s },
+        { "no such day", u""_s, u"x"_s, u"2026-02-30 08:00:00.000"_s,
+            u"2026-07-01T08:00:00.123"_s },
+        { "no such hour", u""_s, u"y"_s, u"2026-07-01 24:00:00.000"_s,
+            u" 2026-07-01 08:00:00.000"_s },
     };
     for (const bool known : { false, true })
         for (const Event &e : events) {
@@ -1328,47 +1386,9 @@ TEST_F(MergeSharedDatabaseTest, SetBasedWritesStoreWhatRowByRowWritesStore)
     }
     package->close();
 
-    // Through the main connection: the rows inside the merge's transaction.
-    // The filing's cross reference is left out: its key is new each time.
-    QStringList tables = kMainTables;
-    tables.removeAll(u"NotebookXReference"_s);
-    const auto rowsInside = [&] {
-        QString out;
-        for (const QString &table : tables) {
-            QStringList cells;
-            for (const QVariantMap &c : query(u"PRAGMA table_info(%1)"_s.arg(table)))
-                cells << u"quote(%1)"_s.arg(c.value(u"name"_s).toString());
-            bool answered = false;
-            DataAccess::mainConnection()->execute(
-                u"SELECT %1 AS cells FROM %2 ORDER BY rowid"_s.arg(
-                    cells.join(u" || '|' || "_s), table),
-                {}, nullptr, [&](SqliteResult r) {
-                    for (const QVariantMap &row : r.rows)
-                        out += table + u": "_s + row.value(u"cells"_s).toString() + u"\n"_s;
-                    answered = true;
-                });
-            EXPECT_TRUE(QTest::qWaitFor([&] { return answered; }, kWaitMs)) << table.toStdString();
-        }
-        return out;
-    };
-
-    const int setBasedBefore
-        = MergeSharedDatabase::setSetBasedFrom(std::numeric_limits<int>::max());
-    const auto restore
-        = qScopeGuard([setBasedBefore] { MergeSharedDatabase::setSetBasedFrom(setBasedBefore); });
-    startMerge();
-    ASSERT_TRUE(waitForChain());
-    ASSERT_EQ(failed, 0) << errors.join(u" | "_s).toStdString();
-    const QString rowByRow = rowsInside();
-    rollback();
-
-    delete merger.data();
-    steps.clear();
-    MergeSharedDatabase::setSetBasedFrom(0);
-    startMerge();
-    ASSERT_TRUE(waitForChain());
-    ASSERT_EQ(failed, 0) << errors.join(u" | "_s).toStdString();
-    const QString setBased = rowsInside();
+    QString rowByRow;
+    QString setBased;
+    ASSERT_NO_FATAL_FAILURE(mergeBothWays(rowByRow, setBased));
     EXPECT_EQ(setBased, rowByRow);
     // The rules did apply: a new passed alarm arrives expired, a known one
     // keeps the package's status, a new clue has no thumbnail file yet.
@@ -1383,6 +1403,70 @@ TEST_F(MergeSharedDatabaseTest, SetBasedWritesStoreWhatRowByRowWritesStore)
     EXPECT_EQ(rowOf(u"NoteRecommendation"_s, u"URecommendationID"_s, u"DEV1-CL-N"_s)
                   .value(u"LocalThumbnail"_s),
         u""_s);
+}
+
+// The decisions SQLite takes over the attached package are the rules'
+// own: which new rows are marked deleted (as a cell's number reads), which
+// are samples (in text or bytes), the built-in tags, the known rows.
+TEST_F(MergeSharedDatabaseTest, SetBasedDecisionsTakeTheRowsTheRowByRowDecisionsTake)
+{
+    fillPackage();
+    Package &p = *package;
+    const QStringList deletedFlags { u"0"_s, u"1"_s, u"'0'"_s, u"'1'"_s, u"'x'"_s, u"' 1'"_s,
+        u"2.5"_s, u"0.4"_s, u"-1"_s, u"4294967296"_s, u"NULL"_s, u"X'31'"_s, u"X''"_s };
+    for (qsizetype i = 0; i < deletedFlags.size(); ++i)
+        for (const bool known : { false, true }) {
+            const QString id = u"DEV1-NT-%1-%2"_s.arg(known ? u"K"_s : u"N"_s).arg(i);
+            p.exec(u"INSERT INTO NoteTags (UNoteTagsID, UNoteID, UTagID, LastModifiedDateTime, "
+                   "isSynced, isDeleted) VALUES (?, ?, 'DEV1-TAG', ?, 1, %1)"_s.arg(
+                       deletedFlags.at(i)),
+                { id, kNote, kStamp });
+            if (known)
+                exec(u"INSERT INTO NoteTags (UNoteTagsID, UNoteID, UTagID, isSynced) VALUES "
+                     "(?, ?, 'old', 1)"_s,
+                    { id, kNote });
+        }
+    // TodoItemTags' sample rule looks at the tag it names.
+    const QStringList tagIds { u"'My Sample tag'"_s, u"'sample'"_s, u"X'53616D706C65'"_s,
+        u"CAST(X'FF53616D706C65' AS TEXT)"_s, u"7"_s, u"NULL"_s };
+    for (qsizetype i = 0; i < tagIds.size(); ++i)
+        for (const bool known : { false, true }) {
+            const QString id = u"DEV1-TIT-%1-%2"_s.arg(known ? u"K"_s : u"N"_s).arg(i);
+            p.exec(u"INSERT INTO TodoItemTags (UTodoItemTagsID, UTodoItemID, UTagID, "
+                   "LastModifiedDateTime, isSynced, isDeleted) VALUES (?, 'DEV1-TD', %1, ?, 1, "
+                   "0)"_s.arg(tagIds.at(i)),
+                { id, kStamp });
+            if (known)
+                exec(u"INSERT INTO TodoItemTags (UTodoItemTagsID, UTodoItemID, UTagID, isSynced) "
+                     "VALUES (?, 'DEV1-TD', 'old', 1)"_s,
+                    { id });
+        }
+    // The built-in tags, one known and one new, and a new tag, each named by
+    // a link of the note.
+    for (const char *tag : { "1", "2", "DEV1-TAG-2" }) {
+        p.row(u"Tag"_s,
+            created({ { u"UTagID"_s, QString::fromLatin1(tag) }, { u"TagName"_s, u"mine"_s } }));
+        p.row(u"NoteTags"_s,
+            stamped({ { u"UNoteTagsID"_s, u"DEV1-NT-TAG-"_s + QLatin1String(tag) },
+                { u"UNoteID"_s, kNote }, { u"UTagID"_s, QString::fromLatin1(tag) } }));
+    }
+    exec(u"DELETE FROM Tag WHERE UTagID IN ('1', '2')"_s);
+    exec(u"INSERT INTO Tag (UTagID, TagName, isSynced) VALUES ('1', 'built in', 1)"_s);
+    package->close();
+
+    QString rowByRow;
+    QString setBased;
+    ASSERT_NO_FATAL_FAILURE(mergeBothWays(rowByRow, setBased));
+    EXPECT_EQ(setBased, rowByRow);
+    // The rules did apply: a new row marked deleted stays out, a known one
+    // is updated; a new sample stays out; the new built-in tag stays out.
+    EXPECT_FALSE(setBased.contains(u"'DEV1-NT-N-1'"_s)) << setBased.toStdString();
+    EXPECT_TRUE(setBased.contains(u"'DEV1-NT-K-1'|'DEV1-NOTE'|'DEV1-TAG'"_s))
+        << setBased.toStdString();
+    EXPECT_FALSE(setBased.contains(u"'DEV1-TIT-N-0'"_s)) << setBased.toStdString();
+    EXPECT_TRUE(setBased.contains(u"'DEV1-TIT-N-1'"_s)) << setBased.toStdString();
+    EXPECT_FALSE(setBased.contains(u"Tag: '2'"_s)) << setBased.toStdString();
+    EXPECT_TRUE(setBased.contains(u"Tag: 'DEV1-TAG-2'"_s)) << setBased.toStdString();
 }
 
 // The package is attached to the main connection only for the merge: once

@@ -1,5 +1,6 @@
 #include "com/utils/share/SharePackageCheck.h"
 
+#include "sqlite/SqliteStatement.h"
 #include "support/MainDbFixture.h"
 #include "support/SharePackageFixture.h"
 #include "support/TempAppDir.h"
@@ -34,13 +35,41 @@ QString prepareRefusal(const QString &path)
     return ok ? QString() : reason;
 }
 
+// The checked columns of the merged tables as a merger reads them stored.
+SharePackageCheck::StoredContent storedContent(const QString &path)
+{
+    SqliteConnection db;
+    EXPECT_TRUE(db.open(path, SqliteConnection::ReadOnly)) << db.errorText().toStdString();
+    SharePackageCheck::StoredContent out;
+    for (const QString &table : Check::mergedTables()) {
+        const QStringList columns = Check::checkedColumns(table);
+        if (columns.isEmpty())
+            continue;
+        SqliteStatement st = db.prepare("SELECT " + columns.join(", ") + " FROM " + table);
+        if (!st.isValid())
+            continue; // a table the case dropped
+        SharePackageCheck::StoredRows &rows = out[table];
+        rows.columns = columns;
+        while (st.step() == SqliteStatement::Step::Row)
+            rows.add(st);
+    }
+    return out;
+}
+
 // Both package checks in the merger's order; the first reason, or empty.
+// Where the checked cells are all ASCII, the check of the stored bytes
+// must give the reason the check of the values gives.
 QString refusal(const SharePackageFixture &package, const QString &noteId = kNote)
 {
     const QString why = prepareRefusal(package.path());
     if (!why.isEmpty())
         return why;
-    return Check::checkContent(package.content(), noteId).value_or(QString());
+    const QString byValues = Check::checkContent(package.content(), noteId).value_or(QString());
+    const auto stored = storedContent(package.path());
+    if (Check::ascii(stored))
+        EXPECT_EQ(Check::checkContent(stored, noteId).value_or(QString()), byValues)
+            << "the stored bytes were checked otherwise";
+    return byValues;
 }
 
 class SharePackageCheckTest : public testing::Test
@@ -358,6 +387,65 @@ TEST_F(SharePackageCheckTest, SqlTextInValuesPassesAndStaysText)
     EXPECT_EQ(content["Tag"].value(0).value("TagName").toString(), "x\" OR 1=1 --");
 }
 
+// The stored bytes are checked only where they read as the values do: the
+// spaces QString trims, blobs and numbers where a text is looked at, NUL
+// bytes and lengths; anything not ASCII goes to the values.
+TEST_F(SharePackageCheckTest, StoredBytesAreCheckedAsTheirValues)
+{
+    using Change = std::function<void(SharePackageFixture &, const Ids &)>;
+    // column = value (SQL) on the row of the key the ids pick.
+    const auto set = [](const char *table, const char *assignment, QString Ids::*key) -> Change {
+        return [=](SharePackageFixture &p, const Ids &ids) {
+            p.exec(QString("UPDATE %1 SET %2 WHERE %3 = ?")
+                       .arg(table, assignment, Check::keyColumn(QString::fromLatin1(table))),
+                { ids.*key });
+        };
+    };
+    const auto video
+        = [set](const char *assignment) { return set("NoteAttachment", assignment, &Ids::video); };
+    const QString notPlain = "NoteAttachment: file name not a plain base name";
+    const struct
+    {
+        const char *what;
+        Change change;
+        bool ascii;
+        QString reason;
+    } cases[] = {
+        { "a key of the spaces QString trims",
+            video("UNoteAttachmentID = ' ' || char(9, 10, 11, 12, 13)"), true,
+            "NoteAttachment: empty key" },
+        { "a key of a control QString keeps", video("UNoteAttachmentID = char(28)"), true, {} },
+        { "an event's note id in spaces",
+            set("EventReminder", "UNoteID = char(9) || ' N1 ' || char(10)", &Ids::event), true,
+            {} },
+        { "a blob type naming no file",
+            video("AttachmentType = CAST('QuickNote' AS BLOB), FileName = ''"), true, {} },
+        { "a number type names a file", video("AttachmentType = 5, FileName = 'a b'"), true,
+            notPlain },
+        { "a caret in a blob", video("ServerFileID = CAST('7^x' AS BLOB)"), true,
+            "NoteAttachment: \"^\" in a transfer field" },
+        { "a NUL inside a name", video("FileName = CAST(X'6100622E6A7067' AS TEXT)"), true,
+            notPlain },
+        { "three dots", video("FileName = '...'"), true, {} },
+        { "the longest name", video("FileName = replace(printf('%255s', ''), ' ', 'a')"), true,
+            {} },
+        { "a name too long", video("FileName = replace(printf('%256s', ''), ' ', 'a')"), true,
+            notPlain },
+        { "a key not ASCII", video("UNoteAttachmentID = 'P' || char(209) || '1'"), false, {} },
+        // QString drops a byte-order mark at the start: the note is the same.
+        { "a byte-order mark before the note id",
+            set("EventReminder", "UNoteID = CAST(X'EFBBBF4E31' AS TEXT)", &Ids::event), false, {} },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        SharePackageFixture changed(home.filePath(kCaseName));
+        const Ids caseIds = changed.addNote(kNote);
+        c.change(changed, caseIds);
+        EXPECT_EQ(Check::ascii(storedContent(changed.path())), c.ascii);
+        EXPECT_EQ(refusal(changed), c.reason);
+    }
+}
+
 // --- Ownership against a main database ---
 
 class SharePackageOwnershipTest : public MainDbFixture
@@ -369,7 +457,12 @@ protected:
     // True when a query finds a package key on another local note's row.
     bool refused(const SharePackageCheck::Content &content, const QString &noteId = kNote)
     {
-        for (const SharePackageCheck::Query &q : Check::ownershipQueries(content, noteId)) {
+        return anyRow(Check::ownershipQueries(content, noteId));
+    }
+
+    bool anyRow(const QList<SharePackageCheck::Query> &queries)
+    {
+        for (const SharePackageCheck::Query &q : queries) {
             SqliteResult r;
             EXPECT_TRUE(db.run(q.sql, q.params, &r)) << db.errorText().toStdString() << "\n"
                                                      << q.sql.toStdString();
@@ -501,6 +594,72 @@ TEST_F(SharePackageOwnershipTest, LongKeyListsAreSplitAndStillFound)
     EXPECT_TRUE(refused(content));
     exec("UPDATE NoteTags SET UNoteID = ? WHERE UNoteTagsID = 'K1100'", { kNote });
     EXPECT_FALSE(refused(content));
+}
+
+// Over the package attached to the main connection, one statement a table
+// finds what the bound key lists find: rows owned directly and through a
+// parent, by whichever note, and never a package key stored as a number.
+TEST_F(SharePackageOwnershipTest, TheAttachedPackageFindsWhatTheKeyListsFind)
+{
+    // A note tag keyed by the number 5 in the package (its columns declared
+    // without a type keep a number), '5' on the device.
+    package.exec("ALTER TABLE NoteTags RENAME TO NoteTagsBefore");
+    package.exec("CREATE TABLE NoteTags (UNoteTagsID, UNoteID, UTagID, LastModifiedDateTime, "
+                 "isSynced, isDeleted)");
+    package.exec("INSERT INTO NoteTags SELECT 5, UNoteID, UTagID, LastModifiedDateTime, "
+                 "isSynced, isDeleted FROM NoteTagsBefore WHERE UNoteTagsID = ?",
+        { ids.noteTag });
+    package.exec("DROP TABLE NoteTagsBefore");
+    const auto content = package.content();
+    bool attached = false;
+    ASSERT_TRUE(db.attachReadOnly(package.path(), "pkg", &attached))
+        << db.errorText().toStdString();
+    using Arrange = std::function<void(const QString &owner)>;
+    const QString at = "2026-01-10 10:00:00.000";
+    const struct
+    {
+        const char *what;
+        Arrange arrange;
+        bool found; // when another note owns it
+    } cases[] = {
+        { "attachment",
+            [&](const QString &owner) {
+                addAttachment(ids.picture, owner, "PICTURE", "x", "x.jpg", at);
+            },
+            true },
+        { "alert, through its event",
+            [&](const QString &owner) {
+                exec("INSERT INTO EventReminder (UEventReminderID, UNoteID) VALUES ('E', ?)",
+                    { owner });
+                exec("INSERT INTO Alerts (UAlertID, UEventReminderID) VALUES (?, 'E')",
+                    { ids.alert });
+            },
+            true },
+        { "list tag, through its list",
+            [&](const QString &owner) {
+                exec("INSERT INTO Todo (UTodoID, UNoteID) VALUES ('L', ?)", { owner });
+                exec("INSERT INTO TodoItemTags (UTodoItemTagsID, UTodoItemID) VALUES (?, 'L')",
+                    { ids.todoTag });
+            },
+            true },
+        { "note tag keyed by a number in the package",
+            [&](const QString &owner) {
+                exec("INSERT INTO NoteTags (UNoteTagsID, UNoteID, UTagID) VALUES ('5', ?, 'T')",
+                    { owner });
+            },
+            false },
+    };
+    for (const auto &c : cases)
+        for (const QString &owner : { kOther, kNote, " " + kNote + " ", QString("") }) {
+            SCOPED_TRACE(std::string(c.what) + " owned by '" + owner.toStdString() + "'");
+            exec("SAVEPOINT arrange");
+            c.arrange(owner);
+            const bool expected = c.found && owner == kOther;
+            EXPECT_EQ(refused(content), expected);
+            EXPECT_EQ(anyRow(Check::attachedOwnershipQueries("pkg", kNote)), expected);
+            exec("ROLLBACK TO arrange");
+            exec("RELEASE arrange");
+        }
 }
 
 TEST_F(SharePackageOwnershipTest, KeysAreBoundNotSpliced)
