@@ -39,6 +39,17 @@ constexpr int kMasterRowsPerBatch = 8000;
 
 const QString kNoteAttachment = u"NoteAttachment"_s;
 
+// A table of fewer master rows is decided and written row by row: set up
+// for one table (the master attached, the settings made safe, each batch's
+// statements prepared), the statements SQLite runs cost more than the rows
+// save. Measured: the two forms cost the same between 1,000 and 2,000 rows
+// a table (bench_sync_merge --set-based-from).
+int &setBasedFrom()
+{
+    static int rows = 2000;
+    return rows;
+}
+
 const SyncTableRule &ruleAt(int table)
 {
     return SyncTableRules::all().at(table);
@@ -379,6 +390,21 @@ struct SyncDatabase::MasterFile
         error = db.error();
         return false;
     }
+
+    // The table holds at least rows rows (read no further than that). A
+    // master that cannot be read here holds none: the row-by-row read then
+    // fails with the error the merge reports.
+    bool holdsAtLeast(const SyncTableRule &rule, int rows)
+    {
+        if (rows <= 0)
+            return true;
+        SqliteError error;
+        SqliteResult counted;
+        return open(error)
+            && db.run(u"SELECT count(*) AS n FROM (SELECT 1 FROM \"%1\" LIMIT ?)"_s.arg(rule.table),
+                { rows }, &counted)
+            && counted.rows.size() == 1 && counted.rows.first().value(u"n"_s).toInt() >= rows;
+    }
 };
 
 namespace {
@@ -420,7 +446,7 @@ bool SyncDatabase::decideOnWorker(
         error = local.error();
         return false;
     }
-    if (const auto form = plan.present
+    if (const auto form = plan.present && master.holdsAtLeast(rule, setBasedFrom())
             ? SyncDatabaseSetWrite::formFor(db, master.path, plan.table)
             : SyncDatabaseSetWrite::Form::RowByRow;
         form != SyncDatabaseSetWrite::Form::RowByRow) {
@@ -696,6 +722,11 @@ SyncDatabase::SyncDatabase(QObject *parent)
 }
 
 SyncDatabase::~SyncDatabase() = default;
+
+int SyncDatabase::setSetBasedFrom(int rows)
+{
+    return std::exchange(setBasedFrom(), rows);
+}
 
 QString SyncDatabase::masterPath()
 {

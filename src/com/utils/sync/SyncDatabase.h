@@ -71,6 +71,12 @@ public:
 
     bool hasEnded() const { return m_state == State::Ended; }
 
+    // Test seam: a table of at least rows master rows is decided and
+    // written by SQLite from the master attached read-only, a smaller one
+    // row by row (as any table SQLite cannot write by itself). Returns the
+    // setting before.
+    static int setSetBasedFrom(int rows);
+
 private:
     // The five later steps of every table, each a thin hand-over to the engine.
 #define TOVRA_SYNC_TABLE_STEPS(Name, Update, Insert)                                               \

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <tuple>
 
@@ -53,6 +54,8 @@ public: // the cases of a table reach the fixture
     void SetUp() override
     {
         MainDbFixture::SetUp();
+        shippedSetBasedFrom = SyncDatabase::setSetBasedFrom(0);
+        setBasedFrom(shippedSetBasedFrom);
         // Both sides start with no synced row at all.
         for (const SyncTableRule &rule : SyncTableRules::all())
             exec("DELETE FROM " + rule.table);
@@ -83,6 +86,7 @@ public: // the cases of a table reach the fixture
 
     void TearDown() override
     {
+        SyncDatabase::setSetBasedFrom(shippedSetBasedFrom);
         SyncRun::end(run);
         AppModel &model = AppModel::getInstance();
         model.SyncStatus.unobserve(&owner);
@@ -90,6 +94,28 @@ public: // the cases of a table reach the fixture
         TovraEvent::getInstance().removeEventListeners(&owner);
         master.close();
         MainDbFixture::TearDown();
+    }
+
+    // For the rest of the case, a table of at least rows master rows is
+    // merged by SQLite: 0 every table it can, kNone none. The fixture's
+    // tables are small: as shipped they go row by row.
+    static constexpr int kNone = std::numeric_limits<int>::max();
+    int shippedSetBasedFrom = 0;
+    static void setBasedFrom(int rows) { SyncDatabase::setSetBasedFrom(rows); }
+    // Nothing synced on either side, nothing heard, a fresh run.
+    void restart()
+    {
+        master.close();
+        for (const SyncTableRule &rule : SyncTableRules::all())
+            exec("DELETE FROM " + rule.table);
+        QFile::remove(SyncDatabase::masterPath());
+        ASSERT_TRUE(
+            QFile::copy(DatabaseConnectionManager::mainDatabasePath(), SyncDatabase::masterPath()));
+        reopenMaster();
+        log.clear();
+        tableSynced = 0;
+        SyncRun::end(run);
+        run = SyncRun::begin();
     }
 
     void local(const QString &table, const QVariantMap &row) { fill(db, table, row); }
@@ -326,23 +352,29 @@ TEST_F(SyncDatabaseTest, EachTableTakesTheMasterRowsItsRulesLetThrough)
             { { "ULocationID", "l-upd" }, { "LocationName", "cloud" }, { "DegLat", 51.5 } },
             QVariantMap { { "LocationName", "cloud" }, { "DegLat", 51.5 }, { "isSynced", 1 } } },
     };
-    for (const RuleCase &c : cases) {
-        if (c.local)
-            local(c.table, *c.local);
-        cloud(c.table, c.master);
-    }
-    merge();
-    EXPECT_TRUE(errors().isEmpty()) << errors().join("\n").toStdString();
-    for (const RuleCase &c : cases) {
-        SCOPED_TRACE(c.what);
-        const SyncTableRule *rule = SyncTableRules::find(c.table);
-        const auto found = row(c.table, c.master.value(rule->key).toString());
-        ASSERT_EQ(found.has_value(), c.expect.has_value());
-        if (!found)
-            continue;
-        for (auto it = c.expect->cbegin(); it != c.expect->cend(); ++it)
-            EXPECT_EQ(found->value(it.key()).toString(), it.value().toString())
-                << it.key().toStdString();
+    // Row by row, and by SQLite wherever it can write the table.
+    for (const int setBasedFromRows : { kNone, 0 }) {
+        SCOPED_TRACE(setBasedFromRows == 0 ? "by SQLite" : "row by row");
+        restart();
+        setBasedFrom(setBasedFromRows);
+        for (const RuleCase &c : cases) {
+            if (c.local)
+                local(c.table, *c.local);
+            cloud(c.table, c.master);
+        }
+        merge();
+        EXPECT_TRUE(errors().isEmpty()) << errors().join("\n").toStdString();
+        for (const RuleCase &c : cases) {
+            SCOPED_TRACE(c.what);
+            const SyncTableRule *rule = SyncTableRules::find(c.table);
+            const auto found = row(c.table, c.master.value(rule->key).toString());
+            ASSERT_EQ(found.has_value(), c.expect.has_value());
+            if (!found)
+                continue;
+            for (auto it = c.expect->cbegin(); it != c.expect->cend(); ++it)
+                EXPECT_EQ(found->value(it.key()).toString(), it.value().toString())
+                    << it.key().toStdString();
+        }
     }
 }
 
@@ -555,36 +587,33 @@ TEST_F(SyncDatabaseTest, AFailedLocalWriteEndsTheRunAndKeepsWhatWasWritten)
             "SELECT RAISE(ABORT, 'refused here'); END",
             "Location" },
     };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.what);
-        for (const SyncTableRule &rule : SyncTableRules::all())
-            exec("DELETE FROM " + rule.table);
-        exec("DROP TRIGGER IF EXISTS Refuse");
-        if (!master.isOpen())
-            reopenMaster();
-        ASSERT_TRUE(master.exec("DELETE FROM Notes; DELETE FROM Location; DELETE FROM Notebook; "
-                                "DELETE FROM Tag"));
-        log.clear();
-        tableSynced = 0;
-        SyncRun::end(run);
-        run = SyncRun::begin();
+    // Row by row, and by SQLite, whose failing batch is then written row by
+    // row up to the failing row.
+    for (const int setBasedFromRows : { kNone, 0 }) {
+        for (const auto &c : cases) {
+            SCOPED_TRACE(c.what);
+            SCOPED_TRACE(setBasedFromRows == 0 ? "by SQLite" : "row by row");
+            exec("DROP TRIGGER IF EXISTS Refuse");
+            restart();
+            setBasedFrom(setBasedFromRows);
 
-        cloud("Notebook", { { "UBookID", "b-before" } });
-        cloud("Notes", { { "UNoteID", "n1" } });
-        cloud("Tag", { { "UTagID", "t-after" } });
-        local("Location", { { "ULocationID", "l1" }, { "isSynced", 0 } });
-        cloud("Location", { { "ULocationID", "l1" }, { "LocationName", "cloud" } });
-        exec(c.trigger);
-        merge();
-        ASSERT_EQ(log.size(), 3) << log.join("\n").toStdString();
-        EXPECT_EQ(log[0], "SYNC_ERROR");
-        EXPECT_TRUE(log[1].startsWith("error On device DB,\nrefused here,\n"))
-            << log[1].toStdString();
-        EXPECT_TRUE(log[1].contains(c.table)) << "the statement closes the text";
-        EXPECT_EQ(log[2], "TableSynced");
-        EXPECT_FALSE(SyncRun::active(run));
-        EXPECT_TRUE(row("Notebook", "b-before")) << "nothing is rolled back";
-        EXPECT_EQ(row("Tag", "t-after").has_value(), c.table == "Location");
+            cloud("Notebook", { { "UBookID", "b-before" } });
+            cloud("Notes", { { "UNoteID", "n1" } });
+            cloud("Tag", { { "UTagID", "t-after" } });
+            local("Location", { { "ULocationID", "l1" }, { "isSynced", 0 } });
+            cloud("Location", { { "ULocationID", "l1" }, { "LocationName", "cloud" } });
+            exec(c.trigger);
+            merge();
+            ASSERT_EQ(log.size(), 3) << log.join("\n").toStdString();
+            EXPECT_EQ(log[0], "SYNC_ERROR");
+            EXPECT_TRUE(log[1].startsWith("error On device DB,\nrefused here,\n"))
+                << log[1].toStdString();
+            EXPECT_TRUE(log[1].contains(c.table)) << "the statement closes the text";
+            EXPECT_EQ(log[2], "TableSynced");
+            EXPECT_FALSE(SyncRun::active(run));
+            EXPECT_TRUE(row("Notebook", "b-before")) << "nothing is rolled back";
+            EXPECT_EQ(row("Tag", "t-after").has_value(), c.table == "Location");
+        }
     }
     exec("DROP TRIGGER IF EXISTS Refuse");
 }
@@ -599,15 +628,24 @@ TEST_F(SyncDatabaseTest, AFailedWriteWritesNoRowAfterIt)
     for (int i = 0; i < 10000; ++i)
         cloud("Notes", { { "UNoteID", key(i) } });
     ASSERT_TRUE(master.exec("COMMIT"));
-    exec("CREATE TRIGGER Refuse BEFORE INSERT ON Notes WHEN NEW.UNoteID = 'n-00500' BEGIN "
-         "SELECT RAISE(ABORT, 'refused here'); END");
-    merge();
-    exec("DROP TRIGGER Refuse");
-    ASSERT_EQ(errors().size(), 1) << log.join("\n").toStdString();
-    EXPECT_TRUE(row("Notes", key(0)));
-    EXPECT_TRUE(row("Notes", key(499))) << "the rows before the failure stay";
-    for (int i : { 500, 501, 999, 1000, 1500, 2499, 7999, 8000, 9999 })
-        EXPECT_FALSE(row("Notes", key(i))) << key(i).toStdString();
+    for (const int setBasedFromRows : { kNone, 0 }) {
+        SCOPED_TRACE(setBasedFromRows == 0 ? "by SQLite" : "row by row");
+        setBasedFrom(setBasedFromRows);
+        exec("DELETE FROM Notes");
+        log.clear();
+        tableSynced = 0;
+        SyncRun::end(run);
+        run = SyncRun::begin();
+        exec("CREATE TRIGGER Refuse BEFORE INSERT ON Notes WHEN NEW.UNoteID = 'n-00500' BEGIN "
+             "SELECT RAISE(ABORT, 'refused here'); END");
+        merge();
+        exec("DROP TRIGGER Refuse");
+        ASSERT_EQ(errors().size(), 1) << log.join("\n").toStdString();
+        EXPECT_TRUE(row("Notes", key(0)));
+        EXPECT_TRUE(row("Notes", key(499))) << "the rows before the failure stay";
+        for (int i : { 500, 501, 999, 1000, 1500, 2499, 7999, 8000, 9999 })
+            EXPECT_FALSE(row("Notes", key(i))) << key(i).toStdString();
+    }
 }
 
 // The tables SQLite merges by itself (a master keyed as the app keys its
@@ -697,6 +735,9 @@ TEST_F(SyncDatabaseTest, TablesMergedBySqliteStoreWhatTheRowByRowMergeStores)
         tableSynced = 0;
     };
 
+    // Small as these tables are, SQLite writes them here as it writes large
+    // ones.
+    setBasedFrom(0);
     arrange();
     merge();
     const QStringList bySqlite = storedRows();
@@ -724,8 +765,17 @@ TEST_F(SyncDatabaseTest, TablesMergedBySqliteStoreWhatTheRowByRowMergeStores)
     const QStringList rowByRow = storedRows();
     EXPECT_EQ(log, QStringList({ "TableSynced" }));
 
+    // As shipped, tables this small go row by row from the keyed master.
+    reset();
+    setBasedFrom(shippedSetBasedFrom);
+    arrange();
+    merge();
+    const QStringList asShipped = storedRows();
+    EXPECT_EQ(log, QStringList({ "TableSynced" }));
+
     EXPECT_EQ(bySqlite, rowByRow);
     EXPECT_EQ(inTwoPasses, rowByRow);
+    EXPECT_EQ(asShipped, rowByRow);
     EXPECT_GT(bySqlite.size(), 14 * 12);
 }
 
