@@ -39,14 +39,14 @@ constexpr int kMasterRowsPerBatch = 8000;
 
 const QString kNoteAttachment = u"NoteAttachment"_s;
 
-// A table of fewer master rows is decided and written row by row: set up
-// for one table (the master attached, the settings made safe, each batch's
-// statements prepared), the statements SQLite runs cost more than the rows
-// save. Measured: the two forms cost the same between 1,000 and 2,000 rows
-// a table (bench_sync_merge --set-based-from).
+// A table of fewer master rows is decided and written row by row: its
+// checks of both schemas and each batch's statements cost more than such a
+// table saves. Measured (bench_sync_merge --set-based-from, the master
+// attached once a merge): row by row is cheaper up to some 250 rows a
+// table, the two cost the same near 500, SQLite is cheaper from 1,000.
 int &setBasedFrom()
 {
-    static int rows = 2000;
+    static int rows = 500;
     return rows;
 }
 
@@ -377,6 +377,10 @@ struct SyncDatabase::MasterFile
 {
     QString path;
     SqliteConnection db;
+    // The same file attached to the main connection, for the tables SQLite
+    // writes by itself.
+    SyncDatabaseSetWrite::Attachment attachment;
+    bool detachRefused = false; // at the end, by an open transaction
 
     // Made safe as the checked connection was, before its schema is read.
     bool open(SqliteError &error)
@@ -408,6 +412,24 @@ struct SyncDatabase::MasterFile
 };
 
 namespace {
+
+// The main file holds the table (as a table): the error reading it would
+// give when it does not.
+bool hasMainTable(SqliteConnection &db, const QString &table, SqliteError &error)
+{
+    SqliteResult found;
+    if (!db.run(u"SELECT 1 FROM main.sqlite_schema WHERE type = 'table' AND name = ? "
+                "COLLATE NOCASE"_s,
+            { table }, &found)) {
+        error = db.error();
+        return false;
+    }
+    if (found.rows.isEmpty()) {
+        error = { SQLITE_ERROR, u"no such table: "_s + table };
+        return false;
+    }
+    return true;
+}
 
 // One read transaction over a job's reads of the master: its lock is taken
 // once, not once per row read.
@@ -441,13 +463,16 @@ bool SyncDatabase::decideOnWorker(
 {
     const SyncTableRule &rule = ruleAt(plan.table);
     plan.failedSql = SyncTableRules::localRead(rule);
+    // With the master attached, a table this file lacks would be read there.
+    if (master.attachment.isAttached(db) && !hasMainTable(db, rule.table, error))
+        return false;
     SqliteStatement local = db.prepare(plan.failedSql);
     if (!local.isValid()) {
         error = local.error();
         return false;
     }
     if (const auto form = plan.present && master.holdsAtLeast(rule, setBasedFrom())
-            ? SyncDatabaseSetWrite::formFor(db, master.path, plan.table)
+            ? SyncDatabaseSetWrite::formFor(db, master.attachment, master.path, plan.table)
             : SyncDatabaseSetWrite::Form::RowByRow;
         form != SyncDatabaseSetWrite::Form::RowByRow) {
         plan.setBased = true;
@@ -721,7 +746,10 @@ SyncDatabase::SyncDatabase(QObject *parent)
         [this](const SqliteError &error) { onMasterOpened(false, error.message); });
 }
 
-SyncDatabase::~SyncDatabase() = default;
+SyncDatabase::~SyncDatabase()
+{
+    releaseMaster();
+}
 
 int SyncDatabase::setSetBasedFrom(int rows)
 {
@@ -887,9 +915,10 @@ void SyncDatabase::writeRows(int table, bool update)
         issue([plan = m_plan, master = m_masterFile, update](
                   SqliteConnection &db, SqliteResult &, SqliteError &error) {
             SyncDatabaseSetWrite::Failure failure;
-            const bool ok = SyncDatabaseSetWrite::writeBatch(db, master->path, plan->table, update,
-                plan->together, kMasterRowsPerBatch, plan->now.toMSecsSinceEpoch(),
-                update ? plan->updated : plan->inserted, failure, error);
+            const bool ok = SyncDatabaseSetWrite::writeBatch(db, master->attachment, master->path,
+                plan->table, update, plan->together, kMasterRowsPerBatch,
+                plan->now.toMSecsSinceEpoch(), update ? plan->updated : plan->inserted, failure,
+                error);
             plan->masterFailed = !ok && failure.master;
             plan->failedSql = ok ? QString() : failure.sql;
             return ok;
@@ -1009,13 +1038,39 @@ void SyncDatabase::stop()
     endIfIdle();
 }
 
+// After every job the merge issued, the master is detached from the main
+// connection and that connection's settings put back, before anything
+// issued later runs there; where an open transaction has read the file, its
+// DETACH waits for the end of that transaction.
+void SyncDatabase::releaseMaster()
+{
+    auto master = std::exchange(m_masterFile, {});
+    const auto main = master ? DataAccess::mainConnection() : nullptr;
+    if (!main)
+        return;
+    main->executeTask(
+        [master](SqliteConnection &db, SqliteResult &, SqliteError &) {
+            master->detachRefused = !master->attachment.end(db);
+            master->db.close();
+            return true;
+        },
+        nullptr,
+        [master, weak = std::weak_ptr<AsyncSqliteConnection>(main)](SqliteResult) {
+            const auto main = weak.lock();
+            if (main && master->detachRefused)
+                main->executeOutsideTransaction(
+                    u"DETACH DATABASE "_s + QString(SyncDatabaseSetWrite::MASTER_SCHEMA), {},
+                    nullptr, {}, [](const SqliteError &) {});
+        });
+}
+
 void SyncDatabase::endIfIdle()
 {
     if (m_state != State::Ending || m_pending > 0)
         return;
     m_state = State::Ended;
     m_plan.reset();
-    m_masterFile.reset();
+    releaseMaster();
     m_master->close();
     // A listener may delete this merge (later): nothing follows the event.
     AppModel::getInstance().dispatchEvent(QString(TABLE_SYNCED));

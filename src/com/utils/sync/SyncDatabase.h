@@ -151,6 +151,7 @@ private:
     void fail(const QString &text);
     void stop(); // no further statement; the end once the issued ones answered
     void endIfIdle();
+    void releaseMaster();
 
     int m_run = 0;
     State m_state = State::Opening;

@@ -13,7 +13,8 @@ namespace {
 
 using SyncDatabaseSetWrite::Failure;
 
-const QString kSchema = u"tovra_master"_s;
+const QString kSchema = QString(SyncDatabaseSetWrite::MASTER_SCHEMA);
+const char *const kSchemaName = SyncDatabaseSetWrite::MASTER_SCHEMA.data();
 
 const SyncTableRule &ruleAt(int table)
 {
@@ -157,112 +158,6 @@ bool defineFunctions(SqliteConnection &db)
         && db.defineDirectFunction("tovra_sync_skips", -1, syncSkips)
         && db.defineDirectFunction("tovra_sync_value", 6, syncValue);
 }
-
-// The master file attached read-only to the main connection for one job,
-// under the settings its checked connection has (defensive, no trusted
-// schema, no views, cells checked), which are set back when it is detached:
-// the main connection's other statements run as they always do.
-class AttachedMaster
-{
-public:
-    AttachedMaster(SqliteConnection &db, const QString &path)
-        : m_db(db)
-    {
-        m_ok = attach(path);
-    }
-    ~AttachedMaster()
-    {
-        if (m_attached)
-            m_db.exec(u"DETACH "_s + kSchema);
-        restore();
-    }
-    AttachedMaster(const AttachedMaster &) = delete;
-    AttachedMaster &operator=(const AttachedMaster &) = delete;
-
-    bool ok() const { return m_ok; }
-    const SqliteError &error() const { return m_error; }
-    const QString &failedSql() const { return m_failedSql; }
-    // Detached now (a detach needs no transaction open); false when it
-    // stays attached.
-    bool detach()
-    {
-        if (m_attached && m_db.exec(u"DETACH "_s + kSchema))
-            m_attached = false;
-        return !m_attached;
-    }
-
-private:
-    struct Setting
-    {
-        int op;
-        int value;
-        int before = -1;
-    };
-
-    bool refuse(int code, const QString &message)
-    {
-        m_error = { code, message };
-        return false;
-    }
-    bool failed(const QString &sql)
-    {
-        m_error = m_db.error();
-        m_failedSql = sql;
-        return false;
-    }
-
-    bool attach(const QString &path)
-    {
-        sqlite3 *handle = m_db.handle();
-        if (!handle)
-            return refuse(SQLITE_MISUSE, u"main database not open"_s);
-        for (Setting &s : m_settings) {
-            if (sqlite3_db_config(handle, s.op, -1, &s.before) != SQLITE_OK)
-                return refuse(SQLITE_ERROR, u"connection settings not readable"_s);
-            int now = -1;
-            m_changed = true;
-            if (sqlite3_db_config(handle, s.op, s.value, &now) != SQLITE_OK || now != s.value)
-                return refuse(SQLITE_ERROR, u"connection not made safe"_s);
-        }
-        SqliteResult cells;
-        const QString cellCheck = u"PRAGMA cell_size_check"_s;
-        if (!m_db.run(cellCheck, {}, &cells) || cells.rows.size() != 1)
-            return failed(cellCheck);
-        m_cellCheckBefore = cells.rows.first().value(u"cell_size_check"_s).toInt();
-        if (!m_db.exec(u"PRAGMA cell_size_check = ON"_s))
-            return failed(u"PRAGMA cell_size_check = ON"_s);
-
-        if (!m_db.attachReadOnly(path, kSchema, &m_attached))
-            return failed(u"ATTACH DATABASE ? AS "_s + kSchema);
-        return defineFunctions(m_db) || failed(u"tovra_sync functions"_s);
-    }
-
-    void restore()
-    {
-        sqlite3 *handle = m_db.handle();
-        if (!handle || !m_changed)
-            return;
-        if (m_cellCheckBefore >= 0)
-            m_db.exec(m_cellCheckBefore ? u"PRAGMA cell_size_check = ON"_s
-                                        : u"PRAGMA cell_size_check = OFF"_s);
-        for (const Setting &s : m_settings)
-            if (s.before >= 0)
-                sqlite3_db_config(handle, s.op, s.before, nullptr);
-    }
-
-    SqliteConnection &m_db;
-    Setting m_settings[3] = {
-        { SQLITE_DBCONFIG_DEFENSIVE, 1 },
-        { SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0 },
-        { SQLITE_DBCONFIG_ENABLE_VIEW, 0 },
-    };
-    bool m_changed = false;
-    int m_cellCheckBefore = -1;
-    bool m_attached = false;
-    bool m_ok = false;
-    SqliteError m_error;
-    QString m_failedSql;
-};
 
 // TEXT affinity by SQLite's rules for a declared type.
 bool hasTextAffinity(const QString &declared)
@@ -574,30 +469,129 @@ bool writePass(SqliteConnection &db, const PassSql &sql, qint64 after, qint64 up
 
 namespace SyncDatabaseSetWrite {
 
-Form formFor(SqliteConnection &db, const QString &masterPath, int table)
+Attachment::Attachment()
+    : m_settings {
+        { SQLITE_DBCONFIG_DEFENSIVE, 1 },
+        { SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0 },
+        { SQLITE_DBCONFIG_ENABLE_VIEW, 0 },
+    }
+{
+}
+
+bool Attachment::refuse(int code, const QString &message, Failure &failure, SqliteError &error)
+{
+    error = { code, message };
+    failure = { {}, true };
+    return false;
+}
+
+bool Attachment::failed(
+    SqliteConnection &db, const QString &sql, Failure &failure, SqliteError &error)
+{
+    error = db.error();
+    failure = { sql, true };
+    return false;
+}
+
+bool Attachment::isAttached(SqliteConnection &db) const
+{
+    sqlite3 *handle = db.handle();
+    return handle && handle == m_on && sqlite3_db_filename(handle, kSchemaName) != nullptr;
+}
+
+bool Attachment::makeSafe(SqliteConnection &db, Failure &failure, SqliteError &error)
+{
+    sqlite3 *handle = db.handle();
+    m_on = handle;
+    for (Setting &s : m_settings) {
+        if (sqlite3_db_config(handle, s.op, -1, &s.before) != SQLITE_OK)
+            return refuse(SQLITE_ERROR, u"connection settings not readable"_s, failure, error);
+        int now = -1;
+        m_changed = true;
+        if (sqlite3_db_config(handle, s.op, s.value, &now) != SQLITE_OK || now != s.value)
+            return refuse(SQLITE_ERROR, u"connection not made safe"_s, failure, error);
+    }
+    SqliteResult cells;
+    const QString cellCheck = u"PRAGMA cell_size_check"_s;
+    if (!db.run(cellCheck, {}, &cells) || cells.rows.size() != 1)
+        return failed(db, cellCheck, failure, error);
+    m_cellCheckBefore = cells.rows.first().value(u"cell_size_check"_s).toInt();
+    if (!db.exec(u"PRAGMA cell_size_check = ON"_s))
+        return failed(db, u"PRAGMA cell_size_check = ON"_s, failure, error);
+    return true;
+}
+
+bool Attachment::attach(
+    SqliteConnection &db, const QString &masterPath, Failure &failure, SqliteError &error)
+{
+    sqlite3 *handle = db.handle();
+    if (!handle)
+        return refuse(SQLITE_MISUSE, u"main database not open"_s, failure, error);
+    if (m_refused)
+        return refuse(SQLITE_CANTOPEN, u"master not attached"_s, failure, error);
+    if (handle != m_on) {
+        // A connection opened anew since (or the first): its settings are
+        // its own.
+        m_changed = false;
+        m_cellCheckBefore = -1;
+        if (!makeSafe(db, failure, error)) {
+            m_refused = true;
+            return false;
+        }
+    }
+    bool attached = isAttached(db);
+    if (!attached && !db.attachReadOnly(masterPath, kSchema, &attached)) {
+        m_refused = true;
+        return failed(db, u"ATTACH DATABASE ? AS "_s + kSchema, failure, error);
+    }
+    return defineFunctions(db) || failed(db, u"tovra_sync functions"_s, failure, error);
+}
+
+void Attachment::restore(SqliteConnection &db)
+{
+    sqlite3 *handle = db.handle();
+    if (!handle || handle != m_on || !m_changed)
+        return;
+    if (m_cellCheckBefore >= 0)
+        db.exec(m_cellCheckBefore ? u"PRAGMA cell_size_check = ON"_s
+                                  : u"PRAGMA cell_size_check = OFF"_s);
+    for (const Setting &s : m_settings)
+        if (s.before >= 0)
+            sqlite3_db_config(handle, s.op, s.before, nullptr);
+    m_changed = false;
+}
+
+bool Attachment::end(SqliteConnection &db)
+{
+    const bool detached = !isAttached(db) || db.exec(u"DETACH "_s + kSchema);
+    restore(db);
+    m_on = nullptr;
+    return detached;
+}
+
+Form formFor(SqliteConnection &db, Attachment &master, const QString &masterPath, int table)
 {
     const SyncTableRule &rule = ruleAt(table);
     // The listing of a row's files before any row is written stays with the
     // row-by-row decision.
     if (!rule.fileColumn.isEmpty() || db.inTransaction())
         return Form::RowByRow;
-    AttachedMaster attached(db, masterPath);
-    if (!attached.ok() || !isPlainTable(db, rule) || !keyedByText(db, kSchema, rule)
+    Failure failure;
+    SqliteError error;
+    if (!master.attach(db, masterPath, failure, error) || !isPlainTable(db, rule)
+        || !keyedByText(db, kSchema, rule)
         || !keyedByText(db, u"main"_s, rule))
         return Form::RowByRow;
     return writesTogether(db, rule) ? Form::Together : Form::Passes;
 }
 
-bool writeBatch(SqliteConnection &db, const QString &masterPath, int table, bool update,
-    bool together, int rows, qint64 nowMs, Progress &progress, Failure &failure, SqliteError &error)
+bool writeBatch(SqliteConnection &db, Attachment &master, const QString &masterPath, int table,
+    bool update, bool together, int rows, qint64 nowMs, Progress &progress, Failure &failure,
+    SqliteError &error)
 {
     const SyncTableRule &rule = ruleAt(table);
-    AttachedMaster attached(db, masterPath);
-    if (!attached.ok()) {
-        error = attached.error();
-        failure = { attached.failedSql(), true };
+    if (!master.attach(db, masterPath, failure, error))
         return false;
-    }
     const QString endSql = u"SELECT rowid FROM %1.%2 WHERE rowid > ? ORDER BY rowid "
                            "LIMIT 1 OFFSET ?"_s.arg(kSchema, rule.table);
     const PassSql sql = passSql(table, update);
@@ -648,7 +642,6 @@ bool writeBatch(SqliteConnection &db, const QString &masterPath, int table, bool
         progress.after = upTo;
         progress.done = upTo == std::numeric_limits<qint64>::max();
     }
-    attached.detach();
     return ok;
 }
 

@@ -3,6 +3,7 @@
 #include "clock/Clock.h"
 #include "com/events/AppModelEvent.h"
 #include "com/model/Class/ErrorDataClass.h"
+#include "com/model/DataModel/DataAccess.h"
 #include "com/utils/sync/SyncRun.h"
 #include "com/utils/sync/SyncTableRules.h"
 #include "support/MainDbFixture.h"
@@ -11,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <functional>
+#include <sqlite3.h>
 #include <limits>
 #include <optional>
 #include <tuple>
@@ -779,17 +781,128 @@ TEST_F(SyncDatabaseTest, TablesMergedBySqliteStoreWhatTheRowByRowMergeStores)
     EXPECT_GT(bySqlite.size(), 14 * 12);
 }
 
+// Also where the master is attached to the main connection by then (the
+// table before was written by SQLite), though it holds a table of that name.
 TEST_F(SyncDatabaseTest, AFailedLocalReadEndsTheRun)
 {
     cloud("Notes", { { "UNoteID", "n1" } });
+    cloud("Alerts", { { "UAlertID", "a1" } });
     breakTable("Alerts");
-    merge();
-    ASSERT_EQ(log.size(), 3) << log.join("\n").toStdString();
-    EXPECT_EQ(log[0], "SYNC_ERROR");
-    EXPECT_EQ(log[1],
-        "error On device DB,\nno such table: Alerts,\nSQL logic error (code 1),\n"
-            + SyncTableRules::localRead(*SyncTableRules::find("Alerts")));
-    EXPECT_FALSE(row("Notes", "n1"));
+    for (const int setBasedFromRows : { kNone, 0 }) {
+        SCOPED_TRACE(setBasedFromRows == 0 ? "by SQLite" : "row by row");
+        setBasedFrom(setBasedFromRows);
+        log.clear();
+        tableSynced = 0;
+        SyncRun::end(run);
+        run = SyncRun::begin();
+        merge();
+        ASSERT_EQ(log.size(), 3) << log.join("\n").toStdString();
+        EXPECT_EQ(log[0], "SYNC_ERROR");
+        EXPECT_EQ(log[1],
+            "error On device DB,\nno such table: Alerts,\nSQL logic error (code 1),\n"
+                + SyncTableRules::localRead(*SyncTableRules::find("Alerts")));
+        EXPECT_FALSE(row("Notes", "n1"));
+    }
+}
+
+// The main connection as the rest of the app finds it: what is attached
+// to it, and the settings a merge changes while the master is attached.
+struct MainState
+{
+    QStringList attached;
+    int defensive = -1;
+    int trusted = -1;
+    int views = -1;
+    int cellCheck = -1;
+    bool operator==(const MainState &) const = default;
+};
+
+void PrintTo(const MainState &s, std::ostream *os)
+{
+    *os << "attached [" << s.attached.join(", ").toStdString() << "] defensive " << s.defensive
+        << " trusted_schema " << s.trusted << " views " << s.views << " cell_size_check "
+        << s.cellCheck;
+}
+
+MainState mainState()
+{
+    MainState out;
+    bool answered = false;
+    DataAccess::mainConnection()->executeTask(
+        [&out](SqliteConnection &db, SqliteResult &, SqliteError &) {
+            SqliteResult r;
+            db.run(
+                "SELECT name FROM pragma_database_list WHERE name NOT IN ('main', 'temp')", {}, &r);
+            for (const QVariantMap &row : r.rows)
+                out.attached << row.value("name").toString();
+            sqlite3_db_config(db.handle(), SQLITE_DBCONFIG_DEFENSIVE, -1, &out.defensive);
+            sqlite3_db_config(db.handle(), SQLITE_DBCONFIG_TRUSTED_SCHEMA, -1, &out.trusted);
+            sqlite3_db_config(db.handle(), SQLITE_DBCONFIG_ENABLE_VIEW, -1, &out.views);
+            if (db.run("PRAGMA cell_size_check", {}, &r) && !r.rows.isEmpty())
+                out.cellCheck = r.rows.first().value("cell_size_check").toInt();
+            return true;
+        },
+        nullptr, [&answered](SqliteResult) { answered = true; });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return answered; }, MainDbFixture::kWaitMs));
+    return out;
+}
+
+// However the merge ends, the master is attached to the main connection no
+// longer than the merge, and the connection's settings are back.
+TEST_F(SyncDatabaseTest, TheMasterIsAttachedOnlyForTheMergeAndLeavesTheSettingsAsTheyWere)
+{
+    const SyncTableRule &notes = *SyncTableRules::find("Notes");
+    const struct
+    {
+        const char *what;
+        QString trigger = {}; // on the local side
+        bool endRunAtNotes = false;
+        bool deleteAtNotes = false;
+    } cases[] = {
+        { "merged to the end" },
+        { "a write refused",
+            "CREATE TRIGGER Refuse BEFORE INSERT ON Notes BEGIN "
+            "SELECT RAISE(ABORT, 'refused here'); END" },
+        { "the run ended on the way", {}, true },
+        { "the merge deleted on the way", {}, false, true },
+    };
+    setBasedFrom(0);
+    const MainState before = mainState();
+    ASSERT_TRUE(before.attached.isEmpty());
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        exec("DROP TRIGGER IF EXISTS Refuse");
+        restart();
+        for (const char *table : { "EventReminder", "Notebook", "Notes", "Tag" })
+            cloud(table, { { SyncTableRules::find(table)->key, "k1" } });
+        if (!c.trigger.isEmpty())
+            exec(c.trigger);
+        QObject watcher;
+        SyncDatabase *merger = nullptr;
+        AppModel::getInstance().SyncStatus.observe(&watcher, [&](const QString &status) {
+            if (status != notes.status)
+                return;
+            if (c.endRunAtNotes)
+                SyncRun::end(run);
+            if (c.deleteAtNotes) // as the event loop turns next, the table's job still out
+                QMetaObject::invokeMethod(
+                    &watcher, [&] { delete std::exchange(merger, nullptr); }, Qt::QueuedConnection);
+        });
+        if (c.deleteAtNotes) {
+            master.close();
+            merger = new SyncDatabase(&owner);
+            merger->Sync_EventReminder();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return merger == nullptr; }, kWaitMs));
+            EXPECT_EQ(tableSynced, 0) << "deleted before its end";
+        } else {
+            merge();
+        }
+        ASSERT_TRUE(drain());
+        AppModel::getInstance().SyncStatus.unobserve(&watcher);
+        EXPECT_EQ(mainState(), before);
+        EXPECT_TRUE(row("EventReminder", "k1")) << "the first table was merged";
+    }
+    exec("DROP TRIGGER IF EXISTS Refuse");
 }
 
 TEST_F(SyncDatabaseTest, AMergeOfAnEndedRunWritesNothingAndStillEnds)
