@@ -246,10 +246,36 @@ QString valueSql(int table, const QString &c, bool update)
         columns.master.contains(u"RemindAt"_s) ? masterColumn(u"RemindAt"_s) : u"NULL"_s);
 }
 
-PassSql passSql(int table, bool update)
+// NOT tovra_sync_skips(...) for the master row m, the function called only
+// for a row it may skip: one whose sample column holds "Sample" (in any
+// type's text, as the rules read it), or a built-in id; for the rest it
+// answers no. A table naming a file calls it for every row.
+QString keptSql(int table, bool update)
 {
     const SyncTableRule &rule = ruleAt(table);
     const TableColumns &columns = columnsByTable().at(size_t(table));
+    QStringList args { QString::number(table), update ? u"1"_s : u"0"_s };
+    for (const QString &c : update ? columns.skipOnUpdate : columns.skipOnInsert)
+        args << masterColumn(c);
+    const QString skips = u"tovra_sync_skips("_s + args.join(u", "_s) + u")"_s;
+    QStringList may;
+    if (const QString &sample = update ? rule.sampleOnUpdate : rule.sampleOnInsert;
+        !sample.isEmpty())
+        may << u"instr(%1, 'Sample') > 0"_s.arg(masterColumn(sample));
+    if (!update && rule.builtInIds) // keys held as text: the table passed keyedByText()
+        may << u"%1 IN ('1', '2')"_s.arg(masterColumn(rule.key));
+    if (!rule.fileColumn.isEmpty() || may.isEmpty())
+        return u"NOT "_s + skips;
+    return u"NOT (CASE WHEN %1 THEN %2 ELSE 0 END)"_s.arg(may.join(u" OR "_s), skips);
+}
+
+// tovra_sync_flag(m.isDeleted) = 0, the function called only for a value
+// other than a stored 0.
+const QString kLiveSql = u"(m.isDeleted = 0 OR tovra_sync_flag(m.isDeleted) = 0)"_s;
+
+PassSql passSql(int table, bool update)
+{
+    const SyncTableRule &rule = ruleAt(table);
     const QString master = kSchema + u"."_s + rule.table;
     const QString local = u"main."_s + rule.table;
     const auto noteIdKept = [&rule](const QString &alias) {
@@ -271,11 +297,8 @@ PassSql passSql(int table, bool update)
         }
     }
 
-    QStringList skipArgs { QString::number(table), update ? u"1"_s : u"0"_s };
-    for (const QString &c : update ? columns.skipOnUpdate : columns.skipOnInsert)
-        skipArgs << masterColumn(c);
     QString where = u"m.rowid > ?1 AND m.rowid <= ?2 AND m.%1 <> ''"_s.arg(rule.key)
-        + noteIdKept(u"m"_s) + u" AND NOT tovra_sync_skips("_s + skipArgs.join(u", "_s) + u")"_s;
+        + noteIdKept(u"m"_s) + u" AND "_s + keptSql(table, update);
     QString from = u" FROM "_s + master + u" AS m"_s;
     if (update) {
         // The master's rows in rowid order, each looking its local row up.
@@ -283,8 +306,8 @@ PassSql passSql(int table, bool update)
         where += u" AND tovra_sync_wins(m.isSynced, m.isDeleted, m.LastModifiedDateTime, "
                  "l.isSynced, l.isDeleted, l.LastModifiedDateTime)"_s;
     } else {
-        where += u" AND tovra_sync_flag(m.isDeleted) = 0 AND NOT EXISTS (SELECT 1 FROM %1 AS l "
-                 "WHERE l.%2 = m.%2"_s.arg(local, rule.key)
+        where += u" AND "_s + kLiveSql
+            + u" AND NOT EXISTS (SELECT 1 FROM %1 AS l WHERE l.%2 = m.%2"_s.arg(local, rule.key)
             + noteIdKept(u"l"_s) + u")"_s;
     }
     const QString rows = from + u" WHERE "_s + where;
@@ -315,7 +338,6 @@ PassSql passSql(int table, bool update)
 PassSql togetherSql(int table)
 {
     const SyncTableRule &rule = ruleAt(table);
-    const TableColumns &columns = columnsByTable().at(size_t(table));
     PassSql out;
     const QString fresh = u"l.%1 IS NULL"_s.arg(rule.key);
     QStringList written;
@@ -340,12 +362,6 @@ PassSql togetherSql(int table)
                 : u"CASE WHEN %1 THEN %2 ELSE %3 END"_s.arg(fresh, inserted, updated));
     }
 
-    const auto skips = [&](bool update) {
-        QStringList args { QString::number(table), update ? u"1"_s : u"0"_s };
-        for (const QString &c : update ? columns.skipOnUpdate : columns.skipOnInsert)
-            args << masterColumn(c);
-        return u"NOT tovra_sync_skips("_s + args.join(u", "_s) + u")"_s;
-    };
     QStringList sets;
     for (const QString &c : rule.columns)
         sets << c + u" = excluded."_s + c;
@@ -354,12 +370,12 @@ PassSql togetherSql(int table)
          << u"isSynced = excluded.isSynced"_s;
     out.write = u"INSERT INTO main.%1 (%2) SELECT %3 FROM %4.%1 AS m LEFT JOIN main.%1 AS l "
                 "ON l.%5 = m.%5 WHERE m.rowid > ?1 AND m.rowid <= ?2 AND m.%5 <> '' AND CASE "
-                "WHEN %6 THEN tovra_sync_flag(m.isDeleted) = 0 AND %7 ELSE "
+                "WHEN %6 THEN %10 AND %7 ELSE "
                 "tovra_sync_wins(m.isSynced, m.isDeleted, m.LastModifiedDateTime, l.isSynced, "
                 "l.isDeleted, l.LastModifiedDateTime) AND %8 END ORDER BY m.rowid "
                 "ON CONFLICT (%5) DO UPDATE SET %9"_s.arg(rule.table, written.join(u", "_s),
-                    values.join(u", "_s), kSchema, rule.key, fresh, skips(false), skips(true),
-                    sets.join(u", "_s));
+                    values.join(u", "_s), kSchema, rule.key, fresh, keptSql(table, false),
+                    keptSql(table, true), sets.join(u", "_s), kLiveSql);
     return out;
 }
 

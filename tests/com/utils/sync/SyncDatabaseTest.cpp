@@ -672,7 +672,7 @@ TEST_F(SyncDatabaseTest, TablesMergedBySqliteStoreWhatTheRowByRowMergeStores)
         return out;
     };
     const QVariantList odd { qint64(7), 2.5, QByteArray("\x00\xff", 2), " v ", QVariant(),
-        "Sample x", "" };
+        "Sample x", "", QByteArray("a Sample\x00\xff", 10) };
     const auto arrange = [&] {
         for (const SyncTableRule &rule : SyncTableRules::all()) {
             if (!rule.fileColumn.isEmpty())
@@ -726,17 +726,6 @@ TEST_F(SyncDatabaseTest, TablesMergedBySqliteStoreWhatTheRowByRowMergeStores)
             }
         }
     };
-    const auto reset = [&] {
-        for (const SyncTableRule &rule : SyncTableRules::all())
-            exec("DELETE FROM " + rule.table);
-        QFile::remove(SyncDatabase::masterPath());
-        ASSERT_TRUE(
-            QFile::copy(DatabaseConnectionManager::mainDatabasePath(), SyncDatabase::masterPath()));
-        reopenMaster();
-        log.clear();
-        tableSynced = 0;
-    };
-
     // Small as these tables are, SQLite writes them here as it writes large
     // ones.
     setBasedFrom(0);
@@ -747,7 +736,7 @@ TEST_F(SyncDatabaseTest, TablesMergedBySqliteStoreWhatTheRowByRowMergeStores)
 
     // A trigger that does nothing makes each table's updates go before its
     // inserts.
-    reset();
+    restart();
     arrange();
     for (const SyncTableRule &rule : SyncTableRules::all())
         exec("CREATE TRIGGER Keep" + rule.table + " AFTER INSERT ON " + rule.table
@@ -758,7 +747,7 @@ TEST_F(SyncDatabaseTest, TablesMergedBySqliteStoreWhatTheRowByRowMergeStores)
     for (const SyncTableRule &rule : SyncTableRules::all())
         exec("DROP TRIGGER Keep" + rule.table);
 
-    reset();
+    restart();
     arrange();
     for (const SyncTableRule &rule : SyncTableRules::all())
         cloudExec("CREATE TABLE Loose AS SELECT * FROM " + rule.table + " ORDER BY rowid; DROP TABLE "
@@ -768,7 +757,7 @@ TEST_F(SyncDatabaseTest, TablesMergedBySqliteStoreWhatTheRowByRowMergeStores)
     EXPECT_EQ(log, QStringList({ "TableSynced" }));
 
     // As shipped, tables this small go row by row from the keyed master.
-    reset();
+    restart();
     setBasedFrom(shippedSetBasedFrom);
     arrange();
     merge();
