@@ -816,6 +816,9 @@ void SyncDatabase::beginTable(int table)
     m_tableDone = false;
     m_written = 0;
     AppModel::getInstance().SyncStatus = rule.status;
+    // A listener of the status may have ended the run: the job below writes.
+    if (!goesOn())
+        return;
 
     auto plan = std::make_shared<TablePlan>();
     plan->table = table;
@@ -828,14 +831,20 @@ void SyncDatabase::beginTable(int table)
     if (!main)
         return;
     ++m_pending;
+    // A table SQLite writes has its first batch written in the same job:
+    // one hand-over fewer for each table, then the yield after the batch.
     main->executeTask(
         [plan, master = m_masterFile](SqliteConnection &db, SqliteResult &, SqliteError &error) {
-            return decideOnWorker(db, *master, *plan, error);
+            return decideOnWorker(db, *master, *plan, error)
+                && (!plan->setBased || writeSetBasedOnWorker(db, *master, *plan, true, error));
         },
         this,
-        [this, table](SqliteResult) {
+        [this, table, plan](SqliteResult) {
             --m_pending;
-            (this->*stepsOf(table).onData)();
+            if (plan->setBased)
+                QTimer::singleShot(0, this, [this, table] { (this->*stepsOf(table).onData)(); });
+            else
+                (this->*stepsOf(table).onData)();
         },
         [this, plan](const SqliteError &error) {
             --m_pending;
@@ -911,29 +920,39 @@ void SyncDatabase::writeRows(int table, bool update)
             });
     };
     if (m_plan->setBased) {
-        // Decided and written by SQLite, a range of master rows a job.
         issue([plan = m_plan, master = m_masterFile, update](
                   SqliteConnection &db, SqliteResult &, SqliteError &error) {
-            SyncDatabaseSetWrite::Failure failure;
-            const bool ok = SyncDatabaseSetWrite::writeBatch(db, master->attachment, master->path,
-                plan->table, update, plan->together, kMasterRowsPerBatch,
-                plan->now.toMSecsSinceEpoch(), update ? plan->updated : plan->inserted, failure,
-                error);
-            plan->masterFailed = !ok && failure.master;
-            plan->failedSql = ok ? QString() : failure.sql;
-            return ok;
+            return writeSetBasedOnWorker(db, *master, *plan, update, error);
         });
         return;
     }
-    const size_t offset = update ? 0 : m_plan->updates.count;
-    const size_t count = update ? m_plan->updates.count : m_plan->inserts.count;
-    const size_t from = m_written - offset;
-    const size_t to = std::min(count, from + size_t(kRowsPerBatch));
-    m_written = offset + to;
-    issue([plan = m_plan, from, to, update](
+    // Up to kRowsPerBatch rows: the last updates and the first inserts may
+    // share a job.
+    const size_t updates = m_plan->updates.count;
+    const size_t end = std::min(updates + m_plan->inserts.count, m_written + size_t(kRowsPerBatch));
+    const size_t from = m_written;
+    m_written = end;
+    issue([plan = m_plan, from, end, updates](
               SqliteConnection &db, SqliteResult &, SqliteError &error) {
-        return writeOnWorker(db, *plan, from, to, update, error);
+        return (from >= updates
+                   || writeOnWorker(db, *plan, from, std::min(end, updates), true, error))
+            && (end <= updates
+                || writeOnWorker(
+                    db, *plan, std::max(from, updates) - updates, end - updates, false, error));
     });
+}
+
+// Decided and written by SQLite, a range of master rows a job.
+bool SyncDatabase::writeSetBasedOnWorker(
+    SqliteConnection &db, MasterFile &master, TablePlan &plan, bool update, SqliteError &error)
+{
+    SyncDatabaseSetWrite::Failure failure;
+    const bool ok = SyncDatabaseSetWrite::writeBatch(db, master.attachment, master.path, plan.table,
+        update, plan.together, kMasterRowsPerBatch, plan.now.toMSecsSinceEpoch(),
+        update ? plan.updated : plan.inserted, failure, error);
+    plan.masterFailed = !ok && failure.master;
+    plan.failedSql = ok ? QString() : failure.sql;
+    return ok;
 }
 
 void SyncDatabase::nextTable(int table)

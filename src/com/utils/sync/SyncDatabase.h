@@ -136,6 +136,8 @@ private:
         SqliteConnection &db, MasterFile &master, TablePlan &plan, SqliteError &error);
     static bool writeOnWorker(SqliteConnection &db, TablePlan &plan, size_t from, size_t to,
         bool update, SqliteError &error);
+    static bool writeSetBasedOnWorker(
+        SqliteConnection &db, MasterFile &master, TablePlan &plan, bool update, SqliteError &error);
 
     void onMasterOpened(bool ok, const QString &openError);
     void write(const QString &sql, const QVariantList &params);

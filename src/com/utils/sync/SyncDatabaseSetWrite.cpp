@@ -142,7 +142,8 @@ void syncValue(sqlite3_context *context, int, sqlite3_value **args)
     static const QString remindAt = u"RemindAt"_s;
     const QStringList names { name, remindAt };
     const ArgumentRow row(names, args + 3);
-    const QDateTime now = QDateTime::fromMSecsSinceEpoch(sqlite3_value_int64(args[5]));
+    // An instant, compared as one: in UTC, with no look at the local zone.
+    const QDateTime now = QDateTime::fromMSecsSinceEpoch(sqlite3_value_int64(args[5]), Qt::UTC);
     SqliteFunctionValues::result(
         context, SyncTableRules::valueFor(ruleAt(table), name, row, now, update));
 }
@@ -369,24 +370,26 @@ PassSql togetherSql(int table)
          << u"LastModifiedDateTime = excluded.LastModifiedDateTime"_s
          << u"isSynced = excluded.isSynced"_s;
     out.write = u"INSERT INTO main.%1 (%2) SELECT %3 FROM %4.%1 AS m LEFT JOIN main.%1 AS l "
-                "ON l.%5 = m.%5 WHERE m.rowid > ?1 AND m.rowid <= ?2 AND m.%5 <> '' AND CASE "
+                "ON l.%5 = m.%5 WHERE m.rowid > ?1 AND m.rowid <= ?2 AND m.%5 <> ''%11 AND CASE "
                 "WHEN %6 THEN %10 AND %7 ELSE "
                 "tovra_sync_wins(m.isSynced, m.isDeleted, m.LastModifiedDateTime, l.isSynced, "
                 "l.isDeleted, l.LastModifiedDateTime) AND %8 END ORDER BY m.rowid "
                 "ON CONFLICT (%5) DO UPDATE SET %9"_s.arg(rule.table, written.join(u", "_s),
                     values.join(u", "_s), kSchema, rule.key, fresh, keptSql(table, false),
-                    keptSql(table, true), sets.join(u", "_s), kLiveSql);
+                    keptSql(table, true), sets.join(u", "_s), kLiveSql,
+                    rule.noteIdNotNull ? u" AND m.UNoteID IS NOT NULL"_s : QString());
     return out;
 }
 
-// Nothing in the local table can refuse a row the merge writes but a key
-// held already: no trigger, check, foreign key, other unique index or
-// other column that must not be null. (A row held here with no note would refuse the insert of
-// a cross-reference: those go by their two statements.)
-bool writesTogether(SqliteConnection &db, const SyncTableRule &rule)
+// Nothing in the local table can refuse a row the merge writes from the
+// master rows after the rowid after (up to upTo) but a key held already: no
+// trigger, check, foreign key or other unique index; no other column that
+// must not be null but one written as the master holds it, where none of
+// those rows holds a null; and, where the merge passes over local rows with
+// no note, no such row (its key would refuse the insert of a
+// cross-reference).
+bool writesTogether(SqliteConnection &db, const SyncTableRule &rule, qint64 after, qint64 upTo)
 {
-    if (rule.noteIdNotNull)
-        return false;
     SqliteResult found;
     if (!db.run(u"SELECT sql FROM main.sqlite_schema WHERE type = 'trigger' AND tbl_name = ?1 "
                 "COLLATE NOCASE UNION ALL SELECT sql FROM temp.sqlite_schema WHERE "
@@ -405,13 +408,32 @@ bool writesTogether(SqliteConnection &db, const SyncTableRule &rule)
         return false;
     SqliteResult required;
     SqliteResult unique;
-    return db.run(
-               u"SELECT name FROM pragma_table_xinfo(?, 'main') WHERE \"notnull\" AND name <> ?"_s,
-               { rule.table, rule.key }, &required)
-        && required.rows.isEmpty()
-        && db.run(u"SELECT name FROM pragma_index_list(?, 'main') WHERE \"unique\""_s,
+    if (!db.run(u"SELECT name FROM pragma_table_xinfo(?, 'main') WHERE \"notnull\" AND name <> ?"_s,
+            { rule.table, rule.key }, &required)
+        || !db.run(u"SELECT name FROM pragma_index_list(?, 'main') WHERE \"unique\""_s,
             { rule.table }, &unique)
-        && unique.rows.size() == 1; // the key's, as keyedByText() found
+        || unique.rows.size() != 1) // the key's, as keyedByText() found
+        return false;
+    const QString range = u"rowid > ?1 AND rowid <= ?2"_s;
+    QStringList nulls;
+    for (const QVariantMap &c : required.rows) {
+        const QString name = c.value(u"name"_s).toString();
+        if (!rule.columns.contains(name) || SyncTableRules::changesValue(rule, name, false)
+            || SyncTableRules::changesValue(rule, name, true))
+            return false;
+        nulls << name + u" IS NULL"_s;
+    }
+    SqliteResult held;
+    if (!nulls.isEmpty()
+        && (!db.run(u"SELECT 1 FROM %1.%2 WHERE %3 AND (%4) LIMIT 1"_s.arg(
+                        kSchema, rule.table, range, nulls.join(u" OR "_s)),
+                { after, upTo }, &held)
+            || !held.rows.isEmpty()))
+        return false;
+    return !rule.noteIdNotNull
+        || (db.run(
+                u"SELECT 1 FROM main.%1 WHERE UNoteID IS NULL LIMIT 1"_s.arg(rule.table), {}, &held)
+            && held.rows.isEmpty());
 }
 
 bool bindPass(SqliteStatement &st, const PassSql &sql, qint64 after, qint64 upTo, qint64 nowMs)
@@ -595,10 +617,12 @@ Form formFor(SqliteConnection &db, Attachment &master, const QString &masterPath
     Failure failure;
     SqliteError error;
     if (!master.attach(db, masterPath, failure, error) || !isPlainTable(db, rule)
-        || !keyedByText(db, kSchema, rule)
-        || !keyedByText(db, u"main"_s, rule))
+        || !keyedByText(db, kSchema, rule) || !keyedByText(db, u"main"_s, rule))
         return Form::RowByRow;
-    return writesTogether(db, rule) ? Form::Together : Form::Passes;
+    return writesTogether(
+               db, rule, std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max())
+        ? Form::Together
+        : Form::Passes;
 }
 
 bool writeBatch(SqliteConnection &db, Attachment &master, const QString &masterPath, int table,
@@ -631,7 +655,7 @@ bool writeBatch(SqliteConnection &db, Attachment &master, const QString &masterP
     }
     if (ok && together) {
         bool written = false;
-        if (writesTogether(db, rule)) {
+        if (writesTogether(db, rule, progress.after, upTo)) {
             const PassSql both = togetherSql(table);
             SqliteStatement write = db.prepare(both.write);
             written = write.isValid() && bindPass(write, both, progress.after, upTo, nowMs)

@@ -650,6 +650,48 @@ TEST_F(SyncDatabaseTest, AFailedWriteWritesNoRowAfterIt)
     }
 }
 
+// A master made by an app that let a place have no user: the row that
+// lacks it fails its update here, and with it the merge, after the updates
+// before it and before any insert, over more rows than one job writes.
+TEST_F(SyncDatabaseTest, AMasterRowLackingAValueTheDeviceRequiresFailsAsRowByRow)
+{
+    const auto key = [](int i) { return QString("l-%1").arg(i, 5, 10, QLatin1Char('0')); };
+    cloudExec("DROP TABLE Location; CREATE TABLE Location (ULocationID TEXT PRIMARY KEY NOT NULL, "
+              "UserID INTEGER, LocationName TEXT, DegLat FLOAT, DegLng FLOAT, RadLat FLOAT, "
+              "RadLng FLOAT, SinRadLat FLOAT, SinRadLng FLOAT, CosRadLat FLOAT, CosRadLng FLOAT, "
+              "CreatedDateTime DATETIME, LastModifiedDateTime DATETIME, isSynced INTEGER, "
+              "isDeleted BOOLEAN)");
+    ASSERT_TRUE(master.exec("BEGIN"));
+    for (int i = 0; i < 10000; ++i) // even keys held here, older; odd ones new
+        cloud("Location",
+            { { "ULocationID", key(i) }, { "LocationName", "cloud" },
+                { "UserID", i == 9000 ? QVariant() : QVariant(1) },
+                { "LastModifiedDateTime", T1 } });
+    ASSERT_TRUE(master.exec("COMMIT"));
+    for (const int setBasedFromRows : { kNone, 0 }) {
+        SCOPED_TRACE(setBasedFromRows == 0 ? "by SQLite" : "row by row");
+        setBasedFrom(setBasedFromRows);
+        exec("DELETE FROM Location");
+        exec("BEGIN");
+        for (int i = 0; i < 10000; i += 2)
+            local("Location", { { "ULocationID", key(i) }, { "LocationName", "mine" } });
+        exec("COMMIT");
+        log.clear();
+        tableSynced = 0;
+        SyncRun::end(run);
+        run = SyncRun::begin();
+        merge();
+        ASSERT_EQ(errors().size(), 1) << log.join("\n").toStdString();
+        EXPECT_TRUE(errors().first().contains("NOT NULL")) << errors().first().toStdString();
+        for (int i : { 0, 7998, 8000, 8998 })
+            EXPECT_EQ(row("Location", key(i))->value("LocationName"), "cloud") << i;
+        for (int i : { 9000, 9002, 9998 })
+            EXPECT_EQ(row("Location", key(i))->value("LocationName"), "mine") << i;
+        for (int i : { 1, 7999, 9999 })
+            EXPECT_FALSE(row("Location", key(i))) << i;
+    }
+}
+
 // The tables SQLite merges by itself (a master keyed as the app keys its
 // tables) store what the merge row by row stores (a master whose tables
 // have no key index): decisions, values changed on the way, values of
