@@ -14,6 +14,7 @@
 #include <functional>
 #include <sqlite3.h>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <tuple>
 
@@ -517,19 +518,9 @@ TEST_F(SyncDatabaseTest, HostileMastersAreRefusedOrTheirBadRowsPassedOver)
     for (const HostileCase &c : cases) {
         SCOPED_TRACE(c.what);
         // A fresh master, a fresh local side and a fresh run for each case.
-        master.close();
-        for (const SyncTableRule &rule : SyncTableRules::all())
-            exec("DELETE FROM " + rule.table);
-        QFile::remove(SyncDatabase::masterPath());
-        ASSERT_TRUE(
-            QFile::copy(DatabaseConnectionManager::mainDatabasePath(), SyncDatabase::masterPath()));
-        ASSERT_TRUE(master.open(SyncDatabase::masterPath(), SqliteConnection::ReadWrite));
+        restart();
         cloud("Notes", { { "UNoteID", "n-good" }, { "NoteTitle", "good" } });
         cloud("Location", { { "ULocationID", "l-good" } });
-        log.clear();
-        tableSynced = 0;
-        SyncRun::end(run);
-        run = SyncRun::begin();
 
         c.damage(*this);
         merge();
@@ -889,8 +880,10 @@ TEST_F(SyncDatabaseTest, TheMasterIsAttachedOnlyForTheMergeAndLeavesTheSettingsA
         QString trigger = {}; // on the local side
         bool endRunAtNotes = false;
         bool deleteAtNotes = false;
+        bool secondAtEnd = false; // another merge begun as the first ends
     } cases[] = {
         { "merged to the end" },
+        { "a second merge begun at the end", {}, false, false, true },
         { "a write refused",
             "CREATE TRIGGER Refuse BEFORE INSERT ON Notes BEGIN "
             "SELECT RAISE(ABORT, 'refused here'); END" },
@@ -925,6 +918,22 @@ TEST_F(SyncDatabaseTest, TheMasterIsAttachedOnlyForTheMergeAndLeavesTheSettingsA
             merger->Sync_EventReminder();
             ASSERT_TRUE(QTest::qWaitFor([&] { return merger == nullptr; }, kWaitMs));
             EXPECT_EQ(tableSynced, 0) << "deleted before its end";
+        } else if (c.secondAtEnd) {
+            master.close();
+            std::unique_ptr<SyncDatabase> second;
+            AppModel::getInstance().addEventListener(
+                QString(SyncDatabase::TABLE_SYNCED), &watcher, [&](const AppModelEvent &) {
+                    if (second)
+                        return;
+                    second = std::make_unique<SyncDatabase>();
+                    second->Sync_EventReminder();
+                });
+            (new SyncDatabase(&owner))->Sync_EventReminder();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return tableSynced == 2; }, kWaitMs))
+                << log.join("\n").toStdString();
+            ASSERT_TRUE(drain());
+            AppModel::getInstance().removeEventListeners(&watcher);
+            EXPECT_EQ(log, QStringList({ "TableSynced", "TableSynced" }));
         } else {
             merge();
         }
