@@ -16,6 +16,11 @@
 // process's high-water mark after ours; rss_growth_mb how far ours raised it;
 // ui_cpu_ms the UI thread's CPU within ours, ui_block_ms the longest it was
 // busy at one go (the worst over the repetition).
+//
+// --set-based-from=N has SQLite write a table of N master rows or more
+// (0: every table it can, a large number: none), in place of the shipped
+// threshold; --rows=A,B,... runs those sizes too (for finding where the
+// two forms cross).
 
 #include "BenchDatabase.h"
 #include "PairedTiming.h"
@@ -34,6 +39,7 @@
 #include <QFile>
 #include <benchmark/benchmark.h>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <sys/resource.h>
 #include <vector>
@@ -242,12 +248,29 @@ void runPair(benchmark::State &state, int rows)
 
 int main(int argc, char **argv)
 {
+    std::vector<int> sizes { 0, 1000, 10000, 50000 };
+    std::vector<char *> args;
+    for (int i = 0; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg.rfind("--set-based-from=", 0) == 0) {
+            SyncDatabase::setSetBasedFrom(std::stoi(arg.substr(std::strlen("--set-based-from="))));
+        } else if (arg.rfind("--rows=", 0) == 0) {
+            for (const QString &n : QString::fromStdString(arg.substr(std::strlen("--rows=")))
+                     .split(QLatin1Char(','), Qt::SkipEmptyParts))
+                sizes.push_back(n.toInt());
+        } else {
+            args.push_back(argv[i]);
+        }
+    }
+    argc = int(args.size());
+    args.push_back(nullptr);
+    argv = args.data();
     if (QDir(QStringLiteral("/dev/shm")).exists())
         qputenv("TMPDIR", "/dev/shm");
     BenchDatabase::useWorkDirAsHome();
     QCoreApplication app(argc, argv);
     QDir().mkpath(QFileInfo(SyncDatabase::masterPath()).absolutePath());
-    for (int rows : { 0, 1000, 10000, 50000 }) {
+    for (int rows : sizes) {
         auto *b = PairedTiming::paired(
             benchmark::RegisterBenchmark(("sync_merge/" + std::to_string(rows)).c_str(),
                 [rows](benchmark::State &state) { runPair(state, rows); }));

@@ -39,6 +39,17 @@ constexpr int kMasterRowsPerBatch = 8000;
 
 const QString kNoteAttachment = u"NoteAttachment"_s;
 
+// A table of fewer master rows is decided and written row by row: its
+// checks of both schemas and each batch's statements cost more than such a
+// table saves. Measured (bench_sync_merge --set-based-from, the master
+// attached once a merge): row by row is cheaper up to some 250 rows a
+// table, the two cost the same near 500, SQLite is cheaper from 1,000.
+int &setBasedFrom()
+{
+    static int rows = 500;
+    return rows;
+}
+
 const SyncTableRule &ruleAt(int table)
 {
     return SyncTableRules::all().at(table);
@@ -366,6 +377,10 @@ struct SyncDatabase::MasterFile
 {
     QString path;
     SqliteConnection db;
+    // The same file attached to the main connection, for the tables SQLite
+    // writes by itself.
+    SyncDatabaseSetWrite::Attachment attachment;
+    bool detachRefused = false; // at the end, by an open transaction
 
     // Made safe as the checked connection was, before its schema is read.
     bool open(SqliteError &error)
@@ -379,9 +394,42 @@ struct SyncDatabase::MasterFile
         error = db.error();
         return false;
     }
+
+    // The table holds at least rows rows (read no further than that). A
+    // master that cannot be read here holds none: the row-by-row read then
+    // fails with the error the merge reports.
+    bool holdsAtLeast(const SyncTableRule &rule, int rows)
+    {
+        if (rows <= 0)
+            return true;
+        SqliteError error;
+        SqliteResult counted;
+        return open(error)
+            && db.run(u"SELECT count(*) AS n FROM (SELECT 1 FROM \"%1\" LIMIT ?)"_s.arg(rule.table),
+                { rows }, &counted)
+            && counted.rows.size() == 1 && counted.rows.first().value(u"n"_s).toInt() >= rows;
+    }
 };
 
 namespace {
+
+// The main file holds the table (as a table): the error reading it would
+// give when it does not.
+bool hasMainTable(SqliteConnection &db, const QString &table, SqliteError &error)
+{
+    SqliteResult found;
+    if (!db.run(u"SELECT 1 FROM main.sqlite_schema WHERE type = 'table' AND name = ? "
+                "COLLATE NOCASE"_s,
+            { table }, &found)) {
+        error = db.error();
+        return false;
+    }
+    if (found.rows.isEmpty()) {
+        error = { SQLITE_ERROR, u"no such table: "_s + table };
+        return false;
+    }
+    return true;
+}
 
 // One read transaction over a job's reads of the master: its lock is taken
 // once, not once per row read.
@@ -415,13 +463,16 @@ bool SyncDatabase::decideOnWorker(
 {
     const SyncTableRule &rule = ruleAt(plan.table);
     plan.failedSql = SyncTableRules::localRead(rule);
+    // With the master attached, a table this file lacks would be read there.
+    if (master.attachment.isAttached(db) && !hasMainTable(db, rule.table, error))
+        return false;
     SqliteStatement local = db.prepare(plan.failedSql);
     if (!local.isValid()) {
         error = local.error();
         return false;
     }
-    if (const auto form = plan.present
-            ? SyncDatabaseSetWrite::formFor(db, master.path, plan.table)
+    if (const auto form = plan.present && master.holdsAtLeast(rule, setBasedFrom())
+            ? SyncDatabaseSetWrite::formFor(db, master.attachment, master.path, plan.table)
             : SyncDatabaseSetWrite::Form::RowByRow;
         form != SyncDatabaseSetWrite::Form::RowByRow) {
         plan.setBased = true;
@@ -695,7 +746,15 @@ SyncDatabase::SyncDatabase(QObject *parent)
         [this](const SqliteError &error) { onMasterOpened(false, error.message); });
 }
 
-SyncDatabase::~SyncDatabase() = default;
+SyncDatabase::~SyncDatabase()
+{
+    releaseMaster();
+}
+
+int SyncDatabase::setSetBasedFrom(int rows)
+{
+    return std::exchange(setBasedFrom(), rows);
+}
 
 QString SyncDatabase::masterPath()
 {
@@ -757,6 +816,9 @@ void SyncDatabase::beginTable(int table)
     m_tableDone = false;
     m_written = 0;
     AppModel::getInstance().SyncStatus = rule.status;
+    // A listener of the status may have ended the run: the job below writes.
+    if (!goesOn())
+        return;
 
     auto plan = std::make_shared<TablePlan>();
     plan->table = table;
@@ -769,14 +831,20 @@ void SyncDatabase::beginTable(int table)
     if (!main)
         return;
     ++m_pending;
+    // A table SQLite writes has its first batch written in the same job:
+    // one hand-over fewer for each table, then the yield after the batch.
     main->executeTask(
         [plan, master = m_masterFile](SqliteConnection &db, SqliteResult &, SqliteError &error) {
-            return decideOnWorker(db, *master, *plan, error);
+            return decideOnWorker(db, *master, *plan, error)
+                && (!plan->setBased || writeSetBasedOnWorker(db, *master, *plan, true, error));
         },
         this,
-        [this, table](SqliteResult) {
+        [this, table, plan](SqliteResult) {
             --m_pending;
-            (this->*stepsOf(table).onData)();
+            if (plan->setBased)
+                QTimer::singleShot(0, this, [this, table] { (this->*stepsOf(table).onData)(); });
+            else
+                (this->*stepsOf(table).onData)();
         },
         [this, plan](const SqliteError &error) {
             --m_pending;
@@ -852,28 +920,39 @@ void SyncDatabase::writeRows(int table, bool update)
             });
     };
     if (m_plan->setBased) {
-        // Decided and written by SQLite, a range of master rows a job.
         issue([plan = m_plan, master = m_masterFile, update](
                   SqliteConnection &db, SqliteResult &, SqliteError &error) {
-            SyncDatabaseSetWrite::Failure failure;
-            const bool ok = SyncDatabaseSetWrite::writeBatch(db, master->path, plan->table, update,
-                plan->together, kMasterRowsPerBatch, plan->now.toMSecsSinceEpoch(),
-                update ? plan->updated : plan->inserted, failure, error);
-            plan->masterFailed = !ok && failure.master;
-            plan->failedSql = ok ? QString() : failure.sql;
-            return ok;
+            return writeSetBasedOnWorker(db, *master, *plan, update, error);
         });
         return;
     }
-    const size_t offset = update ? 0 : m_plan->updates.count;
-    const size_t count = update ? m_plan->updates.count : m_plan->inserts.count;
-    const size_t from = m_written - offset;
-    const size_t to = std::min(count, from + size_t(kRowsPerBatch));
-    m_written = offset + to;
-    issue([plan = m_plan, from, to, update](
+    // Up to kRowsPerBatch rows: the last updates and the first inserts may
+    // share a job.
+    const size_t updates = m_plan->updates.count;
+    const size_t end = std::min(updates + m_plan->inserts.count, m_written + size_t(kRowsPerBatch));
+    const size_t from = m_written;
+    m_written = end;
+    issue([plan = m_plan, from, end, updates](
               SqliteConnection &db, SqliteResult &, SqliteError &error) {
-        return writeOnWorker(db, *plan, from, to, update, error);
+        return (from >= updates
+                   || writeOnWorker(db, *plan, from, std::min(end, updates), true, error))
+            && (end <= updates
+                || writeOnWorker(
+                    db, *plan, std::max(from, updates) - updates, end - updates, false, error));
     });
+}
+
+// Decided and written by SQLite, a range of master rows a job.
+bool SyncDatabase::writeSetBasedOnWorker(
+    SqliteConnection &db, MasterFile &master, TablePlan &plan, bool update, SqliteError &error)
+{
+    SyncDatabaseSetWrite::Failure failure;
+    const bool ok = SyncDatabaseSetWrite::writeBatch(db, master.attachment, master.path, plan.table,
+        update, plan.together, kMasterRowsPerBatch, plan.now.toMSecsSinceEpoch(),
+        update ? plan.updated : plan.inserted, failure, error);
+    plan.masterFailed = !ok && failure.master;
+    plan.failedSql = ok ? QString() : failure.sql;
+    return ok;
 }
 
 void SyncDatabase::nextTable(int table)
@@ -978,13 +1057,39 @@ void SyncDatabase::stop()
     endIfIdle();
 }
 
+// After every job the merge issued, the master is detached from the main
+// connection and that connection's settings put back, before anything
+// issued later runs there; where an open transaction has read the file, its
+// DETACH waits for the end of that transaction.
+void SyncDatabase::releaseMaster()
+{
+    auto master = std::exchange(m_masterFile, {});
+    const auto main = master ? DataAccess::mainConnection() : nullptr;
+    if (!main)
+        return;
+    main->executeTask(
+        [master](SqliteConnection &db, SqliteResult &, SqliteError &) {
+            master->detachRefused = !master->attachment.end(db);
+            master->db.close();
+            return true;
+        },
+        nullptr,
+        [master, weak = std::weak_ptr<AsyncSqliteConnection>(main)](SqliteResult) {
+            const auto main = weak.lock();
+            if (main && master->detachRefused)
+                main->executeOutsideTransaction(
+                    u"DETACH DATABASE "_s + QString(SyncDatabaseSetWrite::MASTER_SCHEMA), {},
+                    nullptr, {}, [](const SqliteError &) {});
+        });
+}
+
 void SyncDatabase::endIfIdle()
 {
     if (m_state != State::Ending || m_pending > 0)
         return;
     m_state = State::Ended;
     m_plan.reset();
-    m_masterFile.reset();
+    releaseMaster();
     m_master->close();
     // A listener may delete this merge (later): nothing follows the event.
     AppModel::getInstance().dispatchEvent(QString(TABLE_SYNCED));

@@ -71,6 +71,12 @@ public:
 
     bool hasEnded() const { return m_state == State::Ended; }
 
+    // Test seam: a table of at least rows master rows is decided and
+    // written by SQLite from the master attached read-only, a smaller one
+    // row by row (as any table SQLite cannot write by itself). Returns the
+    // setting before.
+    static int setSetBasedFrom(int rows);
+
 private:
     // The five later steps of every table, each a thin hand-over to the engine.
 #define TOVRA_SYNC_TABLE_STEPS(Name, Update, Insert)                                               \
@@ -130,6 +136,8 @@ private:
         SqliteConnection &db, MasterFile &master, TablePlan &plan, SqliteError &error);
     static bool writeOnWorker(SqliteConnection &db, TablePlan &plan, size_t from, size_t to,
         bool update, SqliteError &error);
+    static bool writeSetBasedOnWorker(
+        SqliteConnection &db, MasterFile &master, TablePlan &plan, bool update, SqliteError &error);
 
     void onMasterOpened(bool ok, const QString &openError);
     void write(const QString &sql, const QVariantList &params);
@@ -145,6 +153,7 @@ private:
     void fail(const QString &text);
     void stop(); // no further statement; the end once the issued ones answered
     void endIfIdle();
+    void releaseMaster();
 
     int m_run = 0;
     State m_state = State::Opening;

@@ -13,7 +13,8 @@ namespace {
 
 using SyncDatabaseSetWrite::Failure;
 
-const QString kSchema = u"tovra_master"_s;
+const QString kSchema = QString(SyncDatabaseSetWrite::MASTER_SCHEMA);
+const char *const kSchemaName = SyncDatabaseSetWrite::MASTER_SCHEMA.data();
 
 const SyncTableRule &ruleAt(int table)
 {
@@ -141,7 +142,8 @@ void syncValue(sqlite3_context *context, int, sqlite3_value **args)
     static const QString remindAt = u"RemindAt"_s;
     const QStringList names { name, remindAt };
     const ArgumentRow row(names, args + 3);
-    const QDateTime now = QDateTime::fromMSecsSinceEpoch(sqlite3_value_int64(args[5]));
+    // An instant, compared as one: in UTC, with no look at the local zone.
+    const QDateTime now = QDateTime::fromMSecsSinceEpoch(sqlite3_value_int64(args[5]), Qt::UTC);
     SqliteFunctionValues::result(
         context, SyncTableRules::valueFor(ruleAt(table), name, row, now, update));
 }
@@ -157,112 +159,6 @@ bool defineFunctions(SqliteConnection &db)
         && db.defineDirectFunction("tovra_sync_skips", -1, syncSkips)
         && db.defineDirectFunction("tovra_sync_value", 6, syncValue);
 }
-
-// The master file attached read-only to the main connection for one job,
-// under the settings its checked connection has (defensive, no trusted
-// schema, no views, cells checked), which are set back when it is detached:
-// the main connection's other statements run as they always do.
-class AttachedMaster
-{
-public:
-    AttachedMaster(SqliteConnection &db, const QString &path)
-        : m_db(db)
-    {
-        m_ok = attach(path);
-    }
-    ~AttachedMaster()
-    {
-        if (m_attached)
-            m_db.exec(u"DETACH "_s + kSchema);
-        restore();
-    }
-    AttachedMaster(const AttachedMaster &) = delete;
-    AttachedMaster &operator=(const AttachedMaster &) = delete;
-
-    bool ok() const { return m_ok; }
-    const SqliteError &error() const { return m_error; }
-    const QString &failedSql() const { return m_failedSql; }
-    // Detached now (a detach needs no transaction open); false when it
-    // stays attached.
-    bool detach()
-    {
-        if (m_attached && m_db.exec(u"DETACH "_s + kSchema))
-            m_attached = false;
-        return !m_attached;
-    }
-
-private:
-    struct Setting
-    {
-        int op;
-        int value;
-        int before = -1;
-    };
-
-    bool refuse(int code, const QString &message)
-    {
-        m_error = { code, message };
-        return false;
-    }
-    bool failed(const QString &sql)
-    {
-        m_error = m_db.error();
-        m_failedSql = sql;
-        return false;
-    }
-
-    bool attach(const QString &path)
-    {
-        sqlite3 *handle = m_db.handle();
-        if (!handle)
-            return refuse(SQLITE_MISUSE, u"main database not open"_s);
-        for (Setting &s : m_settings) {
-            if (sqlite3_db_config(handle, s.op, -1, &s.before) != SQLITE_OK)
-                return refuse(SQLITE_ERROR, u"connection settings not readable"_s);
-            int now = -1;
-            m_changed = true;
-            if (sqlite3_db_config(handle, s.op, s.value, &now) != SQLITE_OK || now != s.value)
-                return refuse(SQLITE_ERROR, u"connection not made safe"_s);
-        }
-        SqliteResult cells;
-        const QString cellCheck = u"PRAGMA cell_size_check"_s;
-        if (!m_db.run(cellCheck, {}, &cells) || cells.rows.size() != 1)
-            return failed(cellCheck);
-        m_cellCheckBefore = cells.rows.first().value(u"cell_size_check"_s).toInt();
-        if (!m_db.exec(u"PRAGMA cell_size_check = ON"_s))
-            return failed(u"PRAGMA cell_size_check = ON"_s);
-
-        if (!m_db.attachReadOnly(path, kSchema, &m_attached))
-            return failed(u"ATTACH DATABASE ? AS "_s + kSchema);
-        return defineFunctions(m_db) || failed(u"tovra_sync functions"_s);
-    }
-
-    void restore()
-    {
-        sqlite3 *handle = m_db.handle();
-        if (!handle || !m_changed)
-            return;
-        if (m_cellCheckBefore >= 0)
-            m_db.exec(m_cellCheckBefore ? u"PRAGMA cell_size_check = ON"_s
-                                        : u"PRAGMA cell_size_check = OFF"_s);
-        for (const Setting &s : m_settings)
-            if (s.before >= 0)
-                sqlite3_db_config(handle, s.op, s.before, nullptr);
-    }
-
-    SqliteConnection &m_db;
-    Setting m_settings[3] = {
-        { SQLITE_DBCONFIG_DEFENSIVE, 1 },
-        { SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0 },
-        { SQLITE_DBCONFIG_ENABLE_VIEW, 0 },
-    };
-    bool m_changed = false;
-    int m_cellCheckBefore = -1;
-    bool m_attached = false;
-    bool m_ok = false;
-    SqliteError m_error;
-    QString m_failedSql;
-};
 
 // TEXT affinity by SQLite's rules for a declared type.
 bool hasTextAffinity(const QString &declared)
@@ -351,10 +247,36 @@ QString valueSql(int table, const QString &c, bool update)
         columns.master.contains(u"RemindAt"_s) ? masterColumn(u"RemindAt"_s) : u"NULL"_s);
 }
 
-PassSql passSql(int table, bool update)
+// NOT tovra_sync_skips(...) for the master row m, the function called only
+// for a row it may skip: one whose sample column holds "Sample" (in any
+// type's text, as the rules read it), or a built-in id; for the rest it
+// answers no. A table naming a file calls it for every row.
+QString keptSql(int table, bool update)
 {
     const SyncTableRule &rule = ruleAt(table);
     const TableColumns &columns = columnsByTable().at(size_t(table));
+    QStringList args { QString::number(table), update ? u"1"_s : u"0"_s };
+    for (const QString &c : update ? columns.skipOnUpdate : columns.skipOnInsert)
+        args << masterColumn(c);
+    const QString skips = u"tovra_sync_skips("_s + args.join(u", "_s) + u")"_s;
+    QStringList may;
+    if (const QString &sample = update ? rule.sampleOnUpdate : rule.sampleOnInsert;
+        !sample.isEmpty())
+        may << u"instr(%1, 'Sample') > 0"_s.arg(masterColumn(sample));
+    if (!update && rule.builtInIds) // keys held as text: the table passed keyedByText()
+        may << u"%1 IN ('1', '2')"_s.arg(masterColumn(rule.key));
+    if (!rule.fileColumn.isEmpty() || may.isEmpty())
+        return u"NOT "_s + skips;
+    return u"NOT (CASE WHEN %1 THEN %2 ELSE 0 END)"_s.arg(may.join(u" OR "_s), skips);
+}
+
+// tovra_sync_flag(m.isDeleted) = 0, the function called only for a value
+// other than a stored 0.
+const QString kLiveSql = u"(m.isDeleted = 0 OR tovra_sync_flag(m.isDeleted) = 0)"_s;
+
+PassSql passSql(int table, bool update)
+{
+    const SyncTableRule &rule = ruleAt(table);
     const QString master = kSchema + u"."_s + rule.table;
     const QString local = u"main."_s + rule.table;
     const auto noteIdKept = [&rule](const QString &alias) {
@@ -376,11 +298,8 @@ PassSql passSql(int table, bool update)
         }
     }
 
-    QStringList skipArgs { QString::number(table), update ? u"1"_s : u"0"_s };
-    for (const QString &c : update ? columns.skipOnUpdate : columns.skipOnInsert)
-        skipArgs << masterColumn(c);
     QString where = u"m.rowid > ?1 AND m.rowid <= ?2 AND m.%1 <> ''"_s.arg(rule.key)
-        + noteIdKept(u"m"_s) + u" AND NOT tovra_sync_skips("_s + skipArgs.join(u", "_s) + u")"_s;
+        + noteIdKept(u"m"_s) + u" AND "_s + keptSql(table, update);
     QString from = u" FROM "_s + master + u" AS m"_s;
     if (update) {
         // The master's rows in rowid order, each looking its local row up.
@@ -388,8 +307,8 @@ PassSql passSql(int table, bool update)
         where += u" AND tovra_sync_wins(m.isSynced, m.isDeleted, m.LastModifiedDateTime, "
                  "l.isSynced, l.isDeleted, l.LastModifiedDateTime)"_s;
     } else {
-        where += u" AND tovra_sync_flag(m.isDeleted) = 0 AND NOT EXISTS (SELECT 1 FROM %1 AS l "
-                 "WHERE l.%2 = m.%2"_s.arg(local, rule.key)
+        where += u" AND "_s + kLiveSql
+            + u" AND NOT EXISTS (SELECT 1 FROM %1 AS l WHERE l.%2 = m.%2"_s.arg(local, rule.key)
             + noteIdKept(u"l"_s) + u")"_s;
     }
     const QString rows = from + u" WHERE "_s + where;
@@ -420,7 +339,6 @@ PassSql passSql(int table, bool update)
 PassSql togetherSql(int table)
 {
     const SyncTableRule &rule = ruleAt(table);
-    const TableColumns &columns = columnsByTable().at(size_t(table));
     PassSql out;
     const QString fresh = u"l.%1 IS NULL"_s.arg(rule.key);
     QStringList written;
@@ -445,12 +363,6 @@ PassSql togetherSql(int table)
                 : u"CASE WHEN %1 THEN %2 ELSE %3 END"_s.arg(fresh, inserted, updated));
     }
 
-    const auto skips = [&](bool update) {
-        QStringList args { QString::number(table), update ? u"1"_s : u"0"_s };
-        for (const QString &c : update ? columns.skipOnUpdate : columns.skipOnInsert)
-            args << masterColumn(c);
-        return u"NOT tovra_sync_skips("_s + args.join(u", "_s) + u")"_s;
-    };
     QStringList sets;
     for (const QString &c : rule.columns)
         sets << c + u" = excluded."_s + c;
@@ -458,24 +370,26 @@ PassSql togetherSql(int table)
          << u"LastModifiedDateTime = excluded.LastModifiedDateTime"_s
          << u"isSynced = excluded.isSynced"_s;
     out.write = u"INSERT INTO main.%1 (%2) SELECT %3 FROM %4.%1 AS m LEFT JOIN main.%1 AS l "
-                "ON l.%5 = m.%5 WHERE m.rowid > ?1 AND m.rowid <= ?2 AND m.%5 <> '' AND CASE "
-                "WHEN %6 THEN tovra_sync_flag(m.isDeleted) = 0 AND %7 ELSE "
+                "ON l.%5 = m.%5 WHERE m.rowid > ?1 AND m.rowid <= ?2 AND m.%5 <> ''%11 AND CASE "
+                "WHEN %6 THEN %10 AND %7 ELSE "
                 "tovra_sync_wins(m.isSynced, m.isDeleted, m.LastModifiedDateTime, l.isSynced, "
                 "l.isDeleted, l.LastModifiedDateTime) AND %8 END ORDER BY m.rowid "
                 "ON CONFLICT (%5) DO UPDATE SET %9"_s.arg(rule.table, written.join(u", "_s),
-                    values.join(u", "_s), kSchema, rule.key, fresh, skips(false), skips(true),
-                    sets.join(u", "_s));
+                    values.join(u", "_s), kSchema, rule.key, fresh, keptSql(table, false),
+                    keptSql(table, true), sets.join(u", "_s), kLiveSql,
+                    rule.noteIdNotNull ? u" AND m.UNoteID IS NOT NULL"_s : QString());
     return out;
 }
 
-// Nothing in the local table can refuse a row the merge writes but a key
-// held already: no trigger, check, foreign key, other unique index or
-// other column that must not be null. (A row held here with no note would refuse the insert of
-// a cross-reference: those go by their two statements.)
-bool writesTogether(SqliteConnection &db, const SyncTableRule &rule)
+// Nothing in the local table can refuse a row the merge writes from the
+// master rows after the rowid after (up to upTo) but a key held already: no
+// trigger, check, foreign key or other unique index; no other column that
+// must not be null but one written as the master holds it, where none of
+// those rows holds a null; and, where the merge passes over local rows with
+// no note, no such row (its key would refuse the insert of a
+// cross-reference).
+bool writesTogether(SqliteConnection &db, const SyncTableRule &rule, qint64 after, qint64 upTo)
 {
-    if (rule.noteIdNotNull)
-        return false;
     SqliteResult found;
     if (!db.run(u"SELECT sql FROM main.sqlite_schema WHERE type = 'trigger' AND tbl_name = ?1 "
                 "COLLATE NOCASE UNION ALL SELECT sql FROM temp.sqlite_schema WHERE "
@@ -494,13 +408,32 @@ bool writesTogether(SqliteConnection &db, const SyncTableRule &rule)
         return false;
     SqliteResult required;
     SqliteResult unique;
-    return db.run(
-               u"SELECT name FROM pragma_table_xinfo(?, 'main') WHERE \"notnull\" AND name <> ?"_s,
-               { rule.table, rule.key }, &required)
-        && required.rows.isEmpty()
-        && db.run(u"SELECT name FROM pragma_index_list(?, 'main') WHERE \"unique\""_s,
+    if (!db.run(u"SELECT name FROM pragma_table_xinfo(?, 'main') WHERE \"notnull\" AND name <> ?"_s,
+            { rule.table, rule.key }, &required)
+        || !db.run(u"SELECT name FROM pragma_index_list(?, 'main') WHERE \"unique\""_s,
             { rule.table }, &unique)
-        && unique.rows.size() == 1; // the key's, as keyedByText() found
+        || unique.rows.size() != 1) // the key's, as keyedByText() found
+        return false;
+    const QString range = u"rowid > ?1 AND rowid <= ?2"_s;
+    QStringList nulls;
+    for (const QVariantMap &c : required.rows) {
+        const QString name = c.value(u"name"_s).toString();
+        if (!rule.columns.contains(name) || SyncTableRules::changesValue(rule, name, false)
+            || SyncTableRules::changesValue(rule, name, true))
+            return false;
+        nulls << name + u" IS NULL"_s;
+    }
+    SqliteResult held;
+    if (!nulls.isEmpty()
+        && (!db.run(u"SELECT 1 FROM %1.%2 WHERE %3 AND (%4) LIMIT 1"_s.arg(
+                        kSchema, rule.table, range, nulls.join(u" OR "_s)),
+                { after, upTo }, &held)
+            || !held.rows.isEmpty()))
+        return false;
+    return !rule.noteIdNotNull
+        || (db.run(
+                u"SELECT 1 FROM main.%1 WHERE UNoteID IS NULL LIMIT 1"_s.arg(rule.table), {}, &held)
+            && held.rows.isEmpty());
 }
 
 bool bindPass(SqliteStatement &st, const PassSql &sql, qint64 after, qint64 upTo, qint64 nowMs)
@@ -574,30 +507,131 @@ bool writePass(SqliteConnection &db, const PassSql &sql, qint64 after, qint64 up
 
 namespace SyncDatabaseSetWrite {
 
-Form formFor(SqliteConnection &db, const QString &masterPath, int table)
+Attachment::Attachment()
+    : m_settings {
+        { SQLITE_DBCONFIG_DEFENSIVE, 1 },
+        { SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0 },
+        { SQLITE_DBCONFIG_ENABLE_VIEW, 0 },
+    }
+{
+}
+
+bool Attachment::refuse(int code, const QString &message, Failure &failure, SqliteError &error)
+{
+    error = { code, message };
+    failure = { {}, true };
+    return false;
+}
+
+bool Attachment::failed(
+    SqliteConnection &db, const QString &sql, Failure &failure, SqliteError &error)
+{
+    error = db.error();
+    failure = { sql, true };
+    return false;
+}
+
+bool Attachment::isAttached(SqliteConnection &db) const
+{
+    sqlite3 *handle = db.handle();
+    return handle && handle == m_on && sqlite3_db_filename(handle, kSchemaName) != nullptr;
+}
+
+bool Attachment::makeSafe(SqliteConnection &db, Failure &failure, SqliteError &error)
+{
+    sqlite3 *handle = db.handle();
+    m_on = handle;
+    for (Setting &s : m_settings) {
+        if (sqlite3_db_config(handle, s.op, -1, &s.before) != SQLITE_OK)
+            return refuse(SQLITE_ERROR, u"connection settings not readable"_s, failure, error);
+        int now = -1;
+        m_changed = true;
+        if (sqlite3_db_config(handle, s.op, s.value, &now) != SQLITE_OK || now != s.value)
+            return refuse(SQLITE_ERROR, u"connection not made safe"_s, failure, error);
+    }
+    SqliteResult cells;
+    const QString cellCheck = u"PRAGMA cell_size_check"_s;
+    if (!db.run(cellCheck, {}, &cells) || cells.rows.size() != 1)
+        return failed(db, cellCheck, failure, error);
+    m_cellCheckBefore = cells.rows.first().value(u"cell_size_check"_s).toInt();
+    if (!db.exec(u"PRAGMA cell_size_check = ON"_s))
+        return failed(db, u"PRAGMA cell_size_check = ON"_s, failure, error);
+    return true;
+}
+
+bool Attachment::attach(
+    SqliteConnection &db, const QString &masterPath, Failure &failure, SqliteError &error)
+{
+    sqlite3 *handle = db.handle();
+    if (!handle)
+        return refuse(SQLITE_MISUSE, u"main database not open"_s, failure, error);
+    if (m_refused)
+        return refuse(SQLITE_CANTOPEN, u"master not attached"_s, failure, error);
+    if (handle != m_on) {
+        // A connection opened anew since (or the first): its settings are
+        // its own.
+        m_changed = false;
+        m_cellCheckBefore = -1;
+        if (!makeSafe(db, failure, error)) {
+            m_refused = true;
+            return false;
+        }
+    }
+    bool attached = isAttached(db);
+    if (!attached && !db.attachReadOnly(masterPath, kSchema, &attached)) {
+        m_refused = true;
+        return failed(db, u"ATTACH DATABASE ? AS "_s + kSchema, failure, error);
+    }
+    return defineFunctions(db) || failed(db, u"tovra_sync functions"_s, failure, error);
+}
+
+void Attachment::restore(SqliteConnection &db)
+{
+    sqlite3 *handle = db.handle();
+    if (!handle || handle != m_on || !m_changed)
+        return;
+    if (m_cellCheckBefore >= 0)
+        db.exec(m_cellCheckBefore ? u"PRAGMA cell_size_check = ON"_s
+                                  : u"PRAGMA cell_size_check = OFF"_s);
+    for (const Setting &s : m_settings)
+        if (s.before >= 0)
+            sqlite3_db_config(handle, s.op, s.before, nullptr);
+    m_changed = false;
+}
+
+bool Attachment::end(SqliteConnection &db)
+{
+    const bool detached = !isAttached(db) || db.exec(u"DETACH "_s + kSchema);
+    restore(db);
+    m_on = nullptr;
+    return detached;
+}
+
+Form formFor(SqliteConnection &db, Attachment &master, const QString &masterPath, int table)
 {
     const SyncTableRule &rule = ruleAt(table);
     // The listing of a row's files before any row is written stays with the
     // row-by-row decision.
     if (!rule.fileColumn.isEmpty() || db.inTransaction())
         return Form::RowByRow;
-    AttachedMaster attached(db, masterPath);
-    if (!attached.ok() || !isPlainTable(db, rule) || !keyedByText(db, kSchema, rule)
-        || !keyedByText(db, u"main"_s, rule))
+    Failure failure;
+    SqliteError error;
+    if (!master.attach(db, masterPath, failure, error) || !isPlainTable(db, rule)
+        || !keyedByText(db, kSchema, rule) || !keyedByText(db, u"main"_s, rule))
         return Form::RowByRow;
-    return writesTogether(db, rule) ? Form::Together : Form::Passes;
+    return writesTogether(
+               db, rule, std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max())
+        ? Form::Together
+        : Form::Passes;
 }
 
-bool writeBatch(SqliteConnection &db, const QString &masterPath, int table, bool update,
-    bool together, int rows, qint64 nowMs, Progress &progress, Failure &failure, SqliteError &error)
+bool writeBatch(SqliteConnection &db, Attachment &master, const QString &masterPath, int table,
+    bool update, bool together, int rows, qint64 nowMs, Progress &progress, Failure &failure,
+    SqliteError &error)
 {
     const SyncTableRule &rule = ruleAt(table);
-    AttachedMaster attached(db, masterPath);
-    if (!attached.ok()) {
-        error = attached.error();
-        failure = { attached.failedSql(), true };
+    if (!master.attach(db, masterPath, failure, error))
         return false;
-    }
     const QString endSql = u"SELECT rowid FROM %1.%2 WHERE rowid > ? ORDER BY rowid "
                            "LIMIT 1 OFFSET ?"_s.arg(kSchema, rule.table);
     const PassSql sql = passSql(table, update);
@@ -621,7 +655,7 @@ bool writeBatch(SqliteConnection &db, const QString &masterPath, int table, bool
     }
     if (ok && together) {
         bool written = false;
-        if (writesTogether(db, rule)) {
+        if (writesTogether(db, rule, progress.after, upTo)) {
             const PassSql both = togetherSql(table);
             SqliteStatement write = db.prepare(both.write);
             written = write.isValid() && bindPass(write, both, progress.after, upTo, nowMs)
@@ -648,7 +682,6 @@ bool writeBatch(SqliteConnection &db, const QString &masterPath, int table, bool
         progress.after = upTo;
         progress.done = upTo == std::numeric_limits<qint64>::max();
     }
-    attached.detach();
     return ok;
 }
 

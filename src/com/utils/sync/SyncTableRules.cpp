@@ -116,12 +116,40 @@ bool containsSample(const SyncRowView &row, const QString &column)
     return !column.isEmpty() && text(row.value(column)).contains(kSample);
 }
 
+// The fields of a "YYYY-MM-DD?HH:MM:SS.zzz" text of exactly that length,
+// all digits, that names a real date and time; false for any other text.
+// Two such texts whose separators match are in the order of their times.
+bool isPlainStamp(const QByteArray &t)
+{
+    if (t.size() != 23 || t[4] != '-' || t[7] != '-' || t[13] != ':' || t[16] != ':'
+        || t[19] != '.')
+        return false;
+    const auto number = [&t](int at, int digits, int *out) {
+        int n = 0;
+        for (int i = at; i < at + digits; ++i) {
+            if (t[i] < '0' || t[i] > '9')
+                return false;
+            n = n * 10 + (t[i] - '0');
+        }
+        *out = n;
+        return true;
+    };
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, ms = 0;
+    return number(0, 4, &year) && number(5, 2, &month) && number(8, 2, &day) && number(11, 2, &hour)
+        && number(14, 2, &minute) && number(17, 2, &second) && number(20, 3, &ms)
+        && QDate::isValid(year, month, day) && QTime::isValid(hour, minute, second);
+}
+
 // An empty or unreadable stamp is earlier than any time; equal texts are
-// the same time and need no reading.
+// the same time and need no reading, nor do two plain ones: every row of a
+// merge is decided on its stamps.
 bool later(const QByteArray &a, const QByteArray &b)
 {
     if (a == b)
         return false;
+    if (a.size() == b.size() && a.size() == 23 && a[10] == b[10] && isPlainStamp(a)
+        && isPlainStamp(b))
+        return a > b;
     const QDateTime da = DataAccess::fromUtcText(QString::fromUtf8(a));
     if (!da.isValid())
         return false;
@@ -155,6 +183,34 @@ bool trimsOnUpdate(const SyncTableRule &rule, const QString &column)
             || column == u"EventReminderTitle"_s);
 }
 
+// A wall-clock text whose date is three days or more after now's date in
+// UTC names a later moment in any zone (none is more than 14 hours off UTC,
+// nor skips more than a day), or none: an active alarm that has not expired,
+// told without the zone's rules. Most alarms merged are such.
+bool isDaysAhead(const QVariant &wallClock, const QDateTime &now)
+{
+    if (wallClock.typeId() != QMetaType::QString)
+        return false;
+    const QString t = wallClock.toString();
+    if (t.size() < 10 || t[4] != u'-' || t[7] != u'-')
+        return false;
+    int fields[3] = {};
+    const int starts[3] = { 0, 5, 8 };
+    const int lengths[3] = { 4, 2, 2 };
+    for (int f = 0; f < 3; ++f) {
+        for (int i = starts[f]; i < starts[f] + lengths[f]; ++i) {
+            if (t[i] < u'0' || t[i] > u'9')
+                return false;
+            fields[f] = fields[f] * 10 + (t[i].unicode() - u'0');
+        }
+    }
+    const QDate date(fields[0], fields[1], fields[2]);
+    constexpr qint64 kDayMs = 24 * 60 * 60 * 1000;
+    const qint64 ms = now.toMSecsSinceEpoch();
+    const qint64 epochDays = ms / kDayMs - (ms % kDayMs < 0 ? 1 : 0);
+    return date.isValid() && date.toJulianDay() >= QDate(1970, 1, 1).toJulianDay() + epochDays + 3;
+}
+
 QVariant valueOf(const SyncTableRule &rule, const QString &column, const SyncRowView &master,
     const QDateTime &now, bool update)
 {
@@ -162,9 +218,12 @@ QVariant valueOf(const SyncTableRule &rule, const QString &column, const SyncRow
     if (update && trimsOnUpdate(rule, column))
         return text(value).trimmed();
     if (rule.table == u"Alerts"_s && column == u"Status"_s && text(value) == kActive) {
-        const QDateTime at = DataAccess::fromWallClockText(master.value(u"RemindAt"_s));
-        if (at.isValid() && at < now)
-            return kExpired;
+        const QVariant remindAt = master.value(u"RemindAt"_s);
+        if (!isDaysAhead(remindAt, now)) {
+            const QDateTime at = DataAccess::fromWallClockText(remindAt);
+            if (at.isValid() && at < now)
+                return kExpired;
+        }
     }
     if (column == kServerFileID && (value.isNull() || text(value).isEmpty()))
         return 0;

@@ -36,7 +36,8 @@ int setting(SqliteConnection &db, int op)
 
 // Only a master table keyed as the app keys its own is merged by SQLite
 // itself; any other shape goes row by row. Either way the main connection
-// is left as it was: nothing attached, its own settings back.
+// is left as it was once the attachment ends: nothing attached, its own
+// settings back.
 TEST(SyncDatabaseSetWrite, OnlyATableKeyedByUniqueTextIsMergedBySqlite)
 {
     const struct
@@ -96,7 +97,9 @@ TEST(SyncDatabaseSetWrite, OnlyATableKeyedByUniqueTextIsMergedBySqlite)
                 ASSERT_TRUE(master.exec(c.fill)) << master.errorText().toStdString();
             }
         }
-        EXPECT_EQ(SyncDatabaseSetWrite::formFor(main, path, tagTable()), c.form);
+        SyncDatabaseSetWrite::Attachment attachment;
+        EXPECT_EQ(SyncDatabaseSetWrite::formFor(main, attachment, path, tagTable()), c.form);
+        EXPECT_TRUE(attachment.end(main));
         SqliteResult attached;
         ASSERT_TRUE(main.run(
             "SELECT name FROM pragma_database_list WHERE name NOT IN ('main', 'temp')", {},
@@ -109,8 +112,13 @@ TEST(SyncDatabaseSetWrite, OnlyATableKeyedByUniqueTextIsMergedBySqlite)
     EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), qsizetype(std::size(cases)))
         << "no file was made by a name read as a plain path";
     // A master that is not there is not made.
-    EXPECT_EQ(SyncDatabaseSetWrite::formFor(main, QDir(folder).filePath("none.db"), tagTable()),
-        Form::RowByRow);
+    {
+        SyncDatabaseSetWrite::Attachment attachment;
+        EXPECT_EQ(SyncDatabaseSetWrite::formFor(
+                      main, attachment, QDir(folder).filePath("none.db"), tagTable()),
+            Form::RowByRow);
+        EXPECT_TRUE(attachment.end(main));
+    }
     // Where the local table could refuse a row, its updates go before its
     // inserts.
     const QString keyed = QDir(folder).filePath("master0.db");
@@ -121,11 +129,74 @@ TEST(SyncDatabaseSetWrite, OnlyATableKeyedByUniqueTextIsMergedBySqlite)
              "CREATE UNIQUE INDEX OneName ON Tag (TagName)" }) {
         SCOPED_TRACE(refusing);
         ASSERT_TRUE(main.exec("DROP TABLE IF EXISTS Tag; CREATE TABLE Tag (" + kTagColumns + ")"));
-        EXPECT_EQ(SyncDatabaseSetWrite::formFor(main, keyed, tagTable()), Form::Together);
+        SyncDatabaseSetWrite::Attachment attachment;
+        EXPECT_EQ(
+            SyncDatabaseSetWrite::formFor(main, attachment, keyed, tagTable()), Form::Together);
         ASSERT_TRUE(main.exec(refusing)) << main.errorText().toStdString();
-        EXPECT_EQ(SyncDatabaseSetWrite::formFor(main, keyed, tagTable()), Form::Passes);
+        EXPECT_EQ(
+            SyncDatabaseSetWrite::formFor(main, attachment, keyed, tagTable()), Form::Passes);
+        EXPECT_TRUE(attachment.end(main));
     }
     EXPECT_FALSE(QFile::exists(QDir(folder).filePath("none.db")));
+}
+
+// Attached once for the merge: the master stays attached from one table to
+// the next with the connection reading as the master's own does, and goes,
+// its settings back, when the attachment ends; a DETACH an open transaction
+// refuses is told.
+TEST(SyncDatabaseSetWrite, TheMasterStaysAttachedUntilTheAttachmentEnds)
+{
+    QTemporaryDir dir;
+    SqliteConnection main;
+    ASSERT_TRUE(main.open(dir.filePath("main.sqlite")));
+    ASSERT_TRUE(main.exec("CREATE TABLE Tag (" + kTagColumns + ")"));
+    const QString path = dir.filePath("master.db");
+    {
+        SqliteConnection master;
+        ASSERT_TRUE(master.open(path));
+        ASSERT_TRUE(master.exec("CREATE TABLE Tag (" + kTagColumns + ")"));
+    }
+    const auto attachedNames = [&main] {
+        SqliteResult r;
+        EXPECT_TRUE(main.run(
+            "SELECT name FROM pragma_database_list WHERE name NOT IN ('main', 'temp')", {}, &r));
+        QStringList out;
+        for (const QVariantMap &row : r.rows)
+            out << row.value("name").toString();
+        return out;
+    };
+    const int defensive = setting(main, SQLITE_DBCONFIG_DEFENSIVE);
+    const int trusted = setting(main, SQLITE_DBCONFIG_TRUSTED_SCHEMA);
+    const int views = setting(main, SQLITE_DBCONFIG_ENABLE_VIEW);
+    ASSERT_TRUE(defensive == 0 && trusted == 1 && views == 1) << "SQLite's defaults";
+
+    SyncDatabaseSetWrite::Attachment attachment;
+    EXPECT_FALSE(attachment.isAttached(main));
+    for (int table = 0; table < 2; ++table) {
+        EXPECT_EQ(
+            SyncDatabaseSetWrite::formFor(main, attachment, path, tagTable()), Form::Together);
+        EXPECT_TRUE(attachment.isAttached(main));
+        EXPECT_EQ(attachedNames(), QStringList { "tovra_master" }) << "attached once";
+        EXPECT_EQ(setting(main, SQLITE_DBCONFIG_DEFENSIVE), 1);
+        EXPECT_EQ(setting(main, SQLITE_DBCONFIG_TRUSTED_SCHEMA), 0);
+        EXPECT_EQ(setting(main, SQLITE_DBCONFIG_ENABLE_VIEW), 0);
+    }
+    // A transaction that has read the file holds it.
+    ASSERT_TRUE(main.exec("BEGIN; SELECT count(*) FROM tovra_master.Tag"));
+    EXPECT_FALSE(attachment.end(main));
+    EXPECT_EQ(setting(main, SQLITE_DBCONFIG_DEFENSIVE), defensive) << "the settings are back";
+    EXPECT_EQ(setting(main, SQLITE_DBCONFIG_TRUSTED_SCHEMA), trusted);
+    EXPECT_EQ(setting(main, SQLITE_DBCONFIG_ENABLE_VIEW), views);
+    ASSERT_TRUE(main.exec("COMMIT; DETACH tovra_master"));
+
+    SyncDatabaseSetWrite::Attachment again;
+    EXPECT_EQ(SyncDatabaseSetWrite::formFor(main, again, path, tagTable()), Form::Together);
+    EXPECT_TRUE(again.end(main));
+    EXPECT_TRUE(attachedNames().isEmpty());
+    EXPECT_FALSE(again.isAttached(main));
+    EXPECT_EQ(setting(main, SQLITE_DBCONFIG_DEFENSIVE), defensive);
+    EXPECT_EQ(setting(main, SQLITE_DBCONFIG_TRUSTED_SCHEMA), trusted);
+    EXPECT_EQ(setting(main, SQLITE_DBCONFIG_ENABLE_VIEW), views);
 }
 
 } // namespace

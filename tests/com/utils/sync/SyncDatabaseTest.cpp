@@ -3,6 +3,7 @@
 #include "clock/Clock.h"
 #include "com/events/AppModelEvent.h"
 #include "com/model/Class/ErrorDataClass.h"
+#include "com/model/DataModel/DataAccess.h"
 #include "com/utils/sync/SyncRun.h"
 #include "com/utils/sync/SyncTableRules.h"
 #include "support/MainDbFixture.h"
@@ -11,6 +12,9 @@
 #include <QDir>
 #include <QFile>
 #include <functional>
+#include <sqlite3.h>
+#include <limits>
+#include <memory>
 #include <optional>
 #include <tuple>
 
@@ -53,6 +57,8 @@ public: // the cases of a table reach the fixture
     void SetUp() override
     {
         MainDbFixture::SetUp();
+        shippedSetBasedFrom = SyncDatabase::setSetBasedFrom(0);
+        setBasedFrom(shippedSetBasedFrom);
         // Both sides start with no synced row at all.
         for (const SyncTableRule &rule : SyncTableRules::all())
             exec("DELETE FROM " + rule.table);
@@ -83,6 +89,7 @@ public: // the cases of a table reach the fixture
 
     void TearDown() override
     {
+        SyncDatabase::setSetBasedFrom(shippedSetBasedFrom);
         SyncRun::end(run);
         AppModel &model = AppModel::getInstance();
         model.SyncStatus.unobserve(&owner);
@@ -90,6 +97,28 @@ public: // the cases of a table reach the fixture
         TovraEvent::getInstance().removeEventListeners(&owner);
         master.close();
         MainDbFixture::TearDown();
+    }
+
+    // For the rest of the case, a table of at least rows master rows is
+    // merged by SQLite: 0 every table it can, kNone none. The fixture's
+    // tables are small: as shipped they go row by row.
+    static constexpr int kNone = std::numeric_limits<int>::max();
+    int shippedSetBasedFrom = 0;
+    static void setBasedFrom(int rows) { SyncDatabase::setSetBasedFrom(rows); }
+    // Nothing synced on either side, nothing heard, a fresh run.
+    void restart()
+    {
+        master.close();
+        for (const SyncTableRule &rule : SyncTableRules::all())
+            exec("DELETE FROM " + rule.table);
+        QFile::remove(SyncDatabase::masterPath());
+        ASSERT_TRUE(
+            QFile::copy(DatabaseConnectionManager::mainDatabasePath(), SyncDatabase::masterPath()));
+        reopenMaster();
+        log.clear();
+        tableSynced = 0;
+        SyncRun::end(run);
+        run = SyncRun::begin();
     }
 
     void local(const QString &table, const QVariantMap &row) { fill(db, table, row); }
@@ -326,23 +355,29 @@ TEST_F(SyncDatabaseTest, EachTableTakesTheMasterRowsItsRulesLetThrough)
             { { "ULocationID", "l-upd" }, { "LocationName", "cloud" }, { "DegLat", 51.5 } },
             QVariantMap { { "LocationName", "cloud" }, { "DegLat", 51.5 }, { "isSynced", 1 } } },
     };
-    for (const RuleCase &c : cases) {
-        if (c.local)
-            local(c.table, *c.local);
-        cloud(c.table, c.master);
-    }
-    merge();
-    EXPECT_TRUE(errors().isEmpty()) << errors().join("\n").toStdString();
-    for (const RuleCase &c : cases) {
-        SCOPED_TRACE(c.what);
-        const SyncTableRule *rule = SyncTableRules::find(c.table);
-        const auto found = row(c.table, c.master.value(rule->key).toString());
-        ASSERT_EQ(found.has_value(), c.expect.has_value());
-        if (!found)
-            continue;
-        for (auto it = c.expect->cbegin(); it != c.expect->cend(); ++it)
-            EXPECT_EQ(found->value(it.key()).toString(), it.value().toString())
-                << it.key().toStdString();
+    // Row by row, and by SQLite wherever it can write the table.
+    for (const int setBasedFromRows : { kNone, 0 }) {
+        SCOPED_TRACE(setBasedFromRows == 0 ? "by SQLite" : "row by row");
+        restart();
+        setBasedFrom(setBasedFromRows);
+        for (const RuleCase &c : cases) {
+            if (c.local)
+                local(c.table, *c.local);
+            cloud(c.table, c.master);
+        }
+        merge();
+        EXPECT_TRUE(errors().isEmpty()) << errors().join("\n").toStdString();
+        for (const RuleCase &c : cases) {
+            SCOPED_TRACE(c.what);
+            const SyncTableRule *rule = SyncTableRules::find(c.table);
+            const auto found = row(c.table, c.master.value(rule->key).toString());
+            ASSERT_EQ(found.has_value(), c.expect.has_value());
+            if (!found)
+                continue;
+            for (auto it = c.expect->cbegin(); it != c.expect->cend(); ++it)
+                EXPECT_EQ(found->value(it.key()).toString(), it.value().toString())
+                    << it.key().toStdString();
+        }
     }
 }
 
@@ -483,19 +518,9 @@ TEST_F(SyncDatabaseTest, HostileMastersAreRefusedOrTheirBadRowsPassedOver)
     for (const HostileCase &c : cases) {
         SCOPED_TRACE(c.what);
         // A fresh master, a fresh local side and a fresh run for each case.
-        master.close();
-        for (const SyncTableRule &rule : SyncTableRules::all())
-            exec("DELETE FROM " + rule.table);
-        QFile::remove(SyncDatabase::masterPath());
-        ASSERT_TRUE(
-            QFile::copy(DatabaseConnectionManager::mainDatabasePath(), SyncDatabase::masterPath()));
-        ASSERT_TRUE(master.open(SyncDatabase::masterPath(), SqliteConnection::ReadWrite));
+        restart();
         cloud("Notes", { { "UNoteID", "n-good" }, { "NoteTitle", "good" } });
         cloud("Location", { { "ULocationID", "l-good" } });
-        log.clear();
-        tableSynced = 0;
-        SyncRun::end(run);
-        run = SyncRun::begin();
 
         c.damage(*this);
         merge();
@@ -555,36 +580,33 @@ TEST_F(SyncDatabaseTest, AFailedLocalWriteEndsTheRunAndKeepsWhatWasWritten)
             "SELECT RAISE(ABORT, 'refused here'); END",
             "Location" },
     };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.what);
-        for (const SyncTableRule &rule : SyncTableRules::all())
-            exec("DELETE FROM " + rule.table);
-        exec("DROP TRIGGER IF EXISTS Refuse");
-        if (!master.isOpen())
-            reopenMaster();
-        ASSERT_TRUE(master.exec("DELETE FROM Notes; DELETE FROM Location; DELETE FROM Notebook; "
-                                "DELETE FROM Tag"));
-        log.clear();
-        tableSynced = 0;
-        SyncRun::end(run);
-        run = SyncRun::begin();
+    // Row by row, and by SQLite, whose failing batch is then written row by
+    // row up to the failing row.
+    for (const int setBasedFromRows : { kNone, 0 }) {
+        for (const auto &c : cases) {
+            SCOPED_TRACE(c.what);
+            SCOPED_TRACE(setBasedFromRows == 0 ? "by SQLite" : "row by row");
+            exec("DROP TRIGGER IF EXISTS Refuse");
+            restart();
+            setBasedFrom(setBasedFromRows);
 
-        cloud("Notebook", { { "UBookID", "b-before" } });
-        cloud("Notes", { { "UNoteID", "n1" } });
-        cloud("Tag", { { "UTagID", "t-after" } });
-        local("Location", { { "ULocationID", "l1" }, { "isSynced", 0 } });
-        cloud("Location", { { "ULocationID", "l1" }, { "LocationName", "cloud" } });
-        exec(c.trigger);
-        merge();
-        ASSERT_EQ(log.size(), 3) << log.join("\n").toStdString();
-        EXPECT_EQ(log[0], "SYNC_ERROR");
-        EXPECT_TRUE(log[1].startsWith("error On device DB,\nrefused here,\n"))
-            << log[1].toStdString();
-        EXPECT_TRUE(log[1].contains(c.table)) << "the statement closes the text";
-        EXPECT_EQ(log[2], "TableSynced");
-        EXPECT_FALSE(SyncRun::active(run));
-        EXPECT_TRUE(row("Notebook", "b-before")) << "nothing is rolled back";
-        EXPECT_EQ(row("Tag", "t-after").has_value(), c.table == "Location");
+            cloud("Notebook", { { "UBookID", "b-before" } });
+            cloud("Notes", { { "UNoteID", "n1" } });
+            cloud("Tag", { { "UTagID", "t-after" } });
+            local("Location", { { "ULocationID", "l1" }, { "isSynced", 0 } });
+            cloud("Location", { { "ULocationID", "l1" }, { "LocationName", "cloud" } });
+            exec(c.trigger);
+            merge();
+            ASSERT_EQ(log.size(), 3) << log.join("\n").toStdString();
+            EXPECT_EQ(log[0], "SYNC_ERROR");
+            EXPECT_TRUE(log[1].startsWith("error On device DB,\nrefused here,\n"))
+                << log[1].toStdString();
+            EXPECT_TRUE(log[1].contains(c.table)) << "the statement closes the text";
+            EXPECT_EQ(log[2], "TableSynced");
+            EXPECT_FALSE(SyncRun::active(run));
+            EXPECT_TRUE(row("Notebook", "b-before")) << "nothing is rolled back";
+            EXPECT_EQ(row("Tag", "t-after").has_value(), c.table == "Location");
+        }
     }
     exec("DROP TRIGGER IF EXISTS Refuse");
 }
@@ -599,15 +621,66 @@ TEST_F(SyncDatabaseTest, AFailedWriteWritesNoRowAfterIt)
     for (int i = 0; i < 10000; ++i)
         cloud("Notes", { { "UNoteID", key(i) } });
     ASSERT_TRUE(master.exec("COMMIT"));
-    exec("CREATE TRIGGER Refuse BEFORE INSERT ON Notes WHEN NEW.UNoteID = 'n-00500' BEGIN "
-         "SELECT RAISE(ABORT, 'refused here'); END");
-    merge();
-    exec("DROP TRIGGER Refuse");
-    ASSERT_EQ(errors().size(), 1) << log.join("\n").toStdString();
-    EXPECT_TRUE(row("Notes", key(0)));
-    EXPECT_TRUE(row("Notes", key(499))) << "the rows before the failure stay";
-    for (int i : { 500, 501, 999, 1000, 1500, 2499, 7999, 8000, 9999 })
-        EXPECT_FALSE(row("Notes", key(i))) << key(i).toStdString();
+    for (const int setBasedFromRows : { kNone, 0 }) {
+        SCOPED_TRACE(setBasedFromRows == 0 ? "by SQLite" : "row by row");
+        setBasedFrom(setBasedFromRows);
+        exec("DELETE FROM Notes");
+        log.clear();
+        tableSynced = 0;
+        SyncRun::end(run);
+        run = SyncRun::begin();
+        exec("CREATE TRIGGER Refuse BEFORE INSERT ON Notes WHEN NEW.UNoteID = 'n-00500' BEGIN "
+             "SELECT RAISE(ABORT, 'refused here'); END");
+        merge();
+        exec("DROP TRIGGER Refuse");
+        ASSERT_EQ(errors().size(), 1) << log.join("\n").toStdString();
+        EXPECT_TRUE(row("Notes", key(0)));
+        EXPECT_TRUE(row("Notes", key(499))) << "the rows before the failure stay";
+        for (int i : { 500, 501, 999, 1000, 1500, 2499, 7999, 8000, 9999 })
+            EXPECT_FALSE(row("Notes", key(i))) << key(i).toStdString();
+    }
+}
+
+// A master made by an app that let a place have no user: the row that
+// lacks it fails its update here, and with it the merge, after the updates
+// before it and before any insert, over more rows than one job writes.
+TEST_F(SyncDatabaseTest, AMasterRowLackingAValueTheDeviceRequiresFailsAsRowByRow)
+{
+    const auto key = [](int i) { return QString("l-%1").arg(i, 5, 10, QLatin1Char('0')); };
+    cloudExec("DROP TABLE Location; CREATE TABLE Location (ULocationID TEXT PRIMARY KEY NOT NULL, "
+              "UserID INTEGER, LocationName TEXT, DegLat FLOAT, DegLng FLOAT, RadLat FLOAT, "
+              "RadLng FLOAT, SinRadLat FLOAT, SinRadLng FLOAT, CosRadLat FLOAT, CosRadLng FLOAT, "
+              "CreatedDateTime DATETIME, LastModifiedDateTime DATETIME, isSynced INTEGER, "
+              "isDeleted BOOLEAN)");
+    ASSERT_TRUE(master.exec("BEGIN"));
+    for (int i = 0; i < 10000; ++i) // even keys held here, older; odd ones new
+        cloud("Location",
+            { { "ULocationID", key(i) }, { "LocationName", "cloud" },
+                { "UserID", i == 9000 ? QVariant() : QVariant(1) },
+                { "LastModifiedDateTime", T1 } });
+    ASSERT_TRUE(master.exec("COMMIT"));
+    for (const int setBasedFromRows : { kNone, 0 }) {
+        SCOPED_TRACE(setBasedFromRows == 0 ? "by SQLite" : "row by row");
+        setBasedFrom(setBasedFromRows);
+        exec("DELETE FROM Location");
+        exec("BEGIN");
+        for (int i = 0; i < 10000; i += 2)
+            local("Location", { { "ULocationID", key(i) }, { "LocationName", "mine" } });
+        exec("COMMIT");
+        log.clear();
+        tableSynced = 0;
+        SyncRun::end(run);
+        run = SyncRun::begin();
+        merge();
+        ASSERT_EQ(errors().size(), 1) << log.join("\n").toStdString();
+        EXPECT_TRUE(errors().first().contains("NOT NULL")) << errors().first().toStdString();
+        for (int i : { 0, 7998, 8000, 8998 })
+            EXPECT_EQ(row("Location", key(i))->value("LocationName"), "cloud") << i;
+        for (int i : { 9000, 9002, 9998 })
+            EXPECT_EQ(row("Location", key(i))->value("LocationName"), "mine") << i;
+        for (int i : { 1, 7999, 9999 })
+            EXPECT_FALSE(row("Location", key(i))) << i;
+    }
 }
 
 // The tables SQLite merges by itself (a master keyed as the app keys its
@@ -632,7 +705,7 @@ TEST_F(SyncDatabaseTest, TablesMergedBySqliteStoreWhatTheRowByRowMergeStores)
         return out;
     };
     const QVariantList odd { qint64(7), 2.5, QByteArray("\x00\xff", 2), " v ", QVariant(),
-        "Sample x", "" };
+        "Sample x", "", QByteArray("a Sample\x00\xff", 10) };
     const auto arrange = [&] {
         for (const SyncTableRule &rule : SyncTableRules::all()) {
             if (!rule.fileColumn.isEmpty())
@@ -686,17 +759,9 @@ TEST_F(SyncDatabaseTest, TablesMergedBySqliteStoreWhatTheRowByRowMergeStores)
             }
         }
     };
-    const auto reset = [&] {
-        for (const SyncTableRule &rule : SyncTableRules::all())
-            exec("DELETE FROM " + rule.table);
-        QFile::remove(SyncDatabase::masterPath());
-        ASSERT_TRUE(
-            QFile::copy(DatabaseConnectionManager::mainDatabasePath(), SyncDatabase::masterPath()));
-        reopenMaster();
-        log.clear();
-        tableSynced = 0;
-    };
-
+    // Small as these tables are, SQLite writes them here as it writes large
+    // ones.
+    setBasedFrom(0);
     arrange();
     merge();
     const QStringList bySqlite = storedRows();
@@ -704,7 +769,7 @@ TEST_F(SyncDatabaseTest, TablesMergedBySqliteStoreWhatTheRowByRowMergeStores)
 
     // A trigger that does nothing makes each table's updates go before its
     // inserts.
-    reset();
+    restart();
     arrange();
     for (const SyncTableRule &rule : SyncTableRules::all())
         exec("CREATE TRIGGER Keep" + rule.table + " AFTER INSERT ON " + rule.table
@@ -715,7 +780,7 @@ TEST_F(SyncDatabaseTest, TablesMergedBySqliteStoreWhatTheRowByRowMergeStores)
     for (const SyncTableRule &rule : SyncTableRules::all())
         exec("DROP TRIGGER Keep" + rule.table);
 
-    reset();
+    restart();
     arrange();
     for (const SyncTableRule &rule : SyncTableRules::all())
         cloudExec("CREATE TABLE Loose AS SELECT * FROM " + rule.table + " ORDER BY rowid; DROP TABLE "
@@ -724,22 +789,160 @@ TEST_F(SyncDatabaseTest, TablesMergedBySqliteStoreWhatTheRowByRowMergeStores)
     const QStringList rowByRow = storedRows();
     EXPECT_EQ(log, QStringList({ "TableSynced" }));
 
+    // As shipped, tables this small go row by row from the keyed master.
+    restart();
+    setBasedFrom(shippedSetBasedFrom);
+    arrange();
+    merge();
+    const QStringList asShipped = storedRows();
+    EXPECT_EQ(log, QStringList({ "TableSynced" }));
+
     EXPECT_EQ(bySqlite, rowByRow);
     EXPECT_EQ(inTwoPasses, rowByRow);
+    EXPECT_EQ(asShipped, rowByRow);
     EXPECT_GT(bySqlite.size(), 14 * 12);
 }
 
+// Also where the master is attached to the main connection by then (the
+// table before was written by SQLite), though it holds a table of that name.
 TEST_F(SyncDatabaseTest, AFailedLocalReadEndsTheRun)
 {
     cloud("Notes", { { "UNoteID", "n1" } });
+    cloud("Alerts", { { "UAlertID", "a1" } });
     breakTable("Alerts");
-    merge();
-    ASSERT_EQ(log.size(), 3) << log.join("\n").toStdString();
-    EXPECT_EQ(log[0], "SYNC_ERROR");
-    EXPECT_EQ(log[1],
-        "error On device DB,\nno such table: Alerts,\nSQL logic error (code 1),\n"
-            + SyncTableRules::localRead(*SyncTableRules::find("Alerts")));
-    EXPECT_FALSE(row("Notes", "n1"));
+    for (const int setBasedFromRows : { kNone, 0 }) {
+        SCOPED_TRACE(setBasedFromRows == 0 ? "by SQLite" : "row by row");
+        setBasedFrom(setBasedFromRows);
+        log.clear();
+        tableSynced = 0;
+        SyncRun::end(run);
+        run = SyncRun::begin();
+        merge();
+        ASSERT_EQ(log.size(), 3) << log.join("\n").toStdString();
+        EXPECT_EQ(log[0], "SYNC_ERROR");
+        EXPECT_EQ(log[1],
+            "error On device DB,\nno such table: Alerts,\nSQL logic error (code 1),\n"
+                + SyncTableRules::localRead(*SyncTableRules::find("Alerts")));
+        EXPECT_FALSE(row("Notes", "n1"));
+    }
+}
+
+// The main connection as the rest of the app finds it: what is attached
+// to it, and the settings a merge changes while the master is attached.
+struct MainState
+{
+    QStringList attached;
+    int defensive = -1;
+    int trusted = -1;
+    int views = -1;
+    int cellCheck = -1;
+    bool operator==(const MainState &) const = default;
+};
+
+void PrintTo(const MainState &s, std::ostream *os)
+{
+    *os << "attached [" << s.attached.join(", ").toStdString() << "] defensive " << s.defensive
+        << " trusted_schema " << s.trusted << " views " << s.views << " cell_size_check "
+        << s.cellCheck;
+}
+
+MainState mainState()
+{
+    MainState out;
+    bool answered = false;
+    DataAccess::mainConnection()->executeTask(
+        [&out](SqliteConnection &db, SqliteResult &, SqliteError &) {
+            SqliteResult r;
+            db.run(
+                "SELECT name FROM pragma_database_list WHERE name NOT IN ('main', 'temp')", {}, &r);
+            for (const QVariantMap &row : r.rows)
+                out.attached << row.value("name").toString();
+            sqlite3_db_config(db.handle(), SQLITE_DBCONFIG_DEFENSIVE, -1, &out.defensive);
+            sqlite3_db_config(db.handle(), SQLITE_DBCONFIG_TRUSTED_SCHEMA, -1, &out.trusted);
+            sqlite3_db_config(db.handle(), SQLITE_DBCONFIG_ENABLE_VIEW, -1, &out.views);
+            if (db.run("PRAGMA cell_size_check", {}, &r) && !r.rows.isEmpty())
+                out.cellCheck = r.rows.first().value("cell_size_check").toInt();
+            return true;
+        },
+        nullptr, [&answered](SqliteResult) { answered = true; });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return answered; }, MainDbFixture::kWaitMs));
+    return out;
+}
+
+// However the merge ends, the master is attached to the main connection no
+// longer than the merge, and the connection's settings are back.
+TEST_F(SyncDatabaseTest, TheMasterIsAttachedOnlyForTheMergeAndLeavesTheSettingsAsTheyWere)
+{
+    const SyncTableRule &notes = *SyncTableRules::find("Notes");
+    const struct
+    {
+        const char *what;
+        QString trigger = {}; // on the local side
+        bool endRunAtNotes = false;
+        bool deleteAtNotes = false;
+        bool secondAtEnd = false; // another merge begun as the first ends
+    } cases[] = {
+        { "merged to the end" },
+        { "a second merge begun at the end", {}, false, false, true },
+        { "a write refused",
+            "CREATE TRIGGER Refuse BEFORE INSERT ON Notes BEGIN "
+            "SELECT RAISE(ABORT, 'refused here'); END" },
+        { "the run ended on the way", {}, true },
+        { "the merge deleted on the way", {}, false, true },
+    };
+    setBasedFrom(0);
+    const MainState before = mainState();
+    ASSERT_TRUE(before.attached.isEmpty());
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        exec("DROP TRIGGER IF EXISTS Refuse");
+        restart();
+        for (const char *table : { "EventReminder", "Notebook", "Notes", "Tag" })
+            cloud(table, { { SyncTableRules::find(table)->key, "k1" } });
+        if (!c.trigger.isEmpty())
+            exec(c.trigger);
+        QObject watcher;
+        SyncDatabase *merger = nullptr;
+        AppModel::getInstance().SyncStatus.observe(&watcher, [&](const QString &status) {
+            if (status != notes.status)
+                return;
+            if (c.endRunAtNotes)
+                SyncRun::end(run);
+            if (c.deleteAtNotes) // as the event loop turns next, the table's job still out
+                QMetaObject::invokeMethod(
+                    &watcher, [&] { delete std::exchange(merger, nullptr); }, Qt::QueuedConnection);
+        });
+        if (c.deleteAtNotes) {
+            master.close();
+            merger = new SyncDatabase(&owner);
+            merger->Sync_EventReminder();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return merger == nullptr; }, kWaitMs));
+            EXPECT_EQ(tableSynced, 0) << "deleted before its end";
+        } else if (c.secondAtEnd) {
+            master.close();
+            std::unique_ptr<SyncDatabase> second;
+            AppModel::getInstance().addEventListener(
+                QString(SyncDatabase::TABLE_SYNCED), &watcher, [&](const AppModelEvent &) {
+                    if (second)
+                        return;
+                    second = std::make_unique<SyncDatabase>();
+                    second->Sync_EventReminder();
+                });
+            (new SyncDatabase(&owner))->Sync_EventReminder();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return tableSynced == 2; }, kWaitMs))
+                << log.join("\n").toStdString();
+            ASSERT_TRUE(drain());
+            AppModel::getInstance().removeEventListeners(&watcher);
+            EXPECT_EQ(log, QStringList({ "TableSynced", "TableSynced" }));
+        } else {
+            merge();
+        }
+        ASSERT_TRUE(drain());
+        AppModel::getInstance().SyncStatus.unobserve(&watcher);
+        EXPECT_EQ(mainState(), before);
+        EXPECT_TRUE(row("EventReminder", "k1")) << "the first table was merged";
+    }
+    exec("DROP TRIGGER IF EXISTS Refuse");
 }
 
 TEST_F(SyncDatabaseTest, AMergeOfAnEndedRunWritesNothingAndStillEnds)
