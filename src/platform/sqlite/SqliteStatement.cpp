@@ -509,16 +509,34 @@ RowMap emptyRow(const RowLayout &layout)
 // A row made as a copy of the empty one, its values then set in key order:
 // the copy takes the tree's shape as it is, so no key is compared and no
 // node is placed anew.
-QVariantMap recordLike(
-    const SqliteStatement &st, const RowLayout &layout, const RowMap &empty, RepeatedTexts &texts)
+// makers holds each layout entry's maker, or null.
+QVariantMap recordLike(const SqliteStatement &st, const RowLayout &layout, const RowMap &empty,
+    RepeatedTexts &texts, const std::vector<const SqliteColumnMaker *> &makers)
 {
     RowMap values(empty);
     auto node = values.begin();
-    for (const auto &entry : layout) {
-        node->second = texts.value(st, entry.second);
+    for (size_t i = 0; i < layout.size(); ++i) {
+        node->second = makers[i] ? (*makers[i])(texts.value(st, layout[i].second))
+                                 : texts.value(st, layout[i].second);
         ++node;
     }
     return QVariantMap(std::move(values));
+}
+
+// Each layout entry's maker, or null.
+std::vector<const SqliteColumnMaker *> makersOf(
+    const RowLayout &layout, const SqliteColumnMakers *makers)
+{
+    std::vector<const SqliteColumnMaker *> of(layout.size(), nullptr);
+    if (!makers)
+        return of;
+    for (const auto &[name, maker] : *makers) {
+        for (size_t i = 0; i < layout.size(); ++i) {
+            if (layout[i].first == name)
+                of[i] = &maker;
+        }
+    }
+    return of;
 }
 
 } // namespace
@@ -559,12 +577,13 @@ QVariantMap SqliteStatement::row() const
     return record(*this, rowLayout(*this));
 }
 
-bool SqliteStatement::readAll(QList<QVariantMap> *rows)
+bool SqliteStatement::readAll(QList<QVariantMap> *rows, const SqliteColumnMakers *makers)
 {
     // Names are read and sorted once while the statement keeps its columns,
     // not once per run or per row; the keys of every row share the same
     // strings.
     const RowLayout *layout = nullptr;
+    std::vector<const SqliteColumnMaker *> made;
     RepeatedTexts &texts = RepeatedTexts::onThisThread();
     for (;;) {
         switch (step()) {
@@ -573,8 +592,9 @@ bool SqliteStatement::readAll(QList<QVariantMap> *rows)
                 if (!layout) {
                     layout = &keyedColumns();
                     texts.fit(columnCount());
+                    made = makersOf(*layout, makers);
                 }
-                rows->append(recordLike(*this, *layout, m_kept->empty, texts));
+                rows->append(recordLike(*this, *layout, m_kept->empty, texts, made));
             }
             break;
         case Step::Done:
@@ -585,13 +605,13 @@ bool SqliteStatement::readAll(QList<QVariantMap> *rows)
     }
 }
 
-bool SqliteStatement::run(SqliteResult *result, bool keepRows)
+bool SqliteStatement::run(SqliteResult *result, bool keepRows, const SqliteColumnMakers *makers)
 {
     result->rows.clear();
     result->lastInsertRowId = 0;
     result->changes = 0;
     if (isReadOnly() || !m_db)
-        return readAll(keepRows ? &result->rows : nullptr);
+        return readAll(keepRows ? &result->rows : nullptr, makers);
     // Both counters live on the connection and keep their values through
     // statements that do not set them (DDL, an UPDATE after an INSERT). The
     // rowid is cleared for the run and put back when this statement inserted
@@ -599,7 +619,7 @@ bool SqliteStatement::run(SqliteResult *result, bool keepRows)
     const sqlite3_int64 previousRowId = sqlite3_last_insert_rowid(m_db);
     const sqlite3_int64 totalBefore = sqlite3_total_changes64(m_db);
     sqlite3_set_last_insert_rowid(m_db, 0);
-    const bool ok = readAll(keepRows ? &result->rows : nullptr);
+    const bool ok = readAll(keepRows ? &result->rows : nullptr, makers);
     const sqlite3_int64 rowId = sqlite3_last_insert_rowid(m_db);
     if (rowId == 0)
         sqlite3_set_last_insert_rowid(m_db, previousRowId);

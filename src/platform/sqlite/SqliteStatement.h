@@ -7,12 +7,21 @@
 #include <QString>
 #include <QVariant>
 #include <QVariantMap>
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
+
+// Columns whose values a read makes from what is stored as each row is
+// made (a local time from a stored stamp, a fixed value for a column the
+// SQL only names), so the reader adds nothing to its rows afterwards: each
+// named column's value goes through its maker. A name the statement does
+// not bring is passed over.
+using SqliteColumnMaker = std::function<QVariant(const QVariant &stored)>;
+using SqliteColumnMakers = std::vector<std::pair<QString, SqliteColumnMaker>>;
 
 // One prepared statement, finalised by the destructor. Move-only.
 //
@@ -123,13 +132,15 @@ public:
     // the computed X).
     QVariantMap row() const;
 
-    // Runs to the end, collecting every row.
-    bool readAll(QList<QVariantMap> *rows);
+    // Runs to the end, collecting every row, the makers' columns made as
+    // they say.
+    bool readAll(QList<QVariantMap> *rows, const SqliteColumnMakers *makers = nullptr);
     // Runs to the end like readAll (rows only when keepRows), and fills in the
     // rowid this statement inserted and the rows it changed: both 0 for a
     // read-only statement and for one that changed no row (DDL included),
     // never what an earlier statement left on the connection.
-    bool run(SqliteResult *result, bool keepRows = true);
+    bool run(
+        SqliteResult *result, bool keepRows = true, const SqliteColumnMakers *makers = nullptr);
     // SQLite's read-only verdict: no write to the database file (SELECT,
     // BEGIN, COMMIT, ROLLBACK).
     bool isReadOnly() const;

@@ -61,8 +61,8 @@ INSTANTIATE_TEST_SUITE_P(Types, SqliteBind,
         BindCase { "Double", QVariant(2.5), QVariant(2.5) },
         BindCase { "TextUnicode", QVariant(QString::fromUtf8("Grüße ✓ ^;")),
             QVariant(QString::fromUtf8("Grüße ✓ ^;")) },
-        BindCase { "AsciiText", QVariant(QString("Note title 7")),
-            QVariant(QString("Note title 7")) },
+        BindCase {
+            "AsciiText", QVariant(QString("Note title 7")), QVariant(QString("Note title 7")) },
         BindCase { "LongAsciiText", QVariant(QString(300, QChar('x'))),
             QVariant(QString(300, QChar('x'))) },
         BindCase { "ZeroCharInText", QVariant(QString::fromUtf16(u"a\0b", 3)),
@@ -282,9 +282,9 @@ TEST_F(SqliteConnectionTest, KeptBytesBindAsTheCellTheyCameFrom)
         SCOPED_TRACE(rows);
         ++rows;
         const int type = read.columnType(0);
-        const QByteArray kept = (type == SQLITE_BLOB ? read.columnBlobBytes(0)
-                                                     : read.columnTextBytes(0))
-                                    .toByteArray();
+        const QByteArray kept
+            = (type == SQLITE_BLOB ? read.columnBlobBytes(0) : read.columnTextBytes(0))
+                  .toByteArray();
         if (type == SQLITE_TEXT)
             ASSERT_TRUE(check.bindTextBytes(1, kept));
         else if (type == SQLITE_BLOB)
@@ -357,6 +357,35 @@ TEST_F(SqliteConnectionTest, LaterColumnOfSameNameWins)
     EXPECT_EQ(r.rows[0]["b"].toString(), "LOW");
     EXPECT_EQ(r.rows[0]["Next"].toLongLong(), 2);
     EXPECT_EQ(r.rows[0].size(), 4); // id, a, b, Next
+}
+
+// A maker's column is made from the stored value as the row is (the last
+// column of its name, as a row keeps it); the others and a name the
+// statement lacks change nothing. Kept statements make theirs each run.
+TEST_F(SqliteConnectionTest, MakersMakeTheirColumnsAsEachRowIsMade)
+{
+    ASSERT_TRUE(db.run("INSERT INTO t (a, b) VALUES (1, 'low'), (2, NULL)"));
+    const SqliteColumnMakers makers {
+        { "b", [](const QVariant &v) { return QVariant(v.toString() + "!"); } },
+        { "Shown", [](const QVariant &v) { return QVariant(v.isNull() ? -1 : v.toInt() * 10); } },
+        { "Missing", [](const QVariant &) { return QVariant("never"); } },
+    };
+    const QString sql = "SELECT *, a AS Shown, upper(b) AS b FROM t ORDER BY id";
+    for (int run = 0; run < 2; ++run) {
+        SqliteResult r;
+        ASSERT_TRUE(db.runCached(sql, {}, &r, &makers));
+        ASSERT_EQ(r.rows.size(), 2);
+        EXPECT_EQ(r.rows[0]["b"], QVariant("LOW!"));
+        EXPECT_EQ(r.rows[1]["b"], QVariant("!"));
+        EXPECT_EQ(r.rows[0]["Shown"], QVariant(10));
+        EXPECT_EQ(r.rows[1]["a"], QVariant(qint64(2)));
+        EXPECT_FALSE(r.rows[0].contains("Missing"));
+        EXPECT_EQ(r.rows[0].size(), 4); // id, a, b, Shown
+    }
+    SqliteResult plain;
+    ASSERT_TRUE(db.runCached(sql, {}, &plain));
+    EXPECT_EQ(plain.rows[0]["b"], QVariant("LOW"));
+    EXPECT_EQ(plain.rows[0]["Shown"], QVariant(qint64(1)));
 }
 
 struct FailCase
@@ -533,9 +562,8 @@ TEST_F(SqliteConnectionTest, RepeatedTextsComeBackAsStored)
     for (const QVariant &value : column)
         ASSERT_TRUE(db.run("INSERT INTO t (a) VALUES (?)", { value }));
 
-    for (const QString &select :
-        { QStringLiteral("SELECT a FROM t ORDER BY id"),
-            QStringLiteral("SELECT a, id FROM t ORDER BY id") }) {
+    for (const QString &select : { QStringLiteral("SELECT a FROM t ORDER BY id"),
+             QStringLiteral("SELECT a, id FROM t ORDER BY id") }) {
         for (int run = 0; run < 2; ++run) {
             SqliteResult r;
             ASSERT_TRUE(db.runCached(select, {}, &r)) << db.errorText().toStdString();

@@ -12,9 +12,14 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 class SqliteConnection;
 class SharePackageWork;
+namespace DataAccess {
+class LocalReadings;
+}
 
 // Data access for the social tables of the alert database: the device phone
 // book, the buddies, buddy requests and invitations, the one-to-one
@@ -86,8 +91,7 @@ public:
     // answer, and its newest, from any other. A failure shows the toast and
     // then calls failed, from inside the call when the alert file is not
     // open, else from the event loop.
-    void getSearchContacts(
-        const QString &text, quint64 tag = 0, std::function<void()> failed = {});
+    void getSearchContacts(const QString &text, quint64 tag = 0, std::function<void()> failed = {});
     // A tag for getSearchContacts that no search of this run has carried.
     static quint64 newSearchTag();
     // Marks the phone-book rows of exactly that address as a user registered
@@ -218,11 +222,17 @@ public:
     static QDateTime localDate(const QVariant &storedUtc);
     // The same in a zone taken once for many rows (Clock::zone()).
     static QDateTime localDate(const QVariant &storedUtc, const QTimeZone &zone);
-    // The row's stored UTC time under `stored` as a local date-time under
-    // `shown` (the same key or another one); a missing column gives an
-    // invalid date.
-    static void putLocalDate(
-        QVariantMap &row, const QString &stored, const QString &shown, const QTimeZone &zone);
+
+    // Columns a read makes as it makes each row (SqliteColumnMakers).
+    using ColumnMakers
+        = std::vector<std::pair<QString, std::function<QVariant(const QVariant &stored)>>>;
+
+    // Makers for ColumnMakers: the local date of a stored UTC text, as
+    // localDate() gives it, through stamps (which outlive the read); and
+    // false, for a flag every row starts with.
+    static std::function<QVariant(const QVariant &)> localDateOf(
+        const DataAccess::LocalReadings &stamps);
+    static QVariant cleared(const QVariant &);
 
     // The search pattern: the text upper-cased as SQLite's UPPER() does
     // (A to Z only) inside "%" on both sides; an empty text stays empty (it
@@ -235,9 +245,11 @@ protected:
     static std::shared_ptr<SqliteConnection> reopenedConnection();
 
     // Runs one statement; on failure reports it through shareDAOQuery_Error
-    // (unless report is false) and returns none.
+    // (unless report is false) and returns none. The makers' columns are
+    // made as the rows are.
     static std::optional<QList<QVariantMap>> run(const std::shared_ptr<SqliteConnection> &db,
-        const QString &sql, const QVariantList &params = {}, bool report = true);
+        const QString &sql, const QVariantList &params = {}, bool report = true,
+        const ColumnMakers *makers = nullptr);
 
     // One statement on the alert file, stepped and its rows made (as run()
     // makes them) on the main connection's worker, through a read-only

@@ -8,6 +8,8 @@
 #include "com/vemtik/nativeExtension/Android/ToastNotification.h"
 #include "sqlite/SqliteConnection.h"
 
+#include <type_traits>
+
 namespace {
 
 constexpr QLatin1StringView kNotOpen { "the alert database is not open" };
@@ -57,23 +59,15 @@ QDateTime ShareDAO::localDate(const QVariant &storedUtc, const QTimeZone &zone)
     return DataAccess::localFromUtcText(storedUtc, zone);
 }
 
-void ShareDAO::putLocalDate(
-    QVariantMap &row, const QString &stored, const QString &shown, const QTimeZone &zone)
+std::function<QVariant(const QVariant &)> ShareDAO::localDateOf(
+    const DataAccess::LocalReadings &stamps)
 {
-    const auto it = row.find(stored);
-    const bool found = it != row.end();
-    const QDateTime local = localDate(found ? *it : QVariant(), zone);
-    if (found && stored == shown) {
-        *it = local;
-        return;
-    }
-    if (!found) {
-        row.insert(shown, local);
-        return;
-    }
-    // The shown name sorts next to the stored one ("AddedOn", "AddedOnTime";
-    // "SharedDateTime", "SharedOn"): placed by a hint, it costs no search.
-    row.insert(shown < stored ? it : std::next(it), shown, local);
+    return [&stamps](const QVariant &stored) { return QVariant(stamps.local(stored)); };
+}
+
+QVariant ShareDAO::cleared(const QVariant &)
+{
+    return QVariant(false);
 }
 
 QString ShareDAO::likePattern(const QString &text)
@@ -106,8 +100,10 @@ std::shared_ptr<SqliteConnection> ShareDAO::reopenedConnection()
     return manager ? manager->openSyncAlertDatabaseConnection() : nullptr;
 }
 
+static_assert(std::is_same_v<ShareDAO::ColumnMakers, SqliteColumnMakers>);
+
 std::optional<QList<QVariantMap>> ShareDAO::run(const std::shared_ptr<SqliteConnection> &db,
-    const QString &sql, const QVariantList &params, bool report)
+    const QString &sql, const QVariantList &params, bool report, const ColumnMakers *makers)
 {
     if (!db || !db->isOpen()) {
         if (report)
@@ -116,7 +112,7 @@ std::optional<QList<QVariantMap>> ShareDAO::run(const std::shared_ptr<SqliteConn
     }
     SqliteResult result;
     // The lists and pages run the same statements again and again.
-    if (!db->runCached(sql, params, &result)) {
+    if (!db->runCached(sql, params, &result, makers)) {
         if (report)
             shareDAOQuery_Error(db->errorText());
         return std::nullopt;
