@@ -9,6 +9,8 @@
 #include <QVariantMap>
 #include <functional>
 #include <memory>
+#include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -22,6 +24,19 @@ struct sqlite3_stmt;
 // not bring is passed over.
 using SqliteColumnMaker = std::function<QVariant(const QVariant &stored)>;
 using SqliteColumnMakers = std::vector<std::pair<QString, SqliteColumnMaker>>;
+
+// How a read makes its rows beyond the stored values.
+struct SqliteReading
+{
+    SqliteColumnMakers makers;
+    // A row whose stored values are all as they were in the statement's last
+    // run that shared is that run's row again, not one made anew: for a list
+    // or page read again at every refresh. Callers that change a row change
+    // their own copy. sharedUnder names what else the made values follow
+    // (the zone of a local time): a run under another name shares nothing.
+    bool shareRepeatedRows = false;
+    QByteArray sharedUnder;
+};
 
 // One prepared statement, finalised by the destructor. Move-only.
 //
@@ -132,15 +147,13 @@ public:
     // the computed X).
     QVariantMap row() const;
 
-    // Runs to the end, collecting every row, the makers' columns made as
-    // they say.
-    bool readAll(QList<QVariantMap> *rows, const SqliteColumnMakers *makers = nullptr);
+    // Runs to the end, collecting every row, made as reading says.
+    bool readAll(QList<QVariantMap> *rows, const SqliteReading *reading = nullptr);
     // Runs to the end like readAll (rows only when keepRows), and fills in the
     // rowid this statement inserted and the rows it changed: both 0 for a
     // read-only statement and for one that changed no row (DDL included),
     // never what an earlier statement left on the connection.
-    bool run(
-        SqliteResult *result, bool keepRows = true, const SqliteColumnMakers *makers = nullptr);
+    bool run(SqliteResult *result, bool keepRows = true, const SqliteReading *reading = nullptr);
     // SQLite's read-only verdict: no write to the database file (SELECT,
     // BEGIN, COMMIT, ROLLBACK).
     bool isReadOnly() const;
@@ -159,6 +172,14 @@ private:
     using KeyedColumns = std::vector<std::pair<QString, int>>;
     struct KeptColumns;
     const KeyedColumns &keyedColumns();
+    // The rows of the last run that shared them, by their stored values.
+    struct SharedRows;
+    // The current row's stored values as one text, to find it by.
+    void storedValues(std::string *into) const;
+    // Keeps a sharing run's rows for the next; looked: it had the last
+    // run's rows to meet, met of them.
+    void keepShared(std::unordered_map<std::string, QVariantMap> &&rows, bool looked, size_t met,
+        const QByteArray &under);
 
     static SqliteStatement failed(const SqliteError &error);
     bool check(int rc);
@@ -168,4 +189,5 @@ private:
     sqlite3_stmt *m_stmt = nullptr;
     SqliteError m_error;
     std::shared_ptr<const KeptColumns> m_kept;
+    std::shared_ptr<SharedRows> m_shared;
 };

@@ -365,15 +365,15 @@ TEST_F(SqliteConnectionTest, LaterColumnOfSameNameWins)
 TEST_F(SqliteConnectionTest, MakersMakeTheirColumnsAsEachRowIsMade)
 {
     ASSERT_TRUE(db.run("INSERT INTO t (a, b) VALUES (1, 'low'), (2, NULL)"));
-    const SqliteColumnMakers makers {
+    const SqliteReading reading { {
         { "b", [](const QVariant &v) { return QVariant(v.toString() + "!"); } },
         { "Shown", [](const QVariant &v) { return QVariant(v.isNull() ? -1 : v.toInt() * 10); } },
         { "Missing", [](const QVariant &) { return QVariant("never"); } },
-    };
+    } };
     const QString sql = "SELECT *, a AS Shown, upper(b) AS b FROM t ORDER BY id";
     for (int run = 0; run < 2; ++run) {
         SqliteResult r;
-        ASSERT_TRUE(db.runCached(sql, {}, &r, &makers));
+        ASSERT_TRUE(db.runCached(sql, {}, &r, &reading));
         ASSERT_EQ(r.rows.size(), 2);
         EXPECT_EQ(r.rows[0]["b"], QVariant("LOW!"));
         EXPECT_EQ(r.rows[1]["b"], QVariant("!"));
@@ -386,6 +386,63 @@ TEST_F(SqliteConnectionTest, MakersMakeTheirColumnsAsEachRowIsMade)
     ASSERT_TRUE(db.runCached(sql, {}, &plain));
     EXPECT_EQ(plain.rows[0]["b"], QVariant("LOW"));
     EXPECT_EQ(plain.rows[0]["Shown"], QVariant(qint64(1)));
+}
+
+// A sharing read gives the rows as stored now: a row read again unchanged
+// is the last run's (shared), a changed one, a caller's change to its copy,
+// another sharedUnder or another statement's bound leave nothing stale.
+TEST_F(SqliteConnectionTest, SharedRowsAreOnlyThoseReadAgainUnchanged)
+{
+    ASSERT_TRUE(db.run("INSERT INTO t (a, b) VALUES (1, 'one'), (2, 'two'), (3, 'three')"));
+    SqliteReading reading {
+        { { "Shown", [](const QVariant &v) { return QVariant(v.toLongLong() * 10); } } }, true, "A"
+    };
+    const QString sql = "SELECT *, a AS Shown FROM t ORDER BY id";
+    auto read = [&] {
+        SqliteResult r;
+        EXPECT_TRUE(db.runCached(sql, {}, &r, &reading)) << db.errorText().toStdString();
+        return r.rows;
+    };
+    auto plain = [&] {
+        SqliteResult r;
+        EXPECT_TRUE(db.run("SELECT *, a * 10 AS Shown FROM t ORDER BY id", {}, &r));
+        return r.rows;
+    };
+    QList<QVariantMap> first = read();
+    ASSERT_EQ(first, plain());
+    const QList<QVariantMap> again = read();
+    ASSERT_EQ(again, plain());
+    for (qsizetype i = 0; i < again.size(); ++i)
+        EXPECT_TRUE(again[i].isSharedWith(first[i])) << i;
+
+    first[0].insert("b", "changed by a caller");
+    ASSERT_TRUE(db.run("UPDATE t SET b = 'TWO' WHERE a = 2"));
+    const QList<QVariantMap> changed = read();
+    EXPECT_EQ(changed, plain());
+    EXPECT_EQ(changed[0].value("b"), QVariant("one"));
+    EXPECT_FALSE(changed[1].isSharedWith(again[1]));
+    EXPECT_TRUE(changed[2].isSharedWith(again[2]));
+
+    reading.sharedUnder = "B";
+    const QList<QVariantMap> under = read();
+    EXPECT_EQ(under, plain());
+    EXPECT_FALSE(under[2].isSharedWith(changed[2]));
+
+    // Pages pulled one below the other meet none of their rows again.
+    for (int i = 4; i < 60; ++i)
+        ASSERT_TRUE(db.run("INSERT INTO t (a, b) VALUES (?, ?)", { i, QString::number(i) }));
+    const QString below = "SELECT *, a AS Shown FROM t WHERE id < ? ORDER BY id DESC LIMIT 2";
+    for (int bound = 61; bound > 0; bound -= 2) {
+        for (int pass = 0; pass < 2; ++pass) {
+            SqliteResult shared;
+            SqliteResult expected;
+            ASSERT_TRUE(db.runCached(below, { bound - pass }, &shared, &reading));
+            ASSERT_TRUE(db.run("SELECT *, a * 10 AS Shown FROM t WHERE id < ? ORDER BY id DESC "
+                               "LIMIT 2",
+                { bound - pass }, &expected));
+            ASSERT_EQ(shared.rows, expected.rows) << bound;
+        }
+    }
 }
 
 struct FailCase

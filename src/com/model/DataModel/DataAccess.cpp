@@ -12,7 +12,6 @@
 #include "ui/ScreenStack.h"
 #include "ui/Stage.h"
 
-#include <QHash>
 #include <QRegularExpression>
 #include <QTimeZone>
 #include <QUuid>
@@ -88,7 +87,8 @@ QDateTime parseStamp(const QVariant &value, const QTimeZone &zone)
         return {};
     if (text.size() >= 23 && text.at(19) == QLatin1Char('.'))
         time = time.addMSecs(QStringView(text).mid(20, 3).toInt());
-    return zone == utcZone() ? QDateTime(date, time, Qt::UTC) : WallClock::stored(date, time, zone);
+    return zone == utcZone() ? QDateTime(date, time, Qt::UTC)
+                                    : WallClock::stored(date, time, zone);
 }
 
 QDateTime parseUtcStamp(const QVariant &value)
@@ -197,7 +197,8 @@ void Dao::run(const QString &sql, const QVariantList &params, ResultHandler onRe
 }
 
 void Dao::issue(const QString &sql, const QVariantList &params,
-    AsyncSqliteConnection::WorkerStep onWorker, ResultHandler onResult, ErrorHandler onError) const
+    AsyncSqliteConnection::WorkerStep onWorker, ResultHandler onResult,
+    ErrorHandler onError) const
 {
     onError = orOwn(std::move(onError));
     if (sql.isNull()) {
@@ -240,8 +241,8 @@ void Dao::read(
         std::move(onError));
 }
 
-void Dao::readOnWorker(const QString &sql, const QVariantList &params, Rows onWorker, Rows onRows,
-    ErrorHandler onError) const
+void Dao::readOnWorker(const QString &sql, const QVariantList &params, Rows onWorker,
+    Rows onRows, ErrorHandler onError) const
 {
     issue(
         sql, params,
@@ -256,8 +257,8 @@ void Dao::readOnWorker(const QString &sql, const QVariantList &params, Rows onWo
         std::move(onError));
 }
 
-void Dao::readByTask(
-    AsyncSqliteConnection::WorkerTask task, int statements, Rows onRows, ErrorHandler onError) const
+void Dao::readByTask(AsyncSqliteConnection::WorkerTask task, int statements, Rows onRows,
+    ErrorHandler onError) const
 {
     onError = orOwn(std::move(onError));
     const auto conn = mainConnection();
@@ -453,56 +454,6 @@ QDateTime localFromUtcText(const QVariant &text)
 QDateTime localFromUtcText(const QVariant &text, const QTimeZone &zone)
 {
     return localReading(parseUtcStamp(text), zone);
-}
-
-namespace {
-
-// The local readings of the stamp texts last converted on this thread, in
-// one zone. Past its size it starts again: a list longer than that pays the
-// conversions it always did.
-struct LocalMemo
-{
-    static constexpr qsizetype kMostTexts = 8192;
-    QByteArray zoneId;
-    QHash<QString, QDateTime> byText;
-
-    static LocalMemo &onThisThread()
-    {
-        thread_local LocalMemo memo;
-        return memo;
-    }
-};
-
-} // namespace
-
-LocalReadings::LocalReadings(const QTimeZone &zone)
-    : m_zone(zone)
-    , m_zoneId(zone.id())
-    , m_utc(zone == utcZone())
-{
-    // One zone's readings at a time: another zone starts afresh.
-    LocalMemo &memo = LocalMemo::onThisThread();
-    if (!m_utc && memo.zoneId != m_zoneId) {
-        memo.byText.clear();
-        memo.zoneId = m_zoneId;
-    }
-}
-
-QDateTime LocalReadings::local(const QVariant &storedUtc) const
-{
-    LocalMemo &memo = LocalMemo::onThisThread();
-    // A reading in UTC costs nothing to make; a memo another zone took over
-    // since is not this one's.
-    if (m_utc || storedUtc.typeId() != QMetaType::QString || memo.zoneId != m_zoneId)
-        return localReading(parseUtcStamp(storedUtc), m_zone);
-    const QString &text = *static_cast<const QString *>(storedUtc.constData());
-    if (const auto it = memo.byText.constFind(text); it != memo.byText.cend())
-        return *it;
-    const QDateTime local = localReading(parseUtcStamp(storedUtc), m_zone);
-    if (memo.byText.size() >= LocalMemo::kMostTexts)
-        memo.byText.clear();
-    memo.byText.insert(text, local);
-    return local;
 }
 
 void toLocalStamps(QList<QVariantMap> &rows, const QStringList &columns)

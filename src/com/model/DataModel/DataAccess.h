@@ -211,8 +211,8 @@ public:
     // read() whose rows go through onWorker first, on the connection's worker
     // thread, so a large answer's conversion holds no screen up. onWorker
     // must touch nothing but the rows (take the clock's zone beforehand).
-    void readOnWorker(const QString &sql, const QVariantList &params, Rows onWorker, Rows onRows,
-        ErrorHandler onError = {}) const;
+    void readOnWorker(const QString &sql, const QVariantList &params, Rows onWorker,
+        Rows onRows, ErrorHandler onError = {}) const;
     // A read the connection's worker carries out itself, in its turn (see
     // AsyncSqliteConnection::WorkerTask), running `statements` statements;
     // the rows it leaves in its result go to onRows.
@@ -276,11 +276,12 @@ std::shared_ptr<AsyncSqliteConnection> mainConnection();
 // connection's worker, which frees them there in its turn: tens of thousands
 // of rows take this thread longer to free than to hand over. Call it once
 // every copy made here is gone.
-template <typename... Held> void releaseOnWorker(Held &&...held)
+template <typename... Held>
+void releaseOnWorker(Held &&...held)
 {
     if (const auto conn = mainConnection())
-        conn->release(
-            std::make_shared<const std::tuple<std::decay_t<Held>...>>(std::forward<Held>(held)...));
+        conn->release(std::make_shared<const std::tuple<std::decay_t<Held>...>>(
+            std::forward<Held>(held)...));
 }
 // Statements issued through the frame so far in this run. Chains issue their
 // next statement from an answer: when a round trip of the connection issues
@@ -304,22 +305,6 @@ QDateTime fromUtcText(const QVariant &text);
 QDateTime localFromUtcText(const QVariant &text);
 // The same in a zone taken once for many values (the clock's zone).
 QDateTime localFromUtcText(const QVariant &text, const QTimeZone &zone);
-// The readings of localFromUtcText(text, zone) for the rows of a list, each
-// instant converted once on this thread: Qt's step into a zone costs about
-// what reading a row does, and a list or page read again (every refresh
-// reads its rows anew) meets the same instants. Used on the thread that
-// made it.
-class LocalReadings
-{
-public:
-    explicit LocalReadings(const QTimeZone &zone);
-    QDateTime local(const QVariant &storedUtc) const;
-
-private:
-    QTimeZone m_zone;
-    QByteArray m_zoneId;
-    bool m_utc = false;
-};
 // A stored local wall-clock text (alarm instants, event dates) as those
 // fields in Clock::zone().
 QDateTime fromWallClockText(const QVariant &text);

@@ -189,8 +189,7 @@ void ShareDAO::getTovraRequests()
     // One row per other party: the addressee of what this user sent, the
     // sender of what was received.
     // Local time, as every other reader of a stored stamp shows it.
-    const DataAccess::LocalReadings stamps(Clock::zone());
-    const ColumnMakers makers { { QStringLiteral("OnDateTime"), localDateOf(stamps) } };
+    const ShownColumns shown({ QStringLiteral("OnDateTime") }, {});
     auto rows = run(reopenedConnection(), QStringLiteral(R"(
         SELECT r.*, 'MY_REQUESTS' AS TYPE
         FROM TOVRAInvitesRequests r
@@ -198,7 +197,7 @@ void ShareDAO::getTovraRequests()
               GROUP BY CASE WHEN RequestType IN ('SENT', 'INVITATION') THEN ToEmailID
                             ELSE FromEmailID END) kept ON r.RowID = kept.lastRow
         ORDER BY r.OnDateTime DESC, r.RowID DESC)"),
-        {}, true, &makers);
+        {}, true, shown.reading());
     if (!rows)
         return;
     answer(TovraEvent::TOVRA_EVENT, GET_TOVRA_REQUESTS, PHONEBOOK, std::move(*rows));
@@ -274,10 +273,9 @@ void ShareDAO::getTovraContacts()
     // One row per FriendsUserID (rows without one count as one id), the
     // last stored; unfriended buddies stay in. The shown times and the flag
     // are columns of the statement, made as each row is.
-    const DataAccess::LocalReadings stamps(Clock::zone());
-    const ColumnMakers makers { { QStringLiteral("AddedOnTime"), localDateOf(stamps) },
-        { QStringLiteral("LastActivityOnTime"), localDateOf(stamps) },
-        { QStringLiteral("Selected"), cleared } };
+    const ShownColumns shown(
+        { QStringLiteral("AddedOnTime"), QStringLiteral("LastActivityOnTime") },
+        { QStringLiteral("Selected") });
     auto rows = run(reopenedConnection(), QStringLiteral(R"(
         SELECT c.*, 'MY_CONTACTS' AS TYPE, c.AddedOn AS AddedOnTime,
                c.LastActivityOn AS LastActivityOnTime, 0 AS Selected
@@ -285,7 +283,7 @@ void ShareDAO::getTovraContacts()
         JOIN (SELECT MAX(RowID) AS lastRow FROM TOVRAContacts GROUP BY FriendsUserID) kept
             ON c.RowID = kept.lastRow
         ORDER BY c.LastActivityOn DESC, c.RowID DESC)"),
-        {}, true, &makers);
+        {}, true, shown.reading());
     if (!rows)
         return;
     answer(listChannel(), GET_TOVRA_CONTACTS, PHONEBOOK, std::move(*rows));

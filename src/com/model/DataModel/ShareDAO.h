@@ -1,5 +1,7 @@
 #pragma once
 
+#include "sqlite/SqliteStatement.h"
+
 #include <QDateTime>
 #include <QLatin1StringView>
 #include <QList>
@@ -17,9 +19,6 @@
 
 class SqliteConnection;
 class SharePackageWork;
-namespace DataAccess {
-class LocalReadings;
-}
 
 // Data access for the social tables of the alert database: the device phone
 // book, the buddies, buddy requests and invitations, the one-to-one
@@ -223,16 +222,22 @@ public:
     // The same in a zone taken once for many rows (Clock::zone()).
     static QDateTime localDate(const QVariant &storedUtc, const QTimeZone &zone);
 
-    // Columns a read makes as it makes each row (SqliteColumnMakers).
-    using ColumnMakers
-        = std::vector<std::pair<QString, std::function<QVariant(const QVariant &stored)>>>;
+    // How a list or page is read: each time column the local date of its
+    // stored UTC text (as localDate() gives it) and each flag column false,
+    // made as each row is; and rows read again just as the last read gave
+    // them are shared with it. Used on one thread, for the reads it outlives.
+    class ShownColumns
+    {
+    public:
+        ShownColumns(const QStringList &times, const QStringList &flags);
+        ~ShownColumns();
+        ShownColumns(const ShownColumns &) = delete;
+        ShownColumns &operator=(const ShownColumns &) = delete;
+        const SqliteReading *reading() const { return &m_reading; }
 
-    // Makers for ColumnMakers: the local date of a stored UTC text, as
-    // localDate() gives it, through stamps (which outlive the read); and
-    // false, for a flag every row starts with.
-    static std::function<QVariant(const QVariant &)> localDateOf(
-        const DataAccess::LocalReadings &stamps);
-    static QVariant cleared(const QVariant &);
+    private:
+        SqliteReading m_reading;
+    };
 
     // The search pattern: the text upper-cased as SQLite's UPPER() does
     // (A to Z only) inside "%" on both sides; an empty text stays empty (it
@@ -245,11 +250,11 @@ protected:
     static std::shared_ptr<SqliteConnection> reopenedConnection();
 
     // Runs one statement; on failure reports it through shareDAOQuery_Error
-    // (unless report is false) and returns none. The makers' columns are
-    // made as the rows are.
+    // (unless report is false) and returns none. The rows are made as
+    // reading says.
     static std::optional<QList<QVariantMap>> run(const std::shared_ptr<SqliteConnection> &db,
         const QString &sql, const QVariantList &params = {}, bool report = true,
-        const ColumnMakers *makers = nullptr);
+        const SqliteReading *reading = nullptr);
 
     // One statement on the alert file, stepped and its rows made (as run()
     // makes them) on the main connection's worker, through a read-only

@@ -1,3 +1,4 @@
+#include "clock/Clock.h"
 #include "com/events/TovraEvent.h"
 #include "com/model/AppModel.h"
 #include "com/model/Class/OptionDataClass.h"
@@ -7,8 +8,6 @@
 #include "com/model/DataModel/ShareDAO.h"
 #include "com/vemtik/nativeExtension/Android/ToastNotification.h"
 #include "sqlite/SqliteConnection.h"
-
-#include <type_traits>
 
 namespace {
 
@@ -59,16 +58,21 @@ QDateTime ShareDAO::localDate(const QVariant &storedUtc, const QTimeZone &zone)
     return DataAccess::localFromUtcText(storedUtc, zone);
 }
 
-std::function<QVariant(const QVariant &)> ShareDAO::localDateOf(
-    const DataAccess::LocalReadings &stamps)
+ShareDAO::ShownColumns::ShownColumns(const QStringList &times, const QStringList &flags)
 {
-    return [&stamps](const QVariant &stored) { return QVariant(stamps.local(stored)); };
+    const QTimeZone zone = Clock::zone();
+    for (const QString &time : times) {
+        m_reading.makers.emplace_back(
+            time, [zone](const QVariant &stored) { return QVariant(localDate(stored, zone)); });
+    }
+    for (const QString &flag : flags)
+        m_reading.makers.emplace_back(flag, [](const QVariant &) { return QVariant(false); });
+    // The times follow the zone: rows made in another are not shared.
+    m_reading.shareRepeatedRows = true;
+    m_reading.sharedUnder = zone.id();
 }
 
-QVariant ShareDAO::cleared(const QVariant &)
-{
-    return QVariant(false);
-}
+ShareDAO::ShownColumns::~ShownColumns() = default;
 
 QString ShareDAO::likePattern(const QString &text)
 {
@@ -100,10 +104,8 @@ std::shared_ptr<SqliteConnection> ShareDAO::reopenedConnection()
     return manager ? manager->openSyncAlertDatabaseConnection() : nullptr;
 }
 
-static_assert(std::is_same_v<ShareDAO::ColumnMakers, SqliteColumnMakers>);
-
 std::optional<QList<QVariantMap>> ShareDAO::run(const std::shared_ptr<SqliteConnection> &db,
-    const QString &sql, const QVariantList &params, bool report, const ColumnMakers *makers)
+    const QString &sql, const QVariantList &params, bool report, const SqliteReading *reading)
 {
     if (!db || !db->isOpen()) {
         if (report)
@@ -112,7 +114,7 @@ std::optional<QList<QVariantMap>> ShareDAO::run(const std::shared_ptr<SqliteConn
     }
     SqliteResult result;
     // The lists and pages run the same statements again and again.
-    if (!db->runCached(sql, params, &result, makers)) {
+    if (!db->runCached(sql, params, &result, reading)) {
         if (report)
             shareDAOQuery_Error(db->errorText());
         return std::nullopt;

@@ -63,7 +63,7 @@ constexpr QLatin1StringView kOneWay {
 };
 
 // The columns a chat row shows beside the stored ones, made as each row is
-// (ChatMakers): the local time, and on a page the selection flag.
+// (ChatColumns): the local time, and on a page the selection flag.
 constexpr QLatin1StringView kShownOnPage { ", SharedOn AS SharedDateTime, 0 AS isSelected" };
 constexpr QLatin1StringView kShownOnRefresh { ", SharedOn AS SharedDateTime" };
 
@@ -107,13 +107,12 @@ QString groupRowsSql(const GroupTable &group, QLatin1StringView rowidTest, QLati
 }
 
 // How a page's or a refresh's shown columns are made as its rows are.
-struct ChatMakers
+struct ChatColumns : ShareDAO::ShownColumns
 {
-    const DataAccess::LocalReadings stamps { Clock::zone() };
-    const ShareDAO::ColumnMakers makers {
-        { QStringLiteral("SharedDateTime"), ShareDAO::localDateOf(stamps) },
-        { QStringLiteral("isSelected"), ShareDAO::cleared },
-    };
+    ChatColumns()
+        : ShownColumns({ QStringLiteral("SharedDateTime") }, { QStringLiteral("isSelected") })
+    {
+    }
 };
 
 // The rows read in a page's or a refresh's answer; false when the statement
@@ -134,9 +133,10 @@ void ShareDAO::getUserChatHistory(const QString &myEmail, const QString &friendE
 {
     static const QString sql
         = chatRowsSql({}, kNewestFirst, QStringLiteral(" LIMIT ? OFFSET ?"), Rows::Page);
-    const ChatMakers made;
-    answerRows(run(heldConnection(), sql,
-                   chatParams(myEmail, friendEmail, {}, { PAGE_SIZE, offset }), true, &made.makers),
+    const ChatColumns shown;
+    answerRows(
+        run(heldConnection(), sql, chatParams(myEmail, friendEmail, {}, { PAGE_SIZE, offset }),
+            true, shown.reading()),
         Rows::Page);
 }
 
@@ -144,9 +144,9 @@ void ShareDAO::refreshUserChatHistory(
     const QString &myEmail, const QString &friendEmail, qint64 lastRowId)
 {
     static const QString sql = chatRowsSql(kAbove, kOldestFirst, {}, Rows::Refresh);
-    const ChatMakers made;
+    const ChatColumns shown;
     answerRows(run(heldConnection(), sql, chatParams(myEmail, friendEmail, { lastRowId }, {}), true,
-                   &made.makers),
+                   shown.reading()),
         Rows::Refresh);
 }
 
@@ -161,8 +161,8 @@ bool ShareDAO::getUserChatHistoryBefore(
     const QString &sql = bounded ? below : newest;
     const QVariantList params = chatParams(myEmail, friendEmail,
         bounded ? QVariantList { beforeRowId } : QVariantList {}, { PAGE_SIZE });
-    const ChatMakers made;
-    return answerRows(run(heldConnection(), sql, params, true, &made.makers), Rows::Page);
+    const ChatColumns shown;
+    return answerRows(run(heldConnection(), sql, params, true, shown.reading()), Rows::Page);
 }
 
 void ShareDAO::getGroupChatHistory(const QString &groupID, int offset)
@@ -170,10 +170,10 @@ void ShareDAO::getGroupChatHistory(const QString &groupID, int offset)
     const auto group = groupTable(groupID);
     if (!group)
         return;
-    const ChatMakers made;
+    const ChatColumns shown;
     answerRows(run(heldConnection(),
                    groupRowsSql(*group, {}, kNewestFirst, QStringLiteral(" LIMIT ? OFFSET ?")),
-                   { group->serverGroupID, PAGE_SIZE, offset }, true, &made.makers),
+                   { group->serverGroupID, PAGE_SIZE, offset }, true, shown.reading()),
         Rows::Page);
 }
 
@@ -182,9 +182,9 @@ void ShareDAO::refreshGrpChatHistory(const QString &groupID, qint64 lastRowId)
     const auto group = groupTable(groupID);
     if (!group)
         return;
-    const ChatMakers made;
+    const ChatColumns shown;
     answerRows(run(heldConnection(), groupRowsSql(*group, kAbove, kOldestFirst, {}),
-                   { group->serverGroupID, lastRowId }, true, &made.makers),
+                   { group->serverGroupID, lastRowId }, true, shown.reading()),
         Rows::Refresh);
 }
 
@@ -200,8 +200,8 @@ bool ShareDAO::getGroupChatHistoryBefore(const QString &groupID, qint64 beforeRo
     params << PAGE_SIZE;
     const QString sql = groupRowsSql(
         *group, bounded ? kBelow : QLatin1StringView(), kNewestFirst, QStringLiteral(" LIMIT ?"));
-    const ChatMakers made;
-    return answerRows(run(heldConnection(), sql, params, true, &made.makers), Rows::Page);
+    const ChatColumns shown;
+    return answerRows(run(heldConnection(), sql, params, true, shown.reading()), Rows::Page);
 }
 
 void ShareDAO::getGroupTitle(const QString &serverGroupID)

@@ -91,16 +91,6 @@ TEST_P(LocalStamps, StoredUtcReadsBackAsTheSameInstantInTheClockZone)
     EXPECT_EQ(dt.toUTC().toString("yyyy-MM-dd HH:mm:ss"), QString::fromLatin1(c.stored).left(19));
     EXPECT_EQ(dt.offsetFromUtc(), c.offsetMinutes * 60);
     EXPECT_EQ(localFromUtcText(QString::fromLatin1(c.stored)), dt);
-    // A list's readings give the same date-time, also the second time the
-    // instant is met.
-    const LocalReadings readings(Clock::zone());
-    for (int pass = 0; pass < 2; ++pass) {
-        const QDateTime read = readings.local(QString::fromLatin1(c.stored));
-        EXPECT_EQ(read, dt);
-        EXPECT_EQ(read.offsetFromUtc(), dt.offsetFromUtc());
-        EXPECT_EQ(read.timeZone().id(), dt.timeZone().id());
-        EXPECT_EQ(read.toString("yyyy-MM-dd HH:mm:ss t"), dt.toString("yyyy-MM-dd HH:mm:ss t"));
-    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Zones, LocalStamps,
@@ -127,32 +117,6 @@ INSTANTIATE_TEST_SUITE_P(Zones, LocalStamps,
         StampCase { "NewYorkRepeatedHourSecond", "America/New_York", "2024-11-03 06:30:00.000",
             "2024-11-03 01:30:00", -5 * 60 }),
     [](const auto &row) { return std::string(row.param.name); });
-
-// Readings in one zone, then another, then the first again on one thread:
-// each object reads in its own zone, also one whose zone another took over.
-TEST_F(DataAccessTest, ListReadingsFollowTheirOwnZone)
-{
-    const QString stored = QStringLiteral("2024-10-27 00:30:00");
-    const QDateTime utc(QDate(2024, 10, 27), QTime(0, 30), Qt::UTC);
-    const QTimeZone berlin("Europe/Berlin");
-    const QTimeZone tokyo("Asia/Tokyo");
-    const LocalReadings inBerlin(berlin);
-    EXPECT_EQ(inBerlin.local(stored).offsetFromUtc(), 2 * 3600);
-    const LocalReadings inTokyo(tokyo);
-    const QDateTime tokyoReading = inTokyo.local(stored);
-    EXPECT_EQ(tokyoReading.offsetFromUtc(), 9 * 3600);
-    EXPECT_EQ(tokyoReading.timeZone().id(), "Asia/Tokyo");
-    EXPECT_EQ(tokyoReading.toString("yyyy-MM-dd HH:mm:ss"), "2024-10-27 09:30:00");
-    const QDateTime berlinAgain = inBerlin.local(stored);
-    EXPECT_EQ(berlinAgain.timeZone().id(), "Europe/Berlin");
-    EXPECT_EQ(berlinAgain.toString("yyyy-MM-dd HH:mm:ss"), "2024-10-27 02:30:00");
-    EXPECT_EQ(berlinAgain, utc);
-    EXPECT_EQ(
-        LocalReadings(berlin).local(QStringLiteral("2024-10-27 01:30:00")).offsetFromUtc(), 3600);
-    for (const QVariant &unreadable : { QVariant(), QVariant(QStringLiteral("later")),
-             QVariant(QStringLiteral("2024-02-30 10:00:00")) })
-        EXPECT_FALSE(inBerlin.local(unreadable).isValid()) << unreadable.toString().toStdString();
-}
 
 TEST_F(DataAccessTest, UnreadableStampsBecomeInvalidInEitherReading)
 {
