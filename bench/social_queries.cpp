@@ -18,7 +18,9 @@
 // the middle and the last one of the heavy partner's conversation (about 380
 // pages) and of the group (about 3,900), so their times can be set side by
 // side; and the whole pull from the newest page to the top, whose us_per_page
-// is the mean over every page of it. GroupRefresh/0 and /1 are the group's
+// is the mean over every page of it. Every other case reads the same rows in
+// each iteration, as a screen reads its list again at each refresh; the pulls
+// read pages whose rows the run before did not. GroupRefresh/0 and /1 are the group's
 // refresh bringing no row and one: what a statement costs apart from its
 // rows, set against GroupRefresh's ten.
 //
@@ -855,9 +857,11 @@ void runPair(benchmark::State &state, const Scenario &s)
         state.SkipWithError("the DAO ran no statement");
         return;
     }
+    // Without a mutex per call, as the app opens its own connections: one
+    // thread per connection.
     sqlite3 *bare = nullptr;
     sqlite3_open_v2(DatabaseConnectionManager::alertDatabasePath().toUtf8().constData(), &bare,
-        SQLITE_OPEN_READONLY, nullptr);
+        SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
     if (s.bare) {
         // The question answered set-based; it must bring the DAO's rows.
         BareAnswer answer(bare, s.bare());

@@ -196,14 +196,14 @@ SqliteStatement *SqliteConnection::cachedStatement(const QString &sql)
     return &m_cache->insert(sql, std::move(fresh));
 }
 
-bool SqliteConnection::runCached(
-    const QString &sql, const QVariantList &params, SqliteResult *result)
+bool SqliteConnection::runCached(const QString &sql, const QVariantList &params,
+    SqliteResult *result, const SqliteReading *reading)
 {
     SqliteStatement *st = cachedStatement(sql);
     if (!st)
         return false;
     SqliteResult out;
-    const bool ok = st->bindAll(params) && st->run(&out, result != nullptr);
+    const bool ok = st->bindAll(params) && st->run(&out, result != nullptr, reading);
     const SqliteError error = st->error();
     // Reset at once: a kept statement holds no lock and no value between runs.
     st->reset();

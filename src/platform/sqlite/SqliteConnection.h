@@ -52,8 +52,9 @@ public:
     // text (the texts used least recently are finalised when many pile up,
     // all of them when the connection closes): a reader that runs the same
     // few statements over and over prepares each once.
-    bool runCached(
-        const QString &sql, const QVariantList &params = {}, SqliteResult *result = nullptr);
+    // reading: as SqliteStatement::readAll makes the rows.
+    bool runCached(const QString &sql, const QVariantList &params = {},
+        SqliteResult *result = nullptr, const SqliteReading *reading = nullptr);
     // The statement runCached keeps for the text (prepared now when it has
     // none), for a reader that binds and steps it itself; null with error()
     // when it does not prepare. Reset it and clear its bindings when done.

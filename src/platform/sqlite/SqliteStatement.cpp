@@ -11,6 +11,7 @@
 #include <mutex>
 #include <sqlite3.h>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -19,6 +20,7 @@ SqliteStatement::SqliteStatement(SqliteStatement &&other) noexcept
     , m_stmt(std::exchange(other.m_stmt, nullptr))
     , m_error(std::move(other.m_error))
     , m_kept(std::move(other.m_kept))
+    , m_shared(std::move(other.m_shared))
 {
 }
 
@@ -30,6 +32,7 @@ SqliteStatement &SqliteStatement::operator=(SqliteStatement &&other) noexcept
         m_stmt = std::exchange(other.m_stmt, nullptr);
         m_error = std::move(other.m_error);
         m_kept = std::move(other.m_kept);
+        m_shared = std::move(other.m_shared);
     }
     return *this;
 }
@@ -509,16 +512,34 @@ RowMap emptyRow(const RowLayout &layout)
 // A row made as a copy of the empty one, its values then set in key order:
 // the copy takes the tree's shape as it is, so no key is compared and no
 // node is placed anew.
-QVariantMap recordLike(
-    const SqliteStatement &st, const RowLayout &layout, const RowMap &empty, RepeatedTexts &texts)
+// makers holds each layout entry's maker, or null.
+QVariantMap recordLike(const SqliteStatement &st, const RowLayout &layout, const RowMap &empty,
+    RepeatedTexts &texts, const std::vector<const SqliteColumnMaker *> &makers)
 {
     RowMap values(empty);
     auto node = values.begin();
-    for (const auto &entry : layout) {
-        node->second = texts.value(st, entry.second);
+    for (size_t i = 0; i < layout.size(); ++i) {
+        node->second = makers[i] ? (*makers[i])(texts.value(st, layout[i].second))
+                                 : texts.value(st, layout[i].second);
         ++node;
     }
     return QVariantMap(std::move(values));
+}
+
+// Each layout entry's maker, or null.
+std::vector<const SqliteColumnMaker *> makersOf(
+    const RowLayout &layout, const SqliteColumnMakers *makers)
+{
+    std::vector<const SqliteColumnMaker *> of(layout.size(), nullptr);
+    if (!makers)
+        return of;
+    for (const auto &[name, maker] : *makers) {
+        for (size_t i = 0; i < layout.size(); ++i) {
+            if (layout[i].first == name)
+                of[i] = &maker;
+        }
+    }
+    return of;
 }
 
 } // namespace
@@ -529,6 +550,57 @@ struct SqliteStatement::KeptColumns
     RowLayout layout;
     RowMap empty; // the layout's keys, for recordLike()
 };
+
+struct SqliteStatement::SharedRows
+{
+    // A run of more rows keeps none: what it would hold is not worth it.
+    static constexpr size_t kMostRows = 2048;
+    // Runs that skip sharing after one that met no row of the run before
+    // (pages pulled one after another never meet their rows again), at
+    // most: sharing then costs a page pull two runs in every kMostSkipped.
+    static constexpr int kMostSkipped = 15;
+    using ByValues = std::unordered_map<std::string, QVariantMap>;
+    const KeptColumns *columns = nullptr; // the keys they were made with
+    QByteArray under;
+    ByValues rows;
+    int skipped = 0; // the next runs to skip
+    int skipping = 0; // the last back-off
+};
+
+void SqliteStatement::storedValues(std::string *into) const
+{
+    into->clear();
+    const int n = columnCount();
+    for (int i = 0; i < n; ++i) {
+        const int type = sqlite3_column_type(m_stmt, i);
+        into->push_back(char(type));
+        switch (type) {
+        case SQLITE_INTEGER: {
+            const sqlite3_int64 v = sqlite3_column_int64(m_stmt, i);
+            into->append(reinterpret_cast<const char *>(&v), sizeof v);
+            break;
+        }
+        case SQLITE_FLOAT: {
+            const double v = sqlite3_column_double(m_stmt, i);
+            into->append(reinterpret_cast<const char *>(&v), sizeof v);
+            break;
+        }
+        case SQLITE_TEXT:
+        case SQLITE_BLOB: {
+            const void *bytes = type == SQLITE_TEXT
+                ? static_cast<const void *>(sqlite3_column_text(m_stmt, i))
+                : sqlite3_column_blob(m_stmt, i);
+            const int size = sqlite3_column_bytes(m_stmt, i);
+            into->append(reinterpret_cast<const char *>(&size), sizeof size);
+            if (size > 0)
+                into->append(static_cast<const char *>(bytes), size_t(size));
+            break;
+        }
+        default:
+            break;
+        }
+    }
+}
 
 const SqliteStatement::KeyedColumns &SqliteStatement::keyedColumns()
 {
@@ -550,6 +622,8 @@ const SqliteStatement::KeyedColumns &SqliteStatement::keyedColumns()
         kept->layout = rowLayout(*this);
         kept->empty = emptyRow(kept->layout);
         m_kept = std::move(kept);
+        // Rows made with other keys are not this statement's rows.
+        m_shared.reset();
     }
     return m_kept->layout;
 }
@@ -559,13 +633,23 @@ QVariantMap SqliteStatement::row() const
     return record(*this, rowLayout(*this));
 }
 
-bool SqliteStatement::readAll(QList<QVariantMap> *rows)
+bool SqliteStatement::readAll(QList<QVariantMap> *rows, const SqliteReading *reading)
 {
     // Names are read and sorted once while the statement keeps its columns,
     // not once per run or per row; the keys of every row share the same
     // strings.
     const RowLayout *layout = nullptr;
+    std::vector<const SqliteColumnMaker *> made;
     RepeatedTexts &texts = RepeatedTexts::onThisThread();
+    bool sharing = rows && reading && reading->shareRepeatedRows;
+    if (sharing && m_shared && m_shared->skipped > 0) {
+        --m_shared->skipped;
+        sharing = false;
+    }
+    SharedRows::ByValues last;
+    SharedRows::ByValues now;
+    std::string values;
+    size_t met = 0;
     for (;;) {
         switch (step()) {
         case Step::Row:
@@ -573,11 +657,32 @@ bool SqliteStatement::readAll(QList<QVariantMap> *rows)
                 if (!layout) {
                     layout = &keyedColumns();
                     texts.fit(columnCount());
+                    made = makersOf(*layout, reading ? &reading->makers : nullptr);
+                    if (sharing && m_shared && m_shared->columns == m_kept.get()
+                        && m_shared->under == reading->sharedUnder)
+                        last = std::move(m_shared->rows);
                 }
-                rows->append(recordLike(*this, *layout, m_kept->empty, texts));
+                if (!sharing) {
+                    rows->append(recordLike(*this, *layout, m_kept->empty, texts, made));
+                    break;
+                }
+                storedValues(&values);
+                if (auto node = last.extract(values)) {
+                    ++met;
+                    rows->append(node.mapped());
+                    now.insert(std::move(node));
+                } else if (const auto it = now.find(values); it != now.end()) {
+                    rows->append(it->second);
+                } else {
+                    QVariantMap row = recordLike(*this, *layout, m_kept->empty, texts, made);
+                    rows->append(row);
+                    now.emplace(values, std::move(row));
+                }
             }
             break;
         case Step::Done:
+            if (sharing)
+                keepShared(std::move(now), !last.empty() || met > 0, met, reading->sharedUnder);
             return true;
         case Step::Error:
             return false;
@@ -585,13 +690,34 @@ bool SqliteStatement::readAll(QList<QVariantMap> *rows)
     }
 }
 
-bool SqliteStatement::run(SqliteResult *result, bool keepRows)
+void SqliteStatement::keepShared(std::unordered_map<std::string, QVariantMap> &&rows, bool looked,
+    size_t met, const QByteArray &under)
+{
+    if (!m_shared)
+        m_shared = std::make_shared<SharedRows>();
+    SharedRows &shared = *m_shared;
+    shared.columns = m_kept.get();
+    shared.under = under;
+    shared.rows.clear();
+    if (looked && met == 0 && !rows.empty()) {
+        // Nothing of the run before came again: back off.
+        shared.skipping = std::min(2 * shared.skipping + 1, SharedRows::kMostSkipped);
+        shared.skipped = shared.skipping;
+        return;
+    }
+    if (met > 0)
+        shared.skipping = 0;
+    if (rows.size() <= SharedRows::kMostRows)
+        shared.rows = std::move(rows);
+}
+
+bool SqliteStatement::run(SqliteResult *result, bool keepRows, const SqliteReading *reading)
 {
     result->rows.clear();
     result->lastInsertRowId = 0;
     result->changes = 0;
     if (isReadOnly() || !m_db)
-        return readAll(keepRows ? &result->rows : nullptr);
+        return readAll(keepRows ? &result->rows : nullptr, reading);
     // Both counters live on the connection and keep their values through
     // statements that do not set them (DDL, an UPDATE after an INSERT). The
     // rowid is cleared for the run and put back when this statement inserted
@@ -599,7 +725,7 @@ bool SqliteStatement::run(SqliteResult *result, bool keepRows)
     const sqlite3_int64 previousRowId = sqlite3_last_insert_rowid(m_db);
     const sqlite3_int64 totalBefore = sqlite3_total_changes64(m_db);
     sqlite3_set_last_insert_rowid(m_db, 0);
-    const bool ok = readAll(keepRows ? &result->rows : nullptr);
+    const bool ok = readAll(keepRows ? &result->rows : nullptr, reading);
     const sqlite3_int64 rowId = sqlite3_last_insert_rowid(m_db);
     if (rowId == 0)
         sqlite3_set_last_insert_rowid(m_db, previousRowId);

@@ -7,12 +7,36 @@
 #include <QString>
 #include <QVariant>
 #include <QVariantMap>
+#include <functional>
 #include <memory>
+#include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
+
+// Columns whose values a read makes from what is stored as each row is
+// made (a local time from a stored stamp, a fixed value for a column the
+// SQL only names), so the reader adds nothing to its rows afterwards: each
+// named column's value goes through its maker. A name the statement does
+// not bring is passed over.
+using SqliteColumnMaker = std::function<QVariant(const QVariant &stored)>;
+using SqliteColumnMakers = std::vector<std::pair<QString, SqliteColumnMaker>>;
+
+// How a read makes its rows beyond the stored values.
+struct SqliteReading
+{
+    SqliteColumnMakers makers;
+    // A row whose stored values are all as they were in the statement's last
+    // run that shared is that run's row again, not one made anew: for a list
+    // or page read again at every refresh. Callers that change a row change
+    // their own copy. sharedUnder names what else the made values follow
+    // (the zone of a local time): a run under another name shares nothing.
+    bool shareRepeatedRows = false;
+    QByteArray sharedUnder;
+};
 
 // One prepared statement, finalised by the destructor. Move-only.
 //
@@ -123,13 +147,13 @@ public:
     // the computed X).
     QVariantMap row() const;
 
-    // Runs to the end, collecting every row.
-    bool readAll(QList<QVariantMap> *rows);
+    // Runs to the end, collecting every row, made as reading says.
+    bool readAll(QList<QVariantMap> *rows, const SqliteReading *reading = nullptr);
     // Runs to the end like readAll (rows only when keepRows), and fills in the
     // rowid this statement inserted and the rows it changed: both 0 for a
     // read-only statement and for one that changed no row (DDL included),
     // never what an earlier statement left on the connection.
-    bool run(SqliteResult *result, bool keepRows = true);
+    bool run(SqliteResult *result, bool keepRows = true, const SqliteReading *reading = nullptr);
     // SQLite's read-only verdict: no write to the database file (SELECT,
     // BEGIN, COMMIT, ROLLBACK).
     bool isReadOnly() const;
@@ -148,6 +172,14 @@ private:
     using KeyedColumns = std::vector<std::pair<QString, int>>;
     struct KeptColumns;
     const KeyedColumns &keyedColumns();
+    // The rows of the last run that shared them, by their stored values.
+    struct SharedRows;
+    // The current row's stored values as one text, to find it by.
+    void storedValues(std::string *into) const;
+    // Keeps a sharing run's rows for the next; looked: it had the last
+    // run's rows to meet, met of them.
+    void keepShared(std::unordered_map<std::string, QVariantMap> &&rows, bool looked, size_t met,
+        const QByteArray &under);
 
     static SqliteStatement failed(const SqliteError &error);
     bool check(int rc);
@@ -157,4 +189,5 @@ private:
     sqlite3_stmt *m_stmt = nullptr;
     SqliteError m_error;
     std::shared_ptr<const KeptColumns> m_kept;
+    std::shared_ptr<SharedRows> m_shared;
 };

@@ -61,8 +61,8 @@ INSTANTIATE_TEST_SUITE_P(Types, SqliteBind,
         BindCase { "Double", QVariant(2.5), QVariant(2.5) },
         BindCase { "TextUnicode", QVariant(QString::fromUtf8("Grüße ✓ ^;")),
             QVariant(QString::fromUtf8("Grüße ✓ ^;")) },
-        BindCase { "AsciiText", QVariant(QString("Note title 7")),
-            QVariant(QString("Note title 7")) },
+        BindCase {
+            "AsciiText", QVariant(QString("Note title 7")), QVariant(QString("Note title 7")) },
         BindCase { "LongAsciiText", QVariant(QString(300, QChar('x'))),
             QVariant(QString(300, QChar('x'))) },
         BindCase { "ZeroCharInText", QVariant(QString::fromUtf16(u"a\0b", 3)),
@@ -282,9 +282,9 @@ TEST_F(SqliteConnectionTest, KeptBytesBindAsTheCellTheyCameFrom)
         SCOPED_TRACE(rows);
         ++rows;
         const int type = read.columnType(0);
-        const QByteArray kept = (type == SQLITE_BLOB ? read.columnBlobBytes(0)
-                                                     : read.columnTextBytes(0))
-                                    .toByteArray();
+        const QByteArray kept
+            = (type == SQLITE_BLOB ? read.columnBlobBytes(0) : read.columnTextBytes(0))
+                  .toByteArray();
         if (type == SQLITE_TEXT)
             ASSERT_TRUE(check.bindTextBytes(1, kept));
         else if (type == SQLITE_BLOB)
@@ -357,6 +357,92 @@ TEST_F(SqliteConnectionTest, LaterColumnOfSameNameWins)
     EXPECT_EQ(r.rows[0]["b"].toString(), "LOW");
     EXPECT_EQ(r.rows[0]["Next"].toLongLong(), 2);
     EXPECT_EQ(r.rows[0].size(), 4); // id, a, b, Next
+}
+
+// A maker's column is made from the stored value as the row is (the last
+// column of its name, as a row keeps it); the others and a name the
+// statement lacks change nothing. Kept statements make theirs each run.
+TEST_F(SqliteConnectionTest, MakersMakeTheirColumnsAsEachRowIsMade)
+{
+    ASSERT_TRUE(db.run("INSERT INTO t (a, b) VALUES (1, 'low'), (2, NULL)"));
+    const SqliteReading reading { {
+        { "b", [](const QVariant &v) { return QVariant(v.toString() + "!"); } },
+        { "Shown", [](const QVariant &v) { return QVariant(v.isNull() ? -1 : v.toInt() * 10); } },
+        { "Missing", [](const QVariant &) { return QVariant("never"); } },
+    } };
+    const QString sql = "SELECT *, a AS Shown, upper(b) AS b FROM t ORDER BY id";
+    for (int run = 0; run < 2; ++run) {
+        SqliteResult r;
+        ASSERT_TRUE(db.runCached(sql, {}, &r, &reading));
+        ASSERT_EQ(r.rows.size(), 2);
+        EXPECT_EQ(r.rows[0]["b"], QVariant("LOW!"));
+        EXPECT_EQ(r.rows[1]["b"], QVariant("!"));
+        EXPECT_EQ(r.rows[0]["Shown"], QVariant(10));
+        EXPECT_EQ(r.rows[1]["a"], QVariant(qint64(2)));
+        EXPECT_FALSE(r.rows[0].contains("Missing"));
+        EXPECT_EQ(r.rows[0].size(), 4); // id, a, b, Shown
+    }
+    SqliteResult plain;
+    ASSERT_TRUE(db.runCached(sql, {}, &plain));
+    EXPECT_EQ(plain.rows[0]["b"], QVariant("LOW"));
+    EXPECT_EQ(plain.rows[0]["Shown"], QVariant(qint64(1)));
+}
+
+// A sharing read gives the rows as stored now: a row read again unchanged
+// is the last run's (shared), a changed one, a caller's change to its copy,
+// another sharedUnder or another statement's bound leave nothing stale.
+TEST_F(SqliteConnectionTest, SharedRowsAreOnlyThoseReadAgainUnchanged)
+{
+    ASSERT_TRUE(db.run("INSERT INTO t (a, b) VALUES (1, 'one'), (2, 'two'), (3, 'three')"));
+    SqliteReading reading {
+        { { "Shown", [](const QVariant &v) { return QVariant(v.toLongLong() * 10); } } }, true, "A"
+    };
+    const QString sql = "SELECT *, a AS Shown FROM t ORDER BY id";
+    auto read = [&] {
+        SqliteResult r;
+        EXPECT_TRUE(db.runCached(sql, {}, &r, &reading)) << db.errorText().toStdString();
+        return r.rows;
+    };
+    auto plain = [&] {
+        SqliteResult r;
+        EXPECT_TRUE(db.run("SELECT *, a * 10 AS Shown FROM t ORDER BY id", {}, &r));
+        return r.rows;
+    };
+    QList<QVariantMap> first = read();
+    ASSERT_EQ(first, plain());
+    const QList<QVariantMap> again = read();
+    ASSERT_EQ(again, plain());
+    for (qsizetype i = 0; i < again.size(); ++i)
+        EXPECT_TRUE(again[i].isSharedWith(first[i])) << i;
+
+    first[0].insert("b", "changed by a caller");
+    ASSERT_TRUE(db.run("UPDATE t SET b = 'TWO' WHERE a = 2"));
+    const QList<QVariantMap> changed = read();
+    EXPECT_EQ(changed, plain());
+    EXPECT_EQ(changed[0].value("b"), QVariant("one"));
+    EXPECT_FALSE(changed[1].isSharedWith(again[1]));
+    EXPECT_TRUE(changed[2].isSharedWith(again[2]));
+
+    reading.sharedUnder = "B";
+    const QList<QVariantMap> under = read();
+    EXPECT_EQ(under, plain());
+    EXPECT_FALSE(under[2].isSharedWith(changed[2]));
+
+    // Pages pulled one below the other meet none of their rows again.
+    for (int i = 4; i < 60; ++i)
+        ASSERT_TRUE(db.run("INSERT INTO t (a, b) VALUES (?, ?)", { i, QString::number(i) }));
+    const QString below = "SELECT *, a AS Shown FROM t WHERE id < ? ORDER BY id DESC LIMIT 2";
+    for (int bound = 61; bound > 0; bound -= 2) {
+        for (int pass = 0; pass < 2; ++pass) {
+            SqliteResult shared;
+            SqliteResult expected;
+            ASSERT_TRUE(db.runCached(below, { bound - pass }, &shared, &reading));
+            ASSERT_TRUE(db.run("SELECT *, a * 10 AS Shown FROM t WHERE id < ? ORDER BY id DESC "
+                               "LIMIT 2",
+                { bound - pass }, &expected));
+            ASSERT_EQ(shared.rows, expected.rows) << bound;
+        }
+    }
 }
 
 struct FailCase
@@ -533,9 +619,8 @@ TEST_F(SqliteConnectionTest, RepeatedTextsComeBackAsStored)
     for (const QVariant &value : column)
         ASSERT_TRUE(db.run("INSERT INTO t (a) VALUES (?)", { value }));
 
-    for (const QString &select :
-        { QStringLiteral("SELECT a FROM t ORDER BY id"),
-            QStringLiteral("SELECT a, id FROM t ORDER BY id") }) {
+    for (const QString &select : { QStringLiteral("SELECT a FROM t ORDER BY id"),
+             QStringLiteral("SELECT a, id FROM t ORDER BY id") }) {
         for (int run = 0; run < 2; ++run) {
             SqliteResult r;
             ASSERT_TRUE(db.runCached(select, {}, &r)) << db.errorText().toStdString();

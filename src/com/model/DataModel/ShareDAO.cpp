@@ -73,8 +73,7 @@ void ShareDAO::getAllContacts(bool plain)
     m_plain = plain;
     const auto db = reopenedConnection();
     if (m_plain) {
-        auto rows
-            = run(db, QStringLiteral("SELECT * FROM PhoneBook ORDER BY isuser DESC, RowID"));
+        auto rows = run(db, QStringLiteral("SELECT * FROM PhoneBook ORDER BY isuser DESC, RowID"));
         if (rows)
             answer(TovraEvent::TOVRA_EVENT, GET_CONTACTS, PHONEBOOK, std::move(*rows));
         return;
@@ -113,8 +112,8 @@ void ShareDAO::getSearchContacts(const QString &text, quint64 tag, std::function
                                    .arg(kRequestStatus, kFirstRequestJoin);
     // A whole phone book takes tens of milliseconds to step and make: none
     // of it on this thread.
-    readOffThread(reopenedConnection(), sql,
-        { text, AppModel::getInstance().gcmRegisteredEmailID },
+    readOffThread(
+        reopenedConnection(), sql, { text, AppModel::getInstance().gcmRegisteredEmailID },
         [tag](QList<QVariantMap> &rows) {
             answer(TovraEvent::PHONEBOOK_EVENT, GET_PHONEBOOK_CONTACTS, PHONEBOOK, std::move(rows),
                 QString::number(tag));
@@ -189,20 +188,18 @@ void ShareDAO::getTovraRequests()
 {
     // One row per other party: the addressee of what this user sent, the
     // sender of what was received.
+    // Local time, as every other reader of a stored stamp shows it.
+    const ShownColumns shown({ QStringLiteral("OnDateTime") }, {});
     auto rows = run(reopenedConnection(), QStringLiteral(R"(
         SELECT r.*, 'MY_REQUESTS' AS TYPE
         FROM TOVRAInvitesRequests r
         JOIN (SELECT MAX(RowID) AS lastRow FROM TOVRAInvitesRequests
               GROUP BY CASE WHEN RequestType IN ('SENT', 'INVITATION') THEN ToEmailID
                             ELSE FromEmailID END) kept ON r.RowID = kept.lastRow
-        ORDER BY r.OnDateTime DESC, r.RowID DESC)"));
+        ORDER BY r.OnDateTime DESC, r.RowID DESC)"),
+        {}, true, shown.reading());
     if (!rows)
         return;
-    // Local time, as every other reader of a stored stamp shows it.
-    const QTimeZone zone = Clock::zone();
-    const QString onDateTime = QStringLiteral("OnDateTime");
-    for (QVariantMap &row : *rows)
-        putLocalDate(row, onDateTime, onDateTime, zone);
     answer(TovraEvent::TOVRA_EVENT, GET_TOVRA_REQUESTS, PHONEBOOK, std::move(*rows));
 }
 
@@ -274,26 +271,21 @@ void ShareDAO::updateChatHistoryOnFriendAccept(const QString &friendEmail)
 void ShareDAO::getTovraContacts()
 {
     // One row per FriendsUserID (rows without one count as one id), the
-    // last stored; unfriended buddies stay in.
+    // last stored; unfriended buddies stay in. The shown times and the flag
+    // are columns of the statement, made as each row is.
+    const ShownColumns shown(
+        { QStringLiteral("AddedOnTime"), QStringLiteral("LastActivityOnTime") },
+        { QStringLiteral("Selected") });
     auto rows = run(reopenedConnection(), QStringLiteral(R"(
-        SELECT c.*, 'MY_CONTACTS' AS TYPE
+        SELECT c.*, 'MY_CONTACTS' AS TYPE, c.AddedOn AS AddedOnTime,
+               c.LastActivityOn AS LastActivityOnTime, 0 AS Selected
         FROM TOVRAContacts c
         JOIN (SELECT MAX(RowID) AS lastRow FROM TOVRAContacts GROUP BY FriendsUserID) kept
             ON c.RowID = kept.lastRow
-        ORDER BY c.LastActivityOn DESC, c.RowID DESC)"));
+        ORDER BY c.LastActivityOn DESC, c.RowID DESC)"),
+        {}, true, shown.reading());
     if (!rows)
         return;
-    const QTimeZone zone = Clock::zone();
-    const QString addedOn = QStringLiteral("AddedOn");
-    const QString addedOnTime = QStringLiteral("AddedOnTime");
-    const QString lastActivityOn = QStringLiteral("LastActivityOn");
-    const QString lastActivityOnTime = QStringLiteral("LastActivityOnTime");
-    const QString selected = QStringLiteral("Selected");
-    for (QVariantMap &row : *rows) {
-        putLocalDate(row, addedOn, addedOnTime, zone);
-        putLocalDate(row, lastActivityOn, lastActivityOnTime, zone);
-        row.insert(selected, false);
-    }
     answer(listChannel(), GET_TOVRA_CONTACTS, PHONEBOOK, std::move(*rows));
 }
 

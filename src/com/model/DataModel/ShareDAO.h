@@ -1,5 +1,7 @@
 #pragma once
 
+#include "sqlite/SqliteStatement.h"
+
 #include <QDateTime>
 #include <QLatin1StringView>
 #include <QList>
@@ -12,6 +14,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 class SqliteConnection;
 class SharePackageWork;
@@ -86,8 +90,7 @@ public:
     // answer, and its newest, from any other. A failure shows the toast and
     // then calls failed, from inside the call when the alert file is not
     // open, else from the event loop.
-    void getSearchContacts(
-        const QString &text, quint64 tag = 0, std::function<void()> failed = {});
+    void getSearchContacts(const QString &text, quint64 tag = 0, std::function<void()> failed = {});
     // A tag for getSearchContacts that no search of this run has carried.
     static quint64 newSearchTag();
     // Marks the phone-book rows of exactly that address as a user registered
@@ -218,11 +221,23 @@ public:
     static QDateTime localDate(const QVariant &storedUtc);
     // The same in a zone taken once for many rows (Clock::zone()).
     static QDateTime localDate(const QVariant &storedUtc, const QTimeZone &zone);
-    // The row's stored UTC time under `stored` as a local date-time under
-    // `shown` (the same key or another one); a missing column gives an
-    // invalid date.
-    static void putLocalDate(
-        QVariantMap &row, const QString &stored, const QString &shown, const QTimeZone &zone);
+
+    // How a list or page is read: each time column the local date of its
+    // stored UTC text (as localDate() gives it) and each flag column false,
+    // made as each row is; and rows read again just as the last read gave
+    // them are shared with it. Used on one thread, for the reads it outlives.
+    class ShownColumns
+    {
+    public:
+        ShownColumns(const QStringList &times, const QStringList &flags);
+        ~ShownColumns();
+        ShownColumns(const ShownColumns &) = delete;
+        ShownColumns &operator=(const ShownColumns &) = delete;
+        const SqliteReading *reading() const { return &m_reading; }
+
+    private:
+        SqliteReading m_reading;
+    };
 
     // The search pattern: the text upper-cased as SQLite's UPPER() does
     // (A to Z only) inside "%" on both sides; an empty text stays empty (it
@@ -235,9 +250,11 @@ protected:
     static std::shared_ptr<SqliteConnection> reopenedConnection();
 
     // Runs one statement; on failure reports it through shareDAOQuery_Error
-    // (unless report is false) and returns none.
+    // (unless report is false) and returns none. The rows are made as
+    // reading says.
     static std::optional<QList<QVariantMap>> run(const std::shared_ptr<SqliteConnection> &db,
-        const QString &sql, const QVariantList &params = {}, bool report = true);
+        const QString &sql, const QVariantList &params = {}, bool report = true,
+        const SqliteReading *reading = nullptr);
 
     // One statement on the alert file, stepped and its rows made (as run()
     // makes them) on the main connection's worker, through a read-only

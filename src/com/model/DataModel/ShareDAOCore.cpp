@@ -1,3 +1,4 @@
+#include "clock/Clock.h"
 #include "com/events/TovraEvent.h"
 #include "com/model/AppModel.h"
 #include "com/model/Class/OptionDataClass.h"
@@ -57,24 +58,21 @@ QDateTime ShareDAO::localDate(const QVariant &storedUtc, const QTimeZone &zone)
     return DataAccess::localFromUtcText(storedUtc, zone);
 }
 
-void ShareDAO::putLocalDate(
-    QVariantMap &row, const QString &stored, const QString &shown, const QTimeZone &zone)
+ShareDAO::ShownColumns::ShownColumns(const QStringList &times, const QStringList &flags)
 {
-    const auto it = row.find(stored);
-    const bool found = it != row.end();
-    const QDateTime local = localDate(found ? *it : QVariant(), zone);
-    if (found && stored == shown) {
-        *it = local;
-        return;
+    const QTimeZone zone = Clock::zone();
+    for (const QString &time : times) {
+        m_reading.makers.emplace_back(
+            time, [zone](const QVariant &stored) { return QVariant(localDate(stored, zone)); });
     }
-    if (!found) {
-        row.insert(shown, local);
-        return;
-    }
-    // The shown name sorts next to the stored one ("AddedOn", "AddedOnTime";
-    // "SharedDateTime", "SharedOn"): placed by a hint, it costs no search.
-    row.insert(shown < stored ? it : std::next(it), shown, local);
+    for (const QString &flag : flags)
+        m_reading.makers.emplace_back(flag, [](const QVariant &) { return QVariant(false); });
+    // The times follow the zone: rows made in another are not shared.
+    m_reading.shareRepeatedRows = true;
+    m_reading.sharedUnder = zone.id();
 }
+
+ShareDAO::ShownColumns::~ShownColumns() = default;
 
 QString ShareDAO::likePattern(const QString &text)
 {
@@ -107,7 +105,7 @@ std::shared_ptr<SqliteConnection> ShareDAO::reopenedConnection()
 }
 
 std::optional<QList<QVariantMap>> ShareDAO::run(const std::shared_ptr<SqliteConnection> &db,
-    const QString &sql, const QVariantList &params, bool report)
+    const QString &sql, const QVariantList &params, bool report, const SqliteReading *reading)
 {
     if (!db || !db->isOpen()) {
         if (report)
@@ -116,7 +114,7 @@ std::optional<QList<QVariantMap>> ShareDAO::run(const std::shared_ptr<SqliteConn
     }
     SqliteResult result;
     // The lists and pages run the same statements again and again.
-    if (!db->runCached(sql, params, &result)) {
+    if (!db->runCached(sql, params, &result, reading)) {
         if (report)
             shareDAOQuery_Error(db->errorText());
         return std::nullopt;

@@ -1,6 +1,7 @@
 #include "clock/Clock.h"
 #include "com/events/TovraEvent.h"
 #include "com/model/Class/OptionDataClass.h"
+#include "com/model/DataModel/DataAccess.h"
 #include "com/model/DataModel/GroupDAO.h"
 #include "com/model/DataModel/ShareDAO.h"
 
@@ -61,17 +62,23 @@ constexpr QLatin1StringView kOneWay {
     "AND ToEmailID <> ByEmailID"
 };
 
+// The columns a chat row shows beside the stored ones, made as each row is
+// (ChatColumns): the local time, and on a page the selection flag.
+constexpr QLatin1StringView kShownOnPage { ", SharedOn AS SharedDateTime, 0 AS isSelected" };
+constexpr QLatin1StringView kShownOnRefresh { ", SharedOn AS SharedDateTime" };
+
 // A conversation's rows whose rowid passes rowidTest, in order, cut by tail
 // (LIMIT, OFFSET). The two directions are merged in rowid order, so a page
 // reads only the row ids it skips and takes, however deep it is and however
 // long the conversation; then only its own rows are read whole. The text
 // holds no value, so each caller makes it once.
-QString chatRowsSql(QLatin1StringView rowidTest, QLatin1StringView order, const QString &tail)
+QString chatRowsSql(
+    QLatin1StringView rowidTest, QLatin1StringView order, const QString &tail, Rows kind)
 {
     const QString way = QString(kOneWay) + rowidTest;
-    return QStringLiteral("SELECT *, rowid AS rowid, 'MY_CONTACTS' AS TYPE FROM ShareHistory "
+    return QStringLiteral("SELECT *, rowid AS rowid, 'MY_CONTACTS' AS TYPE%4 FROM ShareHistory "
                           "WHERE rowid IN (%1 UNION ALL %1 ORDER BY rowid %2%3) ORDER BY rowid %2")
-        .arg(way, order, tail);
+        .arg(way, order, tail, kind == Rows::Page ? kShownOnPage : kShownOnRefresh);
 }
 
 // The values of chatRowsSql: each direction's addresses and its rowidTest
@@ -93,48 +100,27 @@ QString groupRowsSql(const GroupTable &group, QLatin1StringView rowidTest, QLati
 {
     return QStringLiteral("SELECT m.*, m.rowid AS rowid, %1 AS GroupTitle, "
                           "m.ShareType AS NotificationType, 'GROUP_MESSAGE' AS ShareType, "
-                          "'MY_CONTACTS' AS TYPE FROM %2 m "
+                          "'MY_CONTACTS' AS TYPE, m.SharedOn AS SharedDateTime, "
+                          "0 AS isSelected FROM %2 m "
                           "WHERE m.isDeleted = 0%3 ORDER BY m.rowid %4%5")
         .arg(kGroupTitleOf, group.quotedName, rowidTest, order, tail);
 }
 
-constexpr QLatin1StringView kSharedOn { "SharedOn" };
-constexpr QLatin1StringView kSharedDateTime { "SharedDateTime" };
-constexpr QLatin1StringView kIsSelected { "isSelected" };
-
-void toChatRows(QList<QVariantMap> &rows, Rows kind)
+// How a page's or a refresh's shown columns are made as its rows are.
+struct ChatColumns : ShareDAO::ShownColumns
 {
-    const QTimeZone zone = Clock::zone();
-    const QString sharedOn = kSharedOn;
-    const QString sharedDateTime = kSharedDateTime;
-    const QString isSelected = kIsSelected;
-    for (QVariantMap &row : rows) {
-        ShareDAO::putLocalDate(row, sharedOn, sharedDateTime, zone);
-        if (kind == Rows::Page)
-            row.insert(isSelected, false);
+    ChatColumns()
+        : ShownColumns({ QStringLiteral("SharedDateTime") }, { QStringLiteral("isSelected") })
+    {
     }
-}
+};
 
-void toGroupRows(QList<QVariantMap> &rows, Rows)
-{
-    const QTimeZone zone = Clock::zone();
-    const QString sharedOn = kSharedOn;
-    const QString sharedDateTime = kSharedDateTime;
-    const QString isSelected = kIsSelected;
-    for (QVariantMap &row : rows) {
-        row.insert(isSelected, false);
-        ShareDAO::putLocalDate(row, sharedOn, sharedDateTime, zone);
-    }
-}
-
-// The rows read, as chat rows, in a page's or a refresh's answer; false when
-// the statement failed (its toast is shown already).
-bool answerRows(
-    std::optional<QList<QVariantMap>> rows, void (*toRows)(QList<QVariantMap> &, Rows), Rows kind)
+// The rows read in a page's or a refresh's answer; false when the statement
+// failed (its toast is shown already).
+bool answerRows(std::optional<QList<QVariantMap>> rows, Rows kind)
 {
     if (!rows)
         return false;
-    toRows(*rows, kind);
     ShareDAO::answer(TovraEvent::TOVRA_EVENT,
         kind == Rows::Page ? ShareDAO::GET_CHAT_HISTORY : ShareDAO::REFRESH_CHAT_HISTORY,
         ShareDAO::CONTACTS, std::move(*rows));
@@ -145,30 +131,38 @@ bool answerRows(
 
 void ShareDAO::getUserChatHistory(const QString &myEmail, const QString &friendEmail, int offset)
 {
-    static const QString sql = chatRowsSql({}, kNewestFirst, QStringLiteral(" LIMIT ? OFFSET ?"));
+    static const QString sql
+        = chatRowsSql({}, kNewestFirst, QStringLiteral(" LIMIT ? OFFSET ?"), Rows::Page);
+    const ChatColumns shown;
     answerRows(
-        run(heldConnection(), sql, chatParams(myEmail, friendEmail, {}, { PAGE_SIZE, offset })),
-        toChatRows, Rows::Page);
+        run(heldConnection(), sql, chatParams(myEmail, friendEmail, {}, { PAGE_SIZE, offset }),
+            true, shown.reading()),
+        Rows::Page);
 }
 
 void ShareDAO::refreshUserChatHistory(
     const QString &myEmail, const QString &friendEmail, qint64 lastRowId)
 {
-    static const QString sql = chatRowsSql(kAbove, kOldestFirst, {});
-    answerRows(run(heldConnection(), sql, chatParams(myEmail, friendEmail, { lastRowId }, {})),
-        toChatRows, Rows::Refresh);
+    static const QString sql = chatRowsSql(kAbove, kOldestFirst, {}, Rows::Refresh);
+    const ChatColumns shown;
+    answerRows(run(heldConnection(), sql, chatParams(myEmail, friendEmail, { lastRowId }, {}), true,
+                   shown.reading()),
+        Rows::Refresh);
 }
 
 bool ShareDAO::getUserChatHistoryBefore(
     const QString &myEmail, const QString &friendEmail, qint64 beforeRowId)
 {
     const bool bounded = beforeRowId > 0;
-    static const QString below = chatRowsSql(kBelow, kNewestFirst, QStringLiteral(" LIMIT ?"));
-    static const QString newest = chatRowsSql({}, kNewestFirst, QStringLiteral(" LIMIT ?"));
+    static const QString below
+        = chatRowsSql(kBelow, kNewestFirst, QStringLiteral(" LIMIT ?"), Rows::Page);
+    static const QString newest
+        = chatRowsSql({}, kNewestFirst, QStringLiteral(" LIMIT ?"), Rows::Page);
     const QString &sql = bounded ? below : newest;
     const QVariantList params = chatParams(myEmail, friendEmail,
         bounded ? QVariantList { beforeRowId } : QVariantList {}, { PAGE_SIZE });
-    return answerRows(run(heldConnection(), sql, params), toChatRows, Rows::Page);
+    const ChatColumns shown;
+    return answerRows(run(heldConnection(), sql, params, true, shown.reading()), Rows::Page);
 }
 
 void ShareDAO::getGroupChatHistory(const QString &groupID, int offset)
@@ -176,10 +170,11 @@ void ShareDAO::getGroupChatHistory(const QString &groupID, int offset)
     const auto group = groupTable(groupID);
     if (!group)
         return;
+    const ChatColumns shown;
     answerRows(run(heldConnection(),
                    groupRowsSql(*group, {}, kNewestFirst, QStringLiteral(" LIMIT ? OFFSET ?")),
-                   { group->serverGroupID, PAGE_SIZE, offset }),
-        toGroupRows, Rows::Page);
+                   { group->serverGroupID, PAGE_SIZE, offset }, true, shown.reading()),
+        Rows::Page);
 }
 
 void ShareDAO::refreshGrpChatHistory(const QString &groupID, qint64 lastRowId)
@@ -187,9 +182,10 @@ void ShareDAO::refreshGrpChatHistory(const QString &groupID, qint64 lastRowId)
     const auto group = groupTable(groupID);
     if (!group)
         return;
+    const ChatColumns shown;
     answerRows(run(heldConnection(), groupRowsSql(*group, kAbove, kOldestFirst, {}),
-                   { group->serverGroupID, lastRowId }),
-        toGroupRows, Rows::Refresh);
+                   { group->serverGroupID, lastRowId }, true, shown.reading()),
+        Rows::Refresh);
 }
 
 bool ShareDAO::getGroupChatHistoryBefore(const QString &groupID, qint64 beforeRowId)
@@ -204,7 +200,8 @@ bool ShareDAO::getGroupChatHistoryBefore(const QString &groupID, qint64 beforeRo
     params << PAGE_SIZE;
     const QString sql = groupRowsSql(
         *group, bounded ? kBelow : QLatin1StringView(), kNewestFirst, QStringLiteral(" LIMIT ?"));
-    return answerRows(run(heldConnection(), sql, params), toGroupRows, Rows::Page);
+    const ChatColumns shown;
+    return answerRows(run(heldConnection(), sql, params, true, shown.reading()), Rows::Page);
 }
 
 void ShareDAO::getGroupTitle(const QString &serverGroupID)

@@ -6,6 +6,7 @@
 #include <QTimeZone>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -473,6 +474,51 @@ TEST_F(ShareDAOHistoryTest, theRowsGroupDaoWritesReadBackAsAGroupChat)
         EXPECT_EQ(shared.date(), QDate(2026, 3, 2));
         EXPECT_EQ(shared.time(), QTime(1, 45, 7));
     }
+}
+
+// The same page read again, then after a change of zone and a change of a
+// row: each answer has the rows as stored now, in the zone of that moment,
+// and a row a screen changed comes back as stored.
+TEST_F(ShareDAOHistoryTest, aPageReadAgainFollowsTheZoneAndTheStoredRows)
+{
+    const QDateTime now(QDate(2026, 3, 1), QTime(20, 15, 7), Qt::UTC);
+    std::optional<ScopedClock> clock;
+    clock.emplace(now, "Asia/Kolkata");
+    AppModel::getInstance().gcmRegisteredUsername = "Me";
+    GroupDAO groups;
+    groups.createNewGroup(12, kTitleOf12, "GROUP", "walk.jpg", "3", "Me",
+        QString(GroupDAO::NEW_GROUP_CREATED), QString(GroupDAO::INFO), "2026-03-01 20:15:00", {},
+        {}, {});
+    const QString text = groups.insertGroupMessage(12, "hello", "TEXT", {}, {}, {}, "TEXT");
+    ASSERT_FALSE(text.isEmpty());
+    auto page = [&] {
+        answers.clear();
+        dao.getGroupChatHistory("12", 0);
+        return rowsOf(onlyAnswer(ShareDAO::GET_CHAT_HISTORY));
+    };
+    auto first = page();
+    ASSERT_EQ(first.size(), 2);
+    first[0].insert("isSelected", true); // as the chat screen marks a row
+    const auto again = page();
+    ASSERT_EQ(again.size(), 2);
+    EXPECT_EQ(again[0].value("isSelected"), QVariant(false));
+    EXPECT_EQ(again[0].value("SharedDateTime").toDateTime().time(), QTime(1, 45, 7));
+
+    clock.reset();
+    clock.emplace(now, "America/New_York");
+    const auto elsewhere = page();
+    ASSERT_EQ(elsewhere.size(), 2);
+    for (const QVariantMap &row : elsewhere) {
+        const QDateTime shared = row.value("SharedDateTime").toDateTime();
+        EXPECT_EQ(shared.timeZone().id(), "America/New_York");
+        EXPECT_EQ(shared.time(), QTime(15, 15, 7));
+    }
+
+    ASSERT_TRUE(alertDb.run("UPDATE GRP_12 SET Message = 'changed' WHERE GMID = ?", { text }));
+    const auto changed = page();
+    ASSERT_EQ(changed.size(), 2);
+    EXPECT_EQ(changed[0].value("Message").toString(), "changed");
+    EXPECT_EQ(changed[1], elsewhere[1]);
 }
 
 TEST_F(ShareDAOHistoryTest, aGroupWithoutItsRowHasANullTitle)
