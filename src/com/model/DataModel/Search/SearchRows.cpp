@@ -18,8 +18,17 @@ namespace SearchRows {
 namespace {
 
 // Rows stepped before a batch goes to a helper: small enough that the last
-// batch, made on the worker itself, adds little after the scan ends.
+// batch, made on the worker itself, adds little after the scan ends. The
+// first batches are smaller still, so an answer of a hundred rows is made
+// by the helpers too, not by the worker alone after its scan.
 constexpr int kBatchRows = 256;
+constexpr int kFirstBatchRows = 32;
+constexpr qsizetype kFirstBatchesRows = 1024;
+
+int batchRowsAfter(qsizetype stepped)
+{
+    return stepped < kFirstBatchesRows ? kFirstBatchRows : kBatchRows;
+}
 // Texts longer than this rarely repeat down a column and would cost a copy.
 constexpr qsizetype kLongestRepeated = 96;
 
@@ -76,15 +85,17 @@ struct Batch
     // The cells grow as rows come (room for a full batch up front would
     // cost a rare word's few rows hundreds of kilobytes); the records' room
     // is small and taken here, on the worker.
-    Batch(int columns, bool keyed)
+    Batch(int columns, int capacity, bool keyed)
         : columns(columns)
+        , capacity(capacity)
     {
-        records.reserve(kBatchRows);
+        records.reserve(capacity);
         if (keyed)
-            keys.reserve(kBatchRows);
+            keys.reserve(capacity);
     }
 
     int columns = 0;
+    int capacity = 0;
     int rows = 0;
     std::string bytes;
     std::vector<Cell> cells;
@@ -214,6 +225,7 @@ bool read(SqliteConnection &db, const QString &sql, const QVariantList &params, 
     std::vector<std::shared_ptr<Batch>> batches;
     std::vector<std::future<void>> made;
     std::shared_ptr<Batch> batch;
+    qsizetype stepped = 0;
     bool ok = st->bindAll(params);
     while (ok) {
         const SqliteStatement::Step step = st->step();
@@ -225,11 +237,13 @@ bool read(SqliteConnection &db, const QString &sql, const QVariantList &params, 
             break;
         if (layout.empty())
             layout = keysOf(*st, form);
-        if (!batch)
-            batch = batches.emplace_back(
-                std::make_shared<Batch>(st->columnCount(), !form.keyColumn.isEmpty()));
+        if (!batch) {
+            batch = batches.emplace_back(std::make_shared<Batch>(
+                st->columnCount(), batchRowsAfter(stepped), !form.keyColumn.isEmpty()));
+        }
         batch->take(*st);
-        if (batch->rows == kBatchRows) {
+        ++stepped;
+        if (batch->rows == batch->capacity) {
             auto promise = std::make_shared<std::promise<void>>();
             made.push_back(promise->get_future());
             helpers().start([promise, full = batch.get(), &layout, zone] {

@@ -66,8 +66,9 @@ protected:
     }
 };
 
-// However many rows (none, one, around a batch's end, many batches), the
-// records are those of a whole read in statement order, in every form.
+// However many rows (none, one, around a small or a full batch's end, many
+// batches), the records are those of a whole read in statement order, in
+// every form.
 TEST_F(SearchRowsTest, RowsAreThoseOfAWholeReadInTheirOrder)
 {
     const QString sql = QStringLiteral(
@@ -83,7 +84,7 @@ TEST_F(SearchRowsTest, RowsAreThoseOfAWholeReadInTheirOrder)
         { "local and UTC", { { QStringLiteral("CreatedDateTime") },
                                { QStringLiteral("LastModifiedDateTime") }, true, QString() } },
     };
-    for (const int rows : { 0, 1, 255, 256, 257, 513, 3000 }) {
+    for (const int rows : { 0, 1, 31, 32, 33, 255, 256, 257, 513, 1024, 1025, 1281, 3000 }) {
         fill(rows);
         for (const auto &f : forms) {
             SCOPED_TRACE(testing::Message() << rows << " rows, " << f.name);
