@@ -1,6 +1,7 @@
 #include "skins/ButtonBarSkins.h"
 
 #include "com/model/AppModel.h"
+#include "com/model/ReadableSize.h"
 #include "com/model/icon/HeaderIconModel.h"
 #include "com/model/icon/IconCatalogue.h"
 #include "skins/SkinLayer.h"
@@ -111,7 +112,10 @@ QSize ButtonBarButtonSkin::sizeFor(
         width += picture.width() + (text.isEmpty() ? 0 : PICTURE_GAP);
         height = qMax(height, picture.height());
     }
-    return QSize(qMax(MIN_SIDE, width + 2 * PADDING_X), qMax(MIN_SIDE, height + 2 * PADDING_Y));
+    // On "LOW" a bar's button is at least as high as the smallest target a
+    // finger hits; its face fills the button, so the face grows with it.
+    const int least = deviceRes == QLatin1String("LOW") ? ReadableSize::LOW_TARGET_PX : MIN_SIDE;
+    return QSize(qMax(MIN_SIDE, width + 2 * PADDING_X), qMax(least, height + 2 * PADDING_Y));
 }
 
 void ButtonBarButtonSkin::paint(QPainter &painter, const SkinLook &look, const QRect &rect,

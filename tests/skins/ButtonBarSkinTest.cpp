@@ -4,6 +4,7 @@
 #include "com/model/icon/HeaderIconModel.h"
 #include "skins/ButtonBarSkins.h"
 #include "skins/Skins.h"
+#include "support/FingerTarget.h"
 
 #include <QTest>
 #include <gtest/gtest.h>
@@ -113,6 +114,29 @@ TEST_F(ButtonBarSkinTest, ClickSelectsOneItem)
     EXPECT_FALSE(bar.buttons().at(2)->isChecked());
     bar.setSelectedIndex(-1);
     EXPECT_FALSE(bar.buttons().at(0)->isChecked());
+}
+
+// On "LOW" a bar at its own height makes every button a finger's target,
+// with either bar skin, and a tap at a button's edge, off its label, picks it
+// once.
+TEST_F(ButtonBarSkinTest, AtLowEveryButtonIsAFingersTargetAndItsEdgeTakesTheTap)
+{
+    model.deviceRes = QStringLiteral("LOW");
+    for (const QString &style : { QString(), QStringLiteral("iconBar") }) {
+        SCOPED_TRACE(style.toStdString());
+        ButtonBar bar;
+        bar.setStyleName(style);
+        bar.setItems({ { QStringLiteral("Notes"), {} }, { QStringLiteral("Events"), {} },
+            { QStringLiteral("To-dos"), {} } });
+        bar.resize(qMax(300, bar.sizeHint().width()), bar.sizeHint().height());
+        bar.show();
+        QList<int> picks;
+        QObject::connect(&bar, &ButtonBar::selectedIndexChanged, [&](int i) { picks << i; });
+        for (ButtonBarButton *button : bar.buttons())
+            EXPECT_TRUE(FingerTarget::isAFingersTarget(button));
+        EXPECT_EQ(FingerTarget::clicksOffTheContent(bar.buttons().at(1)), 1);
+        EXPECT_EQ(picks, QList<int> { 1 });
+    }
 }
 
 TEST_F(ButtonBarSkinTest, IconButtonPicksItsPictureByExactLabel)

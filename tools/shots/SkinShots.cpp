@@ -5,6 +5,8 @@
 #include "Shots.h"
 #include "com/components/controls/ButtonBar.h"
 #include "com/model/AppModel.h"
+#include "com/model/ReadableSize.h"
+#include "com/model/ResolutionManager.h"
 #include "com/model/icon/IconCatalogue.h"
 #include "skins/ButtonBarSkins.h"
 #include "skins/SkinLayer.h"
@@ -110,8 +112,14 @@ public:
         if (!title.isEmpty())
             m_layout->addWidget(heading(title, 14, this));
         auto *row = new QHBoxLayout;
+        const bool low = AppModel::getInstance().deviceRes == ResolutionManager::LOW;
         for (QWidget *control : controls) {
             control->setParent(this);
+            // As a screen lays a button out on "LOW": at least a finger's
+            // height, the skin drawing its face in the middle.
+            if (low && qobject_cast<QAbstractButton *>(control))
+                control->setMinimumHeight(
+                    qMax(control->minimumHeight(), ReadableSize::LOW_TARGET_PX));
             row->addWidget(control);
         }
         m_layout->addLayout(row);

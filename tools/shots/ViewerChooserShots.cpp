@@ -86,8 +86,10 @@ void openChooser(Stage &s, const QString &mode)
                                                           : QStringLiteral("Select Notebook");
     AppModel::getInstance().notebookID = QStringLiteral("W");
     chooser->open(s.screens()->activeScreen(), true);
-    // The store's own answer comes first; these rows stand in for it.
-    QCoreApplication::processEvents();
+    // The store's own answer comes first (it runs on the worker, so one turn
+    // may not see it, and a late one would empty the list); these rows stand
+    // in for it.
+    settleAnswers();
     OptionDataClass answer;
     answer.resultArr = mode == ShowNotebookPopup::NOTE ? notes() : notebooks();
     TovraEvent::getInstance().broadcast(TovraEvent::DATE_SELECTED, answer);

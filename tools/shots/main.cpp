@@ -360,6 +360,8 @@ int main(int argc, char *argv[])
             if (parts > 1)
                 childArgs << QStringLiteral("--part")
                           << QStringLiteral("%1/%2").arg(part).arg(parts);
+            if (!only.isEmpty())
+                childArgs << QStringLiteral("--shot") << only.join(QLatin1Char(','));
             run->start(QCoreApplication::applicationFilePath(), childArgs);
             children.push_back(std::move(run));
         }

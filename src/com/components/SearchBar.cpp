@@ -7,6 +7,7 @@
 #include "com/events/TovraEvent.h"
 #include "com/model/AppModel.h"
 #include "com/model/Class/OptionDataClass.h"
+#include "com/model/ReadableSize.h"
 #include "com/model/ResolutionManager.h"
 #include "com/model/icon/HeaderIconModel.h"
 #include "com/vemtik/nativeExtension/Android/ToastNotification.h"
@@ -142,6 +143,10 @@ void SearchBar::setFontSize()
     const QString res = density();
     srchText->setFontSize(fontSizeFor(res));
     m_underline->setFixedHeight(res == ResolutionManager::VERY_VERY_HIGH ? 3 : 2);
+    // On "LOW" each icon sits in the smallest target a finger hits.
+    const int least = res == ResolutionManager::LOW ? ReadableSize::LOW_TARGET_PX : 0;
+    for (QPushButton *button : { m_btnSearch, m_btnCancel })
+        button->setMinimumSize(least, least);
     placeUnderline();
 }
 

@@ -17,6 +17,7 @@
 #include "com/model/AppModel.h"
 #include "com/model/Class/ErrorDataClass.h"
 #include "com/model/DataModel/ShareDAO.h"
+#include "com/model/ReadableSize.h"
 #include "com/model/ResolutionManager.h"
 #include "com/model/icon/CardIconModel.h"
 #include "com/model/icon/HeaderIconModel.h"
@@ -119,7 +120,8 @@ UserChatView::Sizes UserChatView::sizesFor(const QString &deviceRes)
         return { 48, 28, 27, 23, 80, 80, 10, 0 };
     if (deviceRes == ResolutionManager::MEDIUM)
         return { 44, 0, 0, 0, 75, 64, 10, 0 };
-    return { 36, 24, 22, 19, 65, 64, 10, 0 };
+    // "LOW": Send is at least as wide as the smallest target a finger hits.
+    return { 36, 24, 22, 19, 65, 64, 10, ReadableSize::LOW_TARGET_PX };
 }
 
 ChatBubble *UserChatView::bubbleFor(

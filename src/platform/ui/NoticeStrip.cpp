@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <algorithm>
 
 namespace {
 
@@ -181,7 +182,8 @@ void NoticeStrip::place()
     }
     m_band->setFont(slim);
     m_band->setText(bandText);
-    const int bandHeight = qMax(px * 7 / 4, slimMetrics.height() + slim.pixelSize() / 2);
+    const int bandHeight
+        = std::max({ LeastTapHeight, px * 7 / 4, slimMetrics.height() + slim.pixelSize() / 2 });
     m_band->setGeometry(0, 0, width, bandHeight);
     int y = bandHeight;
 
@@ -189,7 +191,7 @@ void NoticeStrip::place()
         QFont lineFont = font();
         lineFont.setPixelSize(px);
         const QFontMetrics metrics(lineFont);
-        const int lineHeight = px * 12 / 5;
+        const int lineHeight = qMax(LeastTapHeight, px * 12 / 5);
         for (int i = 0; i < MaxLines && i < count; ++i) {
             QPushButton *line = m_lines[i];
             const QString text = oneLine(m_notices[i].text);

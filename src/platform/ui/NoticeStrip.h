@@ -27,6 +27,9 @@ public:
     static constexpr int MaxLines = 3;
     // Older notices beyond this many are dropped.
     static constexpr int MaxKept = 99;
+    // The band and every line are at least the smallest target a finger hits
+    // on the smallest screens, however slim their text.
+    static constexpr int LeastTapHeight = 48;
 
     explicit NoticeStrip(QWidget *stage);
 

@@ -12,6 +12,7 @@
 #include "com/model/ResolutionManager.h"
 #include "com/views/Homescreen.h"
 #include "native/ScriptedNativeBridge.h"
+#include "support/FingerTarget.h"
 #include "support/HomeStandIn.h"
 #include "ui/ScreenStack.h"
 #include "ui/Stage.h"
@@ -232,6 +233,29 @@ TEST_F(SearchBarFixture, CancelClearsTextThenCloses)
     EXPECT_TRUE(bar->isHidden());
     EXPECT_FALSE(header->titleLabel()->isHidden()) << "the header is back to normal";
     EXPECT_FALSE(header->buttonRow()->isHidden());
+}
+
+// On the smallest phone both icons are a finger's target inside the header,
+// and a tap at an icon's edge, off its picture, acts once.
+TEST_F(SearchBarFixture, BothIconsAreFingersTargetsAndTheirEdgesTakeTheTap)
+{
+    SearchBar *bar = openSearch("weekend trip");
+    QCoreApplication::processEvents();
+    for (QPushButton *icon : { bar->btnSearch(), bar->btnCancel() }) {
+        EXPECT_TRUE(FingerTarget::isAFingersTarget(icon));
+        EXPECT_TRUE(header->rect().contains(QRect(icon->mapTo(header, QPoint()), icon->size())))
+            << icon->objectName().toStdString() << " leaves the header";
+    }
+
+    EXPECT_EQ(FingerTarget::clicksOffTheContent(bar->btnCancel()), 1);
+    EXPECT_EQ(bar->srchText->text(), "");
+    EXPECT_FALSE(bar->isHidden()) << "one cancel only empties the field";
+
+    bar->srchText->setText("weekend trip");
+    EXPECT_EQ(FingerTarget::clicksOffTheContent(bar->btnSearch()), 1);
+    nextTurn();
+    EXPECT_EQ(stage->screens()->activeScreenName(), "SearchView");
+    EXPECT_EQ(stage->screens()->length(), 2);
 }
 
 TEST_F(SearchBarFixture, TakesAtMostThirtyCharacters)

@@ -16,6 +16,7 @@
 #include "com/utils/MediaFolder.h"
 #include "com/vemtik/nativeExtension/Android/GCM.h"
 #include "storage/StorageLocations.h"
+#include "support/FingerTarget.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/SocialDbFixture.h"
 #include "ui/PopupManager.h"
@@ -122,15 +123,22 @@ public:
         model.userWallpaperFileName.clear();
         model.groupIcon = QImage(4, 4, QImage::Format_RGB32);
         model.groupIcon.fill(Qt::green);
-        const DeviceProfile p = DeviceProfile::byName("phone-high");
+        showStage("phone-high");
+        addGroupTables();
+        bridge.clearCalls();
+    }
+
+    // The home screen on a stage of that device profile, in place of any.
+    void showStage(const char *profile)
+    {
+        stage.reset();
+        const DeviceProfile p = DeviceProfile::byName(profile);
         stage = std::make_unique<Stage>(p);
         PopupStackBinding::bind(*stage);
         ResolutionManager resolution(p);
         stage->screens()->pushScreen([] { return new PlaceholderScreen("Homescreen"); });
         stage->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(stage.get()));
-        addGroupTables();
-        bridge.clearCalls();
     }
 
     void TearDown() override
@@ -530,6 +538,25 @@ TEST_F(UserChatViewTest, SendButtonSendsTheTypedTextAfterItsRowIsShownLast)
     const QStringList sent = callsTo("GCM", "SendMessage");
     ASSERT_EQ(sent.size(), 1);
     EXPECT_EQ(sent.first().section('^', 5, 5), "see you at 9");
+}
+
+// On the smallest phone Send is a finger's target, and a tap at its edge,
+// off its text, sends once.
+TEST_F(UserChatViewTest, SendIsAFingersTargetAtLowAndATapAtItsEdgeSends)
+{
+    showStage("phone-low");
+    addContact(QStringLiteral("Bobby"), 1);
+    addMessages(1);
+    model.bWIFIConnected = true;
+    UserChatView *view = open(chatWith(kBob, QStringLiteral("Bobby")));
+    ASSERT_TRUE(view);
+    auto *send = view->findChild<QPushButton *>("btnSend");
+    ASSERT_TRUE(send);
+    EXPECT_TRUE(FingerTarget::isAFingersTarget(send));
+    QTest::keyClicks(view->findChild<QPlainTextEdit *>("txtMessage"), QStringLiteral("at 9"));
+    EXPECT_EQ(FingerTarget::clicksOffTheContent(send), 1);
+    EXPECT_EQ(callsTo("GCM", "SendMessage").size(), 1);
+    EXPECT_EQ(texts(view), (QStringList { "m1", "at 9" }));
 }
 
 TEST_F(UserChatViewTest, ErrorOnTheBusOpensTheErrorDialog)

@@ -6,6 +6,7 @@
 #include "com/model/Class/OptionDataClass.h"
 #include "com/vemtik/nativeExtension/Android/ToastNotification.h"
 #include "native/DesktopNativeBridge.h"
+#include "support/FingerTarget.h"
 #include "ui/Popup.h"
 #include "ui/Screen.h"
 #include "ui/ScreenStack.h"
@@ -205,6 +206,40 @@ TEST_F(NoticeStripTest, SeveralFoldIntoTheBandWhoseShadeOpensEachAtOneTap)
     stage.setOrientation(Qt::Horizontal);
     settle();
     EXPECT_EQ(strip()->width(), stage.width());
+}
+
+// On the smallest phone, upright and turned, the band and every line of the
+// open shade are a finger's target, however slim their text; a tap at an
+// edge, off the text, acts once.
+TEST_F(NoticeStripTest, TheBandAndEveryLineAreAFingersTargetAndTheirEdgesTakeTheTap)
+{
+    NativeContext *gcm = bridge.createContext("GCM");
+    QSignalSpy heardNative(gcm, &NativeContext::status);
+    for (int i = 1; i <= 4; ++i)
+        push("MESSAGE", QString("Buddy %1: hello").arg(i), QString("MESSAGE^b%1@x.org^B").arg(i));
+    for (const Qt::Orientation turned : { Qt::Vertical, Qt::Horizontal }) {
+        SCOPED_TRACE(turned == Qt::Vertical ? "upright" : "turned");
+        stage.setOrientation(turned);
+        settle();
+        EXPECT_TRUE(FingerTarget::isAFingersTarget(band()));
+        strip()->unfold();
+        settle();
+        EXPECT_TRUE(FingerTarget::isAFingersTarget(band()));
+        for (int i = 0; i < NoticeStrip::MaxLines; ++i)
+            EXPECT_TRUE(FingerTarget::isAFingersTarget(line(i))) << "line " << i;
+        strip()->fold();
+        settle();
+    }
+
+    EXPECT_EQ(FingerTarget::clicksOffTheContent(band()), 1);
+    settle();
+    ASSERT_FALSE(strip()->isFolded());
+    EXPECT_EQ(FingerTarget::clicksOffTheContent(line(0)), 1);
+    settle();
+    EXPECT_TRUE(strip()->isFolded());
+    ASSERT_TRUE(delivered(heardNative, 1));
+    EXPECT_EQ(heardNative.count(), 1);
+    EXPECT_EQ(heardNative.at(0).at(1).toString(), "MESSAGE^b4@x.org^B");
 }
 
 // The screens give the strip its band, as a phone's apps sit below the

@@ -3,6 +3,7 @@
 #include "com/components/controls/BusyIndicator.h"
 #include "com/components/controls/ProgressBar.h"
 #include "com/model/AppModel.h"
+#include "com/model/ReadableSize.h"
 #include "com/model/ResolutionManager.h"
 #include "com/model/icon/HeaderIconModel.h"
 #include "ui/LayoutCheck.h"
@@ -324,8 +325,11 @@ void WorkingLabel::applyDensity(const QString &density, int pictureWidth)
     const int inside = s.strip.width() - 2 * border;
     const int besideBar = inside - s.barWidth - 2 * CANCEL_PADDING;
     const int widest = qRound(s.rowHeight * CANCEL_WIDTH);
-    const int cancelWidth
-        = qMin(besideBar, pictureWidth > 0 ? qMin(pictureWidth + CANCEL_PADDING, widest) : widest);
+    // On "LOW" as wide as the smallest target a finger hits, room allowing;
+    // the picture keeps its size in the middle.
+    const int least = density == ResolutionManager::LOW ? ReadableSize::LOW_TARGET_PX : 0;
+    const int cancelWidth = qMin(besideBar,
+        qMax(least, pictureWidth > 0 ? qMin(pictureWidth + CANCEL_PADDING, widest) : widest));
     m_btnCancel1->setFixedSize(cancelWidth, s.rowHeight);
     m_btnCancel2->setFixedSize(cancelWidth, s.rowHeight);
 

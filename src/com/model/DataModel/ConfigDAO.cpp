@@ -27,9 +27,9 @@ using namespace DataAccess;
 constexpr Dao kDao { ConfigDAO::ERROR_PREFIX };
 
 const QString kSelectAll = QStringLiteral(R"(SELECT Key, Value FROM Config ORDER BY ConfigRowID)");
-const QString kSelectKey = QStringLiteral(R"(SELECT * FROM Config WHERE Key = ?)");
-const QString kInsertStamped = QStringLiteral(
-    R"(INSERT INTO Config (UserID, Key, Value, LastModifiedDateTime) VALUES (1, ?, ?, ?))");
+const QString kInsertStampedIfMissing
+    = QStringLiteral(R"(INSERT INTO Config (UserID, Key, Value, LastModifiedDateTime)
+                        SELECT 1, ?, ?, ? WHERE NOT EXISTS (SELECT 1 FROM Config WHERE Key = ?))");
 const QString kInsertRow
     = QStringLiteral(R"(INSERT INTO Config (UserID, Key, Value) VALUES (1, ?, ?))");
 const QString kUpdateValue
@@ -213,18 +213,16 @@ void ConfigDAO::UpdateConfig(const QString &value, const QString &key)
         secrets().write(key, value);
         return;
     }
-    kDao.read(
-        kSelectKey, { key },
-        [value, key](QList<QVariantMap> &existing) {
-            const QDateTime now = Clock::nowUtc();
-            if (existing.isEmpty())
-                kDao.write(kInsertStamped, { key, value, now }, {}, unreported());
-            else if (value == kStampOnly)
-                kDao.write(kUpdateStamp, { now, key }, {}, unreported());
-            else
-                kDao.write(kUpdateValue, { value, now, key }, {}, unreported());
-        },
-        unreported());
+    // Both statements queue at once, in this order: a key's rows are
+    // changed, or its first row added, before any later statement runs, so
+    // two saves of a new key in one turn add one row, and a save is stored
+    // once the connection has answered what was issued before it.
+    const QDateTime now = Clock::nowUtc();
+    if (value == kStampOnly)
+        kDao.write(kUpdateStamp, { now, key }, {}, unreported());
+    else
+        kDao.write(kUpdateValue, { value, now, key }, {}, unreported());
+    kDao.write(kInsertStampedIfMissing, { key, value, now, key }, {}, unreported());
 }
 
 void ConfigDAO::updateProfileDetails(const QString &value, const QString &key)

@@ -4,6 +4,7 @@
 #include "com/components/controls/ProgressBar.h"
 #include "com/model/AppModel.h"
 #include "com/model/icon/HeaderIconModel.h"
+#include "support/FingerTarget.h"
 
 #include <QLabel>
 #include <QLayout>
@@ -173,6 +174,25 @@ TEST_F(WorkingLabelTest, BothCancelButtonsShowTheHeadersCancelOnADiscThatGreysWh
     s.startUpload(QStringLiteral("Uploading file.."));
     QTest::mouseClick(s.btnCancel2(), Qt::LeftButton);
     EXPECT_EQ(shown(s.imgCancel1()).pixelColor(onDisc), QColor(0xA9, 0xB4, 0xBF));
+}
+
+// On "LOW" both cancel buttons are a finger's target inside the frame, and a
+// tap at a button's edge, off its picture, acts once.
+TEST_F(WorkingLabelTest, AtLowBothCancelButtonsAreFingersTargetsAndTheirEdgesTakeTheTap)
+{
+    WorkingLabel &busy = makeStrip(QStringLiteral("LOW"));
+    EXPECT_TRUE(FingerTarget::isAFingersTarget(busy.btnCancel1()));
+    EXPECT_EQ(FingerTarget::clicksOffTheContent(busy.btnCancel1()), 1);
+
+    // A first cancel disables both for good: the second is tapped on a new strip.
+    WorkingLabel &s = makeStrip(QStringLiteral("LOW"));
+    s.startUpload(QStringLiteral("Uploading file.."));
+    s.layout()->activate();
+    s.hgProgress()->layout()->activate();
+    CancelButton *second = s.btnCancel2();
+    EXPECT_TRUE(FingerTarget::isAFingersTarget(second));
+    EXPECT_TRUE(s.rect().contains(QRect(second->mapTo(&s, QPoint()), second->size())));
+    EXPECT_EQ(FingerTarget::clicksOffTheContent(second), 1);
 }
 
 TEST_F(WorkingLabelTest, NativeTransferAnswersMoveOnlyForAWholePercentFromOneToAHundred)

@@ -5,6 +5,7 @@
 #include "com/model/AppModel.h"
 #include "com/model/Class/OptionDataClass.h"
 #include "support/AppDatabaseFixture.h"
+#include "support/AsyncDrain.h"
 
 #include <QDir>
 #include <QFile>
@@ -252,6 +253,18 @@ TEST_F(ConfigDAOTest, TwoUpdatesOnOneObjectKeepTheirOwnKeysAndValues)
     dao.UpdateConfig("Trips", "NotebookTitle");
     settle();
     EXPECT_EQ(configRows(), (QStringList { "NotebookID=nb-2", "NotebookTitle=Trips" }));
+}
+
+// Saves of a key not yet stored, one after another in one turn (a screen
+// storing a hint dismissed twice), add one row holding the last value; and a
+// save is in the file once what was issued before the next statement has
+// answered, with no answer of its own to wait for.
+TEST_F(ConfigDAOTest, TwoSavesOfANewKeyInOneTurnAddOneRow)
+{
+    ConfigDAO().UpdateConfig("false", "CoachChatScreen");
+    ConfigDAO().UpdateConfig("true", "CoachChatScreen");
+    ASSERT_TRUE(drainMainConnection(5000));
+    EXPECT_EQ(configRows(), (QStringList { "CoachChatScreen=true" }));
 }
 
 TEST_F(ConfigDAOTest, UpdateConfigFailsSilently)

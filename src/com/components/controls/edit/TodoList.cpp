@@ -274,12 +274,21 @@ void TodoList::updateListHeight()
     const int share
         = stage.height() * heightShareFor(stage, AppModel::getInstance().deviceRes) / 100;
     const int others = m_titleLine->sizeHint().height() + m_dateRow->sizeHint().height()
-        + m_buttonRow->sizeHint().height() + LIST_SLACK;
+        + m_buttonRow->sizeHint().height() + m_slack;
     const int most = qMax(0, share - others);
     if (m_lstItem->maximumHeight() != most) {
         m_lstItem->setMaximumHeight(most);
         m_lstItem->updateGeometry();
     }
+}
+
+void TodoList::dropTopMargin()
+{
+    QMargins margins = layout()->contentsMargins();
+    m_slack -= margins.top();
+    margins.setTop(0);
+    layout()->setContentsMargins(margins);
+    updateListHeight();
 }
 
 void TodoList::resizeEvent(QResizeEvent *event)

@@ -108,6 +108,10 @@ public:
     // row's holders hear it from TodoItemsNotice.
     static void readBackItems(ItemRow row);
 
+    // A host whose head already keeps clear room above the title line gives
+    // the control's top margin up; the room goes to the item list.
+    void dropTopMargin();
+
     void addItem_ClickHandler();
     void setDateListner();
     void buttonBarClickHandler(QPushButton *button);
@@ -128,6 +132,8 @@ private:
     void clearFocus();
 
     ItemRow m_row;
+    // The part of LIST_SLACK the control's own margins and gaps still take.
+    int m_slack = LIST_SLACK;
     ItemTitleRenderer *m_titleLine = nullptr;
     QWidget *m_dateRow = nullptr;
     QLabel *m_labOn = nullptr;

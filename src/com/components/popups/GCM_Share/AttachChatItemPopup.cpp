@@ -209,7 +209,8 @@ void AttachChatItemPopup::buildView()
     DialogLook::setPixelFont(m_labCard, s.textFont);
     m_imgIcon->setFixedSize(s.icon, s.icon);
     m_imgIcon->setScaledContents(true);
-    m_btnBar->setFixedHeight(s.headHeight);
+    // Never lower than its buttons' own height, which on "LOW" is a finger's.
+    m_btnBar->setFixedHeight(qMax(s.headHeight, m_btnBar->sizeHint().height()));
 }
 
 void AttachChatItemPopup::registerWithUi()

@@ -9,6 +9,7 @@
 #include "com/model/Class/OptionDataClass.h"
 #include "com/model/DataModel/Search/SearchRows.h"
 #include "com/model/DataModel/ShareDAO.h"
+#include "com/model/ReadableSize.h"
 #include "com/model/ResolutionManager.h"
 #include "com/model/icon/HeaderIconModel.h"
 #include "com/vemtik/nativeExtension/Android/GCM.h"
@@ -67,15 +68,16 @@ FindUserPopup::Sizes FindUserPopup::sizesFor(const QString &density)
 {
     const L logo("TovraIcon");
     if (density == ResolutionManager::VERY_VERY_HIGH)
-        return { logo, 40, 36, 140, 36, 95, 80, 36, 600, 30, 95, 30 };
+        return { logo, 40, 36, 140, 36, 95, 80, 36, 600, 30, 95, 30, 0 };
     if (density == ResolutionManager::VERY_HIGH)
-        return { logo, 30, 30, 110, 30, 75, 60, 28, 500, kLayoutGap, 75, 30 };
+        return { logo, 30, 30, 110, 30, 75, 60, 28, 500, kLayoutGap, 75, 30, 0 };
     if (density == ResolutionManager::HIGH)
-        return { logo, 26, 26, 90, 26, 65, 52, 24, 400, kLayoutGap, 65, 26 };
+        return { logo, 26, 26, 90, 26, 65, 52, 24, 400, kLayoutGap, 65, 26, 0 };
     if (density == ResolutionManager::MEDIUM)
         return { L("TovraIconMed"), 24, 24, kLayoutHeader, kLayoutFieldFont, kLayoutFieldHeight, 46,
-            23, 360, kLayoutGap, kLayoutFieldHeight, kLayoutFieldFont };
-    return { logo, 22, 22, 60, 20, 48, 42, 21, kLayoutListMin, 8, 48, 20 };
+            23, 360, kLayoutGap, kLayoutFieldHeight, kLayoutFieldFont, 0 };
+    return { logo, 22, 22, 60, 20, 48, 42, 21, kLayoutListMin, 8, 48, 20,
+        ReadableSize::LOW_TARGET_PX };
 }
 
 void FindUserPopup::registerWithUi()
@@ -227,7 +229,7 @@ void FindUserPopup::applySizes()
         logoSide, logoSide, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     setPixelFont(m_title, s.titleFont, true);
     setPixelFont(m_subtitle, s.subtitleFont);
-    const int closeSide = s.headerHeight * 3 / 5;
+    const int closeSide = qMax(s.headerHeight * 3 / 5, s.tapSide);
     m_btnClose->setFixedSize(closeSide, closeSide);
 
     setPixelFont(m_txtSearchField, s.fieldFont);
@@ -235,7 +237,9 @@ void FindUserPopup::applySizes()
     setPixelFont(m_btnFind, s.findFont, true);
     m_btnFind->setFixedHeight(s.findHeight);
     for (QRadioButton *mark : { m_rbPhonebook, m_rbGlobal }) {
-        mark->setFixedSize(s.choiceMark, s.choiceMark);
+        // A grown mark keeps its drawn circle; the row grows with it.
+        const int side = qMax(s.choiceMark, s.tapSide);
+        mark->setFixedSize(side, side);
         mark->setStyleSheet(QStringLiteral("QRadioButton::indicator { width: %1px; height: %1px; }")
                                 .arg(s.choiceMark * 3 / 5));
     }

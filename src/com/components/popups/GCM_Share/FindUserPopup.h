@@ -97,6 +97,9 @@ public:
         int gap; // between the parts of the content column
         int findHeight;
         int findFont;
+        // The least side of the close control and of a choice's mark, whose
+        // row is the choice's tap target: a finger's on "LOW", else 0.
+        int tapSide = 0;
     };
     static Sizes sizesFor(const QString &density);
 

@@ -69,8 +69,7 @@ TodoPopup::TodoPopup(QWidget *parent)
     m_link->setMinimumSize(sizes.linkHeight, sizes.linkHeight);
 
     auto *head = new QHBoxLayout(m_head);
-    // A grown link keeps its own clear room above its text.
-    head->setContentsMargins(MARGIN * 2, sizes.linkHeight > 0 ? 0 : MARGIN, MARGIN * 2, 0);
+    head->setContentsMargins(MARGIN * 2, MARGIN, MARGIN * 2, 0);
     head->addWidget(m_heading, 1);
     head->addWidget(m_link);
 
@@ -128,6 +127,15 @@ void TodoPopup::onOpened()
     const bool onNoteScreen
         = s && s->screens() && s->screens()->activeScreenName() == DataAccess::NOTE_EDITOR_SCREEN;
     m_link->setVisible(!onNoteScreen);
+    // A grown link keeps clear room of its own above and below its text: the
+    // head and the control then need no margin of their own there, and the
+    // turned pop-up on the smallest screens keeps its room for the items.
+    if (!onNoteScreen && m_link->minimumHeight() > 0) {
+        QMargins margins = m_head->layout()->contentsMargins();
+        margins.setTop(0);
+        m_head->layout()->setContentsMargins(margins);
+        m_todoList->dropTopMargin();
+    }
 
     m_lift = new KeyboardLift(this, m_todoList->titleLine()->field());
     m_lift->start();

@@ -13,6 +13,7 @@
 #include "com/model/AppModel.h"
 #include "com/model/Class/OptionDataClass.h"
 #include "com/model/DataModel/Search/NewSearchDAO.h"
+#include "com/model/ReadableSize.h"
 #include "com/model/ResolutionManager.h"
 #include "com/model/icon/HeaderIconModel.h"
 #include "ui/ListRenderer.h"
@@ -67,10 +68,13 @@ struct Sizes
     int buttonFont;
 };
 
+// The "LOW" row keeps the close button, the tabs and "Attach to Note" as
+// large as the smallest target a finger hits.
 Sizes sizesFor(const QString &deviceRes)
 {
+    constexpr int finger = ReadableSize::LOW_TARGET_PX;
     if (deviceRes == ResolutionManager::LOW)
-        return { 52, 20, 40, 44, 16, 15, 6, 48, 18 };
+        return { 52, 20, finger, finger, 16, 15, 6, finger, 18 };
     if (deviceRes == ResolutionManager::MEDIUM)
         return { 56, 21, 42, 46, 17, 16, 7, 50, 19 };
     if (deviceRes == ResolutionManager::HIGH)

@@ -3,6 +3,7 @@
 #include "com/components/controls/ButtonBar.h"
 #include "com/events/AppModelEvent.h"
 #include "com/model/AppModel.h"
+#include "com/model/ReadableSize.h"
 #include "com/model/ResolutionManager.h"
 #include "com/model/icon/CardIconModel.h"
 #include "ui/UiRegistry.h"
@@ -47,9 +48,10 @@ VoiceCommandRenderer::Sizes currentSizes()
 VoiceCommandRenderer::Sizes VoiceCommandRenderer::sizesFor(const QString &deviceRes)
 {
     // The square follows the card catalogue's picture: 24 px on LOW and
-    // MEDIUM, 36 px on HIGH and VERY_HIGH, 72 px on every other class.
+    // MEDIUM, 36 px on HIGH and VERY_HIGH, 72 px on every other class. On
+    // "LOW" Confirm is as high as the smallest target a finger hits.
     if (deviceRes == ResolutionManager::LOW)
-        return { 6, 6, 38, 20, 104, 44 };
+        return { 6, 6, 38, 20, 104, ReadableSize::LOW_TARGET_PX };
     if (deviceRes == ResolutionManager::MEDIUM)
         return { 8, 8, 42, 22, 112, 48 };
     if (deviceRes == ResolutionManager::HIGH)

@@ -6,6 +6,7 @@
 #include "com/model/DataModel/ShareDAO.h"
 #include "com/model/ResolutionManager.h"
 #include "com/vemtik/nativeExtension/Android/GCM.h"
+#include "support/FingerTarget.h"
 #include "support/SocialDbFixture.h"
 #include "ui/ListRenderer.h"
 #include "ui/ScreenStack.h"
@@ -213,6 +214,37 @@ TEST_F(FindUserPopupTest, SizesFollowTheVeryVeryHighDensity)
     EXPECT_EQ(popup->subtitle()->font().pixelSize(), 36);
     EXPECT_GE(popup->rList()->height(), 600);
     EXPECT_EQ(P::sizesFor(ResolutionManager::MEDIUM).logoKey, QLatin1StringView("TovraIconMed"));
+}
+
+// On the smallest phone the close control and both choices are a finger's
+// target: a tap on a choice's row at its top edge, beside the drawn circle,
+// picks it; a tap at the close control's edge, off its picture, closes.
+TEST_F(FindUserPopupTest, TheCloseControlAndTheChoicesAreFingersTargetsAtLow)
+{
+    const QPointer<P> popup = openPopup();
+    ASSERT_TRUE(popup);
+    EXPECT_TRUE(FingerTarget::isAFingersTarget(popup->btnClose()));
+    EXPECT_TRUE(popup->btnClose()->parentWidget()->rect().contains(popup->btnClose()->geometry()));
+    for (QWidget *row : { popup->hgPhonebook(), popup->hgGlobal() }) {
+        SCOPED_TRACE(row->objectName().toStdString());
+        EXPECT_GE(row->height(), ReadableSize::LOW_TARGET_PX);
+        auto *mark = row->findChild<QRadioButton *>();
+        ASSERT_NE(mark, nullptr);
+        EXPECT_TRUE(FingerTarget::isAFingersTarget(mark));
+    }
+
+    const auto tapTopEdge = [](QWidget *row) {
+        QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(row->width() / 2, 1));
+    };
+    tapTopEdge(popup->hgGlobal());
+    EXPECT_FALSE(popup->isPhonebookSelected());
+    EXPECT_TRUE(popup->rbGlobal()->isChecked());
+    tapTopEdge(popup->hgPhonebook());
+    EXPECT_TRUE(popup->isPhonebookSelected());
+
+    EXPECT_EQ(FingerTarget::clicksOffTheContent(popup->btnClose()), 1);
+    QCoreApplication::processEvents();
+    EXPECT_NE(model.topPopupName(), "FindUserPopup");
 }
 
 TEST_F(FindUserPopupTest, BlankTextAsksForANameAndSearchesNothing)

@@ -21,6 +21,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 
 namespace {
 
@@ -483,6 +484,44 @@ TEST_F(TodoPopupTest, TheLinkAndTheButtonsAreFingersTargetsAtLowAndTheirEdgesTak
     popup = open(storeList());
     EXPECT_EQ(FingerTarget::clicksOffTheContent(popup->todoList()->btnCancel()), 1);
     EXPECT_TRUE(stackNames().isEmpty());
+}
+
+// Turned on the smallest phone over home, where the finger-sized note link
+// takes a row of its own, a list of five items shows every row whole above
+// the buttons, with nothing to scroll, and the pop-up fits the stage.
+TEST_F(TodoPopupTest, TurnedAtLowAListOfFiveShowsEveryRowWholeAboveTheButtons)
+{
+    model.deviceRes = "LOW";
+    show("Homescreen");
+    stage->resize(800, 480);
+    QVariantList items;
+    int n = 0;
+    for (const char *title :
+        { "Milk", "Bread", "Batteries for the kitchen clock", "Stamps", "Pay the water bill" })
+        items << QVariantMap { { "UTodoItemID", QString("I%1").arg(++n) }, { "UTodoID", "L1" },
+            { "ItemTitle", title }, { "ItemType", "Grocery" }, { "TodoItemTypeID", 11 },
+            { "Status", 0 } };
+    TodoPopup *popup = open(ItemRow(QVariantMap { { "UTodoID", "L1" }, { "UNoteID", "N1" },
+        { "TodoTitle", "Weekend shopping" },
+        { "StartDate", QDateTime(QDate(2100, 3, 5), QTime(0, 0), Clock::zone()) },
+        { "isSynced", 0 }, { "TodoItems", items } }));
+    settle();
+    ASSERT_TRUE(popup->noteLink()->isVisible());
+
+    auto *grid = popup->todoList()->findChild<TodoItemGrid *>();
+    auto *buttons = popup->todoList()->findChild<QWidget *>("buttonRow");
+    ASSERT_TRUE(grid && buttons);
+    const auto inPopup = [popup](const QWidget *w) {
+        return QRect(w->mapTo(popup, QPoint()), w->size());
+    };
+    EXPECT_LT(inPopup(grid).bottom(), inPopup(buttons).top());
+    EXPECT_TRUE(popup->rect().contains(inPopup(buttons)));
+    EXPECT_TRUE(QRect(QPoint(), stage->size()).contains(popup->geometry()));
+    EXPECT_EQ(grid->verticalScrollBar()->maximum(), 0) << "the list scrolls";
+    for (const QWidget *row : grid->rows())
+        EXPECT_TRUE(grid->viewport()->rect().contains(
+            QRect(row->mapTo(grid->viewport(), QPoint()), row->size())))
+            << row->geometry().y();
 }
 
 TEST_F(TodoPopupTest, HeightShareFollowsDensityAndOrientation)

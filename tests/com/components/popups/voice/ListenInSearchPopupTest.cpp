@@ -14,6 +14,7 @@
 #include "com/events/AppModelEvent.h"
 #include "com/model/DataModel/Search/NewSearchDAO.h"
 #include "com/model/ResolutionManager.h"
+#include "support/FingerTarget.h"
 #include "support/MainDbFixture.h"
 #include "support/ScrollToBuild.h"
 #include "ui/ListRenderer.h"
@@ -486,6 +487,44 @@ TEST_F(ListenInSearchPopupTest, EveryTabLabelFitsItsTabOnEveryStage)
             EXPECT_GE(tab->font().pixelSize(), 10) << tab->text().toStdString();
         }
     }
+}
+
+// On the smallest phone the close button, the tabs, "Attach to Note" and a
+// command's Confirm are each a finger's target, and a tap at an edge, off the
+// text or picture, acts once.
+TEST_F(ListenInSearchPopupTest, AtLowEveryButtonIsAFingersTargetAndItsEdgeTakesTheTap)
+{
+    useStage("phone-low");
+    QPointer<ListenInSearchPopup> popup = openWith({ "paris" });
+    settle();
+    announce({ "show me the map of paris" });
+    QCoreApplication::processEvents();
+    ASSERT_NE(popup->actionsTabButton(), nullptr);
+    for (QAbstractButton *b :
+        std::initializer_list<QAbstractButton *> { popup->closeButton(), popup->searchTabButton(),
+            popup->clueTabButton(), popup->actionsTabButton(), popup->bbRecom() })
+        EXPECT_TRUE(FingerTarget::isAFingersTarget(b));
+
+    EXPECT_EQ(FingerTarget::clicksOffTheContent(popup->actionsTabButton()), 1);
+    EXPECT_EQ(popup->selectedTab(), Tab::Actions);
+    const QList<VoiceCommandRenderer *> rows = commandRows(*popup);
+    ASSERT_EQ(rows.size(), 1);
+    ASSERT_EQ(rows[0]->buttonBar()->buttons().size(), 1);
+    ButtonBarButton *confirm = rows[0]->buttonBar()->buttons().first();
+    EXPECT_TRUE(FingerTarget::isAFingersTarget(confirm));
+    QStringList executed;
+    model.addEventListener("executeVoiceCommand", &listener,
+        [&](const AppModelEvent &) { executed << model.strVoiceInput; });
+    EXPECT_EQ(FingerTarget::clicksOffTheContent(confirm), 1);
+    EXPECT_EQ(executed, QStringList { "show me the map of paris" });
+
+    EXPECT_EQ(FingerTarget::clicksOffTheContent(popup->clueTabButton()), 1);
+    EXPECT_EQ(popup->selectedTab(), Tab::Clue);
+    EXPECT_EQ(FingerTarget::clicksOffTheContent(popup->searchTabButton()), 1);
+    EXPECT_EQ(popup->selectedTab(), Tab::Search);
+    EXPECT_EQ(FingerTarget::clicksOffTheContent(popup->closeButton()), 1);
+    settle();
+    EXPECT_TRUE(!popup || !popup->isVisible());
 }
 
 TEST_F(ListenInSearchPopupTest, TappingTheSelectedActionsTabAgainDoesNothing)
