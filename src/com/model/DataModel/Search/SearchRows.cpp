@@ -29,6 +29,7 @@ int batchRowsAfter(qsizetype stepped)
 {
     return stepped < kFirstBatchesRows ? kFirstBatchRows : kBatchRows;
 }
+
 // Texts longer than this rarely repeat down a column and would cost a copy.
 constexpr qsizetype kLongestRepeated = 96;
 
@@ -237,10 +238,9 @@ bool read(SqliteConnection &db, const QString &sql, const QVariantList &params, 
             break;
         if (layout.empty())
             layout = keysOf(*st, form);
-        if (!batch) {
+        if (!batch)
             batch = batches.emplace_back(std::make_shared<Batch>(
                 st->columnCount(), batchRowsAfter(stepped), !form.keyColumn.isEmpty()));
-        }
         batch->take(*st);
         ++stepped;
         if (batch->rows == batch->capacity) {
