@@ -6,10 +6,12 @@
 #include <QThreadPool>
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cstring>
 #include <future>
 #include <map>
 #include <memory>
+#include <sqlite3.h>
 #include <string>
 #include <vector>
 
@@ -74,22 +76,26 @@ std::vector<Key> keysOf(const SqliteStatement &st, const Form &form)
     return keys;
 }
 
-// Stepped rows, cell by cell: a text's bytes in one buffer, any other value
-// as it came.
+// Stepped rows, cell by cell: a text's bytes in one buffer, a number or a
+// null in its cell, any other value as it came.
 struct Batch
 {
+    enum class Kind : qint8 { Null, Integer, Real, Text, Other };
     struct Cell
     {
-        qsizetype offset; // into bytes, or into others when size < 0
-        qsizetype size;
+        // A text's offset into bytes, the integer, the real's bits, or an
+        // index into others.
+        qint64 value;
+        qint32 size; // a text's bytes
+        Kind kind;
     };
-    // The cells grow as rows come (room for a full batch up front would
-    // cost a rare word's few rows hundreds of kilobytes); the records' room
-    // is small and taken here, on the worker.
+    // Room for the whole batch is taken here, on the worker: the first
+    // batches are small, so a rare word's few rows cost little.
     Batch(int columns, int capacity, bool keyed)
         : columns(columns)
         , capacity(capacity)
     {
+        cells.reserve(size_t(capacity) * size_t(columns));
         records.reserve(capacity);
         if (keyed)
             keys.reserve(capacity);
@@ -112,16 +118,30 @@ struct Batch
     void take(const SqliteStatement &st)
     {
         for (int c = 0; c < columns; ++c) {
-            const QByteArrayView text = st.columnTextBytes(c);
-            if (text.isNull()) {
-                cells.push_back({ qsizetype(others.size()), -1 });
-                others.push_back(st.columnValue(c));
-            } else {
-                cells.push_back({ qsizetype(bytes.size()), text.size() });
+            switch (st.columnType(c)) {
+            case SQLITE_NULL:
+                cells.push_back({ 0, 0, Kind::Null });
+                break;
+            case SQLITE_INTEGER:
+                cells.push_back({ st.columnInt64(c), 0, Kind::Integer });
+                break;
+            case SQLITE_FLOAT:
+                cells.push_back({ std::bit_cast<qint64>(st.columnDouble(c)), 0, Kind::Real });
+                break;
+            case SQLITE_TEXT: {
+                const QByteArrayView text = st.columnTextBytes(c);
+                cells.push_back({ qint64(bytes.size()), qint32(text.size()), Kind::Text });
                 bytes.append(text.data(), size_t(text.size()));
+                break;
+            }
+            default:
+                cells.push_back({ qint64(others.size()), 0, Kind::Other });
+                others.push_back(st.columnValue(c));
             }
         }
-        ++rows;
+        // The first row tells how much text the batch will hold.
+        if (++rows == 1)
+            bytes.reserve(bytes.size() * size_t(capacity) * 5 / 4);
     }
 };
 
@@ -145,16 +165,26 @@ void makeRecords(Batch &batch, const std::vector<Key> &keys, const QTimeZone &zo
     };
     std::vector<Last> last(size_t(batch.columns));
     auto valueOf = [&](int column, const Batch::Cell &cell) -> QVariant {
-        if (cell.size < 0)
-            return batch.others[size_t(cell.offset)];
-        const char *text = batch.bytes.data() + cell.offset;
+        switch (cell.kind) {
+        case Batch::Kind::Null:
+            return QVariant();
+        case Batch::Kind::Integer:
+            return QVariant(cell.value);
+        case Batch::Kind::Real:
+            return QVariant(std::bit_cast<double>(cell.value));
+        case Batch::Kind::Other:
+            return batch.others[size_t(cell.value)];
+        case Batch::Kind::Text:
+            break;
+        }
+        const char *text = batch.bytes.data() + cell.value;
         Last &above = last[size_t(column)];
         if (above.size == cell.size
             && std::memcmp(batch.bytes.data() + above.offset, text, size_t(cell.size)) == 0)
             return QVariant(above.text);
         QString fresh = QString::fromUtf8(text, cell.size);
         if (cell.size <= kLongestRepeated)
-            above = { cell.offset, cell.size, fresh };
+            above = { cell.value, cell.size, fresh };
         return QVariant(std::move(fresh));
     };
     QList<QVariantMap> &records = batch.records;
@@ -166,19 +196,22 @@ void makeRecords(Batch &batch, const std::vector<Key> &keys, const QTimeZone &zo
             const Key &key = keys[k];
             QVariant value = key.column < 0 ? key.fixed : valueOf(key.column, cells[key.column]);
             if (key.reading != Reading::AsStored) {
-                const Batch::Cell *cell = key.column < 0 ? nullptr : &cells[key.column];
+                const Batch::Cell *cell
+                    = key.column < 0 || cells[key.column].kind != Batch::Kind::Text
+                    ? nullptr
+                    : &cells[key.column];
                 LastStamp &above = lastStamps[k];
-                if (cell && cell->size >= 0 && above.size == cell->size
+                if (cell && above.size == cell->size
                     && std::memcmp(batch.bytes.data() + above.offset,
-                           batch.bytes.data() + cell->offset, size_t(cell->size))
+                           batch.bytes.data() + cell->value, size_t(cell->size))
                         == 0) {
                     value = above.reading;
                 } else {
                     value = key.reading == Reading::Local
                         ? QVariant(DataAccess::localFromUtcText(value, zone))
                         : QVariant(DataAccess::fromUtcText(value));
-                    if (cell && cell->size >= 0)
-                        above = { cell->offset, cell->size, value };
+                    if (cell)
+                        above = { cell->value, cell->size, value };
                 }
             }
             if (key.handedBack)

@@ -38,12 +38,11 @@ protected:
                              : QVariant(QStringLiteral("title %1").arg(i / 4));
             const QVariant stamp = i % 11 == 0 ? QVariant(QStringLiteral("soon"))
                                                : QVariant(QStringLiteral("2024-03-%1 10:%2:05.250")
-                                                         .arg(1 + i % 28, 2, 10, QChar(u'0'))
-                                                         .arg(i % 60, 2, 10, QChar(u'0')));
+                                                              .arg(1 + i % 28, 2, 10, QChar(u'0'))
+                                                              .arg(i % 60, 2, 10, QChar(u'0')));
             ASSERT_TRUE(db.run(QStringLiteral("INSERT INTO Item VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
-                { title, i % 2 ? QStringLiteral("Event") : QStringLiteral("Reminder"), i,
-                    i * 0.5, i % 4 ? QVariant() : QVariant(QByteArray(3, char(i))), i % 2, stamp,
-                    stamp }))
+                { title, i % 2 ? QStringLiteral("Event") : QStringLiteral("Reminder"), i, i * 0.5,
+                    i % 4 ? QVariant() : QVariant(QByteArray(3, char(i))), i % 2, stamp, stamp }))
                 << db.errorText().toStdString();
         }
         ASSERT_TRUE(db.exec(QStringLiteral("COMMIT")));
@@ -51,8 +50,8 @@ protected:
 
     // What the search made of the rows before: every row read whole, then
     // the stamps converted and Status set on it.
-    QList<QVariantMap> expected(const QString &sql, const QVariantList &params,
-        const SearchRows::Form &form)
+    QList<QVariantMap> expected(
+        const QString &sql, const QVariantList &params, const SearchRows::Form &form)
     {
         SqliteResult result;
         EXPECT_TRUE(db.run(sql, params, &result)) << db.errorText().toStdString();
@@ -81,8 +80,9 @@ TEST_F(SearchRowsTest, RowsAreThoseOfAWholeReadInTheirOrder)
     } forms[] = {
         { "search", SearchRows::searchForm() },
         { "as stored", { {}, {}, false, QString() } },
-        { "local and UTC", { { QStringLiteral("CreatedDateTime") },
-                               { QStringLiteral("LastModifiedDateTime") }, true, QString() } },
+        { "local and UTC",
+            { { QStringLiteral("CreatedDateTime") }, { QStringLiteral("LastModifiedDateTime") },
+                true, QString() } },
     };
     for (const int rows : { 0, 1, 31, 32, 33, 255, 256, 257, 513, 1024, 1025, 1281, 3000 }) {
         fill(rows);
@@ -94,8 +94,13 @@ TEST_F(SearchRowsTest, RowsAreThoseOfAWholeReadInTheirOrder)
                 << error.message.toStdString();
             const QList<QVariantMap> whole = expected(sql, { 0 }, f.form);
             ASSERT_EQ(made.size(), whole.size());
-            for (qsizetype i = 0; i < made.size(); ++i)
+            for (qsizetype i = 0; i < made.size(); ++i) {
                 ASSERT_EQ(made[i], whole[i]) << "row " << i;
+                // Equal is not enough: 1.0 equals 1, and a blob its text.
+                for (auto it = whole[i].cbegin(); it != whole[i].cend(); ++it)
+                    ASSERT_EQ(made[i].value(it.key()).typeId(), it->typeId())
+                        << "row " << i << ", " << it.key().toStdString();
+            }
         }
     }
 }
@@ -166,8 +171,8 @@ TEST_F(SearchRowsTest, FailurePartWayLeavesNoRows)
         SCOPED_TRACE(attempt);
         QList<QVariantMap> rows { { { QStringLiteral("stale"), 1 } } };
         SqliteError error;
-        EXPECT_FALSE(
-            SearchRows::read(db, failing, { 1500 }, SearchRows::searchForm(), kZone, &rows, &error));
+        EXPECT_FALSE(SearchRows::read(
+            db, failing, { 1500 }, SearchRows::searchForm(), kZone, &rows, &error));
         EXPECT_TRUE(rows.isEmpty());
         EXPECT_EQ(error.message, QStringLiteral("integer overflow"));
     }
