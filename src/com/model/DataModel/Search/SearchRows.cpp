@@ -147,7 +147,9 @@ struct Batch
 
 // Makes the batch's records; a text equal to the one above it in its column
 // shares that one's string, and a stamp that one's reading (a phone book's
-// rows often carry the one time they were all added at).
+// rows often carry the one time they were all added at), or that of an
+// equal text last read alike in another stamp column (an item not changed
+// since it was made has one time for both).
 void makeRecords(Batch &batch, const std::vector<Key> &keys, const QTimeZone &zone)
 {
     struct LastStamp
@@ -157,6 +159,16 @@ void makeRecords(Batch &batch, const std::vector<Key> &keys, const QTimeZone &zo
         QVariant reading;
     };
     std::vector<LastStamp> lastStamps(keys.size());
+    std::vector<size_t> stampKeys;
+    for (size_t k = 0; k < keys.size(); ++k)
+        if (keys[k].reading != Reading::AsStored)
+            stampKeys.push_back(k);
+    auto sameText = [&](const LastStamp &stamp, const Batch::Cell &cell) {
+        return stamp.size == cell.size
+            && std::memcmp(batch.bytes.data() + stamp.offset, batch.bytes.data() + cell.value,
+                   size_t(cell.size))
+            == 0;
+    };
     struct Last
     {
         qsizetype offset = -1;
@@ -201,11 +213,16 @@ void makeRecords(Batch &batch, const std::vector<Key> &keys, const QTimeZone &zo
                     ? nullptr
                     : &cells[key.column];
                 LastStamp &above = lastStamps[k];
-                if (cell && above.size == cell->size
-                    && std::memcmp(batch.bytes.data() + above.offset,
-                           batch.bytes.data() + cell->value, size_t(cell->size))
-                        == 0) {
-                    value = above.reading;
+                const LastStamp *same = cell && sameText(above, *cell) ? &above : nullptr;
+                for (size_t j = 0; cell && !same && j < stampKeys.size(); ++j) {
+                    const LastStamp &other = lastStamps[stampKeys[j]];
+                    if (keys[stampKeys[j]].reading == key.reading && sameText(other, *cell))
+                        same = &other;
+                }
+                if (same) {
+                    value = same->reading;
+                    if (same != &above)
+                        above = { cell->value, cell->size, value };
                 } else {
                     value = key.reading == Reading::Local
                         ? QVariant(DataAccess::localFromUtcText(value, zone))

@@ -105,10 +105,10 @@ TEST_F(SearchRowsTest, RowsAreThoseOfAWholeReadInTheirOrder)
     }
 }
 
-// The key column comes back row by row beside the records.
-// Stamps repeated down a column, changing back and forth, not reading, NULL
-// or in the hour a clock change repeats, across a batch's end: each row
-// reads as its own text does.
+// Stamps repeated down a column and across a row's two stamps, changing
+// back and forth, not reading, NULL or in the hour a clock change repeats,
+// across a batch's end, with both stamps read alike or each its own way:
+// each row reads as its own text does.
 TEST_F(SearchRowsTest, RepeatedStampsReadAsTheirOwnTexts)
 {
     const QVariant stamps[] = { QStringLiteral("2024-06-01 10:00:00"),
@@ -127,22 +127,38 @@ TEST_F(SearchRowsTest, RepeatedStampsReadAsTheirOwnTexts)
     }
     ASSERT_TRUE(db.exec(QStringLiteral("COMMIT")));
     const QString sql = QStringLiteral("SELECT * FROM Item ORDER BY Size");
-    const SearchRows::Form form { { QStringLiteral("CreatedDateTime") },
-        { QStringLiteral("LastModifiedDateTime") }, true, QString() };
-    QList<QVariantMap> made;
-    SqliteError error;
-    ASSERT_TRUE(SearchRows::read(db, sql, {}, form, kZone, &made, &error))
-        << error.message.toStdString();
-    const QList<QVariantMap> whole = expected(sql, {}, form);
-    ASSERT_EQ(made.size(), whole.size());
-    for (qsizetype i = 0; i < made.size(); ++i) {
-        ASSERT_EQ(made[i], whole[i]) << "row " << i;
-        ASSERT_EQ(made[i]["CreatedDateTime"].toDateTime().offsetFromUtc(),
-            whole[i]["CreatedDateTime"].toDateTime().offsetFromUtc())
-            << "row " << i;
+    const struct
+    {
+        const char *name;
+        SearchRows::Form form;
+    } forms[] = {
+        { "both local", SearchRows::searchForm() },
+        { "local and UTC",
+            { { QStringLiteral("CreatedDateTime") }, { QStringLiteral("LastModifiedDateTime") },
+                true, QString() } },
+        { "UTC and local",
+            { { QStringLiteral("LastModifiedDateTime") }, { QStringLiteral("CreatedDateTime") },
+                true, QString() } },
+    };
+    for (const auto &f : forms) {
+        SCOPED_TRACE(f.name);
+        QList<QVariantMap> made;
+        SqliteError error;
+        ASSERT_TRUE(SearchRows::read(db, sql, {}, f.form, kZone, &made, &error))
+            << error.message.toStdString();
+        const QList<QVariantMap> whole = expected(sql, {}, f.form);
+        ASSERT_EQ(made.size(), whole.size());
+        for (qsizetype i = 0; i < made.size(); ++i) {
+            ASSERT_EQ(made[i], whole[i]) << "row " << i;
+            for (const char *stamp : { "CreatedDateTime", "LastModifiedDateTime" })
+                ASSERT_EQ(made[i][stamp].toDateTime().offsetFromUtc(),
+                    whole[i][stamp].toDateTime().offsetFromUtc())
+                    << "row " << i << ", " << stamp;
+        }
     }
 }
 
+// The key column comes back row by row beside the records.
 TEST_F(SearchRowsTest, KeyColumnComesBackRowByRow)
 {
     fill(700);
