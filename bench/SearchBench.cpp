@@ -9,7 +9,9 @@
 // pattern bound, every column of every row read. It reads analysed copies of
 // the files, so SQLite plans it with all that ANALYZE tells it, while the
 // DAO reads the files as the app makes them, without statistics. Both sides
-// must find the same rows, or the pair is reported as an error.
+// must find the same rows, or the pair is reported as an error. With
+// --bare-kept-plans the reference keeps its statements prepared between runs
+// as ours does (see bareSql).
 // "statements" counts what the DAO ran on both files; "ui_max_ms" is the
 // longest the UI thread was busy at one go within ours (the call itself, or
 // one turn of the event loop), over every timed run.
@@ -40,6 +42,7 @@
 #include <functional>
 #include <memory>
 #include <sqlite3.h>
+#include <string>
 #include <vector>
 
 namespace {
@@ -283,6 +286,20 @@ void setScopes(const QList<bool AppModel::*> &on)
         model.*f = on.contains(f);
 }
 
+// --bare-kept-plans: the reference binds its pattern through a unary plus,
+// as ours does. Bound straight to LIKE, a pattern makes SQLite prepare the
+// statement anew at every run, so by default the reference pays that too.
+bool g_bareKeepsPlans = false;
+
+std::string bareSql(const char *sql)
+{
+    std::string text = sql;
+    if (g_bareKeepsPlans)
+        for (size_t at = 0; (at = text.find("LIKE ?1", at)) != std::string::npos; at += 8)
+            text.replace(at, 7, "LIKE +?1");
+    return text;
+}
+
 // The reference's statements, each with the pattern as ?1.
 enum class File { Main, Alert };
 struct BareStatement
@@ -416,8 +433,8 @@ public:
         for (const BareStatement &s : statements) {
             sqlite3_stmt *st = nullptr;
             if (!m_ok
-                || sqlite3_prepare_v2(s.file == File::Main ? m_main : m_alert, s.sql, -1, &st,
-                       nullptr)
+                || sqlite3_prepare_v2(s.file == File::Main ? m_main : m_alert,
+                       bareSql(s.sql).c_str(), -1, &st, nullptr)
                     != SQLITE_OK) {
                 m_ok = false;
                 sqlite3_finalize(st);
@@ -605,6 +622,10 @@ int main(int argc, char **argv)
 {
     BenchDatabase::useWorkDirAsHome();
     StatementTrace::install();
+    const auto kept = std::remove_if(argv + 1, argv + argc,
+        [](const char *arg) { return std::strcmp(arg, "--bare-kept-plans") == 0; });
+    g_bareKeepsPlans = kept != argv + argc;
+    argc = int(kept - argv);
     QCoreApplication app(argc, argv);
     // Size by size: each size's files are put in place once.
     for (const int size : { 1000, 10000, 100000 }) {

@@ -96,12 +96,16 @@ QString upperAscii(const QString &text)
     return out;
 }
 
-// "(UPPER(a) LIKE ? OR UPPER(b) LIKE ?)": one bound pattern per column.
+// "(UPPER(a) LIKE +? OR UPPER(b) LIKE +?)": one bound pattern per column.
+// "+": a pattern bound straight to LIKE makes SQLite prepare the statement
+// anew at every run (in case the new text allows an index), so the kept
+// statement would be parsed and planned again at each search; no index can
+// serve UPPER() anyway.
 QString matchSql(const QStringList &columns)
 {
     QStringList terms;
     for (const QString &column : columns)
-        terms.append(QStringLiteral("UPPER(%1) LIKE ?").arg(column));
+        terms.append(QStringLiteral("UPPER(%1) LIKE +?").arg(column));
     return QLatin1Char('(') + terms.join(QStringLiteral(" OR ")) + QLatin1Char(')');
 }
 

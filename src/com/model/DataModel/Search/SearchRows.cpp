@@ -6,10 +6,12 @@
 #include <QThreadPool>
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cstring>
 #include <future>
 #include <map>
 #include <memory>
+#include <sqlite3.h>
 #include <string>
 #include <vector>
 
@@ -18,8 +20,18 @@ namespace SearchRows {
 namespace {
 
 // Rows stepped before a batch goes to a helper: small enough that the last
-// batch, made on the worker itself, adds little after the scan ends.
+// batch, made on the worker itself, adds little after the scan ends. The
+// first batches are smaller still, so an answer of a hundred rows is made
+// by the helpers too, not by the worker alone after its scan.
 constexpr int kBatchRows = 256;
+constexpr int kFirstBatchRows = 32;
+constexpr qsizetype kFirstBatchesRows = 1024;
+
+int batchRowsAfter(qsizetype stepped)
+{
+    return stepped < kFirstBatchesRows ? kFirstBatchRows : kBatchRows;
+}
+
 // Texts longer than this rarely repeat down a column and would cost a copy.
 constexpr qsizetype kLongestRepeated = 96;
 
@@ -64,27 +76,33 @@ std::vector<Key> keysOf(const SqliteStatement &st, const Form &form)
     return keys;
 }
 
-// Stepped rows, cell by cell: a text's bytes in one buffer, any other value
-// as it came.
+// Stepped rows, cell by cell: a text's bytes in one buffer, a number or a
+// null in its cell, any other value as it came.
 struct Batch
 {
+    enum class Kind : qint8 { Null, Integer, Real, Text, Other };
     struct Cell
     {
-        qsizetype offset; // into bytes, or into others when size < 0
-        qsizetype size;
+        // A text's offset into bytes, the integer, the real's bits, or an
+        // index into others.
+        qint64 value;
+        qint32 size; // a text's bytes
+        Kind kind;
     };
-    // The cells grow as rows come (room for a full batch up front would
-    // cost a rare word's few rows hundreds of kilobytes); the records' room
-    // is small and taken here, on the worker.
-    Batch(int columns, bool keyed)
+    // Room for the whole batch is taken here, on the worker: the first
+    // batches are small, so a rare word's few rows cost little.
+    Batch(int columns, int capacity, bool keyed)
         : columns(columns)
+        , capacity(capacity)
     {
-        records.reserve(kBatchRows);
+        cells.reserve(size_t(capacity) * size_t(columns));
+        records.reserve(capacity);
         if (keyed)
-            keys.reserve(kBatchRows);
+            keys.reserve(capacity);
     }
 
     int columns = 0;
+    int capacity = 0;
     int rows = 0;
     std::string bytes;
     std::vector<Cell> cells;
@@ -100,22 +118,38 @@ struct Batch
     void take(const SqliteStatement &st)
     {
         for (int c = 0; c < columns; ++c) {
-            const QByteArrayView text = st.columnTextBytes(c);
-            if (text.isNull()) {
-                cells.push_back({ qsizetype(others.size()), -1 });
-                others.push_back(st.columnValue(c));
-            } else {
-                cells.push_back({ qsizetype(bytes.size()), text.size() });
+            switch (st.columnType(c)) {
+            case SQLITE_NULL:
+                cells.push_back({ 0, 0, Kind::Null });
+                break;
+            case SQLITE_INTEGER:
+                cells.push_back({ st.columnInt64(c), 0, Kind::Integer });
+                break;
+            case SQLITE_FLOAT:
+                cells.push_back({ std::bit_cast<qint64>(st.columnDouble(c)), 0, Kind::Real });
+                break;
+            case SQLITE_TEXT: {
+                const QByteArrayView text = st.columnTextBytes(c);
+                cells.push_back({ qint64(bytes.size()), qint32(text.size()), Kind::Text });
                 bytes.append(text.data(), size_t(text.size()));
+                break;
+            }
+            default:
+                cells.push_back({ qint64(others.size()), 0, Kind::Other });
+                others.push_back(st.columnValue(c));
             }
         }
-        ++rows;
+        // The first row tells how much text the batch will hold.
+        if (++rows == 1)
+            bytes.reserve(bytes.size() * size_t(capacity) * 5 / 4);
     }
 };
 
 // Makes the batch's records; a text equal to the one above it in its column
 // shares that one's string, and a stamp that one's reading (a phone book's
-// rows often carry the one time they were all added at).
+// rows often carry the one time they were all added at), or that of an
+// equal text last read alike in another stamp column (an item not changed
+// since it was made has one time for both).
 void makeRecords(Batch &batch, const std::vector<Key> &keys, const QTimeZone &zone)
 {
     struct LastStamp
@@ -125,6 +159,16 @@ void makeRecords(Batch &batch, const std::vector<Key> &keys, const QTimeZone &zo
         QVariant reading;
     };
     std::vector<LastStamp> lastStamps(keys.size());
+    std::vector<size_t> stampKeys;
+    for (size_t k = 0; k < keys.size(); ++k)
+        if (keys[k].reading != Reading::AsStored)
+            stampKeys.push_back(k);
+    auto sameText = [&](const LastStamp &stamp, const Batch::Cell &cell) {
+        return stamp.size == cell.size
+            && std::memcmp(batch.bytes.data() + stamp.offset, batch.bytes.data() + cell.value,
+                   size_t(cell.size))
+            == 0;
+    };
     struct Last
     {
         qsizetype offset = -1;
@@ -133,16 +177,26 @@ void makeRecords(Batch &batch, const std::vector<Key> &keys, const QTimeZone &zo
     };
     std::vector<Last> last(size_t(batch.columns));
     auto valueOf = [&](int column, const Batch::Cell &cell) -> QVariant {
-        if (cell.size < 0)
-            return batch.others[size_t(cell.offset)];
-        const char *text = batch.bytes.data() + cell.offset;
+        switch (cell.kind) {
+        case Batch::Kind::Null:
+            return QVariant();
+        case Batch::Kind::Integer:
+            return QVariant(cell.value);
+        case Batch::Kind::Real:
+            return QVariant(std::bit_cast<double>(cell.value));
+        case Batch::Kind::Other:
+            return batch.others[size_t(cell.value)];
+        case Batch::Kind::Text:
+            break;
+        }
+        const char *text = batch.bytes.data() + cell.value;
         Last &above = last[size_t(column)];
         if (above.size == cell.size
             && std::memcmp(batch.bytes.data() + above.offset, text, size_t(cell.size)) == 0)
             return QVariant(above.text);
         QString fresh = QString::fromUtf8(text, cell.size);
         if (cell.size <= kLongestRepeated)
-            above = { cell.offset, cell.size, fresh };
+            above = { cell.value, cell.size, fresh };
         return QVariant(std::move(fresh));
     };
     QList<QVariantMap> &records = batch.records;
@@ -154,19 +208,27 @@ void makeRecords(Batch &batch, const std::vector<Key> &keys, const QTimeZone &zo
             const Key &key = keys[k];
             QVariant value = key.column < 0 ? key.fixed : valueOf(key.column, cells[key.column]);
             if (key.reading != Reading::AsStored) {
-                const Batch::Cell *cell = key.column < 0 ? nullptr : &cells[key.column];
+                const Batch::Cell *cell
+                    = key.column < 0 || cells[key.column].kind != Batch::Kind::Text
+                    ? nullptr
+                    : &cells[key.column];
                 LastStamp &above = lastStamps[k];
-                if (cell && cell->size >= 0 && above.size == cell->size
-                    && std::memcmp(batch.bytes.data() + above.offset,
-                           batch.bytes.data() + cell->offset, size_t(cell->size))
-                        == 0) {
-                    value = above.reading;
+                const LastStamp *same = cell && sameText(above, *cell) ? &above : nullptr;
+                for (size_t j = 0; cell && !same && j < stampKeys.size(); ++j) {
+                    const LastStamp &other = lastStamps[stampKeys[j]];
+                    if (keys[stampKeys[j]].reading == key.reading && sameText(other, *cell))
+                        same = &other;
+                }
+                if (same) {
+                    value = same->reading;
+                    if (same != &above)
+                        above = { cell->value, cell->size, value };
                 } else {
                     value = key.reading == Reading::Local
                         ? QVariant(DataAccess::localFromUtcText(value, zone))
                         : QVariant(DataAccess::fromUtcText(value));
-                    if (cell && cell->size >= 0)
-                        above = { cell->offset, cell->size, value };
+                    if (cell)
+                        above = { cell->value, cell->size, value };
                 }
             }
             if (key.handedBack)
@@ -214,6 +276,7 @@ bool read(SqliteConnection &db, const QString &sql, const QVariantList &params, 
     std::vector<std::shared_ptr<Batch>> batches;
     std::vector<std::future<void>> made;
     std::shared_ptr<Batch> batch;
+    qsizetype stepped = 0;
     bool ok = st->bindAll(params);
     while (ok) {
         const SqliteStatement::Step step = st->step();
@@ -226,10 +289,11 @@ bool read(SqliteConnection &db, const QString &sql, const QVariantList &params, 
         if (layout.empty())
             layout = keysOf(*st, form);
         if (!batch)
-            batch = batches.emplace_back(
-                std::make_shared<Batch>(st->columnCount(), !form.keyColumn.isEmpty()));
+            batch = batches.emplace_back(std::make_shared<Batch>(
+                st->columnCount(), batchRowsAfter(stepped), !form.keyColumn.isEmpty()));
         batch->take(*st);
-        if (batch->rows == kBatchRows) {
+        ++stepped;
+        if (batch->rows == batch->capacity) {
             auto promise = std::make_shared<std::promise<void>>();
             made.push_back(promise->get_future());
             helpers().start([promise, full = batch.get(), &layout, zone] {

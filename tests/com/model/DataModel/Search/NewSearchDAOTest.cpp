@@ -7,6 +7,8 @@
 
 #include <QFile>
 #include <functional>
+#include <mutex>
+#include <sqlite3.h>
 
 namespace {
 
@@ -862,6 +864,82 @@ TEST_F(NewSearchDAOTest, SaveBroadcastsBeforeTheUpdateAnswers)
     settle();
     EXPECT_EQ(toasts(), QStringList { "New Search DAO Error...no such table: SearchConfig" });
     EXPECT_FALSE(model.srchAll) << "the flags keep the new values after a failed update";
+}
+
+// Every connection the process opens from now on tells, at the end of each
+// run of a statement, whether SQLite had to prepare it anew for that run.
+class PreparedAnew
+{
+public:
+    PreparedAnew() { sqlite3_auto_extension(reinterpret_cast<void (*)(void)>(&attach)); }
+    ~PreparedAnew() { sqlite3_cancel_auto_extension(reinterpret_cast<void (*)(void)>(&attach)); }
+    PreparedAnew(const PreparedAnew &) = delete;
+    PreparedAnew &operator=(const PreparedAnew &) = delete;
+
+    // The texts of the statements prepared anew since the last call.
+    static QStringList take()
+    {
+        std::lock_guard lock(s_mutex);
+        return std::exchange(s_statements, {});
+    }
+
+private:
+    static int attach(sqlite3 *db, char **, const sqlite3_api_routines *)
+    {
+        sqlite3_trace_v2(db, SQLITE_TRACE_PROFILE, &ended, nullptr);
+        return SQLITE_OK;
+    }
+    static int ended(unsigned, void *, void *statement, void *)
+    {
+        auto *st = static_cast<sqlite3_stmt *>(statement);
+        if (sqlite3_stmt_status(st, SQLITE_STMTSTATUS_REPREPARE, 1) > 0) {
+            std::lock_guard lock(s_mutex);
+            s_statements << QString::fromUtf8(sqlite3_sql(st)).simplified();
+        }
+        return 0;
+    }
+    static inline std::mutex s_mutex;
+    static inline QStringList s_statements;
+};
+
+class NewSearchDAOPreparedTest : public NewSearchDAOTest
+{
+protected:
+    std::optional<PreparedAnew> watch;
+
+    void SetUp() override
+    {
+        watch.emplace(); // before the fixture opens the connections
+        NewSearchDAOTest::SetUp();
+    }
+    void TearDown() override
+    {
+        NewSearchDAOTest::TearDown();
+        watch.reset();
+    }
+};
+
+// The search's statements stay prepared on their connections: searching
+// again, for the same word or another, makes SQLite parse and plan none of
+// them anew, in any scope.
+TEST_F(NewSearchDAOPreparedTest, ASearchAgainPreparesNoStatementAnew)
+{
+    seedEveryKind();
+    setAllFlags(true);
+    model.srchAll = false; // every kind on its own, then all at once
+    model.srchAudio = false;
+    model.gcmRegisteredEmailID = QStringLiteral("me@example.org");
+    PreparedAnew::take(); // the seeding's own
+    for (const bool all : { false, true }) {
+        SCOPED_TRACE(all ? "all kinds at once" : "kind by kind");
+        model.srchAll = all;
+        for (const char *text : { "zeta", "zeta", "party", "", "quokka" }) {
+            SCOPED_TRACE(text);
+            ASSERT_TRUE(search(QString::fromUtf8(text)));
+        }
+        EXPECT_EQ(PreparedAnew::take(), QStringList {});
+    }
+    EXPECT_TRUE(toasts().isEmpty());
 }
 
 } // namespace

@@ -38,12 +38,11 @@ protected:
                              : QVariant(QStringLiteral("title %1").arg(i / 4));
             const QVariant stamp = i % 11 == 0 ? QVariant(QStringLiteral("soon"))
                                                : QVariant(QStringLiteral("2024-03-%1 10:%2:05.250")
-                                                         .arg(1 + i % 28, 2, 10, QChar(u'0'))
-                                                         .arg(i % 60, 2, 10, QChar(u'0')));
+                                                              .arg(1 + i % 28, 2, 10, QChar(u'0'))
+                                                              .arg(i % 60, 2, 10, QChar(u'0')));
             ASSERT_TRUE(db.run(QStringLiteral("INSERT INTO Item VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
-                { title, i % 2 ? QStringLiteral("Event") : QStringLiteral("Reminder"), i,
-                    i * 0.5, i % 4 ? QVariant() : QVariant(QByteArray(3, char(i))), i % 2, stamp,
-                    stamp }))
+                { title, i % 2 ? QStringLiteral("Event") : QStringLiteral("Reminder"), i, i * 0.5,
+                    i % 4 ? QVariant() : QVariant(QByteArray(3, char(i))), i % 2, stamp, stamp }))
                 << db.errorText().toStdString();
         }
         ASSERT_TRUE(db.exec(QStringLiteral("COMMIT")));
@@ -51,8 +50,8 @@ protected:
 
     // What the search made of the rows before: every row read whole, then
     // the stamps converted and Status set on it.
-    QList<QVariantMap> expected(const QString &sql, const QVariantList &params,
-        const SearchRows::Form &form)
+    QList<QVariantMap> expected(
+        const QString &sql, const QVariantList &params, const SearchRows::Form &form)
     {
         SqliteResult result;
         EXPECT_TRUE(db.run(sql, params, &result)) << db.errorText().toStdString();
@@ -66,8 +65,9 @@ protected:
     }
 };
 
-// However many rows (none, one, around a batch's end, many batches), the
-// records are those of a whole read in statement order, in every form.
+// However many rows (none, one, around a small or a full batch's end, many
+// batches), the records are those of a whole read in statement order, in
+// every form.
 TEST_F(SearchRowsTest, RowsAreThoseOfAWholeReadInTheirOrder)
 {
     const QString sql = QStringLiteral(
@@ -80,10 +80,11 @@ TEST_F(SearchRowsTest, RowsAreThoseOfAWholeReadInTheirOrder)
     } forms[] = {
         { "search", SearchRows::searchForm() },
         { "as stored", { {}, {}, false, QString() } },
-        { "local and UTC", { { QStringLiteral("CreatedDateTime") },
-                               { QStringLiteral("LastModifiedDateTime") }, true, QString() } },
+        { "local and UTC",
+            { { QStringLiteral("CreatedDateTime") }, { QStringLiteral("LastModifiedDateTime") },
+                true, QString() } },
     };
-    for (const int rows : { 0, 1, 255, 256, 257, 513, 3000 }) {
+    for (const int rows : { 0, 1, 31, 32, 33, 255, 256, 257, 513, 1024, 1025, 1281, 3000 }) {
         fill(rows);
         for (const auto &f : forms) {
             SCOPED_TRACE(testing::Message() << rows << " rows, " << f.name);
@@ -93,16 +94,21 @@ TEST_F(SearchRowsTest, RowsAreThoseOfAWholeReadInTheirOrder)
                 << error.message.toStdString();
             const QList<QVariantMap> whole = expected(sql, { 0 }, f.form);
             ASSERT_EQ(made.size(), whole.size());
-            for (qsizetype i = 0; i < made.size(); ++i)
+            for (qsizetype i = 0; i < made.size(); ++i) {
                 ASSERT_EQ(made[i], whole[i]) << "row " << i;
+                // Equal is not enough: 1.0 equals 1, and a blob its text.
+                for (auto it = whole[i].cbegin(); it != whole[i].cend(); ++it)
+                    ASSERT_EQ(made[i].value(it.key()).typeId(), it->typeId())
+                        << "row " << i << ", " << it.key().toStdString();
+            }
         }
     }
 }
 
-// The key column comes back row by row beside the records.
-// Stamps repeated down a column, changing back and forth, not reading, NULL
-// or in the hour a clock change repeats, across a batch's end: each row
-// reads as its own text does.
+// Stamps repeated down a column and across a row's two stamps, changing
+// back and forth, not reading, NULL or in the hour a clock change repeats,
+// across a batch's end, with both stamps read alike or each its own way:
+// each row reads as its own text does.
 TEST_F(SearchRowsTest, RepeatedStampsReadAsTheirOwnTexts)
 {
     const QVariant stamps[] = { QStringLiteral("2024-06-01 10:00:00"),
@@ -121,22 +127,38 @@ TEST_F(SearchRowsTest, RepeatedStampsReadAsTheirOwnTexts)
     }
     ASSERT_TRUE(db.exec(QStringLiteral("COMMIT")));
     const QString sql = QStringLiteral("SELECT * FROM Item ORDER BY Size");
-    const SearchRows::Form form { { QStringLiteral("CreatedDateTime") },
-        { QStringLiteral("LastModifiedDateTime") }, true, QString() };
-    QList<QVariantMap> made;
-    SqliteError error;
-    ASSERT_TRUE(SearchRows::read(db, sql, {}, form, kZone, &made, &error))
-        << error.message.toStdString();
-    const QList<QVariantMap> whole = expected(sql, {}, form);
-    ASSERT_EQ(made.size(), whole.size());
-    for (qsizetype i = 0; i < made.size(); ++i) {
-        ASSERT_EQ(made[i], whole[i]) << "row " << i;
-        ASSERT_EQ(made[i]["CreatedDateTime"].toDateTime().offsetFromUtc(),
-            whole[i]["CreatedDateTime"].toDateTime().offsetFromUtc())
-            << "row " << i;
+    const struct
+    {
+        const char *name;
+        SearchRows::Form form;
+    } forms[] = {
+        { "both local", SearchRows::searchForm() },
+        { "local and UTC",
+            { { QStringLiteral("CreatedDateTime") }, { QStringLiteral("LastModifiedDateTime") },
+                true, QString() } },
+        { "UTC and local",
+            { { QStringLiteral("LastModifiedDateTime") }, { QStringLiteral("CreatedDateTime") },
+                true, QString() } },
+    };
+    for (const auto &f : forms) {
+        SCOPED_TRACE(f.name);
+        QList<QVariantMap> made;
+        SqliteError error;
+        ASSERT_TRUE(SearchRows::read(db, sql, {}, f.form, kZone, &made, &error))
+            << error.message.toStdString();
+        const QList<QVariantMap> whole = expected(sql, {}, f.form);
+        ASSERT_EQ(made.size(), whole.size());
+        for (qsizetype i = 0; i < made.size(); ++i) {
+            ASSERT_EQ(made[i], whole[i]) << "row " << i;
+            for (const char *stamp : { "CreatedDateTime", "LastModifiedDateTime" })
+                ASSERT_EQ(made[i][stamp].toDateTime().offsetFromUtc(),
+                    whole[i][stamp].toDateTime().offsetFromUtc())
+                    << "row " << i << ", " << stamp;
+        }
     }
 }
 
+// The key column comes back row by row beside the records.
 TEST_F(SearchRowsTest, KeyColumnComesBackRowByRow)
 {
     fill(700);
@@ -165,8 +187,8 @@ TEST_F(SearchRowsTest, FailurePartWayLeavesNoRows)
         SCOPED_TRACE(attempt);
         QList<QVariantMap> rows { { { QStringLiteral("stale"), 1 } } };
         SqliteError error;
-        EXPECT_FALSE(
-            SearchRows::read(db, failing, { 1500 }, SearchRows::searchForm(), kZone, &rows, &error));
+        EXPECT_FALSE(SearchRows::read(
+            db, failing, { 1500 }, SearchRows::searchForm(), kZone, &rows, &error));
         EXPECT_TRUE(rows.isEmpty());
         EXPECT_EQ(error.message, QStringLiteral("integer overflow"));
     }
