@@ -5,8 +5,9 @@
 // the strip and in the screen's record (the DAO's read on its worker, the
 // answer on the bus, the append). The reference is bare sqlite3 answering
 // the same page with the best plan: the rows after the last one held, keyed
-// on its (CreatedDateTime, rowid), every column read, prepared once, on an
-// analysed copy. Both sides must bring the same notes, or the pair is an
+// on its (CreatedDateTime, rowid), every column read, the month's and all
+// notes' counts carried from the rows held as ours carries them, prepared
+// once, on an analysed copy. Both sides must bring the same notes, or the pair is an
 // error.
 //
 // A page costs what it holds when ours stays flat from k = 1 to k = 5,000
@@ -104,16 +105,26 @@ public:
     {
         sqlite3_open_v2(file.toUtf8().constData(), &m_db, SQLITE_OPEN_READONLY, nullptr);
         const Fixture &f = fixture();
-        const QByteArray columns = (NewNotesDAO::summaryColumns()
-            + QStringLiteral(R"(, (SELECT COUNT(*) FROM Notes c WHERE c.isDeleted = 0
-                AND c.CreatedDateTime >= ?1 AND c.CreatedDateTime < ?2) AS Count FROM )")
-            + NewNotesDAO::summaryFrom())
-                                       .toUtf8();
-        const QByteArray held = "SELECT " + columns
+        const QString from = QStringLiteral(" FROM ") + NewNotesDAO::summaryFrom();
+        const QString monthCount = QStringLiteral(R"((SELECT COUNT(*) FROM Notes c
+            WHERE c.isDeleted = 0 AND c.CreatedDateTime >= ?1 AND c.CreatedDateTime < ?2))");
+        const QByteArray held = "SELECT "
+            + (NewNotesDAO::summaryColumns() + QStringLiteral(", ") + monthCount
+                + QStringLiteral(" AS Count") + from)
+                  .toUtf8()
             + R"( WHERE n.isDeleted = 0 AND n.CreatedDateTime >= ?1 AND n.CreatedDateTime < ?2
                 ORDER BY n.CreatedDateTime DESC, n.rowid DESC LIMIT ?3)";
-        const QByteArray after
-            = "SELECT " + columns + R"( WHERE n.isDeleted = 0 AND n.CreatedDateTime >= ?1
+        // A page after a row held carries that row's counts, as the app's
+        // does: the two counts are plain values here.
+        QString carried = NewNotesDAO::summaryColumns();
+        const QString notesCount
+            = QStringLiteral("(SELECT COUNT(*) FROM Notes WHERE isDeleted = 0) AS NotesCount");
+        if (!carried.contains(notesCount))
+            return;
+        carried.replace(notesCount, QStringLiteral("?6 AS NotesCount"));
+        const QByteArray after = "SELECT "
+            + (carried + QStringLiteral(", ?7 AS Count") + from).toUtf8()
+            + R"( WHERE n.isDeleted = 0 AND n.CreatedDateTime >= ?1
                 AND (n.CreatedDateTime, n.rowid) < (?4, ?5)
                 ORDER BY n.CreatedDateTime DESC, n.rowid DESC LIMIT ?3)";
         sqlite3_prepare_v2(m_db, held.constData(), -1, &m_held, nullptr);
@@ -144,6 +155,11 @@ public:
         while (sqlite3_step(m_held) == SQLITE_ROW)
             out.append(ItemRow(rowOf(m_held)).toVariant());
         sqlite3_reset(m_held);
+        if (!out.isEmpty()) {
+            const QVariantMap last = out.last().toMap();
+            m_notesCount = last.value(QStringLiteral("NotesCount")).toLongLong();
+            m_count = last.value(QStringLiteral("Count")).toLongLong();
+        }
         return out;
     }
 
@@ -167,6 +183,8 @@ public:
         sqlite3_bind_text(
             m_after, 4, m_keyStamp.constData(), int(m_keyStamp.size()), SQLITE_STATIC);
         sqlite3_bind_int64(m_after, 5, m_keyRowid);
+        sqlite3_bind_int64(m_after, 6, m_notesCount);
+        sqlite3_bind_int64(m_after, 7, m_count);
         while (sqlite3_step(m_after) == SQLITE_ROW)
             ids.append(rowOf(m_after).value(QStringLiteral("UNoteID")).toString());
         sqlite3_reset(m_after);
@@ -214,6 +232,8 @@ private:
     QByteArray m_next;
     QByteArray m_keyStamp;
     qint64 m_keyRowid = 0;
+    qint64 m_notesCount = 0;
+    qint64 m_count = 0;
 };
 
 // Runs what is queued (the row's first layout and paint, the rows of the
@@ -314,6 +334,8 @@ void BM_MonthPage(benchmark::State &state)
         const QStringList oursPage = idsOf(rows.items().mid(rows.size() - size));
         if (refPage.isEmpty() || oursPage != refPage)
             state.SkipWithError("the sides brought different notes");
+        else if (rows.at(rows.size() - 1).toMap().value(QStringLiteral("Count")).toInt() != f.total)
+            state.SkipWithError("the last page carries a wrong month count");
     }
     model.acMonthWiseData = QVariantList();
 }
@@ -336,7 +358,7 @@ int main(int argc, char **argv)
         "ours = a month row of 100,000 notes' biggest month holding k pages, from its strip's "
         "request to the next page appended (ui_cpu_ms: the UI thread's CPU); reference = bare "
         "sqlite3 reading the same page after the last row held, keyed on (stamp, rowid), "
-        "prepared once, on an analysed copy");
+        "the counts carried from the rows held, prepared once, on an analysed copy");
     DatabaseConnectionManager::destroyInstance();
     return rc;
 }

@@ -25,14 +25,28 @@ const QString kMonthWalk = QStringLiteral(R"(
 
 } // namespace
 
-QString NewNotesDAO::summaryColumns()
+QString NewNotesDAO::carried(int param, const QString &count)
+{
+    // COALESCE stops at its first non-null argument: a value carried skips
+    // the count.
+    return param > 0 ? QStringLiteral("COALESCE(?%1, %2)").arg(param).arg(count) : count;
+}
+
+QVariant NewNotesDAO::carriedValue(const QVariantMap &held, QLatin1StringView column)
+{
+    bool ok = false;
+    const qlonglong value = held.value(column).toLongLong(&ok);
+    return ok ? QVariant(value) : QVariant();
+}
+
+QString NewNotesDAO::summaryColumns(int notesCount)
 {
     // SUBSTR counts characters, not bytes.
     return QStringLiteral(R"(
         n.*,
         COALESCE(nb.NotebookTitle, '') AS NotebookName,
         COALESCE(nb.UBookID, '') AS NotebookID,
-        (SELECT COUNT(*) FROM Notes WHERE isDeleted = 0) AS NotesCount,
+        %1 AS NotesCount,
         (SELECT COUNT(*) FROM NoteAttachment a WHERE a.UNoteID = n.UNoteID
             AND a.AttachmentType = 'PICTURE' AND a.isDeleted = 0) AS PicCount,
         COALESCE((SELECT a.FileName FROM NoteAttachment a WHERE a.UNoteID = n.UNoteID
@@ -54,7 +68,9 @@ QString NewNotesDAO::summaryColumns()
         (SELECT COUNT(*) FROM EventReminder e WHERE e.UNoteID = n.UNoteID
             AND e.EventReminderType = 'Reminder' AND e.isDeleted = 0) AS ReminderCount,
         (SELECT COUNT(*) FROM Todo t WHERE t.UNoteID = n.UNoteID AND t.isDeleted = 0) AS TodoCount
-    )");
+    )")
+        .arg(carried(
+            notesCount, QStringLiteral("(SELECT COUNT(*) FROM Notes WHERE isDeleted = 0)")));
 }
 
 QString NewNotesDAO::summaryFrom()
@@ -110,29 +126,32 @@ MonthPaging::Listing NewNotesDAO::listing()
     l.whole = Statement { kWhole, { size } };
     // A page's rows down to the month's start; the counted page bounds the
     // month's end itself. Ties on the stamp go by rowid, the index's own last
-    // column, so counted and keyed pages continue the page before alike.
-    static const QString head = QStringLiteral(R"(SELECT )") + summaryColumns()
-        + QStringLiteral(R"(,
-            (SELECT COUNT(*) FROM Notes c WHERE c.isDeleted = 0
-                AND c.CreatedDateTime >= ?1 AND c.CreatedDateTime < ?2) AS Count
-            FROM
-        )")
-        + summaryFrom() + QStringLiteral(R"(
+    // column, so counted and keyed pages continue the page before alike. A
+    // page read on from a held row carries that row's counts rather than
+    // counting the month and every note again: callers read them from a
+    // month's first row only, which is always counted.
+    const auto head = [](int notesCount, int count) {
+        return QStringLiteral(R"(SELECT )") + summaryColumns(notesCount) + QStringLiteral(",")
+            + carried(count, QStringLiteral(R"((SELECT COUNT(*) FROM Notes c WHERE c.isDeleted = 0
+                AND c.CreatedDateTime >= ?1 AND c.CreatedDateTime < ?2))"))
+            + QStringLiteral(" AS Count FROM ") + summaryFrom() + QStringLiteral(R"(
             WHERE n.isDeleted = 0 AND n.CreatedDateTime >= ?1
         )");
-    l.page = [size](const MonthWindow &w, int offset) {
-        static const QString sql = head + QStringLiteral(R"(
+    };
+    l.page = [size, head](const MonthWindow &w, int offset) {
+        static const QString sql = head(0, 0) + QStringLiteral(R"(
                 AND n.CreatedDateTime < ?2
             ORDER BY n.CreatedDateTime DESC, n.rowid DESC LIMIT ?3 OFFSET ?4
         )");
         return Statement { sql, { w.firstText(), w.nextText(), size, offset } };
     };
-    l.pageAfter = [size](const MonthWindow &w, const QVariantMap &last) {
-        static const QString sql = head + afterHeldNote(1, 2, 3, 4);
+    l.pageAfter = [size, head](const MonthWindow &w, const QVariantMap &last) {
+        static const QString sql = head(5, 6) + afterHeldNote(1, 2, 3, 4);
         const QString id = last.value(QStringLiteral("UNoteID")).toString();
         return id.isEmpty() ? std::nullopt
-                            : std::optional<Statement>(
-                                Statement { sql, { w.firstText(), w.nextText(), size, id } });
+                            : std::optional<Statement>(Statement { sql,
+                                { w.firstText(), w.nextText(), size, id,
+                                    carriedValue(last, NOTES_COUNT), carriedValue(last, COUNT) } });
     };
     return l;
 }

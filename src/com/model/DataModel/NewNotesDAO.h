@@ -16,6 +16,8 @@ class NewNotesDAO
 public:
     static constexpr QLatin1StringView GET_ALL_NOTES { "GET_ALL_NOTES" };
     static constexpr QLatin1StringView TOAST_PREFIX { "Notes DAO Error..." };
+    static constexpr QLatin1StringView NOTES_COUNT { "NotesCount" };
+    static constexpr QLatin1StringView COUNT { "Count" };
 
     void getMonths();
     // offset 0 is the first page, which the month list already carries; asked
@@ -30,8 +32,9 @@ public:
     // QNoteCount, QNoteText, AudioCount, VideoCount, FileCount, EventCount,
     // ReminderCount and TodoCount. Use with summaryFrom(), which joins the
     // note's notebook as nb; the reader turns the stamps into date-times
-    // (Stamps::local() for the note lists).
-    static QString summaryColumns();
+    // (Stamps::local() for the note lists). With `notesCount` > 0,
+    // NotesCount is that parameter's value, counted only when it is null.
+    static QString summaryColumns(int notesCount = 0);
     static QString summaryFrom();
     // The end of a page statement over summaryFrom() read on from a held
     // note: the live notes n after the note whose UNoteID is parameter
@@ -40,6 +43,12 @@ public:
     // is left to the held note, which lies in the month: given both bounds,
     // SQLite seeks from the end and steps over every row held.
     static QString afterHeldNote(int first, int next, int limit, int held);
+    // `count` (an expression), or with `param` > 0 parameter `param`'s value,
+    // counted only when that is null.
+    static QString carried(int param, const QString &count);
+    // The held row's integer `column` to bind for carried(): null (counted
+    // again) when the row lacks it.
+    static QVariant carriedValue(const QVariantMap &held, QLatin1StringView column);
 
     static MonthPaging::Listing listing();
 };

@@ -122,38 +122,46 @@ MonthPaging::Listing NotebookDAO::listing(const QString &notebookId)
         )");
     l.months.params = { notebookId };
     const int size = pageSize(PageKind::NotebookNotes);
-    // A page's rows down to the month's start, as the notes' own pages.
-    static const QString head = QStringLiteral(R"(SELECT )") + NewNotesDAO::summaryColumns()
-        + QStringLiteral(R"(,
-            (SELECT COUNT(*) FROM Notes c WHERE c.isDeleted = 0 AND c.UNoteID IN (
-        )")
-        + kLinkedNotes + QStringLiteral(R"(
-                ) AND c.CreatedDateTime >= ?2 AND c.CreatedDateTime < ?3) AS Count,
-            (SELECT COUNT(DISTINCT x.UNoteID) FROM NotebookXReference x
-                JOIN Notes c ON c.UNoteID = x.UNoteID
+    // A page's rows down to the month's start, as the notes' own pages; one
+    // read on from a held row carries that row's counts.
+    const auto head = [](int notesCount, int count, int noteCount) {
+        return QStringLiteral(R"(SELECT )") + NewNotesDAO::summaryColumns(notesCount)
+            + QStringLiteral(",")
+            + NewNotesDAO::carried(count,
+                QStringLiteral(
+                    R"((SELECT COUNT(*) FROM Notes c WHERE c.isDeleted = 0 AND c.UNoteID IN (
+                )") + kLinkedNotes
+                    + QStringLiteral(R"(
+                ) AND c.CreatedDateTime >= ?2 AND c.CreatedDateTime < ?3))"))
+            + QStringLiteral(" AS Count, ")
+            + NewNotesDAO::carried(noteCount, QStringLiteral(R"((SELECT COUNT(DISTINCT x.UNoteID)
+                FROM NotebookXReference x JOIN Notes c ON c.UNoteID = x.UNoteID
                 WHERE x.UBookID = ?1 AND x.isDeleted = 0 AND x.UNoteID <> ''
-                    AND c.isDeleted = 0) AS NoteCount
-            FROM
-        )")
-        + NewNotesDAO::summaryFrom() + QStringLiteral(R"(
+                    AND c.isDeleted = 0))"))
+            + QStringLiteral(" AS NoteCount FROM ") + NewNotesDAO::summaryFrom()
+            + QStringLiteral(R"(
             WHERE n.isDeleted = 0 AND n.UNoteID IN (
-        )")
-        + kLinkedNotes + QStringLiteral(R"(
+        )") + kLinkedNotes
+            + QStringLiteral(R"(
                 ) AND n.CreatedDateTime >= ?2
         )");
-    l.page = [notebookId, size](const MonthWindow &w, int offset) {
-        static const QString sql = head + QStringLiteral(R"(
+    };
+    l.page = [notebookId, size, head](const MonthWindow &w, int offset) {
+        static const QString sql = head(0, 0, 0) + QStringLiteral(R"(
                 AND n.CreatedDateTime < ?3
             ORDER BY n.CreatedDateTime DESC, n.rowid DESC LIMIT ?4 OFFSET ?5
         )");
         return Statement { sql, { notebookId, w.firstText(), w.nextText(), size, offset } };
     };
-    l.pageAfter = [notebookId, size](const MonthWindow &w, const QVariantMap &last) {
-        static const QString sql = head + NewNotesDAO::afterHeldNote(2, 3, 4, 5);
+    l.pageAfter = [notebookId, size, head](const MonthWindow &w, const QVariantMap &last) {
+        static const QString sql = head(6, 7, 8) + NewNotesDAO::afterHeldNote(2, 3, 4, 5);
         const QString id = last.value(QStringLiteral("UNoteID")).toString();
         return id.isEmpty() ? std::nullopt
-                            : std::optional<Statement>(Statement {
-                                sql, { notebookId, w.firstText(), w.nextText(), size, id } });
+                            : std::optional<Statement>(Statement { sql,
+                                { notebookId, w.firstText(), w.nextText(), size, id,
+                                    NewNotesDAO::carriedValue(last, NewNotesDAO::NOTES_COUNT),
+                                    NewNotesDAO::carriedValue(last, NewNotesDAO::COUNT),
+                                    NewNotesDAO::carriedValue(last, NOTE_COUNT) } });
     };
     return l;
 }

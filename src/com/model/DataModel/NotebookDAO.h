@@ -20,6 +20,7 @@ public:
     static constexpr QLatin1StringView NOTEBOOK_CHANGED { "NOTEBOOK_CHANGED" };
     static constexpr QLatin1StringView DEFAULT_NOTEBOOK_TITLE { "TOVRA Notebook" };
     static constexpr QLatin1StringView TOAST_PREFIX { "NotebookDAO Error..." };
+    static constexpr QLatin1StringView NOTE_COUNT { "NoteCount" };
 
     // Note editor active: "NOTEBOOK_CHANGED" with the new id and title;
     // otherwise the notebook list.

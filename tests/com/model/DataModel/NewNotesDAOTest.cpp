@@ -32,13 +32,17 @@ protected:
 
     // A further page of June 2025, counted from its start or read on from
     // the last row held.
-    QStringList page(int offset, const QVariantMap &lastHeld = {})
+    QVariantList pageRows(int offset, const QVariantMap &lastHeld = {})
     {
         AppModel::getInstance().Moredata.clear();
         AppModel::getInstance().loadingData = true;
         NewNotesDAO().getAllNotes("2025-06", offset, lastHeld);
         EXPECT_TRUE(QTest::qWaitFor([] { return !AppModel::getInstance().loadingData; }, kWaitMs));
-        return ids(AppModel::getInstance().Moredata);
+        return AppModel::getInstance().Moredata;
+    }
+    QStringList page(int offset, const QVariantMap &lastHeld = {})
+    {
+        return ids(pageRows(offset, lastHeld));
     }
     static QVariantMap held(const QString &id) { return { { "UNoteID", id } }; }
 };
@@ -265,6 +269,70 @@ TEST_F(NotesPaging, APageReadOnFromTheLastRowHeldIsThePageCountedToIt)
     EXPECT_TRUE(page(20, held("n01")).isEmpty());
     EXPECT_EQ(loadMore, 4) << "the empty page raises nothing";
 }
+
+// Read on from a row of the month list (its counts with it) or from a row
+// holding its id alone, a page brings every column, counts too, as the page
+// counted by offset does.
+TEST_F(NotesPaging, APageReadOnBringsEveryColumnOfThePageCountedToIt)
+{
+    const QVariantList first = data(monthList().value(0));
+    ASSERT_EQ(first.size(), 8);
+    const QVariantList counted = pageRows(8);
+    ASSERT_EQ(counted.size(), 8);
+    EXPECT_EQ(counted[0].toMap()["Count"].toInt(), 20);
+    EXPECT_EQ(counted[0].toMap()["NotesCount"].toInt(), 20);
+    for (const QVariantMap &last : { first.last().toMap(), held("n13") }) {
+        const QVariantList keyed = pageRows(8, last);
+        ASSERT_EQ(keyed.size(), counted.size()) << last.size();
+        for (qsizetype i = 0; i < keyed.size(); ++i)
+            EXPECT_EQ(keyed[i].toMap(), counted[i].toMap()) << last.size() << " row " << i;
+    }
+}
+
+// After notes were deleted or added, a month's first page, in the month list
+// or asked for on its own, counts the month and the live notes anew.
+struct CountChange
+{
+    const char *name;
+    QStringList deleted;
+    QStringList added; // id, stamp, ...
+    int month; // June's Count
+    int notes; // NotesCount
+};
+
+class FirstPageCountsAfterAChange : public NotesPaging,
+                                    public testing::WithParamInterface<CountChange>
+{
+};
+
+TEST_P(FirstPageCountsAfterAChange, CountsTheMonthAndTheNotesAsTheyAreNow)
+{
+    const CountChange &c = GetParam();
+    ASSERT_EQ(page(8, held("n13")).size(), 8);
+    for (const QString &id : c.deleted)
+        exec("UPDATE Notes SET isDeleted = 1 WHERE UNoteID = ?", { id });
+    for (qsizetype i = 0; i + 1 < c.added.size(); i += 2)
+        addNote(c.added[i], c.added[i + 1]);
+    QVariantMap june;
+    for (const QVariant &m : monthList())
+        if (m.toMap()["Month"] == "06")
+            june = m.toMap();
+    const QVariantList listed = data(june);
+    ASSERT_FALSE(listed.isEmpty());
+    const QVariantList asked = pageRows(0);
+    ASSERT_FALSE(asked.isEmpty());
+    for (const QVariantMap &row : { listed[0].toMap(), asked[0].toMap() }) {
+        EXPECT_EQ(row["Count"].toInt(), c.month);
+        EXPECT_EQ(row["NotesCount"].toInt(), c.notes);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, FirstPageCountsAfterAChange,
+    testing::Values(CountChange { "Deleted", { "n20", "n05" }, {}, 18, 18 },
+        CountChange { "AddedInTheMonthAndAnother", {},
+            { "jun", "2025-06-30 10:00:00.000", "jul", "2025-07-01 10:00:00.000" }, 21, 22 },
+        CountChange { "DeletedAndAdded", { "n01" }, { "may", "2025-05-31 10:00:00.000" }, 19, 20 }),
+    [](const auto &row) { return std::string(row.param.name); });
 
 // Notes deleted or added after n20 … n13 were shown: read on from n13, the
 // next page starts right after it, so no note is left out or shown twice

@@ -243,6 +243,22 @@ TEST_F(NotebookDAOTest, PagesReadOnFromTheLastRowHeldContinueTheMonthInOneOrder)
     EXPECT_EQ(keyed, expected);
     EXPECT_EQ(counted, expected);
 
+    // Read on from a row of the month list, its counts with it: every column
+    // as the page counted by offset brings it.
+    const auto rows = [](const QVariantMap &lastHeld) {
+        AppModel::getInstance().Moredata.clear();
+        AppModel::getInstance().loadingData = true;
+        NotebookDAO().getNoteOfNotebook("A", "2025-04", 6, lastHeld);
+        EXPECT_TRUE(QTest::qWaitFor([] { return !AppModel::getInstance().loadingData; }, kWaitMs));
+        return AppModel::getInstance().Moredata;
+    };
+    const QVariantList byOffset = rows({});
+    ASSERT_EQ(byOffset.size(), 6);
+    EXPECT_EQ(byOffset[0].toMap()["Count"].toInt(), 20);
+    EXPECT_EQ(byOffset[0].toMap()["NoteCount"].toInt(), 20);
+    EXPECT_EQ(byOffset[0].toMap()["NotesCount"].toInt(), 42) << "its 40 and the two sample notes";
+    EXPECT_EQ(rows(data(months->data.resultArr.value(0)).last().toMap()), byOffset);
+
     exec("UPDATE Notes SET isDeleted = 1 WHERE UNoteID IN (?, ?)", { expected[2], expected[5] });
     EXPECT_EQ(page(6, expected[5]), expected.mid(6, 6));
 }
