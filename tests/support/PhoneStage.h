@@ -11,16 +11,18 @@
 #include <memory>
 
 // The window the end-to-end runs drive: a phone's stage, its pop-ups bound
-// to the pop-up stack, the density of that phone, and a home placeholder
-// below whatever the run opens. None when the window never showed.
+// to the pop-up stack, the density of that phone, and a placeholder of the
+// named screen (home unless said) below whatever the run opens. None when
+// the window never showed.
 inline std::unique_ptr<Stage> shownPhoneStage(
-    const QString &profileName = QStringLiteral("phone-high"))
+    const QString &profileName = QStringLiteral("phone-high"),
+    const QString &screenBelow = QStringLiteral("Homescreen"))
 {
     const DeviceProfile profile = DeviceProfile::byName(profileName);
     auto stage = std::make_unique<Stage>(profile);
     PopupStackBinding::bind(*stage);
     ResolutionManager resolution(profile);
-    stage->screens()->pushScreen([] { return new PlaceholderScreen("Homescreen"); });
+    stage->screens()->pushScreen([screenBelow] { return new PlaceholderScreen(screenBelow); });
     stage->show();
     if (!QTest::qWaitForWindowExposed(stage.get()))
         return nullptr;

@@ -16,6 +16,7 @@
 #include "location/ScriptedPositionSource.h"
 #include "support/FingerTarget.h"
 #include "support/LoopbackHttpServer.h"
+#include "support/PhoneStage.h"
 #include "support/QtPrinters.h"
 #include "support/SocialDbFixture.h"
 #include "ui/LayoutCheck.h"
@@ -101,13 +102,8 @@ protected:
              "'UserLocation', 'UserPicName', 'GCMRegisteredUsername')");
         // The profile read answers only when it finds a row.
         config("UserPicName", "");
-        const DeviceProfile p = DeviceProfile::byName("phone-high");
-        stage = std::make_unique<Stage>(p);
-        PopupStackBinding::bind(*stage);
-        ResolutionManager resolution(p);
-        stage->screens()->pushScreen([] { return new PlaceholderScreen("Homescreen"); });
-        stage->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(stage.get()));
+        stage = shownPhoneStage();
+        ASSERT_TRUE(stage);
         bridge.clearCalls();
     }
 
@@ -418,13 +414,8 @@ TEST_F(ProfileViewTest, EditButtonsOpenTheEditorWithTheValueOrEmptyForAPlacehold
 TEST_F(ProfileViewTest, AtLowTheRowButtonsAreFingersTargets)
 {
     stage.reset();
-    const DeviceProfile p = DeviceProfile::byName("phone-low");
-    stage = std::make_unique<Stage>(p);
-    PopupStackBinding::bind(*stage);
-    ResolutionManager resolution(p);
-    stage->screens()->pushScreen([] { return new PlaceholderScreen("Homescreen"); });
-    stage->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(stage.get()));
+    stage = shownPhoneStage(QStringLiteral("phone-low"));
+    ASSERT_TRUE(stage);
     ProfileView *view = openOwnInEdit();
     ASSERT_TRUE(view);
     QCoreApplication::processEvents();

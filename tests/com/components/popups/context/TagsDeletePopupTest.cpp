@@ -7,6 +7,7 @@
 #include "com/model/ResolutionManager.h"
 #include "support/FingerTarget.h"
 #include "support/MainDbFixture.h"
+#include "support/PhoneStage.h"
 #include "ui/ScreenStack.h"
 #include "ui/Stage.h"
 #include "ui/UiRegistry.h"
@@ -50,13 +51,8 @@ protected:
     {
         stage.reset();
         model.clearPopups();
-        const DeviceProfile p = DeviceProfile::byName(profile);
-        stage = std::make_unique<Stage>(p);
-        PopupStackBinding::bind(*stage);
-        ResolutionManager resolution(p);
-        stage->screens()->pushScreen([] { return new PlaceholderScreen("ContextClueView"); });
-        stage->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(stage.get()));
+        stage = shownPhoneStage(QLatin1String(profile), QStringLiteral("ContextClueView"));
+        ASSERT_TRUE(stage);
     }
 
     QPointer<TagsDeletePopup> openWith(const QStringList &names)
