@@ -424,7 +424,8 @@ void ProfileView::applySizes()
             b->setFixedWidth(s.rowButtonWidth);
         b->setLeastSide(s.rowTarget);
     }
-    // A row grown to its buttons' tap area needs no margin above or below them.
+    // A row grown to its buttons' tap area needs no margin above or below
+    // them, and keeps that height when they are hidden (in view).
     if (s.rowTarget > 0)
         for (QWidget *group : { m_vgName, m_vgStatus, m_vgDOB, m_vgPhone, m_vgLocation })
             for (QFrame *box : group->findChildren<QFrame *>())
@@ -432,6 +433,8 @@ void ProfileView::applySizes()
                     QMargins m = box->layout()->contentsMargins();
                     box->layout()->setContentsMargins(m.left(), 0, m.right(), 0);
                 }
+    for (QLabel *value : { m_lblName, m_lblStatus, m_lblDOB, m_lblNumber, m_lblLocation })
+        value->setMinimumHeight(s.rowTarget);
     if (!s.fieldExtras)
         return;
     for (QWidget *group : { m_vgName, m_vgStatus, m_vgDOB, m_vgPhone, m_vgLocation }) {

@@ -416,9 +416,15 @@ TEST_F(ProfileViewTest, AtLowTheRowButtonsAreFingersTargets)
     stage.reset();
     stage = shownPhoneStage(QStringLiteral("phone-low"));
     ASSERT_TRUE(stage);
-    ProfileView *view = openOwnInEdit();
+    ProfileView *view = openOwn();
     ASSERT_TRUE(view);
     QCoreApplication::processEvents();
+    // In view the buttons are hidden and the rows are as high as in edit.
+    ASSERT_FALSE(view->btnName()->isVisibleTo(view));
+    const int viewHeight = view->btnName()->parentWidget()->height();
+    view->btnEditSave_clickHandler();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view->btnName()->parentWidget()->height(), viewHeight);
     for (QPushButton *b : { view->btnName(), view->btnStatus(), view->btnDOB(), view->btnNumber(),
              view->btnLocEdit(), view->btnLoc() }) {
         SCOPED_TRACE(b->objectName().toStdString());
