@@ -24,8 +24,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QPaintEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -353,9 +353,9 @@ void Homescreen::addCard(const QString &type, const OptionDataClass &data, bool 
 {
     const QVariantMap entry { { QStringLiteral("Type"), type },
         { QStringLiteral("arrRecentItems"), data.resultArr } };
-    FirstPaintProbe::stage(qPrintable(type + QStringLiteral(" answer")));
+    FirstPaintProbe::stage(type, "answer");
     insertEntry(atOne ? 1 : int(allRecentArr.size()), entry);
-    FirstPaintProbe::stage(qPrintable(type + QStringLiteral(" card")));
+    FirstPaintProbe::stage(type, "card");
 }
 
 void Homescreen::runListQuery()

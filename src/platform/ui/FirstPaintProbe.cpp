@@ -25,12 +25,23 @@ void printAfterPaint(QWidget *window, const char *line, bool quits)
     });
 }
 
+bool stagesOn()
+{
+    static const bool on = markerSet("TOVRA_STARTUP_STAGES");
+    return on;
+}
+
 } // namespace
+
+void FirstPaintProbe::stage(const QString &subject, const char *step)
+{
+    if (stagesOn())
+        stage(qPrintable(subject + QLatin1Char(' ') + QLatin1String(step)));
+}
 
 void FirstPaintProbe::stage(const char *name)
 {
-    static const bool on = markerSet("TOVRA_STARTUP_STAGES");
-    if (!on)
+    if (!stagesOn())
         return;
     const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
         std::chrono::steady_clock::now().time_since_epoch());

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 class QWidget;
 
 // For start-up timing: with TOVRA_FIRST_PAINT_MARKER set, the first paint of
@@ -20,6 +22,8 @@ class FirstPaintProbe
 {
 public:
     static void stage(const char *name);
+    // The stage "subject step", its name made only while stages are printed.
+    static void stage(const QString &subject, const char *step);
     static void watch(QWidget *window);
     // The first call counts; nothing without the variables.
     static void listsFilled(QWidget *screen);
