@@ -74,6 +74,34 @@ TEST_F(ScreenStackTest, PushGivesTheDataBeforeActivationAndLeavesTheOldScreenFir
                 "CreateNoteView:created", "CreateNoteView:activated:note-7" }));
 }
 
+// What a screen saw as the stack was about to show it.
+class ShowingScreen : public Screen
+{
+public:
+    using Screen::Screen;
+    QStringList seen;
+
+protected:
+    void onShowing() override
+    {
+        seen << QStringLiteral("showing:%1:%2")
+                    .arg(data().toString(), isHidden() ? "hidden" : "shown");
+    }
+    void onActivated() override
+    {
+        seen << QStringLiteral("activated:%1").arg(isHidden() ? "hidden" : "shown");
+    }
+};
+
+TEST_F(ScreenStackTest, AScreenHearsItIsShowingWithItsDataBeforeItIsShownAndActivated)
+{
+    ShowingScreen *home = nullptr;
+    stack.pushScreen([&home] { return home = new ShowingScreen(QStringLiteral("Homescreen")); },
+        QStringLiteral("home-data"));
+    ASSERT_NE(home, nullptr);
+    EXPECT_EQ(home->seen, QStringList({ "showing:home-data:hidden", "activated:shown" }));
+}
+
 TEST_F(ScreenStackTest, PopRebuildsTheCoveredScreenWithTheDataItHeld)
 {
     stack.pushScreen(screen("Homescreen"), 1);
