@@ -81,16 +81,20 @@ public:
     using Screen::Screen;
     QStringList seen;
 
+private:
+    // The stack itself is never shown here: what counts is whether the
+    // screen was shown yet.
+    QString state() const
+    {
+        return testAttribute(Qt::WA_WState_ExplicitShowHide) && !isHidden() ? "shown" : "hidden";
+    }
+
 protected:
     void onShowing() override
     {
-        seen << QStringLiteral("showing:%1:%2")
-                    .arg(data().toString(), isHidden() ? "hidden" : "shown");
+        seen << QStringLiteral("showing:%1:%2").arg(data().toString(), state());
     }
-    void onActivated() override
-    {
-        seen << QStringLiteral("activated:%1").arg(isHidden() ? "hidden" : "shown");
-    }
+    void onActivated() override { seen << QStringLiteral("activated:%1").arg(state()); }
 };
 
 TEST_F(ScreenStackTest, AScreenHearsItIsShowingWithItsDataBeforeItIsShownAndActivated)
