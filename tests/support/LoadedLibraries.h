@@ -38,3 +38,13 @@ inline const QStringList &speechLibraryNames()
         QStringLiteral("libespeak-ng"), QStringLiteral("libsoxr"), QStringLiteral("liblapack") };
     return names;
 }
+
+// The audio and location modules and what they carry: Qt Multimedia with
+// the sound server's library, Qt Positioning.
+inline const QStringList &deviceLibraryNames()
+{
+    static const QStringList names { QStringLiteral("libtovra_audio"),
+        QStringLiteral("libQt6Multimedia"), QStringLiteral("libpulse"),
+        QStringLiteral("libtovra_location"), QStringLiteral("libQt6Positioning") };
+    return names;
+}

@@ -1,8 +1,5 @@
 #include "audio/DesktopMicrophone.h"
 
-#include <QAudioDevice>
-#include <QAudioSource>
-#include <QMediaDevices>
 #include <algorithm>
 #include <cstring>
 
@@ -42,10 +39,11 @@ DesktopMicrophone::~DesktopMicrophone()
 }
 
 std::vector<float> DesktopMicrophone::toMonoFloat(
-    const QByteArray &block, const QAudioFormat &format)
+    const QByteArray &block, const AudioDevices::Format &format)
 {
+    using Sample = AudioDevices::Format::Sample;
     std::vector<float> out;
-    const int channels = std::max(1, format.channelCount());
+    const int channels = std::max(1, format.channels);
     const int bytes = format.bytesPerSample();
     if (bytes <= 0)
         return out;
@@ -55,23 +53,23 @@ std::vector<float> DesktopMicrophone::toMonoFloat(
     for (qsizetype f = 0; f < frames; ++f) {
         float sum = 0;
         for (int c = 0; c < channels; ++c, p += bytes) {
-            switch (format.sampleFormat()) {
-            case QAudioFormat::UInt8:
+            switch (format.sample) {
+            case Sample::UInt8:
                 sum += (float(quint8(*p)) - 128.0f) / 128.0f;
                 break;
-            case QAudioFormat::Int16: {
+            case Sample::Int16: {
                 qint16 v;
                 std::memcpy(&v, p, sizeof v);
                 sum += float(v) / 32768.0f;
                 break;
             }
-            case QAudioFormat::Int32: {
+            case Sample::Int32: {
                 qint32 v;
                 std::memcpy(&v, p, sizeof v);
                 sum += float(double(v) / 2147483648.0);
                 break;
             }
-            case QAudioFormat::Float: {
+            case Sample::Float: {
                 float v;
                 std::memcpy(&v, p, sizeof v);
                 sum += v;
@@ -88,49 +86,33 @@ std::vector<float> DesktopMicrophone::toMonoFloat(
 
 bool DesktopMicrophone::open(const Settings &settings)
 {
-    const QAudioDevice device = QMediaDevices::defaultAudioInput();
-    if (device.isNull())
+    AudioDevices *devices = AudioDevices::get();
+    if (!devices)
         return false;
-    QAudioFormat wanted;
-    wanted.setSampleRate(settings.rate);
-    wanted.setChannelCount(1);
-    wanted.setSampleFormat(QAudioFormat::Float);
-    m_format = device.isFormatSupported(wanted) ? wanted : device.preferredFormat();
-    if (!m_format.isValid())
-        return false;
-    m_source = new QAudioSource(device, m_format, this);
-    m_io = m_source->start();
-    if (!m_io) {
-        delete m_source;
-        m_source = nullptr;
-        return false;
-    }
+    AudioDevices::Format wanted;
+    wanted.rate = settings.rate;
+    wanted.channels = 1;
+    wanted.sample = AudioDevices::Format::Sample::Float;
     m_pending.clear();
-    m_rate = m_format.sampleRate() == settings.rate
+    m_input = devices->openInput(wanted, [this](const QByteArray &block) { take(block); });
+    if (!m_input)
+        return false;
+    m_format = m_input->format();
+    m_rate = m_format.rate == settings.rate
         ? nullptr
-        : std::make_unique<RateConverter>(m_format.sampleRate(), settings.rate);
-    connect(m_io, &QIODevice::readyRead, this, &DesktopMicrophone::readAvailable);
+        : std::make_unique<RateConverter>(m_format.rate, settings.rate);
     return true;
 }
 
 void DesktopMicrophone::close()
 {
-    if (m_io)
-        disconnect(m_io, nullptr, this, nullptr);
-    if (m_source) {
-        m_source->stop();
-        delete m_source;
-        m_source = nullptr;
-    }
-    m_io.clear();
+    m_input.reset();
     m_rate.reset();
 }
 
-void DesktopMicrophone::readAvailable()
+void DesktopMicrophone::take(const QByteArray &block)
 {
-    if (!m_io)
-        return;
-    m_pending += m_io->readAll();
+    m_pending += block;
     const int frame = m_format.bytesPerFrame();
     if (frame <= 0)
         return;

@@ -1,15 +1,10 @@
 #pragma once
 
+#include "audio/AudioDevices.h"
 #include "audio/Microphone.h"
 
-#include <QAudioFormat>
 #include <QByteArray>
-#include <QObject>
-#include <QPointer>
 #include <vector>
-
-class QAudioSource;
-class QIODevice;
 
 // Turns blocks of one rate into blocks of another by linear interpolation,
 // carrying its position and last sample from block to block.
@@ -26,12 +21,12 @@ private:
     bool m_primed = false;
 };
 
-// The desktop's default audio input through Qt Multimedia. Asks for the
-// rate in mono float; when the device offers another format its blocks are
-// mixed down to mono, turned into floats and brought to the rate.
-class DesktopMicrophone : public QObject, public Microphone
+// The desktop's default audio input, through the audio module (loaded at
+// the first opening; without it there is no input). Asks for the rate in
+// mono float; when the device offers another format its blocks are mixed
+// down to mono, turned into floats and brought to the rate.
+class DesktopMicrophone : public Microphone
 {
-    Q_OBJECT
 public:
     DesktopMicrophone();
     ~DesktopMicrophone() override;
@@ -39,18 +34,18 @@ public:
     // The samples of a block of that format, channels averaged to one, in
     // -1..1 (unsigned 8-bit centred on 128). A trailing partial frame is
     // left out.
-    static std::vector<float> toMonoFloat(const QByteArray &block, const QAudioFormat &format);
+    static std::vector<float> toMonoFloat(
+        const QByteArray &block, const AudioDevices::Format &format);
 
 protected:
     bool open(const Settings &settings) override;
     void close() override;
 
 private:
-    void readAvailable();
+    void take(const QByteArray &block);
 
-    QAudioSource *m_source = nullptr;
-    QPointer<QIODevice> m_io;
-    QAudioFormat m_format;
+    std::unique_ptr<AudioDevices::Input> m_input;
+    AudioDevices::Format m_format;
     QByteArray m_pending; // bytes of a frame not complete yet
     std::unique_ptr<RateConverter> m_rate;
 };

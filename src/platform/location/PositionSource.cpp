@@ -1,10 +1,9 @@
 #include "location/PositionSource.h"
 
-#include <QGeoCoordinate>
-#include <QGeoPositionInfo>
-#include <QGeoPositionInfoSource>
+#include "loader/ModuleLoader.h"
+#include "location/PositionDevices.h"
+
 #include <QLocale>
-#include <QPointer>
 #include <QSettings>
 #include <QTimer>
 #include <cmath>
@@ -24,74 +23,57 @@ QString degrees(double value)
     return QString::number(value == 0.0 ? 0.0 : value, 'f', QLocale::FloatingPointShortest);
 }
 
-// The NMEA source the setting names, else the platform's default; null when
-// there is none.
-QGeoPositionInfoSource *qtSource()
-{
-    const QString nmea
-        = QSettings().value(QString(PositionSource::NmeaSourceSetting)).toString().trimmed();
-    if (nmea.isEmpty())
-        return QGeoPositionInfoSource::createDefaultSource(nullptr);
-    // A source that cannot be opened makes none: the desktop is then as a
-    // phone with its location service off, not one that falls back on
-    // another source behind the user's back.
-    return QGeoPositionInfoSource::createSource(
-        QStringLiteral("nmea"), { { QStringLiteral("nmea.source"), nmea } }, nullptr);
-}
-
-// Qt Positioning's source of the device. Errors other than "no fix yet"
-// (the platform keeps trying after that one; our own time limit decides)
-// end the request: access refused, the source closed or broken.
+// Qt Positioning's source of the device, through the location module: the
+// NMEA source the setting names, else the platform's default, or the one
+// given. Without the module, or without a source, every request is
+// unavailable.
 class DevicePositionSource final : public PositionSource
 {
 public:
-    DevicePositionSource(QGeoPositionInfoSource *source, QObject *parent)
+    explicit DevicePositionSource(QObject *parent)
         : PositionSource(parent)
-        , m_source(source)
     {
-        if (!m_source)
-            return;
-        m_source->setParent(this);
-        connect(m_source, &QGeoPositionInfoSource::positionUpdated, this,
-            [this](const QGeoPositionInfo &info) {
-                const QGeoCoordinate c = info.coordinate();
-                if (c.isValid())
-                    answerPosition({ c.latitude(), c.longitude() });
-            });
-        connect(m_source, &QGeoPositionInfoSource::errorOccurred, this,
-            [this](QGeoPositionInfoSource::Error error) {
-                if (error != QGeoPositionInfoSource::NoError
-                    && error != QGeoPositionInfoSource::UpdateTimeoutError)
-                    answerUnavailable();
-            });
+    }
+
+    void take(std::unique_ptr<PositionDevices::Source> source) { m_source = std::move(source); }
+
+    // The source is this one's own: it reports nothing once this is gone.
+    PositionDevices::Listener listener()
+    {
+        return { [this](double latitude, double longitude) {
+                    answerPosition({ latitude, longitude });
+                },
+            [this] { answerUnavailable(); } };
     }
 
 protected:
     void startRequest() override
     {
-        if (!m_source) {
-            answerUnavailable();
-            return;
-        }
-        m_source->setUpdateInterval(UpdateIntervalMs);
-        m_source->startUpdates();
-        const auto error = m_source->error();
-        if (error != QGeoPositionInfoSource::NoError
-            && error != QGeoPositionInfoSource::UpdateTimeoutError)
+        if (!m_source || !m_source->start(UpdateIntervalMs))
             answerUnavailable();
     }
 
     void stopRequest() override
     {
         if (m_source)
-            m_source->stopUpdates();
+            m_source->stop();
     }
 
 private:
-    QPointer<QGeoPositionInfoSource> m_source;
+    std::unique_ptr<PositionDevices::Source> m_source;
 };
 
 } // namespace
+
+QString PositionDevices::builtPath()
+{
+    return QStringLiteral(TOVRA_LOCATION_MODULE_PATH);
+}
+
+PositionDevices *PositionDevices::get(QString *error)
+{
+    return LoadedModule<PositionDevices>::get(error);
+}
 
 bool GeoPosition::isValid() const
 {
@@ -116,7 +98,12 @@ PositionSource *PositionSource::create(QObject *parent)
 {
     if (factory())
         return factory()(parent);
-    return fromQt(qtSource(), parent);
+    auto *device = new DevicePositionSource(parent);
+    if (PositionDevices *devices = PositionDevices::get()) {
+        const QString nmea = QSettings().value(QString(NmeaSourceSetting)).toString().trimmed();
+        device->take(devices->open(nmea, device->listener()));
+    }
+    return device;
 }
 
 void PositionSource::setFactory(Factory f)
@@ -126,7 +113,10 @@ void PositionSource::setFactory(Factory f)
 
 PositionSource *PositionSource::fromQt(QGeoPositionInfoSource *source, QObject *parent)
 {
-    return new DevicePositionSource(source, parent);
+    auto *device = new DevicePositionSource(parent);
+    if (PositionDevices *devices = source ? PositionDevices::get() : nullptr)
+        device->take(devices->adopt(source, device->listener()));
+    return device;
 }
 
 bool PositionSource::requestPosition()

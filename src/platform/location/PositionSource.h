@@ -50,15 +50,17 @@ public:
 
     ~PositionSource() override;
 
-    // The source the app uses: the device's own (Qt Positioning: the NMEA
-    // source the setting names, else the platform's default) unless a test
-    // replaced the factory. Owned by parent.
+    // The source the app uses: the device's own (Qt Positioning, through
+    // the location module loaded at the first one made: the NMEA source the
+    // setting names, else the platform's default) unless a test replaced
+    // the factory. Owned by parent.
     static PositionSource *create(QObject *parent = nullptr);
     // Tests put their double here; an empty factory brings back the device's.
     static void setFactory(Factory factory);
 
-    // The device's source over a Qt source, which it takes over; null (the
-    // platform offers none) makes every request unavailable.
+    // The device's source over a Qt source, which it takes over (unless the
+    // location module does not load: then the source stays its caller's);
+    // null (the platform offers none) makes every request unavailable.
     static PositionSource *fromQt(QGeoPositionInfoSource *source, QObject *parent = nullptr);
 
     // False, and nothing starts, while a request runs.

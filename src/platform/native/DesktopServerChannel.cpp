@@ -1,5 +1,6 @@
 #include "native/DesktopServerChannel.h"
 
+#include "loader/ModuleLoader.h"
 #include "native/DesktopFileTransfer.h"
 #include "network/ServerWire.h"
 #include "storage/ProtectedStorage.h"
@@ -15,7 +16,6 @@
 #include <QSysInfo>
 #include <QTimer>
 #include <QUuid>
-#include <QWebSocket>
 #include <utility>
 
 namespace {
@@ -57,14 +57,20 @@ DesktopServerChannel::DesktopServerChannel(QObject *parent)
 {
 }
 
+QString WebSockets::builtPath()
+{
+    return QStringLiteral(TOVRA_WEB_SOCKET_MODULE_PATH);
+}
+
+WebSockets *WebSockets::get(QString *error)
+{
+    return LoadedModule<WebSockets>::get(error);
+}
+
 DesktopServerChannel::~DesktopServerChannel()
 {
     ++m_generation;
-    if (m_socket) {
-        m_socket->disconnect(this);
-        m_socket->abort();
-        delete m_socket;
-    }
+    m_socket.reset();
 }
 
 QUrl DesktopServerChannel::serverUrl() const
@@ -187,32 +193,29 @@ void DesktopServerChannel::connectToServer()
         failAll();
         return;
     }
-    const quint64 generation = ++m_generation;
-    if (m_socket) {
-        m_socket->disconnect(this);
-        m_socket->deleteLater();
+    QString why;
+    WebSockets *sockets = WebSockets::get(&why);
+    if (!sockets) {
+        qWarning("Server channel: %s", qPrintable(why));
+        failAll();
+        return;
     }
-    m_socket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
-    m_socket->setMaxAllowedIncomingMessageSize(quint64(ServerWire::MaxFrameBytes));
+    const quint64 generation = ++m_generation;
+    retireSocket();
     const auto current = [this, generation] { return generation == m_generation; };
-    connect(m_socket, &QWebSocket::connected, this, [this, current] {
-        if (current())
-            onConnected();
-    });
-    connect(m_socket, &QWebSocket::disconnected, this, [this, current] {
-        if (current())
-            onDisconnected();
-    });
-    connect(m_socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
-        [this, current](QAbstractSocket::SocketError) {
-            if (current())
-                onDisconnected();
-        });
-    connect(
-        m_socket, &QWebSocket::textMessageReceived, this, [this, current](const QString &message) {
-            if (current())
-                onMessage(message);
-        });
+    m_socket = sockets->socket(quint64(ServerWire::MaxFrameBytes),
+        { [this, current] {
+             if (current())
+                 onConnected();
+         },
+            [this, current] {
+                if (current())
+                    onDisconnected();
+            },
+            [this, current](const QString &message) {
+                if (current())
+                    onMessage(message);
+            } });
     setState(State::Connecting);
     m_socket->open(url);
 }
@@ -224,12 +227,19 @@ void DesktopServerChannel::disconnectFromServer()
         return;
     // Called from outside the socket's own signals, so it can go now (at
     // quit there is no event loop left for a later delete).
-    if (QWebSocket *socket = std::exchange(m_socket, nullptr)) {
-        socket->disconnect(this);
-        socket->abort();
-        delete socket;
-    }
+    m_socket.reset();
     onDisconnected();
+}
+
+// Possibly inside the socket's own report: it is closed now and goes once
+// the loop turns (or with the channel).
+void DesktopServerChannel::retireSocket()
+{
+    if (!m_socket)
+        return;
+    m_socket->abort();
+    std::shared_ptr<WebSockets::Socket> retired(std::move(m_socket));
+    QTimer::singleShot(0, this, [retired] {});
 }
 
 void DesktopServerChannel::onConnected()
@@ -240,7 +250,7 @@ void DesktopServerChannel::onConnected()
         onDisconnected();
         return;
     }
-    m_socket->sendTextMessage(
+    m_socket->send(
         QString::fromUtf8(ServerWire::encode(ServerWire::hello(m_install, m_key, deviceId()))));
 }
 
@@ -248,12 +258,7 @@ void DesktopServerChannel::onDisconnected()
 {
     ++m_generation;
     const bool wasReady = m_state == State::Ready;
-    if (m_socket) {
-        m_socket->disconnect(this);
-        m_socket->abort();
-        m_socket->deleteLater();
-        m_socket = nullptr;
-    }
+    retireSocket();
     setState(State::Offline);
     failAll();
     // Pushes not committed yet come again on the next connection; one being
@@ -318,7 +323,7 @@ void DesktopServerChannel::onMessage(const QString &message)
 void DesktopServerChannel::sendFrame(const QByteArray &frame)
 {
     if (m_socket && m_state == State::Ready)
-        m_socket->sendTextMessage(QString::fromUtf8(frame));
+        m_socket->send(QString::fromUtf8(frame));
 }
 
 void DesktopServerChannel::request(const QString &call, const QString &text, Answer answer)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "native/AlertRowWriter.h"
+#include "native/WebSockets.h"
 
 #include <QHash>
 #include <QJsonArray>
@@ -13,7 +14,6 @@
 #include <memory>
 
 class DesktopFileTransfer;
-class QWebSocket;
 
 // The desktop's push channel to the loopback server: one WebSocket per
 // install (see ServerWire.h) for the requests of the "GCM" context, their
@@ -153,6 +153,7 @@ private:
     bool ensureIdentity();
     void configureTransfers();
     void setState(State state);
+    void retireSocket();
     void onConnected();
     void onDisconnected();
     void onMessage(const QString &message);
@@ -189,7 +190,7 @@ private:
     QString m_key;
     QString m_registration;
 
-    QWebSocket *m_socket = nullptr;
+    std::unique_ptr<WebSockets::Socket> m_socket;
     State m_state = State::Offline;
     qint64 m_nextId = 1;
     QHash<qint64, Pending> m_pending;

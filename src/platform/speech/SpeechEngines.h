@@ -12,18 +12,22 @@
 // What the speech module gives the app: the synthesis engine, the rate
 // conversion and the recogniser's decoder. The module carries the speech
 // libraries (and what they pull in), so they are loaded only when the
-// app first speaks or listens (SpeechLibrary), never at start-up.
+// app first speaks or listens (SpeechLibrary, through ModuleLoader), never
+// at start-up.
 //
 // The app and the module are built from this header together; VERSION
 // changes with any change to it.
 class SpeechEngines
 {
 public:
-    static constexpr int VERSION = 1;
+    static constexpr int VERSION = 2;
+    static constexpr const char *NAME = "speech";
     // The module's one exported symbol: SpeechEngines *(int version), null
     // for a version it was not built for.
     static constexpr const char *ENTRY = "tovra_speech_engines";
     using Entry = SpeechEngines *(*)(int);
+    // Where the build put the module (the app's side only).
+    static QString builtPath();
 
     using BlockSink = std::function<bool(std::span<const qint16>)>;
 

@@ -1,9 +1,8 @@
 #include "speech/SpeechRecognizer.h"
 
+#include "audio/AudioDevices.h"
 #include "speech/PhraseDecoder.h"
 
-#include <QAudioDevice>
-#include <QMediaDevices>
 #include <QMetaObject>
 #include <QThread>
 #include <atomic>
@@ -101,7 +100,8 @@ int SpeechRecognizer::Private::askedRate() const
 {
     if (captureRate > 0)
         return captureRate;
-    const int preferred = QMediaDevices::defaultAudioInput().preferredFormat().sampleRate();
+    AudioDevices *devices = AudioDevices::get();
+    const int preferred = devices ? devices->preferredInputRate() : 0;
     return preferred > 0 ? preferred : 48000;
 }
 

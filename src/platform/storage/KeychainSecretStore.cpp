@@ -1,35 +1,50 @@
 #include "storage/KeychainSecretStore.h"
 
+#include "storage/Keychain.h"
+
 #ifdef TOVRA_HAVE_KEYCHAIN
 
-#include <QEventLoop>
-#include <QTimer>
-#include <qt6keychain/keychain.h>
+#include "loader/ModuleLoader.h"
+
+QString Keychain::builtPath()
+{
+    return QStringLiteral(TOVRA_KEYCHAIN_MODULE_PATH);
+}
+
+Keychain *Keychain::get(QString *error)
+{
+    return LoadedModule<Keychain>::get(error);
+}
+
+#else
+
+QString Keychain::builtPath()
+{
+    return {};
+}
+
+Keychain *Keychain::get(QString *error)
+{
+    if (error)
+        *error = QStringLiteral("no keychain in this build");
+    return nullptr;
+}
+
+#endif
 
 namespace {
 
-constexpr int kTimeoutMs = 3000;
-
-// Runs a job to its end; false when it timed out.
-bool runJob(QKeychain::Job &job)
+// The answer's error text; never the value.
+QString errorOf(const Keychain::Answer &answer)
 {
-    job.setAutoDelete(false);
-    QEventLoop loop;
-    QObject::connect(&job, &QKeychain::Job::finished, &loop, &QEventLoop::quit);
-    QTimer::singleShot(kTimeoutMs, &loop, &QEventLoop::quit);
-    bool done = false;
-    QObject::connect(&job, &QKeychain::Job::finished, [&done] { done = true; });
-    job.start();
-    if (!done)
-        loop.exec();
-    return done;
+    if (answer.outcome == Keychain::Outcome::NoAnswer)
+        return QStringLiteral("Protected storage: the keychain did not answer");
+    return QStringLiteral("Protected storage: ") + answer.text;
 }
 
-QString jobError(const QKeychain::Job &job, bool finished)
+QString unloaded(const QString &why)
 {
-    if (!finished)
-        return QStringLiteral("Protected storage: the keychain did not answer");
-    return QStringLiteral("Protected storage: ") + job.errorString();
+    return QStringLiteral("Protected storage: ") + why;
 }
 
 } // namespace
@@ -41,77 +56,60 @@ KeychainSecretStore::KeychainSecretStore(const QString &service)
 
 bool KeychainSecretStore::isAvailable()
 {
-    QKeychain::ReadPasswordJob job(m_service);
-    job.setKey(QStringLiteral("probe"));
-    if (!runJob(job))
+    Keychain *keychain = Keychain::get();
+    if (!keychain)
         return false;
-    return job.error() == QKeychain::NoError || job.error() == QKeychain::EntryNotFound;
+    const Keychain::Outcome outcome = keychain->read(m_service, QStringLiteral("probe")).outcome;
+    return outcome == Keychain::Outcome::Done || outcome == Keychain::Outcome::NotFound;
 }
 
 bool KeychainSecretStore::write(const QString &name, const QString &value, QString *error)
 {
-    QKeychain::WritePasswordJob job(m_service);
-    job.setKey(name);
-    job.setTextData(value);
-    const bool finished = runJob(job);
-    if (finished && job.error() == QKeychain::NoError)
+    QString why;
+    Keychain *keychain = Keychain::get(&why);
+    if (!keychain) {
+        if (error)
+            *error = unloaded(why);
+        return false;
+    }
+    const Keychain::Answer answer = keychain->write(m_service, name, value);
+    if (answer.outcome == Keychain::Outcome::Done)
         return true;
     if (error)
-        *error = jobError(job, finished);
+        *error = errorOf(answer);
     return false;
 }
 
 std::optional<QString> KeychainSecretStore::read(const QString &name, QString *error)
 {
-    QKeychain::ReadPasswordJob job(m_service);
-    job.setKey(name);
-    const bool finished = runJob(job);
-    if (finished && job.error() == QKeychain::NoError)
-        return job.textData();
-    if (error && !(finished && job.error() == QKeychain::EntryNotFound))
-        *error = jobError(job, finished);
+    QString why;
+    Keychain *keychain = Keychain::get(&why);
+    if (!keychain) {
+        if (error)
+            *error = unloaded(why);
+        return std::nullopt;
+    }
+    const Keychain::Answer answer = keychain->read(m_service, name);
+    if (answer.outcome == Keychain::Outcome::Done)
+        return answer.text;
+    if (error && answer.outcome != Keychain::Outcome::NotFound)
+        *error = errorOf(answer);
     return std::nullopt;
 }
 
 bool KeychainSecretStore::remove(const QString &name, QString *error)
 {
-    QKeychain::DeletePasswordJob job(m_service);
-    job.setKey(name);
-    const bool finished = runJob(job);
-    if (finished && (job.error() == QKeychain::NoError || job.error() == QKeychain::EntryNotFound))
+    QString why;
+    Keychain *keychain = Keychain::get(&why);
+    if (!keychain) {
+        if (error)
+            *error = unloaded(why);
+        return false;
+    }
+    const Keychain::Answer answer = keychain->remove(m_service, name);
+    if (answer.outcome == Keychain::Outcome::Done || answer.outcome == Keychain::Outcome::NotFound)
         return true;
     if (error)
-        *error = jobError(job, finished);
+        *error = errorOf(answer);
     return false;
 }
-
-#else
-
-KeychainSecretStore::KeychainSecretStore(const QString &service)
-    : m_service(service)
-{
-}
-
-bool KeychainSecretStore::isAvailable()
-{
-    return false;
-}
-
-bool KeychainSecretStore::write(const QString &, const QString &, QString *error)
-{
-    if (error)
-        *error = QStringLiteral("Protected storage: no keychain in this build");
-    return false;
-}
-
-std::optional<QString> KeychainSecretStore::read(const QString &, QString *)
-{
-    return std::nullopt;
-}
-
-bool KeychainSecretStore::remove(const QString &, QString *)
-{
-    return false;
-}
-
-#endif

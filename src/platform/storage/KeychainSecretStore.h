@@ -2,8 +2,9 @@
 
 #include "storage/ProtectedStorage.h"
 
-// The platform keychain through QtKeychain. Its jobs are asynchronous; each
-// call waits for its job in a local event loop, bounded by a timeout.
+// The platform keychain through the keychain module (Keychain), loaded at
+// the first call; without it there is no keychain. Each call waits for its
+// job in a local event loop, bounded by a timeout.
 class KeychainSecretStore : public ProtectedStorage
 {
 public:

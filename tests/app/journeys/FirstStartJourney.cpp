@@ -100,8 +100,10 @@ TEST_F(FirstStart, FirstLaunch)
     for (const char *text : { "Recent Notes", "Events / Reminders", "To-do Lists" })
         EXPECT_TRUE(sees(QLatin1String(text))) << text << " is not on the home screen";
     shot(QStringLiteral("04-home"));
-    // The voice's libraries wait for its first use: a start loads none.
+    // The voice's, the sound's and the position's libraries wait for their
+    // first use: a start loads none.
     EXPECT_EQ(loadedLibrariesNamed(speechLibraryNames()), QStringList());
+    EXPECT_EQ(loadedLibrariesNamed(deviceLibraryNames()), QStringList());
 
     // The menu button opens it again; the back key closes it and stays home.
     tap(menuButton());
@@ -154,8 +156,8 @@ TEST_F(FirstStart, SecondLaunch)
     // The menu still works on a later start, its rows as high as a finger.
     tap(menuButton());
     waitForDrawer(true);
-    const auto notesRows = visible<QPushButton>(
-        [](QPushButton *b) { return b->text() == QLatin1String("Notes"); });
+    const auto notesRows
+        = visible<QPushButton>([](QPushButton *b) { return b->text() == QLatin1String("Notes"); });
     ASSERT_FALSE(notesRows.isEmpty()) << "the menu shows no Notes row";
     EXPECT_GE(notesRows.first()->height(), ReadableSize::LOW_TARGET_PX);
     tap(menuButton());

@@ -9,13 +9,11 @@
 
 namespace {
 
-QAudioFormat format(QAudioFormat::SampleFormat sampleFormat, int channels)
+using Sample = AudioDevices::Format::Sample;
+
+AudioDevices::Format format(Sample sample, int channels)
 {
-    QAudioFormat f;
-    f.setSampleRate(48000);
-    f.setChannelCount(channels);
-    f.setSampleFormat(sampleFormat);
-    return f;
+    return { 48000, channels, sample };
 }
 
 template <typename T> QByteArray bytes(std::initializer_list<T> values)
@@ -34,19 +32,19 @@ TEST(DesktopMicrophoneTest, DeviceBlocksBecomeMonoFloats)
     const struct
     {
         const char *name;
-        QAudioFormat format;
+        AudioDevices::Format format;
         QByteArray block;
         std::vector<float> expected;
     } cases[] = {
-        { "uint8 centred on 128", format(QAudioFormat::UInt8, 1), QByteArray::fromHex("0080ff40"),
+        { "uint8 centred on 128", format(Sample::UInt8, 1), QByteArray::fromHex("0080ff40"),
             { -1.0f, 0.0f, 127.0f / 128, -0.5f } },
-        { "int16", format(QAudioFormat::Int16, 1), bytes<qint16>({ -32768, 16384, 0 }),
+        { "int16", format(Sample::Int16, 1), bytes<qint16>({ -32768, 16384, 0 }),
             { -1.0f, 0.5f, 0.0f } },
-        { "int16 stereo averaged", format(QAudioFormat::Int16, 2),
+        { "int16 stereo averaged", format(Sample::Int16, 2),
             bytes<qint16>({ 16384, -16384, 32767, 32767 }), { 0.0f, 32767.0f / 32768 } },
-        { "int32", format(QAudioFormat::Int32, 1), bytes<qint32>({ 1073741824, -2147483647 - 1 }),
+        { "int32", format(Sample::Int32, 1), bytes<qint32>({ 1073741824, -2147483647 - 1 }),
             { 0.5f, -1.0f } },
-        { "float stereo, partial frame left out", format(QAudioFormat::Float, 2),
+        { "float stereo, partial frame left out", format(Sample::Float, 2),
             bytes<float>({ 0.5f, 0.25f, 1.0f }), { 0.375f } },
     };
     for (const auto &c : cases) {

@@ -1,6 +1,8 @@
 #include "location/PositionSource.h"
 
+#include "location/PositionDevices.h"
 #include "location/ScriptedPositionSource.h"
+#include "support/LoadedLibraries.h"
 
 #include <QGeoPositionInfoSource>
 #include <QLocale>
@@ -226,8 +228,11 @@ TEST(PositionSourceTest, TheFactoryHandsOutTheTestsDoubleAndComesBack)
     PositionSource::setFactory({});
 
     // Whatever this machine offers, the device's source answers once within
-    // its limit.
+    // its limit. The location module comes with the first one made.
+    const QStringList module { QStringLiteral("libtovra_location") };
+    EXPECT_EQ(loadedLibrariesNamed(module), QStringList());
     PositionSource *device = PositionSource::create(&owner);
+    EXPECT_EQ(loadedLibrariesNamed(module), QStringList { PositionDevices::builtPath() });
     EXPECT_EQ(qobject_cast<ScriptedPositionSource *>(device), nullptr);
     device->setTimeLimitMs(300);
     Answers answers(device);
