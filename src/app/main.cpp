@@ -3,10 +3,12 @@
 #include "ui/FirstPaintProbe.h"
 
 #include <QApplication>
+#include <QFontDatabase>
 #include <QSocketNotifier>
 #include <csignal>
 #include <cstdio>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -50,6 +52,11 @@ int main(int argc, char *argv[])
     DesktopApp::keepFilesPrivate();
     QApplication app(argc, argv);
     FirstPaintProbe::stage("application");
+    // Fontconfig reads its configuration and lists the system's fonts when
+    // the first text is measured, the home screen's first layout; read here
+    // on a thread of its own, the list is ready by then. Qt's font database
+    // takes its own lock around it. Joined before the application goes.
+    std::jthread fontList([] { QFontDatabase::families(); });
     QApplication::setApplicationName(QStringLiteral("Tovra"));
     QApplication::setOrganizationName(QStringLiteral("Tovra"));
     const WindowProfile::Choice window

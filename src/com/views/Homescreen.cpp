@@ -279,8 +279,19 @@ void Homescreen::runFirstQuery()
     // they are slow to come.
     setUpdatesEnabled(false);
     QTimer::singleShot(LISTS_PAINT_WAIT_MS, this, [this] { setUpdatesEnabled(true); });
-    homeDAO.getRecentNotes();
+    if (!std::exchange(m_firstReadAsked, false))
+        homeDAO.getRecentNotes();
     FirstPaintProbe::stage("first query asked");
+}
+
+void Homescreen::onShowing()
+{
+    // The first section is read while the screen is shown and laid out; its
+    // answer comes through the event loop, after the activation.
+    if (viewLoaded() || m_firstReadAsked || databaseShut())
+        return;
+    m_firstReadAsked = true;
+    homeDAO.getRecentNotes();
 }
 
 void Homescreen::creationComplete()

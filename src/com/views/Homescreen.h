@@ -92,6 +92,7 @@ public:
 protected:
     void onActivated() override;
     void runFirstQuery() override;
+    void onShowing() override;
     void runListQuery() override;
     void onScreenMessage(const OptionDataClass &data) override;
     void onBackClicked() override;
@@ -143,5 +144,6 @@ private:
     int m_scrollPos = 0;
     bool m_created = false;
     bool m_firstActivation = false;
+    bool m_firstReadAsked = false;
     bool m_ratingPromptWaits = false;
 };

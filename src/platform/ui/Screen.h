@@ -39,6 +39,9 @@ Q_SIGNALS:
 
 protected:
     virtual void onDataChanged() { }
+    // Just before the stack shows the screen and lays it out: work whose
+    // answer the screen needs soon may start here and run meanwhile.
+    virtual void onShowing() { }
     virtual void onActivated() { }
     virtual void onDeactivated() { }
 

@@ -134,6 +134,7 @@ void ScreenStack::enterTop()
     }
     Screen *screen = top.screen;
     screen->setGeometry(rect());
+    screen->onShowing();
     screen->show();
     screen->raise();
     screen->activate();

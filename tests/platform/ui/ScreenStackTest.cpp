@@ -74,6 +74,38 @@ TEST_F(ScreenStackTest, PushGivesTheDataBeforeActivationAndLeavesTheOldScreenFir
                 "CreateNoteView:created", "CreateNoteView:activated:note-7" }));
 }
 
+// What a screen saw as the stack was about to show it.
+class ShowingScreen : public Screen
+{
+public:
+    using Screen::Screen;
+    QStringList seen;
+
+private:
+    // The stack itself is never shown here: what counts is whether the
+    // screen was shown yet.
+    QString state() const
+    {
+        return testAttribute(Qt::WA_WState_ExplicitShowHide) && !isHidden() ? "shown" : "hidden";
+    }
+
+protected:
+    void onShowing() override
+    {
+        seen << QStringLiteral("showing:%1:%2").arg(data().toString(), state());
+    }
+    void onActivated() override { seen << QStringLiteral("activated:%1").arg(state()); }
+};
+
+TEST_F(ScreenStackTest, AScreenHearsItIsShowingWithItsDataBeforeItIsShownAndActivated)
+{
+    ShowingScreen *home = nullptr;
+    stack.pushScreen([&home] { return home = new ShowingScreen(QStringLiteral("Homescreen")); },
+        QStringLiteral("home-data"));
+    ASSERT_NE(home, nullptr);
+    EXPECT_EQ(home->seen, QStringList({ "showing:home-data:hidden", "activated:shown" }));
+}
+
 TEST_F(ScreenStackTest, PopRebuildsTheCoveredScreenWithTheDataItHeld)
 {
     stack.pushScreen(screen("Homescreen"), 1);

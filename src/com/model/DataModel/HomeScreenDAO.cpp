@@ -63,9 +63,10 @@ void recentNotes(const ChainPtr &chain)
     kDao.read(
         sql, { HomeScreenDAO::kRecentNotes },
         [chain](QList<QVariantMap> &rows) {
+            // The next section is read while this one's card is built.
+            recentEventReminder(chain);
             toLocalStamps(rows);
             answerIfAny(HomeScreenDAO::GET_RECENT_NOTES, rows);
-            recentEventReminder(chain);
         },
         broadcastOnError());
 }
@@ -79,9 +80,9 @@ void recentEventReminder(const ChainPtr &chain)
                        "ORDER BY LastModifiedDateTime DESC LIMIT ?"),
         { HomeScreenDAO::kRecentEventsReminders },
         [chain](QList<QVariantMap> &rows) {
+            recentTodo(chain);
             eventRows(rows);
             answerIfAny(HomeScreenDAO::GET_NEXT_WEEK_EVENTS_REMINDERS, rows);
-            recentTodo(chain);
         },
         broadcastOnError());
 }
@@ -127,8 +128,8 @@ void todoItems(const ChainPtr &chain)
                 todoItems(chain);
                 return;
             }
-            answer(TovraEvent::TOVRA_EVENT, HomeScreenDAO::GET_RECENT_TODO, chain->todoAnswer);
             recentRecommendations(chain);
+            answer(TovraEvent::TOVRA_EVENT, HomeScreenDAO::GET_RECENT_TODO, chain->todoAnswer);
         },
         broadcastOnError());
 }

@@ -1,6 +1,7 @@
 #include "com/components/renderers/noteItems/EventReminderItemRenderer.h"
 
 #include "clock/Clock.h"
+#include "com/components/controls/WrappedLabel.h"
 #include "com/components/popups/edit/EventReminderPopup.h"
 #include "com/model/AppModel.h"
 #include "com/model/ReadableSize.h"
@@ -52,7 +53,7 @@ constexpr int SEPARATOR_GAP = 8;
 
 EventReminderItemRenderer::EventReminderItemRenderer(QWidget *parent)
     : ListItemRenderer(parent)
-    , m_title(new QLabel(this))
+    , m_title(new WrappedLabel(this))
     , m_date(new QLabel(this))
 {
     setObjectName(QStringLiteral("EventReminderItemRenderer"));

@@ -1,5 +1,6 @@
 #include "com/components/renderers/noteItems/TodoListOptionRenderer.h"
 
+#include "com/components/controls/WrappedLabel.h"
 #include "com/events/TovraEvent.h"
 #include "com/model/AppModel.h"
 #include "com/model/Class/OptionDataClass.h"
@@ -68,7 +69,7 @@ QPixmap halfTransparent(const QImage &image)
 TodoListOptionRenderer::TodoListOptionRenderer(QWidget *parent)
     : ListItemRenderer(parent)
     , m_check(new QCheckBox(this))
-    , m_text(new QLabel(this))
+    , m_text(new WrappedLabel(this))
     , m_type(new QLabel(this))
     , m_delete(new QLabel(this))
     , m_density(AppModel::getInstance().deviceRes)
