@@ -247,10 +247,20 @@ QString valueSql(int table, const QString &c, bool update)
         columns.master.contains(u"RemindAt"_s) ? masterColumn(u"RemindAt"_s) : u"NULL"_s);
 }
 
+// True only for a text every file rule takes as a plain base name: 1 to 255
+// characters of A-Z, a-z, 0-9, '.', '_' and '-', no NUL inside, not "." and
+// no "..". Any other value is for the rules' own test.
+QString plainNameSql(const QString &name)
+{
+    return u"(typeof(%1) = 'text' AND length(%1) BETWEEN 1 AND 255 "
+           "AND length(CAST(%1 AS BLOB)) = length(%1) AND %1 NOT GLOB '*[^A-Za-z0-9_.-]*' "
+           "AND instr(%1, '..') = 0 AND %1 <> '.')"_s.arg(name);
+}
+
 // NOT tovra_sync_skips(...) for the master row m, the function called only
 // for a row it may skip: one whose sample column holds "Sample" (in any
-// type's text, as the rules read it), or a built-in id; for the rest it
-// answers no. A table naming a file calls it for every row.
+// type's text, as the rules read it), a built-in id, or a file name that is
+// not plainly a base name; for the rest it answers no.
 QString keptSql(int table, bool update)
 {
     const SyncTableRule &rule = ruleAt(table);
@@ -265,7 +275,9 @@ QString keptSql(int table, bool update)
         may << u"instr(%1, 'Sample') > 0"_s.arg(masterColumn(sample));
     if (!update && rule.builtInIds) // keys held as text: the table passed keyedByText()
         may << u"%1 IN ('1', '2')"_s.arg(masterColumn(rule.key));
-    if (!rule.fileColumn.isEmpty() || may.isEmpty())
+    if (!rule.fileColumn.isEmpty())
+        may << u"NOT "_s + plainNameSql(masterColumn(rule.fileColumn));
+    if (may.isEmpty())
         return u"NOT "_s + skips;
     return u"NOT (CASE WHEN %1 THEN %2 ELSE 0 END)"_s.arg(may.join(u" OR "_s), skips);
 }

@@ -737,8 +737,9 @@ TEST_F(SyncDatabaseTest, TablesMergedBySqliteStoreWhatTheRowByRowMergeStores)
         const QStringList attachmentKinds { "PICTURE", "VIDEO", "Weblink", "VOICE", "FILE",
             "QuickNote", "VIDEO" };
         const QStringList clueKinds { "Images", "Videos", "News", "Images" };
-        const QVariantList names { "f.jpg", "f.jpg", "../up.jpg", "", "f.jpg", QVariant(),
-            "g h.m4a", "f.jpg", qint64(5) };
+        const QVariantList names { QString::fromUtf8("n\0/x.jpg", 8), "..", "f.jpg", "a..b",
+            QByteArray("b.jpg"), "../up.jpg", "", "f.jpg", QVariant(), "g h.m4a", "f.jpg",
+            qint64(5), "f.jpg" };
         for (const SyncTableRule &rule : SyncTableRules::all()) {
             int n = 0;
             int files = 0;
