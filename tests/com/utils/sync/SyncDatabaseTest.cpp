@@ -521,30 +521,35 @@ TEST_F(SyncDatabaseTest, HostileMastersAreRefusedOrTheirBadRowsPassedOver)
             },
             {}, [](SyncDatabaseTest &t) { EXPECT_FALSE(t.row("NoteAttachment", "a-bad")); } },
     };
-    for (const HostileCase &c : cases) {
-        SCOPED_TRACE(c.what);
-        // A fresh master, a fresh local side and a fresh run for each case.
-        restart();
-        cloud("Notes", { { "UNoteID", "n-good" }, { "NoteTitle", "good" } });
-        cloud("Location", { { "ULocationID", "l-good" } });
+    // Row by row, and by SQLite wherever it can write the table.
+    for (const int setBasedFromRows : { kNone, 0 }) {
+        for (const HostileCase &c : cases) {
+            SCOPED_TRACE(c.what);
+            SCOPED_TRACE(setBasedFromRows == 0 ? "by SQLite" : "row by row");
+            // A fresh master, a fresh local side and a fresh run for each case.
+            restart();
+            setBasedFrom(setBasedFromRows);
+            cloud("Notes", { { "UNoteID", "n-good" }, { "NoteTitle", "good" } });
+            cloud("Location", { { "ULocationID", "l-good" } });
 
-        c.damage(*this);
-        merge();
-        if (c.refusal.isEmpty()) {
-            EXPECT_EQ(log, QStringList({ "TableSynced" }));
-            EXPECT_TRUE(SyncRun::active(run));
-            EXPECT_TRUE(row("Notes", "n-good"));
-            EXPECT_TRUE(row("Location", "l-good")) << "the tables after it are merged";
-            if (c.check)
-                c.check(*this);
-        } else {
-            ASSERT_EQ(log.size(), 3) << log.join("\n").toStdString();
-            EXPECT_EQ(log[0], "SYNC_ERROR");
-            EXPECT_TRUE(log[1].startsWith("error In Dropbox DB,\n")) << log[1].toStdString();
-            EXPECT_TRUE(log[1].contains(c.refusal)) << log[1].toStdString();
-            EXPECT_EQ(log[2], "TableSynced");
-            EXPECT_FALSE(SyncRun::active(run));
-            EXPECT_FALSE(row("Notes", "n-good")) << "nothing of a refused master is written";
+            c.damage(*this);
+            merge();
+            if (c.refusal.isEmpty()) {
+                EXPECT_EQ(log, QStringList({ "TableSynced" }));
+                EXPECT_TRUE(SyncRun::active(run));
+                EXPECT_TRUE(row("Notes", "n-good"));
+                EXPECT_TRUE(row("Location", "l-good")) << "the tables after it are merged";
+                if (c.check)
+                    c.check(*this);
+            } else {
+                ASSERT_EQ(log.size(), 3) << log.join("\n").toStdString();
+                EXPECT_EQ(log[0], "SYNC_ERROR");
+                EXPECT_TRUE(log[1].startsWith("error In Dropbox DB,\n")) << log[1].toStdString();
+                EXPECT_TRUE(log[1].contains(c.refusal)) << log[1].toStdString();
+                EXPECT_EQ(log[2], "TableSynced");
+                EXPECT_FALSE(SyncRun::active(run));
+                EXPECT_FALSE(row("Notes", "n-good")) << "nothing of a refused master is written";
+            }
         }
     }
 }
