@@ -220,6 +220,14 @@ void filesOf(
     }
 }
 
+// The master columns filesOf() reads.
+QStringList fileReads(const SyncTableRule &rule)
+{
+    if (rule.table == kNoteAttachment)
+        return { u"isDeleted"_s, u"AttachmentType"_s, u"FileName"_s };
+    return { u"isDeleted"_s, u"RecommendationType"_s, u"LocalThumbnail"_s };
+}
+
 // One value a write binds: a column of the master row as stored, one the
 // rules may change, or a constant.
 struct Bound
@@ -471,7 +479,8 @@ bool SyncDatabase::decideOnWorker(
         error = local.error();
         return false;
     }
-    if (const auto form = plan.present && master.holdsAtLeast(rule, setBasedFrom())
+    if (const auto form
+        = plan.present && plan.withServerFileID && master.holdsAtLeast(rule, setBasedFrom())
             ? SyncDatabaseSetWrite::formFor(db, master.attachment, master.path, plan.table)
             : SyncDatabaseSetWrite::Form::RowByRow;
         form != SyncDatabaseSetWrite::Form::RowByRow) {
@@ -479,7 +488,7 @@ bool SyncDatabase::decideOnWorker(
         plan.together = form == SyncDatabaseSetWrite::Form::Together;
         plan.inserted.done = plan.together; // the update step writes both
         plan.failedSql.clear();
-        return true;
+        return rule.fileColumn.isEmpty() || listFilesOnWorker(db, plan, error);
     }
     struct Local
     {
@@ -566,6 +575,41 @@ bool SyncDatabase::decideOnWorker(
     plan.failedSql.clear();
     // Listed here, before any of the rows is written, and away from the
     // screen: a list of many files takes a while to write.
+    if (!PendingSyncFiles::add(std::exchange(plan.files, {}))) {
+        plan.filesUnlisted = true;
+        error = { SQLITE_CANTOPEN, PendingSyncFiles::path() };
+        return false;
+    }
+    return true;
+}
+
+// On the main database's worker, before any row of a table SQLite writes:
+// the files of the live rows its updates, then its inserts, will write, read
+// as the row-by-row decision lists them, and listed in one go. The batches
+// decide as these reads do, so the list is the one row by row makes.
+bool SyncDatabase::listFilesOnWorker(SqliteConnection &db, TablePlan &plan, SqliteError &error)
+{
+    const SyncTableRule &rule = ruleAt(plan.table);
+    const QString sql = SyncDatabaseSetWrite::decidedRead(plan.table, fileReads(rule));
+    SqliteStatement rows = db.prepare(sql);
+    bool ok = rows.isValid() && rows.bind(1, std::numeric_limits<qint64>::min())
+        && rows.bind(2, std::numeric_limits<qint64>::max());
+    const StatementRow row(rows, 1);
+    while (ok) {
+        const SqliteStatement::Step step = rows.step();
+        if (step == SqliteStatement::Step::Done)
+            break;
+        ok = step == SqliteStatement::Step::Row;
+        if (ok)
+            filesOf(rule, row, rows.columnInt64(0) != 0 ? &plan.insertFiles : &plan.files);
+    }
+    if (!ok) {
+        error = rows.error();
+        plan.masterFailed = true;
+        plan.failedSql = sql;
+        return false;
+    }
+    plan.files += std::exchange(plan.insertFiles, {});
     if (!PendingSyncFiles::add(std::exchange(plan.files, {}))) {
         plan.filesUnlisted = true;
         error = { SQLITE_CANTOPEN, PendingSyncFiles::path() };

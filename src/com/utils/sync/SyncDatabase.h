@@ -33,9 +33,10 @@ struct SyncTableRule;
 // raw rows and writes the winners, a batch at a time, each batch answered
 // before the next is issued, with a yield to the event loop between two, so
 // the screen and its own statements stay served without a pause per row.
-// Where the master's table is keyed as the app keys its own and names no
-// file, SQLite decides and writes each batch by itself, calling the rules'
-// own code (SyncDatabaseSetWrite.h); the result is the same.
+// Where the master's table is keyed as the app keys its own, SQLite decides
+// and writes each batch by itself, calling the rules' own code
+// (SyncDatabaseSetWrite.h), the files of its rows listed before its first
+// batch; the result is the same.
 class SyncDatabase : public QObject
 {
     Q_OBJECT
@@ -134,6 +135,7 @@ private:
     void deleteChildrenOfDeletedNotes();
     static bool decideOnWorker(
         SqliteConnection &db, MasterFile &master, TablePlan &plan, SqliteError &error);
+    static bool listFilesOnWorker(SqliteConnection &db, TablePlan &plan, SqliteError &error);
     static bool writeOnWorker(SqliteConnection &db, TablePlan &plan, size_t from, size_t to,
         bool update, SqliteError &error);
     static bool writeSetBasedOnWorker(

@@ -247,10 +247,20 @@ QString valueSql(int table, const QString &c, bool update)
         columns.master.contains(u"RemindAt"_s) ? masterColumn(u"RemindAt"_s) : u"NULL"_s);
 }
 
+// True only for a text every file rule takes as a plain base name: 1 to 255
+// characters of A-Z, a-z, 0-9, '.', '_' and '-', no NUL inside, not "." and
+// no "..". Any other value is for the rules' own test.
+QString plainNameSql(const QString &name)
+{
+    return u"(typeof(%1) = 'text' AND length(%1) BETWEEN 1 AND 255 "
+           "AND length(CAST(%1 AS BLOB)) = length(%1) AND %1 NOT GLOB '*[^A-Za-z0-9_.-]*' "
+           "AND instr(%1, '..') = 0 AND %1 <> '.')"_s.arg(name);
+}
+
 // NOT tovra_sync_skips(...) for the master row m, the function called only
 // for a row it may skip: one whose sample column holds "Sample" (in any
-// type's text, as the rules read it), or a built-in id; for the rest it
-// answers no. A table naming a file calls it for every row.
+// type's text, as the rules read it), a built-in id, or a file name that is
+// not plainly a base name; for the rest it answers no.
 QString keptSql(int table, bool update)
 {
     const SyncTableRule &rule = ruleAt(table);
@@ -265,7 +275,9 @@ QString keptSql(int table, bool update)
         may << u"instr(%1, 'Sample') > 0"_s.arg(masterColumn(sample));
     if (!update && rule.builtInIds) // keys held as text: the table passed keyedByText()
         may << u"%1 IN ('1', '2')"_s.arg(masterColumn(rule.key));
-    if (!rule.fileColumn.isEmpty() || may.isEmpty())
+    if (!rule.fileColumn.isEmpty())
+        may << u"NOT "_s + plainNameSql(masterColumn(rule.fileColumn));
+    if (may.isEmpty())
         return u"NOT "_s + skips;
     return u"NOT (CASE WHEN %1 THEN %2 ELSE 0 END)"_s.arg(may.join(u" OR "_s), skips);
 }
@@ -332,6 +344,20 @@ PassSql passSql(int table, bool update)
     return out;
 }
 
+// FROM and WHERE of the master rows of one batch that go over their local
+// row or in as new ones, each with its local row as l (none: l.key IS NULL).
+QString bothRows(int table)
+{
+    const SyncTableRule &rule = ruleAt(table);
+    const QString noteIdKept = rule.noteIdNotNull ? u" AND %1.UNoteID IS NOT NULL"_s : QString();
+    return u" FROM %1.%2 AS m LEFT JOIN main.%2 AS l ON l.%3 = m.%3%4 WHERE m.rowid > ?1 AND "
+           "m.rowid <= ?2 AND m.%3 <> ''%5 AND CASE WHEN l.%3 IS NULL THEN %6 AND %7 ELSE "
+           "tovra_sync_wins(m.isSynced, m.isDeleted, m.LastModifiedDateTime, l.isSynced, "
+           "l.isDeleted, l.LastModifiedDateTime) AND %8 END"_s.arg(kSchema, rule.table, rule.key,
+               noteIdKept.arg(u"l"_s), noteIdKept.arg(u"m"_s), kLiveSql, keptSql(table, false),
+               keptSql(table, true));
+}
+
 // One statement for the batch's updates and inserts together, each row
 // written over its local one or inserted in master order: for a table no
 // trigger or constraint of which can refuse a row (below), where the
@@ -369,15 +395,11 @@ PassSql togetherSql(int table)
     sets << u"isDeleted = excluded.isDeleted"_s
          << u"LastModifiedDateTime = excluded.LastModifiedDateTime"_s
          << u"isSynced = excluded.isSynced"_s;
-    out.write = u"INSERT INTO main.%1 (%2) SELECT %3 FROM %4.%1 AS m LEFT JOIN main.%1 AS l "
-                "ON l.%5 = m.%5 WHERE m.rowid > ?1 AND m.rowid <= ?2 AND m.%5 <> ''%11 AND CASE "
-                "WHEN %6 THEN %10 AND %7 ELSE "
-                "tovra_sync_wins(m.isSynced, m.isDeleted, m.LastModifiedDateTime, l.isSynced, "
-                "l.isDeleted, l.LastModifiedDateTime) AND %8 END ORDER BY m.rowid "
-                "ON CONFLICT (%5) DO UPDATE SET %9"_s.arg(rule.table, written.join(u", "_s),
-                    values.join(u", "_s), kSchema, rule.key, fresh, keptSql(table, false),
-                    keptSql(table, true), sets.join(u", "_s), kLiveSql,
-                    rule.noteIdNotNull ? u" AND m.UNoteID IS NOT NULL"_s : QString());
+    // A local row without its note would pass for none and be written over;
+    // writesTogether() allows none.
+    out.write = u"INSERT INTO main.%1 (%2) SELECT %3%4 ORDER BY m.rowid ON CONFLICT (%5) DO "
+                "UPDATE SET %6"_s.arg(rule.table, written.join(u", "_s), values.join(u", "_s),
+                    bothRows(table), rule.key, sets.join(u", "_s));
     return out;
 }
 
@@ -610,9 +632,7 @@ bool Attachment::end(SqliteConnection &db)
 Form formFor(SqliteConnection &db, Attachment &master, const QString &masterPath, int table)
 {
     const SyncTableRule &rule = ruleAt(table);
-    // The listing of a row's files before any row is written stays with the
-    // row-by-row decision.
-    if (!rule.fileColumn.isEmpty() || db.inTransaction())
+    if (db.inTransaction())
         return Form::RowByRow;
     Failure failure;
     SqliteError error;
@@ -623,6 +643,14 @@ Form formFor(SqliteConnection &db, Attachment &master, const QString &masterPath
                db, rule, std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max())
         ? Form::Together
         : Form::Passes;
+}
+
+QString decidedRead(int table, const QStringList &columns)
+{
+    QStringList terms { u"l.%1 IS NULL"_s.arg(ruleAt(table).key) };
+    for (const QString &c : columns)
+        terms << masterColumn(c) + u" AS "_s + c;
+    return u"SELECT "_s + terms.join(u", "_s) + bothRows(table) + u" ORDER BY m.rowid"_s;
 }
 
 bool writeBatch(SqliteConnection &db, Attachment &master, const QString &masterPath, int table,

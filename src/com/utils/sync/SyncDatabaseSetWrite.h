@@ -2,6 +2,7 @@
 
 #include <QLatin1StringView>
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 #include <limits>
 
@@ -90,6 +91,11 @@ private:
 // stored. Otherwise the table's updates go first, then its inserts.
 enum class Form { RowByRow, Passes, Together };
 Form formFor(SqliteConnection &db, Attachment &master, const QString &masterPath, int table);
+
+// The master rows the table's updates and inserts write as the local rows
+// stand now, in master order: first whether the row goes in as a new one,
+// then those master columns. ?1 and ?2 bound the master rowids.
+QString decidedRead(int table, const QStringList &columns);
 
 // The next batch of the table's updates (or inserts, or both together), up
 // to rows master rows, committed together unless a transaction is open;

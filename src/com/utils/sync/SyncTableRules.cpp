@@ -232,7 +232,10 @@ QVariant valueOf(const SyncTableRule &rule, const QString &column, const SyncRow
 
 QList<SyncStatement> makeChildDeletes()
 {
-    const QString deletedNotes = u"SELECT UNoteID FROM Notes WHERE isDeleted <> ?"_s;
+    // "isDeleted <> ?" as two ranges, which an index on isDeleted serves:
+    // the merge's statements need not each read every note.
+    const QString deletedNotes
+        = u"SELECT UNoteID FROM Notes WHERE isDeleted > ? OR isDeleted < ?"_s;
     const QVariantList marks { 1, 0 }; // isDeleted, isSynced
     QList<SyncStatement> out;
     for (const char *table : { "NoteAttachment", "NoteRecommendation", "NoteTags",
@@ -240,7 +243,7 @@ QList<SyncStatement> makeChildDeletes()
         out.append(
             { u"UPDATE %1 SET isDeleted = ?, isSynced = ? "
               "WHERE isDeleted = ? AND UNoteID IN (%2)"_s.arg(QLatin1String(table), deletedNotes),
-                marks + QVariantList { 0, 0 } });
+                marks + QVariantList { 0, 0, 0 } });
     }
     // Rows linked to a child of the note: by the child's key.
     const struct
@@ -264,7 +267,7 @@ QList<SyncStatement> makeChildDeletes()
                   QLatin1String(g.table), QLatin1String(g.link),
                   ofDeletedNotes.arg(
                       QLatin1String(g.parentKey), QLatin1String(g.parent), deletedNotes)),
-                marks + QVariantList { 0, 0 } });
+                marks + QVariantList { 0, 0, 0 } });
     }
     // An alarm's own flag also marks one that is over: an alarm is retired
     // by its status, as the delete of its event retires it.
@@ -272,7 +275,7 @@ QList<SyncStatement> makeChildDeletes()
     out.append({ u"UPDATE Alerts SET isDeleted = ?, isSynced = ?, Status = ? "
                  "WHERE Status IS NOT ? AND UEventReminderID IN (%1)"_s.arg(
                      ofDeletedNotes.arg(u"UEventReminderID"_s, u"EventReminder"_s, deletedNotes)),
-        marks + QVariantList { inactive, inactive, 0 } });
+        marks + QVariantList { inactive, inactive, 0, 0 } });
     return out;
 }
 

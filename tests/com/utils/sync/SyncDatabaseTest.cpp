@@ -115,10 +115,16 @@ public: // the cases of a table reach the fixture
         ASSERT_TRUE(
             QFile::copy(DatabaseConnectionManager::mainDatabasePath(), SyncDatabase::masterPath()));
         reopenMaster();
+        PendingSyncFiles::clear();
         log.clear();
         tableSynced = 0;
         SyncRun::end(run);
         run = SyncRun::begin();
+    }
+
+    static QList<PendingSyncFiles::Entry> filesToFetch()
+    {
+        return PendingSyncFiles::entries(PendingSyncFiles::Direction::Down);
     }
 
     void local(const QString &table, const QVariantMap &row) { fill(db, table, row); }
@@ -515,30 +521,35 @@ TEST_F(SyncDatabaseTest, HostileMastersAreRefusedOrTheirBadRowsPassedOver)
             },
             {}, [](SyncDatabaseTest &t) { EXPECT_FALSE(t.row("NoteAttachment", "a-bad")); } },
     };
-    for (const HostileCase &c : cases) {
-        SCOPED_TRACE(c.what);
-        // A fresh master, a fresh local side and a fresh run for each case.
-        restart();
-        cloud("Notes", { { "UNoteID", "n-good" }, { "NoteTitle", "good" } });
-        cloud("Location", { { "ULocationID", "l-good" } });
+    // Row by row, and by SQLite wherever it can write the table.
+    for (const int setBasedFromRows : { kNone, 0 }) {
+        for (const HostileCase &c : cases) {
+            SCOPED_TRACE(c.what);
+            SCOPED_TRACE(setBasedFromRows == 0 ? "by SQLite" : "row by row");
+            // A fresh master, a fresh local side and a fresh run for each case.
+            restart();
+            setBasedFrom(setBasedFromRows);
+            cloud("Notes", { { "UNoteID", "n-good" }, { "NoteTitle", "good" } });
+            cloud("Location", { { "ULocationID", "l-good" } });
 
-        c.damage(*this);
-        merge();
-        if (c.refusal.isEmpty()) {
-            EXPECT_EQ(log, QStringList({ "TableSynced" }));
-            EXPECT_TRUE(SyncRun::active(run));
-            EXPECT_TRUE(row("Notes", "n-good"));
-            EXPECT_TRUE(row("Location", "l-good")) << "the tables after it are merged";
-            if (c.check)
-                c.check(*this);
-        } else {
-            ASSERT_EQ(log.size(), 3) << log.join("\n").toStdString();
-            EXPECT_EQ(log[0], "SYNC_ERROR");
-            EXPECT_TRUE(log[1].startsWith("error In Dropbox DB,\n")) << log[1].toStdString();
-            EXPECT_TRUE(log[1].contains(c.refusal)) << log[1].toStdString();
-            EXPECT_EQ(log[2], "TableSynced");
-            EXPECT_FALSE(SyncRun::active(run));
-            EXPECT_FALSE(row("Notes", "n-good")) << "nothing of a refused master is written";
+            c.damage(*this);
+            merge();
+            if (c.refusal.isEmpty()) {
+                EXPECT_EQ(log, QStringList({ "TableSynced" }));
+                EXPECT_TRUE(SyncRun::active(run));
+                EXPECT_TRUE(row("Notes", "n-good"));
+                EXPECT_TRUE(row("Location", "l-good")) << "the tables after it are merged";
+                if (c.check)
+                    c.check(*this);
+            } else {
+                ASSERT_EQ(log.size(), 3) << log.join("\n").toStdString();
+                EXPECT_EQ(log[0], "SYNC_ERROR");
+                EXPECT_TRUE(log[1].startsWith("error In Dropbox DB,\n")) << log[1].toStdString();
+                EXPECT_TRUE(log[1].contains(c.refusal)) << log[1].toStdString();
+                EXPECT_EQ(log[2], "TableSynced");
+                EXPECT_FALSE(SyncRun::active(run));
+                EXPECT_FALSE(row("Notes", "n-good")) << "nothing of a refused master is written";
+            }
         }
     }
 }
@@ -579,7 +590,13 @@ TEST_F(SyncDatabaseTest, AFailedLocalWriteEndsTheRunAndKeepsWhatWasWritten)
             "CREATE TRIGGER Refuse BEFORE UPDATE ON Location BEGIN "
             "SELECT RAISE(ABORT, 'refused here'); END",
             "Location" },
+        { "attachment insert",
+            "CREATE TRIGGER Refuse BEFORE INSERT ON NoteAttachment WHEN "
+            "NEW.UNoteAttachmentID = 'a2' BEGIN SELECT RAISE(ABORT, 'refused here'); END",
+            "NoteAttachment" },
     };
+    using Entry = PendingSyncFiles::Entry;
+    const auto down = PendingSyncFiles::Direction::Down;
     // Row by row, and by SQLite, whose failing batch is then written row by
     // row up to the failing row.
     for (const int setBasedFromRows : { kNone, 0 }) {
@@ -593,6 +610,10 @@ TEST_F(SyncDatabaseTest, AFailedLocalWriteEndsTheRunAndKeepsWhatWasWritten)
             cloud("Notebook", { { "UBookID", "b-before" } });
             cloud("Notes", { { "UNoteID", "n1" } });
             cloud("Tag", { { "UTagID", "t-after" } });
+            for (const char *id : { "a1", "a2", "a3" })
+                cloud("NoteAttachment",
+                    { { "UNoteAttachmentID", id }, { "AttachmentType", "VOICE" },
+                        { "FileName", QString(id) + ".m4a" } });
             local("Location", { { "ULocationID", "l1" }, { "isSynced", 0 } });
             cloud("Location", { { "ULocationID", "l1" }, { "LocationName", "cloud" } });
             exec(c.trigger);
@@ -604,8 +625,17 @@ TEST_F(SyncDatabaseTest, AFailedLocalWriteEndsTheRunAndKeepsWhatWasWritten)
             EXPECT_TRUE(log[1].contains(c.table)) << "the statement closes the text";
             EXPECT_EQ(log[2], "TableSynced");
             EXPECT_FALSE(SyncRun::active(run));
-            EXPECT_TRUE(row("Notebook", "b-before")) << "nothing is rolled back";
+            const bool refused = c.table == "NoteAttachment";
+            EXPECT_EQ(row("Notebook", "b-before").has_value(), !refused)
+                << "nothing is rolled back";
             EXPECT_EQ(row("Tag", "t-after").has_value(), c.table == "Location");
+            EXPECT_TRUE(row("NoteAttachment", "a1"));
+            EXPECT_EQ(row("NoteAttachment", "a2").has_value(), !refused);
+            EXPECT_EQ(row("NoteAttachment", "a3").has_value(), !refused);
+            // Listed before the table's first write, as row by row lists them.
+            EXPECT_EQ(filesToFetch(),
+                (QList<Entry> { { down, "VOICE", "a1.m4a" }, { down, "VOICE", "a2.m4a" },
+                    { down, "VOICE", "a3.m4a" } }));
         }
     }
     exec("DROP TRIGGER IF EXISTS Refuse");
@@ -707,10 +737,17 @@ TEST_F(SyncDatabaseTest, TablesMergedBySqliteStoreWhatTheRowByRowMergeStores)
     const QVariantList odd { qint64(7), 2.5, QByteArray("\x00\xff", 2), " v ", QVariant(),
         "Sample x", "", QByteArray("a Sample\x00\xff", 10) };
     const auto arrange = [&] {
+        // Kinds and names of files: some listed, some naming none, some
+        // no plain base name (the row is passed over).
+        const QStringList attachmentKinds { "PICTURE", "VIDEO", "Weblink", "VOICE", "FILE",
+            "QuickNote", "VIDEO" };
+        const QStringList clueKinds { "Images", "Videos", "News", "Images" };
+        const QVariantList names { QString::fromUtf8("n\0/x.jpg", 8), "..", "f.jpg", "a..b",
+            QByteArray("b.jpg"), "../up.jpg", "", "f.jpg", QVariant(), "g h.m4a", "f.jpg",
+            qint64(5), "f.jpg" };
         for (const SyncTableRule &rule : SyncTableRules::all()) {
-            if (!rule.fileColumn.isEmpty())
-                continue; // merged row by row either way
             int n = 0;
+            int files = 0;
             const auto row = [&](const QString &key, QVariantMap extra) {
                 QVariantMap r { { rule.key, key } };
                 for (const QString &c : rule.columns)
@@ -722,6 +759,16 @@ TEST_F(SyncDatabaseTest, TablesMergedBySqliteStoreWhatTheRowByRowMergeStores)
                 if (rule.table == "Alerts") {
                     r["Status"] = "Active";
                     r["RemindAt"] = n % 2 ? "2026-06-01 11:00:00.000" : "2026-06-01 13:00:00.000";
+                }
+                if (!rule.fileColumn.isEmpty()) {
+                    const bool attachment = rule.table == "NoteAttachment";
+                    const QStringList &kinds = attachment ? attachmentKinds : clueKinds;
+                    const QVariant name = names.at(files % names.size());
+                    r[rule.fileColumn]
+                        = name.toString() == "f.jpg" ? QString("f%1.jpg").arg(files) : name;
+                    r[attachment ? "AttachmentType" : "RecommendationType"]
+                        = kinds.at(files % kinds.size());
+                    ++files;
                 }
                 for (auto it = extra.cbegin(); it != extra.cend(); ++it)
                     r[it.key()] = it.value();
@@ -762,9 +809,11 @@ TEST_F(SyncDatabaseTest, TablesMergedBySqliteStoreWhatTheRowByRowMergeStores)
     // Small as these tables are, SQLite writes them here as it writes large
     // ones.
     setBasedFrom(0);
+    restart();
     arrange();
     merge();
     const QStringList bySqlite = storedRows();
+    const auto filesBySqlite = filesToFetch();
     EXPECT_EQ(log, QStringList({ "TableSynced" }));
 
     // A trigger that does nothing makes each table's updates go before its
@@ -776,6 +825,7 @@ TEST_F(SyncDatabaseTest, TablesMergedBySqliteStoreWhatTheRowByRowMergeStores)
             + " BEGIN SELECT 1; END");
     merge();
     const QStringList inTwoPasses = storedRows();
+    const auto filesInTwoPasses = filesToFetch();
     EXPECT_EQ(log, QStringList({ "TableSynced" }));
     for (const SyncTableRule &rule : SyncTableRules::all())
         exec("DROP TRIGGER Keep" + rule.table);
@@ -787,6 +837,7 @@ TEST_F(SyncDatabaseTest, TablesMergedBySqliteStoreWhatTheRowByRowMergeStores)
             + rule.table + "; ALTER TABLE Loose RENAME TO " + rule.table);
     merge();
     const QStringList rowByRow = storedRows();
+    const auto filesRowByRow = filesToFetch();
     EXPECT_EQ(log, QStringList({ "TableSynced" }));
 
     // As shipped, tables this small go row by row from the keyed master.
@@ -795,12 +846,17 @@ TEST_F(SyncDatabaseTest, TablesMergedBySqliteStoreWhatTheRowByRowMergeStores)
     arrange();
     merge();
     const QStringList asShipped = storedRows();
+    const auto filesAsShipped = filesToFetch();
     EXPECT_EQ(log, QStringList({ "TableSynced" }));
 
     EXPECT_EQ(bySqlite, rowByRow);
     EXPECT_EQ(inTwoPasses, rowByRow);
     EXPECT_EQ(asShipped, rowByRow);
-    EXPECT_GT(bySqlite.size(), 14 * 12);
+    EXPECT_GT(bySqlite.size(), 16 * 12);
+    EXPECT_EQ(filesBySqlite, filesRowByRow);
+    EXPECT_EQ(filesInTwoPasses, filesRowByRow);
+    EXPECT_EQ(filesAsShipped, filesRowByRow);
+    EXPECT_GE(filesRowByRow.size(), 8);
 }
 
 // Also where the master is attached to the main connection by then (the
@@ -976,31 +1032,49 @@ TEST_F(SyncDatabaseTest, FilesOfWrittenRowsAreKeptToFetch)
 {
     using Entry = PendingSyncFiles::Entry;
     const auto down = PendingSyncFiles::Direction::Down;
-    cloud("NoteAttachment",
-        { { "UNoteAttachmentID", "pic" }, { "AttachmentType", "PICTURE" },
-            { "FileName", "th_a.jpg" } });
-    cloud("NoteAttachment",
-        { { "UNoteAttachmentID", "vid" }, { "AttachmentType", "VIDEO" }, { "FileName", "b.mp4" } });
-    cloud("NoteAttachment",
-        { { "UNoteAttachmentID", "gone" }, { "AttachmentType", "VOICE" }, { "FileName", "c.wav" },
-            { "isDeleted", 1 } });
-    cloud("NoteAttachment",
-        { { "UNoteAttachmentID", "text" }, { "AttachmentType", "QuickNote" },
-            { "FileName", "hello" } });
-    local("NoteAttachment",
-        { { "UNoteAttachmentID", "held" }, { "AttachmentType", "FILE" }, { "FileName", "old.pdf" },
-            { "isSynced", 1 } });
-    cloud("NoteAttachment",
-        { { "UNoteAttachmentID", "held" }, { "AttachmentType", "FILE" }, { "FileName", "new.pdf" },
-            { "LastModifiedDateTime", T1 } });
-    cloud("NoteRecommendation",
-        { { "URecommendationID", "clue" }, { "RecommendationType", "Images" },
-            { "LocalThumbnail", "th_clue.jpg" } });
-    merge();
-    EXPECT_EQ(PendingSyncFiles::entries(down),
-        (QList<Entry> { { down, "FILE", "new.pdf" }, { down, "THUMB", "th_a.jpg" },
-            { down, "PICTURE", "th_a.jpg" }, { down, "VIDEO", "b.mp4" },
-            { down, "VIDEO_THUMB", "b.mp4" }, { down, "RECOMMENDATION", "th_clue.jpg" } }));
+    for (const int setBasedFromRows : { kNone, 0 }) {
+        SCOPED_TRACE(setBasedFromRows == 0 ? "by SQLite" : "row by row");
+        restart();
+        setBasedFrom(setBasedFromRows);
+        cloud("NoteAttachment",
+            { { "UNoteAttachmentID", "pic" }, { "AttachmentType", "PICTURE" },
+                { "FileName", "th_a.jpg" } });
+        cloud("NoteAttachment",
+            { { "UNoteAttachmentID", "vid" }, { "AttachmentType", "VIDEO" },
+                { "FileName", "b.mp4" } });
+        cloud("NoteAttachment",
+            { { "UNoteAttachmentID", "gone" }, { "AttachmentType", "VOICE" },
+                { "FileName", "c.wav" }, { "isDeleted", 1 } });
+        cloud("NoteAttachment",
+            { { "UNoteAttachmentID", "text" }, { "AttachmentType", "QuickNote" },
+                { "FileName", "hello" } });
+        local("NoteAttachment",
+            { { "UNoteAttachmentID", "held" }, { "AttachmentType", "FILE" },
+                { "FileName", "old.pdf" }, { "isSynced", 1 } });
+        cloud("NoteAttachment",
+            { { "UNoteAttachmentID", "held" }, { "AttachmentType", "FILE" },
+                { "FileName", "new.pdf" }, { "LastModifiedDateTime", T1 } });
+        local("NoteAttachment",
+            { { "UNoteAttachmentID", "kept" }, { "AttachmentType", "FILE" },
+                { "FileName", "mine.pdf" }, { "LastModifiedDateTime", T2 } });
+        cloud("NoteAttachment",
+            { { "UNoteAttachmentID", "kept" }, { "AttachmentType", "FILE" },
+                { "FileName", "theirs.pdf" }, { "LastModifiedDateTime", T1 } });
+        cloud("NoteRecommendation",
+            { { "URecommendationID", "clue" }, { "RecommendationType", "Images" },
+                { "LocalThumbnail", "th_clue.jpg" } });
+        cloud("NoteRecommendation",
+            { { "URecommendationID", "link" }, { "RecommendationType", "News" },
+                { "LocalThumbnail", "th_news.jpg" } });
+        merge();
+        EXPECT_TRUE(errors().isEmpty()) << errors().join("\n").toStdString();
+        EXPECT_EQ(filesToFetch(),
+            (QList<Entry> { { down, "FILE", "new.pdf" }, { down, "THUMB", "th_a.jpg" },
+                { down, "PICTURE", "th_a.jpg" }, { down, "VIDEO", "b.mp4" },
+                { down, "VIDEO_THUMB", "b.mp4" }, { down, "RECOMMENDATION", "th_clue.jpg" } }));
+        EXPECT_EQ(row("NoteAttachment", "held")->value("FileName"), "new.pdf");
+        EXPECT_EQ(row("NoteAttachment", "kept")->value("FileName"), "mine.pdf");
+    }
 }
 
 // A note deleted on one phone and given children on the other in the same
@@ -1091,25 +1165,31 @@ TEST_F(SyncDatabaseTest, ChildrenOfANoteThatEndsDeletedAreDeletedWithIt)
 // nothing would fetch their files once they are marked synced.
 TEST_F(SyncDatabaseTest, RowsWhoseFilesCannotBeListedAreNotWritten)
 {
-    ASSERT_TRUE(QDir().mkpath(PendingSyncFiles::path())); // the list's place is taken
-    cloud("EventReminder", { { "UEventReminderID", "e-before" } });
-    cloud("NoteAttachment",
-        { { "UNoteAttachmentID", "a-voice" }, { "AttachmentType", "VOICE" },
-            { "FileName", "v.m4a" } });
-    local("NoteAttachment",
-        { { "UNoteAttachmentID", "a-held" }, { "AttachmentType", "FILE" },
-            { "FileName", "old.pdf" } });
-    cloud("NoteAttachment",
-        { { "UNoteAttachmentID", "a-held" }, { "AttachmentType", "FILE" },
-            { "FileName", "new.pdf" }, { "LastModifiedDateTime", T1 } });
-    merge();
-    ASSERT_TRUE(QDir(PendingSyncFiles::path()).removeRecursively());
-    ASSERT_EQ(log.size(), 3) << log.join("\n").toStdString();
-    EXPECT_EQ(log[0], "SYNC_ERROR");
-    EXPECT_EQ(log[1], "error On device DB,\n" + PendingSyncFiles::path() + " could not be written");
-    EXPECT_EQ(log[2], "TableSynced");
-    EXPECT_FALSE(SyncRun::active(run));
-    EXPECT_TRUE(row("EventReminder", "e-before"));
-    EXPECT_FALSE(row("NoteAttachment", "a-voice"));
-    EXPECT_EQ(row("NoteAttachment", "a-held")->value("FileName").toString(), "old.pdf");
+    for (const int setBasedFromRows : { kNone, 0 }) {
+        SCOPED_TRACE(setBasedFromRows == 0 ? "by SQLite" : "row by row");
+        restart();
+        setBasedFrom(setBasedFromRows);
+        ASSERT_TRUE(QDir().mkpath(PendingSyncFiles::path())); // the list's place is taken
+        cloud("EventReminder", { { "UEventReminderID", "e-before" } });
+        cloud("NoteAttachment",
+            { { "UNoteAttachmentID", "a-voice" }, { "AttachmentType", "VOICE" },
+                { "FileName", "v.m4a" } });
+        local("NoteAttachment",
+            { { "UNoteAttachmentID", "a-held" }, { "AttachmentType", "FILE" },
+                { "FileName", "old.pdf" } });
+        cloud("NoteAttachment",
+            { { "UNoteAttachmentID", "a-held" }, { "AttachmentType", "FILE" },
+                { "FileName", "new.pdf" }, { "LastModifiedDateTime", T1 } });
+        merge();
+        ASSERT_TRUE(QDir(PendingSyncFiles::path()).removeRecursively());
+        ASSERT_EQ(log.size(), 3) << log.join("\n").toStdString();
+        EXPECT_EQ(log[0], "SYNC_ERROR");
+        EXPECT_EQ(
+            log[1], "error On device DB,\n" + PendingSyncFiles::path() + " could not be written");
+        EXPECT_EQ(log[2], "TableSynced");
+        EXPECT_FALSE(SyncRun::active(run));
+        EXPECT_TRUE(row("EventReminder", "e-before"));
+        EXPECT_FALSE(row("NoteAttachment", "a-voice"));
+        EXPECT_EQ(row("NoteAttachment", "a-held")->value("FileName").toString(), "old.pdf");
+    }
 }
