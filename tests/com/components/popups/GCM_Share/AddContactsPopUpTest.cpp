@@ -10,6 +10,7 @@
 #include "com/vemtik/nativeExtension/Android/GCM.h"
 #include "support/HomeStandIn.h"
 #include "support/SocialDbFixture.h"
+#include "support/WholeText.h"
 #include "ui/PopupManager.h"
 #include "ui/ScreenStack.h"
 #include "ui/Stage.h"
@@ -625,6 +626,22 @@ TEST_F(AddContactsPopUpTest, PhoneBookButtonAsksTheScreenInFront)
 }
 
 // --- Size and position ---
+
+TEST_F(AddContactsPopUpTest, BothHeadingsReadWholeAtEveryPhoneSize)
+{
+    for (const char *profile : { "phone-low", "phone-high", "phone-very-very-high" }) {
+        for (Qt::Orientation o : { Qt::Vertical, Qt::Horizontal }) {
+            for (const char *type : { "", "CHECK_IS_BUDDY" }) {
+                useStage(profile, o);
+                LookUp *lookUp = open({ { "openType", type } });
+                ASSERT_TRUE(lookUp);
+                EXPECT_TRUE(readsWhole(lookUp->labHead())) << profile << ' ' << o << ' ' << type;
+                lookUp->close();
+                QCoreApplication::processEvents();
+            }
+        }
+    }
+}
 
 TEST_F(AddContactsPopUpTest, WidthFollowsOrientationAndDensity)
 {
