@@ -93,9 +93,11 @@ class FittingLabel : public QLabel
 public:
     using QLabel::QLabel;
 
-    void setLook(int pixels)
+    // besides: what the label's row holds above and below it.
+    void setLook(int pixels, int besides = 0)
     {
         m_pixels = pixels;
+        m_besides = besides;
         setTextLook(this, pixels);
         fit();
     }
@@ -113,8 +115,20 @@ public:
         const int size = WorkingLabel::fittedPixelSize(text(), f, room);
         f.setPixelSize(size);
         const bool oneLine = QFontMetrics(f).horizontalAdvance(text()) <= room;
-        if (!oneLine)
-            f.setPixelSize(m_pixels);
+        if (!oneLine) {
+            // Over more lines: the largest size, within the same bound, whose
+            // lines the row holds.
+            const int high = (parentWidget() ? parentWidget()->height() : height()) - m_besides;
+            int wrapped = m_pixels;
+            for (; wrapped > qRound(m_pixels * WorkingLabel::MIN_TEXT_SHARE); --wrapped) {
+                f.setPixelSize(wrapped);
+                const QRect need = QFontMetrics(f).boundingRect(
+                    QRect(0, 0, room, 1 << 20), Qt::TextWordWrap, text());
+                if (need.height() <= high)
+                    break;
+            }
+            f.setPixelSize(wrapped);
+        }
         // Only on a change: each call asks for another layout pass.
         const bool changed = f != font() || wordWrap() == oneLine;
         if (f != font())
@@ -133,6 +147,7 @@ protected:
 
 private:
     int m_pixels = 0;
+    int m_besides = 0;
 };
 
 // The strip's frame: a filled rectangle inside a border line.
@@ -375,8 +390,10 @@ void WorkingLabel::applyDensity(const QString &density, int pictureWidth)
     m_hgProgress->layout()->setContentsMargins(spare / 2, 0, 0, 0);
     m_hgProgress->layout()->setSpacing(spare - spare / 2);
     const int progressText = s.progressText.value_or(LAID_OUT_PROGRESS_TEXT);
-    static_cast<FittingLabel *>(m_labStatus)->setLook(progressText);
     setTextLook(m_labProgress, progressText);
+    // Below the status: the bar and the percentage, a pixel apart.
+    static_cast<FittingLabel *>(m_labStatus)
+        ->setLook(progressText, BAR_HEIGHT + m_labProgress->sizeHint().height() + 2);
 }
 
 void WorkingLabel::startUpload(const QString &status)

@@ -266,6 +266,9 @@ TEST_F(WorkingLabelTest, ATextTooLongForItsRowReadsWholeSmallerOrOnMoreLines)
         { "LOW", false, searching, false },
         { "VERY_VERY_HIGH", false, searching, false },
         { "HIGH", false, searching, true },
+        // Three lines at the class's size are more than the row holds.
+        { "VERY_HIGH", false, searching, false },
+        { "MEDIUM", false, searching, true },
         { "LOW", true, uploading, false },
         { "HIGH", true, uploading, true },
         { "VERY_VERY_HIGH", true, uploading, false },
