@@ -117,16 +117,24 @@ protected:
         model.bNetConnected = false;
         model.UserIsGroupAdmin = false;
         model.renewGcmLib();
-        const DeviceProfile p = DeviceProfile::byName("phone-high");
+        ASSERT_TRUE(showStage("phone-high"));
+        addGroup(QStringLiteral("team.jpg"));
+        bridge.clearCalls();
+    }
+
+    // The group's chat over home, on a phone of that profile.
+    bool showStage(const char *profile, Qt::Orientation orientation = Qt::Vertical)
+    {
+        stage.reset();
+        const DeviceProfile p = DeviceProfile::byName(profile);
         stage = std::make_unique<Stage>(p);
+        stage->setOrientation(orientation);
         PopupStackBinding::bind(*stage);
         ResolutionManager resolution(p);
         stage->screens()->pushScreen([] { return new PlaceholderScreen("Homescreen"); });
         stage->screens()->pushScreen(UiRegistry::screen("UserChatView"));
         stage->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(stage.get()));
-        addGroup(QStringLiteral("team.jpg"));
-        bridge.clearCalls();
+        return QTest::qWaitForWindowExposed(stage.get());
     }
 
     void TearDown() override
@@ -278,16 +286,7 @@ TEST_F(GroupInfoViewTest, TheTitleReadsWholeInTheHeaderAtEveryPhoneSize)
     addTeam();
     for (const char *profile : { "phone-low", "phone-high", "phone-very-very-high" }) {
         for (Qt::Orientation o : { Qt::Vertical, Qt::Horizontal }) {
-            stage.reset();
-            const DeviceProfile p = DeviceProfile::byName(profile);
-            stage = std::make_unique<Stage>(p);
-            stage->setOrientation(o);
-            PopupStackBinding::bind(*stage);
-            ResolutionManager resolution(p);
-            stage->screens()->pushScreen([] { return new PlaceholderScreen("Homescreen"); });
-            stage->screens()->pushScreen(UiRegistry::screen("UserChatView"));
-            stage->show();
-            ASSERT_TRUE(QTest::qWaitForWindowExposed(stage.get()));
+            ASSERT_TRUE(showStage(profile, o));
             GroupInfoView *view = open(true, {}, QStringLiteral("Garden club"));
             QCoreApplication::processEvents();
             EXPECT_EQ(view->title()->text(), "'Garden club' Group Info");
