@@ -629,11 +629,15 @@ TEST_F(AddContactsPopUpTest, PhoneBookButtonAsksTheScreenInFront)
 
 TEST_F(AddContactsPopUpTest, BothHeadingsReadWholeAtEveryPhoneSize)
 {
+    // A buddy already: the check keeps the look-up open with its answer.
+    addBuddy(BOB, 1);
     for (const char *profile : { "phone-low", "phone-high", "phone-very-very-high" }) {
         for (Qt::Orientation o : { Qt::Vertical, Qt::Horizontal }) {
             for (const char *type : { "", "CHECK_IS_BUDDY" }) {
                 useStage(profile, o);
-                LookUp *lookUp = open({ { "openType", type } });
+                ASSERT_TRUE(QTest::qWaitForWindowExposed(stage.get()));
+                LookUp *lookUp
+                    = open({ { "openType", type }, { "srchEmail", BOB }, { "frndName", "Bob" } });
                 ASSERT_TRUE(lookUp);
                 EXPECT_TRUE(readsWhole(lookUp->labHead())) << profile << ' ' << o << ' ' << type;
                 lookUp->close();
