@@ -453,6 +453,8 @@ GroupInfoView::GroupInfoView(QWidget *parent)
     m_logo->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_title->setObjectName(QStringLiteral("title"));
     m_title->setTextFormat(Qt::PlainText);
+    // Two lines in the header rather than lose "Group Info" after the name.
+    m_title->setWordWrap(true);
     m_bi->setObjectName(QStringLiteral("bi"));
     m_btnChangePic->setObjectName(QStringLiteral("btnChangePic"));
     m_btnChangePic->setText(QStringLiteral("Picture"));
@@ -571,6 +573,7 @@ void GroupInfoView::onDataChanged()
     // The button's own hint knows nothing of the label inside it.
     m_grpExit->setMinimumHeight(m_lblExit->sizeHint().height() * 2);
     m_btnEdit->setIcon(QPixmap::fromImage(HeaderIconModel::getInstance().getIcon("Edit")));
+    fitTitle();
     loadPicture();
 }
 
@@ -601,6 +604,30 @@ void GroupInfoView::resizeEvent(QResizeEvent *event)
     const int width = qMax(1, this->width());
     m_grpPic->setFixedSize(width, qMax(1, qMin(width * 3 / 4, height() / 2)));
     placePicture();
+    m_rect->layout()->activate();
+    fitTitle();
+}
+
+void GroupInfoView::fitTitle()
+{
+    // The class's size where the title's lines fit the header, else a
+    // smaller one, down to three quarters of it.
+    const int full = sizesFor(AppModel::getInstance().deviceRes).titleFont;
+    const QRect room = m_title->contentsRect();
+    if (full <= 0 || room.width() <= 1)
+        return;
+    QFont f = m_title->font();
+    int size = full;
+    for (; size > full * 3 / 4; --size) {
+        f.setPixelSize(size);
+        const QRect need = QFontMetrics(f).boundingRect(
+            QRect(0, 0, room.width(), 1 << 20), Qt::TextWordWrap, m_title->text());
+        if (need.height() <= room.height())
+            break;
+    }
+    f.setPixelSize(size);
+    if (f != m_title->font())
+        m_title->setFont(f);
 }
 
 ScreenStack *GroupInfoView::stack() const
@@ -1017,6 +1044,7 @@ void GroupInfoView::onGcmRetrieveHandler(const GCMEvent &event)
         m_profileName = field(2);
         updateRecord("profileName", m_profileName);
         m_title->setText(titleText(m_profileName));
+        fitTitle();
         return;
     }
     if ((fieldZeroHas(pushed, QLatin1StringView("REMOVE_FROM_GROUP"))

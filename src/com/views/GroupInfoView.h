@@ -163,6 +163,7 @@ private:
     void grpExit_clickHandler();
 
     void loadPicture();
+    void fitTitle();
     void showPictureFile(const QString &path);
     void setPicture(const QImage &image, const QVariant &source);
     void placePicture();

@@ -18,6 +18,7 @@
 #include "support/LoopbackHttpServer.h"
 #include "support/QtPrinters.h"
 #include "support/SocialDbFixture.h"
+#include "support/WholeText.h"
 #include "ui/ListRenderer.h"
 #include "ui/PopupManager.h"
 #include "ui/ScreenStack.h"
@@ -116,16 +117,24 @@ protected:
         model.bNetConnected = false;
         model.UserIsGroupAdmin = false;
         model.renewGcmLib();
-        const DeviceProfile p = DeviceProfile::byName("phone-high");
+        ASSERT_TRUE(showStage("phone-high"));
+        addGroup(QStringLiteral("team.jpg"));
+        bridge.clearCalls();
+    }
+
+    // The group's chat over home, on a phone of that profile.
+    bool showStage(const char *profile, Qt::Orientation orientation = Qt::Vertical)
+    {
+        stage.reset();
+        const DeviceProfile p = DeviceProfile::byName(profile);
         stage = std::make_unique<Stage>(p);
+        stage->setOrientation(orientation);
         PopupStackBinding::bind(*stage);
         ResolutionManager resolution(p);
         stage->screens()->pushScreen([] { return new PlaceholderScreen("Homescreen"); });
         stage->screens()->pushScreen(UiRegistry::screen("UserChatView"));
         stage->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(stage.get()));
-        addGroup(QStringLiteral("team.jpg"));
-        bridge.clearCalls();
+        return QTest::qWaitForWindowExposed(stage.get());
     }
 
     void TearDown() override
@@ -270,6 +279,22 @@ TEST_F(GroupInfoViewTest, OpeningShowsTitleAndKeepsTheChatsWrapperAndBus)
     EXPECT_TRUE(view->bi()->isHidden());
     // The participants answer came once, though the bus had other listeners.
     EXPECT_EQ(view->records().size(), 4);
+}
+
+TEST_F(GroupInfoViewTest, TheTitleReadsWholeInTheHeaderAtEveryPhoneSize)
+{
+    addTeam();
+    for (const char *profile : { "phone-low", "phone-high", "phone-very-very-high" }) {
+        for (Qt::Orientation o : { Qt::Vertical, Qt::Horizontal }) {
+            ASSERT_TRUE(showStage(profile, o));
+            GroupInfoView *view = open(true, {}, QStringLiteral("Garden club"));
+            QCoreApplication::processEvents();
+            EXPECT_EQ(view->title()->text(), "'Garden club' Group Info");
+            EXPECT_TRUE(readsWhole(view->title())) << profile << ' ' << o;
+            EXPECT_TRUE(view->rect()->rect().contains(view->title()->geometry()))
+                << profile << ' ' << o;
+        }
+    }
 }
 
 TEST_F(GroupInfoViewTest, RetrieveHandlerIsAddedOnlyWhenTheWrapperHasNone)

@@ -63,7 +63,10 @@ DateTimeControl::DateTimeControl(
     m_text->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_text->setAttribute(Qt::WA_TranslucentBackground);
     m_text->setAutoFillBackground(false);
-    m_text->setMinimumWidth(1);
+    // A date is short and must read whole: its row gives it its width. A
+    // time text may be cut by a narrow row.
+    if (kind != DATE)
+        m_text->setMinimumWidth(1);
     QPalette tp = m_text->palette();
     tp.setColor(QPalette::WindowText, TEXT);
     m_text->setPalette(tp);

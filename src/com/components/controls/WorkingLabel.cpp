@@ -85,26 +85,69 @@ void setTextLook(QLabel *label, int pixels)
     label->setFont(f);
 }
 
-// A one-line text that keeps to the strip's width (see fittedPixelSize);
-// what still does not fit is cut with "…". The text itself is left whole.
+// A text that keeps to the strip's width: one line, drawn smaller where it
+// is a little too long (see fittedPixelSize), else broken over lines at its
+// own size. The text itself is left whole.
 class FittingLabel : public QLabel
 {
 public:
     using QLabel::QLabel;
 
-protected:
-    void paintEvent(QPaintEvent *) override
+    // besides: what the label's row holds above and below it.
+    void setLook(int pixels, int besides = 0)
     {
-        QPainter p(this);
-        QFont f = font();
-        const int room = contentsRect().width();
-        if (f.pixelSize() > 0)
-            f.setPixelSize(WorkingLabel::fittedPixelSize(text(), font(), room));
-        p.setFont(f);
-        p.setPen(palette().color(QPalette::WindowText));
-        const QString shown = QFontMetrics(f).elidedText(text(), Qt::ElideRight, room);
-        p.drawText(contentsRect(), int(alignment()), shown);
+        m_pixels = pixels;
+        m_besides = besides;
+        setTextLook(this, pixels);
+        fit();
     }
+
+    // Hosts write the text straight into the label: its row's layout
+    // request, and the label's own resize, bring it here. Whether the font
+    // or the wrapping changed.
+    bool fit()
+    {
+        const int room = contentsRect().width();
+        if (m_pixels <= 0 || room <= 1)
+            return false;
+        QFont f = font();
+        f.setPixelSize(m_pixels);
+        const int size = WorkingLabel::fittedPixelSize(text(), f, room);
+        f.setPixelSize(size);
+        const bool oneLine = QFontMetrics(f).horizontalAdvance(text()) <= room;
+        if (!oneLine) {
+            // Over more lines: the largest size, within the same bound, whose
+            // lines the row holds.
+            const int high = (parentWidget() ? parentWidget()->height() : height()) - m_besides;
+            int wrapped = m_pixels;
+            for (; wrapped > qRound(m_pixels * WorkingLabel::MIN_TEXT_SHARE); --wrapped) {
+                f.setPixelSize(wrapped);
+                const QRect need = QFontMetrics(f).boundingRect(
+                    QRect(0, 0, room, 1 << 20), Qt::TextWordWrap, text());
+                if (need.height() <= high)
+                    break;
+            }
+            f.setPixelSize(wrapped);
+        }
+        // Only on a change: each call asks for another layout pass.
+        const bool changed = f != font() || wordWrap() == oneLine;
+        if (f != font())
+            setFont(f);
+        if (wordWrap() == oneLine)
+            setWordWrap(!oneLine);
+        return changed;
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QLabel::resizeEvent(event);
+        fit();
+    }
+
+private:
+    int m_pixels = 0;
+    int m_besides = 0;
 };
 
 // The strip's frame: a filled rectangle inside a border line.
@@ -224,8 +267,6 @@ WorkingLabel::WorkingLabel(QWidget *parent)
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     // The strip lies over its host's content while the work runs.
     LayoutCheck::markOverlay(this);
-    LayoutCheck::markElides(m_loadingLbl);
-    LayoutCheck::markElides(m_labStatus);
     m_hg->setObjectName(QStringLiteral("hg"));
     m_bi->setObjectName(QStringLiteral("bi"));
     m_loadingLbl->setObjectName(QStringLiteral("loadingLbl"));
@@ -243,7 +284,7 @@ WorkingLabel::WorkingLabel(QWidget *parent)
         QPalette p = label->palette();
         p.setColor(QPalette::WindowText, TEXT);
         label->setPalette(p);
-        // Long texts are cut by the strip, never widen it.
+        // Long texts keep to the strip, never widen it.
         label->setMinimumWidth(1);
     }
     // Hosts write whole percentages.
@@ -291,6 +332,8 @@ WorkingLabel::WorkingLabel(QWidget *parent)
     applyDensity(AppModel::getInstance().deviceRes, cancel.width());
     m_btnCancel1->setPicture(cancel);
     m_btnCancel2->setPicture(cancel);
+    m_hg->installEventFilter(this);
+    m_hgProgress->installEventFilter(this);
     watchParent();
 }
 
@@ -338,7 +381,7 @@ void WorkingLabel::applyDensity(const QString &density, int pictureWidth)
     m_hg->layout()->setContentsMargins(gap / 2, 0, 0, 0);
     m_bi->setSide(s.bi);
     m_bi2->setSide(s.bi2);
-    setTextLook(m_loadingLbl, s.busyText);
+    static_cast<FittingLabel *>(m_loadingLbl)->setLook(s.busyText);
 
     m_progressBar->setFixedSize(s.barWidth, BAR_HEIGHT);
     // What the bar and the cancel button leave is shared by the margin
@@ -347,8 +390,10 @@ void WorkingLabel::applyDensity(const QString &density, int pictureWidth)
     m_hgProgress->layout()->setContentsMargins(spare / 2, 0, 0, 0);
     m_hgProgress->layout()->setSpacing(spare - spare / 2);
     const int progressText = s.progressText.value_or(LAID_OUT_PROGRESS_TEXT);
-    setTextLook(m_labStatus, progressText);
     setTextLook(m_labProgress, progressText);
+    // Below the status: the bar and the percentage, a pixel apart.
+    static_cast<FittingLabel *>(m_labStatus)
+        ->setLook(progressText, BAR_HEIGHT + m_labProgress->sizeHint().height() + 2);
 }
 
 void WorkingLabel::startUpload(const QString &status)
@@ -438,6 +483,14 @@ bool WorkingLabel::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_watchedParent && event->type() == QEvent::Resize)
         centreInParent();
+    // A new text in a row asks its row for a layout pass; the row has just
+    // been laid out for it, and is again at once if the text took another
+    // size or more lines.
+    if (event->type() == QEvent::LayoutRequest && (watched == m_hg || watched == m_hgProgress)) {
+        auto *label = static_cast<FittingLabel *>(watched == m_hg ? m_loadingLbl : m_labStatus);
+        if (label->fit())
+            static_cast<QWidget *>(watched)->layout()->activate();
+    }
     return QWidget::eventFilter(watched, event);
 }
 

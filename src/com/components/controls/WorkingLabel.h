@@ -76,7 +76,7 @@ public:
     QLabel *labStatus() const { return m_labStatus; }
 
     // The strip's texts keep to its width: one too long is drawn smaller,
-    // down to this share of its size, before it is cut.
+    // down to this share of its size, before it is broken over lines.
     static constexpr double MIN_TEXT_SHARE = 0.7;
     // The pixel size at which the text fits the width, within that bound.
     static int fittedPixelSize(const QString &text, QFont font, int width);

@@ -96,7 +96,7 @@ void deleteNotebook(const QString &id)
 
 AlertPopup::AlertPopup(QWidget *parent)
     : Popup(NAME, parent)
-    , m_labHead(new DialogLook::ElidedHeadLabel(this))
+    , m_labHead(DialogLook::makeHead(this))
     , m_labMessage(new QLabel(this))
     , m_buttonRow(new QWidget(this))
     , m_btnSave(new QPushButton(SAVE, m_buttonRow))
@@ -114,11 +114,6 @@ AlertPopup::AlertPopup(QWidget *parent)
                        "QPushButton { border: none; background: #FFFFFF; color: #1C6FB8; }"
                        "QPushButton:pressed { background: #D5E5F4; }"));
 
-    m_labHead->setObjectName(QStringLiteral("labHead"));
-    m_labHead->setAlignment(Qt::AlignCenter);
-    m_labHead->setContentsMargins(16, 12, 16, 12);
-    m_labHead->setMinimumWidth(1);
-    m_labHead->setTextFormat(Qt::PlainText);
     m_labMessage->setObjectName(QStringLiteral("labMessage"));
     m_labMessage->setAlignment(Qt::AlignCenter);
     m_labMessage->setWordWrap(true);

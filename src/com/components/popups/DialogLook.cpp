@@ -1,11 +1,9 @@
 #include "com/components/popups/DialogLook.h"
 
 #include "com/model/ResolutionManager.h"
-#include "ui/LayoutCheck.h"
 
 #include <QFontMetrics>
 #include <QLayout>
-#include <QPainter>
 
 namespace DialogLook {
 
@@ -56,12 +54,9 @@ void applySizes(const Parts &parts, const Sizes &sizes)
     parts.divider->setFixedWidth(sizes.dividerWeight);
     setPixelFont(parts.message, sizes.messageFont);
     setPixelFont(parts.head, sizes.headFont, true);
-    if (sizes.headHeight > 0) {
-        parts.head->setFixedHeight(sizes.headHeight);
-    } else {
-        parts.head->setMinimumHeight(0);
-        parts.head->setMaximumHeight(QWIDGETSIZE_MAX);
-    }
+    // A head that wraps grows past its least height.
+    parts.head->setMinimumHeight(sizes.headHeight);
+    parts.head->setMaximumHeight(QWIDGETSIZE_MAX);
 }
 
 bool DensityGate::changed(const QString &density, int shorterSide)
@@ -90,18 +85,16 @@ void fitToStage(QWidget *dialog, const QSize &stageSize, const QString &density)
     dialog->setFixedHeight(qMin(height, stageSize.height()));
 }
 
-ElidedHeadLabel::ElidedHeadLabel(QWidget *parent)
-    : QLabel(parent)
+QLabel *makeHead(QWidget *parent)
 {
-    LayoutCheck::markElides(this);
-}
-
-void ElidedHeadLabel::paintEvent(QPaintEvent *)
-{
-    QPainter p(this);
-    const QRect r = contentsRect();
-    p.setPen(palette().color(QPalette::WindowText));
-    p.drawText(r, Qt::AlignCenter, fontMetrics().elidedText(text(), Qt::ElideRight, r.width()));
+    auto *head = new QLabel(parent);
+    head->setObjectName(QStringLiteral("labHead"));
+    head->setAlignment(Qt::AlignCenter);
+    head->setContentsMargins(16, 12, 16, 12);
+    head->setMinimumWidth(1);
+    head->setTextFormat(Qt::PlainText);
+    head->setWordWrap(true);
+    return head;
 }
 
 } // namespace DialogLook

@@ -8,8 +8,8 @@
 class QWidget;
 
 // What the app's two-button dialogs share in their look: the sizes of their
-// parts by density class, a one-line head that ends in "..." where the
-// dialog is too narrow, and fonts set by pixel size.
+// parts by density class, a head that wraps where the dialog is too narrow
+// for it, and fonts set by pixel size.
 namespace DialogLook {
 
 struct Sizes
@@ -18,7 +18,7 @@ struct Sizes
     int buttonFont;
     int dividerWeight;
     int messageFont;
-    int headHeight; // 0: as tall as its text needs
+    int headHeight; // the least; 0: as tall as its text needs
     int headFont;
 };
 
@@ -58,13 +58,8 @@ private:
 // tall as its layout needs, at most the stage.
 void fitToStage(QWidget *dialog, const QSize &stageSize, const QString &density);
 
-class ElidedHeadLabel : public QLabel
-{
-public:
-    explicit ElidedHeadLabel(QWidget *parent = nullptr);
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-};
+// The head band: its text centred and broken over as many lines as the
+// dialog's width needs, so a title is never cut.
+QLabel *makeHead(QWidget *parent);
 
 } // namespace DialogLook

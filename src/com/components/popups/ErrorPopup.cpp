@@ -25,7 +25,7 @@ constexpr QLatin1StringView OK { "OK" };
 
 ErrorPopup::ErrorPopup(QWidget *parent)
     : Popup(NAME, parent)
-    , m_labHead(new DialogLook::ElidedHeadLabel(this))
+    , m_labHead(DialogLook::makeHead(this))
     , m_labErrorMsg(new QLabel(this))
     , m_buttonRow(new QWidget(this))
     , m_btnInstall(new QPushButton(INSTALL_NOW, m_buttonRow))
@@ -43,16 +43,10 @@ ErrorPopup::ErrorPopup(QWidget *parent)
                        "QPushButton { border: none; background: #FFFFFF; color: #1C6FB8; }"
                        "QPushButton:pressed { background: #D5E5F4; }"));
 
-    m_labHead->setObjectName(QStringLiteral("labHead"));
-    m_labHead->setAlignment(Qt::AlignCenter);
-    m_labHead->setContentsMargins(16, 12, 16, 12);
-    // The heading never widens the dialog; it is cut to fit instead.
-    m_labHead->setMinimumWidth(1);
     m_labErrorMsg->setObjectName(QStringLiteral("labErrorMsg"));
     m_labErrorMsg->setAlignment(Qt::AlignCenter);
     m_labErrorMsg->setWordWrap(true);
     m_labErrorMsg->setTextFormat(Qt::PlainText);
-    m_labHead->setTextFormat(Qt::PlainText);
     m_buttonRow->setObjectName(QStringLiteral("buttonRow"));
     m_buttonRow->setAttribute(Qt::WA_StyledBackground);
     m_btnInstall->setObjectName(QStringLiteral("btnInstall"));

@@ -77,6 +77,9 @@ int tileWidthFor(NoteScrollRenderer::Kind kind, const QString &deviceRes)
     case Kind::Clues:
         // Narrower cards leave their texts a sliver beside the type tile.
         return qMax(stripHeight * 2, MultimediaItemRenderer::minimumWidthFor(deviceRes));
+    case Kind::EventsReminders:
+        // A narrower card would break its date line.
+        return qMax(stripHeight * 2, EventReminderItemRenderer::widthForOneLineDate(deviceRes));
     default:
         return stripHeight * 2;
     }

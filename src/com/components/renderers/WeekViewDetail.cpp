@@ -192,6 +192,9 @@ WeekViewDetail::WeekViewDetail(QWidget *parent)
     m_dayNumber->setObjectName(QStringLiteral("dayNumber"));
     m_weekday->setObjectName(QStringLiteral("weekday"));
     m_title->setObjectName(QStringLiteral("title"));
+    // The line has room for a second title line: a cut title still reads
+    // whole where a wide font would cut it again.
+    m_title->setWordWrap(true);
     m_left->setObjectName(QStringLiteral("timeOrStatus"));
     m_due->setObjectName(QStringLiteral("due"));
     m_picture->setObjectName(QStringLiteral("picture"));

@@ -12,6 +12,7 @@
 #include "support/FingerTarget.h"
 #include "support/HomeStandIn.h"
 #include "support/MainDbFixture.h"
+#include "support/WholeText.h"
 #include "ui/PopupManager.h"
 #include "ui/ScreenStack.h"
 #include "ui/Stage.h"
@@ -588,6 +589,36 @@ TEST_F(AddEventReminderTest, LowDensityLeavesOutTheAtLabel)
     AppModel::getInstance().deviceRes = "HIGH";
     ASSERT_NE(open("REMINDER")->atLabel(), nullptr);
     EXPECT_EQ(editor->atLabel()->text(), "At");
+}
+
+TEST_F(AddEventReminderTest, TheDayAndTheTimeReadWholeInTheirRow)
+{
+    // The widths the note screen gives the editor on the smaller phones.
+    const QList<std::tuple<const char *, int, QDate>> cases {
+        { "LOW", 470, QDate(2025, 6, 10) },
+        { "LOW", 470, QDate(2025, 9, 30) },
+        { "HIGH", 590, QDate(2025, 6, 10) },
+        { "HIGH", 590, QDate(2025, 9, 30) },
+    };
+    for (const auto &[density, width, day] : cases) {
+        AppModel::getInstance().deviceRes = density;
+        setClock(local(9, 20, day));
+        for (const char *kind : { "REMINDER", "EVENT" }) {
+            AddEventReminder *e = open(kind);
+            e->resize(width, e->height());
+            QCoreApplication::processEvents();
+            const QString what = QStringLiteral("%1 %2 %3").arg(density, kind, day.toString());
+            ASSERT_EQ(e->onDate()->getDateValue().date(), day) << qPrintable(what);
+            EXPECT_TRUE(readsWhole(e->onDate()->textField())) << qPrintable(what);
+            for (DateTimeControl *time : { e->atTime(), e->fromTime(), e->toTime() }) {
+                if (time)
+                    EXPECT_TRUE(readsWhole(time->textField())) << qPrintable(what);
+            }
+            QWidget *row = e->onDate()->parentWidget();
+            for (QWidget *field : row->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+                EXPECT_TRUE(row->rect().contains(field->geometry())) << qPrintable(what);
+        }
+    }
 }
 
 TEST_F(AddEventReminderTest, TheButtonsAndTheToggleAreFingersTargetsAtLowAndTheirEdgesTakeTheTap)

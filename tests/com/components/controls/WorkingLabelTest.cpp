@@ -5,6 +5,8 @@
 #include "com/model/AppModel.h"
 #include "com/model/icon/HeaderIconModel.h"
 #include "support/FingerTarget.h"
+#include "support/WholeText.h"
+#include "ui/LayoutCheck.h"
 
 #include <QLabel>
 #include <QLayout>
@@ -245,6 +247,52 @@ TEST_F(WorkingLabelTest, UploadSwapsTheRowsAndBack)
     EXPECT_TRUE(s.hg()->isVisible());
     EXPECT_FALSE(s.hgProgress()->isVisible());
     EXPECT_EQ(s.loadingLbl()->text(), "Sending file...");
+}
+
+TEST_F(WorkingLabelTest, ATextTooLongForItsRowReadsWholeSmallerOrOnMoreLines)
+{
+    const QString searching
+        = QStringLiteral("Searching matches using email address... this may take time");
+    const QString uploading = QStringLiteral("Uploading file 1 of 2,  (48 KB)");
+    struct Case
+    {
+        const char *density;
+        bool upload;
+        QString text;
+        // Written into the label by its host, as the share and chat senders do.
+        bool byHost;
+    };
+    const QList<Case> cases {
+        { "LOW", false, searching, false },
+        { "VERY_VERY_HIGH", false, searching, false },
+        { "HIGH", false, searching, true },
+        // Three lines at the class's size are more than the row holds.
+        { "VERY_HIGH", false, searching, false },
+        { "MEDIUM", false, searching, true },
+        { "LOW", true, uploading, false },
+        { "HIGH", true, uploading, true },
+        { "VERY_VERY_HIGH", true, uploading, false },
+        { "LOW", true, QStringLiteral("Uploading file 10 of 12,  (1023 KB)"), true },
+    };
+    for (const Case &c : cases) {
+        WorkingLabel &s = makeStrip(c.density);
+        QLabel *label = c.upload ? s.labStatus() : s.loadingLbl();
+        const int natural = label->font().pixelSize();
+        if (c.upload)
+            s.startUpload(c.byHost ? QStringLiteral("Uploading file..") : c.text);
+        else
+            s.showBusy(c.byHost ? QStringLiteral("Loading ...") : c.text);
+        QCoreApplication::processEvents();
+        if (c.byHost)
+            label->setText(c.text);
+        QCoreApplication::processEvents();
+        const QString what = QString::fromLatin1(c.density) + (c.upload ? " upload" : " busy");
+        EXPECT_TRUE(readsWhole(label)) << qPrintable(what);
+        EXPECT_GE(label->font().pixelSize(), qRound(natural * WorkingLabel::MIN_TEXT_SHARE))
+            << qPrintable(what);
+        for (const LayoutCheck::Problem &problem : LayoutCheck::check(&s))
+            ADD_FAILURE() << qPrintable(what + ": " + problem.toString());
+    }
 }
 
 TEST_F(WorkingLabelTest, TheFirstCancelOnlyFlagsTheShareAndDisablesBothForGood)

@@ -6,6 +6,7 @@
 #include "storage/StorageLocations.h"
 #include "support/HomeStandIn.h"
 #include "support/MainDbFixture.h"
+#include "support/WholeText.h"
 #include "ui/PopupManager.h"
 #include "ui/ScreenStack.h"
 #include "ui/Stage.h"
@@ -654,6 +655,33 @@ TEST_F(AlertPopupTest, RegisteredByNameItTakesItsFieldsFromTheData)
     confirm(alert);
     EXPECT_EQ(count("Location", "ULocationID", "L"), 0);
     EXPECT_EQ(toasts(), QStringList { "Location deleted..." });
+}
+
+TEST_F(AlertPopupTest, AHeadTooWideForOneLineWrapsWholeAndTheDialogGrows)
+{
+    const QString fiftyFive
+        = QStringLiteral("Delete Notebook : Plans for the summer holidays by the ");
+    ASSERT_EQ(fiftyFive.size(), 55);
+    const QList<std::pair<const char *, QString>> heads {
+        { "phone-low", "Delete Note : Shopping list" },
+        { "phone-low", fiftyFive + "sea" },
+        { "phone-high", fiftyFive + "sea" },
+        { "phone-very-very-high", fiftyFive + "sea" },
+    };
+    for (const auto &[profile, head] : heads) {
+        useProfile(DeviceProfile::byName(profile));
+        AlertPopup *popup = open("NOTE", {}, [&](AlertPopup &p) { p.labHead()->setText(head); });
+        const QString shown = popup->labHead()->text();
+        EXPECT_TRUE(shown == head || shown == fiftyFive + "...") << qPrintable(shown);
+        EXPECT_TRUE(readsWhole(popup->labHead())) << profile;
+        // The message and the buttons keep their room below it.
+        EXPECT_TRUE(readsWhole(popup->labMessage())) << profile;
+        EXPECT_TRUE(popup->rect().contains(popup->buttonRow()->geometry())) << profile;
+        EXPECT_GE(popup->buttonRow()->y(), popup->labMessage()->geometry().bottom()) << profile;
+        EXPECT_TRUE(stage->rect().contains(popup->geometry())) << profile;
+        popup->close();
+        QCoreApplication::processEvents();
+    }
 }
 
 // --- Sizes ---

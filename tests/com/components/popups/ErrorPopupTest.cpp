@@ -6,6 +6,7 @@
 #include "com/model/Class/ErrorDataClass.h"
 #include "com/model/ResolutionManager.h"
 #include "support/HomeStandIn.h"
+#include "support/WholeText.h"
 #include "ui/PopupManager.h"
 #include "ui/ScreenStack.h"
 #include "ui/Stage.h"
@@ -128,6 +129,26 @@ TEST_F(ErrorPopupTest, LongHeadingsAreCutAfter55Characters)
     const QString longMessage(400, QLatin1Char('m'));
     popup.setErrorMessage(longMessage);
     EXPECT_EQ(popup.errorMessage(), longMessage) << "the message is never cut";
+}
+
+TEST_F(ErrorPopupTest, ALongHeadingWrapsWholeAtEveryPhoneSize)
+{
+    const QString heading = QStringLiteral(
+        "Dropbox sync could not finish uploading all of your notes before the connection ended");
+    for (const char *profile : { "phone-low", "phone-high", "phone-very-very-high" }) {
+        for (Qt::Orientation o : { Qt::Vertical, Qt::Horizontal }) {
+            useProfile(DeviceProfile::byName(profile), o);
+            ErrorPopup *popup = openError("failed");
+            popup->setHeading(heading);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(popup->shownHeading(), heading.left(55) + "...");
+            EXPECT_TRUE(readsWhole(popup->labHead())) << profile << ' ' << o;
+            EXPECT_TRUE(stage->rect().contains(popup->geometry())) << profile << ' ' << o;
+            EXPECT_TRUE(popup->rect().contains(popup->buttonRow()->geometry())) << profile;
+            popup->close();
+            QCoreApplication::processEvents();
+        }
+    }
 }
 
 TEST_F(ErrorPopupTest, OutsideTapsDoNothingAndOkCloses)

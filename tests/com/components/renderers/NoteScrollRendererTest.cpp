@@ -1,5 +1,6 @@
 #include "com/components/renderers/NoteScrollRenderer.h"
 
+#include "clock/Clock.h"
 #include "com/components/renderers/MonthRowPager.h"
 #include "com/components/renderers/MultimediaItemRenderer.h"
 #include "com/components/renderers/noteItems/EventReminderItemRenderer.h"
@@ -10,13 +11,17 @@
 #include "com/model/DataModel/NewNotesDAO.h"
 #include "com/model/DataModel/NotebookDAO.h"
 #include "com/model/ResolutionManager.h"
+#include "com/utils/DateUtils.h"
 #include "support/MainDbFixture.h"
+#include "support/WholeText.h"
 #include "ui/Screen.h"
 #include "ui/ScreenStack.h"
 #include "ui/Stage.h"
 
+#include <QLabel>
 #include <QScrollBar>
 #include <QTest>
+#include <QTimeZone>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 #include <memory>
@@ -196,6 +201,48 @@ TEST(NoteScrollRendererRules, TilesAreHandedTheSharedRow)
     EXPECT_TRUE(card->row().sameRecord(held)) << "the card holds the strip's row, not a copy";
     held.columns().insert("EventReminderTitle", "Dentist at 9");
     EXPECT_EQ(card->row().value("EventReminderTitle").toString(), "Dentist at 9");
+}
+
+TEST(NoteScrollRendererRules, EventCardsAtLowShowTheirWholeDateOnOneLineAndTheirPlaceWhole)
+{
+    AppModel &model = AppModel::getInstance();
+    const QString saved = model.deviceRes;
+    model.deviceRes = "LOW";
+    DateUtils::setDensityClassProvider([] { return AppModel::getInstance().deviceRes; });
+    const QTimeZone zone("Europe/Berlin");
+    ScopedClock clock(QDateTime(QDate(2026, 3, 12), QTime(10, 0), zone), "Europe/Berlin");
+    const auto item
+        = [&](const char *id, const char *title, const QDateTime &start, const QString &place) {
+              return QVariantMap { { "EventReminderType", "Reminder" }, { "UEventReminderID", id },
+                  { "EventReminderTitle", title }, { "StartDate", start }, { "UContextID", place },
+                  { "SelectedWeekDays", "Office @ 12 Main Street, Springfield" }, { "Count", 3 } };
+          };
+    const QVariantList items {
+        item("R1", "Water the plants", QDateTime(QDate(2025, 6, 14), QTime(9, 30), zone), ""),
+        item("R2", "Bring the keys", QDateTime(QDate(2025, 9, 28), QTime(12, 59), zone), ""),
+        item("R3", "Print the tickets", QDateTime(), "L1"),
+    };
+    NoteScrollRenderer row;
+    row.resize(480, 300);
+    row.setData(record("06", "2025", items));
+    row.show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&row));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(row.strip()->rendererCount(), 3);
+    for (int i = 0; i < row.strip()->rendererCount(); ++i) {
+        auto *card = qobject_cast<EventReminderItemRenderer *>(row.strip()->rendererAt(i));
+        if (!card)
+            continue;
+        const QLabel *date = card->dateLabel();
+        const bool dated = i < 2;
+        EXPECT_TRUE(readsWhole(date)) << i;
+        if (dated)
+            EXPECT_LT(date->height(), 2 * date->fontMetrics().lineSpacing()) << i << ": one line";
+        EXPECT_TRUE(card->rect().contains(date->geometry())) << i;
+        EXPECT_TRUE(card->rect().contains(card->titleLabel()->geometry())) << i;
+    }
+    model.deviceRes = saved;
+    DateUtils::setDensityClassProvider(nullptr);
 }
 
 // A browse screen of a given name showing month rows of AppModel's month list.

@@ -1,6 +1,7 @@
 #include "com/components/renderers/WeekViewDetail.h"
 
 #include "com/model/AppModel.h"
+#include "support/WholeText.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -91,6 +92,29 @@ TEST_F(WeekViewDetailTest, TitleIsCutAfterTheDensityLimitWithTwoDots)
         line.setData(row("Event", "due in 2 hours", title));
         const int limit = QLatin1String(c.deviceRes) == QLatin1String("LOW") ? 25 : 35;
         EXPECT_EQ(line.title()->text(), c.cut ? title.left(limit) + ".." : title);
+    }
+}
+
+TEST_F(WeekViewDetailTest, ACutTitleReadsWholeAboveItsSecondLineAtThePhonesWidths)
+{
+    const QString title = QStringLiteral("Call the dentist about the appointment next week");
+    // Each class at its phone's width, upright and turned.
+    const QList<std::pair<const char *, int>> cases { { "LOW", 480 }, { "LOW", 800 },
+        { "HIGH", 600 }, { "HIGH", 1024 }, { "VERY_HIGH", 720 }, { "VERY_VERY_HIGH", 1080 } };
+    for (const auto &[res, width] : cases) {
+        AppModel::getInstance().deviceRes = res;
+        auto line = std::make_unique<WeekViewDetail>();
+        line->setData(row("Reminder", "due in 2 hours", title));
+        line->setFixedSize(width, line->sizeHint().height());
+        line->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(line.get()));
+        const std::string what = std::string(res) + " " + std::to_string(width);
+        EXPECT_TRUE(line->title()->text().endsWith("..")) << what;
+        EXPECT_TRUE(readsWhole(line->title())) << what;
+        EXPECT_TRUE(readsWhole(line->timeOrStatus())) << what;
+        EXPECT_TRUE(readsWhole(line->due())) << what;
+        EXPECT_GE(line->timeOrStatus()->y(), line->title()->geometry().bottom()) << what;
+        EXPECT_TRUE(line->block()->rect().contains(line->timeOrStatus()->geometry())) << what;
     }
 }
 

@@ -193,6 +193,8 @@ AddContactsPopUp::AddContactsPopUp(QWidget *parent)
         "QPushButton#btnViewBuddy { margin-left: 8px; }"));
 
     m_labHead->setText(QString(HEADING));
+    // Its band holds two lines: a heading too wide for one breaks, whole.
+    m_labHead->setWordWrap(true);
     m_labMsg->setText(QString(MESSAGE));
     m_labMsg->setWordWrap(true);
     m_srch->setObjectName(QStringLiteral("srch"));

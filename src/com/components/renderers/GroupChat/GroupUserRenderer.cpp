@@ -183,8 +183,10 @@ void GroupUserRenderer::build()
     layout->setSpacing(m.gap);
     layout->addWidget(m_picture, 0, Qt::AlignVCenter);
     layout->addWidget(m_divider);
+    // The texts take the row up to their width, as the row's height counts
+    // on; only what is left past it goes to the gap before the badge.
     layout->addWidget(m_column, 1);
-    layout->addStretch(1);
+    layout->addStretch(0);
     layout->addWidget(m_badge, 0, Qt::AlignVCenter);
     layout->addWidget(m_remove, 0, Qt::AlignVCenter);
 }

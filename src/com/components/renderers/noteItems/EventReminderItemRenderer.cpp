@@ -49,6 +49,13 @@ void setFontPx(QLabel *label, int px, bool bold)
 constexpr int BORDER = 2;
 constexpr int SEPARATOR_GAP = 8;
 
+// What the border, the margins, the square and its separator take of a
+// card's width.
+int besideTheTexts(int margin, int side)
+{
+    return 2 * margin + side + 2 * SEPARATOR_GAP + 1 + 2 * BORDER;
+}
+
 } // namespace
 
 EventReminderItemRenderer::EventReminderItemRenderer(QWidget *parent)
@@ -65,6 +72,9 @@ EventReminderItemRenderer::EventReminderItemRenderer(QWidget *parent)
     m_title->setObjectName(QStringLiteral("title"));
     m_title->setWordWrap(true);
     m_date->setObjectName(QStringLiteral("dateLine"));
+    // A narrow card (a month strip's at "LOW", a place's long name) breaks
+    // the line rather than lose its time or its place.
+    m_date->setWordWrap(true);
     m_stage = Stage::current();
     applyDensity();
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
@@ -79,6 +89,18 @@ QString EventReminderItemRenderer::dateLineOf(const QVariantMap &row)
     if (start.isValid())
         start = start.toTimeZone(Clock::zone());
     return DateUtils::GetDateTimeDetails(start);
+}
+
+int EventReminderItemRenderer::widthForOneLineDate(const QString &density)
+{
+    const Metrics m = metricsFor(density);
+    QFont font = QLabel().font();
+    font.setPixelSize(m.dateFont);
+    // Two-digit day and hour, in another year: no line is longer.
+    const QDateTime widest(QDate(2099, 9, 30), QTime(12, 59), Clock::zone());
+    const int line = QFontMetrics(font).horizontalAdvance(DateUtils::GetDateTimeDetails(widest));
+    // A pixel each side for the label's own rounding of the advances.
+    return line + 2 + besideTheTexts(m.margin, m.side);
 }
 
 void EventReminderItemRenderer::setData(const QVariant &data)
@@ -99,6 +121,8 @@ void EventReminderItemRenderer::setData(const QVariant &data)
     m_title->setText(columns.value(QStringLiteral("EventReminderTitle")).toString());
     m_date->setText(dateLineOf(columns));
     applyForm();
+    // A card already laid out keeps its size: its new texts are placed now.
+    placeTexts();
     updateGeometry();
     update();
 }
@@ -137,7 +161,7 @@ void EventReminderItemRenderer::applyDensity()
 
 int EventReminderItemRenderer::textWidth(int cardWidth) const
 {
-    const int fixed = 2 * m_margin + m_side + 2 * SEPARATOR_GAP + 1 + 2 * BORDER;
+    const int fixed = besideTheTexts(m_margin, m_side);
     if (m_homeForm) {
         auto *stage = qobject_cast<Stage *>(m_stage.data());
         const int stageWidth = stage ? stage->width() : cardWidth;
@@ -147,17 +171,18 @@ int EventReminderItemRenderer::textWidth(int cardWidth) const
     return qMax(40, cardWidth - fixed);
 }
 
-int EventReminderItemRenderer::titleHeight(int text) const
+int EventReminderItemRenderer::wrappedHeight(const QLabel *label, int textWidth)
 {
     // A wrapped label's own size hint picks its own width, often far
     // narrower: only the height at the card's text width counts.
-    const int height = m_title->heightForWidth(text);
-    return height > 0 ? height : m_title->sizeHint().height();
+    const int height = label->heightForWidth(textWidth);
+    return height > 0 ? height : label->sizeHint().height();
 }
 
 int EventReminderItemRenderer::heightForWidth(int width) const
 {
-    const int textHeight = titleHeight(textWidth(width)) + m_date->sizeHint().height();
+    const int text = textWidth(width);
+    const int textHeight = wrappedHeight(m_title, text) + wrappedHeight(m_date, text);
     return qMax(m_side, textHeight) + 2 * m_margin + 2 * BORDER;
 }
 
@@ -172,15 +197,20 @@ QSize EventReminderItemRenderer::sizeHint() const
 void EventReminderItemRenderer::resizeEvent(QResizeEvent *event)
 {
     ListItemRenderer::resizeEvent(event);
+    placeTexts();
+    if (heightForWidth(width()) != height())
+        updateGeometry();
+}
+
+void EventReminderItemRenderer::placeTexts()
+{
     const int text = textWidth(width());
     const int left = BORDER + m_margin + m_side + 2 * SEPARATOR_GAP + 1;
-    const int title = titleHeight(text);
-    const int dateHeight = m_date->sizeHint().height();
+    const int title = wrappedHeight(m_title, text);
+    const int dateHeight = wrappedHeight(m_date, text);
     const int top = qMax(BORDER + m_margin, (height() - title - dateHeight) / 2);
     m_title->setGeometry(left, top, text, title);
     m_date->setGeometry(left, top + title, text, dateHeight);
-    if (heightForWidth(width()) != height())
-        updateGeometry();
 }
 
 void EventReminderItemRenderer::showEvent(QShowEvent *event)

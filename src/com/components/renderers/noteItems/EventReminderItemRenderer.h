@@ -13,9 +13,9 @@ class QFrame;
 
 // The card of one event or reminder in any list: the kind's coloured square
 // with its picture, the title whole and word-wrapped, and the start date or
-// the place of a location item. Its look follows the active screen: the home
-// screen's form has no border. A tap opens the edit pop-up on the card's own
-// row and goes no further.
+// the place of a location item, broken over lines where the card is narrow.
+// Its look follows the active screen: the home screen's form has no border. A
+// tap opens the edit pop-up on the card's own row and goes no further.
 class EventReminderItemRenderer : public ListItemRenderer
 {
     Q_OBJECT
@@ -47,6 +47,9 @@ public:
 
     // "Location : " and the place, or the start's display text.
     static QString dateLineOf(const QVariantMap &row);
+    // The card's width at that density class that shows the widest start
+    // date and time on one line.
+    static int widthForOneLineDate(const QString &density);
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
@@ -64,7 +67,8 @@ private:
     void applyForm();
     void applyDensity();
     int textWidth(int cardWidth) const;
-    int titleHeight(int textWidth) const;
+    static int wrappedHeight(const QLabel *label, int textWidth);
+    void placeTexts();
     QString activeScreenName() const;
 
     ItemRow m_row;

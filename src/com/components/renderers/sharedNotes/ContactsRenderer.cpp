@@ -493,8 +493,12 @@ void ContactsRenderer::applyWidths()
     const int screenWidth = stage && stage->width() > 0 ? stage->width() : width();
     const int column = textColumnWidth(screenWidth, m_metrics);
     m_column->setMaximumWidth(column);
-    m_name->setText(elidedLines(m_texts.name, m_name->font(), column));
-    m_second->setText(elidedLines(m_texts.second, m_second->font(), column));
+    // The row's button may leave the column less than its share: the texts
+    // end where the column does.
+    const int room
+        = m_column->isVisible() && m_column->width() > 1 ? qMin(column, m_column->width()) : column;
+    m_name->setText(elidedLines(m_texts.name, m_name->font(), room));
+    m_second->setText(elidedLines(m_texts.second, m_second->font(), room));
 }
 
 int ContactsRenderer::heightForWidth(int) const
@@ -520,6 +524,12 @@ void ContactsRenderer::paintEvent(QPaintEvent *)
     const QRect divider = m_divider->geometry();
     p.fillRect(QRectF(divider.x(), height() * 0.1, divider.width(), height() * 0.8),
         QColor::fromRgb(DIVIDER_COLOR));
+}
+
+void ContactsRenderer::resizeEvent(QResizeEvent *event)
+{
+    ListItemRenderer::resizeEvent(event);
+    applyWidths();
 }
 
 void ContactsRenderer::showEvent(QShowEvent *event)

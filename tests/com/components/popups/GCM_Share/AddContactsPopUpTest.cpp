@@ -10,6 +10,7 @@
 #include "com/vemtik/nativeExtension/Android/GCM.h"
 #include "support/HomeStandIn.h"
 #include "support/SocialDbFixture.h"
+#include "support/WholeText.h"
 #include "ui/PopupManager.h"
 #include "ui/ScreenStack.h"
 #include "ui/Stage.h"
@@ -625,6 +626,26 @@ TEST_F(AddContactsPopUpTest, PhoneBookButtonAsksTheScreenInFront)
 }
 
 // --- Size and position ---
+
+TEST_F(AddContactsPopUpTest, BothHeadingsReadWholeAtEveryPhoneSize)
+{
+    // A buddy already: the check keeps the look-up open with its answer.
+    addBuddy(BOB, 1);
+    for (const char *profile : { "phone-low", "phone-high", "phone-very-very-high" }) {
+        for (Qt::Orientation o : { Qt::Vertical, Qt::Horizontal }) {
+            for (const char *type : { "", "CHECK_IS_BUDDY" }) {
+                useStage(profile, o);
+                ASSERT_TRUE(QTest::qWaitForWindowExposed(stage.get()));
+                LookUp *lookUp
+                    = open({ { "openType", type }, { "srchEmail", BOB }, { "frndName", "Bob" } });
+                ASSERT_TRUE(lookUp);
+                EXPECT_TRUE(readsWhole(lookUp->labHead())) << profile << ' ' << o << ' ' << type;
+                lookUp->close();
+                QCoreApplication::processEvents();
+            }
+        }
+    }
+}
 
 TEST_F(AddContactsPopUpTest, WidthFollowsOrientationAndDensity)
 {

@@ -7,12 +7,14 @@
 #include "com/model/AppModel.h"
 #include "com/model/Class/OptionDataClass.h"
 #include "com/model/PictureServer.h"
+#include "com/model/ResolutionManager.h"
 #include "com/model/icon/CardIconModel.h"
 #include "com/utils/MediaFolder.h"
 #include "native/ScriptedNativeBridge.h"
 #include "support/FingerTarget.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/TempAppDir.h"
+#include "support/WholeText.h"
 #include "ui/Screen.h"
 #include "ui/ScreenStack.h"
 #include "ui/Stage.h"
@@ -323,6 +325,36 @@ TEST_F(GroupRenderersTest, LongAddressesAreCutToTheTextWidth)
     EXPECT_TRUE(shown.endsWith(u'…'));
     EXPECT_LE(QFontMetrics(row->addressLabel()->font()).horizontalAdvance(shown), width);
     EXPECT_EQ(row->addressText(), longAddress);
+}
+
+TEST_F(GroupRenderersTest, ALongNameWrapsWithinTheRowsHeightAtEveryWidth)
+{
+    const QString name = u"Dina Rao with a rather long name that wraps"_s;
+    for (const char *profile : { "tablet-medium", "phone-low", "phone-very-very-high" }) {
+        for (bool adminViewer : { false, true }) {
+            rows.clear();
+            stage.reset();
+            const DeviceProfile p = DeviceProfile::byName(QString::fromLatin1(profile));
+            stage = std::make_unique<Stage>(p);
+            PopupStackBinding::bind(*stage);
+            ResolutionManager resolution(p);
+            stage->show();
+            stage->screens()->pushScreen([] { return new Screen(u"GroupInfoView"_s); });
+            AppModel::getInstance().UserIsGroupAdmin = adminViewer;
+            auto *row = new Row(screen());
+            row->setData(member(7, name, u"dina.rao@example.org"_s));
+            const int width = stage->width();
+            row->setGeometry(0, 0, width, row->heightForWidth(width));
+            row->show();
+            rows.append(row);
+            QCoreApplication::processEvents();
+            const std::string what = std::string(profile) + (adminViewer ? " admin" : " member");
+            EXPECT_TRUE(readsWhole(row->nameLabel())) << what;
+            EXPECT_TRUE(readsWhole(row->addressLabel())) << what;
+            const QRect name(row->nameLabel()->mapTo(row, QPoint()), row->nameLabel()->size());
+            EXPECT_TRUE(row->rect().contains(name)) << what;
+        }
+    }
 }
 
 // --- Participant row: taps ---

@@ -4,6 +4,7 @@
 #include "com/components/controls/edit/EventReminder.h"
 #include "com/components/popups/PopupStackBinding.h"
 #include "com/components/popups/edit/EventReminderPopup.h"
+#include "com/components/renderers/NoteScrollRenderer.h"
 #include "com/events/AppModelEvent.h"
 #include "com/model/AppModel.h"
 #include "com/model/Class/ItemRow.h"
@@ -204,10 +205,8 @@ TEST_F(EventReminderCardTest, TitleAndDateLineStayInsideTheCard)
         QCoreApplication::processEvents();
         const QString label = c.screen + " " + c.profile;
         const QRect inside = screen->card->rect();
-        EXPECT_TRUE(inside.contains(screen->card->titleLabel()->geometry()))
-            << qPrintable(label);
-        EXPECT_TRUE(inside.contains(screen->card->dateLabel()->geometry()))
-            << qPrintable(label);
+        EXPECT_TRUE(inside.contains(screen->card->titleLabel()->geometry())) << qPrintable(label);
+        EXPECT_TRUE(inside.contains(screen->card->dateLabel()->geometry())) << qPrintable(label);
         EXPECT_LT(screen->card->titleLabel()->height(),
             2 * screen->card->titleLabel()->fontMetrics().lineSpacing())
             << qPrintable(label) << ": one line";
@@ -227,6 +226,60 @@ TEST_F(EventReminderCardTest, LongTitleWrapsWhole)
     EXPECT_TRUE(screen->card->titleLabel()->wordWrap());
     EXPECT_GT(
         screen->card->heightForWidth(400), 4 * screen->card->titleLabel()->fontMetrics().height());
+}
+
+TEST_F(EventReminderCardTest, ANarrowCardShowsItsWholeDateOrPlaceBelowTheTitle)
+{
+    ScopedClock clock(QDateTime(QDate(2026, 3, 12), QTime(10, 0), kZone), "Europe/Berlin");
+    DateUtils::setDensityClassProvider([this] { return model.deviceRes; });
+    const QDateTime lastYear(QDate(2025, 6, 2), QTime(9, 30), kZone);
+    const int lowStrip = NoteScrollRenderer::stripHeightFor(
+        QStringLiteral("LOW"), NoteScrollRenderer::Kind::EventsReminders);
+    struct Case
+    {
+        const char *what;
+        QString profile;
+        QVariant place;
+        QString line;
+        // 0: as high as the card asks for its width (a date-grouped strip).
+        QSize size;
+    };
+    const QList<Case> cases {
+        { "a month strip's card at LOW", "phone-low", QString(), "Jun 2 2025 at 9:30 am",
+            { 2 * lowStrip, lowStrip } },
+        { "a place at LOW", "phone-low", "L1", "Location : Office @ 12 Main Street, Springfield",
+            { 2 * lowStrip, lowStrip } },
+        { "a date-grouped card at VERY_VERY_HIGH", "phone-very-very-high", QString(),
+            "Mon Jun 2 2025 at 9:30 am", { 400, 0 } },
+    };
+    for (const Case &c : cases) {
+        CardScreen *screen = show("ShowAllView", c.profile);
+        EventReminderItemRenderer *card = screen->card;
+        QVariantMap row = eventRow("Event", c.place, lastYear);
+        row["EventReminderTitle"] = "Team lunch 1";
+        row["SelectedWeekDays"] = "Office @ 12 Main Street, Springfield";
+        // The strip lays its cards out before their rows arrive.
+        if (c.size.height() > 0)
+            card->setFixedSize(c.size);
+        QCoreApplication::processEvents();
+        card->setData(ItemRow(row).toVariant());
+        if (c.size.height() == 0)
+            card->setFixedSize(c.size.width(), card->heightForWidth(c.size.width()));
+        QCoreApplication::processEvents();
+
+        const QLabel *date = card->dateLabel();
+        const QLabel *title = card->titleLabel();
+        ASSERT_EQ(date->text(), c.line) << c.what;
+        const QRect need = date->fontMetrics().boundingRect(
+            QRect(0, 0, date->width(), 1 << 20), Qt::TextWordWrap, date->text());
+        EXPECT_LE(need.width(), date->width()) << c.what;
+        EXPECT_LE(need.height(), date->height()) << c.what;
+        EXPECT_TRUE(card->rect().contains(date->geometry())) << c.what;
+        EXPECT_EQ(date->y(), title->geometry().bottom() + 1) << c.what << ": right below";
+        EXPECT_EQ(title->height(), title->heightForWidth(title->width())) << c.what;
+        for (const LayoutCheck::Problem &problem : LayoutCheck::check(card))
+            ADD_FAILURE() << c.what << ": " << qPrintable(problem.toString());
+    }
 }
 
 TEST_F(EventReminderCardTest, TapOpensThePopupOnTheSameRowAndStops)

@@ -11,6 +11,7 @@
 #include "native/ScriptedNativeBridge.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/TempAppDir.h"
+#include "support/WholeText.h"
 #include "ui/PopupManager.h"
 #include "ui/Screen.h"
 #include "ui/ScreenStack.h"
@@ -544,6 +545,42 @@ TEST_F(ContactsRendererTest, RowsShowTheirTextsCutToTheColumn)
     EXPECT_EQ(row->nameLabel()->text(), u"Bob"_s);
     EXPECT_EQ(row->secondLabel()->text(), u"Pune"_s);
     EXPECT_FALSE(row->button()->isVisible());
+}
+
+TEST_F(ContactsRendererTest, ARowWithAButtonEndsItsTextsWhereItsColumnEnds)
+{
+    // Share Central's phone book and the user search at the phone sizes the
+    // column is cut at.
+    QVariantMap phoneBook = phoneBookSearch(u"RECEIVED"_s, u"Bob Stone"_s, u"bob@x.org"_s);
+    phoneBook.insert("TYPE", "ALL_CONTACTS");
+    phoneBook.insert("RequestMessage", "Hi, I'd like to make you my Tovra buddy.");
+    QVariantMap search = phoneBookSearch(u"RECEIVED"_s, u"Ann Lee"_s, u"ann@x.org"_s);
+    search.insert("RequestMessage", "Hi Ann, I'd like to make you my Tovra buddy, please.");
+    const QList<std::tuple<const char *, const char *, QString, QVariantMap>> cases {
+        { "phone-high", "HIGH", QString(ContactsRenderer::SHARE_CENTRAL), phoneBook },
+        { "phone-high", "HIGH", u"SharedNoteView"_s, search },
+        { "phone-low", "LOW", QString(ContactsRenderer::SHARE_CENTRAL), phoneBook },
+        { "phone-very-high", "VERY_HIGH", u"SharedNoteView"_s, search },
+    };
+    for (const auto &[profile, density, screen, record] : cases) {
+        rows.clear();
+        stage.reset();
+        AppModel::getInstance().deviceRes = QString::fromLatin1(density);
+        stage = std::make_unique<Stage>(DeviceProfile::byName(QString::fromLatin1(profile)));
+        PopupStackBinding::bind(*stage);
+        stage->show();
+        stage->screens()->pushScreen([screen] { return new Screen(screen); });
+        auto *row = new Row(stage->screens()->activeScreen());
+        row->setData(record);
+        row->setGeometry(0, 0, stage->width(), row->heightForWidth(stage->width()));
+        row->show();
+        rows.append(row);
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(row->button()->isVisible()) << profile;
+        EXPECT_TRUE(row->secondLabel()->text().endsWith(u'\u2026')) << profile;
+        EXPECT_TRUE(readsWhole(row->secondLabel())) << profile << ' ' << qPrintable(screen);
+        EXPECT_TRUE(readsWhole(row->nameLabel())) << profile << ' ' << qPrintable(screen);
+    }
 }
 
 // --- Taps in the share dialog ---
