@@ -284,6 +284,11 @@ void BM_MonthPage(benchmark::State &state)
     }
     bare.keyOn(heldRows.last().toMap().value(QStringLiteral("UNoteID")).toString());
 
+    // The app opens its database at start, long before a month is paged: no
+    // timed page pays for the opening (the reference's is opened untimed too).
+    if (const auto conn = DataAccess::mainConnection())
+        conn->waitForIdle();
+
     AppModel &model = AppModel::getInstance();
     NoteScrollRenderer row;
     row.resize(480, NoteScrollRenderer::rowHeightFor(model.deviceRes));

@@ -32,8 +32,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         DataAccess::localFromUtcText(line);
         DataAccess::fromWallClockText(line);
         const DataAccess::MonthWindow month = DataAccess::MonthWindow::fromText(line);
-        if (month.isValid())
+        if (month.isValid()) {
             fuzzCheck(month.first < month.next, "a month window is not empty");
+            fuzzCheck(month.firstText() == month.first.toString(Qt::ISODate)
+                    && month.nextText() == month.next.toString(Qt::ISODate),
+                "a month window's texts are ISO dates");
+        }
         WeekExpansion::weekStartFromText(line);
         ProfileFieldRules::splitDate(line);
         DateUtils::GetFullDate(line);

@@ -524,6 +524,19 @@ MonthWindow MonthWindow::of(int year, int month)
     return w;
 }
 
+QString MonthWindow::isoText(const QDate &date)
+{
+    int year = 0, month = 0, day = 0;
+    date.getDate(&year, &month, &day);
+    if (!date.isValid() || year < 1 || year > 9999)
+        return date.toString(Qt::ISODate);
+    const char16_t text[] = { char16_t(u'0' + year / 1000), char16_t(u'0' + year / 100 % 10),
+        char16_t(u'0' + year / 10 % 10), char16_t(u'0' + year % 10), u'-',
+        char16_t(u'0' + month / 10), char16_t(u'0' + month % 10), u'-', char16_t(u'0' + day / 10),
+        char16_t(u'0' + day % 10) };
+    return QString(reinterpret_cast<const QChar *>(text), 10);
+}
+
 MonthWindow MonthWindow::fromText(const QString &monthText)
 {
     static const QRegularExpression re(QStringLiteral("^(\\d{4})-(\\d{2})$"));
@@ -661,20 +674,25 @@ struct Chain : std::enable_shared_from_this<Chain>
 };
 
 // Reads a further page into AppModel.Moredata; an empty answer is read again
-// by `retry` when there is one.
-void readFurtherPage(
-    const std::shared_ptr<Chain> &chain, const Statement &st, const std::optional<Statement> &retry)
+// by the statement `retry` makes, when there is one. The stamps are read on
+// the worker, in the zone the clock had when the page was asked for, so the
+// UI thread only hands the page on.
+void readFurtherPage(const std::shared_ptr<Chain> &chain, const Statement &st,
+    const std::function<Statement()> &retry, const QTimeZone &zone)
 {
-    chain->listing.dao.read(
+    chain->listing.dao.readOnWorker(
         st.sql, st.params,
-        [chain, retry](QList<QVariantMap> &rows) {
+        [stamps = chain->listing.stamps, zone](
+            QList<QVariantMap> &rows) { stamps.apply(rows, zone); },
+        [chain, retry, zone](QList<QVariantMap> &rows) {
             if (rows.isEmpty() && retry) {
-                readFurtherPage(chain, *retry, std::nullopt);
+                readFurtherPage(chain, retry(), {}, zone);
                 return;
             }
             AppModel &model = AppModel::getInstance();
             if (!rows.isEmpty()) {
-                chain->finishPage(rows);
+                if (chain->listing.finishRows)
+                    chain->listing.finishRows(rows);
                 model.Moredata = toVariantList(rows);
                 model.dispatchEvent(AppModelEvent::LOAD_MORE);
             }
@@ -722,12 +740,16 @@ void MonthPaging::requestPage(
     }
     auto chain = std::make_shared<Chain>();
     chain->listing = listing;
-    const Statement byOffset = listing.page(window, qMax(0, offset));
+    const QTimeZone zone = Clock::zone();
     std::optional<Statement> keyed;
     if (listing.pageAfter && offset > 0 && !lastHeld.isEmpty())
         keyed = listing.pageAfter(window, lastHeld);
+    // The page by offset is only made when it is read: most keyed pages find
+    // their rows.
+    const auto byOffset
+        = [page = listing.page, window, offset] { return page(window, qMax(0, offset)); };
     if (keyed)
-        readFurtherPage(chain, *keyed, byOffset);
+        readFurtherPage(chain, *keyed, byOffset, zone);
     else
-        readFurtherPage(chain, byOffset, std::nullopt);
+        readFurtherPage(chain, byOffset(), {}, zone);
 }

@@ -345,10 +345,13 @@ struct MonthWindow
     QDate first; // first day of the month
     QDate next; // first day of the following month
     bool isValid() const { return first.isValid(); }
-    QString firstText() const { return first.toString(Qt::ISODate); }
-    QString nextText() const { return next.toString(Qt::ISODate); }
+    QString firstText() const { return isoText(first); }
+    QString nextText() const { return isoText(next); }
     static MonthWindow fromText(const QString &monthText);
     static MonthWindow of(int year, int month);
+    // As QDate::toString(Qt::ISODate), written by hand for years 1 to 9999:
+    // every page binds two of them.
+    static QString isoText(const QDate &date);
 };
 
 // Page sizes by listing and density class (AppModel.deviceRes).

@@ -102,9 +102,10 @@ MonthPaging::Listing NewNotesDAO::listing()
     MonthPaging::Listing l;
     l.mode = GET_ALL_NOTES;
     l.dao = kDao;
-    l.months.sql = kMonthWalk + QStringLiteral(R"(
+    static const QString kMonths = kMonthWalk + QStringLiteral(R"(
             SELECT strftime('%m', wFirst) AS Month, strftime('%Y', wFirst) AS Year FROM w
         )");
+    l.months.sql = kMonths;
     const int size = pageSize(PageKind::Notes);
     // The whole month list in one statement: NotesCount is counted once, not
     // once per month, and there is no round trip to the worker per month.

@@ -215,6 +215,15 @@ TEST(MonthWindow, CoversFirstToLastDayOfTheMonth)
     EXPECT_FALSE(MonthWindow::fromText("").isValid());
 }
 
+TEST(MonthWindow, DateTextsAreQtsIsoTexts)
+{
+    const QDate cases[] = { QDate(2024, 2, 1), QDate(2025, 1, 1), QDate(1, 1, 1), QDate(999, 12, 1),
+        QDate(1000, 10, 1), QDate(9999, 12, 31), QDate(10000, 1, 1), QDate(0, 1, 1),
+        QDate(-44, 3, 1), QDate() };
+    for (const QDate &date : cases)
+        EXPECT_EQ(MonthWindow::isoText(date), date.toString(Qt::ISODate)) << date.toJulianDay();
+}
+
 TEST(PageSize, ByListingAndDensityClass)
 {
     struct Case
