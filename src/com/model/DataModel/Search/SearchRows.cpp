@@ -137,20 +137,22 @@ struct alignas(64) Batch
     {
         Cell *cell = cells.get() + size_t(rows) * size_t(columns);
         for (int c = 0; c < columns; ++c, ++cell) {
-            switch (st.columnType(c)) {
+            sqlite3_value *stored = st.columnStoredValue(c);
+            switch (sqlite3_value_type(stored)) {
             case SQLITE_NULL:
                 *cell = { 0, 0, Kind::Null };
                 break;
             case SQLITE_INTEGER:
-                *cell = { st.columnInt64(c), 0, Kind::Integer };
+                *cell = { sqlite3_value_int64(stored), 0, Kind::Integer };
                 break;
             case SQLITE_FLOAT:
-                *cell = { std::bit_cast<qint64>(st.columnDouble(c)), 0, Kind::Real };
+                *cell = { std::bit_cast<qint64>(sqlite3_value_double(stored)), 0, Kind::Real };
                 break;
             case SQLITE_TEXT: {
-                const QByteArrayView text = st.columnTextBytes(c);
-                *cell = { qint64(bytes.size()), qint32(text.size()), Kind::Text };
-                bytes.append(text.data(), size_t(text.size()));
+                const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(stored));
+                const int size = sqlite3_value_bytes(stored);
+                *cell = { qint64(bytes.size()), qint32(size), Kind::Text };
+                bytes.append(text, size_t(size));
                 break;
             }
             default:
