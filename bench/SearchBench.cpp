@@ -8,7 +8,8 @@
 // (the to-do lists' items in one more, for all the lists at once), the
 // pattern bound, every column of every row read. It reads analysed copies of
 // the files, so SQLite plans it with all that ANALYZE tells it, while the
-// DAO reads the files as the app makes them, without statistics. Both sides
+// DAO reads the files as the app makes them, without statistics; it opens
+// them without a mutex per call, as the app opens its own. Both sides
 // must find the same rows, or the pair is reported as an error. With
 // --bare-kept-plans the reference keeps its statements prepared between runs
 // as ours does (see bareSql).
@@ -198,7 +199,8 @@ const Fixture &fixture(int rows)
         Fixture f;
         f.main = BenchDatabase::buildFromSchema(QStringLiteral("search%1.sqlite").arg(rows),
             [rows](sqlite3 *db) { fillMain(db, rows); });
-        f.alert = BenchDatabase::workDir().filePath(QStringLiteral("searchAlert%1.sqlite").arg(rows));
+        f.alert
+            = BenchDatabase::workDir().filePath(QStringLiteral("searchAlert%1.sqlite").arg(rows));
         if (!fillAlert(f.alert, rows))
             f.alert.clear();
         it = built.emplace(rows, f).first;
@@ -271,10 +273,10 @@ int once(Heard &heard, const std::function<void()> &start, double &uiMaxSeconds)
 const QList<bool AppModel::*> &everyFlag()
 {
     static const QList<bool AppModel::*> flags { &AppModel::srchAll, &AppModel::srchNotebook,
-        &AppModel::srchNote, &AppModel::srchContext, &AppModel::srchQuickText,
-        &AppModel::srchEvent, &AppModel::srchReminder, &AppModel::srchTodo,
-        &AppModel::srchRecommendation, &AppModel::srchFile, &AppModel::srchPicture,
-        &AppModel::srchAudio, &AppModel::srchVideo, &AppModel::srchWeblink };
+        &AppModel::srchNote, &AppModel::srchContext, &AppModel::srchQuickText, &AppModel::srchEvent,
+        &AppModel::srchReminder, &AppModel::srchTodo, &AppModel::srchRecommendation,
+        &AppModel::srchFile, &AppModel::srchPicture, &AppModel::srchAudio, &AppModel::srchVideo,
+        &AppModel::srchWeblink };
     return flags;
 }
 
@@ -424,8 +426,8 @@ const std::vector<Scope> &scopes()
 class BareSearch
 {
 public:
-    BareSearch(const Fixture &f, const std::vector<BareStatement> &statements,
-        const QByteArray &pattern)
+    BareSearch(
+        const Fixture &f, const std::vector<BareStatement> &statements, const QByteArray &pattern)
         : m_pattern(pattern)
     {
         m_ok = open(BenchDatabase::analysedCopy(f.main), &m_main)
@@ -463,8 +465,7 @@ public:
     {
         int rows = 0;
         for (const auto &[st, counted] : m_statements) {
-            sqlite3_bind_text(
-                st, 1, m_pattern.constData(), int(m_pattern.size()), SQLITE_STATIC);
+            sqlite3_bind_text(st, 1, m_pattern.constData(), int(m_pattern.size()), SQLITE_STATIC);
             const int columns = sqlite3_column_count(st);
             int rc;
             while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
@@ -484,10 +485,13 @@ public:
     }
 
 private:
+    // Without a mutex per call, as the app opens its own connections: one
+    // thread per connection.
     static bool open(const QString &path, sqlite3 **db)
     {
         return !path.isEmpty()
-            && sqlite3_open_v2(path.toUtf8().constData(), db, SQLITE_OPEN_READONLY, nullptr)
+            && sqlite3_open_v2(path.toUtf8().constData(), db,
+                   SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr)
             == SQLITE_OK;
     }
 
@@ -554,7 +558,8 @@ void BM_Keyword(benchmark::State &state, const Scope &scope, bool common)
     setScopes(scope.flags);
     const QString word = common ? QStringLiteral("errand") : QStringLiteral("quokka");
     BareSearch bare(fixture(size), scope.bare, "%" + word.toUpper().toUtf8() + "%");
-    runPair(state, [word] { NewSearchDAO().getSearchResult(word); },
+    runPair(
+        state, [word] { NewSearchDAO().getSearchResult(word); },
         [&](const Traced &) -> Reference {
             if (!bare.isValid())
                 return {};
@@ -568,7 +573,8 @@ class ReplayOnCopy
 public:
     ReplayOnCopy(const QString &file, const Traced &traced, const char *rowColumn)
     {
-        sqlite3_open_v2(file.toUtf8().constData(), &m_db, SQLITE_OPEN_READONLY, nullptr);
+        sqlite3_open_v2(
+            file.toUtf8().constData(), &m_db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
         m_replay = std::make_unique<StatementTrace::Replay>(m_db, traced, rowColumn);
     }
     ~ReplayOnCopy()
@@ -608,12 +614,14 @@ void BM_Colour(benchmark::State &state)
         QVariantMap { { "color", 0x100001 }, { "status", false } },
         QVariantMap { { "color", 0x100003 }, { "status", true } },
     };
-    replayPair(state, [colours] { NewSearchDAO().getNotesByColor(colours); }, "UNoteID");
+    replayPair(
+        state, [colours] { NewSearchDAO().getNotesByColor(colours); }, "UNoteID");
 }
 
 void BM_ColourCounts(benchmark::State &state)
 {
-    replayPair(state, [] { NewSearchDAO().getNotesColorInfo(); }, "count");
+    replayPair(
+        state, [] { NewSearchDAO().getNotesColorInfo(); }, "count");
 }
 
 } // namespace

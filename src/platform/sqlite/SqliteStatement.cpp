@@ -332,6 +332,11 @@ int SqliteStatement::columnType(int column) const
     return sqlite3_column_type(m_stmt, column);
 }
 
+sqlite3_value *SqliteStatement::columnStoredValue(int column) const
+{
+    return sqlite3_column_value(m_stmt, column);
+}
+
 QByteArrayView SqliteStatement::columnBlobBytes(int column) const
 {
     if (sqlite3_column_type(m_stmt, column) != SQLITE_BLOB)

@@ -16,6 +16,7 @@
 
 struct sqlite3;
 struct sqlite3_stmt;
+struct sqlite3_value;
 
 // Columns whose values a read makes from what is stored as each row is
 // made (a local time from a stored stamp, a fixed value for a column the
@@ -142,6 +143,10 @@ public:
     // The stored value's type: SQLITE_INTEGER, SQLITE_FLOAT, SQLITE_TEXT,
     // SQLITE_BLOB or SQLITE_NULL.
     int columnType(int column) const;
+    // The stored value itself, valid until the next step, for a reader that
+    // asks it its type and then its content (sqlite3_value_type, _text,
+    // _bytes): one call a cell, not one per question of it.
+    sqlite3_value *columnStoredValue(int column) const;
     // The current row keyed by column name; a later column with the same name
     // replaces an earlier one (so "SELECT *, substr(X, 1, 10) AS X" yields
     // the computed X).

@@ -77,8 +77,12 @@ std::vector<Key> keysOf(const SqliteStatement &st, const Form &form)
 }
 
 // Stepped rows, cell by cell: a text's bytes in one buffer, a number or a
-// null in its cell, any other value as it came.
-struct Batch
+// null in its cell, any other value as it came. What the worker writes as
+// it steps and what the records' maker writes are on cache lines of their
+// own, and no two batches share one: a helper making one batch's records
+// would otherwise take the line away from the worker filling the next, at
+// every cell.
+struct alignas(64) Batch
 {
     enum class Kind : qint8 { Null, Integer, Real, Text, Other };
     struct Cell
@@ -90,26 +94,40 @@ struct Batch
         Kind kind;
     };
     // Room for the whole batch is taken here, on the worker: the first
-    // batches are small, so a rare word's few rows cost little.
-    Batch(int columns, int capacity, bool keyed)
-        : columns(columns)
-        , capacity(capacity)
+    // batches are small, so a rare word's few rows cost little. A batch
+    // kept from an earlier read keeps the room it had.
+    void start(int columnCount, int rowCapacity, bool keyed)
     {
-        cells.reserve(size_t(capacity) * size_t(columns));
+        columns = columnCount;
+        capacity = rowCapacity;
+        rows = 0;
+        claimed.store(false);
+        bytes.clear();
+        others.clear();
+        const size_t cellsNeeded = size_t(capacity) * size_t(columns);
+        if (cellsNeeded > cellRoom) {
+            cells = std::make_unique_for_overwrite<Cell[]>(cellsNeeded);
+            cellRoom = cellsNeeded;
+        }
         records.reserve(capacity);
         if (keyed)
             keys.reserve(capacity);
     }
 
+    size_t room() const { return bytes.capacity() + cellRoom * sizeof(Cell); }
+
     int columns = 0;
     int capacity = 0;
     int rows = 0;
     std::string bytes;
-    std::vector<Cell> cells;
+    // Each row's cells in turn; written in place, as a copy pushed on
+    // costs a store and a reload of every cell.
+    std::unique_ptr<Cell[]> cells;
+    size_t cellRoom = 0;
     std::vector<QVariant> others;
     // Made by a helper into room the worker reserved: a helper that asks
     // for large blocks makes glibc sweep its small free ones each time.
-    QList<QVariantMap> records;
+    alignas(64) QList<QVariantMap> records;
     QStringList keys;
     // Taken by whoever makes the records: a helper, or the worker once the
     // statement is done and the helpers are behind.
@@ -117,25 +135,28 @@ struct Batch
 
     void take(const SqliteStatement &st)
     {
-        for (int c = 0; c < columns; ++c) {
-            switch (st.columnType(c)) {
+        Cell *cell = cells.get() + size_t(rows) * size_t(columns);
+        for (int c = 0; c < columns; ++c, ++cell) {
+            sqlite3_value *stored = st.columnStoredValue(c);
+            switch (sqlite3_value_type(stored)) {
             case SQLITE_NULL:
-                cells.push_back({ 0, 0, Kind::Null });
+                *cell = { 0, 0, Kind::Null };
                 break;
             case SQLITE_INTEGER:
-                cells.push_back({ st.columnInt64(c), 0, Kind::Integer });
+                *cell = { sqlite3_value_int64(stored), 0, Kind::Integer };
                 break;
             case SQLITE_FLOAT:
-                cells.push_back({ std::bit_cast<qint64>(st.columnDouble(c)), 0, Kind::Real });
+                *cell = { std::bit_cast<qint64>(sqlite3_value_double(stored)), 0, Kind::Real };
                 break;
             case SQLITE_TEXT: {
-                const QByteArrayView text = st.columnTextBytes(c);
-                cells.push_back({ qint64(bytes.size()), qint32(text.size()), Kind::Text });
-                bytes.append(text.data(), size_t(text.size()));
+                const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(stored));
+                const int size = sqlite3_value_bytes(stored);
+                *cell = { qint64(bytes.size()), qint32(size), Kind::Text };
+                bytes.append(text, size_t(size));
                 break;
             }
             default:
-                cells.push_back({ qint64(others.size()), 0, Kind::Other });
+                *cell = { qint64(others.size()), 0, Kind::Other };
                 others.push_back(st.columnValue(c));
             }
         }
@@ -145,6 +166,50 @@ struct Batch
     }
 };
 
+// What makeRecords remembers down a batch: the last text of each column
+// (to share its string), the last stamp of each stamp key (to share its
+// reading), and the keys' names.
+struct Recent
+{
+    struct Text
+    {
+        qsizetype offset = -1;
+        qsizetype size = -1;
+        QString text;
+    };
+    struct Stamp
+    {
+        qsizetype offset = -1;
+        qsizetype size = -1;
+        QVariant reading;
+    };
+    std::vector<Text> texts;
+    std::vector<Stamp> stamps;
+    std::vector<size_t> stampKeys;
+    std::vector<QString> names;
+};
+
+// Kept by each thread between its batches: asked for anew, a kilobyte or
+// more makes glibc sweep every small block freed before it, and a helper
+// frees a released answer's hundreds of thousands.
+Recent &recentOfThisThread(const Batch &batch, const std::vector<Key> &keys)
+{
+    thread_local Recent recent;
+    recent.texts.assign(size_t(batch.columns), {});
+    recent.stamps.assign(keys.size(), {});
+    recent.stampKeys.clear();
+    recent.names.clear();
+    for (size_t k = 0; k < keys.size(); ++k) {
+        if (keys[k].reading != Reading::AsStored)
+            recent.stampKeys.push_back(k);
+        // A copy of its own: every record's key shares it, and a name all
+        // the helpers shared would have their counts of it fight over one
+        // cache line, row by row.
+        recent.names.emplace_back(keys[k].name.constData(), keys[k].name.size());
+    }
+    return recent;
+}
+
 // Makes the batch's records; a text equal to the one above it in its column
 // shares that one's string, and a stamp that one's reading (a phone book's
 // rows often carry the one time they were all added at), or that of an
@@ -152,30 +217,16 @@ struct Batch
 // since it was made has one time for both).
 void makeRecords(Batch &batch, const std::vector<Key> &keys, const QTimeZone &zone)
 {
-    struct LastStamp
-    {
-        qsizetype offset = -1;
-        qsizetype size = -1;
-        QVariant reading;
-    };
-    std::vector<LastStamp> lastStamps(keys.size());
-    std::vector<size_t> stampKeys;
-    for (size_t k = 0; k < keys.size(); ++k)
-        if (keys[k].reading != Reading::AsStored)
-            stampKeys.push_back(k);
-    auto sameText = [&](const LastStamp &stamp, const Batch::Cell &cell) {
+    Recent &recent = recentOfThisThread(batch, keys);
+    std::vector<Recent::Stamp> &lastStamps = recent.stamps;
+    const std::vector<size_t> &stampKeys = recent.stampKeys;
+    auto sameText = [&](const Recent::Stamp &stamp, const Batch::Cell &cell) {
         return stamp.size == cell.size
             && std::memcmp(batch.bytes.data() + stamp.offset, batch.bytes.data() + cell.value,
                    size_t(cell.size))
             == 0;
     };
-    struct Last
-    {
-        qsizetype offset = -1;
-        qsizetype size = -1;
-        QString text;
-    };
-    std::vector<Last> last(size_t(batch.columns));
+    std::vector<Recent::Text> &last = recent.texts;
     auto valueOf = [&](int column, const Batch::Cell &cell) -> QVariant {
         switch (cell.kind) {
         case Batch::Kind::Null:
@@ -190,7 +241,7 @@ void makeRecords(Batch &batch, const std::vector<Key> &keys, const QTimeZone &zo
             break;
         }
         const char *text = batch.bytes.data() + cell.value;
-        Last &above = last[size_t(column)];
+        Recent::Text &above = last[size_t(column)];
         if (above.size == cell.size
             && std::memcmp(batch.bytes.data() + above.offset, text, size_t(cell.size)) == 0)
             return QVariant(above.text);
@@ -201,7 +252,7 @@ void makeRecords(Batch &batch, const std::vector<Key> &keys, const QTimeZone &zo
     };
     QList<QVariantMap> &records = batch.records;
     for (int r = 0; r < batch.rows; ++r) {
-        const Batch::Cell *cells = batch.cells.data() + size_t(r) * size_t(batch.columns);
+        const Batch::Cell *cells = batch.cells.get() + size_t(r) * size_t(batch.columns);
         // Keys arrive sorted, so each one goes in at the end without a search.
         std::map<QString, QVariant> values;
         for (size_t k = 0; k < keys.size(); ++k) {
@@ -212,10 +263,10 @@ void makeRecords(Batch &batch, const std::vector<Key> &keys, const QTimeZone &zo
                     = key.column < 0 || cells[key.column].kind != Batch::Kind::Text
                     ? nullptr
                     : &cells[key.column];
-                LastStamp &above = lastStamps[k];
-                const LastStamp *same = cell && sameText(above, *cell) ? &above : nullptr;
+                Recent::Stamp &above = lastStamps[k];
+                const Recent::Stamp *same = cell && sameText(above, *cell) ? &above : nullptr;
                 for (size_t j = 0; cell && !same && j < stampKeys.size(); ++j) {
-                    const LastStamp &other = lastStamps[stampKeys[j]];
+                    const Recent::Stamp &other = lastStamps[stampKeys[j]];
                     if (keys[stampKeys[j]].reading == key.reading && sameText(other, *cell))
                         same = &other;
                 }
@@ -233,10 +284,57 @@ void makeRecords(Batch &batch, const std::vector<Key> &keys, const QTimeZone &zo
             }
             if (key.handedBack)
                 batch.keys.append(value.toString());
-            values.emplace_hint(values.end(), key.name, std::move(value));
+            values.emplace_hint(values.end(), recent.names[k], std::move(value));
         }
         records.append(QVariantMap(std::move(values)));
     }
+    // Nothing of this batch's is held past it.
+    recent.texts.clear();
+    recent.stamps.clear();
+    recent.names.clear();
+}
+
+// Batches kept by the reading thread from one read to the next, up to a
+// bound: the scan writes every cell into a batch's room, and fresh memory
+// costs a page fault for each 4 KiB, about what stepping those rows costs.
+class Spare
+{
+public:
+    std::shared_ptr<Batch> take()
+    {
+        if (m_batches.empty())
+            return std::make_shared<Batch>();
+        std::shared_ptr<Batch> batch = std::move(m_batches.back());
+        m_batches.pop_back();
+        m_room -= batch->room();
+        return batch;
+    }
+
+    // The read's batches, their records and keys already taken or not made.
+    void keep(std::vector<std::shared_ptr<Batch>> &batches)
+    {
+        for (std::shared_ptr<Batch> &batch : batches) {
+            batch->records.clear();
+            batch->keys.clear();
+            batch->others.clear();
+            if (m_room + batch->room() > kKeptRoom)
+                continue;
+            m_room += batch->room();
+            m_batches.push_back(std::move(batch));
+        }
+        batches.clear();
+    }
+
+private:
+    static constexpr size_t kKeptRoom = size_t(4) << 20;
+    std::vector<std::shared_ptr<Batch>> m_batches;
+    size_t m_room = 0;
+};
+
+Spare &spareOfThisThread()
+{
+    thread_local Spare spare;
+    return spare;
 }
 
 // The helpers: a few threads of their own, so a search never waits behind
@@ -272,7 +370,9 @@ bool read(SqliteConnection &db, const QString &sql, const QVariantList &params, 
     }
     std::vector<Key> layout;
     // Every batch stays here until the end, so its large blocks are freed
-    // on this thread; each helper's batch is done when its future is.
+    // (or kept) on this thread; each helper's batch is done when its future
+    // is.
+    Spare &spare = spareOfThisThread();
     std::vector<std::shared_ptr<Batch>> batches;
     std::vector<std::future<void>> made;
     std::shared_ptr<Batch> batch;
@@ -288,9 +388,10 @@ bool read(SqliteConnection &db, const QString &sql, const QVariantList &params, 
             break;
         if (layout.empty())
             layout = keysOf(*st, form);
-        if (!batch)
-            batch = batches.emplace_back(std::make_shared<Batch>(
-                st->columnCount(), batchRowsAfter(stepped), !form.keyColumn.isEmpty()));
+        if (!batch) {
+            batch = batches.emplace_back(spare.take());
+            batch->start(st->columnCount(), batchRowsAfter(stepped), !form.keyColumn.isEmpty());
+        }
         batch->take(*st);
         ++stepped;
         if (batch->rows == batch->capacity) {
@@ -318,20 +419,21 @@ bool read(SqliteConnection &db, const QString &sql, const QVariantList &params, 
                 makeRecords(*b, layout, zone);
     for (auto &done : made)
         done.wait();
-    if (!ok)
-        return false;
-    qsizetype total = 0;
-    for (const auto &b : batches)
-        total += b->records.size();
-    rows->reserve(total);
-    for (const auto &b : batches)
-        rows->append(std::move(b->records));
-    if (keys) {
-        keys->reserve(total);
+    if (ok) {
+        qsizetype total = 0;
         for (const auto &b : batches)
-            keys->append(std::move(b->keys));
+            total += b->records.size();
+        rows->reserve(total);
+        for (const auto &b : batches)
+            rows->append(std::move(b->records));
+        if (keys) {
+            keys->reserve(total);
+            for (const auto &b : batches)
+                keys->append(std::move(b->keys));
+        }
     }
-    return true;
+    spare.keep(batches);
+    return ok;
 }
 
 void release(std::shared_ptr<const void> held)

@@ -158,6 +158,47 @@ TEST_F(SearchRowsTest, RepeatedStampsReadAsTheirOwnTexts)
     }
 }
 
+// Reads one after another on one thread, wide and narrow, long and short,
+// one failing between them: each read's records are its own rows, whatever
+// the reads before it left behind.
+TEST_F(SearchRowsTest, EachReadIsItsOwnAfterOthers)
+{
+    fill(3000);
+    const QString wide = QStringLiteral(
+        "SELECT *, Kind AS Again, length(Title) AS Length, 'Item' AS AttachmentType FROM Item "
+        "WHERE Size >= ? ORDER BY Size DESC");
+    const QString narrow
+        = QStringLiteral("SELECT Size, Title FROM Item WHERE Size >= ? ORDER BY Size");
+    const QString failing = QStringLiteral(
+        "SELECT *, CASE WHEN Size = 1200 THEN abs(-9223372036854775807 - 1) END AS Bad "
+        "FROM Item WHERE Size >= ? ORDER BY rowid");
+    const struct
+    {
+        const QString &sql;
+        int from;
+        bool fails;
+    } reads[] = { { wide, 0, false }, { narrow, 2960, false }, { wide, 2999, false },
+        { narrow, 0, false }, { failing, 0, true }, { wide, 1975, false }, { narrow, 3000, false },
+        { wide, 0, false } };
+    for (const auto &read : reads) {
+        SCOPED_TRACE(
+            testing::Message() << read.sql.left(30).toStdString() << " from " << read.from);
+        QList<QVariantMap> made;
+        SqliteError error;
+        ASSERT_EQ(SearchRows::read(
+                      db, read.sql, { read.from }, SearchRows::searchForm(), kZone, &made, &error),
+            !read.fails)
+            << error.message.toStdString();
+        if (read.fails)
+            continue;
+        const QList<QVariantMap> whole
+            = expected(read.sql, { read.from }, SearchRows::searchForm());
+        ASSERT_EQ(made.size(), whole.size());
+        for (qsizetype i = 0; i < made.size(); ++i)
+            ASSERT_EQ(made[i], whole[i]) << "row " << i;
+    }
+}
+
 // The key column comes back row by row beside the records.
 TEST_F(SearchRowsTest, KeyColumnComesBackRowByRow)
 {
