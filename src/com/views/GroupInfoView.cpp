@@ -4,6 +4,7 @@
 #include "caret/CaretCodec.h"
 #include "com/components/HeaderHeight.h"
 #include "com/components/controls/BusyIndicator.h"
+#include "com/components/controls/TextFit.h"
 #include "com/components/popups/GCM_Share/TakeMorePopup.h"
 #include "com/components/popups/InputPopup.h"
 #include "com/components/renderers/GroupChat/GroupHeaderRenderer.h"
@@ -617,15 +618,8 @@ void GroupInfoView::fitTitle()
     if (full <= 0 || room.width() <= 1)
         return;
     QFont f = m_title->font();
-    int size = full;
-    for (; size > full * 3 / 4; --size) {
-        f.setPixelSize(size);
-        const QRect need = QFontMetrics(f).boundingRect(
-            QRect(0, 0, room.width(), 1 << 20), Qt::TextWordWrap, m_title->text());
-        if (need.height() <= room.height())
-            break;
-    }
-    f.setPixelSize(size);
+    f.setPixelSize(full);
+    f.setPixelSize(TextFit::wrappedPixelSize(m_title->text(), f, room.size(), full * 3 / 4));
     if (f != m_title->font())
         m_title->setFont(f);
 }

@@ -2,6 +2,7 @@
 
 #include "com/components/controls/BusyIndicator.h"
 #include "com/components/controls/ProgressBar.h"
+#include "com/components/controls/TextFit.h"
 #include "com/model/AppModel.h"
 #include "com/model/ReadableSize.h"
 #include "com/model/ResolutionManager.h"
@@ -119,15 +120,9 @@ public:
             // Over more lines: the largest size, within the same bound, whose
             // lines the row holds.
             const int high = (parentWidget() ? parentWidget()->height() : height()) - m_besides;
-            int wrapped = m_pixels;
-            for (; wrapped > qRound(m_pixels * WorkingLabel::MIN_TEXT_SHARE); --wrapped) {
-                f.setPixelSize(wrapped);
-                const QRect need = QFontMetrics(f).boundingRect(
-                    QRect(0, 0, room, 1 << 20), Qt::TextWordWrap, text());
-                if (need.height() <= high)
-                    break;
-            }
-            f.setPixelSize(wrapped);
+            f.setPixelSize(m_pixels);
+            f.setPixelSize(TextFit::wrappedPixelSize(
+                text(), f, QSize(room, high), qRound(m_pixels * WorkingLabel::MIN_TEXT_SHARE)));
         }
         // Only on a change: each call asks for another layout pass.
         const bool changed = f != font() || wordWrap() == oneLine;

@@ -10,6 +10,7 @@
 #include "ui/ScreenStack.h"
 #include "ui/Stage.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -94,7 +95,8 @@ QString EventReminderItemRenderer::dateLineOf(const QVariantMap &row)
 int EventReminderItemRenderer::widthForOneLineDate(const QString &density)
 {
     const Metrics m = metricsFor(density);
-    QFont font = QLabel().font();
+    // A label's own font, without making one.
+    QFont font = QApplication::font("QLabel");
     font.setPixelSize(m.dateFont);
     // Two-digit day and hour, in another year: no line is longer.
     const QDateTime widest(QDate(2099, 9, 30), QTime(12, 59), Clock::zone());
