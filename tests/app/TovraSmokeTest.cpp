@@ -53,8 +53,9 @@ protected:
     TempAppDir home;
 
     // Starts the app, waits until the launch is counted, then asks it to
-    // end the way a session ends it.
-    void runOnce(const QString &expectedCount)
+    // end the way a session ends it. With `loaderLog`, the system's loader
+    // writes there what it loads (LD_DEBUG=libs; the file gets ".<pid>").
+    void runOnce(const QString &expectedCount, const QString &loaderLog = {})
     {
         QDir().mkpath(home.filePath("runtime"));
         QFile::setPermissions(
@@ -63,6 +64,10 @@ protected:
         env.insert("QT_QPA_PLATFORM", "offscreen");
         env.insert("XDG_RUNTIME_DIR", home.filePath("runtime"));
         env.insert("QT_MESSAGE_PATTERN", "%{type}|%{category}|%{message}");
+        if (!loaderLog.isEmpty()) {
+            env.insert("LD_DEBUG", "libs");
+            env.insert("LD_DEBUG_OUTPUT", loaderLog);
+        }
         QProcess app;
         app.setProcessEnvironment(env);
         app.start(QStringLiteral(TOVRA_APP), {});
@@ -119,6 +124,30 @@ TEST_F(TovraSmokeTest, FirstAndSecondLaunchAreCountedAndTheAppEndsCleanlyOnSigte
     EXPECT_FALSE(QFileInfo::exists(mainDb + "-journal"));
 
     runOnce("2");
+}
+
+// Qt Network with what it pulls in (Kerberos, the proxy library, the
+// resolver) costs a start its loading and relocation: the program and what
+// it loads before main() do without it (the network and web socket modules
+// bring it, after the first paint).
+TEST_F(TovraSmokeTest, TheProgramStartsWithoutQtNetwork)
+{
+    const QString log = home.filePath("loader");
+    runOnce("1", log);
+    // The app's own log: the one whose program is the app.
+    const QByteArray control = "transferring control: " TOVRA_APP;
+    QByteArray text;
+    for (const QString &name : QDir(home.path()).entryList({ "loader.*" }, QDir::Files)) {
+        QFile file(home.filePath(name));
+        if (file.open(QIODevice::ReadOnly) && (text = file.readAll()).contains(control))
+            break;
+        text.clear();
+    }
+    const qsizetype main = text.indexOf(control);
+    ASSERT_GE(main, 0) << "no loader log reached the app's main()";
+    const QByteArray beforeMain = text.left(main);
+    for (const char *library : { "libQt6Network", "libgssapi_krb5", "libproxy" })
+        EXPECT_FALSE(beforeMain.contains(library)) << library << " is loaded before main()";
 }
 
 } // namespace

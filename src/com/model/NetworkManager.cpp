@@ -1,8 +1,7 @@
 #include "com/model/NetworkManager.h"
 
 #include "com/model/AppModel.h"
-
-#include <QNetworkInterface>
+#include "network/NetworkInterfaces.h"
 
 NetworkManager::NetworkManager()
     : NetworkManager(&NetworkManager::desktopInterfaces)
@@ -59,30 +58,27 @@ QString NetworkManager::firstHardwareAddress(const QList<Interface> &interfaces)
 
 QList<NetworkManager::Interface> NetworkManager::desktopInterfaces()
 {
+    using NetworkInterfaces::Kind;
     QList<Interface> list;
-    const QList<QNetworkInterface> all = QNetworkInterface::allInterfaces();
-    for (const QNetworkInterface &ni : all) {
-        if (ni.flags().testFlag(QNetworkInterface::IsLoopBack)
-            || ni.type() == QNetworkInterface::Loopback)
+    const QList<NetworkInterfaces::Interface> all = NetworkInterfaces::all();
+    for (const NetworkInterfaces::Interface &ni : all) {
+        if (ni.loopback || ni.kind == Kind::Loopback)
             continue;
         Interface i;
-        switch (ni.type()) {
-        case QNetworkInterface::Wifi:
-        case QNetworkInterface::Ethernet:
+        switch (ni.kind) {
+        case Kind::Ethernet:
             i.name = QStringLiteral("wifi");
             break;
-        case QNetworkInterface::Ppp:
-        case QNetworkInterface::Phonet:
-        case QNetworkInterface::Ieee80216:
+        case Kind::PointToPoint:
+        case Kind::Phonet:
             i.name = QStringLiteral("mobile");
             break;
         default:
-            i.name = ni.name();
+            i.name = ni.name;
             break;
         }
-        i.active = ni.flags().testFlag(QNetworkInterface::IsUp)
-            && ni.flags().testFlag(QNetworkInterface::IsRunning);
-        i.hardwareAddress = ni.hardwareAddress();
+        i.active = ni.up && ni.running;
+        i.hardwareAddress = ni.hardwareAddress;
         list.append(i);
     }
     return list;

@@ -10,6 +10,7 @@
 #include "com/utils/MediaFolder.h"
 #include "com/vemtik/nativeExtension/Android/ToastNotification.h"
 #include "com/views/BrowseFrame.h"
+#include "network/HttpSession.h"
 #include "storage/StorageLocations.h"
 #include "ui/LayoutCheck.h"
 #include "ui/UiRegistry.h"
@@ -19,8 +20,6 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPropertyAnimation>
@@ -530,18 +529,23 @@ void HomeDrawer::fetchUserPicture(const QString &email)
     if (url.isEmpty())
         return;
     if (!m_net)
-        m_net = new QNetworkAccessManager(this);
-    QNetworkReply *reply = m_net->get(QNetworkRequest(url));
-    connect(reply, &QNetworkReply::finished, this, [this, reply, url] {
-        reply->deleteLater();
-        if (reply->error() != QNetworkReply::NoError)
+        m_net = new HttpSession(this);
+    NetworkAccess::Request request;
+    request.url = url;
+    NetworkAccess::Listener listener;
+    listener.finished = [this, url] {
+        // Destroyed on the way out, inside its own report, which a reply allows.
+        const std::unique_ptr<NetworkAccess::Reply> reply = std::move(m_pictureReply);
+        if (reply->error() != NetworkAccess::NoError)
             return;
         QPixmap picture;
         if (picture.loadFromData(reply->readAll())) {
             setUserPicture(picture);
             m_imgUser->setProperty("source", url.toString());
         }
-    });
+    };
+    // A newer card's fetch takes the place of one under way.
+    m_pictureReply = m_net->send(std::move(request), std::move(listener));
 }
 
 void HomeDrawer::signIn(const QString &modeText)

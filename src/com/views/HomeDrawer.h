@@ -1,6 +1,7 @@
 #pragma once
 
 #include "com/model/Class/OptionDataClass.h"
+#include "network/NetworkAccess.h"
 
 #include <QFrame>
 #include <QLatin1StringView>
@@ -9,7 +10,7 @@
 
 class BrowseScreen;
 class QLabel;
-class QNetworkAccessManager;
+class HttpSession;
 class QPropertyAnimation;
 class QPushButton;
 class QVBoxLayout;
@@ -104,7 +105,8 @@ private:
     QWidget *m_rowsHolder = nullptr;
     QList<QPair<QString, QPushButton *>> m_rows;
     QPropertyAnimation *m_slide = nullptr;
-    QNetworkAccessManager *m_net = nullptr;
+    HttpSession *m_net = nullptr;
+    std::unique_ptr<NetworkAccess::Reply> m_pictureReply;
     OptionDataClass navDataObj;
     int m_top = 0;
     QString m_density;

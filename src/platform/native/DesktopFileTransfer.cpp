@@ -1,6 +1,7 @@
 #include "native/DesktopFileTransfer.h"
 
 #include "native/AlertRowOps.h"
+#include "network/HttpSession.h"
 #include "network/ServerWire.h"
 #include "sqlite/SqliteConnection.h"
 #include "storage/PlainFileName.h"
@@ -8,10 +9,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QPointer>
 #include <QSet>
 #include <algorithm>
 #include <cstdio>
@@ -173,7 +170,7 @@ struct DesktopFileTransfer::Private
     struct Job
     {
         const Action *action = nullptr; // null: a picture fetch
-        QPointer<QNetworkReply> reply;
+        std::unique_ptr<NetworkAccess::Reply> reply;
         QFile part; // a download's "<target>.part"
         QString target;
         qint64 limit = kMaxFileBytes;
@@ -184,7 +181,7 @@ struct DesktopFileTransfer::Private
     };
 
     DesktopFileTransfer *q;
-    QNetworkAccessManager network;
+    HttpSession network;
     QUrl base;
     QString install;
     QString key;
@@ -232,19 +229,19 @@ struct DesktopFileTransfer::Private
         return QDir(media).filePath(kPackageFolder);
     }
 
-    QNetworkRequest requestFor(const QString &serverPath) const
+    NetworkAccess::Request requestFor(const QString &serverPath) const
     {
         QUrl url = base;
         url.setPath(serverPath, QUrl::DecodedMode);
         url.setQuery(QString());
         url.setFragment(QString());
-        QNetworkRequest request(url);
-        request.setRawHeader(QByteArray(ServerWire::InstallHeader.data()), install.toUtf8());
-        request.setRawHeader(QByteArray(ServerWire::KeyHeader.data()), key.toUtf8());
-        request.setAttribute(
-            QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-        request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
-        request.setTransferTimeout(kStallMs);
+        NetworkAccess::Request request;
+        request.url = url;
+        request.headers = { { QByteArray(ServerWire::InstallHeader.data()), install.toUtf8() },
+            { QByteArray(ServerWire::KeyHeader.data()), key.toUtf8() } };
+        request.redirects = NetworkAccess::Redirects::Manual;
+        request.http2 = false;
+        request.timeoutMs = kStallMs;
         return request;
     }
 
@@ -254,8 +251,8 @@ struct DesktopFileTransfer::Private
     void startDownload(const Action &action, const QStringList &f);
     Job *beginDownload(const QString &serverPath, const QString &folder, const QString &name,
         qint64 limit, const Action *action);
-    void watchUpload(Job *job);
-    void watchDownload(Job *job);
+    NetworkAccess::Listener uploadListener(Job *job);
+    NetworkAccess::Listener downloadListener(Job *job);
     void progress(Job *job, qint64 done, qint64 total);
     void finishUpload(Job *job);
     void finishDownload(Job *job);
@@ -300,40 +297,38 @@ void DesktopFileTransfer::Private::startUpload(const Action &action, const QStri
         return;
     }
 
-    auto *file = new QFile(source);
+    auto file = std::make_unique<QFile>(source);
     if (!file->open(QIODevice::ReadOnly)) {
-        delete file;
         post(action.failed);
         return;
     }
-    QNetworkRequest request = requestFor(serverPath);
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/octet-stream"));
-    QNetworkReply *reply = network.put(request, file);
-    file->setParent(reply);
+    NetworkAccess::Request request = requestFor(serverPath);
+    request.method = "PUT";
+    request.headers.emplaceBack("Content-Type", "application/octet-stream");
+    request.upload = std::move(file);
 
     auto job = std::make_unique<Job>();
     job->action = &action;
-    job->reply = reply;
-    watchUpload(job.get());
+    job->reply = network.send(std::move(request), uploadListener(job.get()));
     jobs.push_back(std::move(job));
 }
 
-void DesktopFileTransfer::Private::watchUpload(Job *job)
+NetworkAccess::Listener DesktopFileTransfer::Private::uploadListener(Job *job)
 {
-    QNetworkReply *reply = job->reply;
-    if (job->action->reportsProgress) {
-        QObject::connect(reply, &QNetworkReply::uploadProgress, q,
-            [this, job](qint64 sent, qint64 total) { progress(job, sent, total); });
-    }
-    QObject::connect(reply, &QNetworkReply::finished, q, [this, job] { finishUpload(job); });
+    NetworkAccess::Listener listener;
+    if (job->action->reportsProgress)
+        listener.uploadProgress
+            = [this, job](qint64 sent, qint64 total) { progress(job, sent, total); };
+    listener.finished = [this, job] { finishUpload(job); };
+    return listener;
 }
 
 void DesktopFileTransfer::Private::finishUpload(Job *job)
 {
-    QNetworkReply *reply = job->reply;
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    NetworkAccess::Reply *reply = job->reply.get();
+    const int status = reply->status();
     const bool stored
-        = reply->error() == QNetworkReply::NoError && (status == 200 || status == 201);
+        = reply->error() == NetworkAccess::NoError && (status == 200 || status == 201);
     if (!stored) {
         end(job, false, job->action->failed);
         return;
@@ -397,19 +392,18 @@ DesktopFileTransfer::Private::Job *DesktopFileTransfer::Private::beginDownload(
     if (!job->part.open(QIODevice::WriteOnly | QIODevice::NewOnly))
         return nullptr;
 
-    job->reply = network.get(requestFor(serverPath));
-    watchDownload(job.get());
+    job->reply = network.send(requestFor(serverPath), downloadListener(job.get()));
     jobs.push_back(std::move(job));
     return jobs.back().get();
 }
 
-void DesktopFileTransfer::Private::watchDownload(Job *job)
+NetworkAccess::Listener DesktopFileTransfer::Private::downloadListener(Job *job)
 {
-    QNetworkReply *reply = job->reply;
-    QObject::connect(reply, &QNetworkReply::readyRead, q, [this, job] {
-        QNetworkReply *r = job->reply;
+    NetworkAccess::Listener listener;
+    listener.readyRead = [this, job] {
+        NetworkAccess::Reply *r = job->reply.get();
         const QByteArray data = r->readAll();
-        const int status = r->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        const int status = r->status();
         if (status != 200 || job->failedWrite)
             return; // an error page is not the file
         job->received += data.size();
@@ -421,24 +415,24 @@ void DesktopFileTransfer::Private::watchDownload(Job *job)
         // Counted here rather than by downloadProgress, which Qt holds back
         // while bytes come faster than a few times a second.
         if (job->action && job->action->reportsProgress)
-            progress(
-                job, job->received, r->header(QNetworkRequest::ContentLengthHeader).toLongLong());
-    });
-    QObject::connect(reply, &QNetworkReply::finished, q, [this, job] { finishDownload(job); });
+            progress(job, job->received, r->contentLength());
+    };
+    listener.finished = [this, job] { finishDownload(job); };
+    return listener;
 }
 
 void DesktopFileTransfer::Private::finishDownload(Job *job)
 {
-    QNetworkReply *reply = job->reply;
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    NetworkAccess::Reply *reply = job->reply.get();
+    const int status = reply->status();
     if (reply->bytesAvailable() > 0 && status == 200 && !job->failedWrite) {
         const QByteArray rest = reply->readAll();
         job->received += rest.size();
         job->failedWrite = job->received > job->limit || job->part.write(rest) != rest.size();
     }
-    const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-    const bool whole = reply->error() == QNetworkReply::NoError && status == 200
-        && !job->failedWrite && (!length.isValid() || length.toLongLong() == job->received);
+    const qint64 length = reply->contentLength();
+    const bool whole = reply->error() == NetworkAccess::NoError && status == 200
+        && !job->failedWrite && (length < 0 || length == job->received);
     const QLatin1StringView failed = job->action ? job->action->failed : QLatin1StringView();
     if (!whole || !job->part.flush()) {
         end(job, false, failed);
@@ -477,10 +471,7 @@ void DesktopFileTransfer::Private::end(Job *job, bool ok, const QString &text)
         return;
     std::unique_ptr<Job> owned = std::move(*it);
     jobs.erase(it);
-    if (owned->reply) {
-        owned->reply->disconnect(q);
-        owned->reply->deleteLater();
-    }
+    owned->reply.reset(); // nothing more from it
     if (owned->done) {
         owned->done(ok);
         return;
@@ -502,11 +493,7 @@ void DesktopFileTransfer::Private::stop(const std::function<bool(const Job &)> &
         }
     }
     for (const std::unique_ptr<Job> &job : stopped) {
-        if (job->reply) {
-            job->reply->disconnect(q);
-            job->reply->abort();
-            job->reply->deleteLater();
-        }
+        job->reply.reset(); // aborted, without a word
         job->part.close();
         if (!job->part.fileName().isEmpty())
             job->part.remove();

@@ -2,13 +2,13 @@
 
 #include "loader/ModuleLoader.h"
 #include "native/DesktopFileTransfer.h"
+#include "network/NetworkInterfaces.h"
 #include "network/ServerWire.h"
 #include "storage/ProtectedStorage.h"
 #include "storage/StorageLocations.h"
 
 #include <QCryptographicHash>
 #include <QDir>
-#include <QNetworkInterface>
 #include <QPointer>
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -130,10 +130,10 @@ QString DesktopServerChannel::deviceId() const
 QString DesktopServerChannel::desktopDeviceId()
 {
     // The app's own choice: the first hardware address of a real interface.
-    for (const QNetworkInterface &ni : QNetworkInterface::allInterfaces()) {
-        if (ni.flags().testFlag(QNetworkInterface::IsLoopBack))
+    for (const NetworkInterfaces::Interface &ni : NetworkInterfaces::all()) {
+        if (ni.loopback)
             continue;
-        const QString address = ni.hardwareAddress();
+        const QString &address = ni.hardwareAddress;
         if (!address.isEmpty() && address != QLatin1String("00:00:00:00:00:00"))
             return address;
     }

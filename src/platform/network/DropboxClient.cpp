@@ -1,16 +1,14 @@
 #include "network/DropboxClient.h"
 
+#include "network/HttpSession.h"
 #include "network/OAuth1.h"
 
-#include <QHostAddress>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QPointer>
 #include <QSettings>
 #include <QTimer>
+#include <arpa/inet.h>
 
 #ifndef TOVRA_BUILT_DROPBOX_APP_KEY
 #define TOVRA_BUILT_DROPBOX_APP_KEY ""
@@ -47,14 +45,18 @@ QUrl baseSetting(const char *key, const char *fallback)
     return QUrl(QSettings().value(QLatin1String(key), QLatin1String(fallback)).toString());
 }
 
+// A URL's host, which QUrl has already written in the standard form
+// ("127.1" is "127.0.0.1", "[0::1]" is "::1").
 bool isLoopbackHost(const QString &host)
 {
     if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
         return true;
-    const QHostAddress address(host);
-    return !address.isNull()
-        && (address == QHostAddress(QHostAddress::LocalHost)
-            || address == QHostAddress(QHostAddress::LocalHostIPv6));
+    if (host == QLatin1String("127.0.0.1"))
+        return true;
+    // An IPv6 address may name its interface ("::1%lo").
+    const QByteArray address = host.section(QLatin1Char('%'), 0, 0).toLatin1();
+    in6_addr v6 {};
+    return ::inet_pton(AF_INET6, address.constData(), &v6) == 1 && IN6_IS_ADDR_LOOPBACK(&v6);
 }
 
 bool isSafeSegment(const QString &segment)
@@ -109,7 +111,7 @@ DropboxClient::AppKey DropboxClient::appKeyFromSettings()
 DropboxClient::DropboxClient(
     const QString &consumerKey, const QString &consumerSecret, QObject *parent)
     : QObject(parent)
-    , m_net(new QNetworkAccessManager(this))
+    , m_net(new HttpSession(this))
     , m_consumerKey(consumerKey)
     , m_consumerSecret(consumerSecret)
     , m_api(baseSetting("dropbox/apiBase", "https://api.dropbox.com"))
@@ -117,7 +119,6 @@ DropboxClient::DropboxClient(
     , m_www(baseSetting("dropbox/wwwBase", "https://www.dropbox.com"))
     , m_timeoutMs(QSettings().value(QStringLiteral("dropbox/timeoutMs"), DefaultTimeoutMs).toInt())
 {
-    m_net->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
     // Zero would mean no timeout at all.
     if (m_timeoutMs <= 0)
         m_timeoutMs = DefaultTimeoutMs;
@@ -125,15 +126,9 @@ DropboxClient::DropboxClient(
 
 DropboxClient::~DropboxClient()
 {
-    // Aborting emits finished at once: cut the replies loose first, so no
-    // answer reaches a caller that let go of the client.
-    const QList<QNetworkReply *> replies = m_pending.keys();
+    // A reply destroyed reports nothing more, so no answer reaches a caller
+    // that let go of the client.
     m_pending.clear();
-    for (QNetworkReply *reply : replies) {
-        reply->disconnect(this);
-        reply->abort();
-        delete reply;
-    }
 }
 
 void DropboxClient::setRequestToken(const QString &key, const QString &secret)
@@ -235,34 +230,38 @@ void DropboxClient::send(const QByteArray &method, QUrl url, const QByteArray &f
     const OAuth1::Params oauth = OAuth1::signedOAuthParams(method, url, OAuth1::parseForm(formBody),
         credentials, OAuth1::makeNonce(), OAuth1::timestamp());
 
-    QNetworkRequest request(url);
-    request.setTransferTimeout(m_timeoutMs);
-    request.setRawHeader("Authorization", OAuth1::authorizationHeader(oauth));
-    QNetworkReply *reply = nullptr;
-    if (method == "GET") {
-        reply = m_net->get(request);
-    } else if (method == "PUT") {
-        request.setHeader(QNetworkRequest::ContentTypeHeader, "application/octet-stream");
-        reply = m_net->put(request, fileBody);
-    } else {
-        request.setHeader(QNetworkRequest::ContentTypeHeader, "application/x-www-form-urlencoded");
-        reply = m_net->post(request, formBody);
+    NetworkAccess::Request request;
+    request.method = method;
+    request.url = url;
+    request.redirects = NetworkAccess::Redirects::Manual;
+    request.timeoutMs = m_timeoutMs;
+    request.headers.emplaceBack("Authorization", OAuth1::authorizationHeader(oauth));
+    if (method == "PUT") {
+        request.headers.emplaceBack("Content-Type", "application/octet-stream");
+        request.body = fileBody;
+    } else if (method != "GET") {
+        request.headers.emplaceBack("Content-Type", "application/x-www-form-urlencoded");
+        request.body = formBody;
     }
-    m_pending.insert(reply, std::move(pending));
-    connect(reply, &QNetworkReply::finished, this, [this, reply] { onFinished(reply); });
+    const quint64 id = ++m_lastId;
+    NetworkAccess::Listener listener;
+    listener.finished = [this, id] { onFinished(id); };
+    std::unique_ptr<NetworkAccess::Reply> reply
+        = m_net->send(std::move(request), std::move(listener));
+    m_pending.emplace(id, Sent { std::move(reply), std::move(pending) });
 }
 
-void DropboxClient::onFinished(QNetworkReply *reply)
+void DropboxClient::onFinished(quint64 id)
 {
-    auto it = m_pending.find(reply);
+    auto it = m_pending.find(id);
     if (it == m_pending.end())
         return;
-    Pending pending = std::move(*it);
+    // Destroyed on the way out, inside its own report, which a reply allows.
+    const std::unique_ptr<NetworkAccess::Reply> reply = std::move(it->second.reply);
+    Pending pending = std::move(it->second.pending);
     m_pending.erase(it);
-    reply->deleteLater();
 
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    const int code = status.isValid() ? status.toInt() : 0;
+    const int code = reply->status();
     const QByteArray body = reply->readAll();
     QString faultText;
     QString field0;
@@ -271,9 +270,9 @@ void DropboxClient::onFinished(QNetworkReply *reply)
         faultText = body.isEmpty()
             ? ownFault(QStringLiteral("Dropbox answered HTTP %1 without a body.").arg(code))
             : QString::fromUtf8(body);
-    } else if (reply->error() != QNetworkReply::NoError || code == 0) {
-        const bool timedOut = reply->error() == QNetworkReply::OperationCanceledError
-            || reply->error() == QNetworkReply::TimeoutError;
+    } else if (reply->error() != NetworkAccess::NoError || code == 0) {
+        const bool timedOut = reply->error() == NetworkAccess::OperationCanceledError
+            || reply->error() == NetworkAccess::TimeoutError;
         faultText = ownFault(timedOut ? QStringLiteral("Dropbox did not answer in time.")
                                       : QStringLiteral("the connection to Dropbox failed (%1).")
                                             .arg(int(reply->error())));

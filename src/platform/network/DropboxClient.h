@@ -1,14 +1,16 @@
 #pragma once
 
+#include "network/NetworkAccess.h"
+
 #include <QByteArray>
-#include <QHash>
 #include <QObject>
 #include <QString>
 #include <QUrl>
 #include <functional>
+#include <map>
+#include <memory>
 
-class QNetworkAccessManager;
-class QNetworkReply;
+class HttpSession;
 
 // Client of version 1 of the Dropbox API, limited to the app folder: every
 // request goes to the root "sandbox" and is signed by OAuth 1.0 (HMAC-SHA1).
@@ -121,11 +123,18 @@ private:
     void send(const QByteArray &method, QUrl url, const QByteArray &formBody,
         const QByteArray &fileBody, bool withToken, Pending pending);
     void answerLater(Fault fault, const QString &text);
-    void onFinished(QNetworkReply *reply);
+    void onFinished(quint64 id);
     QString precheck(const QUrl &base) const;
 
-    QNetworkAccessManager *m_net;
-    QHash<QNetworkReply *, Pending> m_pending;
+    struct Sent
+    {
+        std::unique_ptr<NetworkAccess::Reply> reply;
+        Pending pending;
+    };
+
+    HttpSession *m_net;
+    std::map<quint64, Sent> m_pending; // by the order they were sent
+    quint64 m_lastId = 0;
     QString m_consumerKey;
     QString m_consumerSecret;
     QString m_requestKey;

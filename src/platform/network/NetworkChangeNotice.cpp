@@ -1,7 +1,8 @@
 #include "network/NetworkChangeNotice.h"
 
-#include <QNetworkInformation>
-#include <QNetworkInterface>
+#include "network/NetworkAccess.h"
+#include "network/NetworkInterfaces.h"
+
 #include <QTimer>
 #include <utility>
 
@@ -15,17 +16,13 @@ void NetworkChangeNotice::start()
 {
     if (m_source == Source::Manual || std::exchange(m_started, true))
         return;
-    if (QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability)) {
-        QNetworkInformation *info = QNetworkInformation::instance();
+    NetworkAccess *network = NetworkAccess::get();
+    if (network && network->watchReachability(this, [this] { notifyChanged(); })) {
         m_backend = true;
-        connect(info, &QNetworkInformation::reachabilityChanged, this,
-            &NetworkChangeNotice::notifyChanged);
-        connect(info, &QNetworkInformation::transportMediumChanged, this,
-            &NetworkChangeNotice::notifyChanged);
         return;
     }
-    // No backend (a container, a minimal desktop): compare the interfaces'
-    // states now and then.
+    // No backend (a container, a minimal desktop) or no network module:
+    // compare the interfaces' states now and then.
     m_lastStates = interfaceStates();
     m_poll = new QTimer(this);
     m_poll->setInterval(PollIntervalMs);
@@ -50,9 +47,9 @@ void NetworkChangeNotice::poll()
 QStringList NetworkChangeNotice::interfaceStates()
 {
     QStringList states;
-    const QList<QNetworkInterface> all = QNetworkInterface::allInterfaces();
-    for (const QNetworkInterface &i : all) {
-        states << i.name() + u':' + QString::number(int(i.flags()));
-    }
+    const QList<NetworkInterfaces::Interface> all = NetworkInterfaces::all();
+    for (const NetworkInterfaces::Interface &i : all)
+        states << i.name + u':' + QString::number(int(i.up) + 2 * int(i.running)) + u':'
+                + i.hardwareAddress;
     return states;
 }

@@ -7,8 +7,9 @@ class QTimer;
 
 // The platform's notice that the device's network changed (an interface came
 // up or went down, the device moved between networks). A phone tells the app;
-// on a desktop Qt's network information backend does when one can be loaded,
-// and otherwise a poll of the interfaces notices the change.
+// on a desktop Qt's network information backend (in the network module) does
+// when one can be loaded, and otherwise a poll of the interfaces notices the
+// change.
 class NetworkChangeNotice : public QObject
 {
     Q_OBJECT
@@ -23,8 +24,9 @@ public:
     explicit NetworkChangeNotice(Source source = Source::System, QObject *parent = nullptr);
 
     // Starts listening to the system. Loading a network information backend
-    // takes a few milliseconds (plug-ins, a D-Bus or GLib monitor), so the app
-    // starts it after its first paint. Idempotent; nothing for Source::Manual.
+    // takes a few milliseconds (the network module, plug-ins, a D-Bus or GLib
+    // monitor), so the app starts it after its first paint. Idempotent;
+    // nothing for Source::Manual.
     void start();
 
     // Delivers a notice now.

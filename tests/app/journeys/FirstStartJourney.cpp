@@ -10,6 +10,7 @@
 #include "support/LoadedLibraries.h"
 #include "ui/Stage.h"
 
+#include <QApplication>
 #include <QFileInfo>
 #include <QPushButton>
 #include <QSettings>
@@ -20,9 +21,50 @@ namespace {
 const QStringList kSampleTexts { QStringLiteral("Welcome to Tovra"), QStringLiteral("Weekend trip"),
     QStringLiteral("Leave for the weekend trip"), QStringLiteral("Getting started") };
 
+// The loaded libraries named by `parts` as the first paint of any widget
+// comes.
+class LoadedAtFirstPaint : public QObject
+{
+public:
+    explicit LoadedAtFirstPaint(QStringList parts)
+        : m_parts(std::move(parts))
+    {
+        qApp->installEventFilter(this);
+    }
+
+    bool painted() const { return m_painted; }
+    QStringList loaded() const { return m_loaded; }
+
+private:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && !m_painted) {
+            m_painted = true;
+            m_loaded = loadedLibrariesNamed(m_parts);
+            qApp->removeEventFilter(this);
+        }
+        return false;
+    }
+
+    QStringList m_parts;
+    QStringList m_loaded;
+    bool m_painted = false;
+};
+
 class FirstStart : public JourneyApp
 {
 protected:
+    // The network module (and the Qt Network it carries, which this test
+    // program links itself) waits for the first paint.
+    void startAndCheckTheFirstPaint()
+    {
+        LoadedAtFirstPaint network({ QStringLiteral("libtovra_network") });
+        startApp();
+        ASSERT_TRUE(network.painted());
+        EXPECT_EQ(network.loaded(), QStringList())
+            << "the network module came before the first paint";
+    }
+
     HomeDrawer *drawer() const
     {
         auto *home = screen<Homescreen>();
@@ -63,7 +105,7 @@ protected:
 
 TEST_F(FirstStart, FirstLaunch)
 {
-    startApp();
+    startAndCheckTheFirstPaint();
     // The window opens as the smallest phone the screens are drawn for.
     EXPECT_EQ(stage().size(), QSize(480, 800));
     EXPECT_EQ(model().deviceRes, ResolutionManager::LOW);
@@ -134,7 +176,7 @@ TEST_F(FirstStart, FirstLaunch)
 
 TEST_F(FirstStart, SecondLaunch)
 {
-    startApp();
+    startAndCheckTheFirstPaint();
     expectSampleNotes();
     shot(QStringLiteral("05-second-launch"));
     // Long enough for hints or a drawer to have shown up.

@@ -5,14 +5,13 @@
 #include "com/pdf/encoding/JPEGEncoder.h"
 #include "com/pdf/encoding/PNGEncoder.h"
 #include "com/utils/MediaFolder.h"
+#include "network/HttpSession.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QImageReader>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
+#include <QPointer>
 #include <QSaveFile>
 #include <QTimer>
 #include <QUuid>
@@ -60,14 +59,12 @@ QString ThumbnailFetch::extensionFor(const QString &address)
         : QStringLiteral(".jpg");
 }
 
-QNetworkAccessManager *ThumbnailFetch::network()
+HttpSession *ThumbnailFetch::network()
 {
-    static QPointer<QNetworkAccessManager> manager;
-    if (!manager) {
-        manager = new QNetworkAccessManager(QCoreApplication::instance());
-        manager->setRedirectPolicy(QNetworkRequest::UserVerifiedRedirectPolicy);
-    }
-    return manager;
+    static QPointer<HttpSession> session;
+    if (!session)
+        session = new HttpSession(QCoreApplication::instance());
+    return session;
 }
 
 ThumbnailFetch::ThumbnailFetch(
@@ -84,19 +81,19 @@ ThumbnailFetch::ThumbnailFetch(
         QTimer::singleShot(0, this, [this] { finish(Outcome::Refused); });
         return;
     }
-    QNetworkRequest request(m_url);
-    request.setAttribute(
-        QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
-    request.setMaximumRedirectsAllowed(MaxRedirects);
-    m_reply = network()->get(request);
-    connect(m_reply, &QNetworkReply::readyRead, this, &ThumbnailFetch::onReadyRead);
-    connect(m_reply, &QNetworkReply::finished, this, &ThumbnailFetch::onFinished);
-    connect(m_reply, &QNetworkReply::redirected, this, &ThumbnailFetch::onRedirected);
-    connect(m_reply, &QNetworkReply::metaDataChanged, this, [this] {
-        const QVariant length = m_reply->header(QNetworkRequest::ContentLengthHeader);
-        if (length.isValid() && length.toLongLong() > s_byteLimit)
+    NetworkAccess::Request request;
+    request.url = m_url;
+    request.redirects = NetworkAccess::Redirects::Ask;
+    request.maxRedirects = MaxRedirects;
+    NetworkAccess::Listener listener;
+    listener.readyRead = [this] { onReadyRead(); };
+    listener.finished = [this] { onFinished(); };
+    listener.redirected = [this](const QUrl &target) { onRedirected(target); };
+    listener.metaData = [this] {
+        if (m_reply->contentLength() > s_byteLimit)
             finish(Outcome::Failed);
-    });
+    };
+    m_reply = network()->send(std::move(request), std::move(listener));
     m_timer->start(s_timeLimitMs);
 }
 
@@ -107,14 +104,8 @@ ThumbnailFetch::~ThumbnailFetch()
 
 void ThumbnailFetch::dropReply()
 {
-    if (!m_reply)
-        return;
-    QNetworkReply *reply = m_reply;
-    m_reply = nullptr;
-    reply->disconnect(this);
-    if (reply->isRunning())
-        reply->abort();
-    reply->deleteLater();
+    // Aborted if still running, with no more reports.
+    m_reply.reset();
 }
 
 void ThumbnailFetch::onRedirected(const QUrl &target)
@@ -124,7 +115,7 @@ void ThumbnailFetch::onRedirected(const QUrl &target)
         finish(Outcome::Refused);
         return;
     }
-    Q_EMIT m_reply->redirectAllowed();
+    m_reply->followRedirect();
 }
 
 void ThumbnailFetch::onReadyRead()
@@ -145,8 +136,8 @@ void ThumbnailFetch::onFinished()
     onReadyRead();
     if (m_outcome != Outcome::Running)
         return;
-    const int status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const bool ok = m_reply->error() == QNetworkReply::NoError && status >= 200 && status < 300;
+    const int status = m_reply->status();
+    const bool ok = m_reply->error() == NetworkAccess::NoError && status >= 200 && status < 300;
     dropReply();
     if (!ok) {
         finish(Outcome::Failed);

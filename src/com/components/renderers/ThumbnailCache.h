@@ -1,13 +1,14 @@
 #pragma once
 
+#include "network/NetworkAccess.h"
+
 #include <QImage>
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QUrl>
+#include <memory>
 
-class QNetworkAccessManager;
-class QNetworkReply;
+class HttpSession;
 class QTimer;
 
 // One fetch of a clue's remote thumbnail, kept on the device once loaded:
@@ -78,8 +79,8 @@ public:
     static bool isDecodableSize(const QSize &size);
     // ".png" for an address naming a PNG, else ".jpg".
     static QString extensionFor(const QString &address);
-    // The shared manager of every fetch (made on first use, lives with the app).
-    static QNetworkAccessManager *network();
+    // The shared session of every fetch (made on first use, lives with the app).
+    static HttpSession *network();
 
 Q_SIGNALS:
     // Once, whatever the outcome; not after the fetch was deleted.
@@ -98,7 +99,7 @@ private:
     QUrl m_url;
     QString m_address;
     QString m_recommendationId;
-    QPointer<QNetworkReply> m_reply;
+    std::unique_ptr<NetworkAccess::Reply> m_reply;
     QTimer *m_timer = nullptr;
     QByteArray m_body;
     QImage m_image;

@@ -8,6 +8,7 @@
 #include "com/model/icon/CardIconModel.h"
 #include "com/pdf/encoding/JPEGEncoder.h"
 #include "com/utils/MediaFolder.h"
+#include "network/HttpSession.h"
 #include "storage/PlainFileName.h"
 
 #include <QBuffer>
@@ -18,9 +19,6 @@
 #include <QHash>
 #include <QImageReader>
 #include <QList>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QPointer>
 #include <QSaveFile>
 #include <QTimer>
@@ -30,12 +28,12 @@ namespace {
 qint64 s_byteLimit = ProfilePicture::DefaultByteLimit;
 int s_timeLimitMs = ProfilePicture::DefaultTimeLimitMs;
 
-QNetworkAccessManager *network()
+HttpSession *network()
 {
-    static QPointer<QNetworkAccessManager> manager;
-    if (!manager)
-        manager = new QNetworkAccessManager(QCoreApplication::instance());
-    return manager;
+    static QPointer<HttpSession> session;
+    if (!session)
+        session = new HttpSession(QCoreApplication::instance());
+    return session;
 }
 
 struct Waiter
@@ -99,16 +97,17 @@ public:
         , m_name(name)
     {
         running().insert(name, this);
-        QNetworkRequest request(url);
-        request.setMaximumRedirectsAllowed(5);
-        m_reply = network()->get(request);
-        connect(m_reply, &QNetworkReply::readyRead, this, &PictureDownload::take);
-        connect(m_reply, &QNetworkReply::finished, this, &PictureDownload::done);
-        connect(m_reply, &QNetworkReply::metaDataChanged, this, [this] {
-            const QVariant length = m_reply->header(QNetworkRequest::ContentLengthHeader);
-            if (length.isValid() && length.toLongLong() > s_byteLimit)
+        NetworkAccess::Request request;
+        request.url = url;
+        request.maxRedirects = 5;
+        NetworkAccess::Listener listener;
+        listener.readyRead = [this] { take(); };
+        listener.finished = [this] { done(); };
+        listener.metaData = [this] {
+            if (m_reply->contentLength() > s_byteLimit)
                 fail();
-        });
+        };
+        m_reply = network()->send(std::move(request), std::move(listener));
         QTimer::singleShot(s_timeLimitMs, this, &PictureDownload::fail);
     }
 
@@ -133,8 +132,8 @@ private:
         take();
         if (!m_reply)
             return;
-        const int status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (m_reply->error() != QNetworkReply::NoError || status < 200 || status >= 300) {
+        const int status = m_reply->status();
+        if (m_reply->error() != NetworkAccess::NoError || status < 200 || status >= 300) {
             fail();
             return;
         }
@@ -168,20 +167,11 @@ private:
         deliver(waiters, shown);
     }
 
-    void dropReply()
-    {
-        if (!m_reply)
-            return;
-        QNetworkReply *reply = m_reply;
-        m_reply = nullptr;
-        reply->disconnect(this);
-        if (reply->isRunning())
-            reply->abort();
-        reply->deleteLater();
-    }
+    // Aborted if still running, with no more reports.
+    void dropReply() { m_reply.reset(); }
 
     QString m_name;
-    QPointer<QNetworkReply> m_reply;
+    std::unique_ptr<NetworkAccess::Reply> m_reply;
     QByteArray m_body;
     QList<Waiter> m_waiters;
     bool m_finished = false;
