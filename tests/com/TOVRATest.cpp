@@ -193,8 +193,10 @@ TEST_F(TOVRATest, FreshInstallCopiesTheSeedCreatesTheAlertDatabaseAndCountsTheFi
     EXPECT_EQ(pageSize(alertPath()), 2048);
     auto *connections = DatabaseConnectionManager::getInstance();
     EXPECT_TRUE(connections->sqlAsyncConn && connections->sqlAsyncConn->isOpen());
-    EXPECT_TRUE(connections->sqlSyncConnection && connections->sqlSyncConnection->isOpen());
-    EXPECT_TRUE(connections->sqlSyncAlertConnecton && connections->sqlSyncAlertConnecton->isOpen());
+    for (const auto &blocking :
+        { connections->sqlSyncConnection, connections->sqlSyncAlertConnecton })
+        EXPECT_FALSE(blocking && blocking->isOpen())
+            << "the first screen needs no blocking connection";
     EXPECT_EQ(stage.screens()->length(), 0) << "the home screen waits for the configuration";
     EXPECT_EQ(model.stageHeight, 0) << "the stage size waits for the last moment";
 
