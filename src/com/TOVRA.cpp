@@ -336,6 +336,11 @@ void TOVRA::setUpDatabases()
             model.isNewBuild = true;
             ready = manager.setUpMainDatabase();
         } else {
+            // The worker opens its connection, reading the schema, while the
+            // file is checked here; the first statement through it comes
+            // after. An empty file is replaced by the check: not opened.
+            if (QFileInfo(DatabaseConnectionManager::mainDatabasePath()).size() > 0)
+                connections->openAsyncMainDatabaseConnection();
             ready = manager.AlterTable();
         }
         if (!ready) {

@@ -275,6 +275,9 @@ bool DatabaseManager::openPrivateConnection()
     m_db = std::make_shared<SqliteConnection>();
     if (!m_db->open(path, SqliteConnection::ReadWrite))
         return fail(m_db->errorText());
+    // The worker's connection may be reading the schema when the upgrade
+    // commits.
+    m_db->setBusyTimeout(DatabaseConnectionManager::kBusyTimeoutMs);
     return true;
 }
 
