@@ -256,6 +256,25 @@ TEST_F(TOVRATest, ExistingInstallIsUpgradedAndKeepsItsAlertDatabase)
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
 }
 
+// The first launch's rows go in together; one that cannot be written ends
+// them with its error, the rows before it stay, and the home screen still
+// comes.
+TEST_F(TOVRATest, FirstLaunchRowThatCannotBeWrittenKeepsTheRowsBeforeIt)
+{
+    placeSeedDatabase();
+    ASSERT_TRUE(DatabaseDAO().createTovraAlertDB());
+    mainSql("CREATE TRIGGER refuse BEFORE INSERT ON Config WHEN NEW.Key = 'AppRated' "
+            "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    interfaces = kOffline;
+
+    runAll();
+    EXPECT_EQ(valuesOf("DoRating"), QStringList { "true" });
+    EXPECT_TRUE(valuesOf("AppRated").isEmpty());
+    EXPECT_TRUE(valuesOf("RatingAt").isEmpty());
+    EXPECT_EQ(errors, QStringList { "refused" });
+    EXPECT_TRUE(homeAlone());
+}
+
 // The home screen is built on the stored configuration: hints dismissed on
 // an earlier start stay away, and the launch it counts is the one the rating
 // prompt waits for.
