@@ -7,7 +7,6 @@
 
 #include <QRegularExpression>
 #include <QSet>
-#include <iterator>
 #include <optional>
 
 namespace {

@@ -158,8 +158,8 @@ QList<SchemaIndex> schemaIndexes(const QByteArray &schema)
         at = end + 1;
     }
     QList<SchemaIndex> found;
-    for (const QByteArray &piece : text.split(';')) {
-        const QByteArray statement = piece.trimmed();
+    for (const QByteArray &chunk : text.split(';')) {
+        const QByteArray statement = chunk.trimmed();
         // CREATE [UNIQUE] INDEX <name> ON <table>, each word after blanks.
         qsizetype at = 0;
         const auto word = [&] {
