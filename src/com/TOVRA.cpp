@@ -336,6 +336,11 @@ void TOVRA::setUpDatabases()
             model.isNewBuild = true;
             ready = manager.setUpMainDatabase();
         } else {
+            // The worker opens its connection, reading the schema, while the
+            // file is checked here; the first statement through it comes
+            // after. An empty file is replaced by the check: not opened.
+            if (QFileInfo(DatabaseConnectionManager::mainDatabasePath()).size() > 0)
+                connections->openAsyncMainDatabaseConnection();
             ready = manager.AlterTable();
         }
         if (!ready) {
@@ -347,14 +352,18 @@ void TOVRA::setUpDatabases()
         }
     }
     m_databaseReady = true;
-    if (!m_alertDatabaseExisted)
+    if (!m_alertDatabaseExisted) {
         DatabaseManager().setUpAlertDatabase();
-    else
-        DatabaseDAO().indexTovraAlertDB(); // a file of an earlier build
+    } else {
+        // The indexes a file of an earlier build lacks serve the social lists
+        // and the chats, none of them on the first screen; the alarms that
+        // wait for it too come after.
+        AfterFirstPaint::run(this, [] { DatabaseDAO().indexTovraAlertDB(); });
+    }
 
+    // The blocking connections open at their first use: the first screen
+    // reads through this one alone.
     connections->openAsyncMainDatabaseConnection();
-    connections->openSyncMainDatabaseConnection();
-    connections->openSyncAlertDatabaseConnection();
 
     if (!model.hasEventListener(AppModelEvent::GET_ALERTS))
         model.addEventListener(AppModelEvent::GET_ALERTS, this, &TOVRA::onGetAlerts);

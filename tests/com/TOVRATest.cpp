@@ -193,8 +193,10 @@ TEST_F(TOVRATest, FreshInstallCopiesTheSeedCreatesTheAlertDatabaseAndCountsTheFi
     EXPECT_EQ(pageSize(alertPath()), 2048);
     auto *connections = DatabaseConnectionManager::getInstance();
     EXPECT_TRUE(connections->sqlAsyncConn && connections->sqlAsyncConn->isOpen());
-    EXPECT_TRUE(connections->sqlSyncConnection && connections->sqlSyncConnection->isOpen());
-    EXPECT_TRUE(connections->sqlSyncAlertConnecton && connections->sqlSyncAlertConnecton->isOpen());
+    for (const auto &blocking :
+        { connections->sqlSyncConnection, connections->sqlSyncAlertConnecton })
+        EXPECT_FALSE(blocking && blocking->isOpen())
+            << "the first screen needs no blocking connection";
     EXPECT_EQ(stage.screens()->length(), 0) << "the home screen waits for the configuration";
     EXPECT_EQ(model.stageHeight, 0) << "the stage size waits for the last moment";
 
@@ -252,6 +254,25 @@ TEST_F(TOVRATest, ExistingInstallIsUpgradedAndKeepsItsAlertDatabase)
     EXPECT_TRUE(callsOf("VoiceInput", "getDeviceInfo").isEmpty()) << "offline: no launch report";
     EXPECT_EQ(model.deviceName, "");
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+}
+
+// The first launch's rows go in together; one that cannot be written ends
+// them with its error, the rows before it stay, and the home screen still
+// comes.
+TEST_F(TOVRATest, FirstLaunchRowThatCannotBeWrittenKeepsTheRowsBeforeIt)
+{
+    placeSeedDatabase();
+    ASSERT_TRUE(DatabaseDAO().createTovraAlertDB());
+    mainSql("CREATE TRIGGER refuse BEFORE INSERT ON Config WHEN NEW.Key = 'AppRated' "
+            "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    interfaces = kOffline;
+
+    runAll();
+    EXPECT_EQ(valuesOf("DoRating"), QStringList { "true" });
+    EXPECT_TRUE(valuesOf("AppRated").isEmpty());
+    EXPECT_TRUE(valuesOf("RatingAt").isEmpty());
+    EXPECT_EQ(errors, QStringList { "refused" });
+    EXPECT_TRUE(homeAlone());
 }
 
 // The home screen is built on the stored configuration: hints dismissed on

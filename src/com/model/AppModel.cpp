@@ -6,6 +6,7 @@
 #include "com/vemtik/nativeExtension/Android/VoiceInput.h"
 
 #include <stdexcept>
+#include <thread>
 
 namespace {
 
@@ -29,12 +30,16 @@ AppModel::AppModel(const Token *token)
 AppModel::AppModel(Checked)
     : SelectedDate(Clock::now())
     , gcmLib(new GCM(this))
-    , groupIcon(IconCatalogue::render(GROUP_ICON_DRAWING, GROUP_ICON_SIZE))
-    , otherIcon(IconCatalogue::render(OTHER_ICON_DRAWING, OTHER_ICON_SIZE))
 {
     s_constructed = true;
+    // The model is made on the UI thread as the app starts: the two
+    // drawings are rendered side by side.
+    std::jthread group(
+        [this] { groupIcon = IconCatalogue::render(GROUP_ICON_DRAWING, GROUP_ICON_SIZE); });
+    otherIcon = IconCatalogue::render(OTHER_ICON_DRAWING, OTHER_ICON_SIZE);
     if (!voiceInput)
         voiceInput = new VoiceInput(this);
+    group.join();
 }
 
 const AppModel::Token &AppModel::ownToken()

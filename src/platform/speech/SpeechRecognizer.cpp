@@ -11,8 +11,11 @@
 struct SpeechRecognizer::Private
 {
     SpeechRecognizer *q;
-    SpeechModel model = SpeechModel::fromSettings();
-    bool modelSet = false; // else the setting is read again at each start
+    // Read from the setting at each start, not when made: finding the model
+    // lists its folder, and the recogniser is made with the window.
+    SpeechModel model;
+    bool modelSet = false;
+    bool modelRead = false; // from the setting, by a start or model()
     int captureRate = 0;
     Microphone::Factory factory;
     std::unique_ptr<Microphone> microphone;
@@ -187,6 +190,10 @@ void SpeechRecognizer::setModel(const SpeechModel &model)
 
 const SpeechModel &SpeechRecognizer::model() const
 {
+    if (!d->modelSet && !d->modelRead) {
+        d->model = SpeechModel::fromSettings();
+        d->modelRead = true;
+    }
     return d->model;
 }
 
@@ -202,8 +209,10 @@ void SpeechRecognizer::setMicrophoneFactory(Microphone::Factory factory)
 
 void SpeechRecognizer::start()
 {
-    if (!d->modelSet)
+    if (!d->modelSet) {
         d->model = SpeechModel::fromSettings();
+        d->modelRead = true;
+    }
     const int rate = d->askedRate();
     if (!d->microphone || d->microphoneRate != rate) {
         d->closeMicrophone();

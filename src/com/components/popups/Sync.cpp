@@ -67,17 +67,7 @@ const DensityRow DENSITY_SIZES[] {
 
 const QImage &logoOfSize(int size)
 {
-    const HeaderIconModel &icons = HeaderIconModel::getInstance();
-    switch (size) {
-    case 114:
-        return icons.logo114;
-    case 192:
-        return icons.logo192;
-    case 256:
-        return icons.logo256;
-    default:
-        return icons.logo128;
-    }
+    return HeaderIconModel::getInstance().largeLogo(size);
 }
 
 QLabel *plainLabel(const char *name, QWidget *parent)

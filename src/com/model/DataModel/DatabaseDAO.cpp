@@ -7,7 +7,6 @@
 
 #include <QRegularExpression>
 #include <QSet>
-#include <iterator>
 #include <optional>
 
 namespace {
@@ -25,7 +24,6 @@ constexpr FirstLaunchRow kFirstLaunchRows[] = {
     { "AppRated", "false" },
     { "RatingAt", "5" },
 };
-constexpr int kFirstLaunchRowCount = int(std::size(kFirstLaunchRows));
 
 using namespace DataAccess;
 
@@ -36,18 +34,27 @@ const QString kSelectLaunchCount = QStringLiteral(R"(SELECT * FROM Config WHERE 
 const QString kInsertRow
     = QStringLiteral(R"(INSERT INTO Config (UserID, Key, Value) VALUES (1, ?, ?))");
 
-// Each insert is issued from the answer of the one before; the load follows
-// the last. Handlers are tied to no object, as the DAO may be gone by then.
-void insertFirstLaunchRow(int step, const std::function<void()> &done)
+// The rows in one transaction, one sync of the file: the first screen waits
+// for them. A row that cannot be written ends the batch with its error; the
+// rows before it are kept, as when each row was written on its own.
+bool writeFirstLaunchRows(SqliteConnection &db, SqliteResult &, SqliteError &error)
 {
-    if (step == kFirstLaunchRowCount) {
-        ConfigDAO().GetConfig(done);
-        return;
+    const bool batched = !db.inTransaction() && db.exec(QStringLiteral("BEGIN"));
+    bool written = true;
+    for (const FirstLaunchRow &row : kFirstLaunchRows) {
+        if (!db.run(kInsertRow, { QLatin1String(row.key), QLatin1String(row.value) })) {
+            error = db.error();
+            written = false;
+            break;
+        }
     }
-    const FirstLaunchRow &row = kFirstLaunchRows[step];
-    kDao.write(
-        kInsertRow, { QLatin1String(row.key), QLatin1String(row.value) },
-        [step, done] { insertFirstLaunchRow(step + 1, done); }, reportThen(kDao.onError(), done));
+    if (batched && !db.exec(QStringLiteral("COMMIT"))) {
+        if (written)
+            error = db.error();
+        db.exec(QStringLiteral("ROLLBACK"));
+        return false;
+    }
+    return written;
 }
 
 // The alert indexes the file lacks, on tables it has; none when its schema
@@ -135,8 +142,12 @@ void DatabaseDAO::ManageConfig(std::function<void()> done)
     kDao.read(
         kSelectLaunchCount, { QStringLiteral("LaunchCount") },
         [done](QList<QVariantMap> &existing) {
+            // The load follows; handlers are tied to no object, as the DAO
+            // may be gone by then.
             if (existing.isEmpty())
-                insertFirstLaunchRow(0, done);
+                kDao.task(
+                    writeFirstLaunchRows, [done] { ConfigDAO().GetConfig(done); },
+                    reportThen(kDao.onError(), done));
             else
                 ConfigDAO().GetConfig(done);
         },

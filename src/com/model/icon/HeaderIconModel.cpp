@@ -204,9 +204,19 @@ HeaderIconModel::HeaderIconModel(const Token *token)
     , share_160(picture(QLatin1StringView("share_160")))
     , share_240_h(picture(QLatin1StringView("share_240_h")))
     , share_320_xx(picture(QLatin1StringView("share_320_xx")))
-    , logo114(picture(QLatin1StringView("logo114")))
-    , logo128(picture(QLatin1StringView("logo128")))
-    , logo192(picture(QLatin1StringView("logo192")))
-    , logo256(picture(QLatin1StringView("logo256")))
 {
+}
+
+const QImage &HeaderIconModel::largeLogo(int width) const
+{
+    switch (width) {
+    case 114:
+        return picture(QLatin1StringView("logo114"));
+    case 192:
+        return picture(QLatin1StringView("logo192"));
+    case 256:
+        return picture(QLatin1StringView("logo256"));
+    default:
+        return picture(QLatin1StringView("logo128"));
+    }
 }

@@ -19,8 +19,8 @@ public:
     const QImage share_160; // "Share" of LDPI, HDPI and XXHDPI
     const QImage share_240_h;
     const QImage share_320_xx;
-    const QImage logo114; // the large logo of the sign-in and Dropbox dialogs
-    const QImage logo128;
-    const QImage logo192;
-    const QImage logo256;
+    // The large logo of the sign-in and Dropbox dialogs, 114, 128, 192 or
+    // 256 pixels wide (any other width: 128). Held too, but drawn at its
+    // first use or by the helper threads: no first screen shows it.
+    const QImage &largeLogo(int width) const;
 };

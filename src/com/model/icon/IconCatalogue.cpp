@@ -135,7 +135,8 @@ IconCatalogue::IconCatalogue(const IconCatalogueDefinition &definition, QStringV
     }
 
     // What the density group keeps: its sets' pictures and the pinned ones.
-    std::vector<bool> keep(definition.pictures.size(), false);
+    enum Kept : char { Not, BySet, Pinned };
+    std::vector<Kept> keep(definition.pictures.size(), Not);
     for (const auto &row : definition.held) {
         if (!matches(row.deviceRes, deviceRes))
             continue;
@@ -145,7 +146,7 @@ IconCatalogue::IconCatalogue(const IconCatalogueDefinition &definition, QStringV
             const int s = setIndex(set);
             for (std::size_t k = 0; k < keyCount; ++k) {
                 if (const short p = m_cells[k * m_setCount + s]; p >= 0)
-                    keep[p] = true;
+                    keep[p] = BySet;
             }
         }
         break;
@@ -154,34 +155,40 @@ IconCatalogue::IconCatalogue(const IconCatalogueDefinition &definition, QStringV
         const int p = pictureIndex(QLatin1StringView(name));
         if (p < 0)
             malformed("unknown picture", name);
-        keep[p] = true;
+        if (keep[p] == Not)
+            keep[p] = Pinned;
     }
 
     // The first screen waits only for the pictures it shows: the others are
     // rendered on a few threads meanwhile (QSvgRenderer and QPainter on a
     // QImage need no GUI thread); each drawing's pictures are written by
-    // whoever claims the drawing.
+    // whoever claims the drawing. A file's pictures of the sets come first
+    // and apart from those only pinned (other classes' sizes, a dialog's
+    // large logo), so a screen's picture never waits for those.
     m_pictures.resize(definition.pictures.size());
     m_drawingOf.assign(definition.pictures.size(), -1);
-    QHash<QString, int> drawingOf;
-    for (std::size_t p = 0; p < definition.pictures.size(); ++p) {
-        if (!keep[p])
-            continue;
-        const QString file = QLatin1StringView(definition.pictures[p].file);
-        auto found = drawingOf.constFind(file);
-        if (found == drawingOf.cend()) {
-            found = drawingOf.insert(file, int(m_drawings.size()));
-            m_drawings.push_back({ file, {} });
+    for (const Kept kind : { BySet, Pinned }) {
+        QHash<QString, int> drawingOf;
+        for (std::size_t p = 0; p < definition.pictures.size(); ++p) {
+            if (keep[p] != kind)
+                continue;
+            const QString file = QLatin1StringView(definition.pictures[p].file);
+            auto found = drawingOf.constFind(file);
+            if (found == drawingOf.cend()) {
+                found = drawingOf.insert(file, int(m_drawings.size()));
+                m_drawings.push_back({ file, {} });
+            }
+            m_drawings[*found].pictures.push_back(p);
+            m_drawingOf[p] = *found;
         }
-        m_drawings[*found].pictures.push_back(p);
-        m_drawingOf[p] = *found;
     }
     m_drawingState = std::make_unique<std::atomic<int>[]>(m_drawings.size());
     const std::size_t threads = std::min<std::size_t>(
         { std::max(1u, std::thread::hardware_concurrency()), 8, (m_drawings.size() + 7) / 8 });
     for (std::size_t t = 0; t < threads; ++t) {
         m_helpers.emplace_back([this] {
-            for (std::size_t d; !m_stopping && (d = m_nextDrawing.fetch_add(1)) < m_drawings.size();)
+            for (std::size_t d;
+                 !m_stopping && (d = m_nextDrawing.fetch_add(1)) < m_drawings.size();)
                 renderDrawing(d);
         });
     }

@@ -40,7 +40,8 @@
 //
 // A catalogue class derives from SingleIconCatalogue<Itself> (getInstance, the
 // "Instance error" guard, getIcon with the fallback AppModel.otherIcon) and
-// reads the pictures it exposes by name with picture() in its constructor.
+// reads the pictures it exposes by name with picture(), in its constructor or,
+// for one no first screen shows, at its use.
 struct IconCatalogueDefinition
 {
     static constexpr int MAX_SETS = 5;

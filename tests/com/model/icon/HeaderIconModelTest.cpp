@@ -223,17 +223,17 @@ TEST(HeaderIconModel, OneInstanceWithThePicturesReadByName)
         { &first.share_160, "share_160" },
         { &first.share_240_h, "share_240_h" },
         { &first.share_320_xx, "share_320_xx" },
-        { &first.logo114, "logo114" },
-        { &first.logo128, "logo128" },
-        { &first.logo192, "logo192" },
-        { &first.logo256, "logo256" },
+        { &first.largeLogo(114), "logo114" },
+        { &first.largeLogo(128), "logo128" },
+        { &first.largeLogo(192), "logo192" },
+        { &first.largeLogo(256), "logo256" },
     };
     for (const auto &[image, name] : named) {
         SCOPED_TRACE(name);
         ASSERT_FALSE(image->isNull());
         EXPECT_EQ(image->cacheKey(), first.picture(QLatin1StringView(name)).cacheKey());
     }
-    EXPECT_EQ(first.logo256.width(), 256);
-    EXPECT_EQ(first.logo114.width(), 114);
+    EXPECT_EQ(first.largeLogo(256).width(), 256);
+    EXPECT_EQ(first.largeLogo(114).width(), 114);
     EXPECT_EQ(&first.getIcon(QStringLiteral("Nothing")), &first.oApp.otherIcon);
 }

@@ -81,16 +81,16 @@ struct OptionSizes
     int buttonFont;
     int titleFont;
     int subtitleFont;
-    const QImage HeaderIconModel::*logo;
+    int logoWidth; // HeaderIconModel::largeLogo
     int captionFont;
 };
 
 constexpr OptionSizes kOptionSizes[] {
-    { ResolutionManager::LOW, 4, 50, 26, 31, 24, &HeaderIconModel::logo114, 24 },
-    { ResolutionManager::MEDIUM, 6, 70, 0, 0, 0, &HeaderIconModel::logo114, 24 },
-    { ResolutionManager::HIGH, 10, 0, 0, 0, 0, &HeaderIconModel::logo128, 28 },
-    { ResolutionManager::VERY_HIGH, 12, 80, 28, 0, 0, &HeaderIconModel::logo192, 32 },
-    { ResolutionManager::VERY_VERY_HIGH, 18, 110, 30, 44, 36, &HeaderIconModel::logo256, 40 },
+    { ResolutionManager::LOW, 4, 50, 26, 31, 24, 114, 24 },
+    { ResolutionManager::MEDIUM, 6, 70, 0, 0, 0, 114, 24 },
+    { ResolutionManager::HIGH, 10, 0, 0, 0, 0, 128, 28 },
+    { ResolutionManager::VERY_HIGH, 12, 80, 28, 0, 0, 192, 32 },
+    { ResolutionManager::VERY_VERY_HIGH, 18, 110, 30, 44, 36, 256, 40 },
 };
 
 struct FormSizes
@@ -580,7 +580,7 @@ void GCM_Register_SharePopup::applyDensity()
     DialogLook::setPixelFont(u.labTitle, own(o.titleFont, OWN_TITLE_FONT), true);
     DialogLook::setPixelFont(u.labSubtitle, own(o.subtitleFont, OWN_SUBTITLE_FONT));
     DialogLook::setPixelFont(u.btnTOVRA, own(o.titleFont, OWN_TITLE_FONT) + 8, true);
-    u.imgLogo->setPixmap(QPixmap::fromImage(icons.*(o.logo)));
+    u.imgLogo->setPixmap(QPixmap::fromImage(icons.largeLogo(o.logoWidth)));
     DialogLook::setPixelFont(u.label1, o.captionFont);
 
     const int headerHeight = own(f.headerHeight, OWN_HEADER_HEIGHT);
@@ -611,8 +611,8 @@ void GCM_Register_SharePopup::applyDensity()
     DialogLook::setPixelFont(u.labShowSignIn, f.switchFont);
     DialogLook::setPixelFont(u.labShowSignUp, f.switchFont);
     DialogLook::setPixelFont(u.labHavingCode, f.codeFont);
-    for (QPushButton *link : { u.labForgotPassword, u.labShowSignIn, u.labShowSignUp,
-             u.labHavingCode })
+    for (QPushButton *link :
+        { u.labForgotPassword, u.labShowSignIn, u.labShowSignUp, u.labHavingCode })
         link->setMinimumHeight(f.linkHeight);
     u.codeSpace->setFixedHeight(f.codeSpace);
     DialogLook::setPixelFont(u.btnBar, f.buttonFont, true);

@@ -14,11 +14,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QSaveFile>
 #include <QSet>
 #include <QTimer>
 #include <QXmlStreamReader>
+#include <cctype>
 #include <iterator>
 
 namespace {
@@ -132,6 +132,76 @@ bool cleanBackup(const QString &path)
     return db.exec(QStringLiteral("VACUUM"));
 }
 
+// An index statement of the packaged schema, to run where the index is missing.
+struct SchemaIndex
+{
+    QString name;
+    QString table;
+    QString statement; // CREATE INDEX IF NOT EXISTS ...
+};
+
+// The index statements of the schema text as the seed is written: whole
+// comment lines, statements ending at ';'.
+QList<SchemaIndex> schemaIndexes(const QByteArray &schema)
+{
+    QByteArray text;
+    text.reserve(schema.size());
+    for (qsizetype at = 0; at < schema.size();) {
+        qsizetype end = schema.indexOf('\n', at);
+        if (end < 0)
+            end = schema.size();
+        const QByteArrayView line = QByteArrayView(schema).sliced(at, end - at);
+        if (!line.trimmed().startsWith("--")) {
+            text += line;
+            text += '\n';
+        }
+        at = end + 1;
+    }
+    QList<SchemaIndex> found;
+    for (const QByteArray &chunk : text.split(';')) {
+        const QByteArray statement = chunk.trimmed();
+        // CREATE [UNIQUE] INDEX <name> ON <table>, each word after blanks.
+        qsizetype at = 0;
+        const auto word = [&] {
+            const qsizetype blanksFrom = at;
+            while (at < statement.size() && std::isspace(uchar(statement[at])))
+                ++at;
+            // Every word but the first follows at least one blank.
+            if (blanksFrom > 0 && at == blanksFrom)
+                return QByteArrayView();
+            const qsizetype from = at;
+            while (at < statement.size()
+                && (std::isalnum(uchar(statement[at])) || statement[at] == '_'))
+                ++at;
+            return QByteArrayView(statement).sliced(from, at - from);
+        };
+        const auto is = [](QByteArrayView w, const char *keyword) {
+            return QLatin1StringView(w.data(), w.size())
+                       .compare(QLatin1StringView(keyword), Qt::CaseInsensitive)
+                == 0;
+        };
+        if (!is(word(), "CREATE"))
+            continue;
+        QByteArrayView kind = word();
+        if (is(kind, "UNIQUE"))
+            kind = word();
+        if (!is(kind, "INDEX"))
+            continue;
+        const qsizetype afterIndex = at;
+        const QByteArrayView name = word();
+        if (name.isEmpty() || !is(word(), "ON"))
+            continue;
+        const QByteArrayView table = word();
+        if (table.isEmpty())
+            continue;
+        found.append({ QString::fromLatin1(name.data(), name.size()),
+            QString::fromLatin1(table.data(), table.size()),
+            QString::fromUtf8(statement.first(afterIndex)) + QStringLiteral(" IF NOT EXISTS")
+                + QString::fromUtf8(statement.sliced(afterIndex)) });
+    }
+    return found;
+}
+
 } // namespace
 
 DatabaseManager::DatabaseManager() = default;
@@ -205,6 +275,9 @@ bool DatabaseManager::openPrivateConnection()
     m_db = std::make_shared<SqliteConnection>();
     if (!m_db->open(path, SqliteConnection::ReadWrite))
         return fail(m_db->errorText());
+    // The worker's connection may be reading the schema when the upgrade
+    // commits.
+    m_db->setBusyTimeout(DatabaseConnectionManager::kBusyTimeoutMs);
     return true;
 }
 
@@ -362,11 +435,6 @@ void DatabaseManager::addMissingIndexes()
         toastError(schema.errorString());
         return;
     }
-    QStringList lines;
-    for (const QString &line : QString::fromUtf8(schema.readAll()).split(u'\n')) {
-        if (!line.trimmed().startsWith(QLatin1String("--")))
-            lines << line;
-    }
     // One look at what the file has: every start runs this, and a CREATE
     // INDEX IF NOT EXISTS on a current file would still write-lock it.
     SqliteResult present;
@@ -383,20 +451,13 @@ void DatabaseManager::addMissingIndexes()
         (row.value(QStringLiteral("type")).toString() == QLatin1String("table") ? tables : indexes)
             .insert(name);
     }
-    static const QRegularExpression createIndex(
-        QStringLiteral(R"(^CREATE\s+(?:UNIQUE\s+)?INDEX\s+(\w+)\s+ON\s+(\w+))"),
-        QRegularExpression::CaseInsensitiveOption);
-    for (const QString &text : lines.join(u'\n').split(u';')) {
-        QString statement = text.trimmed();
-        const auto match = createIndex.match(statement);
-        if (!match.hasMatch() || indexes.contains(match.captured(1).toLower()))
+    for (const SchemaIndex &index : schemaIndexes(schema.readAll())) {
+        if (indexes.contains(index.name.toLower()))
             continue;
         // A table the file lacks was reported by the step that needed it.
-        if (!tables.contains(match.captured(2).toLower()))
+        if (!tables.contains(index.table.toLower()))
             continue;
-        statement.insert(statement.indexOf(QLatin1String("INDEX"), 0, Qt::CaseInsensitive) + 6,
-            QStringLiteral("IF NOT EXISTS "));
-        if (!m_db->exec(statement)) {
+        if (!m_db->exec(index.statement)) {
             toastError(m_db->errorText());
             return;
         }

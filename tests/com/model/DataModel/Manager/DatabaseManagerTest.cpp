@@ -11,7 +11,10 @@
 #include <QFileInfo>
 #include <QMap>
 #include <QSet>
+#include <atomic>
+#include <chrono>
 #include <functional>
+#include <thread>
 
 namespace {
 
@@ -399,6 +402,30 @@ TEST_F(DatabaseManagerTest, UpgradeThatStopsHalfWayLeavesTheFileAsItWas)
     EXPECT_TRUE(DatabaseManager().AlterTable());
     EXPECT_EQ(version(), "5");
     EXPECT_EQ(schemaOf(mainPath()), schemaOf(TOVRA_SEED_DB));
+}
+
+// Start-up's worker connection may still be reading the schema when the
+// upgrade commits: the commit waits for it rather than failing.
+TEST_F(DatabaseManagerTest, UpgradeCommitsOnceAReaderIsDone)
+{
+    buildMainDatabase(OldFile().at("4").missing(0).withVersionThreeContent());
+    std::atomic<bool> reading = false;
+    std::thread reader([&] {
+        SqliteConnection db;
+        ASSERT_TRUE(db.open(mainPath(), SqliteConnection::ReadOnly));
+        SqliteResult rows;
+        EXPECT_TRUE(db.exec("BEGIN"));
+        EXPECT_TRUE(db.run("SELECT count(*) FROM Config", {}, &rows));
+        reading = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        EXPECT_TRUE(db.exec("COMMIT"));
+    });
+    while (!reading)
+        std::this_thread::yield();
+    DatabaseManager manager;
+    EXPECT_TRUE(manager.AlterTable()) << manager.errorText().toStdString();
+    reader.join();
+    EXPECT_EQ(version(), "5");
 }
 
 TEST_F(DatabaseManagerTest, SeedCopyThatFailsLeavesNothingBehind)
