@@ -62,7 +62,7 @@ int besideTheTexts(int margin, int side)
 EventReminderItemRenderer::EventReminderItemRenderer(QWidget *parent)
     : ListItemRenderer(parent)
     , m_title(new WrappedLabel(this))
-    , m_date(new QLabel(this))
+    , m_date(new WrappedLabel(this))
 {
     setObjectName(QStringLiteral("EventReminderItemRenderer"));
     for (QLabel *label : { m_title, m_date }) {
