@@ -1,6 +1,7 @@
 #include "com/components/renderers/NotesListRenderer.h"
 
 #include "caret/CaretCodec.h"
+#include "com/components/controls/TextColour.h"
 #include "com/components/controls/WrappedLabel.h"
 #include "com/components/renderers/MultimediaItemRenderer.h"
 #include "com/model/AppModel.h"
@@ -200,11 +201,11 @@ void NotesListRenderer::build()
     m_title->setObjectName(QStringLiteral("title"));
     m_title->setWordWrap(true);
     m_title->setTextFormat(Qt::PlainText);
-    m_title->setStyleSheet(QStringLiteral("color: #464646; background: transparent;"));
+    TextColour::keep(m_title, QColor::fromRgb(TITLE_COLOR));
     setFontPx(m_title, m.titleFont);
     m_time->setObjectName(QStringLiteral("time"));
     m_time->setTextFormat(Qt::PlainText);
-    m_time->setStyleSheet(QStringLiteral("color: #7D7B7B; background: transparent;"));
+    TextColour::keep(m_time, QColor::fromRgb(TIME_COLOR));
     setFontPx(m_time, m.timeFont);
     m_timeSquare->setFixedSize(m.timeSquare, m.timeSquare);
     m_icons->setObjectName(QStringLiteral("icons"));

@@ -1,6 +1,7 @@
 #include "com/components/renderers/noteItems/EventReminderItemRenderer.h"
 
 #include "clock/Clock.h"
+#include "com/components/controls/TextColour.h"
 #include "com/components/controls/WrappedLabel.h"
 #include "com/components/popups/edit/EventReminderPopup.h"
 #include "com/model/AppModel.h"
@@ -68,7 +69,7 @@ EventReminderItemRenderer::EventReminderItemRenderer(QWidget *parent)
     for (QLabel *label : { m_title, m_date }) {
         label->setTextFormat(Qt::PlainText);
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
-        label->setStyleSheet(QStringLiteral("color: #464646; background: transparent;"));
+        TextColour::keep(label, QColor::fromRgb(0x464646));
     }
     m_title->setObjectName(QStringLiteral("title"));
     m_title->setWordWrap(true);
