@@ -1,6 +1,8 @@
 #include "com/components/renderers/NotesListRenderer.h"
 
 #include "caret/CaretCodec.h"
+#include "com/components/controls/TextColour.h"
+#include "com/components/controls/WrappedLabel.h"
 #include "com/components/renderers/MultimediaItemRenderer.h"
 #include "com/model/AppModel.h"
 #include "com/model/Class/NoteNavigationDataClass.h"
@@ -168,7 +170,7 @@ NotesListRenderer::NotesListRenderer(QWidget *parent)
     , m_slot(new QWidget(this))
     , m_rule(new QWidget(this))
     , m_text(new QWidget(this))
-    , m_title(new QLabel(m_text))
+    , m_title(new WrappedLabel(m_text))
     , m_timeLine(new QWidget(m_text))
     , m_timeSquare(new QLabel(m_timeLine))
     , m_time(new QLabel(m_timeLine))
@@ -199,11 +201,11 @@ void NotesListRenderer::build()
     m_title->setObjectName(QStringLiteral("title"));
     m_title->setWordWrap(true);
     m_title->setTextFormat(Qt::PlainText);
-    m_title->setStyleSheet(QStringLiteral("color: #464646; background: transparent;"));
+    TextColour::keep(m_title, QColor::fromRgb(TITLE_COLOR));
     setFontPx(m_title, m.titleFont);
     m_time->setObjectName(QStringLiteral("time"));
     m_time->setTextFormat(Qt::PlainText);
-    m_time->setStyleSheet(QStringLiteral("color: #7D7B7B; background: transparent;"));
+    TextColour::keep(m_time, QColor::fromRgb(TIME_COLOR));
     setFontPx(m_time, m.timeFont);
     m_timeSquare->setFixedSize(m.timeSquare, m.timeSquare);
     m_icons->setObjectName(QStringLiteral("icons"));
@@ -239,11 +241,6 @@ void NotesListRenderer::build()
     layout->addWidget(m_check, 0, Qt::AlignVCenter);
 
     m_check->setObjectName(QStringLiteral("shareCheck"));
-    m_check->setStyleSheet(QStringLiteral("QCheckBox::indicator { width: %1px; height: %1px; "
-                                          "background: white; border: 2px solid #9F9F9F; "
-                                          "border-radius: 4px; }"
-                                          "QCheckBox::indicator:checked { background: #0094A7; }")
-                               .arg(m.checkBox - 8));
     // A click on the box has flipped it already; the row then only follows.
     connect(m_check, &QCheckBox::clicked, this, [this] { onCheckBox_Click(true); });
     applyForm();
@@ -251,6 +248,14 @@ void NotesListRenderer::build()
 
 void NotesListRenderer::applyForm()
 {
+    // The home form never shows the box: its look is set when it first shows.
+    if (!m_home && m_check->styleSheet().isEmpty())
+        m_check->setStyleSheet(
+            QStringLiteral("QCheckBox::indicator { width: %1px; height: %1px; "
+                           "background: white; border: 2px solid #9F9F9F; "
+                           "border-radius: 4px; }"
+                           "QCheckBox::indicator:checked { background: #0094A7; }")
+                .arg(m_metrics.checkBox - 8));
     m_check->setVisible(!m_home);
     update();
 }

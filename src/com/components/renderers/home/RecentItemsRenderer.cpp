@@ -1,5 +1,6 @@
 #include "com/components/renderers/home/RecentItemsRenderer.h"
 
+#include "com/components/controls/TextColour.h"
 #include "com/components/renderers/MultimediaItemRenderer.h"
 #include "com/components/renderers/NotesListRenderer.h"
 #include "com/components/renderers/home/HomeImageRenderer.h"
@@ -142,7 +143,7 @@ RecentItemsRenderer::RecentItemsRenderer(QWidget *parent)
     tf.setPixelSize(m.titleFont);
     tf.setBold(true);
     m_title->setFont(tf);
-    m_title->setStyleSheet(QStringLiteral("color: #464646; background: transparent;"));
+    TextColour::keep(m_title, QColor::fromRgb(0x464646));
 
     m_showAll->setObjectName(QStringLiteral("showAll"));
     m_showAll->setFocusPolicy(Qt::NoFocus);

@@ -1,6 +1,7 @@
 #include "com/components/renderers/noteItems/EventReminderItemRenderer.h"
 
 #include "clock/Clock.h"
+#include "com/components/controls/TextColour.h"
 #include "com/components/controls/WrappedLabel.h"
 #include "com/components/popups/edit/EventReminderPopup.h"
 #include "com/model/AppModel.h"
@@ -62,13 +63,13 @@ int besideTheTexts(int margin, int side)
 EventReminderItemRenderer::EventReminderItemRenderer(QWidget *parent)
     : ListItemRenderer(parent)
     , m_title(new WrappedLabel(this))
-    , m_date(new QLabel(this))
+    , m_date(new WrappedLabel(this))
 {
     setObjectName(QStringLiteral("EventReminderItemRenderer"));
     for (QLabel *label : { m_title, m_date }) {
         label->setTextFormat(Qt::PlainText);
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
-        label->setStyleSheet(QStringLiteral("color: #464646; background: transparent;"));
+        TextColour::keep(label, QColor::fromRgb(0x464646));
     }
     m_title->setObjectName(QStringLiteral("title"));
     m_title->setWordWrap(true);
@@ -124,7 +125,9 @@ void EventReminderItemRenderer::setData(const QVariant &data)
     m_date->setText(dateLineOf(columns));
     applyForm();
     // A card already laid out keeps its size: its new texts are placed now.
-    placeTexts();
+    // One never sized places them at its first size, when it is shown.
+    if (testAttribute(Qt::WA_Resized))
+        placeTexts();
     updateGeometry();
     update();
 }

@@ -1,6 +1,7 @@
 #include "com/components/renderers/noteItems/ToDoListRenderer.h"
 
 #include "clock/Clock.h"
+#include "com/components/controls/WrappedLabel.h"
 #include "com/components/controls/edit/TodoList.h"
 #include "com/components/popups/DialogLook.h"
 #include "com/components/popups/edit/TodoPopup.h"
@@ -81,8 +82,8 @@ ToDoListRenderer::ToDoListRenderer(QWidget *parent)
     , m_header(new QWidget(this))
     , m_square(new QLabel(m_header))
     , m_headerLine(new QFrame(m_header))
-    , m_title(new QLabel(m_header))
-    , m_date(new QLabel(m_header))
+    , m_title(new WrappedLabel(m_header))
+    , m_date(new WrappedLabel(m_header))
     , m_separator(new QFrame(this))
     , m_items(new QWidget(this))
     , m_itemsLayout(new QVBoxLayout(m_items))
