@@ -228,6 +228,24 @@ QStringList fileReads(const SyncTableRule &rule)
     return { u"isDeleted"_s, u"RecommendationType"_s, u"LocalThumbnail"_s };
 }
 
+// A test of the master row m that every row filesOf() lists a file of
+// passes (and some others): a text kind that names no file, or no name at
+// all, lists none.
+QString mayListFiles(const SyncTableRule &rule)
+{
+    const auto otherText = [](const QString &column, const QString &values) {
+        return u"NOT (typeof(m.%1) = 'text' AND m.%1 NOT IN (%2))"_s.arg(column, values);
+    };
+    const auto named = [](const QString &column) {
+        return u"NOT (m.%1 IS NULL OR (typeof(m.%1) = 'text' AND m.%1 = ''))"_s.arg(column);
+    };
+    if (rule.table == kNoteAttachment)
+        return otherText(u"AttachmentType"_s, u"'PICTURE', 'VIDEO', 'VOICE', 'FILE'"_s) + u" AND "_s
+            + named(u"FileName"_s);
+    return otherText(u"RecommendationType"_s, u"'Images', 'Videos'"_s) + u" AND "_s
+        + named(u"LocalThumbnail"_s);
+}
+
 // One value a write binds: a column of the master row as stored, one the
 // rules may change, or a constant.
 struct Bound
@@ -590,7 +608,8 @@ bool SyncDatabase::decideOnWorker(
 bool SyncDatabase::listFilesOnWorker(SqliteConnection &db, TablePlan &plan, SqliteError &error)
 {
     const SyncTableRule &rule = ruleAt(plan.table);
-    const QString sql = SyncDatabaseSetWrite::decidedRead(plan.table, fileReads(rule));
+    const QString sql
+        = SyncDatabaseSetWrite::decidedRead(plan.table, fileReads(rule), mayListFiles(rule));
     SqliteStatement rows = db.prepare(sql);
     bool ok = rows.isValid() && rows.bind(1, std::numeric_limits<qint64>::min())
         && rows.bind(2, std::numeric_limits<qint64>::max());

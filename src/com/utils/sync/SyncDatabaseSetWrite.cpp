@@ -275,8 +275,14 @@ QString keptSql(int table, bool update)
         may << u"instr(%1, 'Sample') > 0"_s.arg(masterColumn(sample));
     if (!update && rule.builtInIds) // keys held as text: the table passed keyedByText()
         may << u"%1 IN ('1', '2')"_s.arg(masterColumn(rule.key));
-    if (!rule.fileColumn.isEmpty())
-        may << u"NOT "_s + plainNameSql(masterColumn(rule.fileColumn));
+    if (!rule.fileColumn.isEmpty()) {
+        const QString name = masterColumn(rule.fileColumn);
+        // Where a row may name no file, an empty name passes every rule.
+        may << (rule.fileMayBeEmpty
+                ? u"NOT (%1 OR %2 IS NULL OR (typeof(%2) = 'text' AND %2 = ''))"_s.arg(
+                    plainNameSql(name), name)
+                : u"NOT "_s + plainNameSql(name));
+    }
     if (may.isEmpty())
         return u"NOT "_s + skips;
     return u"NOT (CASE WHEN %1 THEN %2 ELSE 0 END)"_s.arg(may.join(u" OR "_s), skips);
@@ -645,12 +651,13 @@ Form formFor(SqliteConnection &db, Attachment &master, const QString &masterPath
         : Form::Passes;
 }
 
-QString decidedRead(int table, const QStringList &columns)
+QString decidedRead(int table, const QStringList &columns, const QString &only)
 {
     QStringList terms { u"l.%1 IS NULL"_s.arg(ruleAt(table).key) };
     for (const QString &c : columns)
         terms << masterColumn(c) + u" AS "_s + c;
-    return u"SELECT "_s + terms.join(u", "_s) + bothRows(table) + u" ORDER BY m.rowid"_s;
+    return u"SELECT "_s + terms.join(u", "_s) + bothRows(table)
+        + (only.isEmpty() ? QString() : u" AND ("_s + only + u")"_s) + u" ORDER BY m.rowid"_s;
 }
 
 bool writeBatch(SqliteConnection &db, Attachment &master, const QString &masterPath, int table,

@@ -94,8 +94,10 @@ Form formFor(SqliteConnection &db, Attachment &master, const QString &masterPath
 
 // The master rows the table's updates and inserts write as the local rows
 // stand now, in master order: first whether the row goes in as a new one,
-// then those master columns. ?1 and ?2 bound the master rowids.
-QString decidedRead(int table, const QStringList &columns);
+// then those master columns. ?1 and ?2 bound the master rowids; only, when
+// given, a test of the master row m alone that each row read must pass
+// (made before its local row is looked up).
+QString decidedRead(int table, const QStringList &columns, const QString &only = {});
 
 // The next batch of the table's updates (or inserts, or both together), up
 // to rows master rows, committed together unless a transaction is open;

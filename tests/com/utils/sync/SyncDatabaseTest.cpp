@@ -738,10 +738,11 @@ TEST_F(SyncDatabaseTest, TablesMergedBySqliteStoreWhatTheRowByRowMergeStores)
         "Sample x", "", QByteArray("a Sample\x00\xff", 10) };
     const auto arrange = [&] {
         // Kinds and names of files: some listed, some naming none, some
-        // no plain base name (the row is passed over).
-        const QStringList attachmentKinds { "PICTURE", "VIDEO", "Weblink", "VOICE", "FILE",
-            "QuickNote", "VIDEO" };
-        const QStringList clueKinds { "Images", "Videos", "News", "Images" };
+        // no plain base name (the row is passed over); a kind stored as a
+        // blob reads as its text.
+        const QVariantList attachmentKinds { "PICTURE", "VIDEO", "Weblink", "VOICE", "FILE",
+            "QuickNote", QByteArray("PICTURE"), "picture" };
+        const QVariantList clueKinds { "Images", QByteArray("Videos"), "News", "Images" };
         const QVariantList names { QString::fromUtf8("n\0/x.jpg", 8), "..", "f.jpg", "a..b",
             QByteArray("b.jpg"), "../up.jpg", "", "f.jpg", QVariant(), "g h.m4a", "f.jpg",
             qint64(5), "f.jpg" };
@@ -762,7 +763,7 @@ TEST_F(SyncDatabaseTest, TablesMergedBySqliteStoreWhatTheRowByRowMergeStores)
                 }
                 if (!rule.fileColumn.isEmpty()) {
                     const bool attachment = rule.table == "NoteAttachment";
-                    const QStringList &kinds = attachment ? attachmentKinds : clueKinds;
+                    const QVariantList &kinds = attachment ? attachmentKinds : clueKinds;
                     const QVariant name = names.at(files % names.size());
                     r[rule.fileColumn]
                         = name.toString() == "f.jpg" ? QString("f%1.jpg").arg(files) : name;
