@@ -429,13 +429,14 @@ RowLayout rowLayout(const SqliteStatement &st)
     return layout;
 }
 
-// The last short text read from each column. A list repeats many of its
-// texts row after row (kinds, addresses, names, blanks): a text equal to the
-// one above it shares that row's string instead of a new one, which is what
-// building and freeing the rows spent most on. Texts are matched by their
-// bytes alone, so what is kept from an earlier run (of any statement on this
-// thread) is as good as what this run read; keeping it spares a small page
-// making its own.
+// The last two short texts read from each column. A list repeats many of its
+// texts row after row (kinds, addresses, names, blanks), and a conversation's
+// two sides take turns (sender, addressee, their names): a text equal to one
+// of the last two shares that row's string instead of a new one, which is
+// what building and freeing the rows spent most on. Texts are matched by
+// their bytes alone, so what is kept from an earlier run (of any statement on
+// this thread) is as good as what this run read; keeping it spares a small
+// page making its own.
 class RepeatedTexts
 {
 public:
@@ -456,25 +457,43 @@ public:
 
     QVariant value(const SqliteStatement &st, int column)
     {
-        const QByteArrayView bytes = st.columnTextBytes(column);
-        if (bytes.isNull())
-            return st.columnValue(column);
+        // The cell is asked its type and content once, not through a column
+        // call (and its checks) for each question.
+        sqlite3_value *cell = st.columnStoredValue(column);
+        switch (sqlite3_value_type(cell)) {
+        case SQLITE_INTEGER:
+            return QVariant(qint64(sqlite3_value_int64(cell)));
+        case SQLITE_FLOAT:
+            return QVariant(sqlite3_value_double(cell));
+        case SQLITE_TEXT:
+            break;
+        case SQLITE_BLOB:
+            return QVariant(QByteArray(
+                static_cast<const char *>(sqlite3_value_blob(cell)), sqlite3_value_bytes(cell)));
+        default:
+            return QVariant();
+        }
         // An empty text has no bytes of its own to point at.
-        const char *text = bytes.isEmpty() ? "" : bytes.data();
-        const size_t size = size_t(bytes.size());
+        const char *stored = reinterpret_cast<const char *>(sqlite3_value_text(cell));
+        const char *text = stored ? stored : "";
+        const size_t size = size_t(sqlite3_value_bytes(cell));
         Last &last = m_last[size_t(column)];
-        if (last.held && last.bytes.size() == size
-            && std::memcmp(last.bytes.data(), text, size) == 0) {
-            last.misses = 0;
-            return QVariant(last.text);
+        for (Held &held : last.held) {
+            if (held.kept && held.bytes.size() == size
+                && std::memcmp(held.bytes.data(), text, size) == 0) {
+                last.misses = 0;
+                return QVariant(held.text);
+            }
         }
         QString fresh = QString::fromUtf8(text, qsizetype(size));
         // A column that has not repeated for a while this run (ids, stamps)
-        // keeps the text it holds rather than paying for a copy per row.
+        // keeps the texts it holds rather than paying for a copy per row.
         if (size <= kLongest && last.misses < kMissesKept) {
-            last.bytes.assign(text, size);
-            last.text = fresh;
-            last.held = true;
+            last.newer ^= 1;
+            Held &older = last.held[last.newer];
+            older.bytes.assign(text, size);
+            older.text = fresh;
+            older.kept = true;
         }
         ++last.misses;
         return QVariant(std::move(fresh));
@@ -484,11 +503,16 @@ private:
     // Longer texts (messages, notes) rarely repeat and would cost a copy.
     static constexpr size_t kLongest = 96;
     static constexpr int kMissesKept = 4;
-    struct Last
+    struct Held
     {
         std::string bytes;
         QString text;
-        bool held = false;
+        bool kept = false;
+    };
+    struct Last
+    {
+        Held held[2];
+        int newer = 0; // the one held last
         int misses = 0; // in a row, this run
     };
     std::vector<Last> m_last;

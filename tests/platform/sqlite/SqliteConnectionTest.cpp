@@ -605,9 +605,10 @@ TEST_F(SqliteConnectionTest, ClosingDropsKeptStatements)
 
 namespace {
 
-// Texts that repeat down a column, across runs and across statements, come
-// back each as it is stored: equal bytes only, never a near match, an empty
-// text apart from NULL, a long text or one past a long one whole.
+// Texts that repeat down a column or take turns in it, across runs and
+// across statements, come back each as it is stored: equal bytes only, never
+// a near match, an empty text apart from NULL, a long text or one past a long
+// one whole, a blob as its bytes.
 TEST_F(SqliteConnectionTest, RepeatedTextsComeBackAsStored)
 {
     const QString longText(200, u'x');
@@ -615,7 +616,10 @@ TEST_F(SqliteConnectionTest, RepeatedTextsComeBackAsStored)
     const QList<QVariant> column { QStringLiteral("same"), QStringLiteral("same"),
         QStringLiteral("Same"), QStringLiteral("sam"), QString::fromUtf8("Grüße"),
         QString::fromUtf8("Grüße"), QString(""), QVariant(), QString(""), longText, longText,
-        longOther, QStringLiteral("same"), QVariant(qint64(7)), QStringLiteral("7") };
+        longOther, QStringLiteral("same"), QVariant(qint64(7)), QStringLiteral("7"),
+        QStringLiteral("ann"), QStringLiteral("bob"), QStringLiteral("ann"), QStringLiteral("bob"),
+        QStringLiteral("bon"), QStringLiteral("bob"), QStringLiteral("ann"), QByteArray("b\0l", 3),
+        QByteArray("b\0l", 3), QStringLiteral("ann") };
     for (const QVariant &value : column)
         ASSERT_TRUE(db.run("INSERT INTO t (a) VALUES (?)", { value }));
 

@@ -230,12 +230,15 @@ public:
     {
     public:
         ShownColumns(const QStringList &times, const QStringList &flags);
+        ShownColumns(const QStringList &times, const QStringList &flags, const QTimeZone &zone);
         ~ShownColumns();
         ShownColumns(const ShownColumns &) = delete;
         ShownColumns &operator=(const ShownColumns &) = delete;
         const SqliteReading *reading() const { return &m_reading; }
+        const QTimeZone &zone() const { return m_zone; }
 
     private:
+        QTimeZone m_zone;
         SqliteReading m_reading;
     };
 

@@ -9,6 +9,8 @@
 #include "com/vemtik/nativeExtension/Android/ToastNotification.h"
 #include "sqlite/SqliteConnection.h"
 
+#include <any>
+
 namespace {
 
 constexpr QLatin1StringView kNotOpen { "the alert database is not open" };
@@ -35,17 +37,20 @@ QString ShareDAO::listChannel()
 void ShareDAO::answer(const QString &channel, const QString &action, const QString &mode,
     QList<QVariantMap> rows, const QString &option)
 {
-    OptionDataClass data;
+    // Made in place in the event's payload: the answer is not copied into it.
+    std::any payload(std::in_place_type<OptionDataClass>);
+    auto &data = std::any_cast<OptionDataClass &>(payload);
     data.Action = action;
     data.Mode = mode;
     data.Option = option;
     data.resultArr = DataAccess::toVariantList(rows);
     data.resultArrUnset = rows.isEmpty();
-    TovraEvent::getInstance().broadcast(channel, data);
+    QVariantList list = data.resultArr;
+    TovraEvent::getInstance().broadcast(channel, std::move(payload));
     // A list's rows are freed off the calling (UI) thread; listeners that
     // kept rows hold their own references.
     if (rows.size() >= kRowsFreedOnAHelper)
-        SearchRows::releaseAll(std::move(data.resultArr), std::move(rows));
+        SearchRows::releaseAll(std::move(list), std::move(rows));
 }
 
 QDateTime ShareDAO::localDate(const QVariant &storedUtc)
@@ -59,8 +64,14 @@ QDateTime ShareDAO::localDate(const QVariant &storedUtc, const QTimeZone &zone)
 }
 
 ShareDAO::ShownColumns::ShownColumns(const QStringList &times, const QStringList &flags)
+    : ShownColumns(times, flags, Clock::zone())
 {
-    const QTimeZone zone = Clock::zone();
+}
+
+ShareDAO::ShownColumns::ShownColumns(
+    const QStringList &times, const QStringList &flags, const QTimeZone &zone)
+    : m_zone(zone)
+{
     for (const QString &time : times) {
         m_reading.makers.emplace_back(
             time, [zone](const QVariant &stored) { return QVariant(localDate(stored, zone)); });

@@ -63,7 +63,7 @@ constexpr QLatin1StringView kOneWay {
 };
 
 // The columns a chat row shows beside the stored ones, made as each row is
-// (ChatColumns): the local time, and on a page the selection flag.
+// (chatColumns()): the local time, and on a page the selection flag.
 constexpr QLatin1StringView kShownOnPage { ", SharedOn AS SharedDateTime, 0 AS isSelected" };
 constexpr QLatin1StringView kShownOnRefresh { ", SharedOn AS SharedDateTime" };
 
@@ -106,14 +106,44 @@ QString groupRowsSql(const GroupTable &group, QLatin1StringView rowidTest, QLati
         .arg(kGroupTitleOf, group.quotedName, rowidTest, order, tail);
 }
 
-// How a page's or a refresh's shown columns are made as its rows are.
-struct ChatColumns : ShareDAO::ShownColumns
+// How a page's or a refresh's shown columns are made as its rows are, in the
+// clock's zone: made once on a thread and again when the zone changes, not
+// for every page.
+const ShareDAO::ShownColumns &chatColumns()
 {
-    ChatColumns()
-        : ShownColumns({ QStringLiteral("SharedDateTime") }, { QStringLiteral("isSelected") })
-    {
+    thread_local std::optional<ShareDAO::ShownColumns> kept;
+    const QTimeZone zone = Clock::zone();
+    if (!kept || kept->zone() != zone) {
+        kept.reset();
+        kept.emplace(QStringList { QStringLiteral("SharedDateTime") },
+            QStringList { QStringLiteral("isSelected") }, zone);
     }
+    return *kept;
+}
+
+// A group's statement as one call site makes it, kept for the group it was
+// last made for: a chat screen reads the same group's pages and refreshes
+// again and again.
+struct GroupStatement
+{
+    QString groupID;
+    qint64 serverGroupID = 0;
+    QString sql;
 };
+
+// The kept statement for groupID, made by make(group) when another group
+// was read last; none when groupID names no group table.
+template <typename Make>
+const GroupStatement *groupStatement(GroupStatement &kept, const QString &groupID, Make make)
+{
+    if (kept.sql.isEmpty() || kept.groupID != groupID) {
+        const auto group = groupTable(groupID);
+        if (!group)
+            return nullptr;
+        kept = { groupID, group->serverGroupID, make(*group) };
+    }
+    return &kept;
+}
 
 // The rows read in a page's or a refresh's answer; false when the statement
 // failed (its toast is shown already).
@@ -133,10 +163,9 @@ void ShareDAO::getUserChatHistory(const QString &myEmail, const QString &friendE
 {
     static const QString sql
         = chatRowsSql({}, kNewestFirst, QStringLiteral(" LIMIT ? OFFSET ?"), Rows::Page);
-    const ChatColumns shown;
     answerRows(
         run(heldConnection(), sql, chatParams(myEmail, friendEmail, {}, { PAGE_SIZE, offset }),
-            true, shown.reading()),
+            true, chatColumns().reading()),
         Rows::Page);
 }
 
@@ -144,9 +173,8 @@ void ShareDAO::refreshUserChatHistory(
     const QString &myEmail, const QString &friendEmail, qint64 lastRowId)
 {
     static const QString sql = chatRowsSql(kAbove, kOldestFirst, {}, Rows::Refresh);
-    const ChatColumns shown;
     answerRows(run(heldConnection(), sql, chatParams(myEmail, friendEmail, { lastRowId }, {}), true,
-                   shown.reading()),
+                   chatColumns().reading()),
         Rows::Refresh);
 }
 
@@ -161,47 +189,53 @@ bool ShareDAO::getUserChatHistoryBefore(
     const QString &sql = bounded ? below : newest;
     const QVariantList params = chatParams(myEmail, friendEmail,
         bounded ? QVariantList { beforeRowId } : QVariantList {}, { PAGE_SIZE });
-    const ChatColumns shown;
-    return answerRows(run(heldConnection(), sql, params, true, shown.reading()), Rows::Page);
+    return answerRows(
+        run(heldConnection(), sql, params, true, chatColumns().reading()), Rows::Page);
 }
 
 void ShareDAO::getGroupChatHistory(const QString &groupID, int offset)
 {
-    const auto group = groupTable(groupID);
-    if (!group)
+    thread_local GroupStatement kept;
+    const auto *st = groupStatement(kept, groupID, [](const GroupTable &group) {
+        return groupRowsSql(group, {}, kNewestFirst, QStringLiteral(" LIMIT ? OFFSET ?"));
+    });
+    if (!st)
         return;
-    const ChatColumns shown;
-    answerRows(run(heldConnection(),
-                   groupRowsSql(*group, {}, kNewestFirst, QStringLiteral(" LIMIT ? OFFSET ?")),
-                   { group->serverGroupID, PAGE_SIZE, offset }, true, shown.reading()),
+    answerRows(run(heldConnection(), st->sql, { st->serverGroupID, PAGE_SIZE, offset }, true,
+                   chatColumns().reading()),
         Rows::Page);
 }
 
 void ShareDAO::refreshGrpChatHistory(const QString &groupID, qint64 lastRowId)
 {
-    const auto group = groupTable(groupID);
-    if (!group)
+    thread_local GroupStatement kept;
+    const auto *st = groupStatement(kept, groupID,
+        [](const GroupTable &group) { return groupRowsSql(group, kAbove, kOldestFirst, {}); });
+    if (!st)
         return;
-    const ChatColumns shown;
-    answerRows(run(heldConnection(), groupRowsSql(*group, kAbove, kOldestFirst, {}),
-                   { group->serverGroupID, lastRowId }, true, shown.reading()),
+    answerRows(run(heldConnection(), st->sql, { st->serverGroupID, lastRowId }, true,
+                   chatColumns().reading()),
         Rows::Refresh);
 }
 
 bool ShareDAO::getGroupChatHistoryBefore(const QString &groupID, qint64 beforeRowId)
 {
-    const auto group = groupTable(groupID);
-    if (!group)
-        return false;
     const bool bounded = beforeRowId > 0;
-    QVariantList params { group->serverGroupID };
+    thread_local GroupStatement below;
+    thread_local GroupStatement newest;
+    const auto *st
+        = groupStatement(bounded ? below : newest, groupID, [bounded](const GroupTable &group) {
+              return groupRowsSql(group, bounded ? kBelow : QLatin1StringView(), kNewestFirst,
+                  QStringLiteral(" LIMIT ?"));
+          });
+    if (!st)
+        return false;
+    QVariantList params { st->serverGroupID };
     if (bounded)
         params << beforeRowId;
     params << PAGE_SIZE;
-    const QString sql = groupRowsSql(
-        *group, bounded ? kBelow : QLatin1StringView(), kNewestFirst, QStringLiteral(" LIMIT ?"));
-    const ChatColumns shown;
-    return answerRows(run(heldConnection(), sql, params, true, shown.reading()), Rows::Page);
+    return answerRows(
+        run(heldConnection(), st->sql, params, true, chatColumns().reading()), Rows::Page);
 }
 
 void ShareDAO::getGroupTitle(const QString &serverGroupID)

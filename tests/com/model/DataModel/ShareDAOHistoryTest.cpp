@@ -4,6 +4,7 @@
 #include "support/SocialDbFixture.h"
 
 #include <QTimeZone>
+#include <algorithm>
 #include <functional>
 #include <limits>
 #include <optional>
@@ -439,6 +440,64 @@ TEST_F(ShareDAOHistoryTest, groupPagesNameTheChatAndKeepTheKindInNotificationTyp
     answers.clear();
     dao.refreshGrpChatHistory("12", alertScalar("SELECT max(rowid) FROM GRP_12").toLongLong());
     EXPECT_TRUE(onlyAnswer(ShareDAO::REFRESH_CHAT_HISTORY).data.resultArrUnset);
+    EXPECT_TRUE(toasts().isEmpty());
+}
+
+TEST_F(ShareDAOHistoryTest, groupsReadInTurnEachBringTheirOwnRowsAndTitle)
+{
+    createGroupTable("12");
+    createGroupTable("13");
+    addGroup(12, kTitleOf12, "walk.jpg");
+    addGroup(13, "Choir", "choir.jpg");
+    addGroupRow("12", "walk-1");
+    addGroupRow("13", "choir-1");
+    addGroupRow("12", "walk-2");
+    addGroupRow("13", "choir-2");
+
+    struct Read
+    {
+        const char *name;
+        QString action;
+        std::function<void(const QString &group)> call;
+    };
+    const Read reads[] = {
+        { "page", ShareDAO::GET_CHAT_HISTORY,
+            [this](const QString &group) { dao.getGroupChatHistory(group, 0); } },
+        { "refresh", ShareDAO::REFRESH_CHAT_HISTORY,
+            [this](const QString &group) { dao.refreshGrpChatHistory(group, 0); } },
+        { "newest", ShareDAO::GET_CHAT_HISTORY,
+            [this](
+                const QString &group) { EXPECT_TRUE(dao.getGroupChatHistoryBefore(group, 0)); } },
+        { "below", ShareDAO::GET_CHAT_HISTORY,
+            [this](const QString &group) {
+                EXPECT_TRUE(dao.getGroupChatHistoryBefore(group, 1000));
+            } },
+    };
+    const struct
+    {
+        QString group;
+        QStringList gmids; // newest first
+        QString title;
+    } turns[] = {
+        { "12", { "walk-2", "walk-1" }, kTitleOf12 },
+        { "13", { "choir-2", "choir-1" }, "Choir" },
+        { "012", { "walk-2", "walk-1" }, kTitleOf12 },
+        { "13", { "choir-2", "choir-1" }, "Choir" },
+    };
+    for (const Read &read : reads) {
+        for (const auto &turn : turns) {
+            SCOPED_TRACE(QString("%1 of %2").arg(read.name, turn.group).toStdString());
+            answers.clear();
+            read.call(turn.group);
+            const Answer a = onlyAnswer(read.action);
+            QStringList expected = turn.gmids;
+            if (read.action == ShareDAO::REFRESH_CHAT_HISTORY)
+                std::reverse(expected.begin(), expected.end());
+            EXPECT_EQ(idsOf(a, "GMID"), expected);
+            for (const QVariantMap &row : rowsOf(a))
+                EXPECT_EQ(row.value("GroupTitle").toString(), turn.title);
+        }
+    }
     EXPECT_TRUE(toasts().isEmpty());
 }
 
