@@ -292,14 +292,17 @@ QString keptSql(int table, bool update)
 // other than a stored 0.
 const QString kLiveSql = u"(m.isDeleted = 0 OR tovra_sync_flag(m.isDeleted) = 0)"_s;
 
+// The test on a row's note that tables keeping only rows of a note add.
+QString noteIdKept(const SyncTableRule &rule, const QString &alias)
+{
+    return rule.noteIdNotNull ? u" AND "_s + alias + u".UNoteID IS NOT NULL"_s : QString();
+}
+
 PassSql passSql(int table, bool update)
 {
     const SyncTableRule &rule = ruleAt(table);
     const QString master = kSchema + u"."_s + rule.table;
     const QString local = u"main."_s + rule.table;
-    const auto noteIdKept = [&rule](const QString &alias) {
-        return rule.noteIdNotNull ? u" AND "_s + alias + u".UNoteID IS NOT NULL"_s : QString();
-    };
 
     // The values, in the order the row statement binds them.
     QStringList values;
@@ -317,17 +320,18 @@ PassSql passSql(int table, bool update)
     }
 
     QString where = u"m.rowid > ?1 AND m.rowid <= ?2 AND m.%1 <> ''"_s.arg(rule.key)
-        + noteIdKept(u"m"_s) + u" AND "_s + keptSql(table, update);
+        + noteIdKept(rule, u"m"_s) + u" AND "_s + keptSql(table, update);
     QString from = u" FROM "_s + master + u" AS m"_s;
     if (update) {
         // The master's rows in rowid order, each looking its local row up.
-        from += u" CROSS JOIN %1 AS l ON l.%2 = m.%2"_s.arg(local, rule.key) + noteIdKept(u"l"_s);
+        from += u" CROSS JOIN %1 AS l ON l.%2 = m.%2"_s.arg(local, rule.key)
+            + noteIdKept(rule, u"l"_s);
         where += u" AND tovra_sync_wins(m.isSynced, m.isDeleted, m.LastModifiedDateTime, "
                  "l.isSynced, l.isDeleted, l.LastModifiedDateTime)"_s;
     } else {
         where += u" AND "_s + kLiveSql
             + u" AND NOT EXISTS (SELECT 1 FROM %1 AS l WHERE l.%2 = m.%2"_s.arg(local, rule.key)
-            + noteIdKept(u"l"_s) + u")"_s;
+            + noteIdKept(rule, u"l"_s) + u")"_s;
     }
     const QString rows = from + u" WHERE "_s + where;
     out.decided = u"SELECT "_s + values.join(u", "_s) + rows + u" ORDER BY m.rowid"_s;
@@ -355,12 +359,11 @@ PassSql passSql(int table, bool update)
 QString bothRows(int table)
 {
     const SyncTableRule &rule = ruleAt(table);
-    const QString noteIdKept = rule.noteIdNotNull ? u" AND %1.UNoteID IS NOT NULL"_s : QString();
     return u" FROM %1.%2 AS m LEFT JOIN main.%2 AS l ON l.%3 = m.%3%4 WHERE m.rowid > ?1 AND "
            "m.rowid <= ?2 AND m.%3 <> ''%5 AND CASE WHEN l.%3 IS NULL THEN %6 AND %7 ELSE "
            "tovra_sync_wins(m.isSynced, m.isDeleted, m.LastModifiedDateTime, l.isSynced, "
            "l.isDeleted, l.LastModifiedDateTime) AND %8 END"_s.arg(kSchema, rule.table, rule.key,
-               noteIdKept.arg(u"l"_s), noteIdKept.arg(u"m"_s), kLiveSql, keptSql(table, false),
+               noteIdKept(rule, u"l"_s), noteIdKept(rule, u"m"_s), kLiveSql, keptSql(table, false),
                keptSql(table, true));
 }
 
