@@ -8,7 +8,6 @@
 #include <atomic>
 #include <bit>
 #include <cstring>
-#include <future>
 #include <map>
 #include <memory>
 #include <sqlite3.h>
@@ -20,17 +19,20 @@ namespace SearchRows {
 namespace {
 
 // Rows stepped before a batch goes to a helper: small enough that the last
-// batch, made on the worker itself, adds little after the scan ends. The
-// first batches are smaller still, so an answer of a hundred rows is made
-// by the helpers too, not by the worker alone after its scan.
-constexpr int kBatchRows = 256;
-constexpr int kFirstBatchRows = 32;
-constexpr qsizetype kFirstBatchesRows = 1024;
-
+// batch, made on the worker itself, adds little after the scan ends, large
+// enough that handing batches over (a helper woken for each) costs the scan
+// little. The first batches are the smallest, so an answer of a hundred
+// rows is made by the helpers too, not by the worker alone after its scan.
 int batchRowsAfter(qsizetype stepped)
 {
-    return stepped < kFirstBatchesRows ? kFirstBatchRows : kBatchRows;
+    return stepped < 128 ? 8 : stepped < 1024 ? 32 : 256;
 }
+
+// Rows a maker claims of a batch at a time: once its scan is done, the
+// worker makes every row no helper has begun, so it waits at most for the
+// few rows each busy helper is making, never for a whole batch or for a
+// helper still to wake.
+constexpr int kClaimRows = 4;
 
 // Texts longer than this rarely repeat down a column and would cost a copy.
 constexpr qsizetype kLongestRepeated = 96;
@@ -96,12 +98,14 @@ struct alignas(64) Batch
     // Room for the whole batch is taken here, on the worker: the first
     // batches are small, so a rare word's few rows cost little. A batch
     // kept from an earlier read keeps the room it had.
-    void start(int columnCount, int rowCapacity, bool keyed)
+    void start(quint64 readNumber, int columnCount, int rowCapacity, bool keyed)
     {
+        read = readNumber;
         columns = columnCount;
         capacity = rowCapacity;
         rows = 0;
-        claimed.store(false);
+        nextRow.store(0, std::memory_order_relaxed);
+        madeRows.store(0, std::memory_order_relaxed);
         bytes.clear();
         others.clear();
         const size_t cellsNeeded = size_t(capacity) * size_t(columns);
@@ -116,6 +120,34 @@ struct alignas(64) Batch
 
     size_t room() const { return bytes.capacity() + cellRoom * sizeof(Cell); }
 
+    // No more rows come: the records' (and keys') places are made, for the
+    // makers to fill row by row in any order.
+    void seal(bool keyed)
+    {
+        records.resize(rows);
+        out = records.data();
+        if (keyed) {
+            keys.resize(rows);
+            outKeys = keys.data();
+        }
+    }
+
+    // Every row no maker has claimed counts as made without being made.
+    void abandon()
+    {
+        const int claimed = nextRow.exchange(rows, std::memory_order_relaxed);
+        if (claimed < rows)
+            madeRows.fetch_add(rows - claimed, std::memory_order_relaxed);
+    }
+
+    // Returns once every claimed row is made.
+    void waitUntilMade()
+    {
+        for (int made; (made = madeRows.load(std::memory_order_acquire)) < rows;)
+            madeRows.wait(made, std::memory_order_acquire);
+    }
+
+    quint64 read = 0; // which read the rows are of
     int columns = 0;
     int capacity = 0;
     int rows = 0;
@@ -125,13 +157,16 @@ struct alignas(64) Batch
     std::unique_ptr<Cell[]> cells;
     size_t cellRoom = 0;
     std::vector<QVariant> others;
-    // Made by a helper into room the worker reserved: a helper that asks
-    // for large blocks makes glibc sweep its small free ones each time.
+    // Made by the helpers and the worker into room the worker reserved: a
+    // helper that asks for large blocks makes glibc sweep its small free
+    // ones each time.
     alignas(64) QList<QVariantMap> records;
     QStringList keys;
-    // Taken by whoever makes the records: a helper, or the worker once the
-    // statement is done and the helpers are behind.
-    std::atomic<bool> claimed { false };
+    QVariantMap *out = nullptr;
+    QString *outKeys = nullptr;
+    // The next row to claim, and how many are made.
+    std::atomic<int> nextRow { 0 };
+    std::atomic<int> madeRows { 0 };
 
     void take(const SqliteStatement &st)
     {
@@ -186,7 +221,9 @@ struct Recent
     std::vector<Text> texts;
     std::vector<Stamp> stamps;
     std::vector<size_t> stampKeys;
+    // The keys' names of the read they were copied for.
     std::vector<QString> names;
+    quint64 namesRead = 0;
 };
 
 // Kept by each thread between its batches: asked for anew, a kilobyte or
@@ -198,14 +235,17 @@ Recent &recentOfThisThread(const Batch &batch, const std::vector<Key> &keys)
     recent.texts.assign(size_t(batch.columns), {});
     recent.stamps.assign(keys.size(), {});
     recent.stampKeys.clear();
-    recent.names.clear();
-    for (size_t k = 0; k < keys.size(); ++k) {
+    for (size_t k = 0; k < keys.size(); ++k)
         if (keys[k].reading != Reading::AsStored)
             recent.stampKeys.push_back(k);
-        // A copy of its own: every record's key shares it, and a name all
-        // the helpers shared would have their counts of it fight over one
-        // cache line, row by row.
-        recent.names.emplace_back(keys[k].name.constData(), keys[k].name.size());
+    // A copy of its own, kept for the read's later batches: every record's
+    // key shares it, and a name all the helpers shared would have their
+    // counts of it fight over one cache line, row by row.
+    if (recent.namesRead != batch.read) {
+        recent.names.clear();
+        for (const Key &key : keys)
+            recent.names.emplace_back(key.name.constData(), key.name.size());
+        recent.namesRead = batch.read;
     }
     return recent;
 }
@@ -217,6 +257,9 @@ Recent &recentOfThisThread(const Batch &batch, const std::vector<Key> &keys)
 // since it was made has one time for both).
 void makeRecords(Batch &batch, const std::vector<Key> &keys, const QTimeZone &zone)
 {
+    int from = batch.nextRow.fetch_add(kClaimRows, std::memory_order_relaxed);
+    if (from >= batch.rows)
+        return;
     Recent &recent = recentOfThisThread(batch, keys);
     std::vector<Recent::Stamp> &lastStamps = recent.stamps;
     const std::vector<size_t> &stampKeys = recent.stampKeys;
@@ -250,8 +293,7 @@ void makeRecords(Batch &batch, const std::vector<Key> &keys, const QTimeZone &zo
             above = { cell.value, cell.size, fresh };
         return QVariant(std::move(fresh));
     };
-    QList<QVariantMap> &records = batch.records;
-    for (int r = 0; r < batch.rows; ++r) {
+    auto makeRow = [&](int r) {
         const Batch::Cell *cells = batch.cells.get() + size_t(r) * size_t(batch.columns);
         // Keys arrive sorted, so each one goes in at the end without a search.
         std::map<QString, QVariant> values;
@@ -283,15 +325,23 @@ void makeRecords(Batch &batch, const std::vector<Key> &keys, const QTimeZone &zo
                 }
             }
             if (key.handedBack)
-                batch.keys.append(value.toString());
+                batch.outKeys[r] = value.toString();
             values.emplace_hint(values.end(), recent.names[k], std::move(value));
         }
-        records.append(QVariantMap(std::move(values)));
-    }
+        batch.out[r] = QVariantMap(std::move(values));
+    };
+    do {
+        const int to = std::min(from + kClaimRows, batch.rows);
+        for (int r = from; r < to; ++r)
+            makeRow(r);
+        if (batch.madeRows.fetch_add(to - from, std::memory_order_release) + (to - from)
+            == batch.rows)
+            batch.madeRows.notify_all();
+        from = batch.nextRow.fetch_add(kClaimRows, std::memory_order_relaxed);
+    } while (from < batch.rows);
     // Nothing of this batch's is held past it.
     recent.texts.clear();
     recent.stamps.clear();
-    recent.names.clear();
 }
 
 // Batches kept by the reading thread from one read to the next, up to a
@@ -314,6 +364,11 @@ public:
     void keep(std::vector<std::shared_ptr<Batch>> &batches)
     {
         for (std::shared_ptr<Batch> &batch : batches) {
+            // A helper's task that has not run yet still holds its batch
+            // (it will find no row to claim); the batch is its to drop.
+            if (batch.use_count() > 1)
+                continue;
+            std::atomic_thread_fence(std::memory_order_acquire);
             batch->records.clear();
             batch->keys.clear();
             batch->others.clear();
@@ -368,13 +423,16 @@ bool read(SqliteConnection &db, const QString &sql, const QVariantList &params, 
         *error = db.error();
         return false;
     }
-    std::vector<Key> layout;
+    // Shared with the helpers' tasks, which may outlive the read.
+    std::shared_ptr<const std::vector<Key>> layout;
     // Every batch stays here until the end, so its large blocks are freed
-    // (or kept) on this thread; each helper's batch is done when its future
-    // is.
+    // (or kept) on this thread, but for one whose helper's task is yet to
+    // run.
     Spare &spare = spareOfThisThread();
+    const bool keyed = !form.keyColumn.isEmpty();
+    static std::atomic<quint64> reads { 0 };
+    const quint64 readNumber = ++reads;
     std::vector<std::shared_ptr<Batch>> batches;
-    std::vector<std::future<void>> made;
     std::shared_ptr<Batch> batch;
     qsizetype stepped = 0;
     bool ok = st->bindAll(params);
@@ -386,23 +444,18 @@ bool read(SqliteConnection &db, const QString &sql, const QVariantList &params, 
         }
         if (step == SqliteStatement::Step::Done)
             break;
-        if (layout.empty())
-            layout = keysOf(*st, form);
+        if (!layout)
+            layout = std::make_shared<const std::vector<Key>>(keysOf(*st, form));
         if (!batch) {
             batch = batches.emplace_back(spare.take());
-            batch->start(st->columnCount(), batchRowsAfter(stepped), !form.keyColumn.isEmpty());
+            batch->start(readNumber, st->columnCount(), batchRowsAfter(stepped), keyed);
         }
         batch->take(*st);
         ++stepped;
         if (batch->rows == batch->capacity) {
-            auto promise = std::make_shared<std::promise<void>>();
-            made.push_back(promise->get_future());
-            helpers().start([promise, full = batch.get(), &layout, zone] {
-                if (!full->claimed.exchange(true))
-                    makeRecords(*full, layout, zone);
-                promise->set_value();
-            });
-            batch.reset();
+            batch->seal(keyed);
+            helpers().start(
+                [full = std::move(batch), layout, zone] { makeRecords(*full, *layout, zone); });
         }
     }
     if (!ok)
@@ -410,15 +463,19 @@ bool read(SqliteConnection &db, const QString &sql, const QVariantList &params, 
     // A kept statement holds no lock and no value between runs.
     st->reset();
     st->clearBindings();
-    // The last rows, and those of batches no helper has taken yet, are made
-    // here while the helpers finish theirs; every helper is waited for,
+    // The last rows, and every row no helper has begun, are made here while
+    // the helpers finish theirs; the rows they are making are waited for,
     // failure or not, since they use the batches.
-    if (ok)
-        for (const auto &b : batches)
-            if (!b->claimed.exchange(true))
-                makeRecords(*b, layout, zone);
-    for (auto &done : made)
-        done.wait();
+    if (batch)
+        batch->seal(keyed);
+    for (const auto &b : batches) {
+        if (ok)
+            makeRecords(*b, *layout, zone);
+        else
+            b->abandon();
+    }
+    for (const auto &b : batches)
+        b->waitUntilMade();
     if (ok) {
         qsizetype total = 0;
         for (const auto &b : batches)
