@@ -48,6 +48,8 @@ struct Key
     Reading reading = Reading::AsStored;
     QVariant fixed;
     bool handedBack = false; // the form's key column
+    bool place = false; // the form's place key
+    bool required = false; // the form's required stamp
 };
 
 std::vector<Key> keysOf(const SqliteStatement &st, const Form &form)
@@ -56,7 +58,7 @@ std::vector<Key> keysOf(const SqliteStatement &st, const Form &form)
     const int n = st.columnCount();
     all.reserve(size_t(n) + 1);
     for (int i = 0; i < n; ++i) {
-        Key key { st.columnName(i), i, Reading::AsStored, QVariant(), false };
+        Key key { st.columnName(i), i, Reading::AsStored, QVariant(), false, false, false };
         if (form.localStamps.contains(key.name))
             key.reading = Reading::Local;
         else if (form.utcStamps.contains(key.name))
@@ -64,7 +66,11 @@ std::vector<Key> keysOf(const SqliteStatement &st, const Form &form)
         all.push_back(std::move(key));
     }
     if (form.unselected)
-        all.push_back({ QStringLiteral("Status"), -1, Reading::AsStored, QVariant(false), false });
+        all.push_back({ QStringLiteral("Status"), -1, Reading::AsStored, QVariant(false), false,
+            false, false });
+    if (!form.placeKey.isEmpty())
+        all.push_back({ form.placeKey, -1, Reading::AsStored, QVariant(QVariantList()), false,
+            false, false });
     // Stable, so equal names keep their order and the last one wins.
     std::stable_sort(
         all.begin(), all.end(), [](const Key &a, const Key &b) { return a.name < b.name; });
@@ -73,8 +79,12 @@ std::vector<Key> keysOf(const SqliteStatement &st, const Form &form)
     for (size_t i = 0; i < all.size(); ++i)
         if (i + 1 == all.size() || all[i + 1].name != all[i].name)
             keys.push_back(std::move(all[i]));
-    for (Key &key : keys)
+    for (Key &key : keys) {
         key.handedBack = !form.keyColumn.isEmpty() && key.name == form.keyColumn;
+        key.place = !form.placeKey.isEmpty() && key.name == form.placeKey;
+        key.required = key.reading != Reading::AsStored && !form.requiredStamp.isEmpty()
+            && key.name == form.requiredStamp;
+    }
     return keys;
 }
 
@@ -120,15 +130,19 @@ struct alignas(64) Batch
 
     size_t room() const { return bytes.capacity() + cellRoom * sizeof(Cell); }
 
-    // No more rows come: the records' (and keys') places are made, for the
-    // makers to fill row by row in any order.
-    void seal(bool keyed)
+    // No more rows come: room for the records (and keys, and places) is
+    // made, for the makers to fill row by row in any order.
+    void seal(bool keyed, bool placed)
     {
         records.resize(rows);
         out = records.data();
         if (keyed) {
             keys.resize(rows);
             outKeys = keys.data();
+        }
+        if (placed) {
+            places.resize(size_t(rows));
+            outPlaces = places.data();
         }
     }
 
@@ -160,10 +174,13 @@ struct alignas(64) Batch
     // Made by the helpers and the worker into room the worker reserved: a
     // helper that asks for large blocks makes glibc sweep its small free
     // ones each time.
-    alignas(64) QList<QVariantMap> records;
+    // A row left out keeps an invalid record.
+    alignas(64) QVariantList records;
     QStringList keys;
-    QVariantMap *out = nullptr;
+    std::vector<QVariant *> places;
+    QVariant *out = nullptr;
     QString *outKeys = nullptr;
+    QVariant **outPlaces = nullptr;
     // The next row to claim, and how many are made.
     std::atomic<int> nextRow { 0 };
     std::atomic<int> madeRows { 0 };
@@ -297,6 +314,7 @@ void makeRecords(Batch &batch, const std::vector<Key> &keys, const QTimeZone &zo
         const Batch::Cell *cells = batch.cells.get() + size_t(r) * size_t(batch.columns);
         // Keys arrive sorted, so each one goes in at the end without a search.
         std::map<QString, QVariant> values;
+        QVariant *place = nullptr;
         for (size_t k = 0; k < keys.size(); ++k) {
             const Key &key = keys[k];
             QVariant value = key.column < 0 ? key.fixed : valueOf(key.column, cells[key.column]);
@@ -324,11 +342,18 @@ void makeRecords(Batch &batch, const std::vector<Key> &keys, const QTimeZone &zo
                         above = { cell->value, cell->size, value };
                 }
             }
+            if (key.required && !value.toDateTime().isValid())
+                return;
             if (key.handedBack)
                 batch.outKeys[r] = value.toString();
-            values.emplace_hint(values.end(), recent.names[k], std::move(value));
+            const auto at = values.emplace_hint(values.end(), recent.names[k], std::move(value));
+            if (key.place)
+                place = &at->second;
         }
-        batch.out[r] = QVariantMap(std::move(values));
+        // The map's nodes stay where they are, in the record's own map.
+        batch.out[r] = QVariant(QVariantMap(std::move(values)));
+        if (place)
+            batch.outPlaces[r] = place;
     };
     do {
         const int to = std::min(from + kClaimRows, batch.rows);
@@ -371,6 +396,7 @@ public:
             std::atomic_thread_fence(std::memory_order_acquire);
             batch->records.clear();
             batch->keys.clear();
+            batch->places.clear();
             batch->others.clear();
             if (m_room + batch->room() > kKeptRoom)
                 continue;
@@ -409,15 +435,18 @@ QThreadPool &helpers()
 
 Form searchForm()
 {
-    return { DataAccess::Stamps::recordStamps(), {}, true, QString() };
+    return { DataAccess::Stamps::recordStamps(), {}, true, {}, {}, {} };
 }
 
 bool read(SqliteConnection &db, const QString &sql, const QVariantList &params, const Form &form,
-    const QTimeZone &zone, QList<QVariantMap> *rows, SqliteError *error, QStringList *keys)
+    const QTimeZone &zone, QVariantList *rows, SqliteError *error, QStringList *keys,
+    std::vector<QVariant *> *places)
 {
     rows->clear();
     if (keys)
         keys->clear();
+    if (places)
+        places->clear();
     SqliteStatement *st = db.cachedStatement(sql);
     if (!st) {
         *error = db.error();
@@ -430,6 +459,7 @@ bool read(SqliteConnection &db, const QString &sql, const QVariantList &params, 
     // run.
     Spare &spare = spareOfThisThread();
     const bool keyed = !form.keyColumn.isEmpty();
+    const bool placed = !form.placeKey.isEmpty();
     static std::atomic<quint64> reads { 0 };
     const quint64 readNumber = ++reads;
     std::vector<std::shared_ptr<Batch>> batches;
@@ -453,7 +483,7 @@ bool read(SqliteConnection &db, const QString &sql, const QVariantList &params, 
         batch->take(*st);
         ++stepped;
         if (batch->rows == batch->capacity) {
-            batch->seal(keyed);
+            batch->seal(keyed, placed);
             helpers().start(
                 [full = std::move(batch), layout, zone] { makeRecords(*full, *layout, zone); });
         }
@@ -467,7 +497,7 @@ bool read(SqliteConnection &db, const QString &sql, const QVariantList &params, 
     // the helpers finish theirs; the rows they are making are waited for,
     // failure or not, since they use the batches.
     if (batch)
-        batch->seal(keyed);
+        batch->seal(keyed, placed);
     for (const auto &b : batches) {
         if (ok)
             makeRecords(*b, *layout, zone);
@@ -481,15 +511,45 @@ bool read(SqliteConnection &db, const QString &sql, const QVariantList &params, 
         for (const auto &b : batches)
             total += b->records.size();
         rows->reserve(total);
-        for (const auto &b : batches)
-            rows->append(std::move(b->records));
-        if (keys) {
+        if (keys)
             keys->reserve(total);
-            for (const auto &b : batches)
-                keys->append(std::move(b->keys));
+        if (places)
+            places->reserve(size_t(total));
+        for (const auto &b : batches) {
+            if (form.requiredStamp.isEmpty()) {
+                rows->append(std::move(b->records));
+                if (keys)
+                    keys->append(std::move(b->keys));
+                if (places)
+                    places->insert(places->end(), b->places.begin(), b->places.end());
+                continue;
+            }
+            for (int r = 0; r < b->rows; ++r) {
+                if (!b->out[r].isValid())
+                    continue;
+                rows->append(std::move(b->out[r]));
+                if (keys && keyed)
+                    keys->append(std::move(b->outKeys[r]));
+                if (places && placed)
+                    places->push_back(b->outPlaces[r]);
+            }
         }
     }
     spare.keep(batches);
+    return ok;
+}
+
+bool read(SqliteConnection &db, const QString &sql, const QVariantList &params, const Form &form,
+    const QTimeZone &zone, QList<QVariantMap> *rows, SqliteError *error)
+{
+    QVariantList records;
+    const bool ok = read(db, sql, params, form, zone, &records, error);
+    rows->clear();
+    rows->reserve(records.size());
+    // Moved out of each record, which holds its map in itself: no count
+    // of a map another thread made is touched.
+    for (QVariant &record : records)
+        rows->append(std::move(*static_cast<QVariantMap *>(record.data())));
     return ok;
 }
 
