@@ -33,6 +33,8 @@ int batchRowsAfter(qsizetype stepped)
 // few rows each busy helper is making, never for a whole batch or for a
 // helper still to wake.
 constexpr int kClaimRows = 4;
+// Rows of a last batch worth a helper's waking up for.
+constexpr int kSharedLastRows = 16;
 
 // Texts longer than this rarely repeat down a column and would cost a copy.
 constexpr qsizetype kLongestRepeated = 96;
@@ -496,8 +498,15 @@ bool read(SqliteConnection &db, const QString &sql, const QVariantList &params, 
     // The last rows, and every row no helper has begun, are made here while
     // the helpers finish theirs; the rows they are making are waited for,
     // failure or not, since they use the batches.
-    if (batch)
+    if (batch) {
         batch->seal(keyed, placed);
+        // A long last batch is shared with helpers, which join in once
+        // awake: one for every 64 rows, up to three.
+        const int sharing
+            = ok && batch->rows >= kSharedLastRows ? std::clamp(batch->rows / 64, 1, 3) : 0;
+        for (int i = 0; i < sharing; ++i)
+            helpers().start([last = batch, layout, zone] { makeRecords(*last, *layout, zone); });
+    }
     for (const auto &b : batches) {
         if (ok)
             makeRecords(*b, *layout, zone);
