@@ -544,6 +544,8 @@ bool read(SqliteConnection &db, const QString &sql, const QVariantList &params, 
             }
         }
     }
+    // Only the batches no helper's task still holds are kept.
+    batch.reset();
     spare.keep(batches);
     return ok;
 }
