@@ -28,8 +28,9 @@ void ShareDAO::readOffThread(const std::shared_ptr<SqliteConnection> &db, const 
             SqliteConnection &, SqliteResult &r, SqliteError &error) {
             SqliteConnection *alert = AlertFileReader::beside(held, path, &error);
             return alert
-                && SearchRows::read(*alert, sql, params, SearchRows::Form { {}, {}, false, {} },
-                    QTimeZone::utc(), &r.rows, &error);
+                && SearchRows::read(*alert, sql, params,
+                    SearchRows::Form { {}, {}, false, {}, {}, {} }, QTimeZone::utc(), &r.rows,
+                    &error);
         },
         nullptr,
         [onRows = std::move(onRows)](SqliteResult r) {

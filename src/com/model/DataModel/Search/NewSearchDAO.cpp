@@ -186,8 +186,10 @@ struct NewSearchDAO::Search : std::enable_shared_from_this<Search>
     // there, in turn.
     struct Lists
     {
-        QList<QVariantMap> rows;
+        QVariantList rows;
         QStringList ids;
+        // Where each list holds its TodoItems.
+        std::vector<QVariant *> items;
         // The lists' ids in their order as a JSON array, a null id as null,
         // bound to the items' statement.
         QString idsJson;
@@ -266,9 +268,10 @@ struct NewSearchDAO::Search : std::enable_shared_from_this<Search>
         return [self = shared_from_this()](QVariantList &rows) { self->answered(rows); };
     }
 
-    // On the worker, after the rows are made: the rows and their key
-    // column's texts (see SearchRows::Form).
-    using After = std::function<void(QList<QVariantMap> &rows, QStringList &keys)>;
+    // On the worker, after the rows are made: the rows, their key column's
+    // texts and their place key's places (see SearchRows::Form).
+    using After = std::function<void(
+        QVariantList &rows, QStringList &keys, std::vector<QVariant *> &places)>;
 
     // Rows are made and finished (stamps, Status) on the connection's worker
     // and its helpers, so a common word's tens of thousands of rows cost this
@@ -276,8 +279,8 @@ struct NewSearchDAO::Search : std::enable_shared_from_this<Search>
     void read(const QString &sql, const QVariantList &params, Listed onRows,
         SearchRows::Form form = SearchRows::searchForm(), After after = {})
     {
-        readWith(sql, [params] { return params; }, std::move(onRows), std::move(form),
-            std::move(after));
+        readWith(
+            sql, [params] { return params; }, std::move(onRows), std::move(form), std::move(after));
     }
 
     // As read, with the values made on the worker when the statement runs.
@@ -289,14 +292,16 @@ struct NewSearchDAO::Search : std::enable_shared_from_this<Search>
         auto listed = std::make_shared<QVariantList>();
         kDao.readByTask(
             [sql, params = std::move(params), form = std::move(form), zone = Clock::zone(),
-                after = std::move(after), listed](
-                SqliteConnection &db, SqliteResult &r, SqliteError &error) {
+                after = std::move(after),
+                listed](SqliteConnection &db, SqliteResult &, SqliteError &error) {
+                QVariantList rows;
                 QStringList keys;
-                if (!SearchRows::read(db, sql, params(), form, zone, &r.rows, &error, &keys))
+                std::vector<QVariant *> places;
+                if (!SearchRows::read(db, sql, params(), form, zone, &rows, &error, &keys, &places))
                     return false;
                 if (after)
-                    after(r.rows, keys);
-                *listed = toVariantList(std::exchange(r.rows, {}));
+                    after(rows, keys, places);
+                *listed = std::move(rows);
                 return true;
             },
             1,
@@ -356,11 +361,13 @@ struct NewSearchDAO::Search : std::enable_shared_from_this<Search>
         readWith(
             sql, [lists = workerLists] { return QVariantList { lists->idsJson }; },
             [self = shared_from_this()](QVariantList &lists) { self->listsDone(lists); },
-            SearchRows::Form { {}, {}, false, kListId },
-            [lists = workerLists](QList<QVariantMap> &items, QStringList &itemLists) {
+            SearchRows::Form { {}, {}, false, kListId, {}, {} },
+            [lists = workerLists](
+                QVariantList &items, QStringList &itemLists, std::vector<QVariant *> &) {
                 fillLists(*lists, items, itemLists);
                 items = std::exchange(lists->rows, {});
                 lists->ids.clear();
+                lists->items.clear();
                 lists->idsJson.clear();
             });
     }
@@ -369,15 +376,18 @@ struct NewSearchDAO::Search : std::enable_shared_from_this<Search>
 
     // Written by hand: a JSON array of thousands of ids costs a tenth of
     // what QJsonArray takes.
-    static QString idsJson(const QList<QVariantMap> &lists)
+    static QString idsJson(const QVariantList &lists)
     {
         static const QString column = kListId;
         QByteArray json;
         json.reserve(lists.size() * 40 + 2);
         json += '[';
-        for (const QVariantMap &list : lists) {
+        for (const QVariant &record : lists) {
             if (json.size() > 1)
                 json += ',';
+            // Read in place: a copy would count a reference on every list.
+            Q_ASSERT(record.typeId() == QMetaType::QVariantMap);
+            const auto &list = *static_cast<const QVariantMap *>(record.constData());
             const auto id = list.constFind(column);
             if (id == list.constEnd() || id->isNull())
                 json += "null";
@@ -389,18 +399,20 @@ struct NewSearchDAO::Search : std::enable_shared_from_this<Search>
     }
 
     // On the worker: lists and items come in the same order (both by the
-    // list's rowid), so one walk gives each list its run of items; a list
-    // without any gets none. The items stay as stored.
-    static void fillLists(Lists &lists, QList<QVariantMap> &items, const QStringList &itemLists)
+    // list's rowid), so one walk gives each list its run of items, written
+    // where the list holds them; a list without any keeps its empty one.
+    // The items stay as stored.
+    static void fillLists(Lists &lists, QVariantList &items, const QStringList &itemLists)
     {
-        const QString itemsColumn = QStringLiteral("TodoItems");
         qsizetype next = 0;
         for (qsizetype i = 0; i < lists.rows.size(); ++i) {
-            QVariantList own;
             const QString &id = lists.ids.at(i);
+            if (next == items.size() || itemLists.at(next) != id)
+                continue;
+            QVariantList own;
             while (next < items.size() && itemLists.at(next) == id)
                 own.append(std::move(items[next++]));
-            lists.rows[i].insert(itemsColumn, own);
+            *lists.items[size_t(i)] = own;
         }
     }
 
@@ -582,8 +594,7 @@ void NewSearchDAO::getSearchNoteAttachment(const QString &kind)
         params.append(kind);
     }
     sql += QStringLiteral(" ORDER BY rowid");
-    m_search->read(
-        sql, params, m_search->joins());
+    m_search->read(sql, params, m_search->joins());
 }
 
 void NewSearchDAO::getSearchEventReminder(const QString &kind)
@@ -600,8 +611,7 @@ void NewSearchDAO::getSearchEventReminder(const QString &kind)
         params.append(kind);
     }
     sql += QStringLiteral(" ORDER BY rowid");
-    m_search->read(
-        sql, params, m_search->joins());
+    m_search->read(sql, params, m_search->joins());
 }
 
 namespace {
@@ -669,24 +679,18 @@ void NewSearchDAO::getSearchContacts()
     auto listed = std::make_shared<QVariantList>();
     worker->executeThen(
         QStringLiteral("SELECT 1"), {},
-        [beside = db, path = db->path(), params, zone, failure, listed](SqliteResult &r) {
+        [beside = db, path = db->path(), params, zone, failure, listed](SqliteResult &) {
             SqliteError error;
-            const SearchRows::Form form { { QStringLiteral("CreatedDateTime") }, {}, true,
-                QString() };
+            const QString created = QStringLiteral("CreatedDateTime");
+            // A row whose stamp does not read as a date is left out.
+            const SearchRows::Form form { { created }, {}, true, {}, {}, created };
             SqliteConnection *alert = AlertFileReader::beside(beside, path, &error);
             if (!alert) {
                 *failure = error;
                 return;
             }
-            if (!SearchRows::read(*alert, sql, params, form, zone, &r.rows, &error)) {
+            if (!SearchRows::read(*alert, sql, params, form, zone, listed.get(), &error))
                 *failure = error;
-                return;
-            }
-            // A row whose stamp does not read as a date is left out.
-            r.rows.removeIf([created = QStringLiteral("CreatedDateTime")](const QVariantMap &row) {
-                return !row.value(created).toDateTime().isValid();
-            });
-            *listed = toVariantList(std::exchange(r.rows, {}));
         },
         nullptr,
         [self = m_search, failure, listed](SqliteResult) {
@@ -704,8 +708,7 @@ void NewSearchDAO::getSearchNote()
     // "+": the walk is the table's own, as for the to-do lists.
     m_search->read(noteRowSql(matchSql({ QStringLiteral("n.NoteTitle") })
                        + QStringLiteral(" AND +n.isDeleted = 0")),
-        patternParams(upperAscii(m_search->searchInput), 1),
-        m_search->joins());
+        patternParams(upperAscii(m_search->searchInput), 1), m_search->joins());
 }
 
 void NewSearchDAO::getSearchNotebook()
@@ -722,8 +725,7 @@ void NewSearchDAO::getSearchNotebook()
         FROM Notebook nb WHERE %1 AND nb.isDeleted = 0 ORDER BY nb.rowid
     )")
                                    .arg(matchSql({ QStringLiteral("nb.NotebookTitle") }));
-    m_search->read(sql, patternParams(upperAscii(m_search->searchInput), 1),
-        m_search->joins());
+    m_search->read(sql, patternParams(upperAscii(m_search->searchInput), 1), m_search->joins());
 }
 
 void NewSearchDAO::getSearchTodo()
@@ -740,12 +742,16 @@ void NewSearchDAO::getSearchTodo()
     // whole from the items' statement.
     SearchRows::Form form = SearchRows::searchForm();
     form.keyColumn = Search::kListId;
-    m_search->read(sql, patternParams(upperAscii(m_search->searchInput), 1),
-        [](QVariantList &) {}, std::move(form),
-        [lists = m_search->workerLists](QList<QVariantMap> &rows, QStringList &ids) {
+    form.placeKey = QStringLiteral("TodoItems");
+    m_search->read(
+        sql, patternParams(upperAscii(m_search->searchInput), 1), [](QVariantList &) {},
+        std::move(form),
+        [lists = m_search->workerLists](
+            QVariantList &rows, QStringList &ids, std::vector<QVariant *> &items) {
             lists->idsJson = Search::idsJson(rows);
             lists->rows = std::exchange(rows, {});
             lists->ids = std::exchange(ids, {});
+            lists->items = std::exchange(items, {});
         });
     getTodoItem();
 }
@@ -769,10 +775,9 @@ void NewSearchDAO::getSearchRecommendation()
               .arg(matchSql({ QStringLiteral("Title"), QStringLiteral("Description") }));
     // A clue keeps no creation stamp: its last change, read locally, stands
     // for it; the change itself stays the stored UTC time.
-    m_search->read(sql, patternParams(upperAscii(m_search->searchInput), 2),
-        m_search->joins(),
+    m_search->read(sql, patternParams(upperAscii(m_search->searchInput), 2), m_search->joins(),
         SearchRows::Form { { QStringLiteral("CreatedDateTime") },
-            { QStringLiteral("LastModifiedDateTime") }, true, QString() });
+            { QStringLiteral("LastModifiedDateTime") }, true, {}, {}, {} });
 }
 
 void NewSearchDAO::getTotalSearchResult()

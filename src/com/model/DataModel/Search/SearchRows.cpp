@@ -8,7 +8,6 @@
 #include <atomic>
 #include <bit>
 #include <cstring>
-#include <future>
 #include <map>
 #include <memory>
 #include <sqlite3.h>
@@ -20,17 +19,22 @@ namespace SearchRows {
 namespace {
 
 // Rows stepped before a batch goes to a helper: small enough that the last
-// batch, made on the worker itself, adds little after the scan ends. The
-// first batches are smaller still, so an answer of a hundred rows is made
-// by the helpers too, not by the worker alone after its scan.
-constexpr int kBatchRows = 256;
-constexpr int kFirstBatchRows = 32;
-constexpr qsizetype kFirstBatchesRows = 1024;
-
+// batch, made on the worker itself, adds little after the scan ends, large
+// enough that handing batches over (a helper woken for each) costs the scan
+// little. The first batches are the smallest, so an answer of a hundred
+// rows is made by the helpers too, not by the worker alone after its scan.
 int batchRowsAfter(qsizetype stepped)
 {
-    return stepped < kFirstBatchesRows ? kFirstBatchRows : kBatchRows;
+    return stepped < 128 ? 8 : stepped < 1024 ? 32 : 256;
 }
+
+// Rows a maker claims of a batch at a time: once its scan is done, the
+// worker makes every row no helper has begun, so it waits at most for the
+// few rows each busy helper is making, never for a whole batch or for a
+// helper still to wake.
+constexpr int kClaimRows = 4;
+// Rows of a last batch worth a helper's waking up for.
+constexpr int kSharedLastRows = 16;
 
 // Texts longer than this rarely repeat down a column and would cost a copy.
 constexpr qsizetype kLongestRepeated = 96;
@@ -46,6 +50,8 @@ struct Key
     Reading reading = Reading::AsStored;
     QVariant fixed;
     bool handedBack = false; // the form's key column
+    bool place = false; // the form's place key
+    bool required = false; // the form's required stamp
 };
 
 std::vector<Key> keysOf(const SqliteStatement &st, const Form &form)
@@ -54,7 +60,7 @@ std::vector<Key> keysOf(const SqliteStatement &st, const Form &form)
     const int n = st.columnCount();
     all.reserve(size_t(n) + 1);
     for (int i = 0; i < n; ++i) {
-        Key key { st.columnName(i), i, Reading::AsStored, QVariant(), false };
+        Key key { st.columnName(i), i, Reading::AsStored, QVariant(), false, false, false };
         if (form.localStamps.contains(key.name))
             key.reading = Reading::Local;
         else if (form.utcStamps.contains(key.name))
@@ -62,7 +68,11 @@ std::vector<Key> keysOf(const SqliteStatement &st, const Form &form)
         all.push_back(std::move(key));
     }
     if (form.unselected)
-        all.push_back({ QStringLiteral("Status"), -1, Reading::AsStored, QVariant(false), false });
+        all.push_back({ QStringLiteral("Status"), -1, Reading::AsStored, QVariant(false), false,
+            false, false });
+    if (!form.placeKey.isEmpty())
+        all.push_back({ form.placeKey, -1, Reading::AsStored, QVariant(QVariantList()), false,
+            false, false });
     // Stable, so equal names keep their order and the last one wins.
     std::stable_sort(
         all.begin(), all.end(), [](const Key &a, const Key &b) { return a.name < b.name; });
@@ -71,8 +81,12 @@ std::vector<Key> keysOf(const SqliteStatement &st, const Form &form)
     for (size_t i = 0; i < all.size(); ++i)
         if (i + 1 == all.size() || all[i + 1].name != all[i].name)
             keys.push_back(std::move(all[i]));
-    for (Key &key : keys)
+    for (Key &key : keys) {
         key.handedBack = !form.keyColumn.isEmpty() && key.name == form.keyColumn;
+        key.place = !form.placeKey.isEmpty() && key.name == form.placeKey;
+        key.required = key.reading != Reading::AsStored && !form.requiredStamp.isEmpty()
+            && key.name == form.requiredStamp;
+    }
     return keys;
 }
 
@@ -96,12 +110,14 @@ struct alignas(64) Batch
     // Room for the whole batch is taken here, on the worker: the first
     // batches are small, so a rare word's few rows cost little. A batch
     // kept from an earlier read keeps the room it had.
-    void start(int columnCount, int rowCapacity, bool keyed)
+    void start(quint64 readNumber, int columnCount, int rowCapacity, bool keyed)
     {
+        read = readNumber;
         columns = columnCount;
         capacity = rowCapacity;
         rows = 0;
-        claimed.store(false);
+        nextRow.store(0, std::memory_order_relaxed);
+        madeRows.store(0, std::memory_order_relaxed);
         bytes.clear();
         others.clear();
         const size_t cellsNeeded = size_t(capacity) * size_t(columns);
@@ -116,6 +132,38 @@ struct alignas(64) Batch
 
     size_t room() const { return bytes.capacity() + cellRoom * sizeof(Cell); }
 
+    // No more rows come: room for the records (and keys, and places) is
+    // made, for the makers to fill row by row in any order.
+    void seal(bool keyed, bool placed)
+    {
+        records.resize(rows);
+        out = records.data();
+        if (keyed) {
+            keys.resize(rows);
+            outKeys = keys.data();
+        }
+        if (placed) {
+            places.resize(size_t(rows));
+            outPlaces = places.data();
+        }
+    }
+
+    // Every row no maker has claimed counts as made without being made.
+    void abandon()
+    {
+        const int claimed = nextRow.exchange(rows, std::memory_order_relaxed);
+        if (claimed < rows)
+            madeRows.fetch_add(rows - claimed, std::memory_order_relaxed);
+    }
+
+    // Returns once every claimed row is made.
+    void waitUntilMade()
+    {
+        for (int made; (made = madeRows.load(std::memory_order_acquire)) < rows;)
+            madeRows.wait(made, std::memory_order_acquire);
+    }
+
+    quint64 read = 0; // which read the rows are of
     int columns = 0;
     int capacity = 0;
     int rows = 0;
@@ -125,13 +173,19 @@ struct alignas(64) Batch
     std::unique_ptr<Cell[]> cells;
     size_t cellRoom = 0;
     std::vector<QVariant> others;
-    // Made by a helper into room the worker reserved: a helper that asks
-    // for large blocks makes glibc sweep its small free ones each time.
-    alignas(64) QList<QVariantMap> records;
+    // Made by the helpers and the worker into room the worker reserved: a
+    // helper that asks for large blocks makes glibc sweep its small free
+    // ones each time.
+    // A row left out keeps an invalid record.
+    alignas(64) QVariantList records;
     QStringList keys;
-    // Taken by whoever makes the records: a helper, or the worker once the
-    // statement is done and the helpers are behind.
-    std::atomic<bool> claimed { false };
+    std::vector<QVariant *> places;
+    QVariant *out = nullptr;
+    QString *outKeys = nullptr;
+    QVariant **outPlaces = nullptr;
+    // The next row to claim, and how many are made.
+    std::atomic<int> nextRow { 0 };
+    std::atomic<int> madeRows { 0 };
 
     void take(const SqliteStatement &st)
     {
@@ -186,7 +240,9 @@ struct Recent
     std::vector<Text> texts;
     std::vector<Stamp> stamps;
     std::vector<size_t> stampKeys;
+    // The keys' names of the read they were copied for.
     std::vector<QString> names;
+    quint64 namesRead = 0;
 };
 
 // Kept by each thread between its batches: asked for anew, a kilobyte or
@@ -198,14 +254,17 @@ Recent &recentOfThisThread(const Batch &batch, const std::vector<Key> &keys)
     recent.texts.assign(size_t(batch.columns), {});
     recent.stamps.assign(keys.size(), {});
     recent.stampKeys.clear();
-    recent.names.clear();
-    for (size_t k = 0; k < keys.size(); ++k) {
+    for (size_t k = 0; k < keys.size(); ++k)
         if (keys[k].reading != Reading::AsStored)
             recent.stampKeys.push_back(k);
-        // A copy of its own: every record's key shares it, and a name all
-        // the helpers shared would have their counts of it fight over one
-        // cache line, row by row.
-        recent.names.emplace_back(keys[k].name.constData(), keys[k].name.size());
+    // A copy of its own, kept for the read's later batches: every record's
+    // key shares it, and a name all the helpers shared would have their
+    // counts of it fight over one cache line, row by row.
+    if (recent.namesRead != batch.read) {
+        recent.names.clear();
+        for (const Key &key : keys)
+            recent.names.emplace_back(key.name.constData(), key.name.size());
+        recent.namesRead = batch.read;
     }
     return recent;
 }
@@ -217,6 +276,9 @@ Recent &recentOfThisThread(const Batch &batch, const std::vector<Key> &keys)
 // since it was made has one time for both).
 void makeRecords(Batch &batch, const std::vector<Key> &keys, const QTimeZone &zone)
 {
+    int from = batch.nextRow.fetch_add(kClaimRows, std::memory_order_relaxed);
+    if (from >= batch.rows)
+        return;
     Recent &recent = recentOfThisThread(batch, keys);
     std::vector<Recent::Stamp> &lastStamps = recent.stamps;
     const std::vector<size_t> &stampKeys = recent.stampKeys;
@@ -250,11 +312,11 @@ void makeRecords(Batch &batch, const std::vector<Key> &keys, const QTimeZone &zo
             above = { cell.value, cell.size, fresh };
         return QVariant(std::move(fresh));
     };
-    QList<QVariantMap> &records = batch.records;
-    for (int r = 0; r < batch.rows; ++r) {
+    auto makeRow = [&](int r) {
         const Batch::Cell *cells = batch.cells.get() + size_t(r) * size_t(batch.columns);
         // Keys arrive sorted, so each one goes in at the end without a search.
         std::map<QString, QVariant> values;
+        QVariant *place = nullptr;
         for (size_t k = 0; k < keys.size(); ++k) {
             const Key &key = keys[k];
             QVariant value = key.column < 0 ? key.fixed : valueOf(key.column, cells[key.column]);
@@ -282,16 +344,31 @@ void makeRecords(Batch &batch, const std::vector<Key> &keys, const QTimeZone &zo
                         above = { cell->value, cell->size, value };
                 }
             }
+            if (key.required && !value.toDateTime().isValid())
+                return;
             if (key.handedBack)
-                batch.keys.append(value.toString());
-            values.emplace_hint(values.end(), recent.names[k], std::move(value));
+                batch.outKeys[r] = value.toString();
+            const auto at = values.emplace_hint(values.end(), recent.names[k], std::move(value));
+            if (key.place)
+                place = &at->second;
         }
-        records.append(QVariantMap(std::move(values)));
-    }
+        // The map's nodes stay where they are, in the record's own map.
+        batch.out[r] = QVariant(QVariantMap(std::move(values)));
+        if (place)
+            batch.outPlaces[r] = place;
+    };
+    do {
+        const int to = std::min(from + kClaimRows, batch.rows);
+        for (int r = from; r < to; ++r)
+            makeRow(r);
+        if (batch.madeRows.fetch_add(to - from, std::memory_order_release) + (to - from)
+            == batch.rows)
+            batch.madeRows.notify_all();
+        from = batch.nextRow.fetch_add(kClaimRows, std::memory_order_relaxed);
+    } while (from < batch.rows);
     // Nothing of this batch's is held past it.
     recent.texts.clear();
     recent.stamps.clear();
-    recent.names.clear();
 }
 
 // Batches kept by the reading thread from one read to the next, up to a
@@ -314,8 +391,14 @@ public:
     void keep(std::vector<std::shared_ptr<Batch>> &batches)
     {
         for (std::shared_ptr<Batch> &batch : batches) {
+            // A helper's task that has not run yet still holds its batch
+            // (it will find no row to claim); the batch is its to drop.
+            if (batch.use_count() > 1)
+                continue;
+            std::atomic_thread_fence(std::memory_order_acquire);
             batch->records.clear();
             batch->keys.clear();
+            batch->places.clear();
             batch->others.clear();
             if (m_room + batch->room() > kKeptRoom)
                 continue;
@@ -354,27 +437,34 @@ QThreadPool &helpers()
 
 Form searchForm()
 {
-    return { DataAccess::Stamps::recordStamps(), {}, true, QString() };
+    return { DataAccess::Stamps::recordStamps(), {}, true, {}, {}, {} };
 }
 
 bool read(SqliteConnection &db, const QString &sql, const QVariantList &params, const Form &form,
-    const QTimeZone &zone, QList<QVariantMap> *rows, SqliteError *error, QStringList *keys)
+    const QTimeZone &zone, QVariantList *rows, SqliteError *error, QStringList *keys,
+    std::vector<QVariant *> *places)
 {
     rows->clear();
     if (keys)
         keys->clear();
+    if (places)
+        places->clear();
     SqliteStatement *st = db.cachedStatement(sql);
     if (!st) {
         *error = db.error();
         return false;
     }
-    std::vector<Key> layout;
+    // Shared with the helpers' tasks, which may outlive the read.
+    std::shared_ptr<const std::vector<Key>> layout;
     // Every batch stays here until the end, so its large blocks are freed
-    // (or kept) on this thread; each helper's batch is done when its future
-    // is.
+    // (or kept) on this thread, but for one whose helper's task is yet to
+    // run.
     Spare &spare = spareOfThisThread();
+    const bool keyed = !form.keyColumn.isEmpty();
+    const bool placed = !form.placeKey.isEmpty();
+    static std::atomic<quint64> reads { 0 };
+    const quint64 readNumber = ++reads;
     std::vector<std::shared_ptr<Batch>> batches;
-    std::vector<std::future<void>> made;
     std::shared_ptr<Batch> batch;
     qsizetype stepped = 0;
     bool ok = st->bindAll(params);
@@ -386,23 +476,18 @@ bool read(SqliteConnection &db, const QString &sql, const QVariantList &params, 
         }
         if (step == SqliteStatement::Step::Done)
             break;
-        if (layout.empty())
-            layout = keysOf(*st, form);
+        if (!layout)
+            layout = std::make_shared<const std::vector<Key>>(keysOf(*st, form));
         if (!batch) {
             batch = batches.emplace_back(spare.take());
-            batch->start(st->columnCount(), batchRowsAfter(stepped), !form.keyColumn.isEmpty());
+            batch->start(readNumber, st->columnCount(), batchRowsAfter(stepped), keyed);
         }
         batch->take(*st);
         ++stepped;
         if (batch->rows == batch->capacity) {
-            auto promise = std::make_shared<std::promise<void>>();
-            made.push_back(promise->get_future());
-            helpers().start([promise, full = batch.get(), &layout, zone] {
-                if (!full->claimed.exchange(true))
-                    makeRecords(*full, layout, zone);
-                promise->set_value();
-            });
-            batch.reset();
+            batch->seal(keyed, placed);
+            helpers().start(
+                [full = std::move(batch), layout, zone] { makeRecords(*full, *layout, zone); });
         }
     }
     if (!ok)
@@ -410,29 +495,72 @@ bool read(SqliteConnection &db, const QString &sql, const QVariantList &params, 
     // A kept statement holds no lock and no value between runs.
     st->reset();
     st->clearBindings();
-    // The last rows, and those of batches no helper has taken yet, are made
-    // here while the helpers finish theirs; every helper is waited for,
+    // The last rows, and every row no helper has begun, are made here while
+    // the helpers finish theirs; the rows they are making are waited for,
     // failure or not, since they use the batches.
-    if (ok)
-        for (const auto &b : batches)
-            if (!b->claimed.exchange(true))
-                makeRecords(*b, layout, zone);
-    for (auto &done : made)
-        done.wait();
+    if (batch) {
+        batch->seal(keyed, placed);
+        // A long last batch is shared with helpers, which join in once
+        // awake: one for every 64 rows, up to three.
+        const int sharing
+            = ok && batch->rows >= kSharedLastRows ? std::clamp(batch->rows / 64, 1, 3) : 0;
+        for (int i = 0; i < sharing; ++i)
+            helpers().start([last = batch, layout, zone] { makeRecords(*last, *layout, zone); });
+    }
+    for (const auto &b : batches) {
+        if (ok)
+            makeRecords(*b, *layout, zone);
+        else
+            b->abandon();
+    }
+    for (const auto &b : batches)
+        b->waitUntilMade();
     if (ok) {
         qsizetype total = 0;
         for (const auto &b : batches)
             total += b->records.size();
         rows->reserve(total);
-        for (const auto &b : batches)
-            rows->append(std::move(b->records));
-        if (keys) {
+        if (keys)
             keys->reserve(total);
-            for (const auto &b : batches)
-                keys->append(std::move(b->keys));
+        if (places)
+            places->reserve(size_t(total));
+        for (const auto &b : batches) {
+            if (form.requiredStamp.isEmpty()) {
+                rows->append(std::move(b->records));
+                if (keys)
+                    keys->append(std::move(b->keys));
+                if (places)
+                    places->insert(places->end(), b->places.begin(), b->places.end());
+                continue;
+            }
+            for (int r = 0; r < b->rows; ++r) {
+                if (!b->out[r].isValid())
+                    continue;
+                rows->append(std::move(b->out[r]));
+                if (keys && keyed)
+                    keys->append(std::move(b->outKeys[r]));
+                if (places && placed)
+                    places->push_back(b->outPlaces[r]);
+            }
         }
     }
+    // Only the batches no helper's task still holds are kept.
+    batch.reset();
     spare.keep(batches);
+    return ok;
+}
+
+bool read(SqliteConnection &db, const QString &sql, const QVariantList &params, const Form &form,
+    const QTimeZone &zone, QList<QVariantMap> *rows, SqliteError *error)
+{
+    QVariantList records;
+    const bool ok = read(db, sql, params, form, zone, &records, error);
+    rows->clear();
+    rows->reserve(records.size());
+    // Moved out of each record, which holds its map in itself: no count
+    // of a map another thread made is touched.
+    for (QVariant &record : records)
+        rows->append(std::move(*static_cast<QVariantMap *>(record.data())));
     return ok;
 }
 

@@ -10,6 +10,7 @@
 #include <QVariantMap>
 #include <memory>
 #include <tuple>
+#include <vector>
 
 // The search's rows, read on the connection's worker: the statement steps
 // there while helper threads turn the rows already stepped into records, so
@@ -29,24 +30,35 @@ struct Form
     // A column whose texts read() also hands back, row by row, for a caller
     // that matches rows by it (no search of each record for it).
     QString keyColumn;
+    // A key of the form's own, an empty list on every row, in place of any
+    // column of that name: read() hands back where each record holds its
+    // value, for a caller that fills it in later (no search of each record
+    // for it, and no insert into a map another thread made).
+    QString placeKey;
+    // A row whose stamp under this key does not read as a date is left out.
+    QString requiredStamp;
 };
 
 // The record stamps local, every row unselected.
 Form searchForm();
 
 // Runs the statement (kept prepared on the connection) with the values,
-// its rows in *rows in statement order, and with keys the form's key column
-// of each. False with *error on a failure, *rows then empty.
+// its records (QVariantMaps) in *rows in statement order, with keys the
+// form's key column of each and with places where each holds the place key's
+// value: valid while the record is neither copied nor changed otherwise.
+// False with *error on a failure, *rows then empty.
 bool read(SqliteConnection &db, const QString &sql, const QVariantList &params, const Form &form,
-    const QTimeZone &zone, QList<QVariantMap> *rows, SqliteError *error,
-    QStringList *keys = nullptr);
+    const QTimeZone &zone, QVariantList *rows, SqliteError *error, QStringList *keys = nullptr,
+    std::vector<QVariant *> *places = nullptr);
+// As read, the records as maps.
+bool read(SqliteConnection &db, const QString &sql, const QVariantList &params, const Form &form,
+    const QTimeZone &zone, QList<QVariantMap> *rows, SqliteError *error);
 
 // Drops the last references to a large answer on a helper, not on this
 // thread nor on the connection's worker, where the next search's statement
 // would wait behind the frees.
 void release(std::shared_ptr<const void> held);
-template <typename... Held>
-void releaseAll(Held &&...held)
+template <typename... Held> void releaseAll(Held &&...held)
 {
     release(std::make_shared<const std::tuple<std::decay_t<Held>...>>(std::forward<Held>(held)...));
 }

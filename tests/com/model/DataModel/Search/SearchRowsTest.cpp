@@ -79,10 +79,10 @@ TEST_F(SearchRowsTest, RowsAreThoseOfAWholeReadInTheirOrder)
         SearchRows::Form form;
     } forms[] = {
         { "search", SearchRows::searchForm() },
-        { "as stored", { {}, {}, false, QString() } },
+        { "as stored", { {}, {}, false, {}, {}, {} } },
         { "local and UTC",
             { { QStringLiteral("CreatedDateTime") }, { QStringLiteral("LastModifiedDateTime") },
-                true, QString() } },
+                true, {}, {}, {} } },
     };
     for (const int rows : { 0, 1, 31, 32, 33, 255, 256, 257, 513, 1024, 1025, 1281, 3000 }) {
         fill(rows);
@@ -135,10 +135,10 @@ TEST_F(SearchRowsTest, RepeatedStampsReadAsTheirOwnTexts)
         { "both local", SearchRows::searchForm() },
         { "local and UTC",
             { { QStringLiteral("CreatedDateTime") }, { QStringLiteral("LastModifiedDateTime") },
-                true, QString() } },
+                true, {}, {}, {} } },
         { "UTC and local",
             { { QStringLiteral("LastModifiedDateTime") }, { QStringLiteral("CreatedDateTime") },
-                true, QString() } },
+                true, {}, {}, {} } },
     };
     for (const auto &f : forms) {
         SCOPED_TRACE(f.name);
@@ -205,7 +205,7 @@ TEST_F(SearchRowsTest, KeyColumnComesBackRowByRow)
     fill(700);
     SearchRows::Form form = SearchRows::searchForm();
     form.keyColumn = QStringLiteral("Kind");
-    QList<QVariantMap> rows;
+    QVariantList rows;
     QStringList keys { QStringLiteral("stale") };
     SqliteError error;
     ASSERT_TRUE(SearchRows::read(db, QStringLiteral("SELECT * FROM Item ORDER BY rowid"), {}, form,
@@ -213,7 +213,49 @@ TEST_F(SearchRowsTest, KeyColumnComesBackRowByRow)
     ASSERT_EQ(rows.size(), 700);
     ASSERT_EQ(keys.size(), 700);
     for (qsizetype i = 0; i < rows.size(); ++i)
-        ASSERT_EQ(keys[i], rows[i].value(QStringLiteral("Kind")).toString()) << "row " << i;
+        ASSERT_EQ(keys[i], rows[i].toMap().value(QStringLiteral("Kind")).toString()) << "row " << i;
+}
+
+// A required stamp leaves out each row whose stamp does not read, whichever
+// thread made it, and the keys and places of the rows kept stay beside them;
+// each place is where its own record holds the place key, which stands in
+// for a column of its name.
+TEST_F(SearchRowsTest, RowsKeptKeepTheirKeysAndPlaces)
+{
+    SearchRows::Form form = SearchRows::searchForm();
+    form.keyColumn = QStringLiteral("Size");
+    form.placeKey = QStringLiteral("Items");
+    form.requiredStamp = QStringLiteral("CreatedDateTime");
+    const QString sql = QStringLiteral("SELECT *, Kind AS Items FROM Item ORDER BY Size DESC");
+    for (const int rows : { 0, 1, 11, 12, 13, 130, 1100 }) {
+        SCOPED_TRACE(testing::Message() << rows << " rows");
+        fill(rows);
+        QList<QVariantMap> whole = expected(sql, {}, form);
+        whole.removeIf([](const QVariantMap &row) {
+            return !row.value(QStringLiteral("CreatedDateTime")).toDateTime().isValid();
+        });
+        QVariantList made { 1 };
+        QStringList keys { QStringLiteral("stale") };
+        std::vector<QVariant *> places { nullptr };
+        SqliteError error;
+        ASSERT_TRUE(SearchRows::read(db, sql, {}, form, kZone, &made, &error, &keys, &places))
+            << error.message.toStdString();
+        ASSERT_EQ(made.size(), whole.size());
+        ASSERT_EQ(keys.size(), whole.size());
+        ASSERT_EQ(places.size(), size_t(whole.size()));
+        for (qsizetype i = 0; i < made.size(); ++i) {
+            QVariantMap row = whole[i];
+            row.insert(QStringLiteral("Items"), QVariantList());
+            ASSERT_EQ(made[i].toMap(), row) << "row " << i;
+            ASSERT_EQ(
+                made[i].toMap().value(QStringLiteral("Items")).typeId(), QMetaType::QVariantList);
+            ASSERT_EQ(keys[i], row.value(QStringLiteral("Size")).toString()) << "row " << i;
+            *places[size_t(i)] = QVariantList { i };
+        }
+        for (qsizetype i = 0; i < made.size(); ++i)
+            ASSERT_EQ(made[i].toMap().value(QStringLiteral("Items")), QVariantList { i })
+                << "row " << i;
+    }
 }
 
 // A statement that fails part way, after rows have gone to the helpers,
