@@ -1,5 +1,6 @@
 #include "network/NetworkInterfaces.h"
 
+#include <QByteArray>
 #include <ifaddrs.h>
 #include <net/if.h>
 #include <net/if_arp.h>
@@ -33,15 +34,8 @@ Kind kindOf(unsigned short hardwareType)
 
 QString hardwareText(const unsigned char *bytes, int length)
 {
-    static constexpr char digits[] = "0123456789ABCDEF";
-    QString text;
-    for (int i = 0; i < length; ++i) {
-        if (i)
-            text += u':';
-        text += QLatin1Char(digits[bytes[i] >> 4]);
-        text += QLatin1Char(digits[bytes[i] & 0xF]);
-    }
-    return text;
+    return QString::fromLatin1(
+        QByteArray(reinterpret_cast<const char *>(bytes), length).toHex(':').toUpper());
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "sqlite/SqliteStatement.h"
 
+#include "sqlite/SqliteFunctionValues.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QSet>
@@ -460,19 +462,8 @@ public:
         // The cell is asked its type and content once, not through a column
         // call (and its checks) for each question.
         sqlite3_value *cell = st.columnStoredValue(column);
-        switch (sqlite3_value_type(cell)) {
-        case SQLITE_INTEGER:
-            return QVariant(qint64(sqlite3_value_int64(cell)));
-        case SQLITE_FLOAT:
-            return QVariant(sqlite3_value_double(cell));
-        case SQLITE_TEXT:
-            break;
-        case SQLITE_BLOB:
-            return QVariant(QByteArray(
-                static_cast<const char *>(sqlite3_value_blob(cell)), sqlite3_value_bytes(cell)));
-        default:
-            return QVariant();
-        }
+        if (sqlite3_value_type(cell) != SQLITE_TEXT)
+            return SqliteFunctionValues::argument(cell);
         // An empty text has no bytes of its own to point at.
         const char *stored = reinterpret_cast<const char *>(sqlite3_value_text(cell));
         const char *text = stored ? stored : "";

@@ -114,7 +114,6 @@ const ShareDAO::ShownColumns &chatColumns()
     thread_local std::optional<ShareDAO::ShownColumns> kept;
     const QTimeZone zone = Clock::zone();
     if (!kept || kept->zone() != zone) {
-        kept.reset();
         kept.emplace(QStringList { QStringLiteral("SharedDateTime") },
             QStringList { QStringLiteral("isSelected") }, zone);
     }
