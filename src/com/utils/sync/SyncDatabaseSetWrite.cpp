@@ -28,15 +28,20 @@ struct TableColumns
     QStringList master; // requiredMasterColumns()
     QStringList skipOnUpdate;
     QStringList skipOnInsert;
+    std::vector<QStringList> valueReads; // by master column: it and RemindAt
 };
 
 const std::vector<TableColumns> &columnsByTable()
 {
     static const std::vector<TableColumns> all = [] {
         std::vector<TableColumns> out;
-        for (const SyncTableRule &rule : SyncTableRules::all())
-            out.push_back({ SyncTableRules::requiredMasterColumns(rule),
-                SyncTableRules::skipReads(rule, true), SyncTableRules::skipReads(rule, false) });
+        for (const SyncTableRule &rule : SyncTableRules::all()) {
+            TableColumns columns { SyncTableRules::requiredMasterColumns(rule),
+                SyncTableRules::skipReads(rule, true), SyncTableRules::skipReads(rule, false), {} };
+            for (const QString &c : columns.master)
+                columns.valueReads.push_back({ c, u"RemindAt"_s });
+            out.push_back(std::move(columns));
+        }
         return out;
     }();
     return all;
@@ -138,26 +143,53 @@ void syncValue(sqlite3_context *context, int, sqlite3_value **args)
         sqlite3_result_error(context, "no such synced column", -1);
         return;
     }
-    const QString &name = columns[size_t(table)].master.at(column);
-    static const QString remindAt = u"RemindAt"_s;
-    const QStringList names { name, remindAt };
+    const QStringList &names = columns[size_t(table)].valueReads[size_t(column)];
     const ArgumentRow row(names, args + 3);
     // An instant, compared as one: in UTC, with no look at the local zone.
-    const QDateTime now = QDateTime::fromMSecsSinceEpoch(sqlite3_value_int64(args[5]), Qt::UTC);
+    // The same for every row of a batch, and costly to make: made once.
+    thread_local qint64 nowMs = std::numeric_limits<qint64>::min();
+    thread_local QDateTime now;
+    if (const qint64 ms = sqlite3_value_int64(args[5]); ms != nowMs || !now.isValid()) {
+        now = QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC);
+        nowMs = ms;
+    }
     SqliteFunctionValues::result(
-        context, SyncTableRules::valueFor(ruleAt(table), name, row, now, update));
+        context, SyncTableRules::valueFor(ruleAt(table), names.first(), row, now, update));
+}
+
+// tovra_sync_plain(name): 1 only for a text every file rule takes as a
+// plain base name: 1 to 255 bytes of A-Z, a-z, 0-9, '.', '_' and '-' (so no
+// NUL and no byte of a longer character), not "." and no "..". One pass
+// over the bytes, where the same test in SQL costs a pattern match a row.
+void syncPlain(sqlite3_context *context, int, sqlite3_value **args)
+{
+    sqlite3_value *v = args[0];
+    if (sqlite3_value_type(v) != SQLITE_TEXT) {
+        sqlite3_result_int(context, 0);
+        return;
+    }
+    const auto *bytes = sqlite3_value_text(v);
+    const int size = sqlite3_value_bytes(v);
+    bool plain = bytes && size >= 1 && size <= 255 && !(size == 1 && bytes[0] == '.');
+    for (int i = 0; plain && i < size; ++i) {
+        const unsigned char c = bytes[i];
+        plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')
+            || c == '_' || c == '-' || (c == '.' && (i == 0 || bytes[i - 1] != '.'));
+    }
+    sqlite3_result_int(context, plain ? 1 : 0);
 }
 
 // Defined once per connection: a definition made again would expire every
 // statement the connection keeps prepared.
 bool defineFunctions(SqliteConnection &db)
 {
-    if (db.prepare(u"SELECT tovra_sync_flag(0)"_s).isValid())
+    if (db.prepare(u"SELECT tovra_sync_plain('')"_s).isValid())
         return true;
     return db.defineDirectFunction("tovra_sync_wins", 6, syncWins)
         && db.defineDirectFunction("tovra_sync_flag", 1, syncFlag)
         && db.defineDirectFunction("tovra_sync_skips", -1, syncSkips)
-        && db.defineDirectFunction("tovra_sync_value", 6, syncValue);
+        && db.defineDirectFunction("tovra_sync_value", 6, syncValue)
+        && db.defineDirectFunction("tovra_sync_plain", 1, syncPlain);
 }
 
 // TEXT affinity by SQLite's rules for a declared type.
@@ -247,14 +279,11 @@ QString valueSql(int table, const QString &c, bool update)
         columns.master.contains(u"RemindAt"_s) ? masterColumn(u"RemindAt"_s) : u"NULL"_s);
 }
 
-// True only for a text every file rule takes as a plain base name: 1 to 255
-// characters of A-Z, a-z, 0-9, '.', '_' and '-', no NUL inside, not "." and
-// no "..". Any other value is for the rules' own test.
+// True only for a text every file rule takes as a plain base name
+// (tovra_sync_plain); any other value is for the rules' own test.
 QString plainNameSql(const QString &name)
 {
-    return u"(typeof(%1) = 'text' AND length(%1) BETWEEN 1 AND 255 "
-           "AND length(CAST(%1 AS BLOB)) = length(%1) AND %1 NOT GLOB '*[^A-Za-z0-9_.-]*' "
-           "AND instr(%1, '..') = 0 AND %1 <> '.')"_s.arg(name);
+    return u"tovra_sync_plain(%1)"_s.arg(name);
 }
 
 // NOT tovra_sync_skips(...) for the master row m, the function called only

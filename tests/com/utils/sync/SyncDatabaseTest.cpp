@@ -783,6 +783,18 @@ TEST_F(SyncDatabaseTest, TablesMergedBySqliteStoreWhatTheRowByRowMergeStores)
             cloud(rule.table, row("1", {}));
             cloud(rule.table, row("2", { { "LastModifiedDateTime", T1 } }));
             local(rule.table, row("2", {}));
+            // New rows of files named at the edges of a plain base name.
+            if (!rule.fileColumn.isEmpty()) {
+                const bool attachment = rule.table == "NoteAttachment";
+                int edge = 0;
+                for (const QString &name : { QString("."), QString(255, 'n'), QString(256, 'n'),
+                         QString::fromUtf8("\xc3\xa9.jpg"), QString("-_.jpg") })
+                    cloud(rule.table,
+                        row(QString("edge-%1").arg(edge++),
+                            { { rule.fileColumn, name },
+                                { attachment ? "AttachmentType" : "RecommendationType",
+                                    attachment ? "PICTURE" : "Images" } }));
+            }
             const struct
             {
                 const char *key;
