@@ -18,12 +18,14 @@
 #include "ui/UiRegistry.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QImageReader>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QThreadPool>
 #include <QVBoxLayout>
 
@@ -74,14 +76,15 @@ QString firstReadable(const QList<std::pair<QString, QString>> &candidates)
 }
 
 // A few threads of their own: the shared pool may be busy drawing the
-// catalogues' pictures when a row is first painted.
-QThreadPool &thumbnailReaders()
+// catalogues' pictures when a row is first painted. The application owns
+// them, so a read still running ends before it does.
+QThreadPool *thumbnailReaders()
 {
-    struct Readers : QThreadPool
-    {
-        Readers() { setMaxThreadCount(4); }
-    };
-    static Readers pool;
+    static QPointer<QThreadPool> pool;
+    if (!pool) {
+        pool = new QThreadPool(QCoreApplication::instance());
+        pool->setMaxThreadCount(4);
+    }
     return pool;
 }
 
@@ -90,7 +93,7 @@ std::shared_future<QImage> readThumbnail(QList<std::pair<QString, QString>> cand
 {
     auto promise = std::make_shared<std::promise<QImage>>();
     std::shared_future<QImage> result = promise->get_future().share();
-    thumbnailReaders().start([promise, candidates = std::move(candidates)] {
+    thumbnailReaders()->start([promise, candidates = std::move(candidates)] {
         const QString path = firstReadable(candidates);
         promise->set_value(path.isEmpty() ? QImage() : QImage(path));
     });
