@@ -86,8 +86,14 @@ QWidget *makeBadge(QWidget *tab, const QString &name, QLabel **label, const QStr
 
 Homescreen::Homescreen(QWidget *parent)
     : BrowseScreen(*BrowseFrameSettings::of(QString(NAME)), parent)
-    , m_header(new HomeScreenHeader(this))
 {
+    // The first section is read while the screen is built, shown and laid
+    // out; its answer comes through the event loop, after the activation.
+    if (!databaseShut()) {
+        m_firstReadAsked = true;
+        homeDAO.getRecentNotes();
+    }
+    m_header = new HomeScreenHeader(this);
     column()->insertWidget(0, m_header);
 
     m_scrHead2 = new QWidget(this);
@@ -282,16 +288,6 @@ void Homescreen::runFirstQuery()
     if (!std::exchange(m_firstReadAsked, false))
         homeDAO.getRecentNotes();
     FirstPaintProbe::stage("first query asked");
-}
-
-void Homescreen::onShowing()
-{
-    // The first section is read while the screen is shown and laid out; its
-    // answer comes through the event loop, after the activation.
-    if (viewLoaded() || m_firstReadAsked || databaseShut())
-        return;
-    m_firstReadAsked = true;
-    homeDAO.getRecentNotes();
 }
 
 void Homescreen::creationComplete()

@@ -92,7 +92,6 @@ public:
 protected:
     void onActivated() override;
     void runFirstQuery() override;
-    void onShowing() override;
     void runListQuery() override;
     void onScreenMessage(const OptionDataClass &data) override;
     void onBackClicked() override;

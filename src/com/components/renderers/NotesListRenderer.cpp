@@ -18,12 +18,15 @@
 #include "ui/UiRegistry.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QImageReader>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
+#include <QThreadPool>
 #include <QVBoxLayout>
 
 namespace {
@@ -61,6 +64,40 @@ QString readableIn(const QString &folder, const QString &name)
         return {};
     // A media folder also holds the videos themselves, which are no picture.
     return QImageReader(path).canRead() ? path : QString();
+}
+
+QString firstReadable(const QList<std::pair<QString, QString>> &candidates)
+{
+    for (const auto &[folder, file] : candidates) {
+        if (const QString path = readableIn(folder, file); !path.isEmpty())
+            return path;
+    }
+    return {};
+}
+
+// A few threads of their own: the shared pool may be busy drawing the
+// catalogues' pictures when a row is first painted. The application owns
+// them, so a read still running ends before it does.
+QThreadPool *thumbnailReaders()
+{
+    static QPointer<QThreadPool> pool;
+    if (!pool) {
+        pool = new QThreadPool(QCoreApplication::instance());
+        pool->setMaxThreadCount(4);
+    }
+    return pool;
+}
+
+// The first readable candidate, decoded on a reader thread.
+std::shared_future<QImage> readThumbnail(QList<std::pair<QString, QString>> candidates)
+{
+    auto promise = std::make_shared<std::promise<QImage>>();
+    std::shared_future<QImage> result = promise->get_future().share();
+    thumbnailReaders()->start([promise, candidates = std::move(candidates)] {
+        const QString path = firstReadable(candidates);
+        promise->set_value(path.isEmpty() ? QImage() : QImage(path));
+    });
+    return result;
 }
 
 void setFontPx(QLabel *label, int px)
@@ -127,32 +164,30 @@ bool NotesListRenderer::isSample(const QVariantMap &row)
     return text(row, "UNoteID").contains(SAMPLE_MARK);
 }
 
-QString NotesListRenderer::thumbnailPath(const QVariantMap &row)
+QList<std::pair<QString, QString>> NotesListRenderer::thumbnailCandidates(const QVariantMap &row)
 {
     const QString name = text(row, "PicName");
     if (!MediaFolder::isSafeName(name))
         return {};
     if (isSample(row))
-        return readableIn(MultimediaItemRenderer::sampleFolder(), name);
+        return { { MultimediaItemRenderer::sampleFolder(), name } };
 
     const QString prefix = MediaFolder::THUMBNAIL_PREFIX;
     const QString bare = MediaFolder::mediaNameOf(name);
     const QString thumbs = MediaFolder::thumbnailFolder();
-    const QString external = StorageLocations::externalMediaFolder();
-    const QString internal = StorageLocations::internalMediaFolder();
-    const QString candidates[][2] = {
+    return {
         { thumbs, name.contains(prefix) ? name : prefix + name },
-        { external, bare },
-        { internal, bare },
+        { StorageLocations::externalMediaFolder(), bare },
+        { StorageLocations::internalMediaFolder(), bare },
         { thumbs, bare },
         // A video's thumbnail drops the video's extension.
         { thumbs, MediaFolder::videoThumbnailName(bare) },
     };
-    for (const auto &[folder, file] : candidates) {
-        if (const QString path = readableIn(folder, file); !path.isEmpty())
-            return path;
-    }
-    return {};
+}
+
+QString NotesListRenderer::thumbnailPath(const QVariantMap &row)
+{
+    return firstReadable(thumbnailCandidates(row));
 }
 
 QSize NotesListRenderer::textWidthsFor(QSize stage, bool home)
@@ -263,6 +298,7 @@ void NotesListRenderer::applyForm()
 void NotesListRenderer::clear()
 {
     m_row = ItemRow();
+    m_reading = {};
     m_thumbnail = QImage();
     m_iconKeys.clear();
     m_title->clear();
@@ -290,8 +326,8 @@ void NotesListRenderer::setData(const QVariant &data)
     const QColor colour = colorOf(row);
     m_timeSquare->setStyleSheet(
         QStringLiteral("background: %1; border-radius: 5px;").arg(colour.name()));
-    if (const QString path = thumbnailPath(row); !path.isEmpty())
-        m_thumbnail = QImage(path);
+    if (auto candidates = thumbnailCandidates(row); !candidates.isEmpty())
+        m_reading = readThumbnail(std::move(candidates));
     m_iconKeys = iconKeys(row);
     for (const QString &key : std::as_const(m_iconKeys)) {
         auto *icon = new QLabel(m_icons);
@@ -312,6 +348,15 @@ QString NotesListRenderer::titleText() const
 QString NotesListRenderer::timeLineText() const
 {
     return m_time->text();
+}
+
+QImage NotesListRenderer::thumbnail() const
+{
+    if (m_reading.valid()) {
+        m_thumbnail = m_reading.get();
+        m_reading = {};
+    }
+    return m_thumbnail;
 }
 
 QColor NotesListRenderer::noteColor() const
@@ -421,16 +466,16 @@ void NotesListRenderer::paintEvent(QPaintEvent *)
     p.setPen(Qt::NoPen);
     p.setBrush(noteColor());
     p.drawRoundedRect(square, 10, 10);
-    if (!m_thumbnail.isNull()) {
+    if (const QImage picture = thumbnail(); !picture.isNull()) {
         QPainterPath clip;
         clip.addRoundedRect(square, m_metrics.clipRadius, m_metrics.clipRadius);
         p.setClipPath(clip);
         // Zoomed to fill the square, the overflow cut evenly.
         const QSizeF scaled
-            = QSizeF(m_thumbnail.size()).scaled(square.size(), Qt::KeepAspectRatioByExpanding);
+            = QSizeF(picture.size()).scaled(square.size(), Qt::KeepAspectRatioByExpanding);
         const QRectF target(square.center().x() - scaled.width() / 2,
             square.center().y() - scaled.height() / 2, scaled.width(), scaled.height());
-        p.drawImage(target, m_thumbnail);
+        p.drawImage(target, picture);
         p.setClipping(false);
     }
     // The rule spans 80 % of the row's height, so it is drawn rather than laid out.

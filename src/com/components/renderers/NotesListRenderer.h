@@ -8,6 +8,8 @@
 #include <QList>
 #include <QPointer>
 #include <QStringList>
+#include <future>
+#include <utility>
 
 class StageFollower;
 class QCheckBox;
@@ -71,6 +73,9 @@ public:
     // The thumbnail file shown for the note's PicName; empty when the name is
     // not a safe base name or no readable file is found.
     static QString thumbnailPath(const QVariantMap &row);
+    // Where thumbnailPath() looks, best first, as folder and file names; no
+    // file is looked at.
+    static QList<std::pair<QString, QString>> thumbnailCandidates(const QVariantMap &row);
     // Title and time widths for a stage of that size.
     static QSize textWidthsFor(QSize stage, bool home);
 
@@ -84,7 +89,7 @@ public:
     QString titleText() const;
     QString timeLineText() const;
     QColor noteColor() const;
-    QImage thumbnail() const { return m_thumbnail; }
+    QImage thumbnail() const;
     QStringList shownIconKeys() const { return m_iconKeys; }
     QCheckBox *checkBox() const { return m_check; }
     QLabel *titleLabel() const { return m_title; }
@@ -117,7 +122,10 @@ private:
     Metrics m_metrics;
     bool m_home = false;
     bool m_pressed = false;
-    QImage m_thumbnail;
+    // The thumbnail is read and decoded on a helper thread; the row waits
+    // for it only where it first needs it, at its paint.
+    mutable std::shared_future<QImage> m_reading;
+    mutable QImage m_thumbnail;
     QStringList m_iconKeys;
     QWidget *m_slot = nullptr; // where the picture square is painted
     QWidget *m_rule = nullptr;

@@ -39,6 +39,18 @@ QVariant NewNotesDAO::carriedValue(const QVariantMap &held, QLatin1StringView co
     return ok ? QVariant(value) : QVariant();
 }
 
+QString NewNotesDAO::liveNotesCount()
+{
+    // Every note less those not live: a whole table's count walks its
+    // smallest index without reading a row, where the live notes would be
+    // read one by one. NULL, below 0 and above 0 (texts too) are all the
+    // values that are not 0.
+    return QStringLiteral("((SELECT COUNT(*) FROM Notes)"
+                          " - (SELECT COUNT(*) FROM Notes WHERE isDeleted IS NULL)"
+                          " - (SELECT COUNT(*) FROM Notes WHERE isDeleted < 0)"
+                          " - (SELECT COUNT(*) FROM Notes WHERE isDeleted > 0))");
+}
+
 QString NewNotesDAO::summaryColumns(int notesCount)
 {
     // SUBSTR counts characters, not bytes.
@@ -69,8 +81,7 @@ QString NewNotesDAO::summaryColumns(int notesCount)
             AND e.EventReminderType = 'Reminder' AND e.isDeleted = 0) AS ReminderCount,
         (SELECT COUNT(*) FROM Todo t WHERE t.UNoteID = n.UNoteID AND t.isDeleted = 0) AS TodoCount
     )")
-        .arg(carried(
-            notesCount, QStringLiteral("(SELECT COUNT(*) FROM Notes WHERE isDeleted = 0)")));
+        .arg(carried(notesCount, liveNotesCount()));
 }
 
 QString NewNotesDAO::summaryFrom()

@@ -35,6 +35,8 @@ public:
     // (Stamps::local() for the note lists). With `notesCount` > 0,
     // NotesCount is that parameter's value, counted only when it is null.
     static QString summaryColumns(int notesCount = 0);
+    // The live notes' count as an expression: what NotesCount holds.
+    static QString liveNotesCount();
     static QString summaryFrom();
     // The end of a page statement over summaryFrom() read on from a held
     // note: the live notes n after the note whose UNoteID is parameter

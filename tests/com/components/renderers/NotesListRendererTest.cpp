@@ -220,6 +220,8 @@ TEST_F(NotesListRendererTest, ThumbnailIsTheFirstReadableCandidate)
         EXPECT_EQ(NotesListRenderer::thumbnailPath(r), c.expected);
         NotesListRenderer *shown = row(r);
         EXPECT_EQ(shown->thumbnail().isNull(), c.expected.isEmpty());
+        if (!c.expected.isEmpty())
+            EXPECT_EQ(shown->thumbnail(), QImage(c.expected));
         delete shown;
         for (const QString &file : c.files)
             QFile::remove(file);

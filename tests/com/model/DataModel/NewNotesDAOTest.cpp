@@ -71,6 +71,21 @@ TEST_F(NewNotesDAOTest, OneAnswerPerChainWithMonthsNewestFirstAndEachFirstPage)
     EXPECT_EQ(data(months[2])[0].toMap()["NotesCount"].toInt(), 4);
 }
 
+TEST_F(NewNotesDAOTest, TheLiveNotesCountCountsExactlyTheNotesWhoseFlagIsZero)
+{
+    // Whatever else a flag holds, from an old import or a bad sync, the
+    // note is not live.
+    const QVariant flags[] = { 0, 0, 0.0, 1, 2, -1, 0.5, QVariant(), QStringLiteral("x"),
+        QStringLiteral("0"), QByteArray("\0", 1) };
+    int n = 0;
+    for (const QVariant &flag : flags)
+        exec("INSERT INTO Notes (UNoteID, isDeleted) VALUES (?, ?)",
+            { QStringLiteral("F%1").arg(++n), flag });
+    const QVariant expected = scalar("SELECT COUNT(*) FROM Notes WHERE isDeleted = 0");
+    EXPECT_EQ(expected.toInt(), 4); // the seed's notes were marked deleted
+    EXPECT_EQ(scalar("SELECT " + NewNotesDAO::liveNotesCount()), expected);
+}
+
 TEST_F(NewNotesDAOTest, SummaryRowCarriesEveryComputedColumn)
 {
     ScopedClock clock(QDateTime::fromString("2025-06-30T12:00:00Z", Qt::ISODate), "UTC");

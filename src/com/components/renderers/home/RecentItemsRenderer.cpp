@@ -15,12 +15,15 @@
 #include "ui/StageFollower.h"
 #include "ui/UiRegistry.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace {
@@ -62,6 +65,32 @@ protected:
 QString hex(quint32 rgb)
 {
     return QColor::fromRgb(rgb).name();
+}
+
+// The button's sheet: a button lower than a finger's target grows a clear
+// margin, tapped like the button, above and below its drawn face. The
+// margin comes from the button's height under its look, the same for
+// every card of the run with that look: measured once, since a sheet
+// given twice polishes the button twice.
+QString fullLook(QPushButton *button, const QString &look, int targetHeight)
+{
+    static QHash<QString, QString> measured;
+    const QString key = QStringList { look, QString::number(targetHeight),
+        QApplication::font().toString(), QApplication::style()->name(), qApp->styleSheet() }
+                            .join(QLatin1Char('\n'));
+    if (const auto kept = measured.constFind(key); kept != measured.cend())
+        return *kept;
+    QString full = look;
+    if (targetHeight > 0) {
+        button->setStyleSheet(look);
+        const int spare = targetHeight - button->sizeHint().height();
+        if (spare > 0)
+            full += QStringLiteral("QPushButton { margin: %1px 0px %2px 0px; }")
+                        .arg(spare / 2)
+                        .arg(spare - spare / 2);
+    }
+    measured.insert(key, full);
+    return full;
 }
 
 } // namespace
@@ -157,15 +186,9 @@ RecentItemsRenderer::RecentItemsRenderer(QWidget *parent)
                              .arg(m.margin)
                              .arg(m.buttonFont)
                              .arg(hex(PRESSED_COLOR));
-    m_showAll->setStyleSheet(look);
-    // A button lower than a finger's target grows a clear margin, tapped
-    // like the button, above and below its drawn face.
-    const int spare = m.buttonHeight - m_showAll->sizeHint().height();
-    if (spare > 0)
-        m_showAll->setStyleSheet(look
-            + QStringLiteral("QPushButton { margin: %1px 0px %2px 0px; }")
-                  .arg(spare / 2)
-                  .arg(spare - spare / 2));
+    if (const QString full = fullLook(m_showAll, look, m.buttonHeight);
+        m_showAll->styleSheet() != full)
+        m_showAll->setStyleSheet(full);
     connect(m_showAll, &QPushButton::clicked, this, &RecentItemsRenderer::showAll);
 
     m_separator->setObjectName(QStringLiteral("separator"));

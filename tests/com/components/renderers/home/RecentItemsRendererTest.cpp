@@ -350,4 +350,9 @@ TEST_F(RecentItemsRendererTest, ShowAllIsAFingersTargetAtLowAndItsMarginOpensThe
     QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(button->width() / 2, 1));
     QCoreApplication::processEvents();
     EXPECT_EQ(stage->screens()->activeScreenName(), "ShowAllView");
+
+    // Every later card's button is as tall, with the same look.
+    RecentItemsRenderer *next = card("EVENT_REMINDER", {});
+    EXPECT_EQ(next->showAllButton()->height(), button->height());
+    EXPECT_EQ(next->showAllButton()->styleSheet(), button->styleSheet());
 }
