@@ -370,8 +370,10 @@ void NotesListRenderer::updateWidths()
     const QWidget *stage = Stage::of(this);
     if (!stage || stage->width() <= 0)
         return;
+    // The widths bound the two texts, not the column: the time starts past
+    // its colour square and the icons sit at the column's end, so a column
+    // as narrow as the title cut a long time ("Nov 25 2025, 10:34 am").
     const QSize widths = textWidthsFor(stage->size(), m_home);
-    m_text->setMaximumWidth(qMax(1, widths.width()));
     m_title->setMaximumWidth(qMax(1, widths.width()));
     m_time->setMaximumWidth(qMax(1, widths.height()));
 }

@@ -12,6 +12,7 @@
 #include "com/model/ReadableSize.h"
 #include "com/model/icon/IconModel.h"
 #include "support/MainDbFixture.h"
+#include "support/WholeText.h"
 #include "ui/Screen.h"
 #include "ui/ScreenStack.h"
 #include "ui/Stage.h"
@@ -319,6 +320,37 @@ TEST_F(RecentItemsRendererTest, ShowAllTurnsGreyOnlyWhileTheFingerIsOnIt)
     QTest::mouseRelease(button, Qt::LeftButton, {}, QPoint(-40, -40));
     QCoreApplication::processEvents();
     EXPECT_EQ(stage->screens()->activeScreenName(), "Homescreen");
+}
+
+// The longest time a note row shows (another year, a two-digit hour) reads
+// whole beside two item icons at every density, upright and turned.
+TEST_F(RecentItemsRendererTest, ANoteRowShowsItsWholeTime)
+{
+    const QList<std::pair<const char *, QSize>> profiles { { "LOW", { 480, 800 } },
+        { "MEDIUM", { 800, 1280 } }, { "HIGH", { 600, 1024 } }, { "VERY_HIGH", { 720, 1280 } },
+        { "VERY_VERY_HIGH", { 1080, 1920 } } };
+    QVariantMap note = noteRow("N1", "Book club");
+    note["LastModifiedDateTime"] = QDateTime(QDate(2024, 11, 25), QTime(22, 58), Clock::zone());
+    note["AudioCount"] = 1;
+    note["FileCount"] = 2;
+    for (const auto &[density, size] : profiles) {
+        for (const QSize stageSize : { size, size.transposed() }) {
+            SCOPED_TRACE(std::string(density) + (stageSize == size ? " upright" : " turned"));
+            model.deviceRes = density;
+            stage->resize(stageSize);
+            QCoreApplication::processEvents();
+            std::unique_ptr<RecentItemsRenderer> section(card("NOTE", { note }));
+            auto *row = qobject_cast<NotesListRenderer *>(section->itemRenderers().value(0));
+            ASSERT_NE(row, nullptr);
+            EXPECT_EQ(row->timeLineText(), "Nov 25 2024, 10:58 pm");
+            EXPECT_TRUE(readsWhole(row->timeLabel()));
+            // The icons stay on the row, at its end.
+            const QWidget *icons = row->findChild<QWidget *>("icons");
+            ASSERT_NE(icons, nullptr);
+            EXPECT_TRUE(icons->isVisible());
+            EXPECT_LE(icons->mapTo(row, icons->rect().topRight()).x(), row->width());
+        }
+    }
 }
 
 TEST_F(RecentItemsRendererTest, NoteRowOnTheCardOpensTheNote)
