@@ -161,9 +161,12 @@ bool answerRows(std::optional<QList<QVariantMap>> rows, Rows kind)
 {
     if (!rows)
         return false;
-    ShareDAO::answer(TovraEvent::TOVRA_EVENT,
-        kind == Rows::Page ? ShareDAO::GET_CHAT_HISTORY : ShareDAO::REFRESH_CHAT_HISTORY,
-        ShareDAO::CONTACTS, std::move(*rows));
+    // Made once: a pull answers page after page, and the answer only shares them.
+    static const QString channel = TovraEvent::TOVRA_EVENT;
+    static const QString page = ShareDAO::GET_CHAT_HISTORY;
+    static const QString refresh = ShareDAO::REFRESH_CHAT_HISTORY;
+    static const QString mode = ShareDAO::CONTACTS;
+    ShareDAO::answer(channel, kind == Rows::Page ? page : refresh, mode, std::move(*rows));
     return true;
 }
 
