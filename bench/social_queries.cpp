@@ -434,19 +434,26 @@ struct Bare
 
 // One-to-one rows of the pair (me, the partner) whose rowid passes test,
 // in order, cut by tail; the values are me, the partner, then the test's
-// and the tail's.
+// and the tail's. A page's row ids are merged, cut and looked up in order;
+// without a tail they are a set looked up in rowid order (SQLite may drop
+// the ORDER BY of a subquery without LIMIT).
 std::string pairRows(const char *test, const char *order, const char *tail, bool paged)
 {
-    const std::string way = std::string("SELECT rowid FROM ShareHistory WHERE ByEmailID = ?1 "
-                                        "AND ToEmailID = ?2 AND isDeleted = 0")
+    const std::string way = std::string("SELECT rowid AS pageRow FROM ShareHistory WHERE "
+                                        "ByEmailID = ?1 AND ToEmailID = ?2 AND isDeleted = 0")
         + test;
     const std::string back = std::string("SELECT rowid FROM ShareHistory WHERE ByEmailID = ?2 "
                                          "AND ToEmailID = ?1 AND isDeleted = 0")
         + test;
-    return std::string("SELECT *, rowid AS rowid, datetime(SharedOn, 'localtime') AS "
-                       "SharedDateTime, 'MY_CONTACTS' AS TYPE")
-        + (paged ? ", 0 AS isSelected" : "") + " FROM ShareHistory WHERE rowid IN (" + way
-        + " UNION ALL " + back + " ORDER BY rowid " + order + tail + ") ORDER BY rowid " + order;
+    const std::string shown = std::string(", datetime(SharedOn, 'localtime') AS SharedDateTime, "
+                                          "'MY_CONTACTS' AS TYPE")
+        + (paged ? ", 0 AS isSelected" : "");
+    if (*tail == '\0')
+        return "SELECT *, rowid AS rowid" + shown + " FROM ShareHistory WHERE rowid IN (" + way
+            + " UNION ALL " + back + ") ORDER BY rowid " + order;
+    return "SELECT h.*, h.rowid AS rowid" + shown + " FROM (" + way + " UNION ALL " + back
+        + " ORDER BY pageRow " + order + tail
+        + ") p CROSS JOIN ShareHistory h ON h.rowid = p.pageRow";
 }
 
 // A group's rows whose rowid passes test, in order, cut by tail; ?1 is the
@@ -537,7 +544,8 @@ std::vector<Scenario> scenarios()
         { "PhoneBookSearch",
             [](const Heard &heard) {
                 bool failed = false;
-                ShareDAO().getSearchContacts(QStringLiteral("contact 12"), 0, [&] { failed = true; });
+                ShareDAO().getSearchContacts(
+                    QStringLiteral("contact 12"), 0, [&] { failed = true; });
                 // Read off the UI thread: its answer comes from the event loop.
                 while (heard.answers == 0 && !failed)
                     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);

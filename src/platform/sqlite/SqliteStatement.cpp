@@ -529,36 +529,58 @@ RowMap emptyRow(const RowLayout &layout)
     return row;
 }
 
+// A layout entry's makers, either or both null.
+struct Makers
+{
+    const SqliteColumnMaker *fromValue = nullptr;
+    const SqliteTextMaker *fromText = nullptr;
+};
+
+QVariant madeValue(
+    const SqliteStatement &st, int column, RepeatedTexts &texts, const Makers &makers)
+{
+    if (makers.fromText) {
+        sqlite3_value *cell = st.columnStoredValue(column);
+        if (sqlite3_value_type(cell) == SQLITE_TEXT) {
+            const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(cell));
+            return (*makers.fromText)(QByteArrayView(text, sqlite3_value_bytes(cell)));
+        }
+    }
+    return makers.fromValue ? (*makers.fromValue)(texts.value(st, column))
+                            : texts.value(st, column);
+}
+
 // A row made as a copy of the empty one, its values then set in key order:
 // the copy takes the tree's shape as it is, so no key is compared and no
 // node is placed anew.
-// makers holds each layout entry's maker, or null.
 QVariantMap recordLike(const SqliteStatement &st, const RowLayout &layout, const RowMap &empty,
-    RepeatedTexts &texts, const std::vector<const SqliteColumnMaker *> &makers)
+    RepeatedTexts &texts, const std::vector<Makers> &makers)
 {
     RowMap values(empty);
     auto node = values.begin();
     for (size_t i = 0; i < layout.size(); ++i) {
-        node->second = makers[i] ? (*makers[i])(texts.value(st, layout[i].second))
-                                 : texts.value(st, layout[i].second);
+        node->second = madeValue(st, layout[i].second, texts, makers[i]);
         ++node;
     }
     return QVariantMap(std::move(values));
 }
 
-// Each layout entry's maker, or null.
-std::vector<const SqliteColumnMaker *> makersOf(
-    const RowLayout &layout, const SqliteColumnMakers *makers)
+// Each layout entry's makers.
+std::vector<Makers> makersOf(const RowLayout &layout, const SqliteReading *reading)
 {
-    std::vector<const SqliteColumnMaker *> of(layout.size(), nullptr);
-    if (!makers)
+    std::vector<Makers> of(layout.size());
+    if (!reading)
         return of;
-    for (const auto &[name, maker] : *makers) {
-        for (size_t i = 0; i < layout.size(); ++i) {
-            if (layout[i].first == name)
-                of[i] = &maker;
+    auto place = [&](const auto &named, auto member) {
+        for (const auto &[name, maker] : named) {
+            for (size_t i = 0; i < layout.size(); ++i) {
+                if (layout[i].first == name)
+                    of[i].*member = &maker;
+            }
         }
-    }
+    };
+    place(reading->makers, &Makers::fromValue);
+    place(reading->textMakers, &Makers::fromText);
     return of;
 }
 
@@ -659,7 +681,7 @@ bool SqliteStatement::readAll(QList<QVariantMap> *rows, const SqliteReading *rea
     // not once per run or per row; the keys of every row share the same
     // strings.
     const RowLayout *layout = nullptr;
-    std::vector<const SqliteColumnMaker *> made;
+    std::vector<Makers> made;
     RepeatedTexts &texts = RepeatedTexts::onThisThread();
     bool sharing = rows && reading && reading->shareRepeatedRows;
     if (sharing && m_shared && m_shared->skipped > 0) {
@@ -677,7 +699,7 @@ bool SqliteStatement::readAll(QList<QVariantMap> *rows, const SqliteReading *rea
                 if (!layout) {
                     layout = &keyedColumns();
                     texts.fit(columnCount());
-                    made = makersOf(*layout, reading ? &reading->makers : nullptr);
+                    made = makersOf(*layout, reading);
                     if (sharing && m_shared && m_shared->columns == m_kept.get()
                         && m_shared->under == reading->sharedUnder)
                         last = std::move(m_shared->rows);

@@ -25,6 +25,10 @@ struct sqlite3_value;
 // not bring is passed over.
 using SqliteColumnMaker = std::function<QVariant(const QVariant &stored)>;
 using SqliteColumnMakers = std::vector<std::pair<QString, SqliteColumnMaker>>;
+// A maker fed a stored text's UTF-8 bytes (valid for the call), so no QString
+// is made of a text that only leads to another value (a stamp to its date).
+using SqliteTextMaker = std::function<QVariant(QByteArrayView utf8)>;
+using SqliteTextMakers = std::vector<std::pair<QString, SqliteTextMaker>>;
 
 // How a read makes its rows beyond the stored values.
 struct SqliteReading
@@ -37,6 +41,9 @@ struct SqliteReading
     // (the zone of a local time): a run under another name shares nothing.
     bool shareRepeatedRows = false;
     QByteArray sharedUnder;
+    // A named column's stored text goes to its text maker; a value of any
+    // other type still goes to the column's maker in makers.
+    SqliteTextMakers textMakers;
 };
 
 // One prepared statement, finalised by the destructor. Move-only.

@@ -2,6 +2,14 @@
 
 SqliteStatement *StatementCache::find(const QString &sql)
 {
+    // A caller that keeps its text runs the same characters again and again:
+    // a text that is the most recent one's own characters (shared, so never
+    // changed in place) is that statement, without hashing the whole text.
+    if (!m_order.empty()) {
+        const QString &recent = m_order.front().first;
+        if (recent.constData() == sql.constData() && recent.size() == sql.size())
+            return &m_order.front().second;
+    }
     const auto it = m_index.find(sql);
     if (it == m_index.end())
         return nullptr;

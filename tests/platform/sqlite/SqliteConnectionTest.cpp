@@ -388,6 +388,28 @@ TEST_F(SqliteConnectionTest, MakersMakeTheirColumnsAsEachRowIsMade)
     EXPECT_EQ(plain.rows[0]["Shown"], QVariant(qint64(1)));
 }
 
+// A text maker is handed a text's stored UTF-8 bytes (the empty text too); a
+// NULL of its column goes to the column's maker, and a number of a column
+// with no column maker stays as stored.
+TEST_F(SqliteConnectionTest, TextMakersGetStoredTextsAndColumnMakersTheRest)
+{
+    ASSERT_TRUE(db.run("INSERT INTO t (a, b) VALUES (1, 'j\u00fcr'), (2, NULL), (3, '')"));
+    SqliteReading reading;
+    reading.makers
+        = { { "b", [](const QVariant &v) { return QVariant(v.isNull() ? "null" : "?"); } } };
+    reading.textMakers = {
+        { "b", [](QByteArrayView utf8) { return QVariant(utf8.toByteArray() + '|'); } },
+        { "a", [](QByteArrayView) { return QVariant("text"); } },
+    };
+    SqliteResult r;
+    ASSERT_TRUE(db.runCached("SELECT a, b FROM t ORDER BY id", {}, &r, &reading));
+    ASSERT_EQ(r.rows.size(), 3);
+    EXPECT_EQ(r.rows[0]["b"], QVariant(QByteArray("j\xc3\xbcr|")));
+    EXPECT_EQ(r.rows[1]["b"], QVariant("null"));
+    EXPECT_EQ(r.rows[2]["b"], QVariant(QByteArray("|")));
+    EXPECT_EQ(r.rows[0]["a"], QVariant(qint64(1)));
+}
+
 // A sharing read gives the rows as stored now: a row read again unchanged
 // is the last run's (shared), a changed one, a caller's change to its copy,
 // another sharedUnder or another statement's bound leave nothing stale.

@@ -51,4 +51,29 @@ TEST_F(StatementCacheTest, FoundStatementRunsAgain)
     }
 }
 
+// The same characters find their statement at once; a copy changed after it
+// was made, or a shorter view of the same characters, is another text.
+TEST_F(StatementCacheTest, OnlyTheSameTextFindsItsStatement)
+{
+    const QString kept = text(1);
+    cache.insert(kept, db.prepare(kept));
+    SqliteStatement *first = cache.find(kept);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(cache.find(QString(kept)), first);
+
+    QString changed = kept;
+    changed[changed.size() - 1] = u'2';
+    EXPECT_EQ(cache.find(changed), nullptr);
+    const QString shorter = QString::fromRawData(kept.constData(), kept.size() - 1);
+    EXPECT_EQ(cache.find(shorter), nullptr);
+
+    cache.insert(changed, db.prepare(changed));
+    QList<QVariantMap> two;
+    ASSERT_TRUE(cache.find(changed)->readAll(&two));
+    EXPECT_EQ(two.value(0).value("2").toInt(), 2);
+    QList<QVariantMap> one;
+    ASSERT_TRUE(cache.find(kept)->readAll(&one));
+    EXPECT_EQ(one.value(0).value("1").toInt(), 1);
+}
+
 } // namespace

@@ -76,9 +76,9 @@ QDate dateOfStamp(QStringView text)
 // 'T' form) in the given zone, held as WallClock holds a stored reading (a
 // time the clock repeats is its first occurrence, one it skips keeps its
 // fields); an invalid QDateTime when unreadable.
-QDateTime parseStamp(const QVariant &value, const QTimeZone &zone)
+QDateTime parseStampText(QStringView stored, const QTimeZone &zone)
 {
-    const QString text = value.toString().trimmed();
+    const QStringView text = stored.trimmed();
     if (text.size() < 19)
         return {};
     const QDate date = dateOfStamp(text);
@@ -86,9 +86,14 @@ QDateTime parseStamp(const QVariant &value, const QTimeZone &zone)
     if (!date.isValid() || !time.isValid())
         return {};
     if (text.size() >= 23 && text.at(19) == QLatin1Char('.'))
-        time = time.addMSecs(QStringView(text).mid(20, 3).toInt());
+        time = time.addMSecs(text.mid(20, 3).toInt());
     return zone == utcZone() ? QDateTime(date, time, Qt::UTC)
                                     : WallClock::stored(date, time, zone);
+}
+
+QDateTime parseStamp(const QVariant &value, const QTimeZone &zone)
+{
+    return parseStampText(value.toString(), zone);
 }
 
 QDateTime parseUtcStamp(const QVariant &value)
@@ -454,6 +459,23 @@ QDateTime localFromUtcText(const QVariant &text)
 QDateTime localFromUtcText(const QVariant &text, const QTimeZone &zone)
 {
     return localReading(parseUtcStamp(text), zone);
+}
+
+QDateTime localFromUtcText(QByteArrayView utf8, const QTimeZone &zone)
+{
+    // A stamp is a short ASCII text: widened on the stack, it is read as
+    // the same text in a QString would be, without making one.
+    constexpr qsizetype kLongest = 64;
+    char16_t wide[kLongest];
+    const qsizetype n = utf8.size();
+    bool ascii = n <= kLongest;
+    for (qsizetype i = 0; ascii && i < n; ++i) {
+        ascii = uchar(utf8[i]) < 0x80;
+        wide[i] = char16_t(uchar(utf8[i]));
+    }
+    if (!ascii)
+        return localFromUtcText(QVariant(QString::fromUtf8(utf8)), zone);
+    return localReading(parseStampText(QStringView(wide, n), utcZone()), zone);
 }
 
 void toLocalStamps(QList<QVariantMap> &rows, const QStringList &columns)

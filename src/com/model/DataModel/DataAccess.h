@@ -305,6 +305,8 @@ QDateTime fromUtcText(const QVariant &text);
 QDateTime localFromUtcText(const QVariant &text);
 // The same in a zone taken once for many values (the clock's zone).
 QDateTime localFromUtcText(const QVariant &text, const QTimeZone &zone);
+// The same from a stored text's UTF-8 bytes, as that text in a QString.
+QDateTime localFromUtcText(QByteArrayView utf8, const QTimeZone &zone);
 // A stored local wall-clock text (alarm instants, event dates) as those
 // fields in Clock::zone().
 QDateTime fromWallClockText(const QVariant &text);

@@ -75,6 +75,9 @@ ShareDAO::ShownColumns::ShownColumns(
     for (const QString &time : times) {
         m_reading.makers.emplace_back(
             time, [zone](const QVariant &stored) { return QVariant(localDate(stored, zone)); });
+        m_reading.textMakers.emplace_back(time, [zone](QByteArrayView utf8) {
+            return QVariant(DataAccess::localFromUtcText(utf8, zone));
+        });
     }
     for (const QString &flag : flags)
         m_reading.makers.emplace_back(flag, [](const QVariant &) { return QVariant(false); });
@@ -130,5 +133,5 @@ std::optional<QList<QVariantMap>> ShareDAO::run(const std::shared_ptr<SqliteConn
             shareDAOQuery_Error(db->errorText());
         return std::nullopt;
     }
-    return result.rows;
+    return std::move(result.rows);
 }

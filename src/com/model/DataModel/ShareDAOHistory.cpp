@@ -58,8 +58,8 @@ constexpr QLatin1StringView kAbove { " AND rowid > ?" };
 // and recipient both fixed it is one range of the pair index, already in
 // rowid order.
 constexpr QLatin1StringView kOneWay {
-    "SELECT rowid FROM ShareHistory WHERE ByEmailID = ? AND ToEmailID = ? AND isDeleted = 0 "
-    "AND ToEmailID <> ByEmailID"
+    "SELECT rowid AS pageRow FROM ShareHistory WHERE ByEmailID = ? AND ToEmailID = ? "
+    "AND isDeleted = 0 AND ToEmailID <> ByEmailID"
 };
 
 // The columns a chat row shows beside the stored ones, made as each row is
@@ -70,15 +70,26 @@ constexpr QLatin1StringView kShownOnRefresh { ", SharedOn AS SharedDateTime" };
 // A conversation's rows whose rowid passes rowidTest, in order, cut by tail
 // (LIMIT, OFFSET). The two directions are merged in rowid order, so a page
 // reads only the row ids it skips and takes, however deep it is and however
-// long the conversation; then only its own rows are read whole. The text
-// holds no value, so each caller makes it once.
+// long the conversation; then only its own rows are read whole, one lookup
+// each in the merge's order, through no temporary table or sort: CROSS JOIN
+// keeps the merge the outer loop, and its LIMIT keeps its ORDER BY. Without a
+// tail SQLite may drop a subquery's ORDER BY, so the ids are looked up as a
+// set and the rows come in rowid order. The text holds no value, so each
+// caller makes it once.
 QString chatRowsSql(
     QLatin1StringView rowidTest, QLatin1StringView order, const QString &tail, Rows kind)
 {
     const QString way = QString(kOneWay) + rowidTest;
-    return QStringLiteral("SELECT *, rowid AS rowid, 'MY_CONTACTS' AS TYPE%4 FROM ShareHistory "
-                          "WHERE rowid IN (%1 UNION ALL %1 ORDER BY rowid %2%3) ORDER BY rowid %2")
-        .arg(way, order, tail, kind == Rows::Page ? kShownOnPage : kShownOnRefresh);
+    const QLatin1StringView shown = kind == Rows::Page ? kShownOnPage : kShownOnRefresh;
+    if (tail.isEmpty()) {
+        return QStringLiteral("SELECT *, rowid AS rowid, 'MY_CONTACTS' AS TYPE%3 FROM "
+                              "ShareHistory WHERE rowid IN (%1 UNION ALL %1) ORDER BY rowid %2")
+            .arg(way, order, shown);
+    }
+    return QStringLiteral("SELECT h.*, h.rowid AS rowid, 'MY_CONTACTS' AS TYPE%4 FROM "
+                          "(%1 UNION ALL %1 ORDER BY pageRow %2%3) p "
+                          "CROSS JOIN ShareHistory h ON h.rowid = p.pageRow")
+        .arg(way, order, tail, shown);
 }
 
 // The values of chatRowsSql: each direction's addresses and its rowidTest
@@ -150,9 +161,12 @@ bool answerRows(std::optional<QList<QVariantMap>> rows, Rows kind)
 {
     if (!rows)
         return false;
-    ShareDAO::answer(TovraEvent::TOVRA_EVENT,
-        kind == Rows::Page ? ShareDAO::GET_CHAT_HISTORY : ShareDAO::REFRESH_CHAT_HISTORY,
-        ShareDAO::CONTACTS, std::move(*rows));
+    // Made once: a pull answers page after page, and the answer only shares them.
+    static const QString channel = TovraEvent::TOVRA_EVENT;
+    static const QString page = ShareDAO::GET_CHAT_HISTORY;
+    static const QString refresh = ShareDAO::REFRESH_CHAT_HISTORY;
+    static const QString mode = ShareDAO::CONTACTS;
+    ShareDAO::answer(channel, kind == Rows::Page ? page : refresh, mode, std::move(*rows));
     return true;
 }
 

@@ -91,6 +91,9 @@ TEST_P(LocalStamps, StoredUtcReadsBackAsTheSameInstantInTheClockZone)
     EXPECT_EQ(dt.toUTC().toString("yyyy-MM-dd HH:mm:ss"), QString::fromLatin1(c.stored).left(19));
     EXPECT_EQ(dt.offsetFromUtc(), c.offsetMinutes * 60);
     EXPECT_EQ(localFromUtcText(QString::fromLatin1(c.stored)), dt);
+    const QDateTime fromBytes = localFromUtcText(QByteArrayView(c.stored), Clock::zone());
+    EXPECT_EQ(fromBytes, dt);
+    EXPECT_EQ(fromBytes.timeZone(), dt.timeZone());
 }
 
 INSTANTIATE_TEST_SUITE_P(Zones, LocalStamps,
@@ -126,6 +129,29 @@ TEST_F(DataAccessTest, UnreadableStampsBecomeInvalidInEitherReading)
     EXPECT_FALSE(rows[0]["CreatedDateTime"].toDateTime().isValid());
     EXPECT_FALSE(rows[0]["LastModifiedDateTime"].toDateTime().isValid());
     EXPECT_FALSE(localFromUtcText(QString()).isValid());
+}
+
+// A stored text's bytes read as the same text in a QString does, odd ones
+// included: padding, the 'T' form, short milliseconds, dates Qt reads
+// itself, impossible dates, other digits, texts longer than any stamp.
+TEST_F(DataAccessTest, StampBytesReadAsTheirText)
+{
+    ScopedClock clock(QDateTime::fromString("2024-06-01T12:00:00Z", Qt::ISODate), "Asia/Kolkata");
+    const QTimeZone zone = Clock::zone();
+    const QByteArray texts[] = { "2024-01-02 03:04:05", " 2024-01-02 03:04:05.678\t",
+        "2024-01-02T03:04:05", "2024-01-02 03:04:05.5", "2024-1-02 03:04:05", "2024-02-30 00:00:00",
+        "2024-01-02 25:00:00", "", "soon",
+        "\xef\xbc\x92"
+        "024-01-02 03:04:05",
+        "2024-01-02 03:04:05" + QByteArray(60, ' ') };
+    for (const QByteArray &text : texts) {
+        const QDateTime fromText = localFromUtcText(QVariant(QString::fromUtf8(text)), zone);
+        const QDateTime fromBytes = localFromUtcText(QByteArrayView(text), zone);
+        EXPECT_EQ(fromBytes.isValid(), fromText.isValid()) << text.constData();
+        EXPECT_EQ(fromBytes, fromText) << text.constData();
+        EXPECT_EQ(fromBytes.timeZone(), fromText.timeZone()) << text.constData();
+    }
+    EXPECT_TRUE(localFromUtcText(QByteArrayView(texts[1]), zone).isValid());
 }
 
 TEST_F(DataAccessTest, WallClockTextsKeepTheirFieldsInTheClockZone)
