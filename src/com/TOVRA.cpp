@@ -155,11 +155,18 @@ void makeFirstScreenPictures(const QString &deviceRes, std::latch &made)
     const IconCatalogue &cards = CardIconModel::getInstance();
     made.count_down();
     // In the order the home screen asks for them: header, banner, user card,
-    // then the event and to-do cards.
+    // the event and to-do cards, then the menu and the sample note's marks
+    // a first launch shows.
     const std::pair<const IconCatalogue *, const char *> shown[] { { &header, "TovraIcon" },
         { &header, "Search" }, { &header, "ListenIn" }, { &header, "AddNote" },
         { &header, "Cancel" }, { &cards, "User_Pic" }, { &icons, "HomeBanner" },
-        { &cards, "Card_Event" }, { &cards, "Card_TodoList" }, { &menus, "Delete_TodoItem" } };
+        { &cards, "Card_Event" }, { &cards, "Card_TodoList" }, { &menus, "Delete_TodoItem" },
+        { &menus, "Notebook" }, { &menus, "Note" }, { &menus, "Productivity" },
+        { &menus, "ToDolist" }, { &menus, "Reminder" }, { &menus, "Event" }, { &menus, "Chat" },
+        { &menus, "Share_Note" }, { &menus, "Week_Schedule" }, { &menus, "Tag" },
+        { &menus, "Recommendation" }, { &menus, "Location_Dark" }, { &menus, "Multimedia" },
+        { &menus, "Picture" }, { &menus, "Audio" }, { &menus, "Video" }, { &icons, "Note_Event" },
+        { &icons, "Note_Todo" } };
     const QImage none;
     for (const auto &[catalogue, key] : shown)
         catalogue->icon(QLatin1StringView(key), deviceRes, none);
