@@ -63,6 +63,7 @@
 #include "com/model/icon/CardIconModel.h"
 #include "com/model/icon/DDIconModel.h"
 #include "com/model/icon/HeaderIconModel.h"
+#include "com/model/icon/IconCatalogue.h"
 #include "com/model/icon/IconModel.h"
 #include "com/utils/DateUtils.h"
 #include "com/utils/share/MergeSharedDatabase.h"
@@ -96,6 +97,9 @@
 #include <QEvent>
 #include <QFileInfo>
 #include <QTimer>
+#include <functional>
+#include <latch>
+#include <utility>
 
 namespace {
 
@@ -136,17 +140,36 @@ void closeTopPopup(AppModel &model)
     }
 }
 
-// The catalogues of the pictures the home screen shows first (its header,
-// banner, menu and user card). Each renders its pinned pictures as it is
-// made, so they are made off the UI thread while the databases are set up.
-// A catalogue keeps the pictures of the density class it was made for: the
-// class must be set, and stay, until they are made.
-void makeFirstScreenPictures()
+// The catalogues of the pictures the home screen shows first, made off the
+// UI thread while the databases are set up (made counts down then), and then
+// those pictures at this density class. The screen asking for one still
+// being drawn waits for that one alone; every other picture is drawn at its
+// first use or once the first screen is out. A catalogue keeps the pictures
+// of the density class it was made for: the class must be set, and stay,
+// until they are made.
+void makeFirstScreenPictures(const QString &deviceRes, std::latch &made)
 {
-    HeaderIconModel::getInstance();
-    IconModel::getInstance();
-    DDIconModel::getInstance();
-    CardIconModel::getInstance();
+    const IconCatalogue &header = HeaderIconModel::getInstance();
+    const IconCatalogue &icons = IconModel::getInstance();
+    const IconCatalogue &menus = DDIconModel::getInstance();
+    const IconCatalogue &cards = CardIconModel::getInstance();
+    made.count_down();
+    // In the order the home screen asks for them: header, banner, user card,
+    // the event and to-do cards, then the menu and the sample note's marks
+    // a first launch shows.
+    const std::pair<const IconCatalogue *, const char *> shown[] { { &header, "TovraIcon" },
+        { &header, "Search" }, { &header, "ListenIn" }, { &header, "AddNote" },
+        { &header, "Cancel" }, { &cards, "User_Pic" }, { &icons, "HomeBanner" },
+        { &cards, "Card_Event" }, { &cards, "Card_TodoList" }, { &menus, "Delete_TodoItem" },
+        { &menus, "Notebook" }, { &menus, "Note" }, { &menus, "Productivity" },
+        { &menus, "ToDolist" }, { &menus, "Reminder" }, { &menus, "Event" }, { &menus, "Chat" },
+        { &menus, "Share_Note" }, { &menus, "Week_Schedule" }, { &menus, "Tag" },
+        { &menus, "Recommendation" }, { &menus, "Location_Dark" }, { &menus, "Multimedia" },
+        { &menus, "Picture" }, { &menus, "Audio" }, { &menus, "Video" }, { &icons, "Note_Event" },
+        { &icons, "Note_Todo" } };
+    const QImage none;
+    for (const auto &[catalogue, key] : shown)
+        catalogue->icon(QLatin1StringView(key), deviceRes, none);
 }
 
 // A folder that cannot be made is left to the caller to notice.
@@ -245,6 +268,7 @@ void TOVRA::start()
 {
     // Until the first screen has its lists on screen (or the time limit).
     AfterFirstPaint::hold();
+    IconCatalogue::holdHelpers();
     preinitialize();
     initialize();
     addedToStage();
@@ -293,7 +317,8 @@ void TOVRA::initialize()
     // Display texts drop the weekday on the two smallest density classes.
     DateUtils::setDensityClassProvider([] { return AppModel::getInstance().deviceRes; });
     if (!m_firstPictures.joinable())
-        m_firstPictures = std::jthread(makeFirstScreenPictures);
+        m_firstPictures
+            = std::jthread(makeFirstScreenPictures, model.deviceRes, std::ref(m_picturesMade));
 
     // No shared storage to write to: the private folder serves instead.
     if (externalMedia.isEmpty() || !QFileInfo(externalMedia).isDir())
@@ -318,7 +343,7 @@ void TOVRA::showFirstScreen()
     // The screen reads the catalogues; nothing writes the density class
     // while they are made.
     if (m_firstPictures.joinable())
-        m_firstPictures.join();
+        m_picturesMade.wait();
     FirstPaintProbe::stage("pictures made");
     if (!m_stage.screens()->activeScreen())
         m_stage.screens()->pushScreen(UiRegistry::screen(Homescreen::NAME));
@@ -412,6 +437,7 @@ void TOVRA::creationComplete()
         ConfigDAO().getDropboxLinkedStatus();
         if (m_networkNotice)
             m_networkNotice->start();
+        IconCatalogue::releaseHelpers();
     });
 }
 

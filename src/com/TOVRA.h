@@ -6,6 +6,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <latch>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -117,6 +118,7 @@ private:
     // Which of the four moments have run.
     bool m_ran[4] = {};
     // Makes the first screen's picture catalogues while the databases are
-    // set up; joined before the first screen is shown.
+    // set up (the first screen waits for m_picturesMade), then its pictures.
+    std::latch m_picturesMade { 1 };
     std::jthread m_firstPictures;
 };

@@ -213,9 +213,9 @@ QImage CustomIconButtonBarMiddleButtonSkin::pictureFor(
     const int group = barPictureGroup(deviceRes);
     if (item->label == QLatin1String("Share ")) {
         const HeaderIconModel &header = HeaderIconModel::getInstance();
-        return group == 0 ? header.share_160
-            : group == 1  ? header.share_240_h
-                          : header.share_320_xx;
+        return group == 0 ? header.share_160()
+            : group == 1  ? header.share_240_h()
+                          : header.share_320_xx();
     }
     if (item->label == QLatin1String("My Profile ") || item->label == QLatin1String("Search"))
         return group == 0 ? user32() : group == 1 ? user48() : user64();

@@ -153,11 +153,11 @@ TEST_F(ButtonBarSkinTest, IconButtonPicksItsPictureByExactLabel)
         const char *what;
     };
     const Case cases[] {
-        { "Share ", "LOW", header.share_160, "share_160" },
-        { "Share ", "MEDIUM", header.share_160, "share_160" },
-        { "Share ", "HIGH", header.share_240_h, "share_240_h" },
-        { "Share ", "VERY_HIGH", header.share_240_h, "share_240_h" },
-        { "Share ", "VERY_VERY_HIGH", header.share_320_xx, "share_320_xx" },
+        { "Share ", "LOW", header.share_160(), "share_160" },
+        { "Share ", "MEDIUM", header.share_160(), "share_160" },
+        { "Share ", "HIGH", header.share_240_h(), "share_240_h" },
+        { "Share ", "VERY_HIGH", header.share_240_h(), "share_240_h" },
+        { "Share ", "VERY_VERY_HIGH", header.share_320_xx(), "share_320_xx" },
         { "Share", "HIGH", own, "own icon" },
         { " Share ", "HIGH", own, "own icon" },
         { "share ", "HIGH", own, "own icon" },

@@ -493,10 +493,10 @@ void MultimediaItemRenderer::loadPicture()
         break;
     case Kind::Web:
     case Kind::RelatedSearch:
-        m_picture = HeaderIconModel::getInstance().rltdSearch;
+        m_picture = HeaderIconModel::getInstance().rltdSearch();
         break;
     case Kind::News:
-        m_picture = HeaderIconModel::getInstance().news;
+        m_picture = HeaderIconModel::getInstance().news();
         break;
     case Kind::Images:
     case Kind::Videos: {

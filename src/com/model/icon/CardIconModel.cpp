@@ -105,6 +105,5 @@ const IconCatalogueDefinition CardIconModel::DEFINITION { SETS, SERVED, HELD, PI
 
 CardIconModel::CardIconModel(const Token *token)
     : SingleIconCatalogue(token, DEFINITION)
-    , user_Pic_320_xx(picture(QLatin1StringView("user_Pic_320_xx")))
 {
 }

@@ -12,6 +12,7 @@ public:
     // Only getInstance() succeeds; see SingleIconCatalogue.
     explicit CardIconModel(const Token *token);
 
-    // The XXHDPI "User_Pic", held at every density class.
-    const QImage user_Pic_320_xx;
+    // The XXHDPI "User_Pic", held at every density class; drawn at its first
+    // use or by the helper threads.
+    const QImage &user_Pic_320_xx() const { return picture(QLatin1StringView("user_Pic_320_xx")); }
 };

@@ -184,8 +184,5 @@ const IconCatalogueDefinition DDIconModel::DEFINITION { SETS, SERVED, HELD, PICT
 
 DDIconModel::DDIconModel(const Token *token)
     : SingleIconCatalogue(token, DEFINITION)
-    , play160(picture(QLatin1StringView("play160")))
-    , play240(picture(QLatin1StringView("play240")))
-    , play320(picture(QLatin1StringView("play320")))
 {
 }

@@ -15,8 +15,9 @@ public:
     explicit DDIconModel(const Token *token);
 
     // The play marks, held at every density class. Picture and video cards
-    // pick one themselves; "Play" serves only the first two.
-    const QImage play160;
-    const QImage play240;
-    const QImage play320;
+    // pick one themselves; "Play" serves only the first two. Each is drawn
+    // at its first use or by the helper threads.
+    const QImage &play160() const { return picture(QLatin1StringView("play160")); }
+    const QImage &play240() const { return picture(QLatin1StringView("play240")); }
+    const QImage &play320() const { return picture(QLatin1StringView("play320")); }
 };

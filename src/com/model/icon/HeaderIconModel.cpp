@@ -199,11 +199,6 @@ const IconCatalogueDefinition HeaderIconModel::DEFINITION { SETS, SERVED, HELD, 
 
 HeaderIconModel::HeaderIconModel(const Token *token)
     : SingleIconCatalogue(token, DEFINITION)
-    , news(picture(QLatin1StringView("news")))
-    , rltdSearch(picture(QLatin1StringView("rltdSearch")))
-    , share_160(picture(QLatin1StringView("share_160")))
-    , share_240_h(picture(QLatin1StringView("share_240_h")))
-    , share_320_xx(picture(QLatin1StringView("share_320_xx")))
 {
 }
 

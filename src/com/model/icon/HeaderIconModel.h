@@ -13,12 +13,15 @@ public:
     // Only getInstance() succeeds; see SingleIconCatalogue.
     explicit HeaderIconModel(const Token *token);
 
-    // Held at every density class.
-    const QImage news; // news clues
-    const QImage rltdSearch; // related-search and web clues
-    const QImage share_160; // "Share" of LDPI, HDPI and XXHDPI
-    const QImage share_240_h;
-    const QImage share_320_xx;
+    // Held at every density class; each is drawn at its first use or by the
+    // helper threads.
+    const QImage &news() const { return picture(QLatin1StringView("news")); } // news clues
+    // Related-search and web clues.
+    const QImage &rltdSearch() const { return picture(QLatin1StringView("rltdSearch")); }
+    // "Share" of LDPI, HDPI and XXHDPI.
+    const QImage &share_160() const { return picture(QLatin1StringView("share_160")); }
+    const QImage &share_240_h() const { return picture(QLatin1StringView("share_240_h")); }
+    const QImage &share_320_xx() const { return picture(QLatin1StringView("share_320_xx")); }
     // The large logo of the sign-in and Dropbox dialogs, 114, 128, 192 or
     // 256 pixels wide (any other width: 128). Held too, but drawn at its
     // first use or by the helper threads: no first screen shows it.

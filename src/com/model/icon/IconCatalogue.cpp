@@ -7,12 +7,22 @@
 #include <atomic>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
 
 const QImage NO_PICTURE;
+
+std::mutex g_helpersLock;
+bool g_helpersHeld = false;
+std::vector<IconCatalogue *> &waitingForHelpers()
+{
+    static std::vector<IconCatalogue *> waiting;
+    return waiting;
+}
 
 [[noreturn]] void malformed(const char *what, const char *name)
 {
@@ -183,6 +193,26 @@ IconCatalogue::IconCatalogue(const IconCatalogueDefinition &definition, QStringV
         }
     }
     m_drawingState = std::make_unique<std::atomic<int>[]>(m_drawings.size());
+    const std::lock_guard lock(g_helpersLock);
+    if (g_helpersHeld)
+        waitingForHelpers().push_back(this);
+    else
+        startHelpers();
+}
+
+IconCatalogue::~IconCatalogue()
+{
+    {
+        const std::lock_guard lock(g_helpersLock);
+        std::erase(waitingForHelpers(), this);
+    }
+    stopRendering();
+}
+
+void IconCatalogue::startHelpers()
+{
+    if (m_stopping)
+        return;
     const std::size_t threads = std::min<std::size_t>(
         { std::max(1u, std::thread::hardware_concurrency()), 8, (m_drawings.size() + 7) / 8 });
     for (std::size_t t = 0; t < threads; ++t) {
@@ -194,18 +224,32 @@ IconCatalogue::IconCatalogue(const IconCatalogueDefinition &definition, QStringV
     }
 }
 
-IconCatalogue::~IconCatalogue()
-{
-    stopRendering();
-}
-
 void IconCatalogue::stopRendering()
 {
-    m_stopping = true;
-    for (std::thread &t : m_helpers) {
+    std::vector<std::thread> helpers;
+    {
+        const std::lock_guard lock(g_helpersLock);
+        m_stopping = true;
+        helpers = std::move(m_helpers);
+    }
+    for (std::thread &t : helpers) {
         if (t.joinable())
             t.join();
     }
+}
+
+void IconCatalogue::holdHelpers()
+{
+    const std::lock_guard lock(g_helpersLock);
+    g_helpersHeld = true;
+}
+
+void IconCatalogue::releaseHelpers()
+{
+    const std::lock_guard lock(g_helpersLock);
+    g_helpersHeld = false;
+    for (IconCatalogue *catalogue : std::exchange(waitingForHelpers(), {}))
+        catalogue->startHelpers();
 }
 
 void IconCatalogue::renderDrawing(std::size_t drawing) const

@@ -86,10 +86,11 @@ public:
     static constexpr const char *SAME = "same";
 
     // Holds the pictures of that density class; the others stay null. They
-    // are rendered on helper threads from here on, and a picture asked for
-    // before its turn is rendered (or waited for) at once, so a screen waits
-    // only for the pictures it shows. A malformed definition (an unknown set
-    // or picture name, "same" in the first column) throws std::logic_error.
+    // are rendered on helper threads from here on (or from
+    // releaseHelpers()), and a picture asked for before its turn is rendered
+    // (or waited for) at once, so a screen waits only for the pictures it
+    // shows. A malformed definition (an unknown set or picture name, "same"
+    // in the first column) throws std::logic_error.
     IconCatalogue(const IconCatalogueDefinition &definition, QStringView deviceRes);
     IconCatalogue(const IconCatalogue &) = delete;
     IconCatalogue &operator=(const IconCatalogue &) = delete;
@@ -98,6 +99,13 @@ public:
     // Stops the helper threads once they have rendered what they are on; the
     // pictures left are rendered when asked for.
     void stopRendering();
+
+    // While held, a catalogue made starts no helper threads: its pictures
+    // are rendered when asked for, and releaseHelpers() starts the helpers
+    // of every catalogue made meanwhile. The app holds them until its first
+    // screen is out, so they take no processor time from it.
+    static void holdHelpers();
+    static void releaseHelpers();
 
     // The set serving that density class, as an index into definition().sets.
     int setFor(QStringView deviceRes) const;
@@ -127,6 +135,7 @@ private:
     const QImage &rendered(std::size_t picture) const;
     // Each drawing is parsed once however many of its sizes are held.
     void renderDrawing(std::size_t drawing) const;
+    void startHelpers();
 
     const IconCatalogueDefinition &m_definition;
     int m_setCount = 0;

@@ -282,7 +282,7 @@ bool ProfilePicture::isOffline()
 
 QImage ProfilePicture::defaultPicture()
 {
-    return CardIconModel::getInstance().user_Pic_320_xx;
+    return CardIconModel::getInstance().user_Pic_320_xx();
 }
 
 void ProfilePicture::show(const QString &name, QObject *receiver, Done done)

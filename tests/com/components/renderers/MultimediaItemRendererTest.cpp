@@ -265,8 +265,8 @@ TEST_F(MultimediaItemRendererTest, PictureByKind)
     const QImage &audio = CardIconModel::getInstance().getIcon("Card_Audio");
     const QImage &attach = CardIconModel::getInstance().getIcon("Card_Attach");
     const QImage &link = CardIconModel::getInstance().getIcon("Weblink");
-    const QImage &related = HeaderIconModel::getInstance().rltdSearch;
-    const QImage &news = HeaderIconModel::getInstance().news;
+    const QImage &related = HeaderIconModel::getInstance().rltdSearch();
+    const QImage &news = HeaderIconModel::getInstance().news();
     const struct
     {
         const char *name;

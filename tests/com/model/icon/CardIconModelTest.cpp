@@ -174,7 +174,7 @@ TEST(CardIconModel, InstanceAnswersForTheCurrentDensityWithTheAppFallback)
     EXPECT_EQ(&byText, &icons.icon(QStringView(u"DATE"), app.deviceRes, app.otherIcon));
     EXPECT_NE(&byText, &app.otherIcon);
 
-    ASSERT_FALSE(icons.user_Pic_320_xx.isNull());
+    ASSERT_FALSE(icons.user_Pic_320_xx().isNull());
     EXPECT_EQ(
-        icons.user_Pic_320_xx.cacheKey(), icons.picture(latin1("user_Pic_320_xx")).cacheKey());
+        icons.user_Pic_320_xx().cacheKey(), icons.picture(latin1("user_Pic_320_xx")).cacheKey());
 }

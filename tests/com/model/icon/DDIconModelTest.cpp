@@ -158,11 +158,12 @@ TEST(DDIconModel, OneInstanceThatReadsTheDensityOnEveryCall)
     EXPECT_FALSE(veryHigh.isNull());
     EXPECT_EQ(&icons.getIcon(QStringLiteral("Dustbin")), &app.otherIcon);
 
-    for (const auto &[mark, name] : { std::pair { &icons.play160, "play160" },
-             std::pair { &icons.play240, "play240" }, std::pair { &icons.play320, "play320" } }) {
+    for (const auto &[mark, name] :
+        { std::pair { &icons.play160(), "play160" }, std::pair { &icons.play240(), "play240" },
+            std::pair { &icons.play320(), "play320" } }) {
         SCOPED_TRACE(name);
         ASSERT_FALSE(mark->isNull());
         EXPECT_EQ(mark->cacheKey(), icons.picture(latin1(name)).cacheKey());
     }
-    EXPECT_EQ(icons.getIcon(QStringLiteral("Play")).cacheKey(), icons.play240.cacheKey());
+    EXPECT_EQ(icons.getIcon(QStringLiteral("Play")).cacheKey(), icons.play240().cacheKey());
 }

@@ -218,11 +218,11 @@ TEST(HeaderIconModel, OneInstanceWithThePicturesReadByName)
     EXPECT_EQ(&HeaderIconModel::getInstance(), &first);
 
     const std::pair<const QImage *, const char *> named[] {
-        { &first.news, "news" },
-        { &first.rltdSearch, "rltdSearch" },
-        { &first.share_160, "share_160" },
-        { &first.share_240_h, "share_240_h" },
-        { &first.share_320_xx, "share_320_xx" },
+        { &first.news(), "news" },
+        { &first.rltdSearch(), "rltdSearch" },
+        { &first.share_160(), "share_160" },
+        { &first.share_240_h(), "share_240_h" },
+        { &first.share_320_xx(), "share_320_xx" },
         { &first.largeLogo(114), "logo114" },
         { &first.largeLogo(128), "logo128" },
         { &first.largeLogo(192), "logo192" },

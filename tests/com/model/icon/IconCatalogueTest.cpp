@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <memory>
 #include <stdexcept>
 
 namespace {
@@ -107,6 +108,27 @@ TEST(IconCatalogue, APictureAskedForBeforeItsTurnIsItsDrawingAtItsSize)
         EXPECT_EQ(&catalogue.icon(QStringView(u"Chain"), u"LOW", FALLBACK),
             &catalogue.picture(QLatin1StringView("a")));
         EXPECT_FALSE(catalogue.isHeld(QLatin1StringView("unused")));
+    }
+}
+
+// While the helpers are held a catalogue's pictures come from its own asks;
+// one made and gone meanwhile is forgotten, so the release touches only the
+// catalogues still there.
+TEST(IconCatalogue, HeldHelpersLeaveEveryPictureAsDrawnAndForgetCataloguesGone)
+{
+    const QImage c = IconCatalogue::render(QLatin1StringView("card/date.svg"), 12, 6);
+    const QImage pinned = IconCatalogue::render(QLatin1StringView("card/date.svg"), 8);
+    IconCatalogue::holdHelpers();
+    auto gone = std::make_unique<IconCatalogue>(DEFINITION, u"LOW");
+    const IconCatalogue asked(DEFINITION, u"LOW");
+    const IconCatalogue waiting(DEFINITION, u"LOW");
+    EXPECT_EQ(asked.picture(QLatin1StringView("c")), c);
+    gone.reset();
+    IconCatalogue::releaseHelpers();
+    const IconCatalogue after(DEFINITION, u"LOW");
+    for (const IconCatalogue *catalogue : { &asked, &waiting, &after }) {
+        EXPECT_EQ(catalogue->picture(QLatin1StringView("c")), c);
+        EXPECT_EQ(catalogue->picture(QLatin1StringView("pinned")), pinned);
     }
 }
 

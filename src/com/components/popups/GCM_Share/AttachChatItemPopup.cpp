@@ -279,11 +279,11 @@ void AttachChatItemPopup::onOpened()
         }
         if (fileType == VIDEO) {
             const DDIconModel &icons = DDIconModel::getInstance();
-            const QImage &mark = density == ResolutionManager::LOW ? icons.play160
+            const QImage &mark = density == ResolutionManager::LOW ? icons.play160()
                 : (density == ResolutionManager::VERY_HIGH
                       || density == ResolutionManager::VERY_VERY_HIGH)
-                ? icons.play320
-                : icons.play240;
+                ? icons.play320()
+                : icons.play240();
             m_imgPlay->setPixmap(QPixmap::fromImage(mark));
             m_imgPlay->adjustSize();
         } else {

@@ -341,10 +341,10 @@ QImage PictureItemRenderer::playMark() const
     const QString res = AppModel::getInstance().deviceRes;
     const DDIconModel &icons = DDIconModel::getInstance();
     if (res == QLatin1String("LOW"))
-        return icons.play160;
+        return icons.play160();
     if (res == QLatin1String("VERY_HIGH") || res == QLatin1String("VERY_VERY_HIGH"))
-        return icons.play320;
-    return icons.play240;
+        return icons.play320();
+    return icons.play240();
 }
 
 QString PictureItemRenderer::screenName() const

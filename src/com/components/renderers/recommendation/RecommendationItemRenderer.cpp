@@ -64,9 +64,9 @@ QImage iconFor(const QString &kind)
 {
     const HeaderIconModel &icons = HeaderIconModel::getInstance();
     if (kind == QLatin1String("News"))
-        return icons.news;
+        return icons.news();
     if (kind == QLatin1String("Web") || kind == QLatin1String("RelatedSearch"))
-        return icons.rltdSearch;
+        return icons.rltdSearch();
     return {};
 }
 

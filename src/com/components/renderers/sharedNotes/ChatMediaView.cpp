@@ -62,10 +62,10 @@ const QImage &playMark(const QString &density)
 {
     const DDIconModel &icons = DDIconModel::getInstance();
     if (density == ResolutionManager::LOW)
-        return icons.play240;
+        return icons.play240();
     if (density == ResolutionManager::VERY_HIGH || density == ResolutionManager::VERY_VERY_HIGH)
-        return icons.play320;
-    return icons.play160;
+        return icons.play320();
+    return icons.play160();
 }
 
 // A file shown without a thumbnail may be a full-size photo: it is read no

@@ -98,9 +98,9 @@ TEST_F(RecommendationItemRendererTest, TheSecondTextAndPictureFollowTheCurrentKi
         QImage picture;
     };
     const Case cases[] {
-        { "Web", "Snippet", icons.rltdSearch },
-        { "News", "Daily 2026-03-04 05:06:07\n  Snippet  ", icons.news },
-        { "RelatedSearch", "", icons.rltdSearch },
+        { "Web", "Snippet", icons.rltdSearch() },
+        { "News", "Daily 2026-03-04 05:06:07\n  Snippet  ", icons.news() },
+        { "RelatedSearch", "", icons.rltdSearch() },
         { "Images", "", QImage() }, // until the thumbnail arrives
         { "Videos", "", QImage() },
         { "Other", "", QImage() },

@@ -223,9 +223,9 @@ TEST_F(MediaChatRendererTest, BindingTheSameMessageAgainKeepsItsWaitAndItsMissin
 TEST_F(MediaChatRendererTest, PlayMarkSizeByDensity)
 {
     const DDIconModel &icons = DDIconModel::getInstance();
-    const QPair<const char *, const QImage *> cases[] { { "LOW", &icons.play240 },
-        { "MEDIUM", &icons.play160 }, { "HIGH", &icons.play160 }, { "VERY_HIGH", &icons.play320 },
-        { "VERY_VERY_HIGH", &icons.play320 } };
+    const QPair<const char *, const QImage *> cases[] { { "LOW", &icons.play240() },
+        { "MEDIUM", &icons.play160() }, { "HIGH", &icons.play160() },
+        { "VERY_HIGH", &icons.play320() }, { "VERY_VERY_HIGH", &icons.play320() } };
     for (const auto &[density, image] : cases) {
         SCOPED_TRACE(density);
         AppModel::getInstance().deviceRes = density;
