@@ -19,6 +19,9 @@ int WrappedLabel::heightForWidth(int width) const
     // QLabel's path every time.
     if (width < 0 || textFormat() != Qt::PlainText)
         return QLabel::heightForWidth(width);
+    // A layout may offer more than the label's maximum width; it is laid out
+    // at that maximum, and wraps there.
+    width = qMin(width, maximumWidth());
     Look now = look();
     if (now != m_measured) {
         m_measured = std::move(now);

@@ -91,4 +91,19 @@ TEST(WrappedLabelTest, AChangeToWhatTheHeightDependsOnIsMeasuredAfresh)
     }
 }
 
+// A column wider than the label's maximum lays it out at that maximum: its
+// height is the one it wraps to there, or the column cuts its last lines.
+TEST(WrappedLabelTest, AWidthBeyondItsMaximumGetsTheHeightAtTheMaximum)
+{
+    WrappedLabel label;
+    QFont font = label.font();
+    font.setPixelSize(20);
+    label.setFont(font);
+    label.setText(kLong);
+    label.setMaximumWidth(240);
+    EXPECT_EQ(label.heightForWidth(900), plainHeight(label, 240));
+    EXPECT_GT(label.heightForWidth(900), plainHeight(label, 900));
+    EXPECT_EQ(label.heightForWidth(120), plainHeight(label, 120));
+}
+
 } // namespace

@@ -323,13 +323,15 @@ TEST_F(RecentItemsRendererTest, ShowAllTurnsGreyOnlyWhileTheFingerIsOnIt)
 }
 
 // The longest time a note row shows (another year, a two-digit hour) reads
-// whole beside two item icons at every density, upright and turned.
+// whole beside two item icons at every density, upright and turned, and so
+// does a title that may wrap.
 TEST_F(RecentItemsRendererTest, ANoteRowShowsItsWholeTime)
 {
     const QList<std::pair<const char *, QSize>> profiles { { "LOW", { 480, 800 } },
         { "MEDIUM", { 800, 1280 } }, { "HIGH", { 600, 1024 } }, { "VERY_HIGH", { 720, 1280 } },
         { "VERY_VERY_HIGH", { 1080, 1920 } } };
-    QVariantMap note = noteRow("N1", "Book club");
+    QVariantMap note
+        = noteRow("N1", "Groceries and a longer title that needs a second line to fit");
     note["LastModifiedDateTime"] = QDateTime(QDate(2024, 11, 25), QTime(22, 58), Clock::zone());
     note["AudioCount"] = 1;
     note["FileCount"] = 2;
@@ -344,6 +346,7 @@ TEST_F(RecentItemsRendererTest, ANoteRowShowsItsWholeTime)
             ASSERT_NE(row, nullptr);
             EXPECT_EQ(row->timeLineText(), "Nov 25 2024, 10:58 pm");
             EXPECT_TRUE(readsWhole(row->timeLabel()));
+            EXPECT_TRUE(readsWhole(row->titleLabel()));
             // The icons stay on the row, at its end.
             const QWidget *icons = row->findChild<QWidget *>("icons");
             ASSERT_NE(icons, nullptr);
