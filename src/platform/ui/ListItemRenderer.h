@@ -15,4 +15,13 @@ public:
 
     // Shows `data`; an invalid QVariant only clears the row.
     virtual void setData(const QVariant &data) = 0;
+
+protected:
+    // Whether the row has a size of its own yet (laid out or shown): a row
+    // without one places texts given to it at its first size, not at Qt's
+    // default width first and then again.
+    bool hasOwnSize() const
+    {
+        return testAttribute(Qt::WA_Resized) || !testAttribute(Qt::WA_PendingResizeEvent);
+    }
 };

@@ -125,8 +125,7 @@ void EventReminderItemRenderer::setData(const QVariant &data)
     m_date->setText(dateLineOf(columns));
     applyForm();
     // A card already laid out keeps its size: its new texts are placed now.
-    // One never sized places them at its first size, when it is shown.
-    if (testAttribute(Qt::WA_Resized))
+    if (hasOwnSize())
         placeTexts();
     updateGeometry();
     update();

@@ -160,9 +160,7 @@ void TodoListOptionRenderer::setData(const QVariant &data)
     m_type->setText(m_item.value(QStringLiteral("ItemType")).toString());
     m_delete->setPixmap(halfTransparent(DDIconModel::getInstance().getIcon("Delete_TodoItem")));
     updateGeometry();
-    // A row never sized and not shown yet lays its text out at its first
-    // size, when it is shown, not at Qt's default width first.
-    if (testAttribute(Qt::WA_Resized) || !testAttribute(Qt::WA_PendingResizeEvent))
+    if (hasOwnSize())
         relayout();
 }
 
