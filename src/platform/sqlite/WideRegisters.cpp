@@ -14,7 +14,12 @@ __attribute__((target("avx"))) void zeroUpper()
 
 void WideRegisters::clearUpperHalves()
 {
-    static const bool hasAvx = __builtin_cpu_supports("avx");
+    // Initialised here too, should a statement run before static
+    // initialisation is over.
+    static const bool hasAvx = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx") != 0;
+    }();
     if (hasAvx)
         zeroUpper();
 }
