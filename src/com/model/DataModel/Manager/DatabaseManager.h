@@ -47,6 +47,9 @@ public:
     // stays in place, nothing is stored, Dropbox is not marked linked, and
     // the toast "Database Manager Error... " says why.
     //
+    // A file stamped by this check (SchemaStamp) whose schema has not changed
+    // since is taken as it is, its schema left unread.
+    //
     // False when the main database could not be opened, read or upgraded:
     // the file is left as it was and errorText() says why; start-up must not
     // go on onto it.
@@ -75,7 +78,11 @@ private:
     bool addVersionThreeContent();
     bool addGroupTables();
     bool recordCurrentVersion();
-    void addMissingIndexes();
+    // The schema text the file is checked against; empty (with a toast)
+    // when it cannot be read.
+    static QByteArray packagedSchema();
+    void stampSchema(const QByteArray &schema);
+    bool addMissingIndexes(const QByteArray &schema);
     static void importLegacyTokens();
 
     bool fail(const QString &text);

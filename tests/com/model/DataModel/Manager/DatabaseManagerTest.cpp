@@ -334,6 +334,31 @@ TEST_F(DatabaseManagerTest, IndexesAFileLacksAreAdded)
     EXPECT_TRUE(toasts().isEmpty()) << toasts().join(" | ").toStdString();
 }
 
+TEST_F(DatabaseManagerTest, SchemaChangedBehindTheAppsBackIsRepairedAtEveryStart)
+{
+    const auto hasIndex = [] {
+        return !mainSql("SELECT 1 FROM sqlite_master WHERE name = 'idxTagLowerName'")
+                    .rows.isEmpty();
+    };
+    // A current file of an earlier build, never stamped, and the packaged one.
+    for (const bool stamped : { false, true }) {
+        placeSeedDatabase();
+        if (!stamped)
+            execOn(mainPath(), "PRAGMA user_version = 0");
+        ASSERT_TRUE(DatabaseManager().AlterTable());
+        for (int start = 0; start < 2; ++start) {
+            execOn(mainPath(), "DROP INDEX idxTagLowerName");
+            ASSERT_TRUE(DatabaseManager().AlterTable());
+            EXPECT_TRUE(hasIndex()) << "stamped " << stamped << ", start " << start;
+        }
+        // Checked and stamped: the next start writes nothing.
+        const QByteArray checked = readBytes(mainPath());
+        ASSERT_TRUE(DatabaseManager().AlterTable());
+        EXPECT_EQ(readBytes(mainPath()), checked);
+    }
+    EXPECT_TRUE(toasts().isEmpty()) << toasts().join(" | ").toStdString();
+}
+
 TEST_F(DatabaseManagerTest, HalfUpgradedFileKeepsTheChoicesMadeSince)
 {
     buildMainDatabase(OldFile().at("2").missing(4).withVersionThreeContent().plus(
