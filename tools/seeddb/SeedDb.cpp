@@ -212,8 +212,8 @@ int main(int argc, char **argv)
             return fail(QStringLiteral("the seed rows hold no DBVersion"));
         QFile schemaFile(cli.value(schemaOpt));
         if (!schemaFile.open(QIODevice::ReadOnly)
-            || !SchemaStamp::write(
-                db, schemaFile.readAll(), version.rows.first().value("Value").toInt()))
+            || !SchemaStamp::write(db, SchemaStamp::digest(schemaFile.readAll()),
+                version.rows.first().value("Value").toInt()))
             return fail(QStringLiteral("cannot stamp the schema: %1").arg(db.errorText()));
     }
     QFile::remove(out);

@@ -8,10 +8,10 @@
 namespace {
 
 // 0 is no stamp: the user version of a file nobody stamped.
-quint32 stampFor(qint64 cookie, QByteArrayView schemaText, int version)
+quint32 stampFor(qint64 cookie, QByteArrayView schemaDigest, int version)
 {
     QCryptographicHash hash(QCryptographicHash::Sha1);
-    hash.addData(schemaText);
+    hash.addData(schemaDigest);
     hash.addData(QByteArray::number(version));
     const quint32 key = qFromBigEndian<quint32>(hash.resultView().data());
     // For one schema, every other cookie gives another stamp.
@@ -33,24 +33,29 @@ bool headerValue(SqliteConnection &db, const char *name, qint64 *value)
 
 namespace SchemaStamp {
 
-bool holds(SqliteConnection &db, QByteArrayView schemaText, int version)
+QByteArray digest(QByteArrayView schemaText)
+{
+    return QCryptographicHash::hash(schemaText, QCryptographicHash::Sha1).toHex();
+}
+
+bool holds(SqliteConnection &db, QByteArrayView schemaDigest, int version)
 {
     qint64 cookie = 0;
     qint64 stored = 0;
     if (!headerValue(db, "schema_version", &cookie) || !headerValue(db, "user_version", &stored))
         return false;
-    const quint32 stamp = stampFor(cookie, schemaText, version);
+    const quint32 stamp = stampFor(cookie, schemaDigest, version);
     return stamp != 0 && stored == qint64(stamp);
 }
 
-bool write(SqliteConnection &db, QByteArrayView schemaText, int version)
+bool write(SqliteConnection &db, QByteArrayView schemaDigest, int version)
 {
     qint64 cookie = 0;
     if (!headerValue(db, "schema_version", &cookie))
         return false;
     // A number of our own: a pragma's value cannot be bound.
     return db.exec(
-        QStringLiteral("PRAGMA user_version = %1").arg(stampFor(cookie, schemaText, version)));
+        QStringLiteral("PRAGMA user_version = %1").arg(stampFor(cookie, schemaDigest, version)));
 }
 
 } // namespace SchemaStamp

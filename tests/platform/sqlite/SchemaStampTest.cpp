@@ -8,7 +8,8 @@
 
 namespace {
 
-constexpr QByteArrayView kSchema = "CREATE TABLE Notes (id INTEGER PRIMARY KEY, title TEXT);";
+const QByteArray kSchema
+    = SchemaStamp::digest("CREATE TABLE Notes (id INTEGER PRIMARY KEY, title TEXT);");
 constexpr int kVersion = 5;
 
 struct StampCase
@@ -16,7 +17,7 @@ struct StampCase
     const char *name;
     const char *change; // run through another connection after the stamp
     bool holds;
-    QByteArrayView checkedAgainst = kSchema;
+    QByteArray checkedAgainst = kSchema;
     int version = kVersion;
 };
 
@@ -59,9 +60,16 @@ INSTANTIATE_TEST_SUITE_P(Changes, SchemaStampTest,
         StampCase { "TableDropped", "DROP TABLE Notes", false },
         StampCase { "Vacuumed", "VACUUM", false },
         StampCase { "UserVersionSetByHand", "PRAGMA user_version = 7", false },
-        StampCase { "OtherSchemaText", "", false, "CREATE TABLE Notes (id INTEGER PRIMARY KEY);" },
+        StampCase { "OtherSchemaText", "", false,
+            SchemaStamp::digest("CREATE TABLE Notes (id INTEGER PRIMARY KEY);") },
         StampCase { "OtherVersion", "", false, kSchema, kVersion + 1 }),
     [](const testing::TestParamInfo<StampCase> &info) { return std::string(info.param.name); });
+
+TEST(SchemaStamp, DigestIsTheHexSha1OfTheText)
+{
+    // What CMake's file(SHA1) gives for the same bytes.
+    EXPECT_EQ(SchemaStamp::digest("abc"), "a9993e364706816aba3e25717850c26c9cd0d89d");
+}
 
 TEST(SchemaStamp, AFileThatIsNoDatabaseHoldsNone)
 {

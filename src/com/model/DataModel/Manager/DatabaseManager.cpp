@@ -287,11 +287,11 @@ bool DatabaseManager::AlterTable()
     m_error.clear();
     if (!openPrivateConnection())
         return false;
-    const QByteArray schema = packagedSchema();
     // A file this build checked whole, whose schema nobody changed since,
     // has nothing to upgrade or add; any doubt takes the whole check.
-    if (!schema.isEmpty() && SchemaStamp::holds(*m_db, schema, currentDBVersion))
+    if (SchemaStamp::holds(*m_db, packagedSchemaDigest(), currentDBVersion))
         return true;
+    const QByteArray schema = packagedSchema();
     SqliteResult version;
     if (!m_db->run(
             QStringLiteral("Select * From Config where Key = ?"), { kVersionKey }, &version)) {
@@ -304,7 +304,7 @@ bool DatabaseManager::AlterTable()
         : 0;
     if (recorded && from >= currentDBVersion) {
         if (addMissingIndexes(schema))
-            stampSchema(schema);
+            stampSchema();
         return true;
     }
 
@@ -335,7 +335,7 @@ bool DatabaseManager::AlterTable()
         return fail(why);
     }
     if (indexed)
-        stampSchema(schema);
+        stampSchema();
     if (locationColumns)
         AppModel::getInstance().isNewBuild = true;
     if (fullBuild && QFileInfo::exists(ConfigDAO::legacyTokenFilePath()))
@@ -443,10 +443,15 @@ QByteArray DatabaseManager::packagedSchema()
     return schema.readAll();
 }
 
-// Ignored when it fails: the next start checks the file whole again.
-void DatabaseManager::stampSchema(const QByteArray &schema)
+QByteArrayView DatabaseManager::packagedSchemaDigest()
 {
-    SchemaStamp::write(*m_db, schema, currentDBVersion);
+    return TOVRA_SCHEMA_SHA1;
+}
+
+// Ignored when it fails: the next start checks the file whole again.
+void DatabaseManager::stampSchema()
+{
+    SchemaStamp::write(*m_db, packagedSchemaDigest(), currentDBVersion);
 }
 
 // The packaged schema's indexes, each made only where the file lacks it: a

@@ -60,6 +60,9 @@ public:
     QString errorText() const { return m_error; }
 
     static QString packagedDatabasePath();
+    // The digest of the packaged schema text, taken when the program was
+    // built (SchemaStamp::digest).
+    static QByteArrayView packagedSchemaDigest();
     // The copy of the main database taken before an upgrade from a version
     // below 4, under the external storage root.
     static QString backupFilePath();
@@ -81,7 +84,7 @@ private:
     // The schema text the file is checked against; empty (with a toast)
     // when it cannot be read.
     static QByteArray packagedSchema();
-    void stampSchema(const QByteArray &schema);
+    void stampSchema();
     bool addMissingIndexes(const QByteArray &schema);
     static void importLegacyTokens();
 

@@ -4,6 +4,7 @@
 #include "com/model/AppModel.h"
 #include "com/model/DataModel/AlertSchema.h"
 #include "com/model/DataModel/ConfigDAO.h"
+#include "sqlite/SchemaStamp.h"
 #include "storage/StorageLocations.h"
 #include "support/AppDatabaseFixture.h"
 
@@ -332,6 +333,12 @@ TEST_F(DatabaseManagerTest, IndexesAFileLacksAreAdded)
     DatabaseManager().AlterTable();
     EXPECT_EQ(indexes(mainPath()), indexes(TOVRA_SEED_DB));
     EXPECT_TRUE(toasts().isEmpty()) << toasts().join(" | ").toStdString();
+}
+
+TEST_F(DatabaseManagerTest, TheStampIsMadeFromThePackagedSchema)
+{
+    EXPECT_EQ(DatabaseManager::packagedSchemaDigest(),
+        SchemaStamp::digest(readBytes(":/assets/Data/seed/schema.sql")));
 }
 
 TEST_F(DatabaseManagerTest, SchemaChangedBehindTheAppsBackIsRepairedAtEveryStart)
