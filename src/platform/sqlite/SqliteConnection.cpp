@@ -1,5 +1,7 @@
 #include "sqlite/SqliteConnection.h"
 
+#include "sqlite/WideRegisters.h"
+
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QUrl>
@@ -126,7 +128,9 @@ bool SqliteConnection::exec(const QString &sql)
 {
     if (!m_db)
         return fail(SQLITE_MISUSE);
-    const int rc = sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, nullptr);
+    const QByteArray text = sql.toUtf8();
+    WideRegisters::clearUpperHalves();
+    const int rc = sqlite3_exec(m_db, text.constData(), nullptr, nullptr, nullptr);
     return rc == SQLITE_OK || fail(rc);
 }
 

@@ -1,6 +1,7 @@
 #include "sqlite/SqliteStatement.h"
 
 #include "sqlite/SqliteFunctionValues.h"
+#include "sqlite/WideRegisters.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -239,6 +240,9 @@ SqliteStatement::Step SqliteStatement::step()
         }
         return Step::Error;
     }
+    // Code run between steps (a QHash lookup will do) may have left this
+    // thread's SSE code slow (WideRegisters.h), SQLite's included.
+    WideRegisters::clearUpperHalves();
     const int rc = sqlite3_step(m_stmt);
     if (rc == SQLITE_ROW)
         return Step::Row;

@@ -4,6 +4,7 @@
 #include "com/components/NoteItemList.h"
 #include "com/components/popups/PicDisplayPopup.h"
 #include "com/components/renderers/NoteTitleRenderer.h"
+#include "com/components/renderers/NotesListRenderer.h"
 #include "com/components/renderers/noteItems/PictureItemRenderer.h"
 #include "com/model/AppModel.h"
 #include "com/model/DataModel/Manager/DatabaseConnectionManager.h"
@@ -11,8 +12,10 @@
 #include "com/views/HomeDrawer.h"
 #include "com/views/Homescreen.h"
 #include "com/views/NoteView.h"
+#include "sqlite/SqliteConnection.h"
 #include "storage/StorageLocations.h"
 #include "support/DrawnColour.h"
+#include "support/WholeText.h"
 #include "ui/Stage.h"
 
 #include <QDir>
@@ -195,6 +198,14 @@ protected:
     static QList<QVariantMap> mainRows(const QString &sql, const QVariantList &params)
     {
         return readRows(DatabaseConnectionManager::mainDatabasePath(), sql, params);
+    }
+    static void changeMain(const QString &sql, const QVariantList &params)
+    {
+        SqliteConnection db;
+        ASSERT_TRUE(
+            db.open(DatabaseConnectionManager::mainDatabasePath(), SqliteConnection::ReadWrite)
+            && db.run(sql, params))
+            << db.errorText().toStdString();
     }
     static QList<QVariantMap> alertRows(const QString &sql, const QVariantList &params = {})
     {
@@ -395,7 +406,23 @@ TEST_F(NoteJourney, CreatesTheFullNote)
 
 TEST_F(NoteJourney, ReopensAfterARestartAndDiscardsAnEdit)
 {
+    // Last changed in another year at a two-digit hour: the longest time a
+    // note row shows, beside an icon for each of the note's four kinds of
+    // items, which do not fit beside it at this window's size.
+    changeMain(QStringLiteral("UPDATE Notes SET LastModifiedDateTime = ? WHERE NoteTitle = ?"),
+        { QStringLiteral("2024-11-25 21:58:00"), kTitle });
     startHome();
+    ASSERT_TRUE(waitToSee(kTitle));
+    auto *row = visible<NotesListRenderer>([](NotesListRenderer *r) {
+        return r->titleText() == kTitle;
+    }).value(0);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->timeLineText(), "Nov 25 2024, 10:58 pm");
+    EXPECT_TRUE(readsWhole(row->timeLabel()));
+    EXPECT_GE(row->shownIconKeys().size(), 4);
+    const QWidget *icons = row->iconGroup();
+    EXPECT_TRUE(row->rect().contains(QRect(icons->mapTo(row, QPoint()), icons->size())));
+    shot(QStringLiteral("09b-home-after-a-restart"));
     openFromHome(kTitle);
     expectTheNote(kTitle, kQuickText);
 

@@ -2,6 +2,7 @@
 
 #include "com/components/controls/BusyIndicator.h"
 #include "com/components/popups/AlertPopup.h"
+#include "com/components/renderers/home/HomeImageRenderer.h"
 #include "com/components/renderers/home/RecentItemsRenderer.h"
 #include "com/events/TovraEvent.h"
 #include "com/model/AppModel.h"
@@ -103,6 +104,16 @@ protected:
         model.LastSyncedOn.clear();
     }
 
+    // Stand-ins for the row renderers, which show what the home handed each
+    // row by name, whatever renderers an earlier case registered.
+    static void standInRenderers()
+    {
+        for (const QLatin1StringView name : { RecentItemsRenderer::NAME, HomeImageRenderer::NAME })
+            UiRegistry::registerWidget(QString(name), [name](const QVariant &data) -> QWidget * {
+                return new PlaceholderWidget(QString(name), data);
+            });
+    }
+
     // The home screen on the stack, its first chain come to rest.
     Homescreen *home()
     {
@@ -142,6 +153,7 @@ protected:
 
 TEST_F(HomescreenTest, AnEmptyDatabaseShowsTheBannerAloneAndEndsLoading)
 {
+    standInRenderers();
     Homescreen *screen = home();
     EXPECT_EQ(types(screen), QStringList { "IMAGE" });
     EXPECT_FALSE(screen->hgLoading()->isVisible());
@@ -154,6 +166,7 @@ TEST_F(HomescreenTest, AnEmptyDatabaseShowsTheBannerAloneAndEndsLoading)
 
 TEST_F(HomescreenTest, StoredNotesMakeARecentNotesCardDrawnByTheCardRenderer)
 {
+    standInRenderers();
     addNote("n1", "2026-12-01 10:00:00");
     Homescreen *screen = home();
     EXPECT_EQ(types(screen), (QStringList { "IMAGE", "NOTE" }));

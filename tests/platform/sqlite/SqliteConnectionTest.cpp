@@ -11,6 +11,9 @@
 #include <limits>
 #include <sqlite3.h>
 #include <utility>
+#if defined(__x86_64__)
+#include <cpuid.h>
+#endif
 
 namespace {
 
@@ -347,6 +350,58 @@ TEST_F(SqliteConnectionTest, ADirectFunctionAnswersStatementsButNoSchema)
     SqliteConnection closed;
     EXPECT_FALSE(closed.defineDirectFunction("tovra_twice", 1, twice));
 }
+
+#if defined(__x86_64__)
+// The upper halves of the vector registers in use (XINUSE, bit 2), or -1
+// where the processor does not tell.
+int upperHalvesInUse()
+{
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    if (!__builtin_cpu_supports("avx") || !__get_cpuid_count(0xd, 1, &a, &b, &c, &d) || !(a & 4))
+        return -1;
+    unsigned low = 0, high = 0;
+    asm volatile("xgetbv" : "=a"(low), "=d"(high) : "c"(1));
+    return (low & 4) ? 1 : 0;
+}
+
+// As code built for AVX that skips VZEROUPPER leaves them.
+void dirtyUpperHalves()
+{
+    asm volatile("vpcmpeqd %%ymm0, %%ymm0, %%ymm0" ::: "xmm0");
+}
+
+TEST_F(SqliteConnectionTest, SqliteRunsWithTheUpperHalvesClearWhateverRanBefore)
+{
+    dirtyUpperHalves();
+    if (upperHalvesInUse() != 1)
+        GTEST_SKIP() << "the processor does not show its vector register state";
+    const auto inUse = [](sqlite3_context *context, int, sqlite3_value **) {
+        sqlite3_result_int(context, upperHalvesInUse());
+    };
+    ASSERT_TRUE(db.defineDirectFunction("tovra_upper_in_use", 0, inUse));
+    const auto stored = [this] {
+        SqliteResult r;
+        EXPECT_TRUE(db.run("SELECT a FROM t WHERE b = 'x'", {}, &r));
+        dirtyUpperHalves();
+        return r.rows.value(0).value("a").toInt();
+    };
+
+    dirtyUpperHalves();
+    ASSERT_TRUE(db.exec("INSERT INTO t (a, b) VALUES (tovra_upper_in_use(), 'x')"));
+    EXPECT_EQ(stored(), 0) << "exec";
+
+    SqliteStatement update = db.prepare("UPDATE t SET a = a + 10 + tovra_upper_in_use()");
+    ASSERT_TRUE(update.isValid());
+    dirtyUpperHalves();
+    ASSERT_EQ(update.step(), SqliteStatement::Step::Done);
+    EXPECT_EQ(stored(), 10) << "step";
+
+    SqliteResult r;
+    dirtyUpperHalves();
+    ASSERT_TRUE(db.run("SELECT tovra_upper_in_use() AS v", {}, &r));
+    EXPECT_EQ(r.rows.value(0).value("v").toInt(), 0) << "run";
+}
+#endif
 
 TEST_F(SqliteConnectionTest, LaterColumnOfSameNameWins)
 {

@@ -107,6 +107,100 @@ void setFontPx(QLabel *label, int px)
     label->setFont(f);
 }
 
+// The time line: the colour square, the time at its indent and the item
+// icons at the line's end. Where the time and the icons do not fit side by
+// side, the icons take a line of their own under the time, at the same end,
+// so neither is cut.
+class TimeLineLayout : public QLayout
+{
+public:
+    TimeLineLayout(QWidget *parent, int indent, int lineGap)
+        : QLayout(parent)
+        , m_indent(indent)
+        , m_lineGap(lineGap)
+    {
+        setContentsMargins(0, 0, 0, 0);
+    }
+    ~TimeLineLayout() override
+    {
+        while (QLayoutItem *item = takeAt(0))
+            delete item;
+    }
+
+    // In this order: the square, the time, the icons.
+    void addItem(QLayoutItem *item) override { m_items.append(item); }
+    int count() const override { return int(m_items.size()); }
+    QLayoutItem *itemAt(int index) const override { return m_items.value(index); }
+    QLayoutItem *takeAt(int index) override
+    {
+        return index >= 0 && index < m_items.size() ? m_items.takeAt(index) : nullptr;
+    }
+    Qt::Orientations expandingDirections() const override { return {}; }
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override
+    {
+        return fits(width) ? qMax(lineHeight(), hint(Icons).height())
+                           : lineHeight() + m_lineGap + hint(Icons).height();
+    }
+    QSize sizeHint() const override
+    {
+        const int w = m_indent + hint(Time).width() + hint(Icons).width();
+        return { w, heightForWidth(w) };
+    }
+    QSize minimumSize() const override
+    {
+        const int w = qMax(hint(Square).width(), hint(Icons).width());
+        return { w, heightForWidth(w) };
+    }
+
+    void setGeometry(const QRect &rect) override
+    {
+        QLayout::setGeometry(rect);
+        const bool oneLine = fits(rect.width());
+        // On one line every part gets the line's whole height, as a box
+        // layout gives it; the labels centre their text in it.
+        const int line = oneLine ? rect.height() : lineHeight();
+        const QSize icons = hint(Icons);
+        if (QLayoutItem *square = live(Square))
+            square->setGeometry(QRect(rect.x(), rect.y(), hint(Square).width(), line));
+        if (QLayoutItem *time = live(Time)) {
+            const int room = rect.width() - m_indent - (oneLine ? icons.width() : 0);
+            time->setGeometry(
+                QRect(rect.x() + m_indent, rect.y(), qBound(0, hint(Time).width(), room), line));
+        }
+        if (QLayoutItem *icon = live(Icons)) {
+            const int top = oneLine ? rect.y() : rect.y() + line + m_lineGap;
+            icon->setGeometry(QRect(rect.right() + 1 - icons.width(), top, icons.width(),
+                oneLine ? line : icons.height()));
+        }
+    }
+
+private:
+    enum Part { Square, Time, Icons };
+
+    // A hidden part takes no room.
+    QLayoutItem *live(Part part) const
+    {
+        QLayoutItem *item = m_items.value(part);
+        return item && !item->isEmpty() ? item : nullptr;
+    }
+    QSize hint(Part part) const
+    {
+        const QLayoutItem *item = live(part);
+        return item ? item->sizeHint() : QSize(0, 0);
+    }
+    int lineHeight() const { return qMax(hint(Square).height(), hint(Time).height()); }
+    bool fits(int width) const
+    {
+        return !live(Icons) || m_indent + hint(Time).width() + hint(Icons).width() <= width;
+    }
+
+    QList<QLayoutItem *> m_items;
+    int m_indent;
+    int m_lineGap;
+};
+
 constexpr struct
 {
     const char *key;
@@ -216,7 +310,12 @@ NotesListRenderer::NotesListRenderer(QWidget *parent)
     // The width follows the stage (turning the device) while shown.
     m_stageFollower = new StageFollower(this, [this] { updateWidths(); });
     setObjectName(QStringLiteral("NotesListRenderer"));
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    // Its height follows its width (a wrapped title, icons on a line of
+    // their own): a fixed policy would cap it at the height of its hint's
+    // width, whatever width the list gives it.
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
     m_home = hostScreenName(this) == HOME_SCREEN;
     build();
     clear();
@@ -250,13 +349,9 @@ void NotesListRenderer::build()
         std::initializer_list<QWidget *> { m_title, m_timeLine, m_timeSquare, m_time, m_icons })
         w->setAttribute(Qt::WA_TransparentForMouseEvents);
 
-    auto *timeLayout = new QHBoxLayout(m_timeLine);
-    timeLayout->setContentsMargins(0, 0, 0, 0);
-    timeLayout->setSpacing(0);
+    auto *timeLayout = new TimeLineLayout(m_timeLine, m.timeIndent, m.vertical / 2);
     timeLayout->addWidget(m_timeSquare);
-    timeLayout->addSpacing(qMax(0, m.timeIndent - m.timeSquare));
     timeLayout->addWidget(m_time);
-    timeLayout->addStretch(1);
     timeLayout->addWidget(m_icons);
 
     m_text->setAttribute(Qt::WA_TransparentForMouseEvents);

@@ -248,6 +248,10 @@ QStringList AlertSchema::indexStatements()
                        "(EmailID)"),
         // The phone-book check marks each user by address.
         QStringLiteral("CREATE INDEX IF NOT EXISTS idxPhoneBookEmail ON PhoneBook (Email)"),
+        // A group's row by its server id: its title on every chat page, its
+        // renames and its removal.
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idxBroadcastGroupServer ON BroadcastGroup "
+                       "(ServerGroupID)"),
     };
 }
 

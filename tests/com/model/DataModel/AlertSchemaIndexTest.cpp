@@ -6,8 +6,9 @@
 
 namespace {
 
-const QStringList kIndexes = { "idxInvitesRequestsFrom", "idxInvitesRequestsTo",
-    "idxPhoneBookEmail", "idxShareHistoryFriend", "idxShareHistoryPair", "idxTovraContactsEmail" };
+const QStringList kIndexes = { "idxBroadcastGroupServer", "idxInvitesRequestsFrom",
+    "idxInvitesRequestsTo", "idxPhoneBookEmail", "idxShareHistoryFriend", "idxShareHistoryPair",
+    "idxTovraContactsEmail" };
 
 class AlertSchemaIndexTest : public AppDatabaseFixture
 {
@@ -157,7 +158,11 @@ INSTANTIATE_TEST_SUITE_P(Shapes, AlertQueryPlans,
             "ORDER BY rowid LIMIT 1",
             "SEARCH TOVRAInvitesRequests USING INDEX idxInvitesRequestsFrom (FromEmailID=?)" },
         PlanCase { "BuddyOfAPartner", "SELECT FriendsUserID FROM TOVRAContacts WHERE EmailID = ?",
-            "SEARCH TOVRAContacts USING INDEX idxTovraContactsEmail (EmailID=?)" }),
+            "SEARCH TOVRAContacts USING INDEX idxTovraContactsEmail (EmailID=?)" },
+        // A group chat page's title, in stored order without a sort.
+        PlanCase { "GroupTitle",
+            "SELECT GroupTitle FROM BroadcastGroup WHERE ServerGroupID = ? ORDER BY rowid LIMIT 1",
+            "SEARCH BroadcastGroup USING INDEX idxBroadcastGroupServer (ServerGroupID=?)" }),
     [](const auto &row) { return std::string(row.param.name); });
 
 } // namespace

@@ -309,6 +309,10 @@ void RecentItemsRenderer::applyWidth()
         if (item->minimumWidth() != itemWidth || item->maximumWidth() != itemWidth)
             item->setFixedWidth(itemWidth);
     }
+    // The home list asks a card's height for the list's own width, not the
+    // card's: fixed at its own width, a row that wraps there is not cut.
+    if (const int h = heightForWidth(w); h > 0 && (minimumHeight() != h || maximumHeight() != h))
+        setFixedHeight(h);
     m_applying = false;
 }
 

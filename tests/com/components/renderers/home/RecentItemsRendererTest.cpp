@@ -74,7 +74,7 @@ protected:
         QWidget *widget = UiRegistry::createWidget(name, record);
         auto *card = qobject_cast<Card *>(widget);
         EXPECT_NE(card, nullptr) << name.toStdString();
-        home()->layout()->addWidget(widget);
+        static_cast<QVBoxLayout *>(home()->layout())->addWidget(widget, 0, Qt::AlignHCenter);
         widget->show();
         QCoreApplication::processEvents();
         return card;
@@ -323,8 +323,9 @@ TEST_F(RecentItemsRendererTest, ShowAllTurnsGreyOnlyWhileTheFingerIsOnIt)
 }
 
 // The longest time a note row shows (another year, a two-digit hour) reads
-// whole beside two item icons at every density, upright and turned, and so
-// does a title that may wrap.
+// whole beside its item icons at every density, upright and turned, and so
+// does a title that may wrap. Where the icons and the time do not fit side
+// by side, the icons take a line of their own, still on the row.
 TEST_F(RecentItemsRendererTest, ANoteRowShowsItsWholeTime)
 {
     const QList<std::pair<const char *, QSize>> profiles { { "LOW", { 480, 800 } },
@@ -333,25 +334,38 @@ TEST_F(RecentItemsRendererTest, ANoteRowShowsItsWholeTime)
     QVariantMap note
         = noteRow("N1", "Groceries and a longer title that needs a second line to fit");
     note["LastModifiedDateTime"] = QDateTime(QDate(2024, 11, 25), QTime(22, 58), Clock::zone());
-    note["AudioCount"] = 1;
-    note["FileCount"] = 2;
-    for (const auto &[density, size] : profiles) {
-        for (const QSize stageSize : { size, size.transposed() }) {
-            SCOPED_TRACE(std::string(density) + (stageSize == size ? " upright" : " turned"));
-            model.deviceRes = density;
-            stage->resize(stageSize);
-            QCoreApplication::processEvents();
-            std::unique_ptr<RecentItemsRenderer> section(card("NOTE", { note }));
-            auto *row = qobject_cast<NotesListRenderer *>(section->itemRenderers().value(0));
-            ASSERT_NE(row, nullptr);
-            EXPECT_EQ(row->timeLineText(), "Nov 25 2024, 10:58 pm");
-            EXPECT_TRUE(readsWhole(row->timeLabel()));
-            EXPECT_TRUE(readsWhole(row->titleLabel()));
-            // The icons stay on the row, at its end.
-            const QWidget *icons = row->findChild<QWidget *>("icons");
-            ASSERT_NE(icons, nullptr);
-            EXPECT_TRUE(icons->isVisible());
-            EXPECT_LE(icons->mapTo(row, icons->rect().topRight()).x(), row->width());
+    const QList<QStringList> itemSets { { "AudioCount", "FileCount" },
+        { "EventCount", "FileCount", "ReminderCount", "TodoCount" },
+        { "EventCount", "AudioCount", "FileCount", "ReminderCount", "VideoCount", "TodoCount" } };
+    for (const QStringList &items : itemSets) {
+        QVariantMap withItems = note;
+        for (const QString &count : items)
+            withItems[count] = 1;
+        for (const auto &[density, size] : profiles) {
+            for (const QSize stageSize : { size, size.transposed() }) {
+                SCOPED_TRACE(std::string(density) + (stageSize == size ? " upright" : " turned")
+                    + ", icons: " + std::to_string(items.size()));
+                model.deviceRes = density;
+                stage->resize(stageSize);
+                QCoreApplication::processEvents();
+                std::unique_ptr<RecentItemsRenderer> section(card("NOTE", { withItems }));
+                auto *row = qobject_cast<NotesListRenderer *>(section->itemRenderers().value(0));
+                ASSERT_NE(row, nullptr);
+                EXPECT_EQ(row->timeLineText(), "Nov 25 2024, 10:58 pm");
+                EXPECT_TRUE(readsWhole(row->timeLabel()));
+                EXPECT_TRUE(readsWhole(row->titleLabel()));
+                // Every icon shows, inside the row and clear of the time.
+                const QWidget *icons = row->iconGroup();
+                EXPECT_TRUE(icons->isVisible());
+                EXPECT_EQ(icons->findChildren<QLabel *>().size(), items.size());
+                const QRect iconBox(icons->mapTo(row, QPoint()), icons->size());
+                const QRect timeBox(
+                    row->timeLabel()->mapTo(row, QPoint()), row->timeLabel()->size());
+                EXPECT_TRUE(row->rect().contains(iconBox))
+                    << iconBox.x() << ',' << iconBox.y() << ' ' << iconBox.width() << 'x'
+                    << iconBox.height() << " in " << row->width() << 'x' << row->height();
+                EXPECT_FALSE(iconBox.intersects(timeBox));
+            }
         }
     }
 }
