@@ -1,6 +1,7 @@
 #include "app/DesktopApp.h"
 #include "app/WindowProfile.h"
 #include "ui/FirstPaintProbe.h"
+#include "ui/FontFallbacks.h"
 
 #include <QApplication>
 #include <QFontDatabase>
@@ -56,7 +57,14 @@ int main(int argc, char *argv[])
     // the first text is measured, the home screen's first layout; read here
     // on a thread of its own, the list is ready by then. Qt's font database
     // takes its own lock around it. Joined before the application goes.
-    std::jthread fontList([] { QFontDatabase::families(); });
+    // The fallbacks of the application's font (an alias on most systems)
+    // and of calibri, which the home screen's titles and rows use, come
+    // next, before the first text needs them.
+    const QStringList families { QApplication::font().family(), QStringLiteral("calibri") };
+    std::jthread fontList([families] {
+        QFontDatabase::families();
+        FontFallbacks::prepare(families);
+    });
     QApplication::setApplicationName(QStringLiteral("Tovra"));
     QApplication::setOrganizationName(QStringLiteral("Tovra"));
     const WindowProfile::Choice window

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QStringList>
+
+namespace FontFallbacks {
+
+// Looks up the fallback families of each family, as Qt does the first time
+// it cannot open one (an alias such as "Sans Serif", or a family the system
+// lacks). Qt keeps the answer for the run and for every thread, and finding
+// it sorts every installed font under the font database's lock: called on a
+// helper thread before the first text is measured, it leaves the UI thread
+// only its own font engines to make.
+void prepare(const QStringList &families);
+
+} // namespace FontFallbacks
