@@ -142,11 +142,11 @@ void closeTopPopup(AppModel &model)
 
 // The catalogues of the pictures the home screen shows first, made off the
 // UI thread while the databases are set up (made counts down then), and then
-// those pictures at this density class. The screen asking for one still
-// being drawn waits for that one alone; every other picture is drawn at its
-// first use or once the first screen is out. A catalogue keeps the pictures
-// of the density class it was made for: the class must be set, and stay,
-// until they are made.
+// the fallback picture and those pictures at this density class. The screen
+// asking for one still being drawn waits for that one alone; every other
+// picture is drawn at its first use or once the first screen is out. A
+// catalogue keeps the pictures of the density class it was made for: the
+// class must be set, and stay, until they are made.
 void makeFirstScreenPictures(const QString &deviceRes, std::latch &made)
 {
     const IconCatalogue &header = HeaderIconModel::getInstance();
@@ -154,6 +154,8 @@ void makeFirstScreenPictures(const QString &deviceRes, std::latch &made)
     const IconCatalogue &menus = DDIconModel::getInstance();
     const IconCatalogue &cards = CardIconModel::getInstance();
     made.count_down();
+    // Every lookup passes the fallback.
+    AppModel::getInstance().otherIcon();
     // In the order the home screen asks for them: header, banner, user card,
     // the event and to-do cards, then the menu and the sample note's marks
     // a first launch shows.

@@ -229,6 +229,8 @@ TEST_F(TOVRATest, ExistingInstallIsUpgradedAndKeepsItsAlertDatabase)
 {
     placeSeedDatabase();
     mainSql("UPDATE Config SET Value = '4' WHERE Key = 'DBVersion'");
+    // A build that recorded version 4 never stamped its file.
+    mainSql("PRAGMA user_version = 0");
     for (const auto &[key, value] : { std::pair { "LaunchCount", "7" }, { "DoRating", "false" } })
         mainSql("INSERT INTO Config (UserID, Key, Value) VALUES (1, ?, ?)", { key, value });
     ASSERT_TRUE(DatabaseDAO().createTovraAlertDB());

@@ -7,6 +7,7 @@
 // The database is written to a temporary name and renamed when complete, so
 // a failed build never leaves a half-made file behind.
 
+#include "sqlite/SchemaStamp.h"
 #include "sqlite/SqliteConnection.h"
 
 #include <QCommandLineParser>
@@ -203,6 +204,17 @@ int main(int argc, char **argv)
                             .arg(missing.rows.first().value("FileName").toString()));
         if (!exec(QStringLiteral("COMMIT")))
             return 1;
+        // Stamped as checked: a copy the app starts on again reads no schema.
+        SqliteResult version;
+        if (!db.run(QStringLiteral("SELECT Value FROM Config WHERE Key = 'DBVersion'"),
+                QVariantList(), &version)
+            || version.rows.isEmpty())
+            return fail(QStringLiteral("the seed rows hold no DBVersion"));
+        QFile schemaFile(cli.value(schemaOpt));
+        if (!schemaFile.open(QIODevice::ReadOnly)
+            || !SchemaStamp::write(db, SchemaStamp::digest(schemaFile.readAll()),
+                version.rows.first().value("Value").toInt()))
+            return fail(QStringLiteral("cannot stamp the schema: %1").arg(db.errorText()));
     }
     QFile::remove(out);
     if (!QFile::rename(building, out))

@@ -25,7 +25,8 @@ QPixmap pictureFor(const IconCatalogueDefinition &definition, const char *key)
 {
     const AppModel &app = AppModel::getInstance();
     const IconCatalogue catalogue(definition, app.deviceRes);
-    return QPixmap::fromImage(catalogue.icon(QLatin1StringView(key), app.deviceRes, app.otherIcon));
+    return QPixmap::fromImage(
+        catalogue.icon(QLatin1StringView(key), app.deviceRes, app.otherIcon()));
 }
 
 class ControlSheet : public Screen

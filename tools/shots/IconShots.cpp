@@ -32,7 +32,7 @@ void pushSheet(Stage &stage, const char *catalogueName, const IconCatalogueDefin
                               .arg(QLatin1StringView(catalogueName), app.deviceRes,
                                   servedSet(definition, app.deviceRes));
     QList<IconSheetEntry> entries
-        = IconSheetScreen::catalogueEntries(definition, app.deviceRes, app.otherIcon, tile);
+        = IconSheetScreen::catalogueEntries(definition, app.deviceRes, app.otherIcon(), tile);
     if (keep)
         entries.removeIf([keep](const IconSheetEntry &entry) { return !keep(entry); });
     const qreal scale = stage.profile().dpi / 160.0;
@@ -67,8 +67,8 @@ void pushNamedSheet(Stage &stage)
     const IconCatalogue menu(DDIconModel::DEFINITION, app.deviceRes);
     for (const char *name : { "play160", "play240", "play320" })
         entries.append({ QLatin1StringView(name), menu.picture(QLatin1StringView(name)) });
-    entries.append({ QStringLiteral("otherIcon"), app.otherIcon });
-    entries.append({ QStringLiteral("groupIcon"), app.groupIcon });
+    entries.append({ QStringLiteral("otherIcon"), app.otherIcon() });
+    entries.append({ QStringLiteral("groupIcon"), app.groupIcon() });
     for (const char *name : { "logo114", "logo128", "logo192", "logo256" })
         entries.append({ QLatin1StringView(name), header.picture(QLatin1StringView(name)) });
     const QString title = QStringLiteral("Pictures by name · %1").arg(app.deviceRes);

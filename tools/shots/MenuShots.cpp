@@ -32,7 +32,7 @@ void useCataloguePerDensity()
         auto &catalogue = catalogues[app.deviceRes];
         if (!catalogue)
             catalogue = std::make_shared<IconCatalogue>(DDIconModel::DEFINITION, app.deviceRes);
-        return catalogue->icon(QStringView(key), app.deviceRes, app.otherIcon);
+        return catalogue->icon(QStringView(key), app.deviceRes, app.otherIcon());
     });
 }
 

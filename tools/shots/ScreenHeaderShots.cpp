@@ -57,7 +57,7 @@ void pictureForClass(HeaderBase *header)
         const QString key = HeaderBase::iconKeyOf(b);
         if (key.isEmpty())
             continue;
-        const QImage &picture = catalogue.icon(QStringView(key), app.deviceRes, app.otherIcon);
+        const QImage &picture = catalogue.icon(QStringView(key), app.deviceRes, app.otherIcon());
         b->setIcon(QPixmap::fromImage(picture));
         b->setIconSize(picture.size());
     }

@@ -59,7 +59,7 @@ void pictureForClass(const QList<QToolButton *> &buttons, QString (*keyOf)(const
         const QString key = keyOf(b);
         if (key.isEmpty())
             continue;
-        const QImage &picture = catalogue.icon(QStringView(key), app.deviceRes, app.otherIcon);
+        const QImage &picture = catalogue.icon(QStringView(key), app.deviceRes, app.otherIcon());
         b->setIcon(QPixmap::fromImage(picture));
         b->setIconSize(picture.size());
     }

@@ -6,7 +6,6 @@
 #include "com/vemtik/nativeExtension/Android/VoiceInput.h"
 
 #include <stdexcept>
-#include <thread>
 
 namespace {
 
@@ -32,14 +31,22 @@ AppModel::AppModel(Checked)
     , gcmLib(new GCM(this))
 {
     s_constructed = true;
-    // The model is made on the UI thread as the app starts: the two
-    // drawings are rendered side by side.
-    std::jthread group(
-        [this] { groupIcon = IconCatalogue::render(GROUP_ICON_DRAWING, GROUP_ICON_SIZE); });
-    otherIcon = IconCatalogue::render(OTHER_ICON_DRAWING, OTHER_ICON_SIZE);
     if (!voiceInput)
         voiceInput = new VoiceInput(this);
-    group.join();
+}
+
+const QImage &AppModel::groupIcon() const
+{
+    std::call_once(m_groupIconDrawn,
+        [this] { m_groupIcon = IconCatalogue::render(GROUP_ICON_DRAWING, GROUP_ICON_SIZE); });
+    return m_groupIcon;
+}
+
+const QImage &AppModel::otherIcon() const
+{
+    std::call_once(m_otherIconDrawn,
+        [this] { m_otherIcon = IconCatalogue::render(OTHER_ICON_DRAWING, OTHER_ICON_SIZE); });
+    return m_otherIcon;
 }
 
 const AppModel::Token &AppModel::ownToken()

@@ -17,6 +17,7 @@
 #include <QVariantList>
 #include <QVariantMap>
 #include <QWidget>
+#include <mutex>
 #include <optional>
 
 class DropboxClient;
@@ -216,7 +217,8 @@ public:
     bool UserIsGroupAdmin = false;
     bool isChatSelectionModeOn = false;
     bool isPhonebookLoaded = false;
-    QImage groupIcon;
+    // Drawn at the first call, on whichever thread makes it.
+    const QImage &groupIcon() const;
 
     // Dropbox sync.
     DropboxClient *dropAPI = nullptr;
@@ -236,7 +238,9 @@ public:
     bool isScreenLoading = false;
     bool isHomeMenuOpen = false;
     bool isPDFPopOpen = false;
-    QImage otherIcon;
+    // The pictures' fallback; drawn at the first call, on whichever thread
+    // makes it.
+    const QImage &otherIcon() const;
 
 private:
     struct Checked
@@ -249,4 +253,8 @@ private:
     void prunePopups();
 
     QList<QPointer<GCM>> m_retiredGcm;
+    mutable std::once_flag m_groupIconDrawn;
+    mutable QImage m_groupIcon;
+    mutable std::once_flag m_otherIconDrawn;
+    mutable QImage m_otherIcon;
 };

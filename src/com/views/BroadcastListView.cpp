@@ -101,7 +101,7 @@ void setPixelFont(QWidget *widget, int px, bool bold = false)
 
 QImage defaultPicture()
 {
-    const QImage &icon = AppModel::getInstance().groupIcon;
+    const QImage &icon = AppModel::getInstance().groupIcon();
     if (!icon.isNull())
         return icon;
     QImage image(96, 96, QImage::Format_RGB32);

@@ -525,7 +525,7 @@ GroupInfoView::GroupInfoView(QWidget *parent)
     connect(m_grpPic, &QPushButton::clicked, this, &GroupInfoView::grpPic_clickHandler);
     connect(m_grpExit, &QPushButton::clicked, this, &GroupInfoView::grpExit_clickHandler);
 
-    setPicture(AppModel::getInstance().groupIcon, QVariant());
+    setPicture(AppModel::getInstance().groupIcon(), QVariant());
 }
 
 GroupInfoView::~GroupInfoView()
@@ -950,7 +950,7 @@ void GroupInfoView::loadPicture()
         }
     }
     if (name.isEmpty() || isOffline()) {
-        setPicture(AppModel::getInstance().groupIcon, QVariant());
+        setPicture(AppModel::getInstance().groupIcon(), QVariant());
         return;
     }
     if (const QString stored = MediaFolder::existingFileIn(external, name); !stored.isEmpty()) {
@@ -958,7 +958,7 @@ void GroupInfoView::loadPicture()
         return;
     }
     const QUrl url = pictureUrl(name);
-    setPicture(AppModel::getInstance().groupIcon, QVariant());
+    setPicture(AppModel::getInstance().groupIcon(), QVariant());
     if (url.isEmpty())
         return;
     m_fetch = new ThumbnailFetch(url.toString(QUrl::FullyEncoded), QString(), this);
@@ -976,7 +976,7 @@ void GroupInfoView::showPictureFile(const QString &path)
     delete m_fetch;
     m_fetch = nullptr;
     const QImage image(path);
-    setPicture(image.isNull() ? AppModel::getInstance().groupIcon : image,
+    setPicture(image.isNull() ? AppModel::getInstance().groupIcon() : image,
         image.isNull() ? QVariant() : QVariant(path));
 }
 
@@ -1028,7 +1028,7 @@ void GroupInfoView::onGcmRetrieveHandler(const GCMEvent &event)
             : MediaFolder::existingFileIn(
                 StorageLocations::externalMediaFolder(), PICTURE_PREFIX + name);
         if (file.isEmpty())
-            setPicture(AppModel::getInstance().groupIcon, QVariant());
+            setPicture(AppModel::getInstance().groupIcon(), QVariant());
         else
             showPictureFile(file);
         return;

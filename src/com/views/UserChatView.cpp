@@ -914,7 +914,7 @@ void UserChatView::setTitle(const QString &title)
 QImage UserChatView::defaultPicture() const
 {
     if (isGroupChat())
-        return AppModel::getInstance().groupIcon;
+        return AppModel::getInstance().groupIcon();
     return CardIconModel::getInstance().getIcon("User_Pic");
 }
 
@@ -948,7 +948,7 @@ void UserChatView::applyPictureRule()
             return;
         }
     }
-    setPicture(AppModel::getInstance().groupIcon, QString());
+    setPicture(AppModel::getInstance().groupIcon(), QString());
     if (safe.isEmpty() || isOffline())
         return;
     const QUrl url = GroupInfoView::pictureUrl(safe);

@@ -35,8 +35,8 @@ Stage::Stage(const DeviceProfile &profile, QWidget *parent)
     , m_profile(profile.isValid() ? profile : DeviceProfile::desktop())
     , m_screens(new ScreenStack(this))
     , m_popups(new PopupManager(this))
-    , m_toast(new ToastView(this))
-    , m_alarmNotice(new ToastView(this, ToastView::Anchor::Top))
+    , m_toast(nullptr)
+    , m_alarmNotice(nullptr)
     , m_notices(new NoticeStrip(this))
 {
     setObjectName(QStringLiteral("Stage"));
@@ -130,19 +130,37 @@ Qt::Orientation Stage::orientation() const
     return width() > height() ? Qt::Horizontal : Qt::Vertical;
 }
 
+namespace {
+
+// Made at the first notice: their style sheets would hold up every start's
+// first paint.
+ToastView &madeOnce(ToastView *&view, QWidget *stage, ToastView::Anchor anchor)
+{
+    if (!view)
+        view = new ToastView(stage, anchor);
+    return *view;
+}
+
+bool isShown(const ToastView *view)
+{
+    return view && view->isVisible();
+}
+
+} // namespace
+
 void Stage::showToast(const QString &text, int durationMs)
 {
-    m_toast->showText(text, durationMs);
+    madeOnce(m_toast, this, ToastView::Anchor::Bottom).showText(text, durationMs);
 }
 
 QString Stage::toastText() const
 {
-    return m_toast->isVisible() ? m_toast->text() : QString();
+    return isShown(m_toast) ? m_toast->text() : QString();
 }
 
 bool Stage::isToastShown() const
 {
-    return m_toast->isVisible();
+    return isShown(m_toast);
 }
 
 void Stage::showAlarmNotice(const QString &text)
@@ -151,17 +169,17 @@ void Stage::showAlarmNotice(const QString &text)
     if (line.isEmpty())
         return;
     const QString shown = isAlarmNoticeShown() ? alarmNoticeText() + u'\n' + line : line;
-    m_alarmNotice->showText(shown, AlarmNoticeDurationMs);
+    madeOnce(m_alarmNotice, this, ToastView::Anchor::Top).showText(shown, AlarmNoticeDurationMs);
 }
 
 QString Stage::alarmNoticeText() const
 {
-    return m_alarmNotice->isVisible() ? m_alarmNotice->text() : QString();
+    return isShown(m_alarmNotice) ? m_alarmNotice->text() : QString();
 }
 
 bool Stage::isAlarmNoticeShown() const
 {
-    return m_alarmNotice->isVisible();
+    return isShown(m_alarmNotice);
 }
 
 void Stage::clearKeyboardFocus()
@@ -278,7 +296,7 @@ void Stage::resizeEvent(QResizeEvent *)
     // A hidden toast is placed when it shows: measuring its text here would
     // make the first paint wait for the font set-up.
     for (ToastView *notice : { m_toast, m_alarmNotice })
-        if (notice->isVisible())
+        if (isShown(notice))
             notice->place();
     Q_EMIT stageResized(size());
 }

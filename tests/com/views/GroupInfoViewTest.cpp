@@ -740,7 +740,7 @@ TEST_F(GroupInfoViewTest, PictureRuleStepsInOrder)
         QString::fromLatin1(kGroupPicPath) + "server.jpg", "image/png", png(Qt::blue, 12));
     writeFile(externalMedia("temp_cached.jpg"), png(Qt::red));
     writeFile(externalMedia("stored.jpg"), png(Qt::yellow));
-    const QRgb groupIcon = centre(model.groupIcon);
+    const QRgb groupIcon = centre(model.groupIcon());
     struct Case
     {
         const char *pic;

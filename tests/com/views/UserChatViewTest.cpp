@@ -121,8 +121,6 @@ public:
         model.loadingMoreData = false;
         model.isChatSelectionModeOn = false;
         model.userWallpaperFileName.clear();
-        model.groupIcon = QImage(4, 4, QImage::Format_RGB32);
-        model.groupIcon.fill(Qt::green);
         showStage("phone-high");
         addGroupTables();
         bridge.clearCalls();
@@ -382,7 +380,7 @@ TEST_F(UserChatViewTest, GroupWithoutStoredRowShowsNoTitleAndTheGroupIcon)
     UserChatView *view = open(groupChat());
     ASSERT_TRUE(view);
     EXPECT_EQ(view->titleLabel()->text(), "");
-    EXPECT_EQ(centre(view->headerPicture()), QColor(Qt::green).rgb());
+    EXPECT_EQ(centre(view->headerPicture()), centre(model.groupIcon()));
     // A later opening asks again.
     EXPECT_EQ(view->chatData().Action, "GET_GROUP_INFO");
     EXPECT_FALSE(view->userIsActiveStatus());
@@ -939,8 +937,10 @@ TEST_F(UserChatViewTest, HeaderPictureRuleCases)
     server.serveFile(
         QString::fromLatin1(kGroupPicPath) + "server%20pic.jpg", "image/png", png(Qt::blue, 12));
     writeFile(QDir(MediaFolder::thumbnailFolder()).filePath("bob.jpg"), png(Qt::magenta));
-    const QRgb groupIcon = QColor(Qt::green).rgb();
+    const QRgb groupIcon = centre(model.groupIcon());
     const QRgb userPic = centre(CardIconModel::getInstance().getIcon("User_Pic"));
+    // The cases tell the two defaults apart.
+    ASSERT_NE(groupIcon, userPic);
     struct Case
     {
         const char *label;

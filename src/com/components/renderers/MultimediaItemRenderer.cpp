@@ -504,7 +504,7 @@ void MultimediaItemRenderer::loadPicture()
             row.value(QStringLiteral("ThumbHeight")).toDouble(), m_density, m_form == Form::Home);
         if (!text(row, "LocalThumbnail").isEmpty()) {
             const QImage local = readBounded(localThumbnailPath(row));
-            setPicture(local.isNull() ? AppModel::getInstance().otherIcon : local);
+            setPicture(local.isNull() ? AppModel::getInstance().otherIcon() : local);
             return;
         }
         setPicture(QImage());

@@ -317,7 +317,7 @@ void WeekViewDetail::setData(const QVariant &data)
     m_expired = m_row.value(QStringLiteral("DueDate")).toString() == EXPIRED;
     const KindLook look = lookFor(kind);
     const QImage &icon = look.iconKey.isEmpty()
-        ? AppModel::getInstance().otherIcon
+        ? AppModel::getInstance().otherIcon()
         : CardIconModel::getInstance().getIcon(look.iconKey);
     const int side = m_picture->width();
     m_picture->setPixmap(icon.isNull() || m_row.isEmpty()

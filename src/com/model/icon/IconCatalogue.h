@@ -39,7 +39,7 @@
 // build edit).
 //
 // A catalogue class derives from SingleIconCatalogue<Itself> (getInstance, the
-// "Instance error" guard, getIcon with the fallback AppModel.otherIcon) and
+// "Instance error" guard, getIcon with the fallback AppModel.otherIcon()) and
 // reads the pictures it exposes by name with picture(), in its constructor or,
 // for one no first screen shows, at its use.
 struct IconCatalogueDefinition
@@ -168,7 +168,7 @@ private:
 
 // One catalogue per run, made by getInstance(). Constructing another throws
 // std::logic_error("Instance error") before anything is created. Lookups read
-// AppModel.deviceRes on every call and answer AppModel.otherIcon for a key the
+// AppModel.deviceRes on every call and answer AppModel.otherIcon() for a key the
 // serving set lacks.
 template <class Model> class SingleIconCatalogue : public IconCatalogue
 {
@@ -193,19 +193,19 @@ public:
 
     const QImage &getIcon(const QVariant &key) const
     {
-        return icon(key, oApp.deviceRes, oApp.otherIcon);
+        return icon(key, oApp.deviceRes, oApp.otherIcon());
     }
     const QImage &getIcon(const QString &key) const
     {
-        return icon(QStringView(key), oApp.deviceRes, oApp.otherIcon);
+        return icon(QStringView(key), oApp.deviceRes, oApp.otherIcon());
     }
     const QImage &getIcon(QStringView key) const
     {
-        return icon(key, oApp.deviceRes, oApp.otherIcon);
+        return icon(key, oApp.deviceRes, oApp.otherIcon());
     }
     const QImage &getIcon(QLatin1StringView key) const
     {
-        return icon(key, oApp.deviceRes, oApp.otherIcon);
+        return icon(key, oApp.deviceRes, oApp.otherIcon());
     }
     const QImage &getIcon(const char *key) const { return getIcon(QLatin1StringView(key)); }
 

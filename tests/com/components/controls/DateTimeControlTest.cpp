@@ -151,7 +151,7 @@ TEST_F(DateTimeControlTest, ThePictureIsTheKindsAndStaysWhateverIsSet)
 
     DateTimeControl other(QStringLiteral("PLACE"), midnight(2014, 9, 5), QStringLiteral("Home"));
     EXPECT_EQ(other.getTimeValue(), "Home");
-    EXPECT_EQ(shownPicture(other), model.otherIcon.convertToFormat(QImage::Format_ARGB32));
+    EXPECT_EQ(shownPicture(other), model.otherIcon().convertToFormat(QImage::Format_ARGB32));
 }
 
 TEST_F(DateTimeControlTest, PaddingTextAndSeparatorFollowTheDensityClass)

@@ -148,7 +148,7 @@ TEST_F(OptionDropdownMenuTest, EachRowShowsItsRecordAndReportsItsWordAfterHiding
         EXPECT_EQ(row->labelField()->font().family(), "calibri");
         EXPECT_EQ(row->data().icon, QLatin1StringView(c.icon));
         const QImage &picture = DDIconModel::getInstance().getIcon(c.icon);
-        EXPECT_NE(picture.cacheKey(), model.otherIcon.cacheKey());
+        EXPECT_NE(picture.cacheKey(), model.otherIcon().cacheKey());
         EXPECT_EQ(row->picture()->pixmap().size(), picture.size());
 
         QTest::mouseClick(row, Qt::LeftButton);

@@ -117,7 +117,7 @@ TEST_F(TodoSuggestionsTest, TheGridShowsTheCategoryTableOfTheSeedDatabaseWithThe
             table[i].iconKey, table[i].OptionName == "Other" ? "Others" : table[i].OptionName);
         const QImage &icon = TodoIconModel::getInstance().getIcon(table[i].iconKey);
         EXPECT_FALSE(icon.isNull());
-        EXPECT_NE(icon.cacheKey(), model.otherIcon.cacheKey())
+        EXPECT_NE(icon.cacheKey(), model.otherIcon().cacheKey())
             << "a known picture, not the fallback";
     }
 

@@ -302,7 +302,7 @@ TEST_F(MultimediaItemRendererTest, ACachedThumbnailIsReadOnlyFromInsideItsFolder
     writePicture(thumbs, "th_A.png", QSize(30, 20), Qt::red);
     writePicture(samples, "th_S.png", QSize(31, 21), Qt::blue);
     writePicture(home.path(), "outside.png", QSize(32, 22), Qt::green);
-    const QImage &fallback = AppModel::getInstance().otherIcon;
+    const QImage &fallback = AppModel::getInstance().otherIcon();
     const struct
     {
         const char *name;

@@ -165,14 +165,14 @@ TEST(CardIconModel, InstanceAnswersForTheCurrentDensityWithTheAppFallback)
 {
     AppModel &app = AppModel::getInstance();
     const CardIconModel &icons = CardIconModel::getInstance();
-    ASSERT_FALSE(app.otherIcon.isNull());
-    EXPECT_EQ(&icons.getIcon(QStringLiteral("Notes")), &app.otherIcon);
-    EXPECT_EQ(&icons.getIcon(QVariant(3)), &app.otherIcon);
+    ASSERT_FALSE(app.otherIcon().isNull());
+    EXPECT_EQ(&icons.getIcon(QStringLiteral("Notes")), &app.otherIcon());
+    EXPECT_EQ(&icons.getIcon(QVariant(3)), &app.otherIcon());
     const QImage &byText = icons.getIcon(QStringLiteral("DATE"));
     EXPECT_EQ(&icons.getIcon("DATE"), &byText);
     EXPECT_EQ(&icons.getIcon(QVariant(QStringLiteral("DATE"))), &byText);
-    EXPECT_EQ(&byText, &icons.icon(QStringView(u"DATE"), app.deviceRes, app.otherIcon));
-    EXPECT_NE(&byText, &app.otherIcon);
+    EXPECT_EQ(&byText, &icons.icon(QStringView(u"DATE"), app.deviceRes, app.otherIcon()));
+    EXPECT_NE(&byText, &app.otherIcon());
 
     ASSERT_FALSE(icons.user_Pic_320_xx().isNull());
     EXPECT_EQ(

@@ -156,7 +156,7 @@ TEST(DDIconModel, OneInstanceThatReadsTheDensityOnEveryCall)
     EXPECT_EQ(&veryHigh, &icons.picture(latin1("delete_multiple320")));
     EXPECT_FALSE(high.isNull());
     EXPECT_FALSE(veryHigh.isNull());
-    EXPECT_EQ(&icons.getIcon(QStringLiteral("Dustbin")), &app.otherIcon);
+    EXPECT_EQ(&icons.getIcon(QStringLiteral("Dustbin")), &app.otherIcon());
 
     for (const auto &[mark, name] :
         { std::pair { &icons.play160(), "play160" }, std::pair { &icons.play240(), "play240" },

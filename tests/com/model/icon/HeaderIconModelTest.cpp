@@ -235,5 +235,5 @@ TEST(HeaderIconModel, OneInstanceWithThePicturesReadByName)
     }
     EXPECT_EQ(first.largeLogo(256).width(), 256);
     EXPECT_EQ(first.largeLogo(114).width(), 114);
-    EXPECT_EQ(&first.getIcon(QStringLiteral("Nothing")), &first.oApp.otherIcon);
+    EXPECT_EQ(&first.getIcon(QStringLiteral("Nothing")), &first.oApp.otherIcon());
 }

@@ -198,9 +198,9 @@ TEST(IconModel, OneInstanceAnsweringWithTheAppsDensityAndFallback)
     }
     EXPECT_EQ(&IconModel::getInstance(), &icons);
 
-    ASSERT_FALSE(app.otherIcon.isNull());
-    EXPECT_EQ(&icons.getIcon(QStringLiteral("NoteTile13")), &app.otherIcon);
-    EXPECT_EQ(&icons.getIcon(QVariant()), &app.otherIcon);
+    ASSERT_FALSE(app.otherIcon().isNull());
+    EXPECT_EQ(&icons.getIcon(QStringLiteral("NoteTile13")), &app.otherIcon());
+    EXPECT_EQ(&icons.getIcon(QVariant()), &app.otherIcon());
     const QImage &badge = icons.getIcon(QVariant(QStringLiteral("Note_Event")));
     EXPECT_EQ(&badge, &icons.picture(latin1("noteEvent_240_h")));
     EXPECT_FALSE(badge.isNull());

@@ -99,7 +99,7 @@ TEST(ShelveIconModel, OneInstanceAnsweringWithTheAppsDensityAndFallback)
         EXPECT_STREQ(e.what(), "Instance error");
     }
     EXPECT_EQ(&ShelveIconModel::getInstance(), &icons);
-    EXPECT_EQ(&icons.getIcon(QStringLiteral("Notebook")), &app.otherIcon);
+    EXPECT_EQ(&icons.getIcon(QStringLiteral("Notebook")), &app.otherIcon());
     const QImage &notebooks = icons.getIcon(QVariant(QStringLiteral("Notebooks")));
     EXPECT_EQ(&notebooks, &icons.picture(latin1("nBook_320_x")));
     EXPECT_FALSE(notebooks.isNull());

@@ -97,7 +97,7 @@ TEST(TodoIconModel, OneInstanceAnsweringWithTheAppsDensityAndFallback)
         EXPECT_STREQ(e.what(), "Instance error");
     }
     EXPECT_EQ(&TodoIconModel::getInstance(), &icons);
-    EXPECT_EQ(&icons.getIcon(QStringLiteral("Other")), &app.otherIcon);
+    EXPECT_EQ(&icons.getIcon(QStringLiteral("Other")), &app.otherIcon());
     const QImage &gym = icons.getIcon(QVariant(QStringLiteral("Gym/Exercise")));
     EXPECT_EQ(&gym, &icons.picture(latin1("gymIcon_320_xx")));
     EXPECT_FALSE(gym.isNull());

@@ -308,7 +308,7 @@ void ContactsChatRenderer::applyPicture()
     if (isGroup(m_record)) {
         const QString pic = text(m_record, kProfilePic);
         m_fallbackOrigin = PictureOrigin::GroupDefault;
-        m_rowPicture->show(groupLocalPicturePath(pic), AppModel::getInstance().groupIcon,
+        m_rowPicture->show(groupLocalPicturePath(pic), AppModel::getInstance().groupIcon(),
             pic.isEmpty() ? QUrl() : groupPictureUrl(pic), offline);
         return;
     }

@@ -7,6 +7,7 @@
 #include "com/model/DataModel/DatabaseDAO.h"
 #include "com/model/DataModel/Manager/DatabaseConnectionManager.h"
 #include "com/vemtik/nativeExtension/Android/ToastNotification.h"
+#include "sqlite/SchemaStamp.h"
 #include "sqlite/SqliteConnection.h"
 #include "storage/StorageLocations.h"
 
@@ -286,6 +287,11 @@ bool DatabaseManager::AlterTable()
     m_error.clear();
     if (!openPrivateConnection())
         return false;
+    // A file this build checked whole, whose schema nobody changed since,
+    // has nothing to upgrade or add; any doubt takes the whole check.
+    if (SchemaStamp::holds(*m_db, packagedSchemaDigest(), currentDBVersion))
+        return true;
+    const QByteArray schema = packagedSchema();
     SqliteResult version;
     if (!m_db->run(
             QStringLiteral("Select * From Config where Key = ?"), { kVersionKey }, &version)) {
@@ -297,7 +303,8 @@ bool DatabaseManager::AlterTable()
         ? ConfigDAO::wholeNumber(version.rows.first().value(QStringLiteral("Value")).toString())
         : 0;
     if (recorded && from >= currentDBVersion) {
-        addMissingIndexes();
+        if (addMissingIndexes(schema))
+            stampSchema();
         return true;
     }
 
@@ -321,12 +328,14 @@ bool DatabaseManager::AlterTable()
         m_db->exec(QStringLiteral("ROLLBACK"));
         return false;
     }
-    addMissingIndexes();
+    const bool indexed = addMissingIndexes(schema);
     if (!m_db->exec(QStringLiteral("COMMIT"))) {
         const QString why = m_db->errorText();
         m_db->exec(QStringLiteral("ROLLBACK"));
         return fail(why);
     }
+    if (indexed)
+        stampSchema();
     if (locationColumns)
         AppModel::getInstance().isNewBuild = true;
     if (fullBuild && QFileInfo::exists(ConfigDAO::legacyTokenFilePath()))
@@ -424,25 +433,43 @@ bool DatabaseManager::recordCurrentVersion()
     return true;
 }
 
+QByteArray DatabaseManager::packagedSchema()
+{
+    QFile schema(QStringLiteral(":/assets/Data/seed/schema.sql"));
+    if (!schema.open(QIODevice::ReadOnly)) {
+        toastError(schema.errorString());
+        return {};
+    }
+    return schema.readAll();
+}
+
+QByteArrayView DatabaseManager::packagedSchemaDigest()
+{
+    return TOVRA_SCHEMA_SHA1;
+}
+
+// Ignored when it fails: the next start checks the file whole again.
+void DatabaseManager::stampSchema()
+{
+    SchemaStamp::write(*m_db, packagedSchemaDigest(), currentDBVersion);
+}
+
 // The packaged schema's indexes, each made only where the file lacks it: a
 // file created or upgraded by an earlier build would otherwise scan whole
 // tables where the listings and the alarm refresh expect an index. Runs once
 // the file has every column the indexes name.
-void DatabaseManager::addMissingIndexes()
+bool DatabaseManager::addMissingIndexes(const QByteArray &schema)
 {
-    QFile schema(QStringLiteral(":/assets/Data/seed/schema.sql"));
-    if (!schema.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        toastError(schema.errorString());
-        return;
-    }
-    // One look at what the file has: every start runs this, and a CREATE
-    // INDEX IF NOT EXISTS on a current file would still write-lock it.
+    if (schema.isEmpty())
+        return false;
+    // One look at what the file has: a CREATE INDEX IF NOT EXISTS on a
+    // current file would still write-lock it.
     SqliteResult present;
     if (!m_db->run(QStringLiteral("SELECT type, lower(name) AS name FROM sqlite_master "
                                   "WHERE type IN ('table', 'index')"),
             {}, &present)) {
         toastError(m_db->errorText());
-        return;
+        return false;
     }
     QSet<QString> tables;
     QSet<QString> indexes;
@@ -451,7 +478,7 @@ void DatabaseManager::addMissingIndexes()
         (row.value(QStringLiteral("type")).toString() == QLatin1String("table") ? tables : indexes)
             .insert(name);
     }
-    for (const SchemaIndex &index : schemaIndexes(schema.readAll())) {
+    for (const SchemaIndex &index : schemaIndexes(schema)) {
         if (indexes.contains(index.name.toLower()))
             continue;
         // A table the file lacks was reported by the step that needed it.
@@ -459,9 +486,10 @@ void DatabaseManager::addMissingIndexes()
             continue;
         if (!m_db->exec(index.statement)) {
             toastError(m_db->errorText());
-            return;
+            return false;
         }
     }
+    return true;
 }
 
 void DatabaseManager::importLegacyTokens()

@@ -47,6 +47,9 @@ public:
     // stays in place, nothing is stored, Dropbox is not marked linked, and
     // the toast "Database Manager Error... " says why.
     //
+    // A file stamped by this check (SchemaStamp) whose schema has not changed
+    // since is taken as it is, its schema left unread.
+    //
     // False when the main database could not be opened, read or upgraded:
     // the file is left as it was and errorText() says why; start-up must not
     // go on onto it.
@@ -57,6 +60,9 @@ public:
     QString errorText() const { return m_error; }
 
     static QString packagedDatabasePath();
+    // The digest of the packaged schema text, taken when the program was
+    // built (SchemaStamp::digest).
+    static QByteArrayView packagedSchemaDigest();
     // The copy of the main database taken before an upgrade from a version
     // below 4, under the external storage root.
     static QString backupFilePath();
@@ -75,7 +81,11 @@ private:
     bool addVersionThreeContent();
     bool addGroupTables();
     bool recordCurrentVersion();
-    void addMissingIndexes();
+    // The schema text the file is checked against; empty (with a toast)
+    // when it cannot be read.
+    static QByteArray packagedSchema();
+    void stampSchema();
+    bool addMissingIndexes(const QByteArray &schema);
     static void importLegacyTokens();
 
     bool fail(const QString &text);

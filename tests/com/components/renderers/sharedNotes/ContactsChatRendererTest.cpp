@@ -401,7 +401,7 @@ TEST_F(ContactsChatRendererTest, PicturesLocalFirstThenServerUnlessOffline)
     server.serveFile("/gcm_server_php/TovraGroupsProfilePic/g9.jpg", "image/jpeg",
         jpeg(Qt::blue, QSize(41, 31)));
     const QImage userPic = CardIconModel::getInstance().getIcon("User_Pic");
-    const QImage groupPic = AppModel::getInstance().groupIcon;
+    const QImage groupPic = AppModel::getInstance().groupIcon();
 
     struct Case
     {

@@ -4,6 +4,7 @@
 #include "com/model/AppModel.h"
 #include "com/model/DataModel/AlertSchema.h"
 #include "com/model/DataModel/ConfigDAO.h"
+#include "sqlite/SchemaStamp.h"
 #include "storage/StorageLocations.h"
 #include "support/AppDatabaseFixture.h"
 
@@ -331,6 +332,37 @@ TEST_F(DatabaseManagerTest, IndexesAFileLacksAreAdded)
     execOn(mainPath(), "DROP INDEX idxAlertsStatusRemindAt");
     DatabaseManager().AlterTable();
     EXPECT_EQ(indexes(mainPath()), indexes(TOVRA_SEED_DB));
+    EXPECT_TRUE(toasts().isEmpty()) << toasts().join(" | ").toStdString();
+}
+
+TEST_F(DatabaseManagerTest, TheStampIsMadeFromThePackagedSchema)
+{
+    EXPECT_EQ(DatabaseManager::packagedSchemaDigest(),
+        SchemaStamp::digest(readBytes(":/assets/Data/seed/schema.sql")));
+}
+
+TEST_F(DatabaseManagerTest, SchemaChangedBehindTheAppsBackIsRepairedAtEveryStart)
+{
+    const auto hasIndex = [] {
+        return !mainSql("SELECT 1 FROM sqlite_master WHERE name = 'idxTagLowerName'")
+                    .rows.isEmpty();
+    };
+    // A current file of an earlier build, never stamped, and the packaged one.
+    for (const bool stamped : { false, true }) {
+        placeSeedDatabase();
+        if (!stamped)
+            execOn(mainPath(), "PRAGMA user_version = 0");
+        ASSERT_TRUE(DatabaseManager().AlterTable());
+        for (int start = 0; start < 2; ++start) {
+            execOn(mainPath(), "DROP INDEX idxTagLowerName");
+            ASSERT_TRUE(DatabaseManager().AlterTable());
+            EXPECT_TRUE(hasIndex()) << "stamped " << stamped << ", start " << start;
+        }
+        // Checked and stamped: the next start writes nothing.
+        const QByteArray checked = readBytes(mainPath());
+        ASSERT_TRUE(DatabaseManager().AlterTable());
+        EXPECT_EQ(readBytes(mainPath()), checked);
+    }
     EXPECT_TRUE(toasts().isEmpty()) << toasts().join(" | ").toStdString();
 }
 
