@@ -19,6 +19,12 @@
 // of every repetition's figures; runBenchmarks() repeats each benchmark
 // (seven times unless --benchmark_repetitions says otherwise) and ends with
 // one line per benchmark: the median ratio and its range over repetitions.
+//
+// Each side starts with this thread's vector registers as a program of its
+// own would (WideRegisters.h): what Qt ran before in this process must not
+// slow a bare library's SSE code, the reference's included.
+
+#include "sqlite/WideRegisters.h"
 
 #include <algorithm>
 #include <benchmark/benchmark.h>
@@ -72,6 +78,7 @@ Totals compare(
     auto timeOurs = [&] {
         if (options.beforeOurs)
             options.beforeOurs();
+        WideRegisters::clearUpperHalves();
         const double cpu0 = options.countUiCpu ? threadCpuSeconds() : 0;
         const auto t0 = Clock::now();
         ours();
@@ -84,6 +91,7 @@ Totals compare(
     auto timeReference = [&] {
         if (options.beforeReference)
             options.beforeReference();
+        WideRegisters::clearUpperHalves();
         const auto t0 = Clock::now();
         reference();
         const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();

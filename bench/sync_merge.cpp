@@ -32,7 +32,6 @@
 #include "com/utils/sync/SyncDatabase.h"
 #include "com/utils/sync/SyncRun.h"
 #include "com/utils/sync/SyncTableRules.h"
-#include "sqlite/WideRegisters.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -214,19 +213,17 @@ void runPair(benchmark::State &state, int rows)
     double uiBlock = 0;
     PairedTiming::Options options;
     options.countUiCpu = true;
-    // Both sides start with this thread's vector registers as a program of
-    // its own would (WideRegisters.h): the reference runs SQLite here, and
-    // ours starts its workers from here.
+    // The harness clears this thread's vector registers before each side
+    // (WideRegisters.h): the reference runs SQLite here, and ours starts its
+    // workers from here.
     options.beforeOurs = [&] {
         BenchDatabase::placeMainDatabase(local);
         QFile::remove(SyncDatabase::masterPath());
         QFile::copy(master, SyncDatabase::masterPath());
-        WideRegisters::clearUpperHalves();
     };
     options.beforeReference = [&] {
         QFile::remove(refLocal);
         QFile::copy(local, refLocal);
-        WideRegisters::clearUpperHalves();
     };
     PairedTiming::compare(
         state,
