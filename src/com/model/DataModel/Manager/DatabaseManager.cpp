@@ -289,8 +289,13 @@ bool DatabaseManager::AlterTable()
         return false;
     // A file this build checked whole, whose schema nobody changed since,
     // has nothing to upgrade or add; any doubt takes the whole check.
-    if (SchemaStamp::holds(*m_db, packagedSchemaDigest(), currentDBVersion))
+    if (SchemaStamp::holds(*m_db, packagedSchemaDigest(), currentDBVersion)) {
+        // A schema damaged on disk keeps its stamp: read it here, where a
+        // fault stops the start with its error, not at the first list.
+        if (!m_db->run(QStringLiteral("SELECT 1 FROM sqlite_master LIMIT 0")))
+            return fail(m_db->errorText());
         return true;
+    }
     const QByteArray schema = packagedSchema();
     SqliteResult version;
     if (!m_db->run(

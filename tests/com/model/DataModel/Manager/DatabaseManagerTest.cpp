@@ -412,6 +412,28 @@ TEST_F(DatabaseManagerTest, FileThatIsNoDatabaseIsReportedAndKept)
     EXPECT_FALSE(QFile::exists(DatabaseManager::backupFilePath()));
 }
 
+// A disk fault can damage the schema without moving SQLite's schema cookie,
+// so the stamp of a checked file still holds: the start must still stop with
+// its error, and leave the file as it is.
+TEST_F(DatabaseManagerTest, DamagedSchemaOfACheckedFileIsReportedAndKept)
+{
+    placeSeedDatabase();
+    ASSERT_TRUE(DatabaseManager().AlterTable());
+    {
+        SqliteConnection db;
+        ASSERT_TRUE(db.open(mainPath()));
+        ASSERT_TRUE(db.exec("PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = "
+                            "'CREATE INDEX idxTagLowerName ON' WHERE name = 'idxTagLowerName'"));
+    }
+    const QByteArray damaged = readBytes(mainPath());
+    DatabaseManager manager;
+    EXPECT_FALSE(manager.AlterTable());
+    EXPECT_TRUE(manager.errorText().startsWith("Database Manager Error... "))
+        << manager.errorText().toStdString();
+    EXPECT_TRUE(manager.errorText().contains("malformed")) << manager.errorText().toStdString();
+    EXPECT_EQ(readBytes(mainPath()), damaged);
+}
+
 TEST_F(DatabaseManagerTest, UpgradeThatStopsHalfWayLeavesTheFileAsItWas)
 {
     // The Shared Notebook row comes late in the chain, after new columns.
