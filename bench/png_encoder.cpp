@@ -1,5 +1,6 @@
 // Our PNG encoder against libpng writing the same file form: 8 bits per
-// sample, filter None on every row, the same zlib level and strategy. Both
+// sample, filter None on every row, the same zlib level and strategy (ours
+// gives zlib its largest hash table, libpng keeps zlib's default). Both
 // read the same ARGB bitmap and build their output afresh on every encode.
 #include "PairedTiming.h"
 #include "bitmap/BitmapData.h"

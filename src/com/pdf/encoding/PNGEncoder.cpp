@@ -113,7 +113,9 @@ QByteArray PNGEncoder::write(int width, int height, int colorType, FillRow fillR
     const qsizetype rowsPerBatch = std::max<qsizetype>(1, BatchBytes / rowBytes);
 
     z_stream zs {};
-    if (deflateInit(&zs, CompressionLevel) != Z_OK)
+    if (deflateInit2(
+            &zs, CompressionLevel, Z_DEFLATED, MAX_WBITS, HashMemoryLevel, Z_DEFAULT_STRATEGY)
+        != Z_OK)
         return {};
 
     QByteArray png = createOutput();

@@ -21,6 +21,9 @@ public:
 
     // zlib's default trade between speed and size.
     static constexpr int CompressionLevel = 6;
+    // zlib's largest hash table: a few per cent faster on photos, and a
+    // little smaller, for 128 KB more while a picture is compressed.
+    static constexpr int HashMemoryLevel = 9;
 
     // RGBA when the bitmap has an alpha channel (even if every pixel is
     // opaque), else RGB.
