@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -102,8 +103,8 @@ constexpr int CategoryOffset = 32767;
 constexpr int CategoryEntries = 65535;
 
 // One MCU writes at most 3 × 64 codes of up to 27 bits, each byte possibly
-// stuffed: 1,296 bytes. Room for it is made once per MCU, so the bit writer
-// never checks.
+// stuffed: 1,296 bytes, and the writer's last store reaches 8 bytes on.
+// Room for it is made once per MCU, so the bit writer never checks.
 constexpr qsizetype McuReserve = 2048;
 
 // Two doubles side by side; the transform works on two rows or two columns
@@ -205,6 +206,10 @@ constexpr ZigZagMaskTable ZigZagMasks = zigZagMasks();
 
 inline std::uint64_t toZigZagMask(std::uint64_t natural)
 {
+    // Most blocks of a smooth picture keep only their DC coefficient, which
+    // stays in place.
+    if (natural <= 1)
+        return natural;
     std::uint64_t mask = 0;
     for (int byte = 0; byte < 8; ++byte)
         mask |= ZigZagMasks[byte][(natural >> (8 * byte)) & 0xFF];
@@ -259,8 +264,8 @@ __attribute__((target("avx2"))) inline void loadColumns(
 // Forward DCT and quantisation of one block held as s[column * 2 + h] =
 // rows 4h..4h+3 of that column; the coefficients go to coef in natural
 // order. Gives the natural-order mask of the non-zero ones.
-__attribute__((target("avx2"))) std::uint64_t dctQuantAvx2(
-    const Quad *s, const double *divisors, int *coef)
+[[gnu::always_inline]] __attribute__((target("avx2"))) inline std::uint64_t dctQuantAvx2(
+    const Quad *s, const double *divisors, std::int16_t *coef)
 {
     // Row pass, four rows at a time: coefficient k of rows 4h..4h+3 lands
     // at k * 2 + h.
@@ -298,48 +303,70 @@ __attribute__((target("avx2"))) std::uint64_t dctQuantAvx2(
     const Quad *d = reinterpret_cast<const Quad *>(divisors);
     const __m256d signBit = _mm256_set1_pd(-0.0);
     const __m256d belowHalf = _mm256_set1_pd(0.49999999999999994);
-    std::uint64_t nonZero = 0;
-    for (int i = 0; i < 16; i += 2) {
-        __m128i q[2];
-        for (int j = 0; j < 2; ++j) {
+    // 16 bits hold every coefficient: at most 1,024 × 8 / 8 in magnitude.
+    // Narrowed on to bytes with saturation, which keeps every non-zero one
+    // non-zero, sixteen of them give their mask in one step.
+    std::uint64_t zeros = 0;
+    for (int i = 0; i < 16; i += 4) {
+        __m128i q[4];
+        for (int j = 0; j < 4; ++j) {
             const __m256d x = t[i + j] * d[i + j];
             const __m256d offset = _mm256_or_pd(_mm256_and_pd(x, signBit), belowHalf);
             q[j] = _mm256_cvttpd_epi32(_mm256_add_pd(x, offset));
         }
-        const __m256i eight = _mm256_set_m128i(q[1], q[0]);
-        _mm256_store_si256(reinterpret_cast<__m256i *>(coef + 4 * i), eight);
-        const __m256i zero = _mm256_cmpeq_epi32(eight, _mm256_setzero_si256());
-        const unsigned zeros = unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(zero)));
-        nonZero |= std::uint64_t(~zeros & 0xFF) << (4 * i);
+        const __m128i low = _mm_packs_epi32(q[0], q[1]);
+        const __m128i high = _mm_packs_epi32(q[2], q[3]);
+        _mm_store_si128(reinterpret_cast<__m128i *>(coef + 4 * i), low);
+        _mm_store_si128(reinterpret_cast<__m128i *>(coef + 4 * i + 8), high);
+        const __m128i bytes = _mm_packs_epi16(low, high);
+        const unsigned zero
+            = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_setzero_si128())));
+        zeros |= std::uint64_t(zero) << (4 * i);
     }
-    return nonZero;
+    return ~zeros;
+}
+
+// Byte byte and byte + 4 of each 128-bit half of v, as four doubles. A
+// byte x below the bits of 2^52 reads as 2^52 + x, from which 2^52 takes x
+// back exactly: a conversion that keeps the adders, which the transform
+// keeps busiest, half as busy as the integer one does.
+[[gnu::always_inline]] __attribute__((target("avx2"))) inline Quad byteAsDouble(__m256i v, int byte)
+{
+    const char z = char(0x80);
+    const char b0 = char(byte);
+    const char b1 = char(byte + 4);
+    const __m256i select = _mm256_setr_epi8(b0, z, z, z, z, z, z, z, b1, z, z, z, z, z, z, z, b0, z,
+        z, z, z, z, z, z, b1, z, z, z, z, z, z, z);
+    const __m256i bits
+        = _mm256_or_si256(_mm256_shuffle_epi8(v, select), _mm256_set1_epi64x(0x4330000000000000));
+    return Quad(_mm256_sub_pd(_mm256_castsi256_pd(bits), _mm256_set1_pd(4503599627370496.0)));
 }
 
 // Colour conversion and transform of the three blocks of one MCU.
 __attribute__((target("avx2"))) void transformMcuAvx2(const std::uint32_t *pixels,
     std::ptrdiff_t stride, const double *yDivisors, const double *uvDivisors,
-    std::array<std::array<int, 64>, 3> &coef, std::array<std::uint64_t, 3> &nonZero)
+    std::array<std::array<std::int16_t, 64>, 3> &coef, std::array<std::uint64_t, 3> &nonZero)
 {
+    // Rows in the order 0, 1, 4, 5, 2, 3, 6, 7: each 128-bit half of a
+    // column then holds two rows of the top four and two of the bottom
+    // four, and one byte shuffle per channel and half gives the channel of
+    // four rows in 64-bit lanes.
     __m256i c[8];
-    loadColumns(pixels, stride, c);
+    constexpr int RowOrder[8] = { 0, 1, 4, 5, 2, 3, 6, 7 };
+    for (int k = 0; k < 8; ++k)
+        c[k] = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(pixels + RowOrder[k] * stride));
+    transpose8x8(c);
 
     Quad y[16];
     Quad cb[16];
     Quad cr[16];
-    const __m256i byteMask = _mm256_set1_epi32(0xFF);
     for (int k = 0; k < 8; ++k) {
-        const __m256i red = _mm256_and_si256(_mm256_srli_epi32(c[k], 16), byteMask);
-        const __m256i green = _mm256_and_si256(_mm256_srli_epi32(c[k], 8), byteMask);
-        const __m256i blue = _mm256_and_si256(c[k], byteMask);
-        const __m128i halves[3][2] = {
-            { _mm256_castsi256_si128(red), _mm256_extracti128_si256(red, 1) },
-            { _mm256_castsi256_si128(green), _mm256_extracti128_si256(green, 1) },
-            { _mm256_castsi256_si128(blue), _mm256_extracti128_si256(blue, 1) },
-        };
         for (int h = 0; h < 2; ++h) {
-            const Quad r = _mm256_cvtepi32_pd(halves[0][h]);
-            const Quad g = _mm256_cvtepi32_pd(halves[1][h]);
-            const Quad b = _mm256_cvtepi32_pd(halves[2][h]);
+            // Pixels 0 and 1 of each half are rows 0..3, pixels 2 and 3
+            // rows 4..7; ARGB lies in memory as B, G, R, A.
+            const Quad r = byteAsDouble(c[k], 8 * h + 2);
+            const Quad g = byteAsDouble(c[k], 8 * h + 1);
+            const Quad b = byteAsDouble(c[k], 8 * h + 0);
             y[k * 2 + h] = 0.299 * r + 0.587 * g + 0.114 * b - 128.0;
             cb[k * 2 + h] = -0.16874 * r - 0.33126 * g + 0.5 * b;
             cr[k * 2 + h] = 0.5 * r - 0.41869 * g - 0.08131 * b;
@@ -355,11 +382,11 @@ __attribute__((target("avx2"))) void transformMcuAvx2(const std::uint32_t *pixel
 // its order, without fused multiply-adds. It also puts the coefficients in
 // zig-zag order, which the coder then reads straight.
 #ifdef __clang__
-#define JPEG_AVX512_TARGET __attribute__((target("avx512f,avx512bw,avx512vl")))
+#define JPEG_AVX512_TARGET __attribute__((target("avx512f,avx512bw,avx512vl,bmi,bmi2")))
 #else
 // Without the preference GCC splits some 512-bit vector operations in two.
 #define JPEG_AVX512_TARGET \
-    __attribute__((target("avx512f,avx512bw,avx512vl,prefer-vector-width=512")))
+    __attribute__((target("avx512f,avx512bw,avx512vl,bmi,bmi2,prefer-vector-width=512")))
 #endif
 // Vector types in place of most intrinsics: GCC 12's AVX-512 intrinsics
 // warn of uninitialised values inside its own headers.
@@ -491,11 +518,12 @@ JPEG_AVX512_TARGET void transformMcuAvx512(const std::uint32_t *pixels, std::ptr
 
 #endif
 
-// Appends a 64-bit word high byte first, each 0xFF byte followed by 0x00.
-[[gnu::noinline]] char *putStuffedWord(char *out, std::uint64_t word)
+// Appends the top count bytes of word, high byte first, each 0xFF byte
+// followed by 0x00.
+[[gnu::noinline]] char *putStuffedBytes(char *out, std::uint64_t word, int count)
 {
-    for (int shift = 56; shift >= 0; shift -= 8) {
-        const char b = char(word >> shift);
+    for (int k = 0; k < count; ++k) {
+        const char b = char(word >> (56 - 8 * k));
         *out++ = b;
         if (b == char(0xFF))
             *out++ = 0;
@@ -503,55 +531,63 @@ JPEG_AVX512_TARGET void transformMcuAvx512(const std::uint32_t *pixels, std::ptr
     return out;
 }
 
-// The bit writer while the blocks of one MCU are coded. Bits gather in a
-// 64-bit accumulator and leave it 64 at a time, which writes the same bytes
-// as filling one byte at a time, high bit first; one test per word finds
-// the rare word that needs stuffing. Held in a local, the state stays in
-// registers: stores through the output pointer could otherwise alias it.
-struct BitSink
+} // namespace
+
+// The bit writer while the blocks of one MCU are coded. Every write leaves
+// its whole bytes at once: the pending bits, left-aligned, go out as one
+// 8-byte store and the pointer moves on by the bytes completed, so the
+// writer takes no branch that depends on how full it is (one that did was
+// mispredicted every few codes). The bytes past the completed ones are
+// rewritten by the next store. One test per write finds the rare byte that
+// needs stuffing. Held in a local, the state stays in registers: stores
+// through the output pointer could otherwise alias it.
+struct JPEGEncoder::BitSink
 {
-    // The low count bits are pending (count < 64); bits above them are
-    // left over from earlier words and shift out unread.
+    // The low count bits are pending (count < 8 between writes); bits above
+    // them are left over from earlier codes and shift out unread.
     std::uint64_t buffer;
     int count;
     char *out;
 
-    // value holds no bits above length; length is at most 32.
-    void writeBits(std::uint32_t value, int length)
+    // A code and its extra bits: the code as the tables hold it, extra
+    // with no bits above the code's count of them.
+    void put(const BitString &code, std::uint32_t extra)
     {
-        const int room = 64 - count;
-        if (length < room) {
-            buffer = (buffer << length) | value;
-            count += length;
-            return;
-        }
-        // Here count is at least 32: room is at most 32, the rest below it.
-        const int rest = length - room;
-        const std::uint64_t word = (buffer << room) | (value >> rest);
-        buffer = value;
-        count = rest;
+        writeBits(std::uint32_t(code.value) | extra, code.length);
+    }
+
+    // value holds no bits above length; length is 1..56, so that with the
+    // pending bits it fits the 64-bit buffer.
+    void writeBits(std::uint64_t value, int length)
+    {
+        buffer = (buffer << length) | value;
+        count += length;
+        // The pending bits at the top, zeros below: a byte not yet complete
+        // has a zero low bit, so only complete bytes can read 0xFF.
+        const std::uint64_t word = buffer << (64 - count);
+        const int bytes = count >> 3;
+        count &= 7;
         constexpr std::uint64_t ones = 0x0101010101010101ull;
-        const std::uint64_t inverted = ~word;
-        if (((inverted - ones) & word & (ones << 7)) != 0) {
-            out = putStuffedWord(out, word);
+        if ((((~word) - ones) & word & (ones << 7)) != 0) [[unlikely]] {
+            out = putStuffedBytes(out, word, bytes);
             return;
         }
         const std::uint64_t bigEndian = __builtin_bswap64(word);
         std::memcpy(out, &bigEndian, 8);
-        out += 8;
+        out += bytes;
     }
 };
-
-} // namespace
 
 JPEGEncoder::JPEGEncoder(int quality, Kernel kernel)
 {
 #ifdef JPEG_HAVE_AVX2_KERNEL
     // cpu_init makes the check safe even from a static initialiser.
     __builtin_cpu_init();
+    // The coder of both vector kernels takes BMI2 as well.
+    const bool bmi2 = __builtin_cpu_supports("bmi2");
     const bool avx512 = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw")
-        && __builtin_cpu_supports("avx512vl");
-    const bool avx2 = __builtin_cpu_supports("avx2");
+        && __builtin_cpu_supports("avx512vl") && bmi2;
+    const bool avx2 = __builtin_cpu_supports("avx2") && bmi2;
     if ((kernel == Kernel::Auto || kernel == Kernel::Avx512) && avx512)
         m_kernel = Kernel::Avx512;
     else if (kernel != Kernel::Portable && avx2)
@@ -562,7 +598,7 @@ JPEGEncoder::JPEGEncoder(int quality, Kernel kernel)
     m_quality = std::clamp(quality, 1, 100);
     m_scaleFactor = m_quality < 50 ? 5000 / m_quality : 200 - 2 * m_quality;
     initHuffmanTbl();
-    initCategoryNumber();
+    initBitCodes();
     initQuantTables();
 }
 
@@ -587,8 +623,11 @@ void JPEGEncoder::computeHuffmanTbl(
     int code = 0;
     int k = 0;
     for (int length = 1; length <= 16; ++length) {
-        for (int i = 0; i < counts[length - 1]; ++i)
-            table[symbols[k++]] = BitString { length, code++ };
+        for (int i = 0; i < counts[length - 1]; ++i) {
+            const int symbol = symbols[k++];
+            const int extra = symbol & 0x0F;
+            table[symbol] = BitString { length + extra, code++ << extra };
+        }
         code <<= 1;
     }
 }
@@ -601,22 +640,19 @@ void JPEGEncoder::initHuffmanTbl()
     computeHuffmanTbl(AcChrominanceCounts, AcChrominanceSymbols, m_uvAC);
 }
 
-void JPEGEncoder::initCategoryNumber()
+void JPEGEncoder::initBitCodes()
 {
-    struct Tables
+    struct Table
     {
-        std::vector<std::uint8_t> category = std::vector<std::uint8_t>(CategoryEntries, 0);
         std::vector<BitString> bitCode = std::vector<BitString>(CategoryEntries);
 
-        Tables()
+        Table()
         {
             int lower = 1;
             int upper = 2;
             for (int c = 1; c <= 15; ++c) {
                 for (int v = lower; v < upper; ++v) {
-                    category[CategoryOffset + v] = std::uint8_t(c);
                     bitCode[CategoryOffset + v] = BitString { c, v };
-                    category[CategoryOffset - v] = std::uint8_t(c);
                     bitCode[CategoryOffset - v] = BitString { c, upper - 1 - v };
                 }
                 lower <<= 1;
@@ -625,9 +661,8 @@ void JPEGEncoder::initCategoryNumber()
         }
     };
     // Built on first use, safely when encoders start on several threads.
-    static const Tables tables;
-    m_category = tables.category.data();
-    m_bitCode = tables.bitCode.data();
+    static const Table table;
+    m_bitCode = table.bitCode.data();
 }
 
 // The blocks are written column by column (sample (row, col) at col * 8 +
@@ -683,13 +718,6 @@ std::uint64_t JPEGEncoder::fDCTQuant(const double *samples, const double *diviso
 
 void JPEGEncoder::transformMcu(const std::uint32_t *pixels, std::ptrdiff_t stride)
 {
-#ifdef JPEG_HAVE_AVX2_KERNEL
-    if (m_kernel == Kernel::Avx2) {
-        transformMcuAvx2(
-            pixels, stride, m_yDivisors.data(), m_uvDivisors.data(), m_coef, m_nonZero);
-        return;
-    }
-#endif
     RGB2YUV(pixels, stride);
     m_nonZero[0] = fDCTQuant(m_yBlock.data(), m_yDivisors.data(), m_coef[0].data());
     m_nonZero[1] = fDCTQuant(m_uBlock.data(), m_uvDivisors.data(), m_coef[1].data());
@@ -697,67 +725,129 @@ void JPEGEncoder::transformMcu(const std::uint32_t *pixels, std::ptrdiff_t strid
 }
 
 template <bool ZigZagged, typename Coefficient>
-int JPEGEncoder::processDU(const Coefficient *coef, std::uint64_t zigZagMask, int dc,
-    const HuffmanTable &dcTable, const HuffmanTable &acTable)
+[[gnu::always_inline]] inline int JPEGEncoder::processDU(BitSink &sink, const Coefficient *coef,
+    std::uint64_t zigZagMask, int dc, const HuffmanTable &dcTable, const HuffmanTable &acTable)
 {
-    BitSink sink { m_bitBuffer, m_bitCount, m_data + m_pos };
-    // In locals: the output's stores could alias the members.
-    const std::uint8_t *category = m_category + CategoryOffset;
     const BitString *bitCode = m_bitCode + CategoryOffset;
-    auto put = [&sink](const BitString &code, const BitString &extra) {
-        sink.writeBits(
-            std::uint32_t((code.value << extra.length) | extra.value), code.length + extra.length);
+    // Codes leave the writer two at a time, which halves its work per code:
+    // one is held until the next joins it. Two codes with their extra bits
+    // take at most 2 × 26 bits.
+    auto acCode = [&](int i, int zeros) {
+        // The extra bits' length is the value's category.
+        const BitString &extra = bitCode[coef[ZigZagged ? i : ZigZagSource[i]]];
+        const BitString &code = acTable[zeros * 16 + extra.length];
+        return std::pair { std::uint64_t(std::uint32_t(code.value) | std::uint32_t(extra.value)),
+            code.length };
+    };
+    auto zeroRuns = [&](int &zeros) {
+        while (zeros >= 16) {
+            sink.put(acTable[0xF0], 0);
+            zeros -= 16;
+        }
     };
 
-    const int diff = coef[0] - dc;
-    if (diff == 0)
-        put(dcTable[0], BitString {});
-    else
-        put(dcTable[category[diff]], bitCode[diff]);
+    // A difference of 0 has category 0 and no extra bits.
+    const BitString &diff = bitCode[coef[0] - dc];
+    const BitString &dcCode = dcTable[diff.length];
+    std::uint64_t held = std::uint32_t(dcCode.value) | std::uint32_t(diff.value);
+    int heldLength = dcCode.length;
 
     // Bit i set when zig-zag coefficient i (1..63) is not zero.
     std::uint64_t ac = zigZagMask & ~std::uint64_t(1);
     const bool endsAt63 = (ac >> 63) != 0;
     int next = 1; // the place after the previous non-zero coefficient
     while (ac) {
-        const int i = std::countr_zero(ac);
+        // This one joins the held code, unless runs of 16 zeros come
+        // between them.
+        int i = std::countr_zero(ac);
         ac &= ac - 1;
         int zeros = i - next;
         next = i + 1;
-        while (zeros >= 16) {
-            put(acTable[0xF0], BitString {});
-            zeros -= 16;
+        if (zeros >= 16) [[unlikely]] {
+            sink.writeBits(held, heldLength);
+            zeroRuns(zeros);
+            held = 0;
+            heldLength = 0;
         }
-        // The extra bits' length is the value's category.
-        const BitString &extra = bitCode[coef[ZigZagged ? i : ZigZagSource[i]]];
-        put(acTable[zeros * 16 + extra.length], extra);
+        const auto [bits, length] = acCode(i, zeros);
+        sink.writeBits((held << length) | bits, heldLength + length);
+        held = 0;
+        heldLength = 0;
+        if (!ac)
+            break;
+        // And this one is held.
+        i = std::countr_zero(ac);
+        ac &= ac - 1;
+        zeros = i - next;
+        next = i + 1;
+        if (zeros >= 16) [[unlikely]]
+            zeroRuns(zeros);
+        std::tie(held, heldLength) = acCode(i, zeros);
     }
     // End of block, unless the last coefficient was the block's last.
-    if (!endsAt63)
-        put(acTable[0x00], BitString {});
+    if (!endsAt63) {
+        const BitString &eob = acTable[0x00];
+        sink.writeBits((held << eob.length) | std::uint32_t(eob.value), heldLength + eob.length);
+    } else if (heldLength > 0) {
+        sink.writeBits(held, heldLength);
+    }
+    return coef[0];
+}
 
+template <bool ZigZagged, typename Coefficient>
+[[gnu::always_inline]] inline void JPEGEncoder::codeMcu(
+    const std::array<std::array<Coefficient, 64>, 3> &coef,
+    const std::array<std::uint64_t, 3> &nonZero, int (&dc)[3])
+{
+    // In a local, the writer's state stays in registers: the output's
+    // stores could otherwise alias the members.
+    BitSink sink { m_bitBuffer, m_bitCount, m_data + m_pos };
+    auto mask = [&nonZero](int c) { return ZigZagged ? nonZero[c] : toZigZagMask(nonZero[c]); };
+    dc[0] = processDU<ZigZagged>(sink, coef[0].data(), mask(0), dc[0], m_yDC, m_yAC);
+    dc[1] = processDU<ZigZagged>(sink, coef[1].data(), mask(1), dc[1], m_uvDC, m_uvAC);
+    dc[2] = processDU<ZigZagged>(sink, coef[2].data(), mask(2), dc[2], m_uvDC, m_uvAC);
     m_bitBuffer = sink.buffer;
     m_bitCount = sink.count;
     m_pos = sink.out - m_data;
-    return coef[0];
 }
+
+#ifdef JPEG_HAVE_AVX2_KERNEL
+
+// The vector kernels' MCUs: the coder inlined with BMI2, whose shifts by a
+// register's count need no count register, which every processor with
+// these kernels has.
+__attribute__((target("avx2,bmi,bmi2"))) void JPEGEncoder::encodeMcuAvx2(
+    const std::uint32_t *pixels, std::ptrdiff_t stride, int (&dc)[3])
+{
+    transformMcuAvx2(
+        pixels, stride, m_yDivisors.data(), m_uvDivisors.data(), m_narrowCoef, m_nonZero);
+    codeMcu<false>(m_narrowCoef, m_nonZero, dc);
+}
+
+JPEG_AVX512_TARGET void JPEGEncoder::encodeMcuAvx512(
+    const std::uint32_t *pixels, std::ptrdiff_t stride, int (&dc)[3])
+{
+    transformMcuAvx512(
+        pixels, stride, m_yDivisors.data(), m_uvDivisors.data(), m_zigZag, m_nonZero);
+    codeMcu<true>(m_zigZag, m_nonZero, dc);
+}
+
+#endif
 
 void JPEGEncoder::encodeMcu(const std::uint32_t *pixels, std::ptrdiff_t stride, int (&dc)[3])
 {
 #ifdef JPEG_HAVE_AVX2_KERNEL
     if (m_kernel == Kernel::Avx512) {
-        transformMcuAvx512(
-            pixels, stride, m_yDivisors.data(), m_uvDivisors.data(), m_zigZag, m_nonZero);
-        dc[0] = processDU<true>(m_zigZag[0].data(), m_nonZero[0], dc[0], m_yDC, m_yAC);
-        dc[1] = processDU<true>(m_zigZag[1].data(), m_nonZero[1], dc[1], m_uvDC, m_uvAC);
-        dc[2] = processDU<true>(m_zigZag[2].data(), m_nonZero[2], dc[2], m_uvDC, m_uvAC);
+        encodeMcuAvx512(pixels, stride, dc);
+        return;
+    }
+    if (m_kernel == Kernel::Avx2) {
+        encodeMcuAvx2(pixels, stride, dc);
         return;
     }
 #endif
     transformMcu(pixels, stride);
-    dc[0] = processDU<false>(m_coef[0].data(), toZigZagMask(m_nonZero[0]), dc[0], m_yDC, m_yAC);
-    dc[1] = processDU<false>(m_coef[1].data(), toZigZagMask(m_nonZero[1]), dc[1], m_uvDC, m_uvAC);
-    dc[2] = processDU<false>(m_coef[2].data(), toZigZagMask(m_nonZero[2]), dc[2], m_uvDC, m_uvAC);
+    codeMcu<false>(m_coef, m_nonZero, dc);
 }
 
 void JPEGEncoder::finishBits()

@@ -50,13 +50,17 @@ private:
         int length = 0;
         int value = 0;
     };
+    // By symbol. Each code is held shifted left by its symbol's count of
+    // extra bits (the symbol's low four bits) and its length counts them
+    // too, so a code and its extra bits go out as one.
     using HuffmanTable = std::array<BitString, 251>;
+    struct BitSink;
 
     void initQuantTables();
     void initHuffmanTbl();
     static void computeHuffmanTbl(
         const std::uint8_t *counts, const std::uint8_t *symbols, HuffmanTable &table);
-    void initCategoryNumber();
+    void initBitCodes();
 
     // pixels: the block's top-left pixel, rows stride pixels apart.
     void RGB2YUV(const std::uint32_t *pixels, std::ptrdiff_t stride);
@@ -68,10 +72,18 @@ private:
     // in natural order; zigZagMask has bit i set for a non-zero coefficient
     // at zig-zag place i.
     template <bool ZigZagged, typename Coefficient>
-    int processDU(const Coefficient *coef, std::uint64_t zigZagMask, int dc,
+    int processDU(BitSink &sink, const Coefficient *coef, std::uint64_t zigZagMask, int dc,
         const HuffmanTable &dcTable, const HuffmanTable &acTable);
+    // The three blocks' coefficients as processDU takes them, coded; dc
+    // holds the predictions before and after.
+    template <bool ZigZagged, typename Coefficient>
+    void codeMcu(const std::array<std::array<Coefficient, 64>, 3> &coef,
+        const std::array<std::uint64_t, 3> &nonZero, int (&dc)[3]);
     // The three blocks of the MCU at pixels, and the DC predictions after.
     void encodeMcu(const std::uint32_t *pixels, std::ptrdiff_t stride, int (&dc)[3]);
+    // The same on the vector kernels (x86 only).
+    void encodeMcuAvx2(const std::uint32_t *pixels, std::ptrdiff_t stride, int (&dc)[3]);
+    void encodeMcuAvx512(const std::uint32_t *pixels, std::ptrdiff_t stride, int (&dc)[3]);
 
     void finishBits();
 
@@ -98,16 +110,16 @@ private:
     HuffmanTable m_uvDC {};
     HuffmanTable m_uvAC {};
 
-    // Indexed by value + 32767 for every value of -32767..32767. The same
-    // for every encoder, so built once for all of them: an encoder is made
-    // per picture, and filling 600 KB each time outweighed the encoding of
-    // a thumbnail.
-    const std::uint8_t *m_category = nullptr;
+    // Indexed by value + 32767 for every value of -32767..32767: the
+    // value's category (its count of extra bits, 0 for 0) and the extra
+    // bits. The same for every encoder, so built once for all of them: an
+    // encoder is made per picture, and filling 512 KB each time outweighed
+    // the encoding of a thumbnail.
     const BitString *m_bitCode = nullptr;
 
-    // Output and bit writer of the encoding in progress: bits gather in a
-    // 64-bit accumulator, its low m_bitCount bits pending, and leave it 64
-    // at a time.
+    // Output and bit writer of the encoding in progress: the low
+    // m_bitCount bits of m_bitBuffer are pending, fewer than a byte between
+    // MCUs (BitSink in the source holds the rest).
     QByteArray m_out;
     char *m_data = nullptr;
     qsizetype m_pos = 0;
@@ -126,6 +138,8 @@ private:
     // are ever moved.
     alignas(32) std::array<std::array<int, 64>, 3> m_coef {};
     std::array<std::uint64_t, 3> m_nonZero {};
+    // The AVX2 transform's coefficients, natural order, 16 bits each.
+    alignas(32) std::array<std::array<std::int16_t, 64>, 3> m_narrowCoef {};
     // The AVX-512 transform's coefficients, already in zig-zag order; on
     // that path m_nonZero holds zig-zag masks.
     alignas(64) std::array<std::array<std::int32_t, 64>, 3> m_zigZag {};
