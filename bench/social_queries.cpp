@@ -19,8 +19,13 @@
 // pages) and of the group (about 3,900), so their times can be set side by
 // side; and the whole pull from the newest page to the top, whose us_per_page
 // is the mean over every page of it. Every other case reads the same rows in
-// each iteration, as a screen reads its list again at each refresh; the pulls
-// read pages whose rows the run before did not. GroupRefresh/0 and /1 are the group's
+// each iteration, as a screen reads its list again at each refresh, and the
+// DAO hands the rows of the read before out again; the pulls read pages whose
+// rows the run before did not, so each of their rows is made anew. The cold
+// pages (ChatPage/heavy/cold, GroupPage/cold) are the first page and the one
+// after it in turn: the same statement and rows as the first page, each read
+// meeting none of its rows in the read before, as a chat opened for the first
+// time does. GroupRefresh/0 and /1 are the group's
 // refresh bringing no row and one: what a statement costs apart from its
 // rows, set against GroupRefresh's ten.
 //
@@ -408,7 +413,8 @@ void pullToTheTop(const Heard &heard, const std::function<bool(qint64)> &pageBel
 // described): the reference the DAO is held to. Values are texts or whole
 // numbers; a walk runs its statement page after page, each below the last
 // row id of the one before (walkParam, starting above every row id), until
-// a page is empty.
+// a page is empty. A turning question binds its turnParam to the next of
+// turns at each run.
 struct BareValue
 {
     QByteArray text;
@@ -430,6 +436,8 @@ struct Bare
     std::string sql;
     std::vector<BareValue> values;
     int walkParam = 0; // 0: one run
+    int turnParam = 0; // 0: the values as they are
+    std::vector<qint64> turns {};
 };
 
 // One-to-one rows of the pair (me, the partner) whose rowid passes test,
@@ -500,6 +508,15 @@ const char *const kPickerPasses
       "NotificationType IS NOT 'CONTACT_UNFRIEND' AND IFNULL(isContactUnfriended, 0) = 0";
 constexpr qint64 kAboveEveryRow = std::numeric_limits<qint64>::max();
 constexpr int kNoRow = -1;
+
+// The offsets a cold page takes in turn: the first page and the next.
+const std::vector<qint64> kColdOffsets { 0, kPage };
+
+qint64 nextColdOffset()
+{
+    static size_t turn = 0;
+    return kColdOffsets[turn++ % kColdOffsets.size()];
+}
 
 struct Scenario
 {
@@ -580,6 +597,15 @@ std::vector<Scenario> scenarios()
             [](const Heard &) { ShareDAO().getUserChatHistory(kMe, kHeavy, kDeepOffset); },
             ShareDAO::GET_CHAT_HISTORY, kPage, false,
             page("", " LIMIT 25 OFFSET ?3", { me, kHeavy, kDeepOffset }) },
+        { "ChatPage/heavy/cold",
+            [](const Heard &) {
+                ShareDAO().getUserChatHistory(kMe, kHeavy, int(nextColdOffset()));
+            },
+            ShareDAO::GET_CHAT_HISTORY, kPage, false,
+            [me] {
+                return Bare { pairRows("", "DESC", " LIMIT 25 OFFSET ?3", true), { me, kHeavy, 0 },
+                    0, 3, kColdOffsets };
+            } },
         { "ChatPage/light/first",
             [](const Heard &) { ShareDAO().getUserChatHistory(kMe, kLight, 0); },
             ShareDAO::GET_CHAT_HISTORY, kPage, false,
@@ -600,6 +626,13 @@ std::vector<Scenario> scenarios()
             [](const Heard &) { ShareDAO().getGroupChatHistory(kGroupId, kDeepOffset); },
             ShareDAO::GET_CHAT_HISTORY, kPage, false,
             groupPage("", " LIMIT 25 OFFSET ?2", { group, kDeepOffset }) },
+        { "GroupPage/cold",
+            [](const Heard &) { ShareDAO().getGroupChatHistory(kGroupId, int(nextColdOffset())); },
+            ShareDAO::GET_CHAT_HISTORY, kPage, false,
+            [group = group] {
+                return Bare { groupRows("", "DESC", " LIMIT 25 OFFSET ?2"), { group, 0 }, 0, 2,
+                    kColdOffsets };
+            } },
         { "GroupRefresh",
             [](const Heard &) { ShareDAO().refreshGrpChatHistory(kGroupId, groupRefreshFrom()); },
             ShareDAO::REFRESH_CHAT_HISTORY, kRefreshedRows, false,
@@ -726,12 +759,15 @@ public:
         m_statements = 0;
         int rows = 0;
         qint64 below = m_bare.walkParam ? m_bare.values[size_t(m_bare.walkParam - 1)].number : 0;
+        const qint64 turn = m_bare.turnParam ? m_bare.turns[m_turn++ % m_bare.turns.size()] : 0;
         for (;;) {
             int i = 1;
             for (const BareValue &v : m_bare.values) {
                 if (v.isText)
                     sqlite3_bind_text(
                         m_st, i, v.text.constData(), int(v.text.size()), SQLITE_STATIC);
+                else if (i == m_bare.turnParam)
+                    sqlite3_bind_int64(m_st, i, turn);
                 else
                     sqlite3_bind_int64(m_st, i, i == m_bare.walkParam ? below : v.number);
                 ++i;
@@ -765,6 +801,7 @@ private:
     sqlite3_stmt *m_st = nullptr;
     int m_rowidColumn = -1;
     int m_statements = 0;
+    size_t m_turn = 0;
     bool m_ok = false;
 };
 

@@ -12,6 +12,7 @@
 #include <limits>
 #include <map>
 #include <mutex>
+#include <new>
 #include <sqlite3.h>
 #include <string>
 #include <unordered_map>
@@ -556,14 +557,24 @@ QVariant madeValue(
 
 // A row made as a copy of the empty one, its values then set in key order:
 // the copy takes the tree's shape as it is, so no key is compared and no
-// node is placed anew.
+// node is placed anew. Each value is made in its node's place over the
+// copy's empty one, which holds nothing to release: an assignment would
+// make and drop two empty values for every one set. A value that fails to
+// be made leaves an empty one again, so the map is still whole.
 QVariantMap recordLike(const SqliteStatement &st, const RowLayout &layout, const RowMap &empty,
     RepeatedTexts &texts, const std::vector<Makers> &makers)
 {
     RowMap values(empty);
     auto node = values.begin();
     for (size_t i = 0; i < layout.size(); ++i) {
-        node->second = madeValue(st, layout[i].second, texts, makers[i]);
+        QVariant *slot = &node->second;
+        Q_ASSERT(!slot->isValid());
+        try {
+            new (slot) QVariant(madeValue(st, layout[i].second, texts, makers[i]));
+        } catch (...) {
+            new (slot) QVariant();
+            throw;
+        }
         ++node;
     }
     return QVariantMap(std::move(values));
