@@ -89,6 +89,17 @@ void AsyncSqliteConnection::executeThen(const QString &sql, QVariantList params,
     enqueue(std::move(job), owner, std::move(onResult), std::move(onError));
 }
 
+void AsyncSqliteConnection::executeReading(const QString &sql, QVariantList params,
+    std::shared_ptr<const SqliteReading> reading, QObject *owner, ResultHandler onResult,
+    ErrorHandler onError)
+{
+    Job job;
+    job.sql = sql;
+    job.positional = std::move(params);
+    job.reading = std::move(reading);
+    enqueue(std::move(job), owner, std::move(onResult), std::move(onError));
+}
+
 void AsyncSqliteConnection::executeTask(
     WorkerTask task, QObject *owner, ResultHandler onResult, ErrorHandler onError)
 {
@@ -301,7 +312,7 @@ void AsyncSqliteConnection::work()
         if (job.isBatch)
             return runBatch(*st, job);
         const bool bound = job.useNamed ? st->bindAll(job.named) : st->bindAll(job.positional);
-        if (bound && st->run(&out.result, job.wantsReply || job.ownReply)) {
+        if (bound && st->run(&out.result, job.wantsReply || job.ownReply, job.reading.get())) {
             out.ok = true;
             if (job.onWorker)
                 job.onWorker(out.result);

@@ -101,6 +101,13 @@ public:
     // called when the statement fails.
     void executeThen(const QString &sql, QVariantList params, WorkerStep onWorker,
         QObject *owner = nullptr, ResultHandler onResult = {}, ErrorHandler onError = {});
+    // execute() whose rows are made as `reading` says (SqliteReading: the
+    // makers run on the worker as each row is made, so nothing is left to
+    // convert on this thread). The reading is shared by the worker while the
+    // statement runs and must not change meanwhile.
+    void executeReading(const QString &sql, QVariantList params,
+        std::shared_ptr<const SqliteReading> reading, QObject *owner = nullptr,
+        ResultHandler onResult = {}, ErrorHandler onError = {});
     void executeNamed(const QString &sql, QVariantMap named, QObject *owner = nullptr,
         ResultHandler onResult = {}, ErrorHandler onError = {});
     // Without parameters.
@@ -190,6 +197,7 @@ private:
         bool commitTogether = false;
         Setup setup;
         WorkerStep onWorker;
+        std::shared_ptr<const SqliteReading> reading; // how rows are made; none: as stored
         WorkerTask task;
         std::shared_ptr<const void> held; // Release: dropped on the worker
         int flags = 0;

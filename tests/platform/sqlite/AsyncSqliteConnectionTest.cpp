@@ -128,6 +128,32 @@ TEST_F(AsyncSqliteConnectionTest, WorkerStepFinishesTheResultBeforeItTravels)
     EXPECT_FALSE(onOwnerThread);
 }
 
+// A reading's makers make the rows on the worker, for the statement it goes
+// with only; it answers in its turn like any other.
+TEST_F(AsyncSqliteConnectionTest, ReadingMakesTheRowsOnTheWorker)
+{
+    insert("a");
+    insert("b");
+    std::atomic<bool> onOwnerThread { false };
+    auto reading = std::make_shared<SqliteReading>();
+    reading->textMakers.emplace_back("v", [&](QByteArrayView utf8) {
+        onOwnerThread = onOwnerThread || QThread::currentThread() == qApp->thread();
+        return QVariant(QString::fromUtf8(utf8).toUpper());
+    });
+    QStringList log;
+    auto logRows = [&](const SqliteResult &r) {
+        for (const QVariantMap &row : r.rows)
+            log << row.value("v").toString() + row.value("id").toString();
+    };
+    conn->executeReading("SELECT id, v FROM t ORDER BY id", {}, reading, nullptr, logRows);
+    conn->executeReading(
+        "SELEKT", {}, reading, nullptr, {}, [&](const SqliteError &) { log << "failed"; });
+    conn->execute("SELECT id, v FROM t ORDER BY id", {}, nullptr, logRows);
+    ASSERT_TRUE(drain());
+    EXPECT_EQ(log, QStringList({ "A1", "B2", "failed", "a1", "b2" }));
+    EXPECT_FALSE(onOwnerThread);
+}
+
 // A task runs on the worker with the connection, in its turn: it sees what
 // was issued before it, what is issued after it sees its writes, and it
 // answers with its result or with the error it set, in order.

@@ -12,9 +12,9 @@
 #include "ui/ScreenStack.h"
 #include "ui/Stage.h"
 
-#include <QRegularExpression>
 #include <QTimeZone>
 #include <QUuid>
+#include <string>
 #include <utility>
 
 namespace DataAccess {
@@ -114,31 +114,55 @@ QDateTime localReading(const QDateTime &utc, const QTimeZone &zone)
     return zone == utcZone() ? whole : whole.toTimeZone(zone);
 }
 
+// A stored stamp as a reading makes it.
+QDateTime madeStamp(Stamps::Reading reading, const QVariant &stored, const QTimeZone &zone)
+{
+    return reading == Stamps::Reading::Local ? localReading(parseUtcStamp(stored), zone)
+                                             : parseStamp(stored, zone);
+}
+
 void convert(QList<QVariantMap> &rows, const QStringList &columns, Stamps::Reading reading,
     const QTimeZone &localZone)
 {
-    if (columns.isEmpty())
+    if (columns.isEmpty() || reading == Stamps::Reading::AsStored)
         return;
     const QTimeZone zone = reading == Stamps::Reading::Utc ? utcZone() : localZone;
     for (QVariantMap &row : rows) {
         for (const QString &column : columns) {
             auto it = row.find(column);
-            if (it == row.end())
-                continue;
-            switch (reading) {
-            case Stamps::Reading::Local:
-                *it = localReading(parseUtcStamp(*it), zone);
-                break;
-            case Stamps::Reading::Utc:
-            case Stamps::Reading::WallClock:
-                *it = parseStamp(*it, zone);
-                break;
-            case Stamps::Reading::AsStored:
-                break;
-            }
+            if (it != row.end())
+                *it = madeStamp(reading, *it, zone);
         }
     }
 }
+
+// The same from a stored text's UTF-8 bytes, as that text in a QString would
+// be: a stamp is a short ASCII text, widened on the stack without making one.
+QDateTime madeStamp(Stamps::Reading reading, QByteArrayView utf8, const QTimeZone &zone)
+{
+    constexpr qsizetype kLongest = 64;
+    char16_t wide[kLongest];
+    const qsizetype n = utf8.size();
+    bool ascii = n <= kLongest;
+    for (qsizetype i = 0; ascii && i < n; ++i) {
+        ascii = uchar(utf8[i]) < 0x80;
+        wide[i] = char16_t(uchar(utf8[i]));
+    }
+    if (!ascii)
+        return madeStamp(reading, QVariant(QString::fromUtf8(utf8)), zone);
+    const QStringView text(wide, n);
+    return reading == Stamps::Reading::Local ? localReading(parseStampText(text, utcZone()), zone)
+                                             : parseStampText(text, zone);
+}
+
+// The stamp last made by a reading's makers, shared by its columns: a note
+// never changed since it was made has the same text in both its stamps.
+struct LastStamp
+{
+    std::string bytes;
+    QVariant made;
+    bool held = false;
+};
 
 SqliteError refusal(const QString &text)
 {
@@ -154,15 +178,30 @@ void Stamps::apply(QList<QVariantMap> &rows) const
 
 void Stamps::apply(QList<QVariantMap> &rows, const QTimeZone &zone) const
 {
-    switch (reading) {
-    case Reading::AsStored:
-        return;
-    case Reading::Local:
-    case Reading::Utc:
-    case Reading::WallClock:
-        convert(rows, columns, reading, zone);
-        return;
+    convert(rows, columns, reading, zone);
+}
+
+std::shared_ptr<const SqliteReading> Stamps::makers(const QTimeZone &zone) const
+{
+    auto made = std::make_shared<SqliteReading>();
+    if (reading == Reading::AsStored)
+        return made;
+    const Reading how = reading;
+    const QTimeZone in = how == Reading::Utc ? utcZone() : zone;
+    auto last = std::make_shared<LastStamp>();
+    for (const QString &column : columns) {
+        made->makers.emplace_back(column,
+            [how, in](const QVariant &stored) { return QVariant(madeStamp(how, stored, in)); });
+        made->textMakers.emplace_back(column, [how, in, last](QByteArrayView utf8) {
+            if (last->held && QByteArrayView(last->bytes) == utf8)
+                return last->made;
+            last->made = QVariant(madeStamp(how, utf8, in));
+            last->bytes.assign(utf8.data(), size_t(utf8.size()));
+            last->held = true;
+            return last->made;
+        });
     }
+    return made;
 }
 
 Report::Report(ErrorHandler onError)
@@ -202,8 +241,8 @@ void Dao::run(const QString &sql, const QVariantList &params, ResultHandler onRe
 }
 
 void Dao::issue(const QString &sql, const QVariantList &params,
-    AsyncSqliteConnection::WorkerStep onWorker, ResultHandler onResult,
-    ErrorHandler onError) const
+    AsyncSqliteConnection::WorkerStep onWorker, ResultHandler onResult, ErrorHandler onError,
+    std::shared_ptr<const SqliteReading> reading) const
 {
     onError = orOwn(std::move(onError));
     if (sql.isNull()) {
@@ -216,7 +255,10 @@ void Dao::issue(const QString &sql, const QVariantList &params,
         return;
     }
     ++g_issued;
-    if (onWorker)
+    if (reading)
+        conn->executeReading(
+            sql, params, std::move(reading), nullptr, std::move(onResult), std::move(onError));
+    else if (onWorker)
         conn->executeThen(
             sql, params, std::move(onWorker), nullptr, std::move(onResult), std::move(onError));
     else
@@ -260,6 +302,18 @@ void Dao::readOnWorker(const QString &sql, const QVariantList &params, Rows onWo
                 onRows(r.rows);
         },
         std::move(onError));
+}
+
+void Dao::readMade(const QString &sql, const QVariantList &params,
+    std::shared_ptr<const SqliteReading> reading, Rows onRows, ErrorHandler onError) const
+{
+    issue(
+        sql, params, {},
+        [onRows = std::move(onRows)](SqliteResult r) {
+            if (onRows)
+                onRows(r.rows);
+        },
+        std::move(onError), std::move(reading));
 }
 
 void Dao::readByTask(AsyncSqliteConnection::WorkerTask task, int statements, Rows onRows,
@@ -463,19 +517,7 @@ QDateTime localFromUtcText(const QVariant &text, const QTimeZone &zone)
 
 QDateTime localFromUtcText(QByteArrayView utf8, const QTimeZone &zone)
 {
-    // A stamp is a short ASCII text: widened on the stack, it is read as
-    // the same text in a QString would be, without making one.
-    constexpr qsizetype kLongest = 64;
-    char16_t wide[kLongest];
-    const qsizetype n = utf8.size();
-    bool ascii = n <= kLongest;
-    for (qsizetype i = 0; ascii && i < n; ++i) {
-        ascii = uchar(utf8[i]) < 0x80;
-        wide[i] = char16_t(uchar(utf8[i]));
-    }
-    if (!ascii)
-        return localFromUtcText(QVariant(QString::fromUtf8(utf8)), zone);
-    return localReading(parseStampText(QStringView(wide, n), utcZone()), zone);
+    return madeStamp(Stamps::Reading::Local, utf8, zone);
 }
 
 void toLocalStamps(QList<QVariantMap> &rows, const QStringList &columns)
@@ -561,11 +603,17 @@ QString MonthWindow::isoText(const QDate &date)
 
 MonthWindow MonthWindow::fromText(const QString &monthText)
 {
-    static const QRegularExpression re(QStringLiteral("^(\\d{4})-(\\d{2})$"));
-    const auto m = re.match(monthText.trimmed());
-    if (!m.hasMatch())
+    // "YYYY-MM" (ASCII digits) read by hand: every page is asked for with
+    // one, and a regular expression took longer than the rest of the asking.
+    const QStringView text = QStringView(monthText).trimmed();
+    if (text.size() != 7 || text[4] != u'-')
         return {};
-    return of(m.captured(1).toInt(), m.captured(2).toInt());
+    const int century = twoDigits(text, 0);
+    const int year = twoDigits(text, 2);
+    const int month = twoDigits(text, 5);
+    if (century < 0 || year < 0 || month < 0)
+        return {};
+    return of(century * 100 + year, month);
 }
 
 int pageSize(PageKind kind, const QString &deviceRes)
@@ -602,13 +650,15 @@ using namespace DataAccess;
 struct Chain : std::enable_shared_from_this<Chain>
 {
     MonthPaging::Listing listing;
+    // The pages' stamps, made on the worker in the zone the clock had when
+    // the list was asked for.
+    std::shared_ptr<const SqliteReading> reading;
     QList<QVariantMap> months; // Month, Year from the months statement
     QVariantList monthList; // month rows built so far
     int cursor = 0;
 
     void finishPage(QList<QVariantMap> &rows) const
     {
-        listing.stamps.apply(rows);
         if (listing.finishRows)
             listing.finishRows(rows);
     }
@@ -641,8 +691,8 @@ struct Chain : std::enable_shared_from_this<Chain>
 
     void readWhole()
     {
-        listing.dao.read(
-            listing.whole->sql, listing.whole->params,
+        listing.dao.readMade(
+            listing.whole->sql, listing.whole->params, reading,
             [self = shared_from_this()](QList<QVariantMap> &rows) {
                 self->finishPage(rows);
                 QString month, year;
@@ -683,8 +733,8 @@ struct Chain : std::enable_shared_from_this<Chain>
             return;
         }
         const Statement st = listing.page(window, 0);
-        listing.dao.read(
-            st.sql, st.params,
+        listing.dao.readMade(
+            st.sql, st.params, reading,
             [self = shared_from_this(), month, year](QList<QVariantMap> &rows) {
                 self->finishPage(rows);
                 self->monthList.append(MonthPaging::monthRow(month, year, rows));
@@ -696,19 +746,17 @@ struct Chain : std::enable_shared_from_this<Chain>
 };
 
 // Reads a further page into AppModel.Moredata; an empty answer is read again
-// by the statement `retry` makes, when there is one. The stamps are read on
-// the worker, in the zone the clock had when the page was asked for, so the
-// UI thread only hands the page on.
+// by the statement `retry` makes, when there is one. The stamps are made on
+// the worker as the rows are, in the zone the clock had when the page was
+// asked for (`reading`), so the UI thread only hands the page on.
 void readFurtherPage(const std::shared_ptr<Chain> &chain, const Statement &st,
-    const std::function<Statement()> &retry, const QTimeZone &zone)
+    const std::function<Statement()> &retry, const std::shared_ptr<const SqliteReading> &reading)
 {
-    chain->listing.dao.readOnWorker(
-        st.sql, st.params,
-        [stamps = chain->listing.stamps, zone](
-            QList<QVariantMap> &rows) { stamps.apply(rows, zone); },
-        [chain, retry, zone](QList<QVariantMap> &rows) {
+    chain->listing.dao.readMade(
+        st.sql, st.params, reading,
+        [chain, retry, reading](QList<QVariantMap> &rows) {
             if (rows.isEmpty() && retry) {
-                readFurtherPage(chain, retry(), {}, zone);
+                readFurtherPage(chain, retry(), {}, reading);
                 return;
             }
             AppModel &model = AppModel::getInstance();
@@ -746,6 +794,7 @@ void MonthPaging::requestMonths(const Listing &listing)
     AppModel::getInstance().Moredata.clear();
     auto chain = std::make_shared<Chain>();
     chain->listing = listing;
+    chain->reading = listing.stamps.makers(Clock::zone());
     if (listing.whole)
         chain->readWhole();
     else
@@ -753,7 +802,7 @@ void MonthPaging::requestMonths(const Listing &listing)
 }
 
 void MonthPaging::requestPage(
-    const Listing &listing, const QString &monthText, int offset, const QVariantMap &lastHeld)
+    Listing listing, const QString &monthText, int offset, const QVariantMap &lastHeld)
 {
     const MonthWindow window = MonthWindow::fromText(monthText);
     if (!window.isValid()) {
@@ -761,17 +810,24 @@ void MonthPaging::requestPage(
         return;
     }
     auto chain = std::make_shared<Chain>();
-    chain->listing = listing;
-    const QTimeZone zone = Clock::zone();
+    chain->listing = std::move(listing);
+    const Listing &l = chain->listing;
+    const std::shared_ptr<const SqliteReading> reading = l.stamps.makers(Clock::zone());
     std::optional<Statement> keyed;
-    if (listing.pageAfter && offset > 0 && !lastHeld.isEmpty())
-        keyed = listing.pageAfter(window, lastHeld);
+    if (l.pageAfter && offset > 0 && !lastHeld.isEmpty())
+        keyed = l.pageAfter(window, lastHeld);
     // The page by offset is only made when it is read: most keyed pages find
     // their rows.
     const auto byOffset
-        = [page = listing.page, window, offset] { return page(window, qMax(0, offset)); };
+        = [chain, window, offset] { return chain->listing.page(window, qMax(0, offset)); };
     if (keyed)
-        readFurtherPage(chain, *keyed, byOffset, zone);
+        readFurtherPage(chain, *keyed, byOffset, reading);
     else
-        readFurtherPage(chain, byOffset(), {}, zone);
+        readFurtherPage(chain, byOffset(), {}, reading);
+    // The page before was taken as it came ("LoadMore" is heard at once):
+    // its rows, made on the worker, are freed there too, with this request,
+    // rather than here when the answer replaces them.
+    AppModel &model = AppModel::getInstance();
+    if (!model.Moredata.isEmpty())
+        releaseOnWorker(std::exchange(model.Moredata, QVariantList()));
 }

@@ -132,6 +132,9 @@ struct Stamps
     // The same with the zone given: off the UI thread, the zone the UI
     // thread read from Clock.
     void apply(QList<QVariantMap> &rows, const QTimeZone &zone) const;
+    // The same conversion made as each row is read (makers of the columns),
+    // in the zone given: rows come out of the read as apply() leaves them.
+    std::shared_ptr<const SqliteReading> makers(const QTimeZone &zone) const;
 };
 
 // A list answer on the bus:
@@ -213,6 +216,10 @@ public:
     // must touch nothing but the rows (take the clock's zone beforehand).
     void readOnWorker(const QString &sql, const QVariantList &params, Rows onWorker,
         Rows onRows, ErrorHandler onError = {}) const;
+    // read() whose rows are made on the worker as `reading` says (a
+    // Stamps::makers(): the stamps become date-times as each row is made).
+    void readMade(const QString &sql, const QVariantList &params,
+        std::shared_ptr<const SqliteReading> reading, Rows onRows, ErrorHandler onError = {}) const;
     // A read the connection's worker carries out itself, in its turn (see
     // AsyncSqliteConnection::WorkerTask), running `statements` statements;
     // the rows it leaves in its result go to onRows.
@@ -249,8 +256,8 @@ public:
 private:
     ErrorHandler orOwn(ErrorHandler onError) const;
     void issue(const QString &sql, const QVariantList &params,
-        AsyncSqliteConnection::WorkerStep onWorker, ResultHandler onResult,
-        ErrorHandler onError) const;
+        AsyncSqliteConnection::WorkerStep onWorker, ResultHandler onResult, ErrorHandler onError,
+        std::shared_ptr<const SqliteReading> reading = {}) const;
 
     QLatin1StringView m_toastPrefix;
     ErrorText m_errorText = ErrorText::Appended;
@@ -420,8 +427,9 @@ public:
     // event); AppModel.loadingData false afterwards, on failure too. With
     // the last row held, a listing that keys its pages reads the rows after
     // it.
-    static void requestPage(const Listing &listing, const QString &monthText, int offset,
-        const QVariantMap &lastHeld = {});
+    // The page before leaves AppModel.Moredata as the page is asked for.
+    static void requestPage(
+        Listing listing, const QString &monthText, int offset, const QVariantMap &lastHeld = {});
 
     // The month row of one month.
     static QVariantMap monthRow(

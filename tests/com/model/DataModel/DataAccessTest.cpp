@@ -6,6 +6,9 @@
 #include "support/MainDbFixture.h"
 
 #include <QRegularExpression>
+#include <QThread>
+#include <atomic>
+#include <memory>
 
 namespace {
 
@@ -154,6 +157,53 @@ TEST_F(DataAccessTest, StampBytesReadAsTheirText)
     EXPECT_TRUE(localFromUtcText(QByteArrayView(texts[1]), zone).isValid());
 }
 
+// Stamps made as the rows are read come out as apply() leaves the rows read
+// as stored, in every reading: odd texts, other types, a stamp repeated in
+// the same row or the next, and one that differs from the last only by its
+// padding or its hour of a clock change.
+TEST_F(DataAccessTest, StampMakersMakeWhatApplyLeaves)
+{
+    ScopedClock clock(QDateTime::fromString("2024-06-01T12:00:00Z", Qt::ISODate), "Europe/Berlin");
+    const QVariant rows[][2] = {
+        { "2024-01-02 03:04:05.678", "2024-01-02 03:04:05.678" },
+        { "2024-01-02 03:04:05.678", "2024-01-02 03:04:06" },
+        { "2024-01-02 03:04:06", " 2024-01-02 03:04:06\t" },
+        { "2024-10-27 00:30:00.000", "2024-10-27 01:30:00.000" },
+        { "2024-10-27 01:30:00.000", "2024-03-31 01:30:00" },
+        { "2024-01-02T03:04:05", "" },
+        { QVariant(), "soon" },
+        { qint64(20240102), 1.5 },
+        { QString::fromUtf8("\xef\xbc\x92"
+                            "024-01-02 03:04:05"),
+            "2024-02-30 00:00:00" },
+        { "2024-01-02 03:04:05" + QString(60, ' '), "2024-01-02 03:04:05" },
+    };
+    exec("CREATE TABLE t (n INTEGER, CreatedDateTime, LastModifiedDateTime)");
+    for (int i = 0; i < int(std::size(rows)); ++i)
+        exec("INSERT INTO t VALUES (?, ?, ?)", { i, rows[i][0], rows[i][1] });
+    const QString sql = "SELECT n, CreatedDateTime, LastModifiedDateTime FROM t ORDER BY n";
+    for (const Stamps &stamps : { Stamps::local(), Stamps::utc(),
+             Stamps::wallClock({ "CreatedDateTime", "LastModifiedDateTime" }) }) {
+        QList<QVariantMap> applied = query(sql);
+        stamps.apply(applied);
+        SqliteResult made;
+        ASSERT_TRUE(db.runCached(sql, {}, &made, stamps.makers(Clock::zone()).get()));
+        ASSERT_EQ(made.rows.size(), applied.size());
+        for (qsizetype r = 0; r < applied.size(); ++r) {
+            for (const char *column : { "CreatedDateTime", "LastModifiedDateTime" }) {
+                const QDateTime want = applied[r][column].toDateTime();
+                const QVariant got = made.rows[r][column];
+                const auto where = testing::Message()
+                    << int(stamps.reading) << " row " << r << " " << column;
+                EXPECT_EQ(got.typeId(), QMetaType::QDateTime) << where;
+                EXPECT_EQ(got.toDateTime().isValid(), want.isValid()) << where;
+                EXPECT_EQ(got.toDateTime(), want) << where;
+                EXPECT_EQ(got.toDateTime().timeZone(), want.timeZone()) << where;
+            }
+        }
+    }
+}
+
 TEST_F(DataAccessTest, WallClockTextsKeepTheirFieldsInTheClockZone)
 {
     ScopedClock clock(QDateTime::fromString("2024-06-01T12:00:00Z", Qt::ISODate), "Europe/Berlin");
@@ -230,15 +280,20 @@ TEST(MonthWindow, CoversFirstToLastDayOfTheMonth)
         { "2023-02", "2023-02-01", "2023-03-01" },
         { "2024-04", "2024-04-01", "2024-05-01" },
         { "2024-12", "2024-12-01", "2025-01-01" },
+        { " 2024-06\n", "2024-06-01", "2024-07-01" },
     };
     for (const auto &c : cases) {
         const auto w = MonthWindow::fromText(c.text);
         EXPECT_EQ(w.firstText(), c.first) << c.text;
         EXPECT_EQ(w.nextText(), c.next) << c.text;
     }
-    EXPECT_FALSE(MonthWindow::fromText("2024-13").isValid());
-    EXPECT_FALSE(MonthWindow::fromText("24-1").isValid());
-    EXPECT_FALSE(MonthWindow::fromText("").isValid());
+    // Four ASCII digits, a dash, two: nothing else is a month.
+    for (const char *text : { "2024-13", "2024-00", "0000-01", "24-1", "", "2024-6", "02024-06",
+             "2024-060", "2024/06", "2024 06", "+024-06", "2024--6", "2024-0a",
+             "\xef\xbc\x92"
+             "024-06" }) {
+        EXPECT_FALSE(MonthWindow::fromText(QString::fromUtf8(text)).isValid()) << text;
+    }
 }
 
 TEST(MonthWindow, DateTextsAreQtsIsoTexts)
@@ -632,6 +687,35 @@ TEST_F(LoadMore, PageGoesToMoredataWithLoadMoreThenTheFlagClears)
     ASSERT_TRUE(QTest::qWaitFor([] { return !AppModel::getInstance().loadingData; }, kWaitMs));
     EXPECT_EQ(raised, 1);
     EXPECT_EQ(ids(AppModel::getInstance().Moredata), QStringList({ "d1" }));
+}
+
+// The page before was taken as it came: the next ask empties Moredata and
+// its rows, made on the worker, are dropped there.
+TEST_F(LoadMore, PageBeforeLeavesMoredataAsTheNextIsAskedForAndIsDroppedOnTheWorker)
+{
+    struct Held
+    {
+        std::atomic<int> *drops;
+        std::atomic<int> *onUiThread;
+        ~Held()
+        {
+            ++*drops;
+            if (QThread::currentThread() == qApp->thread())
+                ++*onUiThread;
+        }
+    };
+    std::atomic<int> drops { 0 };
+    std::atomic<int> onUiThread { 0 };
+    AppModel::getInstance().Moredata = { QVariantMap { { "UID", "before" },
+        { "Held",
+            QVariant::fromValue(std::shared_ptr<Held>(new Held { &drops, &onUiThread })) } } };
+    MonthPaging::requestPage(listing(), "2024-02", 2);
+    EXPECT_TRUE(AppModel::getInstance().Moredata.isEmpty());
+    ASSERT_TRUE(QTest::qWaitFor([] { return !AppModel::getInstance().loadingData; }, kWaitMs));
+    ASSERT_TRUE(drain());
+    EXPECT_EQ(ids(AppModel::getInstance().Moredata), QStringList({ "d1" }));
+    EXPECT_EQ(drops, 1);
+    EXPECT_EQ(onUiThread, 0);
 }
 
 TEST_F(LoadMore, OffsetAtOrBeyondCountRaisesNothingAndClearsTheFlag)
