@@ -1,5 +1,6 @@
 #include "com/TOVRA.h"
 
+#include "com/components/HomeScreenHeader.h"
 #include "com/components/controls/AddEventReminder.h"
 #include "com/components/controls/AddTodoList.h"
 #include "com/components/controls/context/ClueComponent.h"
@@ -154,6 +155,7 @@ void makeFirstScreenPictures(const QString &deviceRes, std::latch &made)
     const IconCatalogue &menus = DDIconModel::getInstance();
     const IconCatalogue &cards = CardIconModel::getInstance();
     made.count_down();
+    HomeScreenHeader::drawerPicture(deviceRes);
     // Every lookup passes the fallback.
     AppModel::getInstance().otherIcon();
     // In the order the home screen asks for them: header, banner, user card,

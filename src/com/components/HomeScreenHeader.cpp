@@ -15,6 +15,10 @@
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
+#include <map>
+#include <mutex>
+#include <string_view>
+#include <utility>
 
 namespace {
 
@@ -157,8 +161,7 @@ HomeScreenHeader::~HomeScreenHeader()
 void HomeScreenHeader::applyDensity()
 {
     const DensityLook look = lookFor(oApp.deviceRes);
-    m_drawerPicture = IconCatalogue::render(QLatin1StringView(look.drawerFile), look.drawerWidth);
-    m_imgBack->setPixmap(QPixmap::fromImage(m_drawerPicture));
+    m_imgBack->setPixmap(QPixmap::fromImage(drawerPicture(oApp.deviceRes)));
     m_appIcon->setPixmap(QPixmap::fromImage(HeaderIconModel::getInstance().getIcon(look.appIcon)));
     QFont f = m_title->font();
     f.setFamily(QStringLiteral("calibri"));
@@ -168,6 +171,19 @@ void HomeScreenHeader::applyDensity()
         b->setFixedWidth(look.buttonWidth);
     // A push button does not measure the pictures laid inside it.
     m_drawer->setFixedWidth(m_drawer->layout()->sizeHint().width());
+}
+
+QImage HomeScreenHeader::drawerPicture(const QString &density)
+{
+    const DensityLook look = lookFor(density);
+    static std::mutex lock;
+    static std::map<std::pair<std::string_view, int>, QImage> drawn;
+    // A caller that comes while the helper draws waits for its picture.
+    const std::lock_guard guard(lock);
+    QImage &picture = drawn[{ look.drawerFile, look.drawerWidth }];
+    if (picture.isNull())
+        picture = IconCatalogue::render(QLatin1StringView(look.drawerFile), look.drawerWidth);
+    return picture;
 }
 
 void HomeScreenHeader::listenForKeyboard()

@@ -64,6 +64,10 @@ public:
     // Null until ListenIn is first tapped.
     ListenInController *ctrlListenIn() const { return m_listenIn; }
 
+    // The drawer control's picture at a density class, drawn once a run; a
+    // start draws it on a helper thread before the header asks.
+    static QImage drawerPicture(const QString &density);
+
 protected:
     void showEvent(QShowEvent *event) override;
 
@@ -87,7 +91,5 @@ private:
     QPushButton *m_btnNewNote = nullptr;
     ListenInController *m_listenIn = nullptr;
     QPointer<Stage> m_stage;
-    // Only the drawer picture of this density class is kept.
-    QImage m_drawerPicture;
     bool m_closing = false;
 };

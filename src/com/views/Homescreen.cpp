@@ -119,10 +119,6 @@ Homescreen::Homescreen(QWidget *parent)
     connect(m_btnChat, &QPushButton::clicked, this, [this] { tabTapped("SHOW_CONTACTS"); });
     connect(m_btnShare, &QPushButton::clicked, this, [this] { tabTapped("SHOW_SHARED_NOTE"); });
     connect(m_btnGetClues, &QPushButton::clicked, this, [this] { tabTapped("SHOW_ALL_CLUES"); });
-    m_grpCColor = makeBadge(m_btnChat, QStringLiteral("grpCColor"), &m_labelChatCount,
-        QStringLiteral("labelChatCount"));
-    m_grpSColor = makeBadge(m_btnShare, QStringLiteral("grpSColor"), &m_labelShareCount,
-        QStringLiteral("labelShareCount"));
     column()->insertWidget(1, m_scrHead2);
 
     m_leftScroller = new QScrollArea(this);
@@ -157,14 +153,12 @@ Homescreen::Homescreen(QWidget *parent)
     m_btnColor->setIconSize(QSize(28, 28));
     connect(m_btnColor, &QPushButton::clicked, this, &Homescreen::addButtonTapped);
 
-    m_drawer = new HomeDrawer(this);
-
     m_gestures = new GestureArea(this);
     connect(m_gestures, &GestureArea::swipedFrom, this,
         [this](GestureArea::Direction direction, const QPointF &start) {
             if (direction == GestureArea::Direction::Right
                 || direction == GestureArea::Direction::Left)
-                m_drawer->swipe(direction == GestureArea::Direction::Right, start);
+                drawer()->swipe(direction == GestureArea::Direction::Right, start);
         });
 
     AppModel &model = AppModel::getInstance();
@@ -180,6 +174,30 @@ Homescreen::Homescreen(QWidget *parent)
 }
 
 Homescreen::~Homescreen() = default;
+
+HomeDrawer *Homescreen::drawer()
+{
+    if (!m_drawer)
+        buildDrawer();
+    return m_drawer;
+}
+
+void Homescreen::buildDrawer()
+{
+    m_drawer = new HomeDrawer(this);
+    if (m_created)
+        fitDrawer();
+    layoutParts();
+}
+
+void Homescreen::fitDrawer()
+{
+    const AppModel &model = AppModel::getInstance();
+    const Stage *stage = Stage::current();
+    const QSize stageSize = stage ? stage->size() : QSize(model.stageWidth, model.stageHeight);
+    m_drawer->setPanelWidth(stageSize, model.deviceType);
+    m_drawer->placeBelow(m_header->height());
+}
 
 void Homescreen::paintEvent(QPaintEvent *event)
 {
@@ -205,7 +223,7 @@ void Homescreen::resizeEvent(QResizeEvent *event)
         model.stageHeight = qMax(stageSize.width(), stageSize.height());
         model.stageWidth = qMin(stageSize.width(), stageSize.height());
         // The menu's share of the shorter side follows a resized window.
-        if (m_created)
+        if (m_created && m_drawer)
             m_drawer->setPanelWidth(stageSize, model.deviceType);
     }
     layoutParts();
@@ -219,6 +237,8 @@ void Homescreen::layoutParts()
     m_tabRow->setGeometry(0, m_tabOffset, width(), h);
     for (auto [tab, badge] :
         { std::pair { m_btnChat, m_grpCColor }, { m_btnShare, m_grpSColor } }) {
+        if (!badge)
+            continue;
         badge->adjustSize();
         const int side = qMax(18, badge->sizeHint().height());
         badge->resize(qMax(side, badge->sizeHint().width()), side);
@@ -226,9 +246,11 @@ void Homescreen::layoutParts()
     }
     m_btnColor->move(width() - m_btnColor->width() - 16, height() - m_btnColor->height() - 16);
     m_btnColor->raise();
-    m_drawer->placeBelow(m_header->height());
-    m_drawer->grpDrawer()->raise();
-    m_drawer->raise();
+    if (m_drawer) {
+        m_drawer->placeBelow(m_header->height());
+        m_drawer->grpDrawer()->raise();
+        m_drawer->raise();
+    }
     if (coachOverlay())
         coachOverlay()->raise();
 }
@@ -293,17 +315,20 @@ void Homescreen::runFirstQuery()
 void Homescreen::creationComplete()
 {
     AppModel &model = AppModel::getInstance();
-    const Stage *stage = Stage::current();
-    const QSize stageSize = stage ? stage->size() : QSize(model.stageWidth, model.stageHeight);
-    m_drawer->setPanelWidth(stageSize, model.deviceType);
-    m_drawer->placeBelow(m_header->height());
+    if (m_drawer) {
+        fitDrawer();
+        m_drawer->fillUserCard();
+    }
     if (model.isNewBuild) {
-        m_drawer->open();
+        drawer()->open();
     } else {
         model.isHomeMenuOpen = false;
+        // A closed drawer is not on the first screen: its widgets and style
+        // sheets would hold up the lists. Made right after them, it has its
+        // user card filled and its picture fetched before a tap opens it.
+        AfterFirstPaint::run(this, [this] { drawer(); });
     }
     model.isNewBuild = false;
-    m_drawer->fillUserCard();
     if (isOnline() && isSignedIn() && !model.isAppVersionUpdated)
         sendUpdateCheck();
     layoutParts();
@@ -367,7 +392,8 @@ void Homescreen::addCard(const QString &type, const OptionDataClass &data, bool 
 
 void Homescreen::runListQuery()
 {
-    m_drawer->setSyncDate();
+    if (m_drawer)
+        m_drawer->setSyncDate();
     resetList();
     if (databaseShut())
         return;
@@ -418,7 +444,7 @@ void Homescreen::onScreenMessage(const OptionDataClass &data)
 void Homescreen::onBackClicked()
 {
     if (AppModel::getInstance().isHomeMenuOpen)
-        m_drawer->close();
+        drawer()->close();
 }
 
 void Homescreen::onQueryError()
@@ -444,8 +470,30 @@ QString Homescreen::badgeText(int count)
     return count > 99 ? QStringLiteral("99+") : QString::number(count);
 }
 
+void Homescreen::makeBadges()
+{
+    // Most starts count nothing: a badge's style sheet would hold up the
+    // first screen for a widget that stays hidden.
+    if (m_grpCColor)
+        return;
+    m_grpCColor = makeBadge(m_btnChat, QStringLiteral("grpCColor"), &m_labelChatCount,
+        QStringLiteral("labelChatCount"));
+    m_grpSColor = makeBadge(m_btnShare, QStringLiteral("grpSColor"), &m_labelShareCount,
+        QStringLiteral("labelShareCount"));
+    m_labelChatCount->setText(badgeText(chatCount));
+    m_labelShareCount->setText(badgeText(shareCount));
+    showBadges();
+    layoutParts();
+}
+
 void Homescreen::setBadge(QWidget *badge, QLabel *label, int count)
 {
+    // Made with both counts' texts and looks.
+    if (!badge) {
+        if (count > 0)
+            makeBadges();
+        return;
+    }
     label->setText(badgeText(count));
     badge->setVisible(count > 0 && m_tabOffset == 0);
     layoutParts();
@@ -453,6 +501,8 @@ void Homescreen::setBadge(QWidget *badge, QLabel *label, int count)
 
 void Homescreen::showBadges()
 {
+    if (!m_grpCColor)
+        return;
     m_grpCColor->setVisible(m_tabOffset == 0 && chatCount > 0);
     m_grpSColor->setVisible(m_tabOffset == 0 && shareCount > 0);
 }
@@ -487,7 +537,7 @@ void Homescreen::onScroll(int position)
 
 void Homescreen::menuClick_Handler()
 {
-    m_drawer->toggle();
+    drawer()->toggle();
 }
 
 void Homescreen::tabTapped(const QString &mode)
@@ -499,7 +549,7 @@ void Homescreen::tabTapped(const QString &mode)
         return;
     }
     if (!isSignedIn()) {
-        m_drawer->signIn();
+        drawer()->signIn();
         return;
     }
     navDataObj.Mode = mode;

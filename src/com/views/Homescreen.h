@@ -44,17 +44,19 @@ public:
     ~Homescreen() override;
 
     HomeScreenHeader *header() const { return m_header; }
-    HomeDrawer *drawer() const { return m_drawer; }
+    // Made at its first need, else once the first lists are on screen.
+    HomeDrawer *drawer();
     QScrollArea *leftScroller() const { return m_leftScroller; }
     QWidget *list() const { return m_list; }
     QWidget *scrHead2() const { return m_scrHead2; }
     QPushButton *btnChat() const { return m_btnChat; }
     QPushButton *btnShare() const { return m_btnShare; }
     QPushButton *btnGetClues() const { return m_btnGetClues; }
-    QWidget *grpCColor() const { return m_grpCColor; }
-    QLabel *labelChatCount() const { return m_labelChatCount; }
-    QWidget *grpSColor() const { return m_grpSColor; }
-    QLabel *labelShareCount() const { return m_labelShareCount; }
+    // The badges are made at the first count to show (or when asked for).
+    QWidget *grpCColor() { return makeBadges(), m_grpCColor; }
+    QLabel *labelChatCount() { return makeBadges(), m_labelChatCount; }
+    QWidget *grpSColor() { return makeBadges(), m_grpSColor; }
+    QLabel *labelShareCount() { return makeBadges(), m_labelShareCount; }
     QPushButton *btnColor() const { return m_btnColor; }
     // The row widgets of the home list, in its order.
     QList<QWidget *> rows() const { return m_rowWidgets; }
@@ -112,6 +114,7 @@ private:
     void removeEntry(int position);
     void resetList();
     void addCard(const QString &type, const OptionDataClass &data, bool atOne = false);
+    void makeBadges();
     void setBadge(QWidget *badge, QLabel *label, int count);
     void showBadges();
     void onScroll(int position);
@@ -119,6 +122,9 @@ private:
     void onUpdateReply(const GCMEvent &event);
     void askDeleteClue(const OptionDataClass &data);
     void layoutParts();
+    void buildDrawer();
+    // The drawer's width and place for the stage.
+    void fitDrawer();
 
     HomeScreenHeader *m_header = nullptr;
     QWidget *m_scrHead2 = nullptr;

@@ -30,18 +30,26 @@ QPushButton *tapTarget(QWidget *parent, const char *name)
 
 NoticeStrip::NoticeStrip(QWidget *stage)
     : QWidget(stage)
-    , m_band(tapTarget(this, "NoticeBand"))
-    , m_more(new QLabel(this))
 {
     setObjectName(QStringLiteral("NoticeStrip"));
+    hide();
+}
+
+// Made at the first notice: most starts show none, and the stage is built
+// before the first paint.
+void NoticeStrip::makeParts()
+{
+    if (m_band)
+        return;
+    m_band = tapTarget(this, "NoticeBand");
     connect(m_band, &QPushButton::clicked, this, &NoticeStrip::bandTapped);
     for (int i = 0; i < MaxLines; ++i) {
         QPushButton *line = tapTarget(this, "NoticeLine");
         connect(line, &QPushButton::clicked, this, [this, i] { open(i); });
         m_lines.append(line);
     }
+    m_more = new QLabel(this);
     m_more->setObjectName(QStringLiteral("NoticeMore"));
-    hide();
 }
 
 void NoticeStrip::addNotice(const QString &kind, const QString &text, const QString &tapText)
@@ -125,6 +133,7 @@ void NoticeStrip::refresh()
         m_folded = true;
         hide();
     } else {
+        makeParts();
         for (int i = 0; i < MaxLines; ++i)
             m_lines[i]->setVisible(!m_folded && i < m_notices.size());
         m_more->setVisible(!m_folded && m_notices.size() > MaxLines);

@@ -71,6 +71,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void makeParts();
     void bandTapped();
     void open(int index);
     void refresh();
@@ -78,9 +79,9 @@ private:
     void watchOutsideTaps(bool watch);
 
     QList<Notice> m_notices;
-    QPushButton *m_band;
+    QPushButton *m_band = nullptr;
     QList<QPushButton *> m_lines;
-    QLabel *m_more;
+    QLabel *m_more = nullptr;
     bool m_folded = true;
     bool m_watching = false;
     int m_lastHeight = 0;

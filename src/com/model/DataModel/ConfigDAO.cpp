@@ -209,8 +209,12 @@ void ConfigDAO::GetConfig(std::function<void()> whenLoaded)
                 model.dispatchEvent(AppModelEvent::INSERT_LAUNCH_INFO);
                 model.appLaunchAnimation += 1;
             }
-            ConfigDAO().updateProfileDetails(
-                QString::number(model.LaunchCount), QStringLiteral("LaunchCount"));
+            // Its commit syncs the file, which may take long on a busy disk,
+            // and the first screen's reads would queue behind it: the count
+            // is stored once they are on screen.
+            AfterFirstPaint::run(&model, [count = QString::number(model.LaunchCount)] {
+                ConfigDAO().updateProfileDetails(count, QStringLiteral("LaunchCount"));
+            });
             if (whenLoaded)
                 whenLoaded();
         },

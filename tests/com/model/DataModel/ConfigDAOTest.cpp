@@ -6,6 +6,7 @@
 #include "com/model/Class/OptionDataClass.h"
 #include "support/AppDatabaseFixture.h"
 #include "support/AsyncDrain.h"
+#include "ui/AfterFirstPaint.h"
 
 #include <QDir>
 #include <QFile>
@@ -206,6 +207,22 @@ TEST_F(ConfigDAOTest, EveryLoadCountsButOnlyTheFirstTwoRaiseInsertLaunchInfo)
     EXPECT_EQ(valuesOf("LaunchCount"), QStringList { "3" });
     EXPECT_EQ(launchInfoEvents, 2);
     EXPECT_EQ(model.appLaunchAnimation, 2);
+}
+
+TEST_F(ConfigDAOTest, AStartStoresItsCountOnlyOnceTheFirstScreenIsUp)
+{
+    // The first screen's reads are queued meanwhile: a write ahead of them
+    // would hold them up by a sync of the file.
+    addRow("LaunchCount", "4");
+    AfterFirstPaint::hold();
+    ConfigDAO().GetConfig();
+    ASSERT_TRUE(waitFor([&] { return model.LaunchCount == 5; }));
+    ASSERT_TRUE(drainMainConnection(kWaitMs));
+    EXPECT_EQ(valuesOf("LaunchCount"), QStringList { "4" });
+    AfterFirstPaint::release();
+    settle();
+    EXPECT_EQ(valuesOf("LaunchCount"), QStringList { "5" });
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(", ").toStdString();
 }
 
 TEST_F(ConfigDAOTest, FailedLoadChangesNothingAndSaysWhy)
