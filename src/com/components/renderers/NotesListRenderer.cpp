@@ -216,6 +216,37 @@ constexpr struct
 
 } // namespace
 
+// The note's colour as a rounded square, drawn as its one-rule style sheet
+// drew it: a sheet on every row's square was parsed and polished per row.
+class NotesListRenderer::TimeSquare : public QWidget
+{
+public:
+    using QWidget::QWidget;
+
+    void setColour(const QColor &colour)
+    {
+        if (colour == m_colour)
+            return;
+        m_colour = colour;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        if (!m_colour.isValid())
+            return;
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(m_colour);
+        p.drawRoundedRect(QRectF(rect()), 5, 5);
+    }
+
+private:
+    QColor m_colour;
+};
+
 NotesListRenderer::Metrics NotesListRenderer::metricsFor(const QString &density)
 {
     if (density == QLatin1String("LOW"))
@@ -301,7 +332,7 @@ NotesListRenderer::NotesListRenderer(QWidget *parent)
     , m_text(new QWidget(this))
     , m_title(new WrappedLabel(m_text))
     , m_timeLine(new QWidget(m_text))
-    , m_timeSquare(new QLabel(m_timeLine))
+    , m_timeSquare(new TimeSquare(m_timeLine))
     , m_time(new QLabel(m_timeLine))
     , m_icons(new QWidget(m_timeLine))
     , m_iconLayout(new QHBoxLayout(m_icons))
@@ -341,6 +372,7 @@ void NotesListRenderer::build()
     m_time->setTextFormat(Qt::PlainText);
     TextColour::keep(m_time, QColor::fromRgb(TIME_COLOR));
     setFontPx(m_time, m.timeFont);
+    m_timeSquare->setObjectName(QStringLiteral("timeSquare"));
     m_timeSquare->setFixedSize(m.timeSquare, m.timeSquare);
     m_icons->setObjectName(QStringLiteral("icons"));
     m_iconLayout->setContentsMargins(m.iconSide, 0, m.iconSide, 0);
@@ -418,9 +450,7 @@ void NotesListRenderer::setData(const QVariant &data)
     applyForm();
     m_title->setText(text(row, "NoteTitle").trimmed());
     m_time->setText(timeText(row.value(QStringLiteral("LastModifiedDateTime")).toDateTime()));
-    const QColor colour = colorOf(row);
-    m_timeSquare->setStyleSheet(
-        QStringLiteral("background: %1; border-radius: 5px;").arg(colour.name()));
+    m_timeSquare->setColour(colorOf(row));
     if (auto candidates = thumbnailCandidates(row); !candidates.isEmpty())
         m_reading = readThumbnail(std::move(candidates));
     m_iconKeys = iconKeys(row);

@@ -111,6 +111,8 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    class TimeSquare;
+
     void clear();
     void build();
     void applyForm();
@@ -132,7 +134,7 @@ private:
     QWidget *m_text = nullptr; // the title over the time line
     QLabel *m_title = nullptr;
     QWidget *m_timeLine = nullptr;
-    QLabel *m_timeSquare = nullptr;
+    TimeSquare *m_timeSquare = nullptr;
     QLabel *m_time = nullptr;
     QWidget *m_icons = nullptr;
     QHBoxLayout *m_iconLayout = nullptr;

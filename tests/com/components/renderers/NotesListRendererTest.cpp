@@ -123,6 +123,27 @@ TEST_F(NotesListRendererTest, ShowsTitleColourAndTime)
     EXPECT_TRUE(r->row().isNull());
 }
 
+// One row shows note after note (a list reuses its rows): the time line's
+// colour square follows each, drawn whole inside its rounded corners.
+TEST_F(NotesListRendererTest, TimeSquareShowsEachRowsColour)
+{
+    NotesListRenderer *r = row(ItemRow(note("N1", "First")).toVariant());
+    for (const QRgb colour : { 0x3DC1FFu, 0xFF8800u, 0x12AB34u }) {
+        SCOPED_TRACE(QColor::fromRgb(colour).name().toStdString());
+        r->setData(ItemRow(note("N1", "First", { { "ColorCode", colour } })).toVariant());
+        QCoreApplication::processEvents();
+        const QWidget *square = r->findChild<QWidget *>("timeSquare");
+        ASSERT_NE(square, nullptr);
+        ASSERT_FALSE(square->size().isEmpty());
+        const QImage drawn = r->grab().toImage();
+        const QRect at(square->mapTo(r, QPoint(0, 0)), square->size());
+        EXPECT_EQ(QColor(drawn.pixel(at.center())), QColor::fromRgb(colour));
+        // A rounded corner leaves the row's own background.
+        EXPECT_EQ(QColor(drawn.pixel(at.topLeft())),
+            QColor::fromRgb(NotesListRenderer::HOME_BACKGROUND));
+    }
+}
+
 TEST_F(NotesListRendererTest, TimeTextNeverShowsTheWeekday)
 {
     const QList<std::pair<QDateTime, QString>> cases {
@@ -220,8 +241,9 @@ TEST_F(NotesListRendererTest, ThumbnailIsTheFirstReadableCandidate)
         EXPECT_EQ(NotesListRenderer::thumbnailPath(r), c.expected);
         NotesListRenderer *shown = row(r);
         EXPECT_EQ(shown->thumbnail().isNull(), c.expected.isEmpty());
-        if (!c.expected.isEmpty())
+        if (!c.expected.isEmpty()) {
             EXPECT_EQ(shown->thumbnail(), QImage(c.expected));
+        }
         delete shown;
         for (const QString &file : c.files)
             QFile::remove(file);
