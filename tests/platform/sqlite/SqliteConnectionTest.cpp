@@ -420,11 +420,12 @@ TEST_F(SqliteConnectionTest, LaterColumnOfSameNameWins)
 TEST_F(SqliteConnectionTest, MakersMakeTheirColumnsAsEachRowIsMade)
 {
     ASSERT_TRUE(db.run("INSERT INTO t (a, b) VALUES (1, 'low'), (2, NULL)"));
-    const SqliteReading reading { {
+    SqliteReading reading;
+    reading.makers = {
         { "b", [](const QVariant &v) { return QVariant(v.toString() + "!"); } },
         { "Shown", [](const QVariant &v) { return QVariant(v.isNull() ? -1 : v.toInt() * 10); } },
         { "Missing", [](const QVariant &) { return QVariant("never"); } },
-    } };
+    };
     const QString sql = "SELECT *, a AS Shown, upper(b) AS b FROM t ORDER BY id";
     for (int run = 0; run < 2; ++run) {
         SqliteResult r;
@@ -471,9 +472,11 @@ TEST_F(SqliteConnectionTest, TextMakersGetStoredTextsAndColumnMakersTheRest)
 TEST_F(SqliteConnectionTest, SharedRowsAreOnlyThoseReadAgainUnchanged)
 {
     ASSERT_TRUE(db.run("INSERT INTO t (a, b) VALUES (1, 'one'), (2, 'two'), (3, 'three')"));
-    SqliteReading reading {
-        { { "Shown", [](const QVariant &v) { return QVariant(v.toLongLong() * 10); } } }, true, "A"
-    };
+    SqliteReading reading;
+    reading.makers
+        = { { "Shown", [](const QVariant &v) { return QVariant(v.toLongLong() * 10); } } };
+    reading.shareRepeatedRows = true;
+    reading.sharedUnder = "A";
     const QString sql = "SELECT *, a AS Shown FROM t ORDER BY id";
     auto read = [&] {
         SqliteResult r;

@@ -8,9 +8,11 @@
 
 namespace {
 
-static_assert(NetworkAccess::TimeoutError == QNetworkReply::TimeoutError);
-static_assert(NetworkAccess::OperationCanceledError == QNetworkReply::OperationCanceledError);
-static_assert(NetworkAccess::NetworkSessionFailedError == QNetworkReply::NetworkSessionFailedError);
+static_assert(int(NetworkAccess::TimeoutError) == int(QNetworkReply::TimeoutError));
+static_assert(
+    int(NetworkAccess::OperationCanceledError) == int(QNetworkReply::OperationCanceledError));
+static_assert(
+    int(NetworkAccess::NetworkSessionFailedError) == int(QNetworkReply::NetworkSessionFailedError));
 
 QNetworkRequest::RedirectPolicy policyOf(NetworkAccess::Redirects redirects)
 {

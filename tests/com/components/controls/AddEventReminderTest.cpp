@@ -611,8 +611,9 @@ TEST_F(AddEventReminderTest, TheDayAndTheTimeReadWholeInTheirRow)
             ASSERT_EQ(e->onDate()->getDateValue().date(), day) << qPrintable(what);
             EXPECT_TRUE(readsWhole(e->onDate()->textField())) << qPrintable(what);
             for (DateTimeControl *time : { e->atTime(), e->fromTime(), e->toTime() }) {
-                if (time)
+                if (time) {
                     EXPECT_TRUE(readsWhole(time->textField())) << qPrintable(what);
+                }
             }
             QWidget *row = e->onDate()->parentWidget();
             for (QWidget *field : row->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))

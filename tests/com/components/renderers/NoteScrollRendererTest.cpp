@@ -236,8 +236,9 @@ TEST(NoteScrollRendererRules, EventCardsAtLowShowTheirWholeDateOnOneLineAndTheir
         const QLabel *date = card->dateLabel();
         const bool dated = i < 2;
         EXPECT_TRUE(readsWhole(date)) << i;
-        if (dated)
+        if (dated) {
             EXPECT_LT(date->height(), 2 * date->fontMetrics().lineSpacing()) << i << ": one line";
+        }
         EXPECT_TRUE(card->rect().contains(date->geometry())) << i;
         EXPECT_TRUE(card->rect().contains(card->titleLabel()->geometry())) << i;
     }

@@ -66,9 +66,10 @@ QString refusal(const SharePackageFixture &package, const QString &noteId = kNot
         return why;
     const QString byValues = Check::checkContent(package.content(), noteId).value_or(QString());
     const auto stored = storedContent(package.path());
-    if (Check::ascii(stored))
+    if (Check::ascii(stored)) {
         EXPECT_EQ(Check::checkContent(stored, noteId).value_or(QString()), byValues)
             << "the stored bytes were checked otherwise";
+    }
     return byValues;
 }
 
