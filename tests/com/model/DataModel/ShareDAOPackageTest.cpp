@@ -19,6 +19,10 @@ const QString kOther = "NB";
 // Every text of the other note and of the sender's private rows carries it:
 // not one byte of it may reach the package.
 const QString kMark = "ZQXOTHERMARK";
+// The ceiling of a wait for a build: it commits its statements one at a
+// time, well over a hundred syncs to disk, so a disk busy with other work
+// stretches it past the fixture's kWaitMs. A wait that holds returns at once.
+constexpr int kBuildWaitMs = 60000;
 
 // Every cancel test of a build, in order: after the open, after each pruning
 // statement (the quick texts' second), once after both date conversions,
@@ -85,7 +89,7 @@ protected:
     {
         dao.extractShareDB(noteID);
         (void)QTest::qWaitFor(
-            [this] { return built + cancelledEvents + failedEvents > 0; }, kWaitMs);
+            [this] { return built + cancelledEvents + failedEvents > 0; }, kBuildWaitMs);
         return built == 1 && cancelledEvents == 0 && failedEvents == 0;
     }
 

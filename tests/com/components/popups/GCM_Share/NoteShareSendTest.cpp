@@ -26,6 +26,12 @@ const QString kAbortRequest = "AbortUpload^TovraServerFiles^TovraServerFiles^CAN
 const QString kBuilderCancelled = QString(ShareDAO::SHARING_CANCELLED_TOAST);
 const QString kSharingNote = QString(NoteShareSend::SHARING_NOTE);
 
+// The ceiling of a wait for a copy and build of the package: the build
+// commits its statements one at a time, well over a hundred syncs to disk, so
+// a disk busy with other work stretches it past the fixture's kWaitMs. A wait
+// that holds returns at once.
+constexpr int kBuildWaitMs = 60000;
+
 const QList<ShareRecipient> kTwo { { "ann@example.org", "Ann Berg", {} },
     { "bo@example.org", "Bo Lund", {} } };
 
@@ -160,9 +166,15 @@ protected:
         return transfers().filter(QRegularExpression(QStringLiteral("\\^UPLOAD$")));
     }
 
+    // Every wait of these tests spans a copy or a build.
+    static bool waitUntil(const std::function<bool()> &done)
+    {
+        return QTest::qWaitFor(done, kBuildWaitMs);
+    }
+
     bool waitForCount(const std::function<qsizetype()> &count, qsizetype n)
     {
-        return QTest::qWaitFor([&] { return count() >= n; }, kWaitMs);
+        return waitUntil([&] { return count() >= n; });
     }
 
     void reply(const QString &text) { bridge.notify("GCM", "GCM_REPLY", text); }
@@ -435,7 +447,7 @@ TEST_F(NoteShareSendTest, ACancelDuringTheCopyEndsTheShareBeforeAnythingGoesUp)
     startSingle();
     host->strip->btnCancel1()->click();
     EXPECT_TRUE(model.isSharingCancelled);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return host->closes > 0; }, kWaitMs));
+    ASSERT_TRUE(waitUntil([&] { return host->closes > 0; }));
     EXPECT_EQ(toasts(), QStringList { QString(NoteShareSend::CANCELLED_IN_POPUP) });
     expectEnded(true);
     EXPECT_FALSE(model.isSharingCancelled);
@@ -453,7 +465,7 @@ TEST_F(NoteShareSendTest, ACancelDuringTheBuildEndsWithTheBuildersNotice)
             AppModel::getInstance().isSharingCancelled = true;
     });
     startSingle();
-    const bool closed = QTest::qWaitFor([&] { return host->closes > 0; }, kWaitMs);
+    const bool closed = waitUntil([&] { return host->closes > 0; });
     SharePackageWork::setCancelProbe(probeBefore);
     ASSERT_TRUE(closed);
     EXPECT_EQ(toasts(), QStringList { kBuilderCancelled });
@@ -500,7 +512,7 @@ TEST_F(NoteShareSendTest, OfflineWhenTheCopyIsDoneClosesWithoutBuilding)
 {
     startSingle();
     model.bWIFIConnected = model.bNetConnected = false;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return host->closes > 0; }, kWaitMs));
+    ASSERT_TRUE(waitUntil([&] { return host->closes > 0; }));
     EXPECT_EQ(toasts(), QStringList { QString(NoteShareSend::OFFLINE) });
     expectEnded(true);
     EXPECT_TRUE(QFile::exists(ShareDAO::sharePackagePath())) << "left for the next share";
@@ -514,7 +526,7 @@ TEST_F(NoteShareSendTest, AFailedCopyOrBuildEndsTheShareWithShareToPressAgain)
     db.close();
     ASSERT_TRUE(QFile::rename(mainDb, mainDb + ".away"));
     startSingle();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !toasts().isEmpty(); }, kWaitMs));
+    ASSERT_TRUE(waitUntil([&] { return !toasts().isEmpty(); }));
     expectFailedOpen(QString(NoteShareSend::FAILED));
     EXPECT_EQ(toasts().size(), 1);
 
@@ -524,7 +536,7 @@ TEST_F(NoteShareSendTest, AFailedCopyOrBuildEndsTheShareWithShareToPressAgain)
     ASSERT_TRUE(db.open(mainDb, SqliteConnection::ReadWrite));
     exec("DROP TABLE DropboxInfo");
     startSingle();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return toasts().size() >= 3; }, kWaitMs));
+    ASSERT_TRUE(waitUntil([&] { return toasts().size() >= 3; }));
     EXPECT_TRUE(toasts().at(1).startsWith(ShareDAO::TOAST_PREFIX)) << toasts().at(1).toStdString();
     expectFailedOpen(QString(NoteShareSend::FAILED));
 
