@@ -5,8 +5,65 @@
 #include <QFile>
 #include <QFileInfo>
 #include <sqlite3.h>
+#include <algorithm>
+#include <atomic>
+#include <thread>
+#include <utility>
+#include <vector>
 
 namespace {
+
+// A file of more bytes than this is checked on more than one connection,
+// up to kCheckConnections at once.
+qint64 &checkedBytesPerConnection()
+{
+    static qint64 bytes = 1024 * 1024;
+    return bytes;
+}
+constexpr qint64 kCheckConnections = 4;
+
+// The table's B-trees (its own and its indexes') pass quick_check.
+bool tablePasses(SqliteConnection &db, const QString &table)
+{
+    SqliteResult check;
+    return db.run(QStringLiteral("SELECT quick_check FROM pragma_quick_check(?, 'main')"), { table },
+               &check)
+        && check.rows.size() == 1
+        && check.rows.first().value(QStringLiteral("quick_check")) == "ok";
+}
+
+// Every one of the tables passes quick_check, a table at a time, on a few
+// connections at once for a large file: checked whole, the file would keep
+// one core busy for the longest part of its use. Checked table by table,
+// each page of every tree is checked as before (with the free list, by the
+// schema's own table); only whether each page belongs to exactly one tree or
+// list is not, and nothing read through the file depends on that.
+bool tablesPass(SqliteConnection &db, const QStringList &tables)
+{
+    const qint64 perConnection = std::max<qint64>(1, checkedBytesPerConnection());
+    const qint64 cores = std::max(1u, std::thread::hardware_concurrency());
+    const qint64 connections = std::clamp<qint64>(QFileInfo(db.path()).size() / perConnection, 1,
+        std::min({ kCheckConnections, cores, qint64(tables.size()) }));
+    std::atomic<qsizetype> next { 0 };
+    std::atomic<bool> failed { false };
+    const auto check = [&](SqliteConnection &c) {
+        for (qsizetype at = next++; at < tables.size() && !failed; at = next++)
+            if (!tablePasses(c, tables.at(at)))
+                failed = true;
+    };
+    std::vector<std::thread> helpers;
+    for (qint64 i = 1; i < connections; ++i)
+        helpers.emplace_back([&] {
+            // One that cannot open leaves its share to the others.
+            SqliteConnection own;
+            if (own.open(db.path(), SqliteConnection::ReadOnly, ForeignDatabase::reopened))
+                check(own);
+        });
+    check(db);
+    for (std::thread &t : helpers)
+        t.join();
+    return !failed;
+}
 
 // The file's 100-byte header, empty when it has none.
 QByteArray sqliteHeader(const QString &path)
@@ -53,15 +110,22 @@ bool ForeignDatabase::secure(SqliteConnection &db, QLatin1StringView noun, qint6
     if (!checkCells(db))
         return refuse(named(" not readable"));
 
-    SqliteResult check;
-    if (!db.run(QStringLiteral("PRAGMA quick_check"), {}, &check))
-        return refuse(named(" damaged"));
-    if (check.rows.size() != 1 || check.rows.first().value(QStringLiteral("quick_check")) != "ok")
-        return refuse(named(" damaged"));
-
+    // The schema that cannot be read, as the tables that fail their check:
+    // a damaged file.
     SqliteResult schema;
     if (!db.run(QStringLiteral("SELECT type, name, sql FROM sqlite_schema"), {}, &schema))
-        return refuse(named(" not readable"));
+        return refuse(named(" damaged"));
+    const auto isVirtual = [](const QVariantMap &entry) {
+        return entry.value(QStringLiteral("sql")).toString().simplified().startsWith(
+            QLatin1String("CREATE VIRTUAL"), Qt::CaseInsensitive);
+    };
+    QStringList checked { QStringLiteral("sqlite_schema") };
+    for (const QVariantMap &entry : schema.rows)
+        if (entry.value(QStringLiteral("type")) == QLatin1String("table") && !isVirtual(entry))
+            checked << entry.value(QStringLiteral("name")).toString();
+    if (!tablesPass(db, checked))
+        return refuse(named(" damaged"));
+
     QSet<QString> found;
     for (const QVariantMap &entry : schema.rows) {
         const QString type = entry.value(QStringLiteral("type")).toString();
@@ -69,16 +133,18 @@ bool ForeignDatabase::secure(SqliteConnection &db, QLatin1StringView noun, qint6
             continue;
         if (type != QLatin1String("table"))
             return refuse(QStringLiteral("schema holds more than tables and indexes"));
-        if (entry.value(QStringLiteral("sql"))
-                .toString()
-                .simplified()
-                .startsWith(QLatin1String("CREATE VIRTUAL"), Qt::CaseInsensitive))
+        if (isVirtual(entry))
             return refuse(QStringLiteral("schema holds a virtual table"));
         found.insert(entry.value(QStringLiteral("name")).toString());
     }
     if (tables)
         *tables = std::move(found);
     return true;
+}
+
+qint64 ForeignDatabase::setCheckedBytesPerConnection(qint64 bytes)
+{
+    return std::exchange(checkedBytesPerConnection(), bytes);
 }
 
 bool ForeignDatabase::makeSafe(SqliteConnection &db)

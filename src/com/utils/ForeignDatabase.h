@@ -19,11 +19,16 @@ public:
     // Run on the fresh read-only connection right after the open: defensive
     // mode, trusted_schema off, triggers and views off, cell_size_check on,
     // no memory map; then the file must be an SQLite file of at most maxBytes
-    // (0: any size) in rollback journal mode, pass quick_check ("ok") and
-    // hold tables and indexes only (no view, trigger or virtual table).
-    // tables receives the names of its tables as stored.
+    // (0: any size) in rollback journal mode, each of its tables with its
+    // indexes pass quick_check ("ok"; a large file's on a few connections at
+    // once) and hold tables and indexes only (no view, trigger or virtual
+    // table). tables receives the names of its tables as stored.
     static bool secure(SqliteConnection &db, QLatin1StringView noun, qint64 maxBytes,
         QSet<QString> *tables, QString *reason);
+
+    // Test seam: a file of more than bytes is checked on more than one
+    // connection. Returns the setting before.
+    static qint64 setCheckedBytesPerConnection(qint64 bytes);
 
     // The two settings of secure(), for a second connection to a file that
     // has passed it: defensive mode, trusted_schema off, triggers and views

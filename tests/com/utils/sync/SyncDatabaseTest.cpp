@@ -4,6 +4,7 @@
 #include "com/events/AppModelEvent.h"
 #include "com/model/Class/ErrorDataClass.h"
 #include "com/model/DataModel/DataAccess.h"
+#include "com/utils/ForeignDatabase.h"
 #include "com/utils/sync/SyncRun.h"
 #include "com/utils/sync/SyncTableRules.h"
 #include "support/MainDbFixture.h"
@@ -59,6 +60,8 @@ public: // the cases of a table reach the fixture
         MainDbFixture::SetUp();
         shippedSetBasedFrom = SyncDatabase::setSetBasedFrom(0);
         setBasedFrom(shippedSetBasedFrom);
+        shippedCheckedBytes = ForeignDatabase::setCheckedBytesPerConnection(1);
+        ForeignDatabase::setCheckedBytesPerConnection(shippedCheckedBytes);
         // Both sides start with no synced row at all.
         for (const SyncTableRule &rule : SyncTableRules::all())
             exec("DELETE FROM " + rule.table);
@@ -90,6 +93,7 @@ public: // the cases of a table reach the fixture
     void TearDown() override
     {
         SyncDatabase::setSetBasedFrom(shippedSetBasedFrom);
+        ForeignDatabase::setCheckedBytesPerConnection(shippedCheckedBytes);
         SyncRun::end(run);
         AppModel &model = AppModel::getInstance();
         model.SyncStatus.unobserve(&owner);
@@ -104,6 +108,7 @@ public: // the cases of a table reach the fixture
     // tables are small: as shipped they go row by row.
     static constexpr int kNone = std::numeric_limits<int>::max();
     int shippedSetBasedFrom = 0;
+    qint64 shippedCheckedBytes = 0;
     static void setBasedFrom(int rows) { SyncDatabase::setSetBasedFrom(rows); }
     // Nothing synced on either side, nothing heard, a fresh run.
     void restart()
@@ -460,6 +465,24 @@ struct HostileCase
     std::function<void(SyncDatabaseTest &)> check = {}; // after a merge that went on
 };
 
+// The root page of a table or index of the master overwritten with a page
+// type SQLite has none of: the file opens, its schema reads, the tree does not.
+void damageRootPage(SyncDatabaseTest &t, const QString &name)
+{
+    SqliteResult root;
+    SqliteResult size;
+    ASSERT_TRUE(t.master.run("SELECT rootpage FROM sqlite_schema WHERE name = ?", { name }, &root));
+    ASSERT_TRUE(t.master.run("PRAGMA page_size", {}, &size));
+    ASSERT_EQ(root.rows.size(), 1) << name.toStdString();
+    const qint64 page = root.rows.first().value("rootpage").toLongLong();
+    ASSERT_GT(page, 1);
+    t.master.close();
+    QFile f(SyncDatabase::masterPath());
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.seek((page - 1) * size.rows.first().value("page_size").toLongLong()));
+    f.write(QByteArray("\x07\x00\x00\x00", 4));
+}
+
 TEST_F(SyncDatabaseTest, HostileMastersAreRefusedOrTheirBadRowsPassedOver)
 {
     const std::vector<HostileCase> cases = {
@@ -484,6 +507,11 @@ TEST_F(SyncDatabaseTest, HostileMastersAreRefusedOrTheirBadRowsPassedOver)
                 ASSERT_TRUE(f.resize(f.size() / 2));
             },
             "database damaged" },
+        // Trees the merge never reads are checked as well.
+        { "damaged index of a merged table",
+            [](SyncDatabaseTest &t) { damageRootPage(t, "idxNotesColor"); }, "database damaged" },
+        { "damaged table the merge does not read",
+            [](SyncDatabaseTest &t) { damageRootPage(t, "Config"); }, "database damaged" },
         { "view in place of a table",
             [](SyncDatabaseTest &t) {
                 t.cloudExec("DROP TABLE Tag; CREATE VIEW Tag AS SELECT * FROM Notes");
@@ -521,11 +549,17 @@ TEST_F(SyncDatabaseTest, HostileMastersAreRefusedOrTheirBadRowsPassedOver)
             },
             {}, [](SyncDatabaseTest &t) { EXPECT_FALSE(t.row("NoteAttachment", "a-bad")); } },
     };
-    // Row by row, and by SQLite wherever it can write the table.
-    for (const int setBasedFromRows : { kNone, 0 }) {
+    // Row by row, and by SQLite wherever it can write the table; the master
+    // checked on one connection, and on as many as it may be (as a large
+    // file is).
+    for (const auto &[setBasedFromRows, checkedBytes] :
+        { std::pair { kNone, shippedCheckedBytes }, std::pair { 0, shippedCheckedBytes },
+            std::pair { kNone, qint64(1) }, std::pair { 0, qint64(1) } }) {
+        ForeignDatabase::setCheckedBytesPerConnection(checkedBytes);
         for (const HostileCase &c : cases) {
             SCOPED_TRACE(c.what);
             SCOPED_TRACE(setBasedFromRows == 0 ? "by SQLite" : "row by row");
+            SCOPED_TRACE(checkedBytes == 1 ? "checked on several connections" : "checked on one");
             // A fresh master, a fresh local side and a fresh run for each case.
             restart();
             setBasedFrom(setBasedFromRows);
