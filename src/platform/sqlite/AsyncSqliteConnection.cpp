@@ -400,6 +400,16 @@ void AsyncSqliteConnection::work()
             m_busy = true;
         }
         for (Job &job : batch) {
+            if (job.kind == Kind::Release) {
+                // The answers before it are on their way first: none waits
+                // for the free.
+                if (!answers.empty()) {
+                    post(std::move(answers), {});
+                    answers.clear();
+                }
+                job.held.reset();
+                continue;
+            }
             if (job.outsideTransaction && db.inTransaction()) {
                 held.push_back(std::move(job));
                 continue;

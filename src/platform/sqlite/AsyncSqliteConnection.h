@@ -160,9 +160,11 @@ public:
         QObject *owner = nullptr, ResultHandler onResult = {}, ErrorHandler onError = {});
 
     // Hands held to the worker, which drops it in its turn, after what was
-    // issued before: a large answer that nobody needs any more is freed
-    // there, not on this thread. Hand over the last reference, or the free
-    // happens wherever the last one is dropped.
+    // issued before and once those statements' answers are on their way: a
+    // large answer that nobody needs any more is freed there, not on this
+    // thread, and the answers before it do not wait for the free. Hand over
+    // the last reference, or the free happens wherever the last one is
+    // dropped.
     void release(std::shared_ptr<const void> held);
 
     // Blocks until the worker has run every statement issued so far. Answers

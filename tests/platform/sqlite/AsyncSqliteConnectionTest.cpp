@@ -6,10 +6,12 @@
 #include <QTest>
 #include <QThread>
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <optional>
+#include <thread>
 
 namespace {
 
@@ -216,6 +218,44 @@ TEST_F(AsyncSqliteConnectionTest, ReleasedIsDroppedOnTheWorker)
     ASSERT_TRUE(drain());
     EXPECT_EQ(drops, 1);
     EXPECT_EQ(onOwnerThread, 0);
+}
+
+// An answer issued before a release is handed out while the worker is still
+// freeing: the free waits here until the answer has been heard, or gives up.
+TEST_F(AsyncSqliteConnectionTest, AnswersBeforeAReleaseDoNotWaitForTheFree)
+{
+    struct Held
+    {
+        Held(std::atomic<bool> *answered, std::atomic<bool> *heardFirst)
+            : answered(answered)
+            , heardFirst(heardFirst)
+        {
+        }
+        std::atomic<bool> *answered;
+        std::atomic<bool> *heardFirst;
+        ~Held()
+        {
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+            while (!*answered && std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            *heardFirst = answered->load();
+        }
+    };
+    std::atomic<bool> gate { false };
+    std::atomic<bool> answered { false };
+    std::atomic<bool> heardFirst { false };
+    // The worker waits at the gate, so the read and the release are taken in
+    // one turn.
+    conn->executeTask([&](SqliteConnection &, SqliteResult &, SqliteError &) {
+        while (!gate)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return true;
+    });
+    conn->execute("SELECT v FROM t", nullptr, [&](const SqliteResult &) { answered = true; });
+    conn->release(std::make_shared<Held>(&answered, &heardFirst));
+    gate = true;
+    ASSERT_TRUE(drain());
+    EXPECT_TRUE(heardFirst);
 }
 
 TEST_F(AsyncSqliteConnectionTest, ErrorsKeepTheirPlaceInTheOrder)
