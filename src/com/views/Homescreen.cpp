@@ -21,6 +21,7 @@
 #include "ui/Stage.h"
 #include "ui/UiRegistry.h"
 
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -62,16 +63,38 @@ QVariantMap bannerEntry()
     return { { QStringLiteral("Type"), QString(Homescreen::IMAGE) } };
 }
 
-QWidget *makeBadge(QWidget *tab, const QString &name, QLabel **label, const QString &labelName)
+// The tabs' texts and the badges' counts grow with the tab row, which grows
+// with the header: a phone of any density shows them at one share of it.
+int tabTextPx(int tabHeight)
+{
+    return qMax(ReadableSize::LOW_TEXT_PX + 2, tabHeight * 26 / 100);
+}
+
+int badgeTextPx(int tabHeight)
+{
+    return qMax(ReadableSize::LOW_TEXT_PX, tabHeight * 20 / 100);
+}
+
+// A round-ended badge for counts drawn at textPx.
+void styleBadge(QWidget *badge, int textPx)
+{
+    const int side = qMax(18, textPx * 3 / 2);
+    badge->setStyleSheet(
+        QStringLiteral("#%1 { background: #E53935; border-radius: %2px; }"
+                       "QLabel { color: white; font-size: %3px; background: transparent; }")
+            .arg(badge->objectName())
+            .arg(side / 2)
+            .arg(textPx));
+    badge->setMinimumHeight(side);
+}
+
+QWidget *makeBadge(
+    QWidget *tab, const QString &name, QLabel **label, const QString &labelName, int textPx)
 {
     auto *badge = new QWidget(tab);
     badge->setObjectName(name);
     badge->setAttribute(Qt::WA_StyledBackground);
-    badge->setStyleSheet(
-        QStringLiteral("#%1 { background: #E53935; border-radius: 9px; }"
-                       "QLabel { color: white; font-size: %2px; background: transparent; }")
-            .arg(name)
-            .arg(ReadableSize::LOW_TEXT_PX));
+    styleBadge(badge, textPx);
     auto *layout = new QHBoxLayout(badge);
     layout->setContentsMargins(4, 0, 4, 0);
     *label = new QLabel(badge);
@@ -235,14 +258,31 @@ void Homescreen::layoutParts()
     m_tabOffset = qBound(-h, m_tabOffset, 0);
     m_scrHead2->setFixedHeight(h + m_tabOffset);
     m_tabRow->setGeometry(0, m_tabOffset, width(), h);
+    if (h != m_tabTextFor) {
+        m_tabTextFor = h;
+        for (QPushButton *tab : { m_btnChat, m_btnShare, m_btnGetClues }) {
+            QFont f = tab->font();
+            f.setPixelSize(tabTextPx(h));
+            tab->setFont(f);
+        }
+        for (QWidget *badge : { m_grpCColor, m_grpSColor }) {
+            if (badge)
+                styleBadge(badge, badgeTextPx(h));
+        }
+    }
     for (auto [tab, badge] :
         { std::pair { m_btnChat, m_grpCColor }, { m_btnShare, m_grpSColor } }) {
         if (!badge)
             continue;
         badge->adjustSize();
-        const int side = qMax(18, badge->sizeHint().height());
+        // No narrower than high, so its ends stay round.
+        const int side = qMax(badge->minimumHeight(), badge->sizeHint().height());
         badge->resize(qMax(side, badge->sizeHint().width()), side);
-        badge->move(tab->width() / 2 + 30, qMax(2, (h - side) / 2 - 8));
+        // At the end of the tab's text, its middle on the text's top.
+        const QFontMetrics text(tab->font());
+        const int textRight = (tab->width() + text.horizontalAdvance(tab->text())) / 2;
+        const int x = qMin(textRight + 2, tab->width() - badge->width() - 2);
+        badge->move(qMax(0, x), qMax(2, (h - text.height() - side) / 2));
     }
     m_btnColor->move(width() - m_btnColor->width() - 16, height() - m_btnColor->height() - 16);
     m_btnColor->raise();
@@ -476,10 +516,11 @@ void Homescreen::makeBadges()
     // first screen for a widget that stays hidden.
     if (m_grpCColor)
         return;
+    const int textPx = badgeTextPx(tabHeight());
     m_grpCColor = makeBadge(m_btnChat, QStringLiteral("grpCColor"), &m_labelChatCount,
-        QStringLiteral("labelChatCount"));
+        QStringLiteral("labelChatCount"), textPx);
     m_grpSColor = makeBadge(m_btnShare, QStringLiteral("grpSColor"), &m_labelShareCount,
-        QStringLiteral("labelShareCount"));
+        QStringLiteral("labelShareCount"), textPx);
     m_labelChatCount->setText(badgeText(chatCount));
     m_labelShareCount->setText(badgeText(shareCount));
     showBadges();

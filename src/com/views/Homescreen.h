@@ -146,6 +146,7 @@ private:
     HomeScreenDAO homeDAO;
     OptionDataClass navDataObj;
     int m_tabOffset = 0;
+    int m_tabTextFor = -1; // the tab row height the tabs' texts are sized for
     int m_scrollPos = 0;
     bool m_created = false;
     bool m_firstActivation = false;

@@ -8,6 +8,7 @@
 #include "com/model/AppModel.h"
 #include "com/model/Class/ErrorDataClass.h"
 #include "com/model/ReadableSize.h"
+#include "com/model/ResolutionManager.h"
 #include "com/vemtik/nativeExtension/Android/GCM.h"
 #include "com/vemtik/nativeExtension/Android/GCMEvent.h"
 #include "com/views/CoachOverlay.h"
@@ -22,6 +23,7 @@
 
 #include <QDateTime>
 #include <QFontInfo>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
@@ -578,5 +580,40 @@ TEST_F(HomescreenTest, OnTheSmallestScreenEveryHomeTextIsReadableAndEveryTabTapp
         SCOPED_TRACE(tab->text().toStdString());
         EXPECT_GE(QFontInfo(tab->font()).pixelSize(), ReadableSize::LOW_TEXT_PX);
         EXPECT_GE(tab->height(), ReadableSize::LOW_TARGET_PX);
+    }
+}
+
+// The tab row grows with the header on denser screens: its texts grow with
+// it, and a count's badge sits beside its tab's text, not over it.
+TEST_F(HomescreenTest, TabTextsAndBadgesFollowTheTabRowOnEveryPhone)
+{
+    for (const char *name : { "phone-low", "phone-very-very-high" }) {
+        const DeviceProfile profile = DeviceProfile::byName(name);
+        for (const QSize size : { profile.size, profile.landscapeSize() }) {
+            SCOPED_TRACE(std::string(name) + (size.width() > size.height() ? " landscape" : ""));
+            stage.reset();
+            AppModel &model = AppModel::getInstance();
+            model.deviceRes = ResolutionManager::densityClassFor(
+                profile.dpi, profile.size.width(), profile.size.height());
+            stage = std::make_unique<Stage>(profile);
+            stage->resize(size);
+            stage->show();
+            Homescreen *screen = home();
+            send(answer("CHAT_MSG_COUNT", oneRow("ChatMsgCount", 120)));
+            send(answer("SHARED_NOTE_COUNT", oneRow("SharedNotesCount", 3)));
+            settle();
+            for (auto [tab, badge] : { std::pair { screen->btnChat(), screen->grpCColor() },
+                     { screen->btnShare(), screen->grpSColor() } }) {
+                SCOPED_TRACE(tab->text().toStdString());
+                EXPECT_GE(QFontInfo(tab->font()).pixelSize(), tab->height() / 5);
+                const QRect text = QFontMetrics(tab->font())
+                                       .boundingRect(tab->rect(), Qt::AlignCenter, tab->text());
+                ASSERT_TRUE(badge->isVisible());
+                EXPECT_FALSE(badge->geometry().intersects(text))
+                    << "badge " << badge->geometry().x() << "+" << badge->width() << ", text "
+                    << text.x() << "+" << text.width();
+                EXPECT_TRUE(tab->rect().contains(badge->geometry()));
+            }
+        }
     }
 }
