@@ -186,11 +186,14 @@ void SharePackageWork::build(const QString &noteID)
     // The dialog's fresh copy must be there: never create an empty package.
     // secure_delete zeroes what pruning frees, so no byte of another note
     // survives even where compaction leaves a page; page size and automatic
-    // compaction take hold at the compaction.
+    // compaction take hold at the compaction. The package is scratch, made
+    // anew from a fresh copy at each share and uploaded through a copy of
+    // its own: its ~150 commits need not wait for the disk.
     package().open(
         ShareDAO::sharePackagePath(), SqliteConnection::ReadWrite,
         [](SqliteConnection &db) {
             return db.exec(QStringLiteral("PRAGMA secure_delete = ON"))
+                && db.exec(QStringLiteral("PRAGMA synchronous = OFF"))
                 && db.exec(QStringLiteral("PRAGMA page_size = 2048"))
                 && db.exec(QStringLiteral("PRAGMA auto_vacuum = NONE"))
                 // Reads the header: a file that is no database fails the open.

@@ -68,6 +68,10 @@ Outcome backup(const QString &from, const QString &to)
     SqliteConnection target;
     if (!target.open(to, SqliteConnection::ReadWrite | SqliteConnection::Create))
         return { false, target.errorText() };
+    // Every copy is a scratch file read back by this process and made anew
+    // each time: the copy's end need not wait for the disk.
+    if (!target.exec(QStringLiteral("PRAGMA synchronous = OFF")))
+        return { false, target.errorText() };
 
     sqlite3_backup *copy = sqlite3_backup_init(target.handle(), "main", source.handle(), "main");
     if (!copy)
