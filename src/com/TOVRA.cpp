@@ -97,6 +97,8 @@
 #include <QDir>
 #include <QEvent>
 #include <QFileInfo>
+#include <QImage>
+#include <QPainter>
 #include <QTimer>
 #include <functional>
 #include <latch>
@@ -141,6 +143,17 @@ void closeTopPopup(AppModel &model)
     }
 }
 
+// Qt hands a translucent fill of many lines (the list's scroll bar, a
+// picture's shading) to painting threads of its own, started at their first
+// use. A fill of its own here, off the UI thread, starts them before the
+// first screen's paint waits on their starts.
+void startFillThreads()
+{
+    QImage scratch(4, 1024, QImage::Format_ARGB32_Premultiplied);
+    scratch.fill(Qt::white);
+    QPainter(&scratch).fillRect(scratch.rect(), QColor(0, 0, 0, 40));
+}
+
 // The catalogues of the pictures the home screen shows first, made off the
 // UI thread while the databases are set up (made counts down then), and then
 // the fallback picture and those pictures at this density class. The screen
@@ -174,6 +187,7 @@ void makeFirstScreenPictures(const QString &deviceRes, std::latch &made)
     const QImage none;
     for (const auto &[catalogue, key] : shown)
         catalogue->icon(QLatin1StringView(key), deviceRes, none);
+    startFillThreads();
 }
 
 // A folder that cannot be made is left to the caller to notice.

@@ -327,8 +327,10 @@ void RecentItemsRenderer::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.fillRect(rect(), Qt::white);
-    // A soft edge in place of a shadow.
-    p.setPen(QColor(0, 0, 0, 40));
+    // A soft edge in place of a shadow: black at 40/255 over the white, set
+    // opaque. A translucent pen sends each tall edge through Qt's fill
+    // threads, a hand-off per card on every paint.
+    p.setPen(QColor(215, 215, 215));
     p.drawRect(rect().adjusted(0, 0, -1, -1));
 }
 

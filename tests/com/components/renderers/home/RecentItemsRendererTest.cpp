@@ -283,6 +283,28 @@ TEST_F(RecentItemsRendererTest, TheBannerIsAColourfulPicture)
     EXPECT_GE(hues, 4) << "hues seen in the banner";
 }
 
+// The card is white with a one-pixel grey edge all round, the grey of black
+// at 40/255 over the white, standing in for a shadow.
+TEST_F(RecentItemsRendererTest, TheCardHasAOnePixelGreyEdgeRoundItsWhite)
+{
+    RecentItemsRenderer *section = card("EVENT_REMINDER", { reminderRow("Dentist") });
+    ASSERT_TRUE(section);
+    const QImage drawn = section->grab().toImage();
+    ASSERT_GT(drawn.width(), 4);
+    ASSERT_GT(drawn.height(), 4);
+    const int w = drawn.width();
+    const int h = drawn.height();
+    const QRgb edge = qRgb(215, 215, 215);
+    const QRgb white = qRgb(255, 255, 255);
+    for (const auto &[outer, inner] : QList<std::pair<QPoint, QPoint>> {
+             { { 0, h / 2 }, { 1, h / 2 } }, { { w - 1, h / 2 }, { w - 2, h / 2 } },
+             { { w / 2, 0 }, { w / 2, 1 } }, { { 0, h - 1 }, { 1, h - 2 } } }) {
+        SCOPED_TRACE(QStringLiteral("%1,%2").arg(outer.x()).arg(outer.y()).toStdString());
+        EXPECT_EQ(drawn.pixel(outer) & 0xFFFFFF, edge & 0xFFFFFF);
+        EXPECT_EQ(drawn.pixel(inner) & 0xFFFFFF, white & 0xFFFFFF);
+    }
+}
+
 TEST_F(RecentItemsRendererTest, SeparatorIsThickerOnlyOnTheLargestDensity)
 {
     for (const auto &[density, thickness] : QList<std::pair<QString, int>> {
