@@ -6,6 +6,7 @@
 
 #include "com/model/DataModel/AlertSchema.h"
 #include "com/model/DataModel/Manager/DatabaseConnectionManager.h"
+#include "sqlite/SqliteConnection.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -24,6 +25,16 @@ inline QTemporaryDir &workDir()
 {
     static QTemporaryDir dir;
     return dir;
+}
+
+// SQLite set up as in the app, whose first use of it is one of its own
+// connections (which turns SQLite's memory statistics off, possible only
+// before SQLite starts): call before a fixture is built with bare sqlite3,
+// or the run keeps a global lock on every allocation that the app lacks.
+inline void startSqliteAsTheAppDoes()
+{
+    SqliteConnection first;
+    first.open(QStringLiteral(":memory:"));
 }
 
 // The app's storage goes to the work folder; call before the application

@@ -403,6 +403,7 @@ void runPair(benchmark::State &state, int packageRows, int localRows)
 int main(int argc, char **argv)
 {
     BenchDatabase::useWorkDirAsHome();
+    BenchDatabase::startSqliteAsTheAppDoes();
     std::vector<char *> args;
     for (int i = 0; i < argc; ++i) {
         const std::string arg = argv[i];

@@ -271,6 +271,7 @@ int main(int argc, char **argv)
     if (QDir(QStringLiteral("/dev/shm")).exists())
         qputenv("TMPDIR", "/dev/shm");
     BenchDatabase::useWorkDirAsHome();
+    BenchDatabase::startSqliteAsTheAppDoes();
     QCoreApplication app(argc, argv);
     QDir().mkpath(QFileInfo(SyncDatabase::masterPath()).absolutePath());
     for (int rows : sizes) {
