@@ -14,6 +14,7 @@
 
 #include <QTimeZone>
 #include <QUuid>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -136,10 +137,68 @@ void convert(QList<QVariantMap> &rows, const QStringList &columns, Stamps::Readi
     }
 }
 
+// The two ASCII digits at i of a stored text, or -1.
+int twoDigits(QByteArrayView text, qsizetype i)
+{
+    const unsigned high = uchar(text[i]) - unsigned('0');
+    const unsigned low = uchar(text[i + 1]) - unsigned('0');
+    return high <= 9 && low <= 9 ? int(high * 10 + low) : -1;
+}
+
+// The UTC instant, to the millisecond, of a stamp as SQLite and the app store
+// it: "YYYY-MM-DD HH:MM:SS" or its 'T' form, with or without ".zzz"; nothing
+// for every other text (parseStampText() reads those as it always has).
+std::optional<qint64> utcMSecsOfStamp(QByteArrayView text)
+{
+    const qsizetype n = text.size();
+    if (n != 19 && !(n == 23 && text[19] == '.'))
+        return std::nullopt;
+    if (text[4] != '-' || text[7] != '-' || (text[10] != ' ' && text[10] != 'T')
+        || text[13] != ':' || text[16] != ':')
+        return std::nullopt;
+    const int century = twoDigits(text, 0);
+    const int year = twoDigits(text, 2);
+    const int month = twoDigits(text, 5);
+    const int day = twoDigits(text, 8);
+    const int hour = twoDigits(text, 11);
+    const int minute = twoDigits(text, 14);
+    const int second = twoDigits(text, 17);
+    int msec = 0;
+    if (n == 23) {
+        const int tens = twoDigits(text, 20);
+        const int units = twoDigits(text, 21);
+        if (tens < 0 || units < 0)
+            return std::nullopt;
+        msec = tens * 10 + units % 10;
+    }
+    if (century < 0 || year < 0 || month < 0 || day < 0 || hour < 0 || minute < 0 || second < 0)
+        return std::nullopt;
+    const QDate date(century * 100 + year, month, day);
+    if (!date.isValid() || hour > 23 || minute > 59 || second > 59)
+        return std::nullopt;
+    constexpr qint64 kEpochDay = 2440588; // 1970-01-01
+    constexpr qint64 kMSecsPerDay = 86400000;
+    return (date.toJulianDay() - kEpochDay) * kMSecsPerDay
+        + ((hour * 60 + minute) * 60 + second) * 1000 + msec;
+}
+
 // The same from a stored text's UTF-8 bytes, as that text in a QString would
 // be: a stamp is a short ASCII text, widened on the stack without making one.
+// A stored stamp's instant is read straight from its bytes, and a local one
+// made from it at once (what toTimeZone() does with the UTC date-time the
+// fields would make, without making it).
 QDateTime madeStamp(Stamps::Reading reading, QByteArrayView utf8, const QTimeZone &zone)
 {
+    if (reading != Stamps::Reading::WallClock) {
+        if (const auto msecs = utcMSecsOfStamp(utf8)) {
+            if (reading == Stamps::Reading::Utc)
+                return QDateTime::fromMSecsSinceEpoch(*msecs, Qt::UTC);
+            // Local readings are to the second.
+            const qint64 whole = *msecs - (*msecs % 1000 + 1000) % 1000;
+            return zone == utcZone() ? QDateTime::fromMSecsSinceEpoch(whole, Qt::UTC)
+                                     : QDateTime::fromMSecsSinceEpoch(whole, zone);
+        }
+    }
     constexpr qsizetype kLongest = 64;
     char16_t wide[kLongest];
     const qsizetype n = utf8.size();

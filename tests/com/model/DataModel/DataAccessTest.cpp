@@ -140,21 +140,34 @@ TEST_F(DataAccessTest, UnreadableStampsBecomeInvalidInEitherReading)
 TEST_F(DataAccessTest, StampBytesReadAsTheirText)
 {
     ScopedClock clock(QDateTime::fromString("2024-06-01T12:00:00Z", Qt::ISODate), "Asia/Kolkata");
-    const QTimeZone zone = Clock::zone();
+    // Stored stamps as the app and SQLite write them, and the texts around
+    // them that only look like one: before 1970, year 0, a leap day,
+    // milliseconds that are not three digits, another separator.
     const QByteArray texts[] = { "2024-01-02 03:04:05", " 2024-01-02 03:04:05.678\t",
         "2024-01-02T03:04:05", "2024-01-02 03:04:05.5", "2024-1-02 03:04:05", "2024-02-30 00:00:00",
         "2024-01-02 25:00:00", "", "soon",
         "\xef\xbc\x92"
         "024-01-02 03:04:05",
-        "2024-01-02 03:04:05" + QByteArray(60, ' ') };
-    for (const QByteArray &text : texts) {
-        const QDateTime fromText = localFromUtcText(QVariant(QString::fromUtf8(text)), zone);
-        const QDateTime fromBytes = localFromUtcText(QByteArrayView(text), zone);
-        EXPECT_EQ(fromBytes.isValid(), fromText.isValid()) << text.constData();
-        EXPECT_EQ(fromBytes, fromText) << text.constData();
-        EXPECT_EQ(fromBytes.timeZone(), fromText.timeZone()) << text.constData();
+        "2024-01-02 03:04:05" + QByteArray(60, ' '), "2024-01-02 03:04:05.678",
+        "2024-02-29 23:59:59.999", "1969-12-31 23:59:59.500", "1900-03-01 00:00:00",
+        "0000-01-01 00:00:00", "2024-01-02 00:00:00.-12", "2024-01-02 00:00:00.12a",
+        "2024-01-02 00:00:00+0100", "2024-01-02x03:04:05", "2024-13-02 03:04:05",
+        "2024-01-02 23:60:00", "2024-01-02 03:04:05Z" };
+    for (const QTimeZone &zone : { Clock::zone(), QTimeZone::utc(), QTimeZone("Etc/UTC"),
+             QTimeZone("America/New_York") }) {
+        for (const QByteArray &text : texts) {
+            const auto where = testing::Message() << zone.id().constData() << " " << text.constData();
+            const QDateTime fromText = localFromUtcText(QVariant(QString::fromUtf8(text)), zone);
+            const QDateTime fromBytes = localFromUtcText(QByteArrayView(text), zone);
+            EXPECT_EQ(fromBytes.isValid(), fromText.isValid()) << where;
+            EXPECT_EQ(fromBytes, fromText) << where;
+            EXPECT_EQ(fromBytes.timeSpec(), fromText.timeSpec()) << where;
+            EXPECT_EQ(fromBytes.timeZone(), fromText.timeZone()) << where;
+            EXPECT_EQ(fromBytes.toString(Qt::ISODateWithMs), fromText.toString(Qt::ISODateWithMs))
+                << where;
+        }
     }
-    EXPECT_TRUE(localFromUtcText(QByteArrayView(texts[1]), zone).isValid());
+    EXPECT_TRUE(localFromUtcText(QByteArrayView(texts[1]), Clock::zone()).isValid());
 }
 
 // Stamps made as the rows are read come out as apply() leaves the rows read
@@ -177,6 +190,8 @@ TEST_F(DataAccessTest, StampMakersMakeWhatApplyLeaves)
                             "024-01-02 03:04:05"),
             "2024-02-30 00:00:00" },
         { "2024-01-02 03:04:05" + QString(60, ' '), "2024-01-02 03:04:05" },
+        { "1969-12-31 23:59:59.500", "2024-01-02 00:00:00.-12" },
+        { "2024-02-29 23:59:59.999", "0000-01-01 00:00:00" },
     };
     exec("CREATE TABLE t (n INTEGER, CreatedDateTime, LastModifiedDateTime)");
     for (int i = 0; i < int(std::size(rows)); ++i)
