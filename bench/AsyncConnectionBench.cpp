@@ -192,6 +192,7 @@ void BM_AnswerPerBatch(benchmark::State &state)
 // must exist before any benchmark runs.
 int main(int argc, char **argv)
 {
+    BenchDatabase::startSqliteAsTheAppDoes();
     QCoreApplication app(argc, argv);
     PairedTiming::paired(benchmark::RegisterBenchmark("AnswerAtCommit", BM_AnswerAtCommit))
         ->Unit(benchmark::kMillisecond);

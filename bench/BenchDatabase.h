@@ -29,12 +29,17 @@ inline QTemporaryDir &workDir()
 
 // SQLite set up as in the app, whose first use of it is one of its own
 // connections (which turns SQLite's memory statistics off, possible only
-// before SQLite starts): call before a fixture is built with bare sqlite3,
-// or the run keeps a global lock on every allocation that the app lacks.
+// before SQLite starts): call first in main(), before a fixture is built
+// with bare sqlite3 or a statement trace is installed (either starts
+// SQLite), or the run keeps a global lock on every allocation that the app
+// lacks. Memory figures kept after the open mean it came too late.
 inline void startSqliteAsTheAppDoes()
 {
     SqliteConnection first;
     first.open(QStringLiteral(":memory:"));
+    if (sqlite3_memory_used() != 0)
+        std::fprintf(stderr, "bench: SQLite started before the app set it up: its memory "
+                             "statistics are on, unlike in the app\n");
 }
 
 // The app's storage goes to the work folder; call before the application

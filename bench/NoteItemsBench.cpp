@@ -340,6 +340,7 @@ void BM_DeleteCascade(benchmark::State &state)
 
 int main(int argc, char **argv)
 {
+    BenchDatabase::startSqliteAsTheAppDoes();
     BenchDatabase::useWorkDirAsHome();
     StatementTrace::install();
     QCoreApplication app(argc, argv);

@@ -227,6 +227,7 @@ void BM_FirstPage(benchmark::State &state)
 // must exist first; the app's storage goes to a folder of the run's own.
 int main(int argc, char **argv)
 {
+    BenchDatabase::startSqliteAsTheAppDoes();
     BenchDatabase::useWorkDirAsHome();
     StatementTrace::install();
     QCoreApplication app(argc, argv);

@@ -628,6 +628,7 @@ void BM_ColourCounts(benchmark::State &state)
 
 int main(int argc, char **argv)
 {
+    BenchDatabase::startSqliteAsTheAppDoes();
     BenchDatabase::useWorkDirAsHome();
     StatementTrace::install();
     const auto kept = std::remove_if(argv + 1, argv + argc,

@@ -298,6 +298,7 @@ void printUsage()
 
 int main(int argc, char **argv)
 {
+    BenchDatabase::startSqliteAsTheAppDoes();
     QCoreApplication app(argc, argv);
 
     // Our own flags become the library's; the rest go to it as they are.

@@ -326,6 +326,7 @@ void BM_WeekQuery(benchmark::State &state)
 
 int main(int argc, char **argv)
 {
+    BenchDatabase::startSqliteAsTheAppDoes();
     BenchDatabase::useWorkDirAsHome();
     StatementTrace::install();
     QCoreApplication app(argc, argv);

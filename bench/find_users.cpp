@@ -296,6 +296,7 @@ void runFind(benchmark::State &state, int rows, const QString &text, bool drawn)
 
 int main(int argc, char **argv)
 {
+    BenchDatabase::startSqliteAsTheAppDoes();
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     BenchDatabase::useWorkDirAsHome();

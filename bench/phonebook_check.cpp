@@ -249,6 +249,7 @@ void runCheck(benchmark::State &state, int rows)
 
 int main(int argc, char **argv)
 {
+    BenchDatabase::startSqliteAsTheAppDoes();
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     BenchDatabase::useWorkDirAsHome();

@@ -1003,6 +1003,7 @@ bool takeFlag(int &argc, char **argv, const char *flag)
 
 int main(int argc, char **argv)
 {
+    BenchDatabase::startSqliteAsTheAppDoes();
     const bool plans = takeFlag(argc, argv, "--plans");
     g_withIndexes = !takeFlag(argc, argv, "--without_indexes");
     BenchDatabase::useWorkDirAsHome();
