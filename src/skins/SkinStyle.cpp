@@ -1,5 +1,6 @@
 #include "skins/SkinStyle.h"
 
+#include "com/model/AppModel.h"
 #include "skins/ButtonBarSkins.h"
 #include "skins/MobileButtonSkin.h"
 #include "skins/SkinStyleSheet.h"
@@ -141,6 +142,17 @@ QString fittedWrappedText(const QFontMetrics &metrics, const QFont &font, const 
             line.trimmed(), Qt::ElideRight, rect.width(), flags & Qt::TextShowMnemonic);
     }
     return shown.join(QLatin1Char('\n'));
+}
+
+// Opaque, so a bar's paint stays a plain fill.
+constexpr QRgb SCROLL_TRACK = 0xFFF0F0F0;
+constexpr QRgb SCROLL_HANDLE = 0xFFB0B0B0;
+constexpr QRgb SCROLL_HANDLE_DOWN = 0xFF8C8C8C;
+constexpr QRgb SCROLL_HANDLE_DISABLED = 0xFFD8D8D8;
+
+QString currentDeviceRes()
+{
+    return AppModel::getInstance().deviceRes;
 }
 
 } // namespace
@@ -289,6 +301,85 @@ void SkinStyle::drawControl(ControlElement element, const QStyleOption *option, 
     QProxyStyle::drawControl(element, option, painter, widget);
 }
 
+void SkinStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex *option,
+    QPainter *painter, const QWidget *widget) const
+{
+    const auto *bar = qstyleoption_cast<const QStyleOptionSlider *>(option);
+    if (control != CC_ScrollBar || !bar) {
+        QProxyStyle::drawComplexControl(control, option, painter, widget);
+        return;
+    }
+    painter->fillRect(bar->rect, QColor::fromRgb(SCROLL_TRACK));
+    if (!(bar->subControls & SC_ScrollBarSlider))
+        return;
+    const QRect slider = proxy()->subControlRect(control, bar, SC_ScrollBarSlider, widget);
+    const bool horizontal = bar->orientation == Qt::Horizontal;
+    // A pixel or two of track on either side keeps the handle's round ends
+    // clear of the bar's edges.
+    const int across = horizontal ? slider.height() : slider.width();
+    const int inset = qMax(1, across / 6);
+    const QRectF handle = QRectF(slider).adjusted(horizontal ? 0 : inset, horizontal ? inset : 0,
+        horizontal ? 0 : -inset, horizontal ? -inset : 0);
+    if (handle.isEmpty())
+        return;
+    const QRgb colour = !(bar->state & State_Enabled) ? SCROLL_HANDLE_DISABLED
+        : (bar->activeSubControls & SC_ScrollBarSlider) && (bar->state & State_Sunken)
+        ? SCROLL_HANDLE_DOWN
+        : SCROLL_HANDLE;
+    const qreal radius = (horizontal ? handle.height() : handle.width()) / 2;
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(QColor::fromRgb(colour));
+    painter->drawRoundedRect(handle, radius, radius);
+    painter->restore();
+}
+
+QRect SkinStyle::subControlRect(ComplexControl control, const QStyleOptionComplex *option,
+    SubControl subControl, const QWidget *widget) const
+{
+    const auto *bar = qstyleoption_cast<const QStyleOptionSlider *>(option);
+    if (control != CC_ScrollBar || !bar)
+        return QProxyStyle::subControlRect(control, option, subControl, widget);
+    // No arrow buttons: the whole length is the track.
+    const QRect r = bar->rect;
+    const bool horizontal = bar->orientation == Qt::Horizontal;
+    const int length = horizontal ? r.width() : r.height();
+    int handle = length;
+    if (bar->maximum != bar->minimum) {
+        const uint range = uint(bar->maximum) - uint(bar->minimum);
+        handle = int(qint64(bar->pageStep) * length / (qint64(range) + bar->pageStep));
+        const int least = proxy()->pixelMetric(PM_ScrollBarSliderMin, bar, widget);
+        if (handle < least || range > uint(INT_MAX / 2))
+            handle = least;
+        handle = qMin(handle, length);
+    }
+    const int start = sliderPositionFromValue(
+        bar->minimum, bar->maximum, bar->sliderPosition, length - handle, bar->upsideDown);
+    const auto along = [&](int from, int size) {
+        return horizontal ? QRect(r.x() + from, r.y(), size, r.height())
+                          : QRect(r.x(), r.y() + from, r.width(), size);
+    };
+    QRect part;
+    switch (subControl) {
+    case SC_ScrollBarGroove:
+        part = r;
+        break;
+    case SC_ScrollBarSlider:
+        part = along(start, handle);
+        break;
+    case SC_ScrollBarSubPage:
+        part = along(0, start);
+        break;
+    case SC_ScrollBarAddPage:
+        part = along(start + handle, length - start - handle);
+        break;
+    default: // the arrow buttons, and the ends they would sit at
+        return {};
+    }
+    return horizontal ? visualRect(bar->direction, r, part) : part;
+}
+
 QSize SkinStyle::sizeFromContents(
     ContentsType type, const QStyleOption *option, const QSize &size, const QWidget *widget) const
 {
@@ -322,7 +413,31 @@ int SkinStyle::pixelMetric(
 {
     if (metric == PM_DefaultFrameWidth && (lineEditSkin(widget) || textAreaSkin(widget)))
         return TEXT_PADDING;
+    if (metric == PM_ScrollBarExtent)
+        return scrollBarExtent(currentDeviceRes());
+    if (metric == PM_ScrollBarSliderMin)
+        return scrollBarSliderMin(currentDeviceRes());
     return QProxyStyle::pixelMetric(metric, option, widget);
+}
+
+int SkinStyle::scrollBarExtent(const QString &deviceRes)
+{
+    // Thin on every screen, a little wider on each denser class.
+    if (deviceRes == QLatin1String("LOW"))
+        return 5;
+    if (deviceRes == QLatin1String("MEDIUM"))
+        return 6;
+    if (deviceRes == QLatin1String("HIGH"))
+        return 7;
+    if (deviceRes == QLatin1String("VERY_HIGH"))
+        return 9;
+    return 12;
+}
+
+int SkinStyle::scrollBarSliderMin(const QString &deviceRes)
+{
+    // Long enough to be caught with a finger even on a very long list.
+    return scrollBarExtent(deviceRes) * 6;
 }
 
 int SkinStyle::styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,

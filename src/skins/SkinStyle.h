@@ -10,6 +10,9 @@
 // the base style's look. The controls keep drawing their own editable text,
 // cursor and selection.
 //
+// Scroll bars are a phone's: a thin plain track, no arrow buttons, and a
+// rounded grey handle; their width follows the screen's density class.
+//
 // An item text (a label's, a button's) too long for its place ends in "…"
 // rather than being cut at its edge; a wrapping one shows the lines its
 // place holds, the last of them ending in "…".
@@ -40,6 +43,10 @@ public:
         const QWidget *widget = nullptr) const override;
     void drawControl(ControlElement element, const QStyleOption *option, QPainter *painter,
         const QWidget *widget = nullptr) const override;
+    void drawComplexControl(ComplexControl control, const QStyleOptionComplex *option,
+        QPainter *painter, const QWidget *widget = nullptr) const override;
+    QRect subControlRect(ComplexControl control, const QStyleOptionComplex *option,
+        SubControl subControl, const QWidget *widget = nullptr) const override;
     QSize sizeFromContents(ContentsType type, const QStyleOption *option, const QSize &size,
         const QWidget *widget) const override;
     QRect subElementRect(
@@ -48,6 +55,11 @@ public:
         const QWidget *widget = nullptr) const override;
     int styleHint(StyleHint hint, const QStyleOption *option = nullptr,
         const QWidget *widget = nullptr, QStyleHintReturn *returnData = nullptr) const override;
+
+    // A scroll bar's width and its handle's least length on a density class.
+    static int scrollBarExtent(const QString &deviceRes);
+    static int scrollBarSliderMin(const QString &deviceRes);
+
     void drawItemText(QPainter *painter, const QRect &rect, int flags, const QPalette &palette,
         bool enabled, const QString &text,
         QPalette::ColorRole textRole = QPalette::NoRole) const override;

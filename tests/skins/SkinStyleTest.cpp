@@ -1,10 +1,16 @@
 #include "skins/SkinStyle.h"
 
 #include "SkinPixels.h"
+#include "com/model/AppModel.h"
+#include "com/model/ResolutionManager.h"
+#include "ui/DeviceProfile.h"
 #include "ui/LayoutCheck.h"
 
+#include <QCoreApplication>
 #include <QLabel>
+#include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStyleFactory>
 #include <QStyleOption>
 #include <functional>
@@ -146,5 +152,84 @@ TEST(SkinStyleTest, TheLayoutCheckCountsItsLabelsAsEliding)
         QList<LayoutCheck::Kind>({ LayoutCheck::Kind::ElidedText, LayoutCheck::Kind::ElidedText,
             LayoutCheck::Kind::CutText }));
 }
+
+struct BarCase
+{
+    const char *profile;
+    int widest; // the most pixels a bar may take across
+};
+
+void PrintTo(const BarCase &c, std::ostream *os)
+{
+    *os << c.profile;
+}
+
+class SkinStyleScrollBars : public testing::TestWithParam<BarCase>
+{
+protected:
+    void SetUp() override
+    {
+        ResolutionManager screen(DeviceProfile::byName(QString::fromLatin1(GetParam().profile)));
+        density = screen.densityClass();
+    }
+    void TearDown() override { AppModel::getInstance().deviceRes = savedRes; }
+
+    const QString savedRes = AppModel::getInstance().deviceRes;
+    QString density;
+};
+
+// A long list whose rows are wider than it, so both bars show.
+TEST_P(SkinStyleScrollBars, AListsBarsAreThinWithNoArrowButtons)
+{
+    QListWidget list;
+    for (int i = 0; i < 500; ++i)
+        list.addItem(QStringLiteral("Row %1 ").arg(i).repeated(200));
+    for (QScrollBar *bar : { list.verticalScrollBar(), list.horizontalScrollBar() })
+        SkinStyle::dress(bar);
+    list.resize(300, 400);
+    list.show();
+    QCoreApplication::processEvents();
+
+    for (const QScrollBar *bar : { list.verticalScrollBar(), list.horizontalScrollBar() }) {
+        SCOPED_TRACE(bar->orientation() == Qt::Vertical ? "vertical" : "horizontal");
+        ASSERT_TRUE(bar->isVisible());
+        const bool vertical = bar->orientation() == Qt::Vertical;
+        const int across = vertical ? bar->width() : bar->height();
+        const int along = vertical ? bar->height() : bar->width();
+        EXPECT_GT(across, 2);
+        EXPECT_LE(across, GetParam().widest);
+
+        QStyleOptionSlider option;
+        option.initFrom(bar);
+        option.orientation = bar->orientation();
+        option.minimum = bar->minimum();
+        option.maximum = bar->maximum();
+        option.pageStep = bar->pageStep();
+        option.sliderPosition = option.sliderValue = bar->value();
+        option.subControls = QStyle::SC_All;
+        const QStyle *style = bar->style();
+        for (const QStyle::SubControl arrow :
+            { QStyle::SC_ScrollBarAddLine, QStyle::SC_ScrollBarSubLine })
+            EXPECT_TRUE(style->subControlRect(QStyle::CC_ScrollBar, &option, arrow, bar).isEmpty());
+        // The whole length is track: its far end pages on, as a tap there
+        // would.
+        const QPoint farEnd = vertical ? QPoint(across / 2, along - 1) : QPoint(along - 1, across / 2);
+        EXPECT_EQ(style->hitTestComplexControl(QStyle::CC_ScrollBar, &option, farEnd, bar),
+            QStyle::SC_ScrollBarAddPage);
+        // The handle of a list this long stays long enough to catch.
+        const QRect handle
+            = style->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, bar);
+        EXPECT_EQ(vertical ? handle.height() : handle.width(), SkinStyle::scrollBarSliderMin(density));
+        EXPECT_TRUE(bar->rect().contains(handle));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Densities, SkinStyleScrollBars,
+    testing::Values(BarCase { "phone-low", 6 }, BarCase { "tablet-medium", 7 },
+        BarCase { "phone-high", 8 }, BarCase { "phone-very-high", 10 },
+        BarCase { "phone-very-very-high", 12 }),
+    [](const testing::TestParamInfo<BarCase> &info) {
+        return QString::fromLatin1(info.param.profile).replace(u'-', u'_').toStdString();
+    });
 
 } // namespace
