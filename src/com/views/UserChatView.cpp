@@ -1045,9 +1045,14 @@ void UserChatView::applySizes()
         const int icon = s.buttonWidth * 2 / 5;
         b->setIconSize(QSize(icon, icon));
     }
-    if (s.sendWidth > 0)
-        m_btnSend->setFixedWidth(s.sendWidth);
     setPixelFont(m_btnSend, s.messageFont > 0 ? s.messageFont * 4 / 5 : 0);
+    // Where no width is given, its text and half a line either side: the
+    // button's plain look has no margin of its own, so its own width put
+    // "Send" edge to edge.
+    const QFontMetrics sendMetrics(m_btnSend->font());
+    m_btnSend->setFixedWidth(s.sendWidth > 0
+            ? s.sendWidth
+            : sendMetrics.horizontalAdvance(m_btnSend->text()) + sendMetrics.height());
     // The input's first height is its least.
     const QFontMetrics metrics(m_txtMessage->font());
     m_inputMinHeight = metrics.lineSpacing() * 2 + 12;

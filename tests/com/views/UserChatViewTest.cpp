@@ -557,6 +557,22 @@ TEST_F(UserChatViewTest, SendIsAFingersTargetAtLowAndATapAtItsEdgeSends)
     EXPECT_EQ(texts(view), (QStringList { "m1", "at 9" }));
 }
 
+// On every phone "Send" stands clear of its button's edges.
+TEST_F(UserChatViewTest, SendsTextHasRoomInsideItsButtonOnEveryPhone)
+{
+    for (const char *profile :
+        { "phone-low", "tablet-medium", "phone-high", "phone-very-high", "phone-very-very-high" }) {
+        SCOPED_TRACE(profile);
+        showStage(profile);
+        UserChatView *view = open(chatWith(kBob, QStringLiteral("Bobby")));
+        ASSERT_TRUE(view);
+        auto *send = view->findChild<QPushButton *>("btnSend");
+        ASSERT_TRUE(send);
+        const int text = send->fontMetrics().horizontalAdvance(send->text());
+        EXPECT_GE(send->width() - text, 8) << send->width() << " wide for " << text;
+    }
+}
+
 TEST_F(UserChatViewTest, ErrorOnTheBusOpensTheErrorDialog)
 {
     UserChatView *view = open(chatWith(kBob, QStringLiteral("Bob")));
