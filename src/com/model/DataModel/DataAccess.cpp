@@ -165,11 +165,11 @@ std::optional<qint64> utcMSecsOfStamp(QByteArrayView text)
     const int second = twoDigits(text, 17);
     int msec = 0;
     if (n == 23) {
-        const int tens = twoDigits(text, 20);
-        const int units = twoDigits(text, 21);
-        if (tens < 0 || units < 0)
+        const int hundredsAndTens = twoDigits(text, 20);
+        const unsigned units = uchar(text[22]) - unsigned('0');
+        if (hundredsAndTens < 0 || units > 9)
             return std::nullopt;
-        msec = tens * 10 + units % 10;
+        msec = hundredsAndTens * 10 + int(units);
     }
     if (century < 0 || year < 0 || month < 0 || day < 0 || hour < 0 || minute < 0 || second < 0)
         return std::nullopt;
