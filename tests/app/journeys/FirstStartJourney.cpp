@@ -8,11 +8,15 @@
 #include "com/views/HomeDrawer.h"
 #include "com/views/Homescreen.h"
 #include "support/LoadedLibraries.h"
+#include "ui/Screen.h"
 #include "ui/Stage.h"
 
 #include <QApplication>
 #include <QFileInfo>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QSettings>
 
 namespace {
@@ -142,6 +146,26 @@ TEST_F(FirstStart, FirstLaunch)
     for (const char *text : { "Recent Notes", "Events / Reminders", "To-do Lists" })
         EXPECT_TRUE(sees(QLatin1String(text))) << text << " is not on the home screen";
     shot(QStringLiteral("04-home"));
+    // The home list's scroll bar is a phone's: thin, with no arrow buttons.
+    int bars = 0;
+    for (QScrollBar *bar : activeScreen()->findChildren<QScrollBar *>()) {
+        if (!bar->isVisible() || bar->orientation() != Qt::Vertical)
+            continue;
+        ++bars;
+        QStyleOptionSlider option;
+        option.initFrom(bar);
+        option.orientation = Qt::Vertical;
+        option.minimum = bar->minimum();
+        option.maximum = bar->maximum();
+        option.pageStep = bar->pageStep();
+        option.sliderPosition = bar->sliderPosition();
+        EXPECT_LE(bar->width(), 8);
+        EXPECT_TRUE(bar->style()
+                        ->subControlRect(
+                            QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarAddLine, bar)
+                        .isEmpty());
+    }
+    EXPECT_GT(bars, 0) << "the home list shows no scroll bar";
     // The voice's, the sound's and the position's libraries wait for their
     // first use: a start loads none.
     EXPECT_EQ(loadedLibrariesNamed(speechLibraryNames()), QStringList());
