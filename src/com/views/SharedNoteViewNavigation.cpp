@@ -71,10 +71,13 @@ CoachOverlay::Hints SharedNoteView::coachHintsFor(const QString &mode)
     using C = CoachOverlay;
     const C::Mark title { { u"ScreenHeader/lblNav"_s }, { u"Tap the title"_s, u"for the menu"_s },
         C::upright(200, 349), C::turned(220, 299) };
-    if (mode == SHOW_CONTACTS)
+    if (mode == SHOW_CONTACTS) {
+        // Turned, the chat picture's first line reaches under the title's caption.
+        C::Mark chatTitle = title;
+        chatTitle.landscape = C::turned(220, 230);
         return { u"Chat"_s, &AppModel::coachChat, u"CoachChatScreen"_s,
             {
-                title,
+                chatTitle,
                 { { u"ScreenHeader/Done"_s }, { u"New note"_s }, C::upright(384, 268),
                     C::turned(900, 238) },
                 { { u"ScreenHeader/AddContact"_s }, { u"Add a buddy"_s }, C::upright(540, 408),
@@ -86,6 +89,7 @@ CoachOverlay::Hints SharedNoteView::coachHintsFor(const QString &mode)
                 { { u"btnFindUser"_s }, { u"Find users"_s }, C::upright(640, 818),
                     C::turned(1185, 408) },
             } };
+    }
     return { u"Share"_s, &AppModel::coachShare, u"CoachShareScreen"_s,
         {
             title,

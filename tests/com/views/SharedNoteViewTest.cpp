@@ -21,6 +21,7 @@
 
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QImageReader>
 #include <QLabel>
 #include <QLayout>
 #include <QMouseEvent>
@@ -1020,6 +1021,60 @@ TEST_F(SharedNoteViewTest, ChatHintsRingTheButtonsTheyNameOnEveryProfile)
             for (const QString &name : { u"btnProfile"_s, u"btnBroadcast"_s, u"btnFindUser"_s })
                 EXPECT_TRUE(ringDrawnRound(coach, view->findChild<QWidget *>(name)))
                     << name.toStdString();
+        }
+    }
+}
+
+// The captions and arrows drawn over the hints' picture stay off the
+// picture's own words, so neither reads through the other, on every phone
+// and tablet, upright and turned.
+TEST_F(SharedNoteViewTest, HintCaptionsAndArrowsKeepOffThePicturesWords)
+{
+    model.coachChat = false;
+    model.coachShare = false;
+    for (const DeviceProfile &p : DeviceProfile::profiles()) {
+        for (const Qt::Orientation o : { Qt::Vertical, Qt::Horizontal }) {
+            for (const char *mode : { "SHOW_CONTACTS", "SHARED_NOTES" }) {
+                SCOPED_TRACE(
+                    p.name.toStdString() + (o == Qt::Vertical ? " port " : " land ") + mode);
+                useStage(p.name.toLatin1().constData(), o);
+                open(QString::fromLatin1(mode));
+                CoachOverlay *coach = view->coachOverlay();
+                ASSERT_NE(coach, nullptr);
+                // The picture as the layer draws it: stretched over the layer,
+                // its words white on clear.
+                QImageReader reader(coach->picture());
+                reader.setScaledSize(coach->size());
+                const QImage picture = reader.read();
+                ASSERT_FALSE(picture.isNull());
+                const auto inked = [&](const QPoint &at) {
+                    return picture.rect().contains(at) && qAlpha(picture.pixel(at)) > 128;
+                };
+                for (int i = 0; i < coach->hints().marks.size(); ++i) {
+                    const QRect ring = coach->ringOf(i);
+                    if (ring.isNull())
+                        continue;
+                    const QString caption = coach->hints().marks.at(i).caption.join(u' ');
+                    const QRect box = coach->captionOf(i).adjusted(-3, -3, 3, 3);
+                    int ink = 0;
+                    for (int y = box.top(); y <= box.bottom(); ++y)
+                        for (int x = box.left(); x <= box.right(); ++x)
+                            ink += inked({ x, y });
+                    EXPECT_EQ(ink, 0)
+                        << "the picture's words under \"" << caption.toStdString() << "\"";
+                    // The arrow runs from the caption's middle to the ring's.
+                    const QRect drawn = coach->captionOf(i);
+                    const bool below = drawn.center().y() > ring.center().y();
+                    const QLineF shaft(
+                        QPointF(drawn.center().x(), below ? drawn.top() : drawn.bottom()),
+                        QPointF(ring.center().x(), below ? ring.bottom() : ring.top()));
+                    int crossed = 0;
+                    for (int step = 0; step <= 100; ++step)
+                        crossed += inked(shaft.pointAt(step / 100.0).toPoint());
+                    EXPECT_EQ(crossed, 0) << "the arrow of \"" << caption.toStdString()
+                                          << "\" runs through the picture's words";
+                }
+            }
         }
     }
 }

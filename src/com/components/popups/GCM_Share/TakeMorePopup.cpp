@@ -218,6 +218,9 @@ void TakeMorePopup::updateLayout(const QSize &stageSize)
         DialogLook::applySizes(
             { m_buttonRow, { m_first, m_second }, m_divider, m_labMessage, m_labHead }, sizes);
         DialogLook::setPixelFont(m_cb, sizes.messageFont);
+        // The box grows with its words; the style's own box stays tiny.
+        m_cb->setStyleSheet(QStringLiteral("QCheckBox::indicator { width: %1px; height: %1px; }")
+                                .arg(sizes.messageFont));
         m_cb->setMinimumHeight(
             model.deviceRes == ResolutionManager::LOW ? ReadableSize::LOW_TARGET_PX : 0);
     }

@@ -14,6 +14,8 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTest>
 #include <memory>
 
@@ -202,6 +204,40 @@ TEST_F(TakeMorePopupTest, AtLowTheTickBoxRowIsAFingersTarget)
     EXPECT_EQ(FingerTarget::clicksOffTheContent(popup->cb()), 1);
     EXPECT_TRUE(popup->cb()->isChecked());
     EXPECT_LE(popup->firstButton()->parentWidget()->geometry().bottom(), popup->rect().bottom());
+}
+
+// The tick box drawn beside "Don't show this again" is at least as tall as
+// the words' capitals on every density, not the style's fixed small square.
+TEST_F(TakeMorePopupTest, TheTickBoxIsDrawnAsBigAsItsWords)
+{
+    for (const char *profile :
+        { "phone-low", "phone-high", "phone-very-high", "phone-very-very-high", "tablet-medium" }) {
+        SCOPED_TRACE(profile);
+        useStage(profile);
+        QPointer<TakeMorePopup> popup = openPopup("PROMPT", "May Tovra listen?");
+        QCoreApplication::processEvents();
+        QCheckBox *cb = popup->cb();
+        ASSERT_TRUE(cb->isVisible());
+        // What is drawn left of the words: the box, on the row's white.
+        QStyleOptionButton option;
+        option.initFrom(cb);
+        option.text = cb->text();
+        const QRect words = cb->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, cb);
+        const QImage drawn = cb->grab().toImage();
+        const qreal ratio = drawn.devicePixelRatio();
+        int top = drawn.height(), bottom = -1;
+        for (int y = 0; y < drawn.height(); ++y)
+            for (int x = 0; x < qMin(drawn.width(), int(words.left() * ratio)); ++x)
+                if (drawn.pixelColor(x, y).lightness() < 200) {
+                    top = qMin(top, y);
+                    bottom = qMax(bottom, y);
+                }
+        ASSERT_GE(bottom, top) << "a box is drawn";
+        const int boxHeight = qRound((bottom - top + 1) / ratio);
+        EXPECT_GE(boxHeight, QFontMetrics(cb->font()).capHeight());
+        EXPECT_LE(boxHeight, cb->height());
+        popup->close();
+    }
 }
 
 TEST_F(TakeMorePopupTest, PromptLeftWithoutAcceptingClosesListening)
