@@ -48,3 +48,13 @@ inline const QStringList &deviceLibraryNames()
         QStringLiteral("libtovra_location"), QStringLiteral("libQt6Positioning") };
     return names;
 }
+
+// The image plugins no picture the app shows needs: Qt loads them all when
+// it is asked to read a picture without being told its format.
+inline const QStringList &strangerImagePluginNames()
+{
+    static const QStringList names { QStringLiteral("libqwebp"), QStringLiteral("libqtiff"),
+        QStringLiteral("libqmng"), QStringLiteral("libqicns"), QStringLiteral("libqtga"),
+        QStringLiteral("libqwbmp"), QStringLiteral("libqico") };
+    return names;
+}

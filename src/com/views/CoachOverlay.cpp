@@ -1,5 +1,6 @@
 #include "com/views/CoachOverlay.h"
 
+#include "bitmap/PictureFormat.h"
 #include "com/model/AppModel.h"
 #include "com/model/DataModel/ConfigDAO.h"
 #include "com/vemtik/nativeExtension/Android/ToastNotification.h"
@@ -129,6 +130,7 @@ void CoachOverlay::matchOrientation()
     const QSize size = this->size();
     m_reading = std::async(std::launch::async, [this, wanted, size] {
         QImageReader reader(wanted);
+        PictureFormat::choose(reader);
         if (size.width() > 0 && size.height() > 0)
             reader.setScaledSize(size);
         QImage image = reader.read();

@@ -1,6 +1,7 @@
 #include "com/views/GroupInfoView.h"
 
 #include "bitmap/BitmapData.h"
+#include "bitmap/PictureFormat.h"
 #include "caret/CaretCodec.h"
 #include "com/components/HeaderHeight.h"
 #include "com/components/controls/BusyIndicator.h"
@@ -975,7 +976,7 @@ void GroupInfoView::showPictureFile(const QString &path)
 {
     delete m_fetch;
     m_fetch = nullptr;
-    const QImage image(path);
+    const QImage image = PictureFormat::read(path);
     setPicture(image.isNull() ? AppModel::getInstance().groupIcon() : image,
         image.isNull() ? QVariant() : QVariant(path));
 }

@@ -1,5 +1,6 @@
 #include "com/views/UserChatView.h"
 
+#include "bitmap/PictureFormat.h"
 #include "com/components/HeaderHeight.h"
 #include "com/components/controls/BusyIndicator.h"
 #include "com/components/controls/OptionDropdownMenu.h"
@@ -976,7 +977,7 @@ void UserChatView::showHeaderPictureFile(const QString &path)
 {
     delete m_fetch;
     m_fetch = nullptr;
-    const QImage image = path.isEmpty() ? QImage() : QImage(path);
+    const QImage image = path.isEmpty() ? QImage() : PictureFormat::read(path);
     if (image.isNull())
         setPicture(defaultPicture(), QString());
     else
@@ -1025,7 +1026,7 @@ void UserChatView::placePicture()
 
 void UserChatView::showWallpaper(const QString &path)
 {
-    m_wallpaper = path.isEmpty() ? QImage() : QImage(path);
+    m_wallpaper = path.isEmpty() ? QImage() : PictureFormat::read(path);
     m_wallpaperPath = m_wallpaper.isNull() ? QString() : path;
     m_imgWallpaper->setVisible(!m_wallpaper.isNull());
     placeBody();

@@ -1,5 +1,6 @@
 #include "native/DesktopAttachmentPick.h"
 
+#include "bitmap/PictureFormat.h"
 #include "clock/Clock.h"
 
 #include <QDir>
@@ -83,6 +84,7 @@ QString freshName(const QDir &folder, const QString &prefix, const QString &exte
 void writeThumbnail(const QString &picture, const QString &thumbnailPath)
 {
     QImageReader reader(picture);
+    PictureFormat::choose(reader);
     reader.setAutoTransform(true);
     QImage image = reader.read();
     if (image.isNull())

@@ -170,6 +170,9 @@ TEST_F(FirstStart, FirstLaunch)
     // first use: a start loads none.
     EXPECT_EQ(loadedLibrariesNamed(speechLibraryNames()), QStringList());
     EXPECT_EQ(loadedLibrariesNamed(deviceLibraryNames()), QStringList());
+    // The sample notes' pictures and the hints' are read without asking
+    // every image plugin whether it knows a PNG.
+    EXPECT_EQ(loadedLibrariesNamed(strangerImagePluginNames()), QStringList());
 
     // The menu button opens it again; the back key closes it and stays home.
     tap(menuButton());

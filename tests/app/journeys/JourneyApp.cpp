@@ -1,8 +1,10 @@
 #include "JourneyApp.h"
 
 #include "app/DesktopApp.h"
+#include "bitmap/BitmapData.h"
 #include "com/TOVRA.h"
 #include "com/model/AppModel.h"
+#include "com/pdf/encoding/PNGEncoder.h"
 #include "native/DesktopNativeBridge.h"
 #include "native/NativeBridge.h"
 #include "sqlite/SqliteConnection.h"
@@ -498,7 +500,11 @@ QString JourneyApp::shot(const QString &name) const
     const QDir dir(QDir(m_home).filePath(QStringLiteral("shots")));
     dir.mkpath(QStringLiteral("."));
     const QString file = dir.filePath(name + QStringLiteral(".png"));
-    stage().grab().save(file);
+    // The app's own encoder: Qt's writer loads every image plugin there is,
+    // and the journeys check which libraries the app itself loads.
+    QFile out(file);
+    if (out.open(QIODevice::WriteOnly))
+        out.write(PNGEncoder::encode(BitmapData::fromImage(stage().grab().toImage())));
     return file;
 }
 

@@ -1,5 +1,6 @@
 #include "com/components/attachment/GestureImage.h"
 
+#include "bitmap/PictureFormat.h"
 #include "ui/GestureArea.h"
 
 #include <QMouseEvent>
@@ -72,7 +73,7 @@ void GestureImage::setImage(const QImage &image)
 
 void GestureImage::setSource(const QString &path)
 {
-    setImage(QImage(path));
+    setImage(PictureFormat::read(path));
 }
 
 void GestureImage::zoom(qreal s, qreal t)

@@ -1,5 +1,6 @@
 #include "com/components/popups/PicDisplayPopup.h"
 
+#include "bitmap/PictureFormat.h"
 #include "com/model/AppModel.h"
 #include "com/model/icon/HeaderIconModel.h"
 #include "com/utils/MediaFolder.h"
@@ -37,7 +38,7 @@ QImage imageOf(const QVariant &source)
         static const QRegularExpression slashes(QStringLiteral("/{2,}"));
         QString path = source.toString();
         path.replace(slashes, QStringLiteral("/"));
-        return path.isEmpty() ? QImage() : QImage(path);
+        return path.isEmpty() ? QImage() : PictureFormat::read(path);
     }
     return {};
 }

@@ -1,5 +1,6 @@
 #include "com/components/renderers/MultimediaItemRenderer.h"
 
+#include "bitmap/PictureFormat.h"
 #include "com/components/renderers/ThumbnailCache.h"
 #include "com/events/TovraEvent.h"
 #include "com/model/AppModel.h"
@@ -74,6 +75,7 @@ QImage readBounded(const QString &path)
     if (path.isEmpty())
         return {};
     QImageReader reader(path);
+    PictureFormat::choose(reader);
     if (!ThumbnailFetch::isDecodableSize(reader.size()))
         return {};
     return reader.read();

@@ -1,5 +1,6 @@
 #include "com/components/renderers/NoteTileRenderer.h"
 
+#include "bitmap/PictureFormat.h"
 #include "com/components/renderers/noteItems/PictureItemRenderer.h"
 #include "com/model/AppModel.h"
 #include "com/model/Class/ItemRow.h"
@@ -228,7 +229,7 @@ void NoteTileRenderer::setData(const QVariant &data)
     m_backgroundKey = backgroundKeyFor(m_row.value(QStringLiteral("ColorCode")).toLongLong());
     m_badgeKeys = badgeKeysFor(m_row);
     m_picturePath = picturePathFor(m_row);
-    m_picture = m_picturePath.isEmpty() ? QImage() : QImage(m_picturePath);
+    m_picture = m_picturePath.isEmpty() ? QImage() : PictureFormat::read(m_picturePath);
 
     QFont dateFont;
     dateFont.setPixelSize(qMax(10, m_metrics.labelPixels * 2 / 3));

@@ -1,5 +1,6 @@
 #include "com/components/renderers/NotesListRenderer.h"
 
+#include "bitmap/PictureFormat.h"
 #include "caret/CaretCodec.h"
 #include "com/components/controls/TextColour.h"
 #include "com/components/controls/WrappedLabel.h"
@@ -20,7 +21,6 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QHBoxLayout>
-#include <QImageReader>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -63,7 +63,7 @@ QString readableIn(const QString &folder, const QString &name)
     if (path.isEmpty())
         return {};
     // A media folder also holds the videos themselves, which are no picture.
-    return QImageReader(path).canRead() ? path : QString();
+    return PictureFormat::canRead(path) ? path : QString();
 }
 
 QString firstReadable(const QList<std::pair<QString, QString>> &candidates)
@@ -95,7 +95,7 @@ std::shared_future<QImage> readThumbnail(QList<std::pair<QString, QString>> cand
     std::shared_future<QImage> result = promise->get_future().share();
     thumbnailReaders()->start([promise, candidates = std::move(candidates)] {
         const QString path = firstReadable(candidates);
-        promise->set_value(path.isEmpty() ? QImage() : QImage(path));
+        promise->set_value(path.isEmpty() ? QImage() : PictureFormat::read(path));
     });
     return result;
 }

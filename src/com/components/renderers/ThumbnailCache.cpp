@@ -1,6 +1,7 @@
 #include "com/components/renderers/ThumbnailCache.h"
 
 #include "bitmap/BitmapData.h"
+#include "bitmap/PictureFormat.h"
 #include "com/model/DataModel/RecommendationDAO.h"
 #include "com/pdf/encoding/JPEGEncoder.h"
 #include "com/pdf/encoding/PNGEncoder.h"
@@ -146,7 +147,8 @@ void ThumbnailFetch::onFinished()
     QBuffer buffer(&m_body);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
-    reader.setDecideFormatFromContent(true);
+    if (!PictureFormat::choose(reader))
+        reader.setDecideFormatFromContent(true);
     if (!reader.canRead() || !isDecodableSize(reader.size())) {
         finish(Outcome::Failed);
         return;

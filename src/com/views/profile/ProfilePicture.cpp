@@ -1,6 +1,7 @@
 #include "com/views/profile/ProfilePicture.h"
 
 #include "bitmap/BitmapData.h"
+#include "bitmap/PictureFormat.h"
 #include "caret/CaretCodec.h"
 #include "com/components/renderers/ThumbnailCache.h"
 #include "com/model/AppModel.h"
@@ -54,7 +55,8 @@ QImage decode(QByteArray &body)
     QBuffer buffer(&body);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
-    reader.setDecideFormatFromContent(true);
+    if (!PictureFormat::choose(reader))
+        reader.setDecideFormatFromContent(true);
     if (!reader.canRead() || !ThumbnailFetch::isDecodableSize(reader.size()))
         return {};
     return reader.read();

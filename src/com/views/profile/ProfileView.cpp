@@ -1,5 +1,6 @@
 #include "com/views/profile/ProfileView.h"
 
+#include "bitmap/PictureFormat.h"
 #include "com/components/HeaderHeight.h"
 #include "com/components/controls/TargetButton.h"
 #include "com/components/controls/WorkingLabel.h"
@@ -756,7 +757,7 @@ void ProfileView::onSaveSucceeded()
     } else if (const QString file = ProfilePicture::cachedFile(m_profilePicFileName);
                !file.isEmpty()) {
         ++m_pictureRequest;
-        setPicture(QImage(file), file);
+        setPicture(PictureFormat::read(file), file);
     }
     m_isProfilePicChanged = false;
     m_isProfileNameChanged = false;

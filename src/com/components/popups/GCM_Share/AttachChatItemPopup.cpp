@@ -1,5 +1,6 @@
 #include "com/components/popups/GCM_Share/AttachChatItemPopup.h"
 
+#include "bitmap/PictureFormat.h"
 #include "caret/CaretCodec.h"
 #include "com/components/controls/ButtonBar.h"
 #include "com/components/controls/WorkingLabel.h"
@@ -270,12 +271,12 @@ void AttachChatItemPopup::onOpened()
             if (path.isEmpty())
                 path = MediaFolder::findThumbnail(MediaFolder::pictureThumbnailName(fileName));
             if (!path.isEmpty())
-                m_previewImage.load(path);
+                m_previewImage = PictureFormat::read(path);
         } else if (fileType == VIDEO && safe) {
             const QString path
                 = MediaFolder::findThumbnail(MediaFolder::videoThumbnailName(fileName));
             if (!path.isEmpty())
-                m_previewImage.load(path);
+                m_previewImage = PictureFormat::read(path);
         }
         if (fileType == VIDEO) {
             const DDIconModel &icons = DDIconModel::getInstance();

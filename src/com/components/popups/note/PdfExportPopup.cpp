@@ -1,6 +1,7 @@
 #include "com/components/popups/note/PdfExportPopup.h"
 
 #include "bitmap/BitmapData.h"
+#include "bitmap/PictureFormat.h"
 #include "com/components/controls/BusyIndicator.h"
 #include "com/components/popups/RatingPopup.h"
 #include "com/model/AppModel.h"
@@ -100,6 +101,7 @@ QImage readImage(const QString &path)
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
+    PictureFormat::choose(reader);
     reader.setAutoTransform(false);
     return reader.read();
 }

@@ -1,5 +1,6 @@
 #include "com/components/renderers/noteItems/PictureItemRenderer.h"
 
+#include "bitmap/PictureFormat.h"
 #include "com/components/renderers/NotePicRenderer.h"
 #include "com/components/renderers/PicturePlaceholder.h"
 #include "com/events/TovraEvent.h"
@@ -211,7 +212,7 @@ void PictureItemRenderer::setData(const QVariant &data)
         && row.value(QStringLiteral("FileName")).toString() != m_lookup.fileName)
         row.setValue(QStringLiteral("FileName"), m_lookup.fileName);
     if (m_lookup.exists)
-        m_picture = QImage(m_lookup.path);
+        m_picture = PictureFormat::read(m_lookup.path);
 
     const QVariantMap &columns = row.columns();
     QString title = field(columns, "AttachmentTitle");

@@ -1,5 +1,6 @@
 #include "com/components/renderers/sharedNotes/ChatMediaView.h"
 
+#include "bitmap/PictureFormat.h"
 #include "com/components/popups/GCM_Share/DownloadingServerFilesPopup.h"
 #include "com/components/renderers/sharedNotes/ChatBubble.h"
 #include "com/events/TovraEvent.h"
@@ -76,6 +77,7 @@ QImage loadCovering(const QString &path, QSize area)
     if (path.isEmpty())
         return {};
     QImageReader reader(path);
+    PictureFormat::choose(reader);
     reader.setAutoTransform(true);
     const QSize full = reader.size();
     if (full.isValid() && !area.isEmpty() && full.width() > area.width()

@@ -1,5 +1,6 @@
 #include "com/components/renderers/sharedNotes/ContactsChatRenderer.h"
 
+#include "bitmap/PictureFormat.h"
 #include "com/components/renderers/ThumbnailCache.h"
 #include "com/components/renderers/sharedNotes/ContactsRenderer.h"
 #include "com/components/renderers/sharedNotes/RowPicture.h"
@@ -17,7 +18,6 @@
 
 #include <QFontMetrics>
 #include <QHBoxLayout>
-#include <QImageReader>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -173,7 +173,7 @@ QString ContactsChatRenderer::groupLocalPicturePath(const QString &profilePic)
     if (profilePic.isEmpty() || !MediaFolder::isSafeName(name))
         return {};
     const QString path = MediaFolder::find(name);
-    return !path.isEmpty() && QImageReader(path).canRead() ? path : QString();
+    return !path.isEmpty() && PictureFormat::canRead(path) ? path : QString();
 }
 
 QUrl ContactsChatRenderer::groupPictureUrl(const QString &profilePic)

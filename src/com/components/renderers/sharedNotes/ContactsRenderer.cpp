@@ -1,5 +1,6 @@
 #include "com/components/renderers/sharedNotes/ContactsRenderer.h"
 
+#include "bitmap/PictureFormat.h"
 #include "com/components/popups/GCM_Share/ShareMessageCodec.h"
 #include "com/components/renderers/ThumbnailCache.h"
 #include "com/components/renderers/sharedNotes/ContactPickHost.h"
@@ -20,7 +21,6 @@
 #include <QCheckBox>
 #include <QFontMetrics>
 #include <QHBoxLayout>
-#include <QImageReader>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -293,7 +293,7 @@ QString ContactsRenderer::localPicturePath(const QString &address)
         return {};
     const QString path
         = MediaFolder::existingFileIn(MediaFolder::thumbnailFolder(), local + u".jpg"_s);
-    return !path.isEmpty() && QImageReader(path).canRead() ? path : QString();
+    return !path.isEmpty() && PictureFormat::canRead(path) ? path : QString();
 }
 
 QUrl ContactsRenderer::serverPictureUrl(const QString &address)

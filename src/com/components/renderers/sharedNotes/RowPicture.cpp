@@ -1,5 +1,6 @@
 #include "com/components/renderers/sharedNotes/RowPicture.h"
 
+#include "bitmap/PictureFormat.h"
 #include "com/components/renderers/ThumbnailCache.h"
 
 #include <QPainter>
@@ -22,7 +23,7 @@ RowPicture::Source RowPicture::show(
 {
     drop();
     if (!localPath.isEmpty()) {
-        if (const QImage image(localPath); !image.isNull()) {
+        if (const QImage image = PictureFormat::read(localPath); !image.isNull()) {
             m_paint(image, Source::Local);
             return Source::Local;
         }
