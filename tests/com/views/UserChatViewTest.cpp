@@ -569,6 +569,9 @@ TEST_F(UserChatViewTest, SendsTextHasRoomInsideItsButtonOnEveryPhone)
         auto *send = view->findChild<QPushButton *>("btnSend");
         ASSERT_TRUE(send);
         const int text = send->fontMetrics().horizontalAdvance(send->text());
+        // The fixed width reaches the geometry with the next layout pass,
+        // which a busy machine may not have run yet.
+        (void)QTest::qWaitFor([&] { return send->width() - text >= 8; }, 2000);
         EXPECT_GE(send->width() - text, 8) << send->width() << " wide for " << text;
     }
 }
