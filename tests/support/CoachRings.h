@@ -3,13 +3,13 @@
 #include "com/views/CoachOverlay.h"
 
 #include <QColor>
-#include <QLineF>
-#include <QStringList>
 #include <QImage>
 #include <QImageReader>
-#include <QtMath>
+#include <QLineF>
 #include <QRect>
+#include <QStringList>
 #include <QWidget>
+#include <QtMath>
 
 // Whether the hints drawn over a screen put a ring round `control`, as a
 // person sees it: on the control's middle row a white line runs through both

@@ -235,8 +235,7 @@ void CoachOverlay::paintMark(QPainter &painter, int mark) const
         const qreal angle = qDegreesToRadians(shaft.angle());
         for (const qreal side : { -0.45, 0.45 }) {
             const qreal a = angle + M_PI + side;
-            painter.drawLine(
-                shaft.p2(), shaft.p2() + QPointF(qCos(a), -qSin(a)) * kHead * scale);
+            painter.drawLine(shaft.p2(), shaft.p2() + QPointF(qCos(a), -qSin(a)) * kHead * scale);
         }
     }
 

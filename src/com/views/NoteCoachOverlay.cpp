@@ -27,8 +27,8 @@ CoachOverlay::Hints hintsFor(const QString &kind)
         {
             { { "NoteScreenHeader/Done" }, { "Done saves", "the note" }, C::upright(410, 309),
                 C::turned(1130, 309) },
-            { { "NoteScreenHeader/Cancel" }, { "Cancel drops", "the changes" },
-                C::upright(72, 309), C::turned(900, 309) },
+            { { "NoteScreenHeader/Cancel" }, { "Cancel drops", "the changes" }, C::upright(72, 309),
+                C::turned(900, 309) },
             { { "NoteOptionHeader/btnAttach", "NoteOptionHeader/btnPicture",
                   "NoteOptionHeader/btnVideo", "NoteOptionHeader/btnAudio",
                   "NoteOptionHeader/btnReminders", "NoteOptionHeader/btnQuickNote" },
