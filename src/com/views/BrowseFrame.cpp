@@ -47,7 +47,7 @@ BrowseFrameSettings homeSettings()
                 C::turned(960, 258) },
             { { "HomeScreenHeader/ListenIn" }, { "ListenIn" }, C::upright(560, 448),
                 C::turned(1100, 368) },
-            { { "HomeScreenHeader/btnNewNote" }, { "New note" }, C::upright(600, 588),
+            { { "HomeScreenHeader/btnNewNote" }, { "New note" }, C::upright(660, 588),
                 C::turned(1180, 468) },
         } };
     return s;
@@ -73,8 +73,8 @@ CoachOverlay::Hints contextHints()
             { { "ScreenHeader/lblNav" }, { "Tap the title", "for the menu" }, C::upright(220, 369),
                 C::turned(510, 309) },
             // The locations screen has no add button: no ring there.
-            { { "ScreenHeader/Done" }, { "New notebook" }, C::upright(400, 268),
-                C::turned(980, 248) },
+            { { "ScreenHeader/Done" }, { "New notebook" }, C::upright(360, 268),
+                C::turned(900, 248) },
             { { "ScreenHeader/NewNote" }, { "New note" }, C::upright(540, 448),
                 C::turned(1150, 358) },
         } };

@@ -201,6 +201,23 @@ QRect CoachOverlay::captionOf(int mark) const
     return box;
 }
 
+QLineF CoachOverlay::arrowOf(int mark) const
+{
+    const QRect ring = ringOf(mark);
+    if (ring.isNull())
+        return {};
+    const QRect caption = captionOf(mark);
+    const qreal scale = qMin(width(), height()) / kDrawnShortSide;
+    // From the caption's near edge to the ring's near edge.
+    const bool below = caption.center().y() > ring.center().y();
+    const QPointF from(caption.center().x(),
+        below ? caption.top() - kGap * scale : caption.bottom() + kGap * scale);
+    const QPointF to(
+        ring.center().x(), below ? ring.bottom() + kGap * scale : ring.top() - kGap * scale);
+    const QLineF shaft(from, to);
+    return shaft.length() > 2 * kHead * scale ? shaft : QLineF();
+}
+
 void CoachOverlay::paintMark(QPainter &painter, int mark) const
 {
     const QRect ring = ringOf(mark);
@@ -214,19 +231,13 @@ void CoachOverlay::paintMark(QPainter &painter, int mark) const
     painter.drawEllipse(QRectF(ring));
 
     const QRect caption = captionOf(mark);
-    // From the caption's near edge to the ring's near edge.
-    const bool below = caption.center().y() > ring.center().y();
-    const QPointF from(caption.center().x(),
-        below ? caption.top() - kGap * scale : caption.bottom() + kGap * scale);
-    const QPointF to(
-        ring.center().x(), below ? ring.bottom() + kGap * scale : ring.top() - kGap * scale);
-    const QLineF shaft(from, to);
-    if (shaft.length() > 2 * kHead * scale) {
+    const QLineF shaft = arrowOf(mark);
+    if (!shaft.isNull()) {
         painter.drawLine(shaft);
         const qreal angle = qDegreesToRadians(shaft.angle());
         for (const qreal side : { -0.45, 0.45 }) {
             const qreal a = angle + M_PI + side;
-            painter.drawLine(to, to + QPointF(qCos(a), -qSin(a)) * kHead * scale);
+            painter.drawLine(shaft.p2(), shaft.p2() + QPointF(qCos(a), -qSin(a)) * kHead * scale);
         }
     }
 

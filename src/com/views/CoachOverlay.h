@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QLineF>
 #include <QList>
 #include <QPixmap>
 #include <QPointF>
@@ -82,6 +83,9 @@ public:
     QRect ringOf(int mark) const;
     // Where its caption is drawn.
     QRect captionOf(int mark) const;
+    // The shaft of its arrow, from the caption to the ring; null when no
+    // arrow is drawn (no ring, or the two too close).
+    QLineF arrowOf(int mark) const;
 
 signals:
     void dismissed();

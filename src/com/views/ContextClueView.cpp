@@ -151,7 +151,7 @@ BrowseFrameSettings makeSettings()
     s.coach = C::Hints { QStringLiteral("Tags"), &AppModel::coachClue,
         QStringLiteral("CoachClueScreen"),
         {
-            { { "ScreenHeader/lblNav" }, { "Tap the title", "for the menu" }, C::upright(150, 489),
+            { { "ScreenHeader/lblNav" }, { "Tap the title", "for the menu" }, C::upright(260, 489),
                 C::turned(300, 349) },
             { { "ScreenHeader/Done" }, { "New note" }, C::upright(560, 588), C::turned(1021, 468) },
         } };

@@ -12,7 +12,7 @@ CoachOverlay::Hints hintsFor(const QString &kind)
             NoteCoachOverlay::CONFIG_VIEW,
             {
                 { { "NoteScreenHeader/Edit" }, { "Edit to change", "the note" },
-                    C::upright(400, 319), C::turned(960, 309) },
+                    C::upright(480, 319), C::turned(960, 309) },
                 { { "NoteScreenHeader/Search" }, { "Search" }, C::upright(640, 428),
                     C::turned(1200, 438) },
                 { { "NoteOptionHeader/btnRecommendation", "NoteOptionHeader/btnDelete",
@@ -25,15 +25,15 @@ CoachOverlay::Hints hintsFor(const QString &kind)
             } };
     return { QStringLiteral("Note_Edit"), &AppModel::coachNoteEdit, NoteCoachOverlay::CONFIG_EDIT,
         {
-            { { "NoteScreenHeader/Done" }, { "Done saves", "the note" }, C::upright(560, 309),
+            { { "NoteScreenHeader/Done" }, { "Done saves", "the note" }, C::upright(410, 309),
                 C::turned(1130, 309) },
-            { { "NoteScreenHeader/Cancel" }, { "Cancel drops", "the changes" },
-                C::upright(330, 309), C::turned(900, 309) },
+            { { "NoteScreenHeader/Cancel" }, { "Cancel drops", "the changes" }, C::upright(72, 309),
+                C::turned(900, 309) },
             { { "NoteOptionHeader/btnAttach", "NoteOptionHeader/btnPicture",
                   "NoteOptionHeader/btnVideo", "NoteOptionHeader/btnAudio",
                   "NoteOptionHeader/btnReminders", "NoteOptionHeader/btnQuickNote" },
                 { "Tap a tool to add:", "picture, file, photo,", "video, voice, reminder" },
-                C::upright(250, 551), C::turned(350, 360) },
+                C::upright(180, 551), C::turned(350, 360) },
             { { "NoteOptionHeader/btnMenu" }, { "More: to-do,", "event, web link" },
                 C::upright(560, 769), C::turned(760, 480) },
         } };

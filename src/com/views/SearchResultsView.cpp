@@ -153,9 +153,9 @@ BrowseFrameSettings searchSettings()
                 C::turned(240, 309) },
             { { "ScreenHeader/Done" }, { "New note" }, C::upright(400, 298), C::turned(900, 258) },
             { { "btnSearchColor" }, { "Search by", "note colour" }, C::upright(470, 609),
-                C::turned(980, 430) },
+                C::turned(900, 430) },
             { { "btnSearchSetting" }, { "Choose what", "is searched" }, C::upright(560, 769),
-                C::turned(1040, 520) },
+                C::turned(1180, 300) },
         } };
     return s;
 }

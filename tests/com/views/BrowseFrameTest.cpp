@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
+#include <QVBoxLayout>
 #include <memory>
 
 namespace {
@@ -524,6 +525,48 @@ TEST_F(BrowseFrameTest, CoachHintsSitOnTheHeaderTheScreenShows)
             EXPECT_EQ(screen->scrHead()->btnDone()->isVisible(), c.addButton);
             if (c.addButton) {
                 EXPECT_TRUE(ringDrawnRound(coach, screen->scrHead()->btnDone()));
+            }
+        }
+    }
+}
+
+// A screen of the frame showing only its header at the top, as the
+// notebook and locations screens do before their lists fill.
+class HeaderOnly : public BrowseScreen
+{
+public:
+    explicit HeaderOnly(const QString &name)
+        : BrowseScreen(*BrowseFrameSettings::of(name))
+    {
+        column()->addStretch(1);
+        childrenBuilt();
+    }
+};
+
+// The hints read apart on every phone, upright and turned: no caption over
+// another or over the picture's own drawing, no arrow through either.
+TEST_F(BrowseFrameTest, CoachCaptionsAndArrowsStayClearOnEveryProfile)
+{
+    for (const DeviceProfile &p : DeviceProfile::profiles()) {
+        for (const Qt::Orientation o : { Qt::Vertical, Qt::Horizontal }) {
+            for (const QString name : { "NotebookContextView", "LocationsView" }) {
+                SCOPED_TRACE(p.name.toStdString() + (o == Qt::Vertical ? " port " : " land ")
+                    + name.toStdString());
+                stage.reset();
+                stage = std::make_unique<Stage>(p);
+                stage->setOrientation(o);
+                ResolutionManager resolution(p);
+                stage->screens()->pushScreen([] { return new PlaceholderScreen("Homescreen"); });
+                stage->show();
+                AppModel::getInstance().coachContext = false;
+                stack()->pushScreen([name] { return new HeaderOnly(name); });
+                QCoreApplication::processEvents();
+                auto *screen = dynamic_cast<BrowseScreen *>(stack()->activeScreen());
+                ASSERT_NE(screen, nullptr);
+                CoachOverlay *coach = screen->coachOverlay();
+                ASSERT_NE(coach, nullptr);
+                ASSERT_FALSE(coach->ringOf(0).isNull()) << "the title is ringed";
+                EXPECT_EQ(coachClashes(coach), QStringList());
             }
         }
     }

@@ -8,6 +8,7 @@
 #include "com/model/ResolutionManager.h"
 #include "com/vemtik/nativeExtension/Android/GCM.h"
 #include "com/vemtik/nativeExtension/Android/GCMEvent.h"
+#include "support/CoachRings.h"
 #include "support/CutParts.h"
 #include "support/FingerTarget.h"
 #include "support/MainDbFixture.h"
@@ -114,6 +115,30 @@ protected:
     std::unique_ptr<Stage> stage;
     QStringList queries;
 };
+
+// The first-use hints read apart on every phone, upright and turned: no
+// caption over another or over the picture's own drawing, no arrow through
+// either.
+TEST_F(ContextClueViewTest, HintCaptionsAndArrowsStayClearOnEveryProfile)
+{
+    addTag("T1", "beach");
+    for (const DeviceProfile &p : DeviceProfile::profiles()) {
+        for (const Qt::Orientation o : { Qt::Vertical, Qt::Horizontal }) {
+            SCOPED_TRACE(p.name.toStdString() + (o == Qt::Vertical ? " port" : " land"));
+            useStage(p.name.toUtf8().constData());
+            stage->setOrientation(o);
+            model.coachClue = false;
+            ContextClueView *view = open();
+            ASSERT_NE(view, nullptr);
+            QCoreApplication::processEvents();
+            CoachOverlay *coach = view->coachOverlay();
+            ASSERT_NE(coach, nullptr);
+            EXPECT_EQ(coachClashes(coach), QStringList());
+            stage.reset();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
+}
 
 TEST_F(ContextClueViewTest, TagListSelectsTheFirstTagAndAsksForItsItems)
 {

@@ -13,6 +13,7 @@
 #include "com/vemtik/nativeExtension/Android/GCMEvent.h"
 #include "com/views/CoachOverlay.h"
 #include "com/views/HomeDrawer.h"
+#include "support/CoachRings.h"
 #include "support/MainDbFixture.h"
 #include "ui/DeviceProfile.h"
 #include "ui/LayoutCheck.h"
@@ -455,6 +456,29 @@ TEST_F(HomescreenTest, TheRatingPromptOpensOnceTheLaunchCountReachesItsMark)
         stage = std::make_unique<Stage>();
         stage->resize(360, 640);
         stage->show();
+    }
+}
+
+// The home hints read apart on every phone, upright and turned: no caption
+// over another or over the picture's own drawing, no arrow through either.
+TEST_F(HomescreenTest, CoachCaptionsAndArrowsStayClearOnEveryProfile)
+{
+    for (const DeviceProfile &p : DeviceProfile::profiles()) {
+        for (const Qt::Orientation o : { Qt::Vertical, Qt::Horizontal }) {
+            SCOPED_TRACE(p.name.toStdString() + (o == Qt::Vertical ? " port" : " land"));
+            stage.reset();
+            stage = std::make_unique<Stage>(p);
+            stage->setOrientation(o);
+            ResolutionManager resolution(p);
+            stage->show();
+            AppModel::getInstance().coachHome = false;
+            Homescreen *screen = home();
+            ASSERT_NE(screen, nullptr);
+            CoachOverlay *coach = screen->coachOverlay();
+            ASSERT_NE(coach, nullptr);
+            ASSERT_FALSE(coach->ringOf(0).isNull()) << "the menu button is ringed";
+            EXPECT_EQ(coachClashes(coach), QStringList());
+        }
     }
 }
 

@@ -593,6 +593,34 @@ TEST_F(NoteViewTest, HintsRingTheButtonsTheyNameOnEveryProfile)
     }
 }
 
+// The note hints read apart on every phone, upright and turned: no caption
+// over another and no arrow through another mark's caption.
+TEST_F(NoteViewTest, HintCaptionsAndArrowsStayClearOnEveryProfile)
+{
+    addFilledNote("N1");
+    for (const DeviceProfile &p : DeviceProfile::profiles()) {
+        for (const Qt::Orientation o : { Qt::Vertical, Qt::Horizontal }) {
+            for (const QString &noteID : { QString(), QStringLiteral("N1") }) {
+                SCOPED_TRACE(p.name.toStdString() + (o == Qt::Vertical ? " port " : " land ")
+                    + (noteID.isEmpty() ? "new" : "opened"));
+                AppModel::getInstance().coachNoteEdit = false;
+                AppModel::getInstance().coachNoteView = false;
+                stage.reset();
+                stage = std::make_unique<Stage>(p);
+                stage->setOrientation(o);
+                ResolutionManager resolution(p);
+                stage->screens()->pushScreen(HomeStandIn::make);
+                stage->show();
+                NoteView *v = open(noteID.isEmpty() ? "CREATE_NOTE" : "OPEN_NOTE", noteID);
+                ASSERT_NE(v, nullptr);
+                auto *hints = v->findChild<NoteCoachOverlay *>();
+                ASSERT_NE(hints, nullptr);
+                EXPECT_EQ(coachClashes(hints), QStringList());
+            }
+        }
+    }
+}
+
 TEST_F(NoteViewTest, QuickTextCardsWriteIntoTheRowsTheScreenHolds)
 {
     addNote("N1", "2025-05-01 08:00:00.000");

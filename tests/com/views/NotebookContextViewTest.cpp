@@ -9,14 +9,19 @@
 #include "com/events/TovraEvent.h"
 #include "com/model/AppModel.h"
 #include "com/model/DataModel/NotebookDAO.h"
+#include "com/model/ReadableSize.h"
+#include "com/model/ResolutionManager.h"
 #include "support/FingerTarget.h"
 #include "support/MainDbFixture.h"
+#include "ui/DeviceProfile.h"
 #include "ui/LayoutCheck.h"
 #include "ui/PopupManager.h"
 #include "ui/ScreenStack.h"
 #include "ui/Stage.h"
 #include "ui/UiRegistry.h"
 
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -356,6 +361,43 @@ TEST_F(NotebookContextViewTest, EditIsAFingersTargetAtLowWithItsFaceKeptAndItsEd
         }
         stage->screens()->popToFirstScreen();
         settle();
+    }
+    model.deviceRes = savedRes;
+}
+
+// The title row reads at its density class's size on each phone, as the
+// month rows under it do, and its texts fit their places.
+TEST_F(NotebookContextViewTest, TheTitleRowReadsAtItsClasssSize)
+{
+    AppModel &model = AppModel::getInstance();
+    const QString savedRes = model.deviceRes;
+    model.notebookID = QStringLiteral("nb-a");
+    struct Case
+    {
+        const char *profile;
+        int smallestText;
+    };
+    const Case cases[] { { "phone-low", ReadableSize::LOW_TEXT_PX }, { "phone-high", 16 },
+        { "phone-very-high", 22 }, { "phone-very-very-high", 28 } };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.profile);
+        const DeviceProfile p = DeviceProfile::byName(c.profile);
+        stage.reset();
+        stage = std::make_unique<Stage>(p);
+        ResolutionManager resolution(p);
+        stage->screens()->pushScreen([] { return new PlaceholderScreen("Homescreen"); });
+        stage->show();
+        NotebookContextView *view = open();
+        ASSERT_TRUE(view);
+        for (QWidget *w : std::initializer_list<QWidget *> {
+                 view->topTitle(), view->btnEdit(), view->btnDefault() }) {
+            SCOPED_TRACE(w->objectName().toStdString());
+            ASSERT_TRUE(w->isVisible());
+            EXPECT_GE(QFontInfo(w->font()).pixelSize(), c.smallestText);
+            EXPECT_GE(w->height(), QFontMetrics(w->font()).height());
+        }
+        const QFontMetrics metrics(view->topTitle()->font());
+        EXPECT_GE(view->topTitle()->width(), metrics.horizontalAdvance("Garden (3) "));
     }
     model.deviceRes = savedRes;
 }

@@ -11,6 +11,7 @@
 #include "com/model/Class/ErrorDataClass.h"
 #include "com/model/ReadableSize.h"
 #include "com/model/ResolutionManager.h"
+#include "support/CoachRings.h"
 #include "support/MainDbFixture.h"
 #include "support/ScrollToBuild.h"
 #include "ui/PopupManager.h"
@@ -354,6 +355,33 @@ TEST_F(SearchResultsViewTest, TheTopRowReadsAtItsClasssSizeAndItsButtonsAreFinge
             EXPECT_TRUE(faults.isEmpty()) << faults.join('\n').toStdString();
             stack()->popToFirstScreen();
             stage.reset();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
+}
+
+// The first-use hints read apart on every phone, upright and turned: no
+// caption over another and no arrow through another mark's caption.
+TEST_F(SearchResultsViewTest, HintCaptionsAndArrowsStayClearOnEveryProfile)
+{
+    for (const DeviceProfile &p : DeviceProfile::profiles()) {
+        for (const Qt::Orientation o : { Qt::Vertical, Qt::Horizontal }) {
+            SCOPED_TRACE(p.name.toStdString() + (o == Qt::Vertical ? " port" : " land"));
+            stage.reset();
+            stage = std::make_unique<Stage>(p);
+            stage->setOrientation(o);
+            ResolutionManager resolution(p);
+            stage->screens()->pushScreen([] { return new PlaceholderScreen("Homescreen"); });
+            stage->show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(stage.get()));
+            model().coachSearch = false;
+            SearchResultsView *v = push("trip");
+            answer("trip", noteRows(3));
+            turnLoop();
+            CoachOverlay *coach = v->coachOverlay();
+            ASSERT_NE(coach, nullptr);
+            EXPECT_EQ(coachClashes(coach), QStringList());
+            stack()->popToFirstScreen();
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
     }

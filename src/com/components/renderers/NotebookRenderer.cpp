@@ -4,6 +4,8 @@
 #include "com/model/AppModel.h"
 #include "com/model/Class/ItemRow.h"
 #include "com/model/Class/OptionDataClass.h"
+#include "com/model/ReadableSize.h"
+#include "com/model/ResolutionManager.h"
 #include "com/model/icon/CardIconModel.h"
 #include "ui/UiRegistry.h"
 
@@ -14,6 +16,39 @@
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QVBoxLayout>
+
+namespace {
+
+struct FontSizes
+{
+    int title;
+    int date;
+};
+
+// The card's texts grow with the density class, as the other cards of the
+// month rows do; the "LOW" row is the smallest a user reads.
+FontSizes fontSizesFor(const QString &density)
+{
+    if (density == ResolutionManager::VERY_VERY_HIGH)
+        return { 32, 28 };
+    if (density == ResolutionManager::VERY_HIGH)
+        return { 24, 22 };
+    if (density == ResolutionManager::HIGH)
+        return { 18, 16 };
+    if (density == ResolutionManager::MEDIUM)
+        return { 16, 14 };
+    return { 14, ReadableSize::LOW_TEXT_PX };
+}
+
+void setPixelFont(QLabel *label, int px, bool bold)
+{
+    QFont f = label->font();
+    f.setPixelSize(px);
+    f.setBold(bold);
+    label->setFont(f);
+}
+
+} // namespace
 
 void NotebookRenderer::registerWithUi()
 {
@@ -59,6 +94,9 @@ NotebookRenderer::NotebookRenderer(QWidget *parent)
     m_date->setObjectName(QStringLiteral("date"));
     m_date->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_date->setStyleSheet(QStringLiteral("color: #7A8590;"));
+    const FontSizes sizes = fontSizesFor(AppModel::getInstance().deviceRes);
+    setPixelFont(m_title, sizes.title, true);
+    setPixelFont(m_date, sizes.date, false);
 
     auto *texts = new QVBoxLayout;
     texts->addWidget(m_title, 1);

@@ -2,12 +2,18 @@
 
 #include "com/model/AppModel.h"
 #include "com/model/Class/ItemRow.h"
+#include "com/model/ReadableSize.h"
+#include "com/model/ResolutionManager.h"
 #include "com/views/BrowseFrame.h"
 #include "support/MainDbFixture.h"
+#include "ui/DeviceProfile.h"
 #include "ui/ScreenStack.h"
 #include "ui/Stage.h"
 #include "ui/UiRegistry.h"
 
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QLabel>
 #include <QTest>
 #include <memory>
 
@@ -52,6 +58,44 @@ TEST(NotebookRendererTest, DrawsTitleCountAndDayOfTheLastChange)
         EXPECT_TRUE(card.titleText().isEmpty());
     }
     QLocale::setDefault(before);
+}
+
+// The card reads at its density class's size, as the other cards of a month
+// row do, and its texts fit inside it.
+TEST(NotebookRendererTest, TextsReadAtTheDensityClasssSize)
+{
+    struct Case
+    {
+        const char *profile;
+        int smallestText;
+    };
+    const Case cases[] = {
+        { "phone-low", ReadableSize::LOW_TEXT_PX },
+        { "phone-high", 16 },
+        { "phone-very-high", 22 },
+        { "phone-very-very-high", 28 },
+        { "tablet-medium", 14 },
+    };
+    const QString before = AppModel::getInstance().deviceRes;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.profile);
+        ResolutionManager resolution(DeviceProfile::byName(c.profile));
+        NotebookRenderer card;
+        card.setData(ItemRow(notebookRow("Travel plans for the long summer by the sea", 4,
+                                 QDateTime(QDate(2025, 1, 10), QTime(8, 0))))
+                         .toVariant());
+        card.resize(DeviceProfile::byName(c.profile).size.width(), card.sizeHint().height());
+        card.show();
+        QCoreApplication::processEvents();
+        for (const char *name : { "title", "date" }) {
+            auto *label = card.findChild<QLabel *>(name);
+            ASSERT_NE(label, nullptr);
+            EXPECT_GE(QFontInfo(label->font()).pixelSize(), c.smallestText) << name;
+            EXPECT_GE(label->height(), QFontMetrics(label->font()).height()) << name;
+            EXPECT_TRUE(card.rect().contains(label->geometry())) << name;
+        }
+    }
+    AppModel::getInstance().deviceRes = before;
 }
 
 // A browse screen of the frame with nothing of its own.
