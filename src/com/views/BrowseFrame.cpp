@@ -4,10 +4,12 @@
 #include "com/components/ScreenHeader.h"
 #include "com/components/controls/BusyIndicator.h"
 #include "com/components/controls/NavigationDropdownMenu.h"
+#include "com/components/popups/DialogLook.h"
 #include "com/components/popups/ErrorPopup.h"
 #include "com/events/TovraEvent.h"
 #include "com/model/AppModel.h"
 #include "com/model/Class/ErrorDataClass.h"
+#include "com/model/ReadableSize.h"
 #include "com/utils/share/SharedNoteDownload.h"
 #include "com/vemtik/nativeExtension/Android/GCM.h"
 #include "com/vemtik/nativeExtension/Android/GCMEvent.h"
@@ -173,6 +175,8 @@ BrowseScreen::BrowseScreen(const BrowseFrameSettings &settings, QWidget *parent)
     m_labNoData->setObjectName(QStringLiteral("labNoData"));
     m_labNoData->setAlignment(Qt::AlignCenter);
     m_labNoData->setStyleSheet(QStringLiteral("color: #7A8590;"));
+    DialogLook::setPixelFont(
+        m_labNoData, ReadableSize::textPxFor(AppModel::getInstance().deviceRes));
     m_labNoData->hide();
     m_column->addWidget(m_labNoData);
     m_hgLoading = new BusyIndicator(this);

@@ -1,13 +1,15 @@
 #include "com/views/LocationsView.h"
 
-#include "com/components/renderers/MonthRowPager.h"
 #include "com/components/ScreenHeader.h"
 #include "com/components/controls/BusyIndicator.h"
 #include "com/components/controls/NavigationDropdownMenu.h"
+#include "com/components/popups/DialogLook.h"
 #include "com/components/renderers/LocationShelveOptions.h"
+#include "com/components/renderers/MonthRowPager.h"
 #include "com/components/renderers/NoteScrollRenderer.h"
 #include "com/model/AppModel.h"
 #include "com/model/DataModel/LocationDAO.h"
+#include "com/model/ReadableSize.h"
 #include "ui/ListRenderer.h"
 #include "ui/UiRegistry.h"
 
@@ -47,6 +49,7 @@ LocationsView::LocationsView(QWidget *parent)
     m_title->setObjectName(QStringLiteral("lblLocationTitle"));
     m_title->setContentsMargins(8, 6, 8, 6);
     m_title->setStyleSheet(QStringLiteral("color: #333333; font-weight: bold;"));
+    DialogLook::setPixelFont(m_title, ReadableSize::textPxFor(model.deviceRes), true);
     pane->addWidget(m_title);
     m_separator->setFixedHeight(1);
     m_separator->setStyleSheet(QStringLiteral("background: #0094A7;"));

@@ -10,6 +10,7 @@
 #include "com/model/AppModel.h"
 #include "com/model/Class/NoteNavigationDataClass.h"
 #include "com/model/DataModel/LocationDAO.h"
+#include "com/model/ReadableSize.h"
 #include "com/model/ResolutionManager.h"
 #include "support/MainDbFixture.h"
 #include "ui/ListRenderer.h"
@@ -200,6 +201,48 @@ TEST_F(LocationsViewTest, TheOldestPlaceIsSelectedAndItsItemsCountedInTheTitle)
     EXPECT_EQ(key(model().acMonthWiseData.at(0)), "2025-06");
     EXPECT_EQ(shownIds(), QStringList({ "o3", "o2", "o1" }));
     EXPECT_FALSE(model().isScreenLoading);
+}
+
+// The title, the places' names and the no-data notice grow with the
+// density class as the month rows beside them do, not staying at the
+// smallest phone's size.
+TEST_F(LocationsViewTest, ItsTextsReadAtTheDensityClasssSize)
+{
+    addThreePlaces();
+    const struct
+    {
+        const char *profile;
+        int smallestText;
+    } cases[] { { "phone-low", ReadableSize::LOW_TEXT_PX }, { "tablet-medium", 14 },
+        { "phone-high", 16 }, { "phone-very-high", 22 }, { "phone-very-very-high", 28 } };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.profile);
+        const DeviceProfile p = DeviceProfile::byName(c.profile);
+        stage.reset();
+        stage = std::make_unique<Stage>(p);
+        ResolutionManager resolution(p);
+        stage->screens()->pushScreen([] { return new PlaceholderScreen("Homescreen"); });
+        stage->show();
+        answers.clear();
+        LocationsView *view = open();
+        ASSERT_TRUE(view);
+        ASSERT_TRUE(monthsAnswered());
+        settle();
+        QList<QWidget *> texts { view->titleRow(), view->labNoData() };
+        for (const LocationRenderer *row : view->shelf()->rows())
+            texts << row->findChild<QLabel *>(QStringLiteral("lblLocation"));
+        ASSERT_EQ(texts.size(), 5);
+        for (QWidget *text : texts) {
+            ASSERT_TRUE(text);
+            SCOPED_TRACE(text->objectName().toStdString());
+            EXPECT_GE(QFontInfo(text->font()).pixelSize(), c.smallestText);
+        }
+        for (const LocationRenderer *row : view->shelf()->rows()) {
+            const QLabel *name = row->findChild<QLabel *>(QStringLiteral("lblLocation"));
+            EXPECT_GE(name->height(), QFontMetrics(name->font()).height())
+                << name->text().toStdString();
+        }
+    }
 }
 
 TEST_F(LocationsViewTest, TappingAPlaceMovesTheMarkerAtOnceAndTheItemsOnTheAnswer)

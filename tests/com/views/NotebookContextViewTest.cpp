@@ -365,9 +365,9 @@ TEST_F(NotebookContextViewTest, EditIsAFingersTargetAtLowWithItsFaceKeptAndItsEd
     model.deviceRes = savedRes;
 }
 
-// The title row reads at its density class's size on each phone, as the
-// month rows under it do, and its texts fit their places.
-TEST_F(NotebookContextViewTest, TheTitleRowReadsAtItsClasssSize)
+// The title row and the shelf read at the density class's size on each
+// phone, as the month rows under them do, and their texts fit their places.
+TEST_F(NotebookContextViewTest, TheTitleRowAndTheShelfReadAtTheClasssSize)
 {
     AppModel &model = AppModel::getInstance();
     const QString savedRes = model.deviceRes;
@@ -398,6 +398,16 @@ TEST_F(NotebookContextViewTest, TheTitleRowReadsAtItsClasssSize)
         }
         const QFontMetrics metrics(view->topTitle()->font());
         EXPECT_GE(view->topTitle()->width(), metrics.horizontalAdvance("Garden (3) "));
+        // So do the notebooks' names on the shelf beside it.
+        const QList<QWidget *> shelf = view->findChildren<QWidget *>(QStringLiteral("shelfRow"));
+        ASSERT_FALSE(shelf.isEmpty());
+        for (const QWidget *row : shelf) {
+            const QLabel *name = row->findChild<QLabel *>(QStringLiteral("title"));
+            ASSERT_TRUE(name);
+            SCOPED_TRACE(name->text().toStdString());
+            EXPECT_GE(QFontInfo(name->font()).pixelSize(), c.smallestText);
+            EXPECT_GE(name->height(), QFontMetrics(name->font()).height());
+        }
     }
     model.deviceRes = savedRes;
 }

@@ -1,10 +1,12 @@
 #include "com/components/renderers/ContextShelveOptions.h"
 
+#include "com/components/popups/DialogLook.h"
 #include "com/events/TovraEvent.h"
 #include "com/model/AppModel.h"
 #include "com/model/Class/OptionDataClass.h"
 #include "com/model/DataModel/ConfigDAO.h"
 #include "com/model/DataModel/NotebookDAO.h"
+#include "com/model/ReadableSize.h"
 #include "com/model/icon/ShelveIconModel.h"
 
 #include <QLabel>
@@ -43,6 +45,7 @@ ContextShelveRow::ContextShelveRow(const QVariantMap &row, QWidget *parent)
     m_title->setWordWrap(true);
     m_title->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     m_title->setStyleSheet(QStringLiteral("color: white;"));
+    DialogLook::setPixelFont(m_title, ReadableSize::textPxFor(AppModel::getInstance().deviceRes));
     m_title->setText(title());
     m_picture->setAlignment(Qt::AlignCenter);
     const QImage &icon = ShelveIconModel::getInstance().getIcon("Notebooks");

@@ -1,5 +1,8 @@
 #include "com/components/renderers/LocationRenderer.h"
 
+#include "com/components/popups/DialogLook.h"
+#include "com/model/AppModel.h"
+#include "com/model/ReadableSize.h"
 #include "com/model/icon/ShelveIconModel.h"
 
 #include <QFrame>
@@ -43,6 +46,7 @@ LocationRenderer::LocationRenderer(QWidget *parent)
     m_label->setAlignment(Qt::AlignCenter);
     m_label->setWordWrap(true);
     m_label->setStyleSheet(QStringLiteral("color: #FFFFFF;"));
+    DialogLook::setPixelFont(m_label, ReadableSize::textPxFor(AppModel::getInstance().deviceRes));
     stack->addWidget(m_label);
     m_picture->setAlignment(Qt::AlignCenter);
     const QImage &icon = ShelveIconModel::getInstance().getIcon("Notebooks");
