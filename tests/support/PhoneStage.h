@@ -12,14 +12,16 @@
 
 // The window the end-to-end runs drive: a phone's stage, its pop-ups bound
 // to the pop-up stack, the density of that phone, and a placeholder of the
-// named screen (home unless said) below whatever the run opens. None when
-// the window never showed.
+// named screen (home unless said) below whatever the run opens, held
+// upright or turned. None when the window never showed.
 inline std::unique_ptr<Stage> shownPhoneStage(
     const QString &profileName = QStringLiteral("phone-high"),
-    const QString &screenBelow = QStringLiteral("Homescreen"))
+    const QString &screenBelow = QStringLiteral("Homescreen"),
+    Qt::Orientation orientation = Qt::Vertical)
 {
     const DeviceProfile profile = DeviceProfile::byName(profileName);
     auto stage = std::make_unique<Stage>(profile);
+    stage->setOrientation(orientation);
     PopupStackBinding::bind(*stage);
     ResolutionManager resolution(profile);
     stage->screens()->pushScreen([screenBelow] { return new PlaceholderScreen(screenBelow); });

@@ -11,6 +11,7 @@
 #include "com/vemtik/nativeExtension/Android/GCMEvent.h"
 #include "support/CoachRings.h"
 #include "support/MainDbFixture.h"
+#include "support/PhoneStage.h"
 #include "ui/PopupManager.h"
 #include "ui/ScreenStack.h"
 #include "ui/Stage.h"
@@ -553,11 +554,8 @@ TEST_F(BrowseFrameTest, CoachCaptionsAndArrowsStayClearOnEveryProfile)
                 SCOPED_TRACE(p.name.toStdString() + (o == Qt::Vertical ? " port " : " land ")
                     + name.toStdString());
                 stage.reset();
-                stage = std::make_unique<Stage>(p);
-                stage->setOrientation(o);
-                ResolutionManager resolution(p);
-                stage->screens()->pushScreen([] { return new PlaceholderScreen("Homescreen"); });
-                stage->show();
+                stage = shownPhoneStage(p.name, QStringLiteral("Homescreen"), o);
+                ASSERT_TRUE(stage);
                 AppModel::getInstance().coachContext = false;
                 stack()->pushScreen([name] { return new HeaderOnly(name); });
                 QCoreApplication::processEvents();

@@ -13,6 +13,7 @@
 #include "com/model/ReadableSize.h"
 #include "com/model/ResolutionManager.h"
 #include "support/MainDbFixture.h"
+#include "support/PhoneStage.h"
 #include "ui/ListRenderer.h"
 #include "ui/ScreenStack.h"
 #include "ui/Stage.h"
@@ -217,12 +218,9 @@ TEST_F(LocationsViewTest, ItsTextsReadAtTheDensityClasssSize)
         { "phone-high", 16 }, { "phone-very-high", 22 }, { "phone-very-very-high", 28 } };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.profile);
-        const DeviceProfile p = DeviceProfile::byName(c.profile);
         stage.reset();
-        stage = std::make_unique<Stage>(p);
-        ResolutionManager resolution(p);
-        stage->screens()->pushScreen([] { return new PlaceholderScreen("Homescreen"); });
-        stage->show();
+        stage = shownPhoneStage(c.profile);
+        ASSERT_TRUE(stage);
         answers.clear();
         LocationsView *view = open();
         ASSERT_TRUE(view);

@@ -13,6 +13,7 @@
 #include "com/model/ResolutionManager.h"
 #include "support/FingerTarget.h"
 #include "support/MainDbFixture.h"
+#include "support/PhoneStage.h"
 #include "ui/DeviceProfile.h"
 #include "ui/LayoutCheck.h"
 #include "ui/PopupManager.h"
@@ -381,12 +382,9 @@ TEST_F(NotebookContextViewTest, TheTitleRowAndTheShelfReadAtTheClasssSize)
         { "phone-very-high", 22 }, { "phone-very-very-high", 28 } };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.profile);
-        const DeviceProfile p = DeviceProfile::byName(c.profile);
         stage.reset();
-        stage = std::make_unique<Stage>(p);
-        ResolutionManager resolution(p);
-        stage->screens()->pushScreen([] { return new PlaceholderScreen("Homescreen"); });
-        stage->show();
+        stage = shownPhoneStage(c.profile);
+        ASSERT_TRUE(stage);
         NotebookContextView *view = open();
         ASSERT_TRUE(view);
         for (QWidget *w : std::initializer_list<QWidget *> {

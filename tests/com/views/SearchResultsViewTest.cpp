@@ -13,6 +13,7 @@
 #include "com/model/ResolutionManager.h"
 #include "support/CoachRings.h"
 #include "support/MainDbFixture.h"
+#include "support/PhoneStage.h"
 #include "support/ScrollToBuild.h"
 #include "ui/PopupManager.h"
 #include "ui/ScreenStack.h"
@@ -368,11 +369,8 @@ TEST_F(SearchResultsViewTest, HintCaptionsAndArrowsStayClearOnEveryProfile)
         for (const Qt::Orientation o : { Qt::Vertical, Qt::Horizontal }) {
             SCOPED_TRACE(p.name.toStdString() + (o == Qt::Vertical ? " port" : " land"));
             stage.reset();
-            stage = std::make_unique<Stage>(p);
-            stage->setOrientation(o);
-            ResolutionManager resolution(p);
-            stage->screens()->pushScreen([] { return new PlaceholderScreen("Homescreen"); });
-            stage->show();
+            stage = shownPhoneStage(p.name, QStringLiteral("Homescreen"), o);
+            ASSERT_TRUE(stage);
             ASSERT_TRUE(QTest::qWaitForWindowExposed(stage.get()));
             model().coachSearch = false;
             SearchResultsView *v = push("trip");
