@@ -156,6 +156,20 @@ protected:
             addAttachment(QString("A%1").arg(i), id, kinds[i], QString("t%1").arg(i),
                 QString("f%1.jpg").arg(i), QString("2025-05-01 08:0%1:00.000").arg(i));
     }
+
+    // A fresh stage of this phone, upright or turned, the home below, with
+    // the note hints not yet seen.
+    void showHintsOn(const DeviceProfile &p, Qt::Orientation o)
+    {
+        AppModel::getInstance().coachNoteEdit = false;
+        AppModel::getInstance().coachNoteView = false;
+        stage.reset();
+        stage = std::make_unique<Stage>(p);
+        stage->setOrientation(o);
+        ResolutionManager resolution(p);
+        stage->screens()->pushScreen(HomeStandIn::make);
+        stage->show();
+    }
 };
 
 TEST_F(NoteViewTest, NewNoteKindsStartAnEditInATransaction)
@@ -567,14 +581,7 @@ TEST_F(NoteViewTest, HintsRingTheButtonsTheyNameOnEveryProfile)
             for (const Case &c : cases) {
                 SCOPED_TRACE(p.name.toStdString() + (o == Qt::Vertical ? " port " : " land ")
                     + c.action.toStdString());
-                AppModel::getInstance().coachNoteEdit = false;
-                AppModel::getInstance().coachNoteView = false;
-                stage.reset();
-                stage = std::make_unique<Stage>(p);
-                stage->setOrientation(o);
-                ResolutionManager resolution(p);
-                stage->screens()->pushScreen(HomeStandIn::make);
-                stage->show();
+                showHintsOn(p, o);
                 NoteView *v = open(c.action, c.noteID);
                 ASSERT_NE(v, nullptr);
                 auto *hints = v->findChild<NoteCoachOverlay *>();
@@ -603,14 +610,7 @@ TEST_F(NoteViewTest, HintCaptionsAndArrowsStayClearOnEveryProfile)
             for (const QString &noteID : { QString(), QStringLiteral("N1") }) {
                 SCOPED_TRACE(p.name.toStdString() + (o == Qt::Vertical ? " port " : " land ")
                     + (noteID.isEmpty() ? "new" : "opened"));
-                AppModel::getInstance().coachNoteEdit = false;
-                AppModel::getInstance().coachNoteView = false;
-                stage.reset();
-                stage = std::make_unique<Stage>(p);
-                stage->setOrientation(o);
-                ResolutionManager resolution(p);
-                stage->screens()->pushScreen(HomeStandIn::make);
-                stage->show();
+                showHintsOn(p, o);
                 NoteView *v = open(noteID.isEmpty() ? "CREATE_NOTE" : "OPEN_NOTE", noteID);
                 ASSERT_NE(v, nullptr);
                 auto *hints = v->findChild<NoteCoachOverlay *>();
