@@ -21,7 +21,6 @@
 
 #include <QCheckBox>
 #include <QCoreApplication>
-#include <QImageReader>
 #include <QLabel>
 #include <QLayout>
 #include <QMouseEvent>
@@ -1041,39 +1040,7 @@ TEST_F(SharedNoteViewTest, HintCaptionsAndArrowsKeepOffThePicturesWords)
                 open(QString::fromLatin1(mode));
                 CoachOverlay *coach = view->coachOverlay();
                 ASSERT_NE(coach, nullptr);
-                // The picture as the layer draws it: stretched over the layer,
-                // its words white on clear.
-                QImageReader reader(coach->picture());
-                reader.setScaledSize(coach->size());
-                const QImage picture = reader.read();
-                ASSERT_FALSE(picture.isNull());
-                const auto inked = [&](const QPoint &at) {
-                    return picture.rect().contains(at) && qAlpha(picture.pixel(at)) > 128;
-                };
-                for (int i = 0; i < coach->hints().marks.size(); ++i) {
-                    const QRect ring = coach->ringOf(i);
-                    if (ring.isNull())
-                        continue;
-                    const QString caption = coach->hints().marks.at(i).caption.join(u' ');
-                    const QRect box = coach->captionOf(i).adjusted(-3, -3, 3, 3);
-                    int ink = 0;
-                    for (int y = box.top(); y <= box.bottom(); ++y)
-                        for (int x = box.left(); x <= box.right(); ++x)
-                            ink += inked({ x, y });
-                    EXPECT_EQ(ink, 0)
-                        << "the picture's words under \"" << caption.toStdString() << "\"";
-                    // The arrow runs from the caption's middle to the ring's.
-                    const QRect drawn = coach->captionOf(i);
-                    const bool below = drawn.center().y() > ring.center().y();
-                    const QLineF shaft(
-                        QPointF(drawn.center().x(), below ? drawn.top() : drawn.bottom()),
-                        QPointF(ring.center().x(), below ? ring.bottom() : ring.top()));
-                    int crossed = 0;
-                    for (int step = 0; step <= 100; ++step)
-                        crossed += inked(shaft.pointAt(step / 100.0).toPoint());
-                    EXPECT_EQ(crossed, 0) << "the arrow of \"" << caption.toStdString()
-                                          << "\" runs through the picture's words";
-                }
+                EXPECT_EQ(coachClashes(coach), QStringList());
             }
         }
     }

@@ -1,5 +1,6 @@
 #include "com/components/renderers/NotebookRenderer.h"
 
+#include "com/components/popups/DialogLook.h"
 #include "com/events/TovraEvent.h"
 #include "com/model/AppModel.h"
 #include "com/model/Class/ItemRow.h"
@@ -19,33 +20,19 @@
 
 namespace {
 
-struct FontSizes
-{
-    int title;
-    int date;
-};
-
-// The card's texts grow with the density class, as the other cards of the
-// month rows do; the "LOW" row is the smallest a user reads.
-FontSizes fontSizesFor(const QString &density)
+// The card's title grows with the density class, as the other cards of the
+// month rows do, a step above the plain text of its date.
+int titlePxFor(const QString &density)
 {
     if (density == ResolutionManager::VERY_VERY_HIGH)
-        return { 32, 28 };
+        return 32;
     if (density == ResolutionManager::VERY_HIGH)
-        return { 24, 22 };
+        return 24;
     if (density == ResolutionManager::HIGH)
-        return { 18, 16 };
+        return 18;
     if (density == ResolutionManager::MEDIUM)
-        return { 16, 14 };
-    return { 14, ReadableSize::LOW_TEXT_PX };
-}
-
-void setPixelFont(QLabel *label, int px, bool bold)
-{
-    QFont f = label->font();
-    f.setPixelSize(px);
-    f.setBold(bold);
-    label->setFont(f);
+        return 16;
+    return 14;
 }
 
 } // namespace
@@ -94,9 +81,9 @@ NotebookRenderer::NotebookRenderer(QWidget *parent)
     m_date->setObjectName(QStringLiteral("date"));
     m_date->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_date->setStyleSheet(QStringLiteral("color: #7A8590;"));
-    const FontSizes sizes = fontSizesFor(AppModel::getInstance().deviceRes);
-    setPixelFont(m_title, sizes.title, true);
-    setPixelFont(m_date, sizes.date, false);
+    const QString &density = AppModel::getInstance().deviceRes;
+    DialogLook::setPixelFont(m_title, titlePxFor(density), true);
+    DialogLook::setPixelFont(m_date, ReadableSize::textPxFor(density));
 
     auto *texts = new QVBoxLayout;
     texts->addWidget(m_title, 1);
