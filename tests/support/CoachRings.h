@@ -1,5 +1,6 @@
 #pragma once
 
+#include "bitmap/PictureFormat.h"
 #include "com/views/CoachOverlay.h"
 
 #include <QColor>
@@ -72,7 +73,9 @@ inline QStringList coachClashes(const CoachOverlay *coach)
     }
     // The packaged picture as the layer stretches it over the screen: its own
     // drawings (texts, arrows) are its bright, opaque pixels.
+    // Read as the layer reads it, which wakes no other image plugin.
     QImageReader reader(coach->picture());
+    PictureFormat::choose(reader);
     reader.setScaledSize(coach->size());
     const QImage picture = reader.read().convertToFormat(QImage::Format_ARGB32);
     const auto drawn = [&](int x, int y) {

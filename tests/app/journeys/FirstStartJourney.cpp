@@ -7,6 +7,7 @@
 #include "com/views/CoachOverlay.h"
 #include "com/views/HomeDrawer.h"
 #include "com/views/Homescreen.h"
+#include "support/CoachRings.h"
 #include "support/LoadedLibraries.h"
 #include "ui/Screen.h"
 #include "ui/Stage.h"
@@ -120,6 +121,9 @@ TEST_F(FirstStart, FirstLaunch)
     CoachOverlay *coach = visible<CoachOverlay>().first();
     EXPECT_EQ(coach->mapTo(&stage(), QPoint()), QPoint(0, 0));
     EXPECT_EQ(coach->size(), stage().size());
+    // Its captions and arrows read apart, clear of each other and of the
+    // picture's own drawing.
+    EXPECT_EQ(coachClashes(coach), QStringList());
     EXPECT_FALSE(sees(QStringLiteral("Sign In")));
     shot(QStringLiteral("01-coach"));
 
