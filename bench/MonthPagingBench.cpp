@@ -117,10 +117,11 @@ public:
         // A page after a row held carries that row's counts, as the app's
         // does: the two counts are plain values here.
         QString carried = NewNotesDAO::summaryColumns();
-        const QString notesCount
-            = QStringLiteral("(SELECT COUNT(*) FROM Notes WHERE isDeleted = 0) AS NotesCount");
-        if (!carried.contains(notesCount))
+        const QString notesCount = NewNotesDAO::liveNotesCount() + QStringLiteral(" AS NotesCount");
+        if (!carried.contains(notesCount)) {
+            std::fprintf(stderr, "the note summary no longer counts the notes as this bench carries\n");
             return;
+        }
         carried.replace(notesCount, QStringLiteral("?6 AS NotesCount"));
         const QByteArray after = "SELECT "
             + (carried + QStringLiteral(", ?7 AS Count") + from).toUtf8()
