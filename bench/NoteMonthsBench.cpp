@@ -2,7 +2,8 @@
 // first page, at 1,000, 10,000 and 100,000 notes, through NewNotesDAO
 // against the same statements on a bare sqlite3 handle. The ratio is what
 // the queue, the row maps, the stamp conversion and the answer on the bus
-// add; the bare times themselves show what the indexes do.
+// add; the bare times themselves show what the indexes do. RoundTrip is the
+// queue's own part: an answer of no work through the same connection.
 //
 // The bare side runs what the DAO ran: its statements and values are traced
 // from the DAO's own connection on an untimed call, then prepared once on a
@@ -26,6 +27,7 @@
 #include "com/model/Class/OptionDataClass.h"
 #include "com/model/DataModel/Manager/DatabaseConnectionManager.h"
 #include "com/model/DataModel/NewNotesDAO.h"
+#include "sqlite/AsyncSqliteConnection.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -221,6 +223,55 @@ void BM_FirstPage(benchmark::State &state)
     runPair(state, dao);
 }
 
+// What any answer of the app's main connection costs apart from its work:
+// "SELECT 1" issued from the UI thread, run on the worker and answered on the
+// event loop (two thread hand-offs), against the same statement stepped on a
+// bare handle. The difference is the floor under every DAO call's time here;
+// set it beside FirstPage's.
+void BM_RoundTrip(benchmark::State &state)
+{
+    if (!useFixture(1000)) {
+        state.SkipWithError("fixture");
+        return;
+    }
+    DatabaseConnectionManager *connections = DatabaseConnectionManager::getInstance();
+    connections->openAsyncMainDatabaseConnection();
+    const auto connection = connections->sqlAsyncConn;
+    if (!connection) {
+        state.SkipWithError("connection");
+        return;
+    }
+    bool answered = false;
+    auto ask = [&] {
+        answered = false;
+        connection->execute(QStringLiteral("SELECT 1"), nullptr,
+            [&](const SqliteResult &) { answered = true; },
+            [&](const SqliteError &) { answered = true; });
+        while (!answered)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    };
+    ask(); // opens the connection
+    sqlite3 *db = nullptr;
+    sqlite3_stmt *one = nullptr;
+    sqlite3_open_v2(fixture(1000).toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    if (sqlite3_prepare_v2(db, "SELECT 1", -1, &one, nullptr) != SQLITE_OK) {
+        state.SkipWithError("bare statement");
+    } else {
+        PairedTiming::Options options;
+        options.countUiCpu = true;
+        PairedTiming::compare(
+            state, ask,
+            [&] {
+                while (sqlite3_step(one) == SQLITE_ROW) {
+                }
+                sqlite3_reset(one);
+            },
+            options);
+    }
+    sqlite3_finalize(one);
+    sqlite3_close(db);
+}
+
 } // namespace
 
 // The connection delivers through the event loop, so an application object
@@ -241,6 +292,8 @@ int main(int argc, char **argv)
             ->Arg(notes)
             ->Unit(benchmark::kMicrosecond);
     }
+    PairedTiming::paired(benchmark::RegisterBenchmark("RoundTrip", BM_RoundTrip))
+        ->Unit(benchmark::kMicrosecond);
     const int rc = PairedTiming::runBenchmarks(argc, argv,
         "ours = NewNotesDAO until its answer (ui_cpu_ms: the UI thread's CPU); reference = "
         "the statements it ran, replayed on a bare sqlite3 handle to an analysed copy, prepared "
