@@ -119,7 +119,8 @@ public:
         QString carried = NewNotesDAO::summaryColumns();
         const QString notesCount = NewNotesDAO::liveNotesCount() + QStringLiteral(" AS NotesCount");
         if (!carried.contains(notesCount)) {
-            std::fprintf(stderr, "the note summary no longer counts the notes as this bench carries\n");
+            std::fprintf(
+                stderr, "the note summary no longer counts the notes as this bench carries\n");
             return;
         }
         carried.replace(notesCount, QStringLiteral("?6 AS NotesCount"));

@@ -163,9 +163,8 @@ void runPair(benchmark::State &state, DaoSide &dao)
     const std::vector<StatementTrace::Traced> traced = StatementTrace::stopRecording();
 
     sqlite3 *db = nullptr;
-    sqlite3_open_v2(
-        BenchDatabase::analysedCopy(fixture(int(state.range(0)))).toUtf8().constData(), &db,
-        SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_open_v2(BenchDatabase::analysedCopy(fixture(int(state.range(0)))).toUtf8().constData(),
+        &db, SQLITE_OPEN_READONLY, nullptr);
     {
         StatementTrace::Replay bare(db, traced, "UNoteID");
         if (notes <= 0 || !bare.isValid() || bare.run() != notes) {
@@ -244,8 +243,8 @@ void BM_RoundTrip(benchmark::State &state)
     bool answered = false;
     auto ask = [&] {
         answered = false;
-        connection->execute(QStringLiteral("SELECT 1"), nullptr,
-            [&](const SqliteResult &) { answered = true; },
+        connection->execute(
+            QStringLiteral("SELECT 1"), nullptr, [&](const SqliteResult &) { answered = true; },
             [&](const SqliteError &) { answered = true; });
         while (!answered)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
@@ -262,8 +261,7 @@ void BM_RoundTrip(benchmark::State &state)
         PairedTiming::compare(
             state, ask,
             [&] {
-                while (sqlite3_step(one) == SQLITE_ROW) {
-                }
+                while (sqlite3_step(one) == SQLITE_ROW) { }
                 sqlite3_reset(one);
             },
             options);
