@@ -16,6 +16,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QStyleFactory>
 #include <QStyleOption>
 #include <QTextEdit>
@@ -149,6 +150,13 @@ constexpr QRgb SCROLL_TRACK = 0xFFF0F0F0;
 constexpr QRgb SCROLL_HANDLE = 0xFFB0B0B0;
 constexpr QRgb SCROLL_HANDLE_DOWN = 0xFF8C8C8C;
 constexpr QRgb SCROLL_HANDLE_DISABLED = 0xFFD8D8D8;
+constexpr char TRACK_PROPERTY[] = "skinTrackColour";
+
+QColor trackColourOf(const QWidget *bar)
+{
+    const QColor own = bar ? bar->property(TRACK_PROPERTY).value<QColor>() : QColor();
+    return own.isValid() ? own : QColor::fromRgb(SCROLL_TRACK);
+}
 
 QString currentDeviceRes()
 {
@@ -309,7 +317,7 @@ void SkinStyle::drawComplexControl(ComplexControl control, const QStyleOptionCom
         QProxyStyle::drawComplexControl(control, option, painter, widget);
         return;
     }
-    painter->fillRect(bar->rect, QColor::fromRgb(SCROLL_TRACK));
+    painter->fillRect(bar->rect, trackColourOf(widget));
     if (!(bar->subControls & SC_ScrollBarSlider))
         return;
     const QRect slider = proxy()->subControlRect(control, bar, SC_ScrollBarSlider, widget);
@@ -418,6 +426,12 @@ int SkinStyle::pixelMetric(
     if (metric == PM_ScrollBarSliderMin)
         return scrollBarSliderMin(currentDeviceRes());
     return QProxyStyle::pixelMetric(metric, option, widget);
+}
+
+void SkinStyle::setTrackColour(QScrollBar *bar, const QColor &colour)
+{
+    bar->setProperty(TRACK_PROPERTY, colour);
+    bar->update();
 }
 
 int SkinStyle::scrollBarExtent(const QString &deviceRes)

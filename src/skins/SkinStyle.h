@@ -3,6 +3,9 @@
 #include <QProxyStyle>
 #include <QString>
 
+class QColor;
+class QScrollBar;
+
 // Dresses the standard controls in the skins the skin style sheet gives them.
 // Each paint reads the control's flags from the style option, names the
 // state as the skin's table does, and hands the resolved look to the skin's
@@ -55,6 +58,10 @@ public:
         const QWidget *widget = nullptr) const override;
     int styleHint(StyleHint hint, const QStyleOption *option = nullptr,
         const QWidget *widget = nullptr, QStyleHintReturn *returnData = nullptr) const override;
+
+    // A bar over a dark panel: its track takes the panel's colour, where the
+    // plain light one would stand out as a stripe.
+    static void setTrackColour(QScrollBar *bar, const QColor &colour);
 
     // A scroll bar's width and its handle's least length on a density class.
     static int scrollBarExtent(const QString &deviceRes);

@@ -213,13 +213,15 @@ TEST_P(SkinStyleScrollBars, AListsBarsAreThinWithNoArrowButtons)
             EXPECT_TRUE(style->subControlRect(QStyle::CC_ScrollBar, &option, arrow, bar).isEmpty());
         // The whole length is track: its far end pages on, as a tap there
         // would.
-        const QPoint farEnd = vertical ? QPoint(across / 2, along - 1) : QPoint(along - 1, across / 2);
+        const QPoint farEnd
+            = vertical ? QPoint(across / 2, along - 1) : QPoint(along - 1, across / 2);
         EXPECT_EQ(style->hitTestComplexControl(QStyle::CC_ScrollBar, &option, farEnd, bar),
             QStyle::SC_ScrollBarAddPage);
         // The handle of a list this long stays long enough to catch.
         const QRect handle
             = style->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, bar);
-        EXPECT_EQ(vertical ? handle.height() : handle.width(), SkinStyle::scrollBarSliderMin(density));
+        EXPECT_EQ(
+            vertical ? handle.height() : handle.width(), SkinStyle::scrollBarSliderMin(density));
         EXPECT_TRUE(bar->rect().contains(handle));
     }
 }
@@ -231,5 +233,32 @@ INSTANTIATE_TEST_SUITE_P(Densities, SkinStyleScrollBars,
     [](const testing::TestParamInfo<BarCase> &info) {
         return QString::fromLatin1(info.param.profile).replace(u'-', u'_').toStdString();
     });
+
+// The track is the light plain one unless the bar names the colour of the
+// panel it sits on; the handle is drawn over either.
+TEST(SkinStyleTrack, ABarOverADarkPanelTakesThePanelsColourForItsTrack)
+{
+    const QColor panel(0x26, 0x32, 0x38);
+    for (const bool dark : { false, true }) {
+        SCOPED_TRACE(dark ? "dark panel" : "plain");
+        QListWidget list;
+        for (int i = 0; i < 500; ++i)
+            list.addItem(QStringLiteral("Row %1").arg(i));
+        QScrollBar *bar = list.verticalScrollBar();
+        SkinStyle::dress(bar);
+        if (dark)
+            SkinStyle::setTrackColour(bar, panel);
+        list.resize(300, 400);
+        list.show();
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(bar->isVisible());
+        const QImage seen = bar->grab().toImage();
+        // Near the far end: the handle is at the top.
+        const QColor track = seen.pixelColor(seen.width() / 2, seen.height() - 2);
+        EXPECT_EQ(track.rgb(), dark ? panel.rgb() : QColor(0xF0, 0xF0, 0xF0).rgb());
+        const QColor handle = seen.pixelColor(seen.width() / 2, 4);
+        EXPECT_NE(handle.rgb(), track.rgb());
+    }
+}
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "com/vemtik/nativeExtension/Android/ToastNotification.h"
 #include "com/views/BrowseFrame.h"
 #include "network/HttpSession.h"
+#include "skins/SkinStyle.h"
 #include "storage/StorageLocations.h"
 #include "ui/LayoutCheck.h"
 #include "ui/UiRegistry.h"
@@ -25,6 +26,7 @@
 #include <QPropertyAnimation>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace {
@@ -252,6 +254,7 @@ void HomeDrawer::buildRows()
     scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroller->setWidgetResizable(true);
     scroller->setStyleSheet(QStringLiteral("QScrollArea, #drawerRows { background: #263238; }"));
+    SkinStyle::setTrackColour(scroller->verticalScrollBar(), QColor(0x26, 0x32, 0x38));
     scroller->viewport()->setAutoFillBackground(false);
     auto *rowsBox = new QWidget;
     rowsBox->setObjectName(QStringLiteral("drawerRows"));

@@ -5,6 +5,7 @@
 #include "com/model/PictureServer.h"
 #include "com/model/ReadableSize.h"
 #include "com/views/Homescreen.h"
+#include "skins/SkinStyle.h"
 #include "storage/StorageLocations.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/MainDbFixture.h"
@@ -13,12 +14,16 @@
 #include "ui/Stage.h"
 #include "ui/UiRegistry.h"
 
+#include <QApplication>
 #include <QBuffer>
 #include <QDir>
 #include <QFontInfo>
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <memory>
 
@@ -430,4 +435,25 @@ TEST_F(HomeDrawerTest, RowsAndTextsGrowWithTheDensityClass)
     EXPECT_GE(highest.rowHeight, 2 * low.rowHeight);
     EXPECT_GE(highest.rowText, 2 * low.rowText);
     EXPECT_GE(highest.nameText, 2 * low.nameText);
+}
+
+// Turned, the rows scroll: their bar must not draw a light stripe down the
+// dark panel.
+TEST_F(HomeDrawerTest, TheRowsScrollBarKeepsToThePanelsColour)
+{
+    // The app's own style, as the window runs it, under the drawer's sheet.
+    QApplication::setStyle(new SkinStyle);
+    const auto plainAgain = qScopeGuard([] { QApplication::setStyle(QStringLiteral("Fusion")); });
+    AppModel::getInstance().deviceRes = "LOW";
+    stage->resize(800, 480);
+    HomeDrawer *drawer = home()->drawer();
+    ASSERT_TRUE(openFully(drawer));
+    QScrollBar *bar = nullptr;
+    for (auto *area : drawer->findChildren<QScrollArea *>()) {
+        if (area->verticalScrollBar()->isVisible())
+            bar = area->verticalScrollBar();
+    }
+    ASSERT_TRUE(bar) << "the rows fit the turned phone: nothing to scroll";
+    const QImage seen = bar->grab().toImage();
+    EXPECT_EQ(seen.pixelColor(seen.width() / 2, seen.height() - 2).rgb(), QColor(0x263238).rgb());
 }
