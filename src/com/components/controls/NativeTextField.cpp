@@ -39,6 +39,7 @@ NativeTextField::NativeTextField(QWidget *parent)
     setFrameShadow(QFrame::Plain);
     setLineWidth(2);
     document()->setDocumentMargin(2);
+    setOwnChrome(true);
     setMultiline(false);
 }
 
@@ -48,11 +49,39 @@ void NativeTextField::setMultiline(bool multiline)
     setLineWrapMode(multiline ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
     setWordWrapMode(multiline ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    placeText();
 }
 
 void NativeTextField::setPadding(int left, int top, int right, int bottom)
 {
-    setViewportMargins(left, top, right, bottom);
+    m_padding = QMargins(left, top, right, bottom);
+    placeText();
+}
+
+void NativeTextField::placeText()
+{
+    int above = 0;
+    // Only a field that never wraps holds exactly one line.
+    if (!m_multiline && lineWrapMode() == QPlainTextEdit::NoWrap) {
+        const int room = contentsRect().height() - m_padding.top() - m_padding.bottom();
+        const int line = fontMetrics().height() + 2 * int(document()->documentMargin());
+        above = qMax(0, (room - line) / 2);
+    }
+    setViewportMargins(
+        m_padding.left(), m_padding.top() + above, m_padding.right(), m_padding.bottom());
+}
+
+void NativeTextField::resizeEvent(QResizeEvent *event)
+{
+    placeText();
+    QPlainTextEdit::resizeEvent(event);
+}
+
+void NativeTextField::changeEvent(QEvent *event)
+{
+    QPlainTextEdit::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        placeText();
 }
 
 void NativeTextField::setOwnChrome(bool on)
@@ -61,8 +90,12 @@ void NativeTextField::setOwnChrome(bool on)
     setFrameShape(on ? QFrame::Box : QFrame::NoFrame);
     setFrameShadow(QFrame::Plain);
     viewport()->setAutoFillBackground(on);
+    // The padding around the text is the field's too: the same white.
+    setAutoFillBackground(on);
     QPalette p = palette();
-    p.setColor(QPalette::Base, on ? QColor(Qt::white) : QColor(Qt::transparent));
+    const QColor fill = on ? QColor(Qt::white) : QColor(Qt::transparent);
+    p.setColor(QPalette::Base, fill);
+    p.setColor(QPalette::Window, fill);
     setPalette(p);
 }
 

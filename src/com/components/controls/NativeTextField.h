@@ -20,13 +20,15 @@ public:
     int maxChar() const { return m_maxChar; }
     void setMaxChar(int maxChar) { m_maxChar = qMax(0, maxChar); }
 
+    // The host's padding around the text. A one-line field that does not
+    // wrap also centres its line in the height left, as a phone's does.
     void setPadding(int left, int top, int right, int bottom);
 
     // Puts in a rewrite of the field's text (automatic capitals): only the
     // stretch that differs is replaced, inside the user's own undo step, and
     // the caret goes where the rewrite puts it.
     void replaceChangedStretch(const QString &rewritten, qsizetype caret);
-    QMargins padding() const { return viewportMargins(); }
+    QMargins padding() const { return m_padding; }
 
     // The field's own background and border; the input can switch them off
     // and draw its own.
@@ -41,6 +43,8 @@ Q_SIGNALS:
     void focusLost(Qt::FocusReason reason);
 
 protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void inputMethodEvent(QInputMethodEvent *event) override;
     void insertFromMimeData(const QMimeData *source) override;
@@ -51,8 +55,10 @@ private:
     // What of `typed` fits in place of the selection: line breaks made spaces
     // on one line, cut to the room the limit leaves.
     QString fitted(const QString &typed) const;
+    void placeText();
 
     bool m_multiline = false;
     bool m_ownChrome = true;
     int m_maxChar = 0;
+    QMargins m_padding;
 };

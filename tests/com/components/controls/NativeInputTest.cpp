@@ -9,10 +9,12 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <cstdlib>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -436,6 +438,53 @@ TEST_P(NativeInputDensityTest, SizesComeFromTheDensityClassAtCreation)
     EXPECT_EQ(input->field()->geometry(), QRect(10, 10, 380, 60));
     input->setPercentWidth(50);
     EXPECT_EQ(input->field()->width(), 200);
+}
+
+// The rows of a picture of the field that hold ink darker than its white.
+std::pair<int, int> inkRows(QWidget *field)
+{
+    const QImage seen = field->grab().toImage();
+    int top = -1;
+    int bottom = -1;
+    // Inside the frame: its lines are ink too.
+    for (int y = 3; y < seen.height() - 3; ++y) {
+        for (int x = 3; x < seen.width() - 3; ++x) {
+            if (qGray(seen.pixel(x, y)) < 128) {
+                if (top < 0)
+                    top = y;
+                bottom = y;
+                break;
+            }
+        }
+    }
+    return { top, bottom };
+}
+
+// As on a phone, a one-line field's text sits in the middle of its height
+// (the password field beside it, a line edit, does the same); a multi-line
+// field starts at the top and fills downwards.
+TEST_F(NativeInputTest, AOneLineFieldCentresItsTextAndAMultiLineOneStartsAtTheTop)
+{
+    for (const bool multiline : { false, true }) {
+        SCOPED_TRACE(multiline ? "multi-line" : "one line");
+        NativeInput *input = make(Kind::Text);
+        input->setMultiline(multiline);
+        input->setText(QStringLiteral("ann.lee@example.org"));
+        input->setHeight(200);
+        QCoreApplication::processEvents();
+        NativeTextField *field = input->field();
+        ASSERT_GT(field->height(), 3 * field->fontMetrics().height());
+        const auto [top, bottom] = inkRows(field);
+        ASSERT_GE(top, 0) << "no text drawn";
+        const int above = top;
+        const int below = field->height() - 1 - bottom;
+        if (multiline)
+            EXPECT_LT(above, field->fontMetrics().height());
+        else
+            EXPECT_LE(std::abs(above - below), field->fontMetrics().height() / 2)
+                << above << " px above the text, " << below << " below";
+        delete input;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, NativeInputDensityTest,
