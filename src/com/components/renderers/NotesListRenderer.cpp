@@ -411,13 +411,10 @@ void NotesListRenderer::build()
 void NotesListRenderer::applyForm()
 {
     // The home form never shows the box: its look is set when it first shows.
+    // Only the size: the check-box look draws the box and its tick.
     if (!m_home && m_check->styleSheet().isEmpty())
-        m_check->setStyleSheet(
-            QStringLiteral("QCheckBox::indicator { width: %1px; height: %1px; "
-                           "background: white; border: 2px solid #9F9F9F; "
-                           "border-radius: 4px; }"
-                           "QCheckBox::indicator:checked { background: #0094A7; }")
-                .arg(m_metrics.checkBox - 8));
+        m_check->setStyleSheet(QStringLiteral("QCheckBox::indicator { width: %1px; height: %1px; }")
+                                   .arg(m_metrics.checkBox - 8));
     m_check->setVisible(!m_home);
     update();
 }

@@ -6,6 +6,7 @@
 #include "com/model/Class/NoteNavigationDataClass.h"
 #include "com/utils/MediaFolder.h"
 #include "storage/StorageLocations.h"
+#include "support/DrawnColour.h"
 #include "support/MainDbFixture.h"
 #include "ui/Screen.h"
 #include "ui/ScreenStack.h"
@@ -139,8 +140,8 @@ TEST_F(NotesListRendererTest, TimeSquareShowsEachRowsColour)
         const QRect at(square->mapTo(r, QPoint(0, 0)), square->size());
         EXPECT_EQ(QColor(drawn.pixel(at.center())), QColor::fromRgb(colour));
         // A rounded corner leaves the row's own background.
-        EXPECT_EQ(QColor(drawn.pixel(at.topLeft())),
-            QColor::fromRgb(NotesListRenderer::HOME_BACKGROUND));
+        EXPECT_EQ(
+            QColor(drawn.pixel(at.topLeft())), QColor::fromRgb(NotesListRenderer::HOME_BACKGROUND));
     }
 }
 
@@ -320,6 +321,24 @@ TEST_F(NotesListRendererTest, ShareTapsKeepTheSelectionInListOrder)
     EXPECT_EQ(ids(), "");
     EXPECT_EQ(titles(), "");
     EXPECT_FALSE(b.value("Selected").toBool());
+}
+
+// A ticked note reads as ticked: a mark in its box, not only a filled square.
+TEST_F(NotesListRendererTest, ATickedBoxShowsItsTick)
+{
+    show("ShareCentralView");
+    const ItemRow ticked(note("NA", "Alpha"));
+    const ItemRow unticked(note("NB", "Beta"));
+    active()->setProperty("dg", QVariantList { ticked.toVariant(), unticked.toVariant() });
+    active()->setProperty("selectedShareNoteIDs", QString());
+    active()->setProperty("selectedShareNoteTitles", QString());
+    NotesListRenderer *rowA = row(ticked.toVariant());
+    NotesListRenderer *rowB = row(unticked.toVariant());
+    ASSERT_TRUE(rowA->checkBox()->isVisible());
+    QTest::mouseClick(rowA->checkBox(), Qt::LeftButton, {}, rowA->checkBox()->rect().center());
+    ASSERT_TRUE(rowA->checkBox()->isChecked());
+    EXPECT_GT(tickInkOf(rowA->checkBox()), 20);
+    EXPECT_EQ(tickInkOf(rowB->checkBox()), 0);
 }
 
 // Ids and titles pair by position in the share dialog: a title's own "^"

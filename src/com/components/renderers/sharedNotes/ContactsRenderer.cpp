@@ -390,10 +390,9 @@ void ContactsRenderer::build()
     if (m.checkBox == 0) {
         m_checkBox->setProperty("styleName", QStringLiteral("tileOption_BIG"));
     } else {
+        // Only the size: the check-box look draws the box and its tick.
         m_checkBox->setStyleSheet(
-            QStringLiteral("QCheckBox::indicator { width: %1px; height: %1px; "
-                           "background: white; border: 2px solid #9F9F9F; border-radius: 4px; }"
-                           "QCheckBox::indicator:checked { background: #0094A7; }")
+            QStringLiteral("QCheckBox::indicator { width: %1px; height: %1px; }")
                 .arg(m.checkBox - 8));
     }
     // A click on the box has flipped it already; the row then only follows.

@@ -9,6 +9,7 @@
 #include "com/model/icon/CardIconModel.h"
 #include "com/utils/MediaFolder.h"
 #include "native/ScriptedNativeBridge.h"
+#include "support/DrawnColour.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/TempAppDir.h"
 #include "support/WholeText.h"
@@ -521,6 +522,19 @@ TEST_F(ContactsRendererTest, CheckBoxByHost)
         EXPECT_TRUE(ticked->checkBox()->isChecked());
         EXPECT_FALSE(unticked->checkBox()->isChecked());
     }
+}
+
+// A ticked box reads as ticked: a dark mark in it, not only a filled square;
+// an unticked one is empty.
+TEST_F(ContactsRendererTest, ATickedBoxShowsItsTick)
+{
+    openScreen(QStringLiteral("CreateNoteView"));
+    openShareHost();
+    Row *ticked = rowFor(pick("Ann", "a@x.org", true));
+    Row *unticked = rowFor(pick("Bob", "b@x.org", false));
+    ASSERT_TRUE(ticked->checkBox()->isVisible());
+    EXPECT_GT(tickInkOf(ticked->checkBox()), 20);
+    EXPECT_EQ(tickInkOf(unticked->checkBox()), 0);
 }
 
 TEST_F(ContactsRendererTest, RowsShowTheirTextsCutToTheColumn)
