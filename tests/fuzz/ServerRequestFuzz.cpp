@@ -97,8 +97,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         install = server.stranger;
     }
     const ServerCore::Result result = server.core.handle(ServerRequest::of(install, call, text));
-    // Whatever the request, the core's own state stays readable.
-    server.core.pendingPushes(server.bob);
+    // Whatever the request, the core's own state stays readable. Bob's
+    // install takes its pushes as it would, or each input reads every push
+    // of the run so far.
+    for (const StoredPush &push : server.core.pendingPushes(server.bob))
+        fuzzCheck(server.core.acknowledge(server.bob, push.id), "a push is acknowledged");
     fuzzCheck(!server.core.db().inTransaction(), "every request ends its transaction");
     (void)result;
     return 0;
