@@ -23,6 +23,7 @@ struct Server
     QTemporaryDir folder;
     ServerCore core { folder.path() };
     QString ann, bob, stranger;
+    QList<qint64> users; // Ann's id (1), Bob's (2)
 
     Server()
     {
@@ -40,6 +41,14 @@ struct Server
         ann = signedIn(QStringLiteral("Ann"), QStringLiteral("ann@example.org"));
         bob = signedIn(QStringLiteral("Bob"), QStringLiteral("bob@example.org"));
         stranger = admitted(QStringLiteral("install3xx"));
+        // Ann and Bob are buddies, or every message between them stops at
+        // the buddy check.
+        for (const auto &[user, buddy] :
+            { std::pair { users[0], users[1] }, std::pair { users[1], users[0] } })
+            fuzzCheck(core.db().run(QStringLiteral("INSERT INTO Buddies (UserID, FriendID, Status, "
+                                                   "AddedOn, ChangedOn) VALUES (?, ?, 1, '', '')"),
+                          { user, buddy }),
+                "Ann and Bob are buddies");
     }
 
     QString admitted(const QString &id)
@@ -62,6 +71,13 @@ struct Server
             "a password hashes");
         const qint64 user = core.directory().addUser(name, email, QString::fromLatin1(hash), true);
         fuzzCheck(user > 0 && core.directory().bindInstall(install, user), "a user signs in");
+        // A registration id an input can name ("reg-Ann"): the server's
+        // own is random, so a claim of it would never match, nor replay.
+        fuzzCheck(core.db().run(QStringLiteral("UPDATE Installs SET RegistrationID = ? WHERE "
+                                               "InstallID = ?"),
+                      { QStringLiteral("reg-%1").arg(name), install }),
+            "the registration is known");
+        users.append(user);
         return install;
     }
 };
@@ -81,8 +97,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         install = server.stranger;
     }
     const ServerCore::Result result = server.core.handle(ServerRequest::of(install, call, text));
-    // Whatever the request, the core's own state stays readable.
-    server.core.pendingPushes(server.bob);
+    // Whatever the request, the core's own state stays readable. Bob's
+    // install takes its pushes as it would, or each input reads every push
+    // of the run so far.
+    for (const StoredPush &push : server.core.pendingPushes(server.bob))
+        fuzzCheck(server.core.acknowledge(server.bob, push.id), "a push is acknowledged");
     fuzzCheck(!server.core.db().inTransaction(), "every request ends its transaction");
     (void)result;
     return 0;

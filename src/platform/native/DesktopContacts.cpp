@@ -115,6 +115,7 @@ QString emailTypeOf(const QStringList &params)
     static const QSet<QString> notAKind
         = { QStringLiteral("INTERNET"), QStringLiteral("PREF"), QStringLiteral("X400") };
     QStringList kinds;
+    QSet<QString> seen; // a line of many parameters must not cost their square
     for (const QString &param : params) {
         QStringList words;
         const qsizetype eq = param.indexOf(u'=');
@@ -130,8 +131,10 @@ QString emailTypeOf(const QStringList &params)
             if (upper.isEmpty() || notAKind.contains(upper))
                 continue;
             const QString kind = upper.left(1) + upper.mid(1).toLower();
-            if (!kinds.contains(kind))
+            if (!seen.contains(kind)) {
+                seen.insert(kind);
                 kinds.append(kind);
+            }
         }
     }
     return plainText(kinds.join(u','));

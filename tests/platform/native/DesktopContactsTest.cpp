@@ -74,6 +74,22 @@ TEST(DesktopContactsTest, CardsGiveOneEntryPerAddress)
     }
 }
 
+TEST(DesktopContactsTest, ManyTypeWordsGiveEachKindOnceWithinTheBound)
+{
+    // Thousands of words on one line, most of them repeats: each kind once,
+    // in the order it came, cut at the length every text is cut at.
+    QString line = QStringLiteral("EMAIL;TYPE=home,WORK;HOME");
+    QStringList kinds { QStringLiteral("Home"), QStringLiteral("Work") };
+    for (int i = 0; i < 3000; ++i) {
+        line += QStringLiteral(";k%1;TYPE=K%1,work").arg(i);
+        kinds.append(QStringLiteral("K%1").arg(i));
+    }
+    const QList<Entry> entries = DesktopContacts::readAddressBook(
+        QStringLiteral("BEGIN:VCARD\nFN:Kim\n") + line + QStringLiteral(":kim@k.org\nEND:VCARD\n"));
+    ASSERT_EQ(entries.size(), 1);
+    EXPECT_EQ(entries.first().emailType, kinds.join(u',').left(200));
+}
+
 class DesktopContactsPhoneBookTest : public ::testing::Test
 {
 protected:
