@@ -53,7 +53,11 @@ protected:
 
     void notify(ListChange::Kind kind, qsizetype index, qsizetype count) const
     {
-        m_notifier.notify(ListChange { kind, index, count });
+        // A list widget on a screen on its way out still holds the list.
+        if (kind == ListChange::Kind::Gone)
+            m_notifier.farewell(ListChange { kind, index, count });
+        else
+            m_notifier.notify(ListChange { kind, index, count });
     }
 
 private:

@@ -11,7 +11,8 @@
 
 // The callbacks of one observable value or list, each tied to an owner
 // object: a callback is never called once its owner is destroyed or retired
-// (ListenerOwners), and drops out then. Calls are synchronous, in the order
+// (ListenerOwners), and drops out then; only the farewell of the observed
+// object reaches a retired owner too, which may still hold a pointer to it. Calls are synchronous, in the order
 // of subscription; a callback may subscribe, unsubscribe or change the
 // observed object again. A callback added during a notice hears the next
 // one; one removed during a notice is not called any more.
@@ -71,6 +72,19 @@ public:
         const std::vector<std::shared_ptr<Observer>> targets = m_observers;
         for (const auto &o : targets) {
             if (isLive(*o))
+                o->callback(args...);
+        }
+    }
+
+    // As notify(), to retired owners as well: the observed object is going,
+    // and every owner still alive must let go of it.
+    void farewell(Args... args) const
+    {
+        if (m_observers.empty())
+            return;
+        const std::vector<std::shared_ptr<Observer>> targets = m_observers;
+        for (const auto &o : targets) {
+            if (o->active && o->owner)
                 o->callback(args...);
         }
     }

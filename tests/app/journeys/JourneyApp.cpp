@@ -67,7 +67,9 @@ QString textOf(const QWidget *w)
     return {};
 }
 
-QString describe(const QWidget *w)
+} // namespace
+
+QString JourneyApp::describe(const QWidget *w)
 {
     if (!w)
         return QStringLiteral("nothing");
@@ -79,6 +81,8 @@ QString describe(const QWidget *w)
         text += QStringLiteral(" \"") + shown.left(40) + u'"';
     return text;
 }
+
+namespace {
 
 // Fatal failures in the helpers end the step's test body, as they would in
 // the body itself; the step's tear-down then still runs.
@@ -188,17 +192,21 @@ void JourneyApp::quitApp()
 {
     if (!m_app)
         return;
-    // As the window's close button: the last window closing ends the loop.
-    QTimer::singleShot(0, &stage(), [this] { stage().close(); });
-    QTimer guard;
-    guard.setSingleShot(true);
-    QObject::connect(&guard, &QTimer::timeout, qApp, [] {
-        ADD_FAILURE() << "closing the window did not end the app";
-        QCoreApplication::quit();
-    });
-    guard.start(kWaitMs);
-    QApplication::exec();
-    guard.stop();
+    // The app may have closed its window itself (back on its last screen),
+    // while no loop of its own ran to end.
+    if (stage().isVisible()) {
+        // As the window's close button: the last window closing ends the loop.
+        QTimer::singleShot(0, &stage(), [this] { stage().close(); });
+        QTimer guard;
+        guard.setSingleShot(true);
+        QObject::connect(&guard, &QTimer::timeout, qApp, [] {
+            ADD_FAILURE() << "closing the window did not end the app";
+            QCoreApplication::quit();
+        });
+        guard.start(kWaitMs);
+        QApplication::exec();
+        guard.stop();
+    }
     m_app.reset();
     m_toasts.clear();
     m_alarms.clear();

@@ -140,6 +140,10 @@ protected:
     // A picture of the window in the home's "shots" folder; on a failure one
     // is taken anyway.
     QString shot(const QString &name) const;
+    // The screen, its pop-ups and what the window shows, for a failure's
+    // message; and one widget as a person would name it.
+    QString describeScreen() const;
+    static QString describe(const QWidget *widget);
 
     // --- the run around this app ---
 
@@ -155,7 +159,6 @@ private:
     QWidget *activeScreenWidget() const;
     QList<QWidget *> visibleWidgets() const;
     bool isOnTop(QWidget *widget, QPoint local) const;
-    QString describeScreen() const;
     void readSignals();
 
     QString m_home;

@@ -149,6 +149,21 @@ TEST(ObservableList, TellsGoneWhenDestroyed)
     EXPECT_EQ(notices.told, QStringList({ "Gone 0 2" }));
 }
 
+// A retired owner (a screen waiting for its deletion) hears no change, but
+// hears the list go: it may hold the list and must let go of it.
+TEST(ObservableList, ARetiredOwnerHearsOnlyThatTheListIsGone)
+{
+    auto list = std::make_unique<ObservableList<QVariant>>(QVariantList { 1, 2 });
+    auto screen = std::make_unique<QObject>();
+    auto *owner = new QObject(screen.get());
+    QStringList told;
+    list->observe(owner, [&](const ListChange &change) { told << QString::number(int(change.kind)); });
+    ListenerOwners::retire(screen.get());
+    list->append(3);
+    list.reset();
+    EXPECT_EQ(told, QStringList({ QString::number(int(Kind::Gone)) }));
+}
+
 TEST(ObservableList, ReadsAsTheListItStandsFor)
 {
     const ObservableList<QString> words { "the", "a" };

@@ -274,6 +274,19 @@ TEST_F(ListRendererTest, ADestroyedListLeavesTheRendererEmpty)
     EXPECT_TRUE(shown().isEmpty());
 }
 
+// A list destroyed while the screen of its widget waits for its deletion
+// (the widget's owner held it): the widget lets go all the same, so its own
+// end touches no destroyed list.
+TEST_F(ListRendererTest, ADestroyedListIsLetGoOfOnAScreenOnItsWayOut)
+{
+    auto other = std::make_unique<ObservableList<QString>>(numbered(0, 2));
+    list->setList(other.get());
+    ListenerOwners::retire(&window);
+    other.reset();
+    EXPECT_EQ(list->list(), nullptr);
+    EXPECT_TRUE(shown().isEmpty());
+}
+
 // --- Paging ---------------------------------------------------------------
 
 TEST_F(ListRendererTest, AsksOncePerPageHoweverOftenTheEndIsReached)

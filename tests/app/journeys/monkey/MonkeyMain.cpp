@@ -1,0 +1,192 @@
+#include "JourneyApp.h"
+#include "JourneyRun.h"
+#include "MonkeySettings.h"
+#include "app/DesktopApp.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <algorithm>
+#include <cstdio>
+#include <gtest/gtest.h>
+#include <map>
+#include <optional>
+#include <string>
+
+// A seeded random exerciser of the real app, run by hand (no ctest case):
+//
+//   tovra_monkey [--seed N] [--actions M] [--seconds S] [--log FILE]
+//
+// The run starts the server and Dropbox stand-ins as the journeys do, then
+// the app in a scratch home (this program again, as a journey step), which
+// taps, types, swipes, goes back and resizes the window at random from the
+// seed until M actions (300) are done or S seconds have passed. Back on the
+// last screen leaves the app; the next start goes on in the same home. The
+// same seed replays the same actions. A crash, a sanitizer's report, a
+// message the app prints, a toast or dialog of an internal failure, or an
+// event loop that does not come back within 5 s fails the run, with the
+// actions that led there. --log keeps every start's actions in FILE.
+
+namespace {
+
+struct Options
+{
+    quint64 seed = 0;
+    int actions = 300;
+    int seconds = 0;
+    QString log;
+};
+Options s_options;
+
+const char *kUsage
+    = "usage: tovra_monkey [--seed N] [--actions M] [--seconds S] [--log FILE]\n";
+
+bool parse(int argc, char **argv, Options *options)
+{
+    options->seed = QRandomGenerator::system()->generate();
+    for (int i = 1; i < argc; ++i) {
+        const std::string flag = argv[i];
+        if (i + 1 >= argc)
+            return false;
+        bool ok = false;
+        const QByteArray value(argv[++i]);
+        if (flag == "--seed")
+            options->seed = value.toULongLong(&ok);
+        else if (flag == "--actions")
+            options->actions = value.toInt(&ok);
+        else if (flag == "--seconds")
+            options->seconds = value.toInt(&ok);
+        else if (flag == "--log") {
+            options->log = QFile::decodeName(value);
+            ok = !value.isEmpty();
+        }
+        if (!ok || options->actions < 0 || options->seconds < 0)
+            return false;
+    }
+    return true;
+}
+
+// The offscreen platform's screen is 800x600 by default, smaller than most
+// profiles' windows: Qt finds no window under a gesture's spot off that
+// screen, as no desktop would. One screen that holds every profile's window.
+void useLargeScreen(const QTemporaryDir &dir)
+{
+    if (qgetenv("QT_QPA_PLATFORM") != "offscreen")
+        return;
+    const QString path = dir.filePath(QStringLiteral("offscreen.json"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return;
+    file.write(R"({"screens": [{"name": "monkey", "x": 0, "y": 0, "width": 2560,)"
+               R"( "height": 2560, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+    file.close();
+    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(path));
+}
+
+} // namespace
+
+TEST(MonkeyRun, Run)
+{
+    const Options &o = s_options;
+    std::printf("monkey: seed %llu, %d actions%s\n", static_cast<unsigned long long>(o.seed),
+        o.actions, o.seconds ? qPrintable(QStringLiteral(" or %1 s").arg(o.seconds)) : "");
+    std::printf("monkey: replay with: %s --seed %llu --actions %d\n",
+        qPrintable(QCoreApplication::applicationFilePath()),
+        static_cast<unsigned long long>(o.seed), o.actions);
+    std::fflush(stdout);
+
+    JourneyRun run;
+    ASSERT_TRUE(run.startServer());
+    ASSERT_TRUE(run.startDropbox());
+    const qint64 until = o.seconds ? QDateTime::currentMSecsSinceEpoch() + o.seconds * 1000LL : 0;
+    qputenv(MonkeySettings::Seed, QByteArray::number(o.seed));
+    qputenv(MonkeySettings::Until, QByteArray::number(until));
+    if (!o.log.isEmpty()) {
+        QFile::remove(o.log);
+        qputenv(MonkeySettings::Log, QFile::encodeName(QFileInfo(o.log).absoluteFilePath()));
+    }
+
+    const QString tally = QDir(run.home()).filePath(QLatin1String(MonkeySettings::TallyFile));
+    std::map<QString, int> seen;
+    int done = 0;
+    int round = 0;
+    while (done < o.actions && (until == 0 || QDateTime::currentMSecsSinceEpoch() < until)) {
+        QFile::remove(tally);
+        const int left = o.actions - done;
+        qputenv(MonkeySettings::Round, QByteArray::number(round));
+        qputenv(MonkeySettings::Actions, QByteArray::number(left));
+        // A backstop only: a stuck window ends its step within seconds.
+        int timeoutMs = 180000 + left * 5000;
+        if (o.seconds)
+            timeoutMs = std::min(timeoutMs, 180000 + o.seconds * 1000);
+        ASSERT_TRUE(run.run({ { QStringLiteral("Monkey.Taps"), QStringLiteral("a") } }, timeoutMs))
+            << "seed " << o.seed << ", start " << round << " of the app";
+
+        QFile file(tally);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << "start " << round << " left no tally";
+        QTextStream in(&file);
+        int actions = 0;
+        while (!in.atEnd()) {
+            const QStringList words = in.readLine().split(u' ');
+            if (words.value(0) == QLatin1String("actions"))
+                actions = words.value(1).toInt();
+            else if (words.value(0) == QLatin1String("screen") && words.size() == 3)
+                seen[words.at(1)] += words.at(2).toInt();
+        }
+        done += actions;
+        ++round;
+        if (actions == 0)
+            break;
+    }
+
+    std::vector<std::pair<QString, int>> screens(seen.begin(), seen.end());
+    std::stable_sort(screens.begin(), screens.end(),
+        [](const auto &a, const auto &b) { return a.second > b.second; });
+    std::printf("monkey: seed %llu: %d actions in %d starts of the app; acted on:\n",
+        static_cast<unsigned long long>(o.seed), done, round);
+    for (const auto &[name, count] : screens)
+        std::printf("monkey:   %5d  %s\n", count, qPrintable(name));
+    std::fflush(stdout);
+}
+
+// Two roles in one program, as the journeys' runner: started by hand it runs
+// the exerciser; started by it, with a step's home in the environment, it is
+// the app.
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    ::testing::InitGoogleTest(&argc, argv);
+
+    const QByteArray home = qgetenv(JourneyApp::HomeVariable);
+    std::optional<QTemporaryDir> scratch;
+    if (home.isEmpty()) {
+        if (!parse(argc, argv, &s_options)) {
+            std::fputs(kUsage, stderr);
+            return 2;
+        }
+        if (GTEST_FLAG_GET(filter) == "*")
+            GTEST_FLAG_SET(filter, "MonkeyRun.*");
+        scratch.emplace();
+        qputenv("HOME", scratch->path().toUtf8());
+        qputenv("XDG_RUNTIME_DIR", scratch->path().toUtf8());
+        useLargeScreen(*scratch);
+    } else {
+        DesktopApp::keepFilesPrivate();
+        JourneyApp::enterHome(home);
+    }
+
+    int noArguments = 1;
+    QApplication app(noArguments, argv);
+    if (!home.isEmpty()) {
+        QApplication::setApplicationName(QStringLiteral("Tovra"));
+        QApplication::setOrganizationName(QStringLiteral("Tovra"));
+        JourneyApp::applyRunSettings();
+    }
+    return RUN_ALL_TESTS();
+}

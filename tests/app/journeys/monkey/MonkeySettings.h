@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+// What the run (MonkeyMain) hands each start of the app, by environment:
+// the seed, which start of the app this is, how many actions are left and
+// until when, and the file the start writes its tally to.
+namespace MonkeySettings {
+
+inline constexpr const char *Seed = "TOVRA_MONKEY_SEED";
+inline constexpr const char *Round = "TOVRA_MONKEY_ROUND";
+inline constexpr const char *Actions = "TOVRA_MONKEY_ACTIONS";
+// Milliseconds since the epoch; 0 for no end but the count.
+inline constexpr const char *Until = "TOVRA_MONKEY_UNTIL";
+// A file every start appends its actions to; none when unset.
+inline constexpr const char *Log = "TOVRA_MONKEY_LOG";
+// The tally file, relative to the home: "actions N", "left 0|1", then one
+// "screen NAME COUNT" line for each screen (and pop-up) seen.
+inline constexpr const char *TallyFile = "monkey-tally.txt";
+
+} // namespace MonkeySettings
