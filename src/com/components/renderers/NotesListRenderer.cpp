@@ -411,10 +411,11 @@ void NotesListRenderer::build()
 void NotesListRenderer::applyForm()
 {
     // The home form never shows the box: its look is set when it first shows.
-    // Only the size: the check-box look draws the box and its tick.
+    // Only the size (as wide as the earlier box with its border): the
+    // check-box look draws the box and its tick.
     if (!m_home && m_check->styleSheet().isEmpty())
         m_check->setStyleSheet(QStringLiteral("QCheckBox::indicator { width: %1px; height: %1px; }")
-                                   .arg(m_metrics.checkBox - 8));
+                                   .arg(m_metrics.checkBox - 4));
     m_check->setVisible(!m_home);
     update();
 }

@@ -390,10 +390,11 @@ void ContactsRenderer::build()
     if (m.checkBox == 0) {
         m_checkBox->setProperty("styleName", QStringLiteral("tileOption_BIG"));
     } else {
-        // Only the size: the check-box look draws the box and its tick.
+        // Only the size (as wide as the earlier box with its border): the
+        // check-box look draws the box and its tick.
         m_checkBox->setStyleSheet(
             QStringLiteral("QCheckBox::indicator { width: %1px; height: %1px; }")
-                .arg(m.checkBox - 8));
+                .arg(m.checkBox - 4));
     }
     // A click on the box has flipped it already; the row then only follows.
     connect(m_checkBox, &QCheckBox::clicked, this, [this] { onCheckBox_Click(true); });

@@ -6,6 +6,7 @@
 #include "com/model/AppModel.h"
 #include "com/model/Class/OptionDataClass.h"
 #include "com/model/PictureServer.h"
+#include "com/model/ReadableSize.h"
 #include "com/model/icon/CardIconModel.h"
 #include "com/utils/MediaFolder.h"
 #include "native/ScriptedNativeBridge.h"
@@ -533,6 +534,8 @@ TEST_F(ContactsRendererTest, ATickedBoxShowsItsTick)
     Row *ticked = rowFor(pick("Ann", "a@x.org", true));
     Row *unticked = rowFor(pick("Bob", "b@x.org", false));
     ASSERT_TRUE(ticked->checkBox()->isVisible());
+    // Still a finger's target on the smallest phone.
+    EXPECT_GE(ticked->checkBox()->height(), ReadableSize::LOW_TARGET_PX);
     EXPECT_GT(tickInkOf(ticked->checkBox()), 20);
     EXPECT_EQ(tickInkOf(unticked->checkBox()), 0);
 }
