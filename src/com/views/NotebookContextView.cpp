@@ -3,6 +3,7 @@
 #include "com/components/ScreenHeader.h"
 #include "com/components/controls/BusyIndicator.h"
 #include "com/components/controls/NavigationDropdownMenu.h"
+#include "com/components/popups/DialogLook.h"
 #include "com/components/renderers/ContextShelveOptions.h"
 #include "com/components/renderers/MonthRowPager.h"
 #include "com/components/renderers/NoteScrollRenderer.h"
@@ -42,8 +43,8 @@ bool isBuiltIn(const QString &id, const QString &title)
 // of the "Edit" button's tap area. At "LOW" the button's small face sits in a
 // finger's target as high as the row, whichever buttons it shows; elsewhere
 // the face is large enough.
-// Its texts grow with the density class as the month rows under it do; 0
-// keeps the window's own size.
+// Its texts grow with the density class as the month rows under it do
+// (ReadableSize::textPxFor); 0 keeps the window's own size.
 struct TitleRowSizes
 {
     int margin;
@@ -56,13 +57,9 @@ TitleRowSizes titleRowSizesFor(const QString &density)
 {
     if (density == ResolutionManager::LOW)
         return { 0, ReadableSize::LOW_TARGET_PX, ReadableSize::LOW_TARGET_PX, 0 };
-    if (density == ResolutionManager::VERY_VERY_HIGH)
-        return { 6, 0, 0, 28 };
-    if (density == ResolutionManager::VERY_HIGH)
-        return { 6, 0, 0, 22 };
-    if (density == ResolutionManager::HIGH)
-        return { 6, 0, 0, 16 };
-    return { 6, 0, 0, 0 };
+    if (density == ResolutionManager::MEDIUM)
+        return { 6, 0, 0, 0 };
+    return { 6, 0, 0, ReadableSize::textPxFor(density) };
 }
 
 } // namespace
@@ -102,13 +99,11 @@ NotebookContextView::NotebookContextView(QWidget *parent)
     m_btnDefault->installEventFilter(this);
     m_btnDefault->setText(QString(SET_DEFAULT_TEXT));
     setDefaultLook(false);
-    if (rowSizes.font > 0)
-        for (QWidget *w :
-            std::initializer_list<QWidget *> { m_topTitle, m_btnEdit, m_btnDefault }) {
-            QFont f = w->font();
-            f.setPixelSize(rowSizes.font);
-            w->setFont(f);
-        }
+    if (rowSizes.font > 0) {
+        const std::initializer_list<QWidget *> texts { m_topTitle, m_btnEdit, m_btnDefault };
+        for (QWidget *w : texts)
+            DialogLook::setPixelFont(w, rowSizes.font, w->font().bold());
+    }
 
     auto *titleRow = new QHBoxLayout;
     titleRow->setContentsMargins(10, rowSizes.margin, 10, rowSizes.margin);

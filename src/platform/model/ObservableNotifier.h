@@ -12,10 +12,11 @@
 // The callbacks of one observable value or list, each tied to an owner
 // object: a callback is never called once its owner is destroyed or retired
 // (ListenerOwners), and drops out then; only the farewell of the observed
-// object reaches a retired owner too, which may still hold a pointer to it. Calls are synchronous, in the order
-// of subscription; a callback may subscribe, unsubscribe or change the
-// observed object again. A callback added during a notice hears the next
-// one; one removed during a notice is not called any more.
+// object reaches a retired owner too, which may still hold a pointer to it.
+// Calls are synchronous, in the order of subscription; a callback may
+// subscribe, unsubscribe or change the observed object again. A callback
+// added during a notice hears the next one; one removed during a notice is
+// not called any more.
 //
 // A copy starts without callbacks: they belong to the object they were
 // added to, never to its copies. UI thread only.
@@ -65,29 +66,11 @@ public:
 
     // Touches nothing of this object after the first callback ran, so a
     // callback may destroy the observed object.
-    void notify(Args... args) const
-    {
-        if (m_observers.empty())
-            return;
-        const std::vector<std::shared_ptr<Observer>> targets = m_observers;
-        for (const auto &o : targets) {
-            if (isLive(*o))
-                o->callback(args...);
-        }
-    }
+    void notify(Args... args) const { callEach(false, args...); }
 
     // As notify(), to retired owners as well: the observed object is going,
     // and every owner still alive must let go of it.
-    void farewell(Args... args) const
-    {
-        if (m_observers.empty())
-            return;
-        const std::vector<std::shared_ptr<Observer>> targets = m_observers;
-        for (const auto &o : targets) {
-            if (o->active && o->owner)
-                o->callback(args...);
-        }
-    }
+    void farewell(Args... args) const { callEach(true, args...); }
 
 private:
     struct Observer
@@ -101,6 +84,17 @@ private:
     static bool isLive(const Observer &o)
     {
         return o.active && o.owner && !ListenerOwners::isRetired(o.owner);
+    }
+
+    void callEach(bool retiredToo, Args... args) const
+    {
+        if (m_observers.empty())
+            return;
+        const std::vector<std::shared_ptr<Observer>> targets = m_observers;
+        for (const auto &o : targets) {
+            if (retiredToo ? o->active && o->owner : isLive(*o))
+                o->callback(args...);
+        }
     }
 
     template <typename Pred> void eraseIf(Pred pred)
