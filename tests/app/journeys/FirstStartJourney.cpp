@@ -16,9 +16,9 @@
 #include <QFileInfo>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSettings>
 #include <QStyle>
 #include <QStyleOptionSlider>
-#include <QSettings>
 
 namespace {
 
@@ -164,10 +164,10 @@ TEST_F(FirstStart, FirstLaunch)
         option.pageStep = bar->pageStep();
         option.sliderPosition = bar->sliderPosition();
         EXPECT_LE(bar->width(), 8);
-        EXPECT_TRUE(bar->style()
-                        ->subControlRect(
-                            QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarAddLine, bar)
-                        .isEmpty());
+        EXPECT_TRUE(
+            bar->style()
+                ->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarAddLine, bar)
+                .isEmpty());
     }
     EXPECT_GT(bars, 0) << "the home list shows no scroll bar";
     // The voice's, the sound's and the position's libraries wait for their
@@ -235,6 +235,18 @@ TEST_F(FirstStart, SecondLaunch)
     EXPECT_GE(notesRows.first()->height(), ReadableSize::LOW_TARGET_PX);
     tap(menuButton());
     waitForDrawer(false);
+
+    // The clues tab and back: the screen going away once took the app with it.
+    tapText(QStringLiteral("Clues"));
+    ASSERT_TRUE(waitUntil([this] {
+        return activeScreenName() == QLatin1String("ContextClueView");
+    })) << "the Clues tab opened "
+        << activeScreenName().toStdString();
+    pressBack();
+    ASSERT_TRUE(waitUntil([this] { return activeScreenName() == QLatin1String("Homescreen"); }))
+        << "Back from the clues left " << activeScreenName().toStdString();
+    pause(200); // the clues screen is deleted on the next turns of the loop
+    EXPECT_TRUE(sees(QStringLiteral("Show All")));
 
     quitApp();
     EXPECT_EQ(configValue(QStringLiteral("LaunchCount")), QStringLiteral("2"));
