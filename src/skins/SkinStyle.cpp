@@ -37,6 +37,21 @@ template <class SkinType> const SkinType *skinOf(const QWidget *widget)
     return widget ? dynamic_cast<const SkinType *>(SkinStyleSheet::skinFor(widget)) : nullptr;
 }
 
+const char *const SKIN_UNDER_SHEET = "skinUnderSheet";
+
+// The size a skinned check or radio mark draws at, without a label, when its
+// skin draws it under its own style sheet; empty for other widgets.
+QSize skinnedMarkSize(const QWidget *widget)
+{
+    if (!widget || !widget->property(SKIN_UNDER_SHEET).toBool())
+        return {};
+    if (const auto *skin = skinOf<CheckBoxSkin>(widget))
+        return skin->sizeFor(QSize());
+    if (const auto *skin = skinOf<RadioButtonSkin>(widget))
+        return QSize(skin->diameter() + 4, skin->diameter() + 4);
+    return {};
+}
+
 // A line edit with its frame: the ones inside spin and combo boxes stay plain.
 const TextSkin *lineEditSkin(const QWidget *widget)
 {
@@ -181,6 +196,11 @@ void SkinStyle::dress(QWidget *control)
     control->setStyle(shared());
 }
 
+void SkinStyle::keepSkinUnderSheet(QWidget *mark)
+{
+    mark->setProperty(SKIN_UNDER_SHEET, true);
+}
+
 QString SkinStyle::stateOf(const QWidget *control)
 {
     if (const auto *button = qobject_cast<const ButtonBarButton *>(control))
@@ -259,6 +279,26 @@ void SkinStyle::drawPrimitive(PrimitiveElement element, const QStyleOption *opti
                 edit->placeholderText(), edit->font(),
                 QStyle::visualAlignment(edit->layoutDirection(), edit->alignment()));
             return;
+        }
+    }
+    // Under a style sheet of its own (a finger-sized mark's padding) a check
+    // or radio mark comes here as an indicator: the skin still draws it, at
+    // its own size, not the plain style's small one.
+    if (element == PE_IndicatorCheckBox || element == PE_IndicatorRadioButton) {
+        if (const QSize mark = skinnedMarkSize(widget);
+            mark.isValid() && option->rect.size() == mark) {
+            if (const auto *skin = skinOf<CheckBoxSkin>(widget)) {
+                ToggleFace face = toggleFace(option, widget);
+                face.label.clear();
+                skin->paint(*painter, skin->look(optionToggleState(option)), option->rect, face,
+                    SkinStyleSheet::theme());
+                return;
+            }
+            if (const auto *skin = skinOf<RadioButtonSkin>(widget)) {
+                skin->paint(*painter, skin->look(optionToggleState(option)), option->rect,
+                    option->state & State_HasFocus);
+                return;
+            }
         }
     }
     if (element == PE_PanelButtonCommand && qobject_cast<const QPushButton *>(widget)) {
@@ -421,6 +461,16 @@ int SkinStyle::pixelMetric(
 {
     if (metric == PM_DefaultFrameWidth && (lineEditSkin(widget) || textAreaSkin(widget)))
         return TEXT_PADDING;
+    if (metric == PM_IndicatorWidth || metric == PM_IndicatorHeight) {
+        if (const QSize mark = skinnedMarkSize(widget);
+            mark.isValid() && skinOf<CheckBoxSkin>(widget))
+            return metric == PM_IndicatorWidth ? mark.width() : mark.height();
+    }
+    if (metric == PM_ExclusiveIndicatorWidth || metric == PM_ExclusiveIndicatorHeight) {
+        if (const QSize mark = skinnedMarkSize(widget);
+            mark.isValid() && skinOf<RadioButtonSkin>(widget))
+            return metric == PM_ExclusiveIndicatorWidth ? mark.width() : mark.height();
+    }
     if (metric == PM_ScrollBarExtent)
         return scrollBarExtent(currentDeviceRes());
     if (metric == PM_ScrollBarSliderMin)

@@ -3,6 +3,7 @@
 #include "com/model/AppModel.h"
 #include "com/model/ReadableSize.h"
 #include "com/model/ResolutionManager.h"
+#include "skins/SkinStyle.h"
 
 #include <QAbstractButton>
 
@@ -17,8 +18,10 @@ MarkTapArea::MarkTapArea(QAbstractButton *mark)
     m_area = m_drawn.expandedTo(QSize(ReadableSize::LOW_TARGET_PX, ReadableSize::LOW_TARGET_PX));
     // The mark sits at the left of its widget, centred in height.
     const int inset = (m_area.width() - m_drawn.width()) / 2;
-    if (inset > 0)
+    if (inset > 0) {
+        SkinStyle::keepSkinUnderSheet(mark);
         mark->setStyleSheet(QStringLiteral("padding-left: %1px;").arg(inset));
+    }
 }
 
 QRect MarkTapArea::around(QPoint centre) const

@@ -213,6 +213,8 @@ void Sync::buildView()
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(3, 3, 3, 3);
     root->addWidget(m_scroll);
+    m_body->installEventFilter(this);
+    m_scroll->viewport()->installEventFilter(this);
 
     // Until the pop-up opens it offers nothing but Skip.
     m_btnLink->hide();
@@ -250,10 +252,44 @@ void Sync::applyDensity()
     }
     DialogLook::setPixelFont(m_labMessage, s.messageFont);
     DialogLook::setPixelFont(m_labTitle, s.titleFont, true);
-    const QImage &logo = logoOfSize(s.logo);
-    m_imgLogo->setPixmap(QPixmap::fromImage(logo.isNull() || logo.width() == s.logo
+    m_logoSide = 0;
+    showLogo(s.logo);
+}
+
+void Sync::showLogo(int side)
+{
+    if (side == m_logoSide)
+        return;
+    m_logoSide = side;
+    const QImage &logo = logoOfSize(sizesFor(m_appliedDensity).logo);
+    m_imgLogo->setPixmap(QPixmap::fromImage(logo.isNull() || logo.width() == side
             ? logo
-            : logo.scaled(s.logo, s.logo, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+            : logo.scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+}
+
+// Turned, a run's busy strip and step text can leave the parts taller than
+// the pop-up, with Skip cut off at its foot: the logo gives up the
+// difference, down to half its size.
+void Sync::fitLogo()
+{
+    if (m_appliedDensity.isEmpty())
+        return;
+    const int full = sizesFor(m_appliedDensity).logo;
+    // The least the column can take, its wrapped texts at the width they get.
+    const int width = m_scroll->viewport()->width();
+    const int parts = m_column->hasHeightForWidth() ? m_column->minimumHeightForWidth(width)
+                                                    : m_column->minimumSize().height();
+    const int needed = parts - m_imgLogo->minimumSizeHint().height() + full;
+    const int over = needed - m_scroll->viewport()->height();
+    showLogo(over > 0 ? qMax(full / 2, full - over) : full);
+}
+
+bool Sync::eventFilter(QObject *watched, QEvent *event)
+{
+    if ((watched == m_body && event->type() == QEvent::LayoutRequest)
+        || (watched == m_scroll->viewport() && event->type() == QEvent::Resize))
+        fitLogo();
+    return Popup::eventFilter(watched, event);
 }
 
 void Sync::updateLayout(const QSize &stageSize)

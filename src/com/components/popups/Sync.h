@@ -92,12 +92,15 @@ public:
     void updateLayout(const QSize &stageSize) override;
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void onOpened() override;
     void onClosed() override;
 
 private:
     void buildView();
     void applyDensity();
+    void showLogo(int side);
+    void fitLogo();
     void centerPopup();
     void showStatus(const QString &status);
     static bool online();
@@ -126,6 +129,7 @@ private:
     QPushButton *m_btnStart = nullptr;
     QPushButton *m_btnSkip = nullptr;
     QString m_appliedDensity;
+    int m_logoSide = 0;
     bool m_started = false;
     bool m_closing = false;
 };

@@ -5,9 +5,12 @@
 #include "com/components/renderers/RadioOptionRenderer.h"
 #include "com/model/AppModel.h"
 #include "com/model/ReadableSize.h"
+#include "skins/SkinStyle.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTest>
@@ -96,6 +99,49 @@ TEST_P(MarkTapAreaTest, ATapOnTheDrawnMarkActsOnce)
     EXPECT_TRUE(mark->isChecked());
 }
 
+// The box of what a mark draws: the pixels that differ from its corner.
+QRect inkOf(QAbstractButton *mark)
+{
+    const QImage drawn = mark->grab().toImage();
+    const QRgb ground = drawn.pixel(0, 0);
+    QRect ink;
+    for (int y = 0; y < drawn.height(); ++y)
+        for (int x = 0; x < drawn.width(); ++x)
+            if (drawn.pixel(x, y) != ground)
+                ink |= QRect(x, y, 1, 1);
+    return ink;
+}
+
+// The grown area must not cost the mark its skin: at LOW it is drawn as
+// large as on the next density up, where the widget keeps the mark's size.
+TEST_P(MarkTapAreaTest, TheMarkKeepsItsSkinsSizeInItsGrownArea)
+{
+    // The app's own style, as the window runs it.
+    QApplication::setStyle(new SkinStyle);
+    const auto plainAgain = qScopeGuard([] { QApplication::setStyle(QStringLiteral("Fusion")); });
+    const auto inkAt = [this](const char *density) {
+        AppModel::getInstance().deviceRes = density;
+        QWidget stage;
+        stage.resize(480, 200);
+        ListItemRenderer *r = GetParam().make(&stage);
+        r->setGeometry(0, 0, 480, 90);
+        stage.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&stage));
+        auto *m = r->findChild<QAbstractButton *>(GetParam().markName);
+        EXPECT_NE(m, nullptr);
+        return std::pair { m ? inkOf(m) : QRect(), m ? m->size() : QSize() };
+    };
+    const auto [low, lowArea] = inkAt("LOW");
+    const auto [medium, mediumArea] = inkAt("MEDIUM");
+    SCOPED_TRACE(testing::Message() << "LOW ink " << low.width() << "x" << low.height()
+                                    << ", MEDIUM ink " << medium.width() << "x" << medium.height());
+    ASSERT_GE(medium.width(), 20) << "the skin draws the mark";
+    EXPECT_EQ(low.size(), medium.size());
+    // In the middle of the finger-sized area.
+    EXPECT_LE(qAbs(low.center().x() - lowArea.width() / 2), 1);
+    EXPECT_LE(qAbs(low.center().y() - lowArea.height() / 2), 1);
+}
+
 RadioOptionList radioOptions;
 
 INSTANTIATE_TEST_SUITE_P(Rows, MarkTapAreaTest,
@@ -117,8 +163,8 @@ INSTANTIATE_TEST_SUITE_P(Rows, MarkTapAreaTest,
         MarkRow { "NotebookChoiceRow",
             [](QWidget *parent) -> ListItemRenderer * {
                 auto *r = new NotebookOptiontRenderer(parent);
-                r->setData(ItemRow(QVariantMap { { "UBookID", "B1" },
-                                       { "NotebookTitle", "Home" }, { "Status", false } })
+                r->setData(ItemRow(QVariantMap { { "UBookID", "B1" }, { "NotebookTitle", "Home" },
+                                       { "Status", false } })
                                .toVariant());
                 return r;
             },

@@ -35,6 +35,7 @@
 #include <QNetworkReply>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
@@ -699,6 +700,65 @@ TEST_F(SyncTest, SizeAndPlaceFollowTheScreenAndItsDensity)
         EXPECT_EQ(popup->size(), c.size.transposed());
         popup->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// A run going with its step's text: the tallest the pop-up gets. On every
+// profile, upright and turned, each part shows whole without a scroll, and the
+// logo keeps its class's size wherever the parts and their margins leave it
+// room.
+TEST_F(SyncTest, DuringARunEveryPartShowsWholeOnEveryProfile)
+{
+    struct Case
+    {
+        const char *profile;
+        Qt::Orientation orientation;
+        bool logoWhole;
+    };
+    const QList<Case> cases {
+        { "phone-low", Qt::Vertical, true },
+        { "phone-low", Qt::Horizontal, false },
+        { "phone-high", Qt::Vertical, true },
+        { "phone-high", Qt::Horizontal, false },
+        { "phone-very-high", Qt::Vertical, true },
+        { "phone-very-high", Qt::Horizontal, true },
+        { "phone-very-very-high", Qt::Vertical, true },
+        { "phone-very-very-high", Qt::Horizontal, false },
+        { "tablet-medium", Qt::Vertical, true },
+        { "tablet-medium", Qt::Horizontal, true },
+    };
+    storeTokens();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.profile)
+            + (c.orientation == Qt::Horizontal ? " landscape" : " portrait"));
+        makeStage(c.profile, c.orientation);
+        QPointer<Sync> popup = openSync();
+        ASSERT_TRUE(popup);
+        runGoingOn(popup);
+        model.SyncStatus = QStringLiteral("Uploading pictures ...");
+        QCoreApplication::processEvents();
+        ASSERT_EQ(view(popup), "(Start) (Skip) busy");
+
+        auto *scroll = popup->findChild<QScrollArea *>();
+        ASSERT_TRUE(scroll);
+        const QRect seen = scroll->viewport()->rect();
+        for (QWidget *part : std::initializer_list<QWidget *> { popup->imgLogo(), popup->labTitle(),
+                 popup->labMessage(), popup->hgLoading(), popup->btnStart(), popup->btnSkip() }) {
+            SCOPED_TRACE(part->objectName().toStdString());
+            ASSERT_TRUE(part->isVisible());
+            const QRect at(part->mapTo(scroll->viewport(), QPoint()), part->size());
+            EXPECT_TRUE(seen.contains(at))
+                << "at " << at.top() << ".." << at.bottom() << " in 0.." << seen.bottom();
+        }
+        const int classLogo = Sync::sizesFor(model.deviceRes).logo;
+        const int logo = popup->imgLogo()->pixmap().height();
+        if (c.logoWhole)
+            EXPECT_EQ(logo, classLogo);
+        else
+            EXPECT_GE(logo, classLogo / 2);
+        popup->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        SyncRun::end(SyncRun::current());
     }
 }
 
