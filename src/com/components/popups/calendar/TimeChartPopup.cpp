@@ -320,7 +320,7 @@ TimeChartPopup::Sizes TimeChartPopup::sizesFor(
     if (s.compact) {
         width = 450;
         // Turned, a small phone is lower than that: the buttons must stay on it.
-        height = qMin(500, stageSize.height());
+        height = qMin(COMPACT_HEIGHT, stageSize.height());
         s.outerRing = 0.84;
         s.innerRing = 0.54;
         s.outerHole = 0.72;
@@ -371,7 +371,15 @@ void TimeChartPopup::updateLayout(const QSize &stageSize)
     const int side = qMax(0, qMin(w - 20, room - 10));
     const QRect area((w - side) / 2, headHeight + (room - side) / 2, side, side);
     m_rings->setGeometry(area);
-    m_rings->setProportions(s.outerRing, s.innerRing, s.outerHole, s.innerHole);
+    // A compact pop-up kept to a turned phone's height has a smaller area:
+    // the rings keep the size the full height gives them, as the dial over
+    // them does, or its numbers run off their edge.
+    double grow = 1.0;
+    if (s.compact && h < COMPACT_HEIGHT && side > 0) {
+        const int fullSide = qMin(w - 20, COMPACT_HEIGHT - headHeight - barHeight - 10);
+        grow = qMin(double(fullSide) / side, 1.0 / s.outerRing);
+    }
+    m_rings->setProportions(s.outerRing * grow, s.innerRing * grow, s.outerHole, s.innerHole);
 
     // The dial is built anew for the size; its emphasis goes with it, the
     // marks of the rings stay.

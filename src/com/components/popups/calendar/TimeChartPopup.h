@@ -116,6 +116,7 @@ public:
     // and marks its hour and minute.
     void SetTime();
 
+    static constexpr int COMPACT_HEIGHT = 500;
     struct Sizes
     {
         QSize size;

@@ -13,10 +13,13 @@
 #include "ui/UiRegistry.h"
 
 #include <QAbstractAnimation>
+#include <QFontMetrics>
 #include <QLabel>
+#include <QLineF>
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace {
 
@@ -478,11 +481,14 @@ TEST_F(TimeChartPopupTest, TurningRebuildsTheDialAndKeepsTheMarks)
 
 TEST_F(TimeChartPopupTest, CompactSizeOnSmallScreens)
 {
+    // Turned, the pop-up is lower than the compact height; its rings keep
+    // their size under the dial.
     const struct
     {
         Qt::Orientation orientation;
         QSize size;
     } cases[] = { { Qt::Vertical, { 450, 500 } }, { Qt::Horizontal, { 450, 480 } } };
+    std::optional<double> uprightShare;
     for (const auto &c : cases) {
         SCOPED_TRACE(c.orientation == Qt::Vertical ? "upright" : "turned");
         useProfile("phone-low", c.orientation);
@@ -490,6 +496,23 @@ TEST_F(TimeChartPopupTest, CompactSizeOnSmallScreens)
         TimeChartPopup *popup = open(time);
         EXPECT_EQ(popup->size(), c.size);
         EXPECT_EQ(popup->clock()->face()->w(), 345u);
+        // The hour numbers keep their place on the outer ring, and the
+        // outermost ones stay inside its edge.
+        TimeChartRings *rings = popup->rings();
+        const QPointF centre = QRectF(rings->rect()).center();
+        const double edge = rings->outerRadius(TimeChartRings::Hours);
+        for (int i : { 12, 3, 6, 9 }) {
+            SCOPED_TRACE(i);
+            ClockNumber *n = hour(popup, i);
+            const QPointF at = rings->mapFromGlobal(n->mapToGlobal(QPointF(n->rect().center())));
+            const double distance = QLineF(centre, at).length();
+            const QRect glyphs = QFontMetrics(n->font()).tightBoundingRect(n->text());
+            const double reach = (i % 6 == 0 ? glyphs.height() : glyphs.width()) / 2.0;
+            EXPECT_LE(distance + reach, edge);
+            if (!uprightShare)
+                uprightShare = distance / edge;
+            EXPECT_NEAR(distance / edge, *uprightShare, 0.01);
+        }
         // The buttons stay on the stage.
         const QWidget *buttons = popup->findChild<QWidget *>("buttonRow");
         ASSERT_NE(buttons, nullptr);
