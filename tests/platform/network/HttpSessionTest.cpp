@@ -4,10 +4,13 @@
 #include "network/DropboxClient.h"
 #include "support/LoadedLibraries.h"
 #include "support/LoopbackHttpServer.h"
+#include "support/WarningLog.h"
 #include "ui/AfterFirstPaint.h"
 
 #include <QBuffer>
+#include <QTcpServer>
 #include <QTest>
+#include <QThread>
 #include <gtest/gtest.h>
 
 namespace {
@@ -147,4 +150,29 @@ TEST(HttpSessionTest, WithoutTheModuleEveryRequestFailsAsWithoutANetwork)
         EXPECT_EQ(seen.body, QByteArray());
     }
     EXPECT_EQ(loads, 1) << "a session tries its module once";
+}
+
+// A newer fetch takes the place of one whose refusal is already on its way
+// to the event loop (a double tap on the drawer): the old reply goes
+// quietly, without a report of its own and without Qt's warning of a
+// second error for it.
+TEST(HttpSessionTest, AReplyLetGoOfWithItsFailureOnTheWayGoesQuietly)
+{
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const QUrl refused(QStringLiteral("http://127.0.0.1:%1/a.jpg").arg(closed.serverPort()));
+    closed.close();
+
+    HttpSession session;
+    WarningLog warnings;
+    Seen seen;
+    std::unique_ptr<NetworkAccess::Reply> reply;
+    reply = session.send(get(refused), recording(seen, reply));
+    // The request goes out; its refusal comes back while the loop is busy.
+    QCoreApplication::processEvents();
+    QThread::msleep(300);
+    reply.reset();
+    QTest::qWait(200);
+    EXPECT_FALSE(seen.finished);
+    EXPECT_EQ(warnings.lines, QStringList());
 }

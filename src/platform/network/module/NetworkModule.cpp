@@ -5,6 +5,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <memory>
 
 namespace {
 
@@ -33,18 +34,16 @@ public:
     QtReply(QNetworkReply *reply, const NetworkAccess::Listener &listener)
         : m_reply(reply)
     {
-        // Copies of the calls: a report may destroy this reply.
         if (const auto &call = listener.metaData)
-            QObject::connect(
-                reply, &QNetworkReply::metaDataChanged, &m_context, [call] { call(); });
+            QObject::connect(reply, &QNetworkReply::metaDataChanged, &m_context, reporting(call));
         if (const auto &call = listener.readyRead)
-            QObject::connect(reply, &QNetworkReply::readyRead, &m_context, [call] { call(); });
+            QObject::connect(reply, &QNetworkReply::readyRead, &m_context, reporting(call));
         if (const auto &call = listener.uploadProgress)
-            QObject::connect(reply, &QNetworkReply::uploadProgress, &m_context, call);
+            QObject::connect(reply, &QNetworkReply::uploadProgress, &m_context, reporting(call));
         if (const auto &call = listener.redirected)
-            QObject::connect(reply, &QNetworkReply::redirected, &m_context, call);
+            QObject::connect(reply, &QNetworkReply::redirected, &m_context, reporting(call));
         if (const auto &call = listener.finished)
-            QObject::connect(reply, &QNetworkReply::finished, &m_context, [call] { call(); });
+            QObject::connect(reply, &QNetworkReply::finished, &m_context, reporting(call));
     }
 
     ~QtReply() override
@@ -52,9 +51,16 @@ public:
         if (!m_reply)
             return;
         m_reply->disconnect(&m_context);
+        if (*m_reporting == 0) {
+            // Deleted, the reply stops its request, and what Qt still has on
+            // its way for it goes too. An abort() would turn a failure already
+            // on its way into a second error, which Qt warns of.
+            delete m_reply.data();
+            return;
+        }
+        // Inside one of the reply's own signals: it goes later.
         if (m_reply->isRunning())
             m_reply->abort();
-        // Later: this may run inside one of the reply's own signals.
         m_reply->deleteLater();
     }
 
@@ -97,6 +103,19 @@ public:
     }
 
 private:
+    // A copy of the call, counted while it runs: a report may destroy this
+    // reply, not the count.
+    template <typename... Args>
+    std::function<void(Args...)> reporting(const std::function<void(Args...)> &call) const
+    {
+        return [call, reporting = m_reporting](Args... args) {
+            ++*reporting;
+            call(args...);
+            --*reporting;
+        };
+    }
+
+    std::shared_ptr<int> m_reporting = std::make_shared<int>(0);
     QPointer<QNetworkReply> m_reply; // gone with its session
     QObject m_context; // the reports go first, with it
 };

@@ -579,11 +579,14 @@ TEST_F(Monkey, Taps)
     const quint32 words[] = { quint32(seed), quint32(seed >> 32), quint32(round) };
     m_rng = QRandomGenerator(words, 3);
 
-    // A Saturday morning in Berlin; each start of the app an hour later.
+    // A Saturday morning in Berlin, or the run's start when the server's
+    // messages carry real times; each start of the app an hour later.
     Clock::setZone("Europe/Berlin");
-    Clock::setRunningFrom(QDateTime(QDate(2025, 6, 14), QTime(9, 30),
-        QTimeZone(QByteArrayLiteral("Europe/Berlin")))
-                              .addSecs(3600 * round));
+    const QByteArray from = qgetenv(MonkeySettings::From);
+    const QDateTime first = from.isEmpty()
+        ? QDateTime(QDate(2025, 6, 14), QTime(9, 30), QTimeZone(QByteArrayLiteral("Europe/Berlin")))
+        : QDateTime::fromMSecsSinceEpoch(from.toLongLong(), QTimeZone::utc());
+    Clock::setRunningFrom(first.addSecs(3600 * round));
     prepareDesktop();
     startApp();
     prepareVoice();

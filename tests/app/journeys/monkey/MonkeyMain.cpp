@@ -1,6 +1,7 @@
 #include "JourneyApp.h"
 #include "JourneyRun.h"
 #include "MonkeySettings.h"
+#include "SocialSteps.h"
 #include "app/DesktopApp.h"
 
 #include <QApplication>
@@ -20,7 +21,7 @@
 
 // A seeded random exerciser of the real app, run by hand (no ctest case):
 //
-//   tovra_monkey [--seed N] [--actions M] [--seconds S] [--log FILE]
+//   tovra_monkey [--seed N] [--actions M] [--seconds S] [--log FILE] [--signed-in]
 //
 // The run starts the server and Dropbox stand-ins as the journeys do, then
 // the app in a scratch home (this program again, as a journey step), which
@@ -31,6 +32,13 @@
 // message the app prints, a toast or dialog of an internal failure, or an
 // event loop that does not come back within 5 s fails the run, with the
 // actions that led there. --log keeps every start's actions in FILE.
+//
+// --signed-in first runs the social journey's steps (SocialSteps.h): Ann and
+// Bob sign up through the app's screens, become buddies, Ann shares a note
+// and they chat; the exerciser then goes on in the home of one of them, the
+// seed's pick. Their messages carry the server's real time, so the app's
+// clock runs from the moment the run began rather than a fixed day; a replay
+// then sees other dates.
 
 namespace {
 
@@ -40,17 +48,22 @@ struct Options
     int actions = 300;
     int seconds = 0;
     QString log;
+    bool signedIn = false;
 };
 Options s_options;
 
 const char *kUsage
-    = "usage: tovra_monkey [--seed N] [--actions M] [--seconds S] [--log FILE]\n";
+    = "usage: tovra_monkey [--seed N] [--actions M] [--seconds S] [--log FILE] [--signed-in]\n";
 
 bool parse(int argc, char **argv, Options *options)
 {
     options->seed = QRandomGenerator::system()->generate();
     for (int i = 1; i < argc; ++i) {
         const std::string flag = argv[i];
+        if (flag == "--signed-in") {
+            options->signedIn = true;
+            continue;
+        }
         if (i + 1 >= argc)
             return false;
         bool ok = false;
@@ -95,14 +108,25 @@ TEST(MonkeyRun, Run)
     const Options &o = s_options;
     std::printf("monkey: seed %llu, %d actions%s\n", static_cast<unsigned long long>(o.seed),
         o.actions, o.seconds ? qPrintable(QStringLiteral(" or %1 s").arg(o.seconds)) : "");
-    std::printf("monkey: replay with: %s --seed %llu --actions %d\n",
+    std::printf("monkey: replay with: %s --seed %llu --actions %d%s\n",
         qPrintable(QCoreApplication::applicationFilePath()),
-        static_cast<unsigned long long>(o.seed), o.actions);
+        static_cast<unsigned long long>(o.seed), o.actions, o.signedIn ? " --signed-in" : "");
     std::fflush(stdout);
 
     JourneyRun run;
     ASSERT_TRUE(run.startServer());
     ASSERT_TRUE(run.startDropbox());
+    QString instance = QStringLiteral("a");
+    qunsetenv(MonkeySettings::From);
+    if (o.signedIn) {
+        std::printf("monkey: Ann and Bob sign up, become buddies, share a note and chat\n");
+        std::fflush(stdout);
+        ASSERT_TRUE(runSocialSteps(run)) << "the signed-in start";
+        instance = o.seed % 2 ? QStringLiteral("b") : QStringLiteral("a");
+        qputenv(MonkeySettings::From, QByteArray::number(QDateTime::currentMSecsSinceEpoch()));
+        std::printf("monkey: on %s's phone\n", instance == u'a' ? "Ann" : "Bob");
+        std::fflush(stdout);
+    }
     const qint64 until = o.seconds ? QDateTime::currentMSecsSinceEpoch() + o.seconds * 1000LL : 0;
     qputenv(MonkeySettings::Seed, QByteArray::number(o.seed));
     qputenv(MonkeySettings::Until, QByteArray::number(until));
@@ -111,7 +135,8 @@ TEST(MonkeyRun, Run)
         qputenv(MonkeySettings::Log, QFile::encodeName(QFileInfo(o.log).absoluteFilePath()));
     }
 
-    const QString tally = QDir(run.home()).filePath(QLatin1String(MonkeySettings::TallyFile));
+    const QString tally
+        = QDir(run.home(instance)).filePath(QLatin1String(MonkeySettings::TallyFile));
     std::map<QString, int> seen;
     int done = 0;
     int round = 0;
@@ -124,7 +149,7 @@ TEST(MonkeyRun, Run)
         int timeoutMs = 180000 + left * 5000;
         if (o.seconds)
             timeoutMs = std::min(timeoutMs, 180000 + o.seconds * 1000);
-        ASSERT_TRUE(run.run({ { QStringLiteral("Monkey.Taps"), QStringLiteral("a") } }, timeoutMs))
+        ASSERT_TRUE(run.run({ { QStringLiteral("Monkey.Taps"), instance } }, timeoutMs))
             << "seed " << o.seed << ", start " << round << " of the app";
 
         QFile file(tally);

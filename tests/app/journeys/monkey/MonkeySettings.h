@@ -5,7 +5,8 @@
 
 // What the run (MonkeyMain) hands each start of the app, by environment:
 // the seed, which start of the app this is, how many actions are left and
-// until when, and the file the start writes its tally to.
+// until when, where its clock starts, and the file the start writes its
+// tally to.
 namespace MonkeySettings {
 
 inline constexpr const char *Seed = "TOVRA_MONKEY_SEED";
@@ -13,6 +14,9 @@ inline constexpr const char *Round = "TOVRA_MONKEY_ROUND";
 inline constexpr const char *Actions = "TOVRA_MONKEY_ACTIONS";
 // Milliseconds since the epoch; 0 for no end but the count.
 inline constexpr const char *Until = "TOVRA_MONKEY_UNTIL";
+// Milliseconds since the epoch the app's clock runs from at the first start;
+// unset for the fixed day of a plain run.
+inline constexpr const char *From = "TOVRA_MONKEY_FROM";
 // A file every start appends its actions to; none when unset.
 inline constexpr const char *Log = "TOVRA_MONKEY_LOG";
 // The tally file, relative to the home: "actions N", "left 0|1", then one

@@ -1,0 +1,393 @@
+// The steps of the social journey (SocialSteps.h): two people, side by side,
+// each with the app on a phone of their own and the server between them. In
+// the harness, as the exerciser starts from where they end.
+
+#include "SocialSteps.h"
+
+#include "JourneyApp.h"
+#include "com/components/renderers/sharedNotes/ChatTextBubble.h"
+#include "com/model/AppModel.h"
+#include "com/views/CoachOverlay.h"
+#include "ui/Stage.h"
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QRegularExpression>
+#include <QStyleHints>
+#include <QTest>
+#include <QWidget>
+
+namespace {
+
+struct Person
+{
+    QString name;
+    QString email;
+    QString password;
+};
+
+const Person kAnn { QStringLiteral("Ann Miller"), QStringLiteral("ann@example.com"),
+    QStringLiteral("ann-secret-1") };
+const QString kNoteTitle = QStringLiteral("Garden plan");
+const Person kBob { QStringLiteral("Bob Stone"), QStringLiteral("bob@example.com"),
+    QStringLiteral("bob-secret-1") };
+
+class Social : public JourneyApp
+{
+protected:
+    // The one visible widget of that name.
+    QWidget *named(const QString &name) const
+    {
+        const QList<QWidget *> found
+            = visible<QWidget>([&name](QWidget *w) { return w->objectName() == name; });
+        return found.size() == 1 ? found.first() : nullptr;
+    }
+    QWidget *waitForNamed(const QString &name, int timeoutMs = kWaitMs)
+    {
+        QWidget *found = nullptr;
+        waitUntil([&] { return (found = named(name)) != nullptr; }, timeoutMs);
+        return found;
+    }
+    void typeIntoNamed(const QString &name, const QString &text)
+    {
+        QWidget *input = waitForNamed(name);
+        ASSERT_NE(input, nullptr) << "no field " << name.toStdString();
+        // The box a person types into, inside the app's input.
+        QWidget *field = nullptr;
+        if (qobject_cast<QPlainTextEdit *>(input) || qobject_cast<QLineEdit *>(input))
+            field = input;
+        for (QWidget *w : input->findChildren<QWidget *>())
+            if (!field && w->isVisible()
+                && (qobject_cast<QPlainTextEdit *>(w) || qobject_cast<QLineEdit *>(w)))
+                field = w;
+        ASSERT_NE(field, nullptr) << name.toStdString() << " has no box to type into";
+        typeInto(field, text);
+    }
+    void tapNamed(const QString &name)
+    {
+        QWidget *w = waitForNamed(name);
+        ASSERT_NE(w, nullptr) << "no " << name.toStdString() << " on show";
+        tap(w);
+    }
+
+    // The messages of the chat bubbles on show, as drawn.
+    QStringList bubbleTexts() const
+    {
+        QStringList out;
+        for (ChatTextBubble *bubble : visible<ChatTextBubble>())
+            out << bubble->look().message;
+        return out;
+    }
+    bool waitForBubble(const QString &text)
+    {
+        return waitUntil([&] { return bubbleTexts().contains(text); });
+    }
+
+    // A screen's first-use hints go with a double tap, as a person closes
+    // them.
+    void closeHints()
+    {
+        if (!waitUntil([this] { return !visible<CoachOverlay>().isEmpty(); }, 1500))
+            return;
+        for (CoachOverlay *hints : visible<CoachOverlay>()) {
+            const QPoint at
+                = hints->mapTo(static_cast<QWidget *>(&stage()), hints->rect().center());
+            QTest::mouseDClick(stage().windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+        }
+        ASSERT_TRUE(waitUntil([this] { return visible<CoachOverlay>().isEmpty(); }))
+            << "the hints stay after a double tap";
+        // The next tap comes later than a double tap's second one.
+        pause(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 100);
+    }
+
+    // Now and then the app asks to be rated as the home screen comes up; a
+    // person answers "Later".
+    void rateLater()
+    {
+        if (waitToSee(QStringLiteral("Rate Tovra"), 300))
+            tapText(QStringLiteral("Later"));
+    }
+
+    // The app started again, on its home screen as a person finds it.
+    void startOnHome()
+    {
+        startApp();
+        closeHints();
+        rateLater();
+    }
+
+    // Waits for the pushed notice that mentions the text, then taps it in
+    // the strip.
+    void openNotice(const QString &mentioning, const QString &shotName)
+    {
+        ASSERT_TRUE(waitUntil([&] { return noticeLines().join(u'|').contains(mentioning); }))
+            << "no notice mentions \"" << mentioning.toStdString() << "\"; the strip shows \""
+            << noticeLines().join(u'|').toStdString() << "\" over "
+            << visibleTexts().join(u'|').toStdString();
+        shot(shotName);
+        tap(waitForNamed(QStringLiteral("NoticeBand")));
+    }
+
+    // The code the server mailed to this address (every app hears every
+    // mail; the others' are skipped).
+    QString mailedCode(const QString &email)
+    {
+        const QRegularExpression code(QStringLiteral("code is (\\w+)"));
+        for (;;) {
+            const QString line = waitForSignal(QStringLiteral("mail"));
+            if (line.isEmpty())
+                return {};
+            if (!line.startsWith(QStringLiteral("mail to ") + email + u':'))
+                continue;
+            const QRegularExpressionMatch m = code.match(line);
+            if (m.hasMatch())
+                return m.captured(1);
+        }
+    }
+
+    Person me() const { return home().endsWith(QLatin1String("home-a")) ? kAnn : kBob; }
+
+    void signUp(const Person &p)
+    {
+        tapText(QStringLiteral("Chats"));
+        ASSERT_TRUE(waitToSee(QStringLiteral("Welcome to Tovra")))
+            << visibleTexts().join(u'|').toStdString();
+        shot(QStringLiteral("account-popup"));
+        tapNamed(QStringLiteral("btnSignUp"));
+        typeIntoNamed(QStringLiteral("txtName"), p.name);
+        typeIntoNamed(QStringLiteral("txtEmailID"), p.email);
+        typeIntoNamed(QStringLiteral("txtPassword"), p.password);
+        typeIntoNamed(QStringLiteral("txtRetypePassword"), p.password);
+        shot(QStringLiteral("sign-up-form"));
+        tapNamed(QStringLiteral("btnBar"));
+        const QString code = mailedCode(p.email);
+        ASSERT_FALSE(code.isEmpty());
+        ASSERT_NE(waitForNamed(QStringLiteral("txtVerifyCode")), nullptr)
+            << visibleTexts().join(u'|').toStdString();
+        shot(QStringLiteral("code-form"));
+        typeIntoNamed(QStringLiteral("txtVerifyCode"), code);
+        tapNamed(QStringLiteral("btnBar"));
+        ASSERT_TRUE(waitUntil([&] {
+            return toasts().contains(QStringLiteral("Login Successful..."));
+        })) << toasts().join(u'|').toStdString();
+        EXPECT_EQ(model().gcmRegisteredEmailID, p.email);
+        shot(QStringLiteral("signed-up"));
+        // The step ends here: the window closes at once, and the sign-up
+        // must outlive it.
+    }
+};
+
+// Waits for a toast that holds the text.
+#define EXPECT_TOAST(text)                                                                         \
+    EXPECT_TRUE(waitUntil([&] { return toasts().join(u'|').contains(text); }))                     \
+        << "toasts: " << toasts().join(u'|').toStdString()
+
+TEST_F(Social, SignsUp)
+{
+    startOnHome();
+    signUp(me());
+}
+
+// Ann finds Bob by his address and asks him to be her buddy.
+TEST_F(Social, AsksBob)
+{
+    startOnHome();
+    shot(QStringLiteral("home-again"));
+    // Still signed in: the chats open, no sign-in pop-up.
+    tapText(QStringLiteral("Chats"));
+    ASSERT_TRUE(waitUntil([this] { return activeScreenName() == QLatin1String("SharedNoteView"); }))
+        << "the app forgot the sign-up; the window shows "
+        << visibleTexts().join(u'|').toStdString();
+    closeHints();
+    shot(QStringLiteral("chats-empty"));
+    tapNamed(QStringLiteral("AddContact"));
+    typeIntoNamed(QStringLiteral("srch"), kBob.email);
+    shot(QStringLiteral("look-up"));
+    tapNamed(QStringLiteral("btnSearch"));
+    ASSERT_NE(waitForNamed(QStringLiteral("btnAction")), nullptr)
+        << visibleTexts().join(u'|').toStdString();
+    ASSERT_TRUE(waitToSee(QStringLiteral("Send a buddy request")))
+        << visibleTexts().join(u'|').toStdString();
+    shot(QStringLiteral("buddy-request"));
+    tapNamed(QStringLiteral("btnAction"));
+    EXPECT_TOAST(QStringLiteral("Tovra successfully sent a buddy request"));
+    signal(QStringLiteral("asked"));
+    shot(QStringLiteral("request-sent"));
+    // Bob says yes: the list of buddies she is looking at shows him.
+    waitForSignal(QStringLiteral("accepted"));
+    EXPECT_TRUE(waitToSee(QStringLiteral("Tovra Buddies (1)")))
+        << visibleTexts().join(u'|').toStdString();
+    EXPECT_TRUE(waitToSee(kBob.name));
+    shot(QStringLiteral("bob-is-a-buddy"));
+}
+
+// Bob hears of Ann's request through its notice and accepts it.
+TEST_F(Social, AcceptsAnn)
+{
+    startOnHome();
+    waitForSignal(QStringLiteral("asked"));
+    openNotice(kAnn.name, QStringLiteral("request-notice"));
+    ASSERT_TRUE(waitUntil([this] { return activeScreenName() == QLatin1String("SharedNoteView"); }))
+        << activeScreenName().toStdString();
+    closeHints();
+    ASSERT_TRUE(waitToSee(kAnn.name)) << visibleTexts().join(u'|').toStdString();
+    shot(QStringLiteral("requests"));
+    tapText(QStringLiteral("Accept"));
+    ASSERT_NE(waitForNamed(QStringLiteral("btnActionReq")), nullptr)
+        << visibleTexts().join(u'|').toStdString();
+    shot(QStringLiteral("accept-popup"));
+    tapNamed(QStringLiteral("btnActionReq"));
+    EXPECT_TOAST(QStringLiteral("Tovra successfully accepted Buddy Request"));
+    signal(QStringLiteral("accepted"));
+    shot(QStringLiteral("accepted"));
+}
+
+// Ann writes a note with a picture of her garden and shares it with Bob.
+TEST_F(Social, SharesNote)
+{
+    startOnHome();
+    tapNamed(QStringLiteral("btnNewNote"));
+    ASSERT_TRUE(
+        waitUntil([this] { return activeScreenName() == QLatin1String("CreateNoteView"); }));
+    closeHints();
+    typeInto(waitForText(QStringLiteral("Note title")), kNoteTitle);
+    QImage photo(320, 240, QImage::Format_RGB32);
+    photo.fill(QColor(40, 160, 60));
+    const QString file = home() + QStringLiteral("/garden.jpg");
+    ASSERT_TRUE(photo.save(file, "JPEG"));
+    willChooseFile(file);
+    tapNamed(QStringLiteral("btnAttach"));
+    tapText(QStringLiteral("Attach Picture"));
+    ASSERT_TRUE(waitToSee(QStringLiteral("garden.jpg"))) << visibleTexts().join(u'|').toStdString();
+    shot(QStringLiteral("note-with-picture"));
+    tapNamed(QStringLiteral("Done"));
+    EXPECT_TOAST(QStringLiteral("Note Saved..."));
+    tapNamed(QStringLiteral("btnShare"));
+    ASSERT_TRUE(waitToSee(QStringLiteral("Select Note recipient(s)")))
+        << visibleTexts().join(u'|').toStdString();
+    tapText(kBob.name);
+    shot(QStringLiteral("share-to-bob"));
+    tapNamed(QStringLiteral("btnBarShare"));
+    EXPECT_TOAST(QStringLiteral("Note Shared Successfully"));
+    shot(QStringLiteral("shared"));
+    signal(QStringLiteral("shared"));
+    // Stays until Bob has the note: the server holds it either way.
+    waitForSignal(QStringLiteral("opened"));
+}
+
+// The notice of Ann's note opens it on Bob's phone, with its picture.
+TEST_F(Social, OpensSharedNote)
+{
+    startOnHome();
+    waitForSignal(QStringLiteral("shared"));
+    openNotice(kNoteTitle, QStringLiteral("note-notice"));
+    ASSERT_TRUE(waitUntil([this] { return activeScreenName() != QLatin1String("Homescreen"); }))
+        << "the notice opened nothing";
+    // It opens the notes shared with him, the new one still to fetch.
+    ASSERT_EQ(activeScreenName(), QLatin1String("SharedNoteView"));
+    closeHints();
+    EXPECT_TRUE(waitToSee(QStringLiteral("Received Notes (1)")))
+        << visibleTexts().join(u'|').toStdString();
+    EXPECT_TRUE(sees(QStringLiteral("from ") + kAnn.name));
+    shot(QStringLiteral("received-notes"));
+    tapText(kNoteTitle);
+    ASSERT_TRUE(
+        waitUntil([this] { return activeScreenName() == QLatin1String("CreateNoteView"); }, 60000))
+        << activeScreenName().toStdString() << ": " << visibleTexts().join(u'|').toStdString();
+    closeHints();
+    EXPECT_TRUE(waitToSee(kNoteTitle)) << visibleTexts().join(u'|').toStdString();
+    EXPECT_TRUE(waitToSee(QStringLiteral("garden.jpg"))) << visibleTexts().join(u'|').toStdString();
+    shot(QStringLiteral("shared-note"));
+    signal(QStringLiteral("opened"));
+}
+
+// Ann opens the chat with Bob from her buddies and writes; his answer shows
+// in the open chat; his next message, while she is elsewhere, comes as a
+// notice that opens the chat.
+TEST_F(Social, ChatsWithBob)
+{
+    startOnHome();
+    tapText(QStringLiteral("Chats"));
+    ASSERT_TRUE(
+        waitUntil([this] { return activeScreenName() == QLatin1String("SharedNoteView"); }));
+    closeHints();
+    tapText(kBob.name);
+    ASSERT_TRUE(waitUntil([this] { return activeScreenName() == QLatin1String("UserChatView"); }))
+        << activeScreenName().toStdString();
+    closeHints();
+    typeIntoNamed(
+        QStringLiteral("txtMessage"), QStringLiteral("Hello Bob, the garden note is yours"));
+    tapNamed(QStringLiteral("btnSend"));
+    EXPECT_TRUE(waitForBubble(QStringLiteral("Hello Bob, the garden note is yours")));
+    signal(QStringLiteral("said"));
+    waitForSignal(QStringLiteral("replied"));
+    EXPECT_TRUE(waitForBubble(QStringLiteral("Thanks Ann, it looks lovely")))
+        << bubbleTexts().join(u'|').toStdString();
+    shot(QStringLiteral("chat-a"));
+    // Back to the home screen; the next message comes as a notice.
+    pressBack();
+    ASSERT_TRUE(waitUntil([this] { return activeScreenName() == QLatin1String("SharedNoteView"); }))
+        << activeScreenName().toStdString();
+    pressBack();
+    ASSERT_TRUE(waitUntil([this] { return activeScreenName() == QLatin1String("Homescreen"); }))
+        << activeScreenName().toStdString();
+    rateLater();
+    signal(QStringLiteral("away"));
+    waitForSignal(QStringLiteral("again"));
+    openNotice(QStringLiteral("See you on Sunday"), QStringLiteral("chat-notice"));
+    ASSERT_TRUE(waitUntil([this] { return activeScreenName() == QLatin1String("UserChatView"); }))
+        << activeScreenName().toStdString();
+    EXPECT_TRUE(waitForBubble(QStringLiteral("See you on Sunday")))
+        << visibleTexts().join(u'|').toStdString();
+    EXPECT_TRUE(sees(kBob.name));
+    shot(QStringLiteral("chat-a-again"));
+    // Nothing on the way went wrong in the app's own words.
+    EXPECT_FALSE(toasts().join(u'|').contains(QStringLiteral("error"), Qt::CaseInsensitive))
+        << toasts().join(u'|').toStdString();
+}
+
+// Bob's side: the notice of Ann's message opens her chat; he answers there.
+TEST_F(Social, ChatsWithAnn)
+{
+    startOnHome();
+    waitForSignal(QStringLiteral("said"));
+    openNotice(kAnn.name, QStringLiteral("message-notice"));
+    ASSERT_TRUE(waitUntil([this] { return activeScreenName() == QLatin1String("UserChatView"); }))
+        << activeScreenName().toStdString();
+    closeHints();
+    EXPECT_TRUE(waitForBubble(QStringLiteral("Hello Bob, the garden note is yours")))
+        << visibleTexts().join(u'|').toStdString();
+    EXPECT_TRUE(sees(kAnn.name));
+    typeIntoNamed(QStringLiteral("txtMessage"), QStringLiteral("Thanks Ann, it looks lovely"));
+    tapNamed(QStringLiteral("btnSend"));
+    EXPECT_TRUE(waitForBubble(QStringLiteral("Thanks Ann, it looks lovely")));
+    signal(QStringLiteral("replied"));
+    waitForSignal(QStringLiteral("away"));
+    typeIntoNamed(QStringLiteral("txtMessage"), QStringLiteral("See you on Sunday"));
+    tapNamed(QStringLiteral("btnSend"));
+    EXPECT_TRUE(waitForBubble(QStringLiteral("See you on Sunday")));
+    shot(QStringLiteral("chat-b"));
+    signal(QStringLiteral("again"));
+}
+
+} // namespace
+
+testing::AssertionResult runSocialSteps(JourneyRun &run)
+{
+    const QList<QList<JourneyRun::Step>> rounds {
+        { { QStringLiteral("Social.SignsUp"), QStringLiteral("a") },
+            { QStringLiteral("Social.SignsUp"), QStringLiteral("b") } },
+        { { QStringLiteral("Social.AsksBob"), QStringLiteral("a") },
+            { QStringLiteral("Social.AcceptsAnn"), QStringLiteral("b") } },
+        { { QStringLiteral("Social.SharesNote"), QStringLiteral("a") },
+            { QStringLiteral("Social.OpensSharedNote"), QStringLiteral("b") } },
+        { { QStringLiteral("Social.ChatsWithBob"), QStringLiteral("a") },
+            { QStringLiteral("Social.ChatsWithAnn"), QStringLiteral("b") } },
+    };
+    for (const QList<JourneyRun::Step> &steps : rounds)
+        if (testing::AssertionResult done = run.run(steps); !done)
+            return done;
+    return testing::AssertionSuccess();
+}
