@@ -17,7 +17,8 @@
 //
 // The fixture is made as the stall walk makes it (BenchDatabase::addNotes:
 // each note with its notebook link and quick text, every eighth an event
-// with its alarm), no ANALYZE.
+// with its alarm), no ANALYZE. --notes=N makes it of N notes (a quick run's;
+// its biggest month must hold more than kPagesOn + 1 pages past the k held).
 
 #include "BenchDatabase.h"
 #include "PairedTiming.h"
@@ -30,8 +31,11 @@
 #include "com/model/DataModel/NewNotesDAO.h"
 
 #include <QApplication>
+#include <QLocale>
 #include <benchmark/benchmark.h>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
@@ -40,7 +44,7 @@
 
 namespace {
 
-constexpr int kNotes = 100000;
+int g_notes = 100000; // --notes=N
 // Pages read on from the k held in each repetition: enough pairs for a
 // steady median, few enough that the depth stays near k.
 constexpr int kPagesOn = 64;
@@ -63,7 +67,7 @@ const Fixture &fixture()
                     CreatedDateTime, LastModifiedDateTime) VALUES ('1', 'TOVRA Notebook',
                     '2015-01-01 00:00:00.000', '2015-01-01 00:00:00.000'))");
               });
-        if (path.isEmpty() || !BenchDatabase::addNotes(path, kNotes))
+        if (path.isEmpty() || !BenchDatabase::addNotes(path, g_notes))
             return f;
         sqlite3 *db = nullptr;
         sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
@@ -351,6 +355,14 @@ void BM_MonthPage(benchmark::State &state)
 
 int main(int argc, char **argv)
 {
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--notes=", 8) == 0)
+            g_notes = std::max(1, std::atoi(argv[i] + 8));
+        else
+            argv[kept++] = argv[i];
+    }
+    argc = kept;
     BenchDatabase::startSqliteAsTheAppDoes();
     BenchDatabase::useWorkDirAsHome();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -363,10 +375,11 @@ int main(int argc, char **argv)
             ->Unit(benchmark::kMicrosecond);
     }
     const int rc = PairedTiming::runBenchmarks(argc, argv,
-        "ours = a month row of 100,000 notes' biggest month holding k pages, from its strip's "
-        "request to the next page appended (ui_cpu_ms: the UI thread's CPU); reference = bare "
-        "sqlite3 reading the same page after the last row held, keyed on (stamp, rowid), "
-        "the counts carried from the rows held, prepared once, on an analysed copy");
+        "ours = a month row of " + QLocale(QLocale::English).toString(g_notes).toStdString()
+            + " notes' biggest month holding k pages, from its strip's request to the next page "
+              "appended (ui_cpu_ms: the UI thread's CPU); reference = bare sqlite3 reading the "
+              "same page after the last row held, keyed on (stamp, rowid), the counts carried "
+              "from the rows held, prepared once, on an analysed copy");
     DatabaseConnectionManager::destroyInstance();
     return rc;
 }

@@ -18,7 +18,8 @@
 // one turn of the event loop), over every timed run.
 //
 // The colour search and the colour counts replay the DAO's own statements
-// on a bare handle to an analysed copy.
+// on a bare handle to an analysed copy; --colour-rows=N runs them on the
+// fixture of N rows in place of 100,000 (a quick run's).
 //
 // Rows of every kind: notes (each with one attachment, the six kinds in
 // turn, and an event or a reminder), notebooks, to-do lists of two items,
@@ -39,6 +40,7 @@
 #include <QObject>
 #include <algorithm>
 #include <benchmark/benchmark.h>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -51,7 +53,7 @@ namespace {
 using BenchDatabase::Inserter;
 using BenchDatabase::run;
 
-constexpr int kColourRows = 100000;
+int g_colourRows = 100000; // --colour-rows=N
 constexpr int kColours = 8;
 constexpr const char *kKinds[] = { "QuickNote", "PICTURE", "VIDEO", "VOICE", "FILE", "Weblink" };
 
@@ -593,12 +595,12 @@ private:
 
 void replayPair(benchmark::State &state, const std::function<void()> &start, const char *rowColumn)
 {
-    if (!useFixture(kColourRows)) {
+    if (!useFixture(g_colourRows)) {
         state.SkipWithError("fixture");
         return;
     }
     setScopes(everyFlag());
-    const QString copy = BenchDatabase::analysedCopy(fixture(kColourRows).main);
+    const QString copy = BenchDatabase::analysedCopy(fixture(g_colourRows).main);
     runPair(state, start, [&](const Traced &traced) -> Reference {
         auto bare = std::make_shared<ReplayOnCopy>(copy, traced, rowColumn);
         if (!bare->replay().isValid())
@@ -631,10 +633,17 @@ int main(int argc, char **argv)
     BenchDatabase::startSqliteAsTheAppDoes();
     BenchDatabase::useWorkDirAsHome();
     StatementTrace::install();
-    const auto kept = std::remove_if(argv + 1, argv + argc,
-        [](const char *arg) { return std::strcmp(arg, "--bare-kept-plans") == 0; });
-    g_bareKeepsPlans = kept != argv + argc;
-    argc = int(kept - argv);
+    // Our own flags; the rest go to the library.
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--bare-kept-plans") == 0)
+            g_bareKeepsPlans = true;
+        else if (std::strncmp(argv[i], "--colour-rows=", 14) == 0)
+            g_colourRows = std::max(1, std::atoi(argv[i] + 14));
+        else
+            argv[kept++] = argv[i];
+    }
+    argc = kept;
     QCoreApplication app(argc, argv);
     // Size by size: each size's files are put in place once.
     for (const int size : { 1000, 10000, 100000 }) {

@@ -9,7 +9,8 @@
 //   vacuum_into  VACUUM INTO in place of the backup, then the same
 //
 // Ours includes the build's fixed 200 ms start delay. One repetition of one
-// iteration unless the command line asks for more.
+// iteration unless the command line asks for more. --notes=N builds the main
+// database of N notes in place of 8,000 (a quick run's).
 
 #include "BenchDatabase.h"
 #include "PairedTiming.h"
@@ -27,7 +28,10 @@
 #include <QFileInfo>
 #include <QTimer>
 #include <benchmark/benchmark.h>
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <sqlite3.h>
 #include <string>
 #include <vector>
@@ -37,7 +41,7 @@ namespace {
 using BenchDatabase::Inserter;
 using BenchDatabase::run;
 
-constexpr int kNotes = 8000; // about 50 MB
+int g_notes = 8000; // about 50 MB; --notes=N
 const QByteArray kSharedNote = "N00000";
 
 QByteArray id(const char *prefix, int i)
@@ -83,7 +87,7 @@ void fill(sqlite3 *db)
     Inserter todo(db, "INSERT INTO Todo (UTodoID, UNoteID, TodoTitle) VALUES (?1, ?2, ?3)");
     Inserter item(
         db, "INSERT INTO ToDoItems (UTodoItemID, UTodoID, ItemTitle) VALUES (?1, ?2, ?3)");
-    for (int i = 0; i < kNotes; ++i) {
+    for (int i = 0; i < g_notes; ++i) {
         const QByteArray n = id("N", i);
         note.text(1, n);
         note.text(2, "Note " + QByteArray::number(i));
@@ -133,7 +137,7 @@ void fill(sqlite3 *db)
 
 QString fixture()
 {
-    return BenchDatabase::cachedFixture(kNotes, [](int) {
+    return BenchDatabase::cachedFixture(g_notes, [](int) {
         QFile rows(QStringLiteral(TOVRA_SOURCE_DIR "/assets/Data/seed/rows.sql"));
         const QByteArray seedRows = rows.open(QIODevice::ReadOnly) ? rows.readAll() : QByteArray();
         return BenchDatabase::buildFromSchema(QStringLiteral("main.sqlite"), [&](sqlite3 *db) {
@@ -260,6 +264,14 @@ void runPair(benchmark::State &state, void (*copyBare)())
 
 int main(int argc, char **argv)
 {
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--notes=", 8) == 0)
+            g_notes = std::max(1, std::atoi(argv[i] + 8));
+        else
+            argv[kept++] = argv[i];
+    }
+    argc = kept;
     BenchDatabase::startSqliteAsTheAppDoes();
     BenchDatabase::useWorkDirAsHome();
     StatementTrace::install();
