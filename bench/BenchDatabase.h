@@ -14,7 +14,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <sqlite3.h>
@@ -40,6 +43,21 @@ inline void startSqliteAsTheAppDoes()
     if (sqlite3_memory_used() != 0)
         std::fprintf(stderr, "bench: SQLite started before the app set it up: its memory "
                              "statistics are on, unlike in the app\n");
+}
+
+// Takes "--notes=N" (a smaller main database for a quick run) out of the
+// arguments, which Google Benchmark would refuse; notes keeps its value
+// without it.
+inline void takeNotesOption(int &argc, char **argv, int &notes)
+{
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--notes=", 8) == 0)
+            notes = std::max(1, std::atoi(argv[i] + 8));
+        else
+            argv[kept++] = argv[i];
+    }
+    argc = kept;
 }
 
 // The app's storage goes to the work folder; call before the application

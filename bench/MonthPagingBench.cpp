@@ -355,14 +355,7 @@ void BM_MonthPage(benchmark::State &state)
 
 int main(int argc, char **argv)
 {
-    int kept = 1;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strncmp(argv[i], "--notes=", 8) == 0)
-            g_notes = std::max(1, std::atoi(argv[i] + 8));
-        else
-            argv[kept++] = argv[i];
-    }
-    argc = kept;
+    BenchDatabase::takeNotesOption(argc, argv, g_notes);
     BenchDatabase::startSqliteAsTheAppDoes();
     BenchDatabase::useWorkDirAsHome();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
