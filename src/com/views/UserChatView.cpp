@@ -659,7 +659,9 @@ void UserChatView::addBubbles(int from, int count)
     for (int i = from; i < from + count; ++i)
         makeBubble(i);
     m_listLayout->setEnabled(true);
-    m_listLayout->activate();
+    // As the last bubble shown did; a hidden list is laid out when shown.
+    if (m_list->isVisible())
+        m_listLayout->activate();
 }
 
 void UserChatView::ShowResults_Handler(const OptionDataClass &data)
