@@ -649,6 +649,21 @@ ChatBubble *UserChatView::makeBubble(int index)
     return bubble;
 }
 
+void UserChatView::addBubbles(int from, int count)
+{
+    if (count <= 0)
+        return;
+    // Each bubble shown would lay the whole list out again; the list is laid
+    // out once, when the rows are all in.
+    m_listLayout->setEnabled(false);
+    for (int i = from; i < from + count; ++i)
+        makeBubble(i);
+    m_listLayout->setEnabled(true);
+    // As the last bubble shown did; a hidden list is laid out when shown.
+    if (m_list->isVisible())
+        m_listLayout->activate();
+}
+
 void UserChatView::ShowResults_Handler(const OptionDataClass &data)
 {
     m_pageAnswered = true;
@@ -677,8 +692,7 @@ void UserChatView::ShowResults_Handler(const OptionDataClass &data)
         m_rows.insert(0, row);
         ++added;
     }
-    for (int i = 0; i < added; ++i)
-        makeBubble(i);
+    addBubbles(0, added);
     m_bi->hide();
     if (first) {
         scrollToEnd();
@@ -702,14 +716,15 @@ void UserChatView::refreshAnswer(const OptionDataClass &data)
 
 void UserChatView::appendRows(const QVariantList &rows)
 {
+    const int from = int(m_rows.size());
     for (const QVariant &r : rows) {
         const QVariantMap row = r.toMap();
         if (!m_rows.isEmpty()
             && row.value(u"rowid"_s).toLongLong() <= m_rows.last().value(u"rowid"_s).toLongLong())
             continue;
         m_rows.append(row);
-        makeBubble(int(m_rows.size()) - 1);
     }
+    addBubbles(from, int(m_rows.size()) - from);
 }
 
 void UserChatView::removeRows(const QList<int> &indexes)

@@ -184,6 +184,8 @@ private:
     bool requestPage(qint64 beforeRowId);
     void pageFailed();
     ChatBubble *makeBubble(int index);
+    // Bubbles for the rows from `from`, laid out together.
+    void addBubbles(int from, int count);
     void appendRows(const QVariantList &rows);
 
     void applySizes();

@@ -690,6 +690,56 @@ TEST_F(UserChatViewTest, SixtyRowsPageTwentyFiveTwentyFiveTen)
     EXPECT_EQ(view->bubbles().size(), 60);
 }
 
+// Counts the moves and resizes of the widgets it watches.
+class GeometryCount : public QObject
+{
+public:
+    int moves = 0;
+    int resizes = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Move)
+            ++moves;
+        else if (event->type() == QEvent::Resize)
+            ++resizes;
+        return false;
+    }
+};
+
+TEST_F(UserChatViewTest, APageComesInOneLayoutOfTheListAndEveryBubbleGetsItsHeight)
+{
+    addMessages(60);
+    UserChatView *view = open(chatWith(kBob, QStringLiteral("Bob")));
+    ASSERT_TRUE(view);
+    const QList<ChatBubble *> shown = view->bubbles();
+    ASSERT_EQ(shown.size(), 25);
+    GeometryCount count;
+    for (ChatBubble *b : shown)
+        b->installEventFilter(&count);
+    view->pullPastTop();
+    settle();
+    ASSERT_EQ(view->bubbles().size(), 50);
+    // The list is laid out once for the page, then once more at its new
+    // height: not once for each bubble put in front.
+    EXPECT_LE(count.moves, 2 * 25);
+    EXPECT_LE(count.resizes, 2 * 25);
+
+    // One column, oldest first, each bubble as high as its row needs at the
+    // list's width.
+    const QList<ChatBubble *> all = view->bubbles();
+    const int width = view->chatScroller()->viewport()->width();
+    for (int i = 0; i < all.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(all[i]->width(), width);
+        EXPECT_EQ(all[i]->height(), all[i]->heightForWidth(width));
+        if (i > 0) {
+            EXPECT_EQ(all[i]->y(), all[i - 1]->geometry().bottom() + 1 + 4);
+        }
+    }
+}
+
 TEST_F(UserChatViewTest, OlderPageHoldsExactlyTheNextOlderRowsAfterRefreshesDeletesAndClear)
 {
     addMessages(60);

@@ -10,8 +10,10 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QTextLayout>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -135,10 +137,22 @@ void ChatTextBubble::bindRow(const QVariantMap &row)
 {
     m_metrics = metricsFor(AppModel::getInstance().deviceRes);
     m_look = row.isEmpty() ? Look() : lookFor(row);
+    for (Kept &kept : m_kept)
+        kept.width = -1;
     updateGeometry();
 }
 
-ChatTextBubble::Layout ChatTextBubble::layoutAt(int width) const
+const ChatTextBubble::Layout &ChatTextBubble::layoutAt(int width) const
+{
+    if (m_kept[0].width == width)
+        return m_kept[0].layout;
+    std::swap(m_kept[0], m_kept[1]);
+    if (m_kept[0].width != width)
+        m_kept[0] = { width, makeLayout(width) };
+    return m_kept[0].layout;
+}
+
+ChatTextBubble::Layout ChatTextBubble::makeLayout(int width) const
 {
     const Metrics &m = m_metrics;
     Layout out;
@@ -222,7 +236,10 @@ QSize ChatTextBubble::minimumSizeHint() const
 void ChatTextBubble::resizeEvent(QResizeEvent *event)
 {
     // A new width wraps the text anew; the column must follow its height.
-    updateGeometry();
+    // A new height alone (a column squeezed for a moment while rows are
+    // added) changes nothing the column asks for.
+    if (event->size().width() != event->oldSize().width())
+        updateGeometry();
     ChatBubble::resizeEvent(event);
 }
 
@@ -232,7 +249,7 @@ void ChatTextBubble::paintEvent(QPaintEvent *event)
     if (m_look.message.isEmpty() && m_look.timeLine.isEmpty() && m_look.heading.isEmpty())
         return;
     const Metrics &m = m_metrics;
-    const Layout layout = layoutAt(width());
+    const Layout &layout = layoutAt(width());
     QPainter p(this);
     const Tail tail = !m_look.tail     ? Tail::None
         : m_look.place == Place::Right ? Tail::Right

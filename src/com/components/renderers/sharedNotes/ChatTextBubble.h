@@ -101,8 +101,20 @@ private:
         qreal contentWidth = 0;
         int height = 0;
     };
-    Layout layoutAt(int width) const;
+    // The layout at that width, made once per width and look: a list laid
+    // out again asks every bubble for its height, and the answer only
+    // changes with the width.
+    const Layout &layoutAt(int width) const;
+    Layout makeLayout(int width) const;
 
     Metrics m_metrics;
     Look m_look;
+    // The widths asked for last (the list's, the list's beside its scroll
+    // bar), newest first.
+    struct Kept
+    {
+        int width = -1;
+        Layout layout;
+    };
+    mutable Kept m_kept[2];
 };

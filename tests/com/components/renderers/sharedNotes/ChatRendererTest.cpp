@@ -257,6 +257,61 @@ TEST_F(ChatRendererTest, InAScrolledColumnEachBubbleGetsTheHeightItsTextNeeds)
     }
 }
 
+TEST_F(ChatRendererTest, ABubbleBoundAgainShowsTheNewRowAtTheSameWidth)
+{
+    // What a bubble shows at a width is kept for that width: binding another
+    // row, or the same row at another density, must not show the old lines.
+    const QString longText = QString(u"word "_s).repeated(40);
+    struct Case
+    {
+        const char *label;
+        const char *densityAfter;
+        QString textAfter;
+    };
+    const QList<Case> cases {
+        { "longer text", "HIGH", longText },
+        { "shorter text", "HIGH", u"ok"_s },
+        { "other density", "VERY_VERY_HIGH", u"Bring the map"_s },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        AppModel::getInstance().deviceRes = u"HIGH"_s;
+        host.rows.clear();
+        ChatRenderer *b = bubble(chatRow(1, "MESSAGE", "SHARED", u"Bring the map"_s), 480);
+        const QRect bodyBefore = b->bodyRect();
+        const int heightBefore = b->heightForWidth(480);
+        AppModel::getInstance().deviceRes = QString::fromLatin1(c.densityAfter);
+        b->setData(chatRow(1, "MESSAGE", "SHARED", c.textAfter));
+
+        // As a fresh bubble of the new row shows it.
+        ChatRenderer *fresh = bubble(chatRow(2, "MESSAGE", "SHARED", c.textAfter), 480);
+        EXPECT_EQ(b->messageLines(), fresh->messageLines());
+        EXPECT_EQ(b->bodyRect(), fresh->bodyRect());
+        EXPECT_EQ(b->heightForWidth(480), fresh->heightForWidth(480));
+        EXPECT_EQ(b->heightForWidth(300), fresh->heightForWidth(300));
+        EXPECT_TRUE(b->bodyRect() != bodyBefore || b->heightForWidth(480) != heightBefore);
+        delete fresh;
+        delete b;
+    }
+}
+
+TEST_F(ChatRendererTest, ANewHeightAloneKeepsTheLinesAndANewWidthWrapsAgain)
+{
+    ChatRenderer *b = bubble(chatRow(1, "MESSAGE", "RECEIVED", QString(u"word "_s).repeated(30)));
+    const QStringList lines = b->messageLines();
+    const QRect body = b->bodyRect();
+    // A column squeezed for a moment while rows are added above.
+    b->resize(480, 10);
+    EXPECT_EQ(b->messageLines(), lines);
+    EXPECT_EQ(b->bodyRect(), body);
+    b->resize(300, b->heightForWidth(300));
+    EXPECT_GT(b->messageLines().size(), lines.size());
+    EXPECT_EQ(b->height(), b->bodyRect().height() + 2 * b->metrics().space);
+    b->resize(480, b->heightForWidth(480));
+    EXPECT_EQ(b->messageLines(), lines);
+    EXPECT_EQ(b->bodyRect(), body);
+}
+
 TEST_F(ChatRendererTest, TheTimeLineTakesAtMostTwoLines)
 {
     ChatRenderer *b = bubble(noteRow(1, "RECEIVED", false, false), 180);
