@@ -7,6 +7,7 @@
 #include "com/model/ResolutionManager.h"
 #include "com/vemtik/nativeExtension/Android/GCM.h"
 #include "skins/SkinStyle.h"
+#include "support/DrawnColour.h"
 #include "support/FingerTarget.h"
 #include "support/SocialDbFixture.h"
 #include "ui/ListRenderer.h"
@@ -250,19 +251,6 @@ TEST_F(FindUserPopupTest, TheCloseControlAndTheChoicesAreFingersTargetsAtLow)
     EXPECT_NE(model.topPopupName(), "FindUserPopup");
 }
 
-// The box of what a mark draws: the pixels that differ from its corner.
-QRect inkOf(QWidget *mark)
-{
-    const QImage drawn = mark->grab().toImage();
-    const QRgb ground = drawn.pixel(0, 0);
-    QRect ink;
-    for (int y = 0; y < drawn.height(); ++y)
-        for (int x = 0; x < drawn.width(); ++x)
-            if (drawn.pixel(x, y) != ground)
-                ink |= QRect(x, y, 1, 1);
-    return ink;
-}
-
 // The pop-up's own sheet must not cost its choices the skin: each round mark
 // is drawn as a radio mark with no sheet is on the same phone, picked or not.
 TEST_F(FindUserPopupTest, TheChoicesMarksAreTheSkinsOnEveryDensity)
@@ -282,9 +270,9 @@ TEST_F(FindUserPopupTest, TheChoicesMarksAreTheSkinsOnEveryDensity)
             same->setChecked(mark->isChecked());
             same->resize(mark->size());
             plain.resize(mark->size());
-            const QRect skin = inkOf(same);
+            const QRect skin = drawnInkBox(same);
             ASSERT_GE(skin.width(), 20) << "the skin draws a mark";
-            const QRect drawn = inkOf(mark);
+            const QRect drawn = drawnInkBox(mark);
             EXPECT_EQ(drawn.size(), skin.size());
             // The same picture: the skin's rim and face, not a plain circle.
             EXPECT_EQ(mark->grab().toImage().copy(drawn), same->grab().toImage().copy(skin));
