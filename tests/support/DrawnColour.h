@@ -39,3 +39,17 @@ inline int tickInkOf(QCheckBox *box)
             dark += qGray(drawn.pixel(x, y)) < 80 ? 1 : 0;
     return dark;
 }
+
+// The box of what a widget draws on its ground: the pixels that differ from
+// its top left corner.
+inline QRect drawnInkBox(QWidget *widget)
+{
+    const QImage drawn = widget->grab().toImage();
+    const QRgb ground = drawn.pixel(0, 0);
+    QRect ink;
+    for (int y = 0; y < drawn.height(); ++y)
+        for (int x = 0; x < drawn.width(); ++x)
+            if (drawn.pixel(x, y) != ground)
+                ink |= QRect(x, y, 1, 1);
+    return ink;
+}

@@ -6,6 +6,7 @@
 #include "com/model/AppModel.h"
 #include "com/model/ReadableSize.h"
 #include "skins/SkinStyle.h"
+#include "support/DrawnColour.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -99,19 +100,6 @@ TEST_P(MarkTapAreaTest, ATapOnTheDrawnMarkActsOnce)
     EXPECT_TRUE(mark->isChecked());
 }
 
-// The box of what a mark draws: the pixels that differ from its corner.
-QRect inkOf(QAbstractButton *mark)
-{
-    const QImage drawn = mark->grab().toImage();
-    const QRgb ground = drawn.pixel(0, 0);
-    QRect ink;
-    for (int y = 0; y < drawn.height(); ++y)
-        for (int x = 0; x < drawn.width(); ++x)
-            if (drawn.pixel(x, y) != ground)
-                ink |= QRect(x, y, 1, 1);
-    return ink;
-}
-
 // The grown area must not cost the mark its skin: at LOW it is drawn as
 // large as on the next density up, where the widget keeps the mark's size.
 TEST_P(MarkTapAreaTest, TheMarkKeepsItsSkinsSizeInItsGrownArea)
@@ -129,7 +117,7 @@ TEST_P(MarkTapAreaTest, TheMarkKeepsItsSkinsSizeInItsGrownArea)
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&stage));
         auto *m = r->findChild<QAbstractButton *>(GetParam().markName);
         EXPECT_NE(m, nullptr);
-        return std::pair { m ? inkOf(m) : QRect(), m ? m->size() : QSize() };
+        return std::pair { m ? drawnInkBox(m) : QRect(), m ? m->size() : QSize() };
     };
     const auto [low, lowArea] = inkAt("LOW");
     const auto [medium, mediumArea] = inkAt("MEDIUM");

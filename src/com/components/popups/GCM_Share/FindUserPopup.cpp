@@ -14,6 +14,7 @@
 #include "com/model/icon/HeaderIconModel.h"
 #include "com/vemtik/nativeExtension/Android/GCM.h"
 #include "com/vemtik/nativeExtension/Android/ToastNotification.h"
+#include "skins/SkinStyle.h"
 #include "ui/ListRenderer.h"
 #include "ui/SoftKeyboardEvent.h"
 #include "ui/Stage.h"
@@ -237,11 +238,12 @@ void FindUserPopup::applySizes()
     setPixelFont(m_btnFind, s.findFont, true);
     m_btnFind->setFixedHeight(s.findHeight);
     for (QRadioButton *mark : { m_rbPhonebook, m_rbGlobal }) {
-        // A grown mark keeps its drawn circle; the row grows with it.
+        // A grown mark keeps its drawn circle; the row grows with it. The
+        // pop-up's sheet would have Qt draw the plain style's mark: the skin
+        // draws it, as every other choice of the app.
         const int side = qMax(s.choiceMark, s.tapSide);
         mark->setFixedSize(side, side);
-        mark->setStyleSheet(QStringLiteral("QRadioButton::indicator { width: %1px; height: %1px; }")
-                                .arg(s.choiceMark * 3 / 5));
+        SkinStyle::keepSkinUnderSheet(mark);
     }
     for (QLabel *label : { m_labelPhonebook, m_labelGlobal })
         setPixelFont(label, s.choiceFont);

@@ -6,6 +6,8 @@
 #include "com/model/DataModel/ShareDAO.h"
 #include "com/model/ResolutionManager.h"
 #include "com/vemtik/nativeExtension/Android/GCM.h"
+#include "skins/SkinStyle.h"
+#include "support/DrawnColour.h"
 #include "support/FingerTarget.h"
 #include "support/SocialDbFixture.h"
 #include "ui/ListRenderer.h"
@@ -13,11 +15,13 @@
 #include "ui/Stage.h"
 #include "ui/UiRegistry.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QTest>
 #include <memory>
@@ -245,6 +249,37 @@ TEST_F(FindUserPopupTest, TheCloseControlAndTheChoicesAreFingersTargetsAtLow)
     EXPECT_EQ(FingerTarget::clicksOffTheContent(popup->btnClose()), 1);
     QCoreApplication::processEvents();
     EXPECT_NE(model.topPopupName(), "FindUserPopup");
+}
+
+// The pop-up's own sheet must not cost its choices the skin: each round mark
+// is drawn as a radio mark with no sheet is on the same phone, picked or not.
+TEST_F(FindUserPopupTest, TheChoicesMarksAreTheSkinsOnEveryDensity)
+{
+    // The app's own style, as the window runs it.
+    QApplication::setStyle(new SkinStyle);
+    const auto plainAgain = qScopeGuard([] { QApplication::setStyle(QStringLiteral("Fusion")); });
+    for (const char *profile : { "phone-low", "phone-high", "phone-very-very-high" }) {
+        SCOPED_TRACE(profile);
+        makeStage(profile);
+        const QPointer<P> popup = openPopup();
+        ASSERT_TRUE(popup);
+        for (QRadioButton *mark : { popup->rbPhonebook(), popup->rbGlobal() }) {
+            SCOPED_TRACE(mark->objectName().toStdString());
+            QWidget plain;
+            auto *same = new QRadioButton(&plain);
+            same->setChecked(mark->isChecked());
+            same->resize(mark->size());
+            plain.resize(mark->size());
+            const QRect skin = drawnInkBox(same);
+            ASSERT_GE(skin.width(), 20) << "the skin draws a mark";
+            const QRect drawn = drawnInkBox(mark);
+            EXPECT_EQ(drawn.size(), skin.size());
+            // The same picture: the skin's rim and face, not a plain circle.
+            EXPECT_EQ(mark->grab().toImage().copy(drawn), same->grab().toImage().copy(skin));
+        }
+        popup->close();
+        QCoreApplication::processEvents();
+    }
 }
 
 TEST_F(FindUserPopupTest, BlankTextAsksForANameAndSearchesNothing)
