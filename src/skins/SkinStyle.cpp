@@ -281,9 +281,9 @@ void SkinStyle::drawPrimitive(PrimitiveElement element, const QStyleOption *opti
             return;
         }
     }
-    // Under a style sheet of its own (a finger-sized mark's padding) a check
-    // or radio mark comes here as an indicator: the skin still draws it, at
-    // its own size, not the plain style's small one.
+    // Under a style sheet (a finger-sized mark's padding, a pop-up's own) a
+    // flagged check or radio mark comes here as an indicator: the skin still
+    // draws it, at its own size, not the plain style's small one.
     if (element == PE_IndicatorCheckBox || element == PE_IndicatorRadioButton) {
         if (const QSize mark = skinnedMarkSize(widget);
             mark.isValid() && option->rect.size() == mark) {

@@ -32,8 +32,9 @@ public:
     // One instance for controls dressed one by one; never deleted.
     static SkinStyle *shared();
     static void dress(QWidget *control);
-    // A check or radio mark whose own style sheet only places it (the padding
-    // of a finger-sized area): its skin still draws it, at the skin's size.
+    // A check or radio mark under a style sheet that only places it (its own
+    // padding of a finger-sized area) or styles other parts (a pop-up's): its
+    // skin still draws it, at the skin's size.
     static void keepSkinUnderSheet(QWidget *mark);
 
     // The state the control's skin draws it in now; empty when no skin
