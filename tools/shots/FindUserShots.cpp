@@ -160,6 +160,8 @@ const ShotRegistration registration { [] {
         { "find_user_phonebook", Qt::Vertical, phoneBook },
         { "find_user_server", Qt::Vertical, server },
         { "find_user_searching", Qt::Vertical, searching },
+        { "find_user_phonebook-landscape", Qt::Horizontal, phoneBook },
+        { "find_user_server-landscape", Qt::Horizontal, server },
     };
 } };
 

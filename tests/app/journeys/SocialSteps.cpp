@@ -8,12 +8,14 @@
 #include "com/components/renderers/sharedNotes/ChatTextBubble.h"
 #include "com/model/AppModel.h"
 #include "com/views/CoachOverlay.h"
+#include "support/DrawnColour.h"
 #include "ui/Stage.h"
 
 #include <QGuiApplication>
 #include <QImage>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QRadioButton>
 #include <QRegularExpression>
 #include <QStyleHints>
 #include <QTest>
@@ -202,6 +204,27 @@ TEST_F(Social, AsksBob)
         << visibleTexts().join(u'|').toStdString();
     closeHints();
     shot(QStringLiteral("chats-empty"));
+    // The look-up of every user: its two choices wear the app's round mark,
+    // and on the turned phone its list stays in the window.
+    tapNamed(QStringLiteral("btnFindUser"));
+    QWidget *mark = waitForNamed(QStringLiteral("rbGlobal"));
+    ASSERT_NE(mark, nullptr) << describeScreen().toStdString();
+    QRadioButton unsheeted;
+    unsheeted.resize(mark->size());
+    EXPECT_EQ(drawnInkBox(mark).size(), drawnInkBox(&unsheeted).size());
+    shot(QStringLiteral("find-users"));
+    stage().setOrientation(Qt::Horizontal);
+    // Shown or not (a list of nothing yet), it must fit.
+    QWidget *list = stage().findChild<QWidget *>(QStringLiteral("rList"));
+    ASSERT_NE(list, nullptr) << describeScreen().toStdString();
+    EXPECT_TRUE(waitUntil([&] {
+        Stage &phone = stage();
+        return phone.rect().contains(QRect(list->mapTo(&phone, QPoint()), list->size()));
+    })) << "turned, the list runs past the window";
+    shot(QStringLiteral("find-users-turned"));
+    stage().setOrientation(Qt::Vertical);
+    tapNamed(QStringLiteral("btnClose"));
+    ASSERT_TRUE(waitUntil([this] { return named(QStringLiteral("rbGlobal")) == nullptr; }));
     tapNamed(QStringLiteral("AddContact"));
     typeIntoNamed(QStringLiteral("srch"), kBob.email);
     shot(QStringLiteral("look-up"));

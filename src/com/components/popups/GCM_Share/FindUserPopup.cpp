@@ -248,6 +248,7 @@ void FindUserPopup::applySizes()
     for (QLabel *label : { m_labelPhonebook, m_labelGlobal })
         setPixelFont(label, s.choiceFont);
     m_rList->setMinimumHeight(s.listMinHeight);
+    m_listGaveUp = false;
     m_rList->setItemExtent(rowHeight());
     m_contentLayout->setContentsMargins(s.gap, s.gap, s.gap, s.gap);
     m_contentLayout->setSpacing(s.gap);
@@ -265,8 +266,29 @@ bool FindUserPopup::isPhonebookSelected() const
 
 void FindUserPopup::updateLayout(const QSize &stageSize)
 {
+    fitList(stageSize.height());
     resize(stageSize);
     move(0, 0);
+}
+
+// Turned, a phone can be lower than the list's least height and all above
+// it: the list gives up the difference, or its last rows would lie below the
+// stage, out of a scroll's reach. It takes its height back when there is room
+// again. Only a change is set: each one lays the pop-up out anew.
+void FindUserPopup::fitList(int stageHeight)
+{
+    const int current = m_rList->minimumHeight();
+    const int room = stageHeight - (layout()->minimumSize().height() - current);
+    int fit = current;
+    if (room < current) {
+        fit = qMax(0, room);
+        m_listGaveUp = true;
+    } else if (m_listGaveUp) {
+        fit = qMin(room, m_sizes.listMinHeight);
+        m_listGaveUp = fit < m_sizes.listMinHeight;
+    }
+    if (fit != current)
+        m_rList->setMinimumHeight(fit);
 }
 
 void FindUserPopup::onOpened()

@@ -167,8 +167,10 @@ private:
     GCM *awaitReply(void (FindUserPopup::*handler)(const GCMEvent &));
     void stopAwaiting();
     void applySizes();
+    void fitList(int stageHeight);
 
     Sizes m_sizes {};
+    bool m_listGaveUp = false; // of its least height, on a low stage
     std::unique_ptr<ShareDAO> m_sdao;
     ObservableList<QVariant> m_rows;
     QVariantList m_pbResArr;

@@ -282,6 +282,39 @@ TEST_F(FindUserPopupTest, TheChoicesMarksAreTheSkinsOnEveryDensity)
     }
 }
 
+// Turned, the list of a found twenty stays on the stage, so a scroll reaches
+// its last row; upright it keeps its class's least height, and it gets that
+// back when the phone is turned up again.
+TEST_F(FindUserPopupTest, TheListStaysOnTheStageUprightAndTurned)
+{
+    model.isPhonebookLoaded = true;
+    addContacts(20);
+    for (const char *profile :
+        { "phone-low", "phone-high", "phone-very-high", "phone-very-very-high", "tablet-medium" }) {
+        SCOPED_TRACE(profile);
+        makeStage(profile);
+        const QPointer<P> popup = openPopup();
+        ASSERT_TRUE(popup);
+        find(popup, "Contact");
+        const int least = P::sizesFor(model.deviceRes).listMinHeight;
+        const auto listOnStage = [&] {
+            QCoreApplication::processEvents();
+            const QRect list(
+                popup->rList()->mapTo(stage.get(), QPoint()), popup->rList()->size());
+            EXPECT_TRUE(stage->rect().contains(list))
+                << list.y() << "+" << list.height() << " on " << stage->height();
+            return list.height();
+        };
+        EXPECT_GE(listOnStage(), least);
+        stage->setOrientation(Qt::Horizontal);
+        listOnStage();
+        stage->setOrientation(Qt::Vertical);
+        EXPECT_GE(listOnStage(), least);
+        popup->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
 TEST_F(FindUserPopupTest, BlankTextAsksForANameAndSearchesNothing)
 {
     const QPointer<P> popup = openPopup();
