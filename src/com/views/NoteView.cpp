@@ -61,6 +61,7 @@
 #include <QUuid>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -1233,7 +1234,28 @@ void NoteView::save(bool fromDialog)
     values.noteColor = m_optionHead->noteSelColor();
     // The store commits once the update is written and then tells the
     // screen; the rest of the save follows that answer (onSaved).
-    m_dao->updateNote(AppModel::getInstance().noteID, values);
+    m_dao->updateNote(AppModel::getInstance().noteID, values,
+        [screen = QPointer<NoteView>(this)](bool editLost) {
+            if (screen)
+                screen->onSaveFailed(editLost);
+        });
+}
+
+// The store has toasted why. An edit still open stays on screen for another
+// try; one SQLite took back is gone from the store, so the screen leaves it
+// as a discard does: the files it added go, the ones it removed stay theirs.
+void NoteView::onSaveFailed(bool editLost)
+{
+    if (!std::exchange(m_saving, false))
+        return;
+    m_popAfterSave = false;
+    if (!editLost)
+        return;
+    AppModel::getInstance().bNoteEditable = false;
+    m_newFiles.deleteFiles();
+    m_deletedFiles.clear();
+    AlertManager().getAlerts();
+    pop();
 }
 
 void NoteView::onSaved()

@@ -212,6 +212,7 @@ private:
     void setState(const QString &state);
     void save(bool fromDialog);
     void onSaved();
+    void onSaveFailed(bool editLost);
     void discard();
     void pop();
     ScreenStack *screenStack() const;

@@ -16,6 +16,7 @@
 #include "com/views/NoteCoachOverlay.h"
 #include "storage/StorageLocations.h"
 #include "support/CoachRings.h"
+#include "support/FullDisk.h"
 #include "support/HomeStandIn.h"
 #include "support/MainDbFixture.h"
 #include "ui/PopupManager.h"
@@ -45,6 +46,7 @@ protected:
 
     void SetUp() override
     {
+        FullDisk::install();
         MainDbFixture::SetUp();
         createAlertDatabase();
         AppModel &model = AppModel::getInstance();
@@ -386,6 +388,56 @@ TEST_F(NoteViewTest, RefusedSaveLeavesTheNoteInEdit)
         exec("DELETE FROM NotebookXReference WHERE UNoteID = 'N1'");
         exec("DELETE FROM NoteAttachment WHERE UNoteID = 'N1'");
         exec("DELETE FROM Notes WHERE UNoteID = 'N1'");
+    }
+}
+
+// A full disk fails the commit, and SQLite takes the whole edit back: the
+// note is as it was stored, so the screen says why and leaves it as a
+// discard does, keeping the files of the items the store still holds.
+TEST_F(NoteViewTest, AFullDiskAtTheSaveSaysSoAndLeavesTheStoredNote)
+{
+    for (const QString &noteID : { QString(), QStringLiteral("N1") }) {
+        SCOPED_TRACE(noteID.isEmpty() ? "new note" : "opened note");
+        if (!noteID.isEmpty())
+            addFilledNote(noteID);
+        NoteView *v = open(noteID.isEmpty() ? "CREATE_NOTE" : "OPEN_NOTE", noteID);
+        if (!noteID.isEmpty()) {
+            ASSERT_TRUE(waitRows(v, 4));
+            v->onEditClicked();
+        }
+        settleAll();
+        ASSERT_TRUE(inTransaction());
+        const QString id = AppModel::getInstance().noteID;
+        const QString before
+            = scalar("SELECT NoteTitle FROM Notes WHERE UNoteID = ?", { id }).toString();
+        const QStringList dropped = addMedia("old.jpg");
+        const QStringList made = addMedia("rec.mp4");
+        v->deletedFiles().append("old.jpg");
+        v->newNoteFiles().append("rec.mp4");
+        // A title long enough that the file must grow to hold it.
+        v->navigationData().noteTitle = QString(20000, QLatin1Char('w'));
+        bridge.clearCalls();
+        {
+            FullDisk full;
+            v->onDoneClicked();
+            settleAll();
+        }
+        EXPECT_FALSE(toasts().contains("Note Saved...")) << toasts().join(" | ").toStdString();
+        EXPECT_TRUE(toasts().contains("A - Notes DAO Err - database or disk is full"))
+            << toasts().join(" | ").toStdString();
+        EXPECT_EQ(stage->screens()->activeScreenName(), "Homescreen");
+        EXPECT_FALSE(AppModel::getInstance().bNoteEditable);
+        EXPECT_FALSE(inTransaction());
+        EXPECT_EQ(scalar("SELECT COUNT(*) FROM Notes WHERE UNoteID = ?", { id }).toInt(),
+            noteID.isEmpty() ? 0 : 1);
+        if (!noteID.isEmpty()) {
+            EXPECT_EQ(scalar("SELECT NoteTitle FROM Notes WHERE UNoteID = ?", { id }).toString(),
+                before);
+        }
+        EXPECT_EQ(existing(dropped).size(), 2) << "the stored items keep their files";
+        EXPECT_TRUE(existing(made).isEmpty()) << "the taken-back items leave none";
+        QFile::remove(dropped[0]);
+        QFile::remove(dropped[1]);
     }
 }
 

@@ -88,8 +88,11 @@ void EditTransaction::end(QLatin1StringView sql, ErrorHandler onError, Then then
         [settle, conn = std::weak_ptr(conn), onError = std::move(onError)](
             const SqliteError &error) {
             settle();
+            // Ended first by another path, SQLite finds nothing to end: no
+            // failure of the caller's. A COMMIT that SQLite answered by
+            // rolling back (a full disk) lost the edit: that one is.
             const auto c = conn.lock();
-            if (c && c->inTransaction() && onError)
+            if (c && (c->inTransaction() || error.transactionRolledBack) && onError)
                 onError(error);
         });
 }

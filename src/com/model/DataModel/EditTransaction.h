@@ -36,7 +36,8 @@ public:
 
     // COMMIT or ROLLBACK of an open transaction; nothing when none is open.
     // A failure because another path ended it first passes silently; any
-    // other goes to onError (a failed COMMIT leaves the transaction open).
+    // other goes to onError: a failed COMMIT leaves the transaction open,
+    // unless SQLite rolled it back itself (a full disk).
     void end(QLatin1StringView sql, DataAccess::ErrorHandler onError, DataAccess::Then then = {});
 
     // ROLLBACK, a failure toasted with TOAST_PREFIX.

@@ -338,22 +338,35 @@ void NotesDAO::createNote(const QString &kind, const QString &title, Then done)
         failed);
 }
 
-void NotesDAO::updateNote(const QString &noteID, const NoteEventClass &values)
+void NotesDAO::updateNote(const QString &noteID, const NoteEventClass &values, SaveFailed failed)
 {
+    const Report report = kDao.report();
+    const ErrorHandler onError = [report, failed](const SqliteError &error) {
+        report(error);
+        if (failed)
+            failed(error.transactionRolledBack);
+    };
+    const Then saved = [] {
+        OptionDataClass data;
+        data.Action = POP_VIEW;
+        data.Mode = ON_NOTE_SAVE;
+        TovraEvent::getInstance().broadcast(TovraEvent::TOVRA_EVENT, data);
+        ToastNotification::ShowToastMessage(NOTE_SAVED);
+    };
     kDao.write(R"(
             UPDATE Notes SET isSynced = 0, NoteTitle = ?, ColorCode = ?, LastModifiedDateTime = ?
             WHERE UNoteID = ?
         )",
-        { values.noteTitle, values.noteColor, stampNow(), noteID }, [] {
-            // The editor's own commit is queued right behind; whichever runs
-            // first ends the transaction.
-            EditTransaction::instance().end(QLatin1StringView("COMMIT"), unreported());
-            OptionDataClass data;
-            data.Action = POP_VIEW;
-            data.Mode = ON_NOTE_SAVE;
-            TovraEvent::getInstance().broadcast(TovraEvent::TOVRA_EVENT, data);
-            ToastNotification::ShowToastMessage(NOTE_SAVED);
-        });
+        { values.noteTitle, values.noteColor, stampNow(), noteID },
+        [onError, saved] {
+            // Saved only once the commit is: a full disk fails the commit,
+            // and SQLite then takes the whole edit back.
+            if (EditTransaction::instance().isOpen())
+                EditTransaction::instance().end(QLatin1StringView("COMMIT"), onError, saved);
+            else
+                saved();
+        },
+        onError);
 }
 
 void NotesDAO::updateNotebook(const QString &bookID)

@@ -87,9 +87,14 @@ public:
     // writes is stored (for "VOICE": the note and the item's move).
     void createNote(
         const QString &kind, const QString &title = QString(), DataAccess::Then done = {});
-    // Title and colour; then commits an open transaction, "POP_VIEW" /
-    // "ON_NOTE_SAVE" and the toast "Note Saved...".
-    void updateNote(const QString &noteID, const NoteEventClass &values);
+    // Title and colour; then commits an open transaction, and once that is
+    // stored "POP_VIEW" / "ON_NOTE_SAVE" and the toast "Note Saved...". A
+    // failure toasts as the store's others do, then failed(editLost):
+    // editLost when SQLite took the whole edit back with its transaction (a
+    // full disk), else the edit is still open for another try.
+    using SaveFailed = std::function<void(bool editLost)>;
+    void updateNote(
+        const QString &noteID, const NoteEventClass &values, SaveFailed failed = {});
     // Moves note AppModel.noteID into the notebook. No answer.
     void updateNotebook(const QString &bookID);
     // ColorCode alone: neither isSynced nor LastModifiedDateTime changes.
