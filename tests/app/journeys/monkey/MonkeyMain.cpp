@@ -127,7 +127,9 @@ TEST(MonkeyRun, Run)
 
     JourneyRun run;
     ASSERT_TRUE(run.startServer());
-    ASSERT_TRUE(run.startDropbox());
+    // The app's clock runs from a fixed day, an hour later at each start;
+    // the stand-in would refuse its signed requests by their timestamps.
+    ASSERT_TRUE(run.startDropbox({ QStringLiteral("--any-timestamp") }));
     QString instance = QStringLiteral("a");
     qunsetenv(MonkeySettings::From);
     if (o.signedIn) {
