@@ -187,6 +187,7 @@ public:
     quint16 m_port = 0;
     ExistsWording m_wording = ExistsWording::New;
     bool m_describeDeleted = false;
+    bool m_anyTimestamp = false;
     qint64 m_approvingUid = 1;
 
     QHash<int, int> m_dropAt; // request number -> 1
@@ -371,7 +372,7 @@ private:
             return unauthorised(QStringLiteral("Invalid consumer key"));
         if (!timeOk || nonce.isEmpty() || signature.isEmpty())
             return unauthorised(QStringLiteral("Incomplete OAuth parameters"));
-        if (qAbs(m_clock() - timestamp) > TimestampWindowSeconds)
+        if (!m_anyTimestamp && qAbs(m_clock() - timestamp) > TimestampWindowSeconds)
             return unauthorised(QStringLiteral("Timestamp out of range"));
 
         Caller caller;
@@ -415,7 +416,7 @@ private:
         // still be accepted.
         const qint64 now = m_clock();
         for (auto it = m_nonces.begin(); it != m_nonces.end();) {
-            if (qAbs(now - it.value()) > TimestampWindowSeconds)
+            if (!m_anyTimestamp && qAbs(now - it.value()) > TimestampWindowSeconds)
                 it = m_nonces.erase(it);
             else
                 ++it;
@@ -955,6 +956,10 @@ void DropboxStandIn::setApprovingAccount(qint64 uid)
 void DropboxStandIn::setClock(std::function<qint64()> clock)
 {
     m_impl->m_clock = std::move(clock);
+}
+void DropboxStandIn::setAnyTimestamp(bool on)
+{
+    m_impl->m_anyTimestamp = on;
 }
 void DropboxStandIn::dropAt(int n)
 {

@@ -44,6 +44,9 @@ public:
     void setClock(std::function<qint64()> clock);
     // Timestamps further than this from the clock are refused.
     static constexpr qint64 TimestampWindowSeconds = 300;
+    // On: a timestamp is taken whatever the clock says, for an app whose
+    // clock a test moves by hours (the nonces still count once each).
+    void setAnyTimestamp(bool on);
 
     // Fault injection, by the request's number counted from 1 over every
     // request since the start (requestCount() + 1 is the next one).

@@ -1,6 +1,6 @@
 // tovra_dropbox [--port 0] [--folder <folder>] [--app-key K --app-secret S]
 // [--exists-wording old|new] [--app-settings] [--drop-at n] [--fail-at n]
-// [--fail-path text] [--hang-at n]: the loopback Dropbox stand-in the
+// [--fail-path text] [--hang-at n] [--any-timestamp]: the loopback Dropbox stand-in the
 // desktop app syncs with. Prints where it listens.
 // tovra_dropbox --point-app-at <address>: only points the app's settings at
 // a stand-in already running there, and ends.
@@ -98,8 +98,11 @@ int main(int argc, char **argv)
         QStringLiteral("text"));
     const QCommandLineOption hangOption(QStringLiteral("hang-at"),
         QStringLiteral("Never answer the n-th request."), QStringLiteral("n"));
+    const QCommandLineOption anyTimestampOption(QStringLiteral("any-timestamp"),
+        QStringLiteral("Take a signed request whatever its timestamp (an app on a moved clock)."));
     parser.addOptions({ portOption, folderOption, keyOption, secretOption, wordingOption,
-        settingsOption, pointOption, dropOption, failOption, failPathOption, hangOption });
+        settingsOption, pointOption, dropOption, failOption, failPathOption, hangOption,
+        anyTimestampOption });
     parser.process(app);
 
     if (parser.isSet(pointOption)) {
@@ -169,6 +172,7 @@ int main(int argc, char **argv)
         standIn.hangAt(hangAt);
     if (parser.isSet(failPathOption))
         standIn.failPath(parser.value(failPathOption));
+    standIn.setAnyTimestamp(parser.isSet(anyTimestampOption));
     if (!standIn.start(quint16(port))) {
         std::fprintf(stderr, "tovra_dropbox: %s\n", qPrintable(standIn.errorText()));
         return 1;

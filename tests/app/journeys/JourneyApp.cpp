@@ -160,7 +160,7 @@ void JourneyApp::TearDown()
     quitApp();
 }
 
-void JourneyApp::startApp()
+void JourneyApp::startApp(const DeviceProfile &profile)
 {
     ASSERT_FALSE(m_app) << "the app is running already";
     ASSERT_FALSE(m_home.isEmpty()) << "a journey step runs inside a journey run";
@@ -177,7 +177,7 @@ void JourneyApp::startApp()
         return m_files.isEmpty() ? QString() : m_files.takeFirst();
     });
 
-    m_app = std::make_unique<DesktopApp>();
+    m_app = std::make_unique<DesktopApp>(profile);
     m_app->start();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&stage()));
     stage().activateWindow();

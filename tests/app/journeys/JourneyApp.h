@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/DeviceProfile.h"
+
 #include <QHash>
 #include <QList>
 #include <QPoint>
@@ -60,9 +62,9 @@ protected:
     ~JourneyApp() override;
     void TearDown() override;
 
-    // Starts the app and waits until its start-up has run to its end and the
-    // home screen is active.
-    void startApp();
+    // Starts the app in a window of the profile and waits until its start-up
+    // has run to its end and the home screen is active.
+    void startApp(const DeviceProfile &profile = DeviceProfile::desktop());
     // Closes the window: the event loop ends as the app's does, then the app
     // goes away. Runs at the end of each step anyway.
     void quitApp();

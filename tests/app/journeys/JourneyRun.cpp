@@ -104,12 +104,14 @@ bool JourneyRun::startServer()
         &m_serverUrl, &m_serverLines);
 }
 
-bool JourneyRun::startDropbox()
+bool JourneyRun::startDropbox(const QStringList &options)
 {
     const QString data = QDir(m_root.path()).filePath(QStringLiteral("dropbox"));
     QDir().mkpath(data);
     return startStandIn(m_dropbox, QStringLiteral(TOVRA_DROPBOX_PROGRAM),
-        { QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--folder"), data },
+        QStringList { QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--folder"),
+            data }
+            + options,
         &m_dropboxUrl, &m_dropboxLines);
 }
 

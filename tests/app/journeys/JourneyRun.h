@@ -35,7 +35,7 @@ public:
     // after them; false (with the reason added as a failure) when one did
     // not come up.
     bool startServer();
-    bool startDropbox();
+    bool startDropbox(const QStringList &options = {});
     QUrl serverUrl() const { return m_serverUrl; }
     QUrl dropboxUrl() const { return m_dropboxUrl; }
     // What the server printed so far.

@@ -375,6 +375,35 @@ TEST_F(DropboxStandInTest, RefusesEveryBadlySignedRequest)
     EXPECT_TRUE(replay.errorText().contains(QStringLiteral("Nonce")));
 }
 
+// An app whose clock a test moves by hours signs with its own time; with
+// any timestamp taken, its requests go through, and a replayed nonce is
+// still refused however far its timestamp is from the stand-in's clock.
+TEST_F(DropboxStandInTest, TakesAnyTimestampWhenToldAndStillCountsNonces)
+{
+    const Tokens access = link();
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    const qint64 hours = 9 * 3600;
+    Signing later = as(access);
+    later.timestamp = now + hours;
+    EXPECT_EQ(send("GET", QStringLiteral("/1/metadata/sandbox"), {}, {}, {}, later).status, 401);
+
+    m_standIn->setAnyTimestamp(true);
+    for (const qint64 timestamp : { now + hours, now - 400 * 24 * 3600 }) {
+        SCOPED_TRACE(timestamp - now);
+        Signing signing = as(access);
+        signing.timestamp = timestamp;
+        signing.nonce = "moved-" + QByteArray::number(timestamp);
+        const Answer answer
+            = send("GET", QStringLiteral("/1/metadata/sandbox"), {}, {}, {}, signing);
+        EXPECT_EQ(answer.status, 200) << answer.body.toStdString();
+        const Answer replay
+            = send("GET", QStringLiteral("/1/metadata/sandbox"), {}, {}, {}, signing);
+        EXPECT_EQ(replay.status, 401);
+        EXPECT_TRUE(replay.errorText().contains(QStringLiteral("Nonce")))
+            << replay.body.toStdString();
+    }
+}
+
 TEST_F(DropboxStandInTest, CreatesFoldersAndWordsAnExistingOneEitherWay)
 {
     const Tokens access = link();

@@ -587,10 +587,21 @@ TEST_F(Monkey, Taps)
         ? QDateTime(QDate(2025, 6, 14), QTime(9, 30), QTimeZone(QByteArrayLiteral("Europe/Berlin")))
         : QDateTime::fromMSecsSinceEpoch(from.toLongLong(), QTimeZone::utc());
     Clock::setRunningFrom(first.addSecs(3600 * round));
+    // Picked before anything else draws from the seed; no pick, no draw, so
+    // the desktop's runs replay as they always did.
+    const QString profileName = qEnvironmentVariable(MonkeySettings::Profile);
+    DeviceProfile profile = DeviceProfile::desktop();
+    if (profileName == QLatin1String("any")) {
+        const QList<DeviceProfile> all = DeviceProfile::profiles();
+        profile = all.at(int(m_rng.bounded(quint32(all.size()))));
+    } else if (!profileName.isEmpty()) {
+        profile = DeviceProfile::byName(profileName);
+    }
     prepareDesktop();
-    startApp();
+    startApp(profile);
     prepareVoice();
-    note(QStringLiteral("start %1 of seed %2").arg(round).arg(seed));
+    note(QStringLiteral("start %1 of seed %2").arg(round).arg(seed)
+        + (profileName.isEmpty() ? QString() : QStringLiteral(" as %1").arg(profile.name)));
     check(QStringLiteral("the start"));
 
     Watchdog watchdog;

@@ -3,6 +3,7 @@
 #include "MonkeySettings.h"
 #include "SocialSteps.h"
 #include "app/DesktopApp.h"
+#include "ui/DeviceProfile.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -22,11 +23,15 @@
 // A seeded random exerciser of the real app, run by hand (no ctest case):
 //
 //   tovra_monkey [--seed N] [--actions M] [--seconds S] [--log FILE] [--signed-in]
+//                [--profile NAME|any]
 //
 // The run starts the server and Dropbox stand-ins as the journeys do, then
 // the app in a scratch home (this program again, as a journey step), which
 // taps, types, swipes, goes back and resizes the window at random from the
-// seed until M actions (300) are done or S seconds have passed. Back on the
+// seed until M actions (300) are done or S seconds have passed. The window
+// starts in the desktop's profile, in the one --profile names, or with
+// "any" in one the seed picks at each start (a tablet's or a dense phone's
+// layouts, which a resize alone never brings). Back on the
 // last screen leaves the app; the next start goes on in the same home. The
 // same seed replays the same actions. A crash, a sanitizer's report, a
 // message the app prints, a toast or dialog of an internal failure, or an
@@ -48,12 +53,14 @@ struct Options
     int actions = 300;
     int seconds = 0;
     QString log;
+    QString profile;
     bool signedIn = false;
 };
 Options s_options;
 
 const char *kUsage
-    = "usage: tovra_monkey [--seed N] [--actions M] [--seconds S] [--log FILE] [--signed-in]\n";
+    = "usage: tovra_monkey [--seed N] [--actions M] [--seconds S] [--log FILE] [--signed-in]\n"
+      "                    [--profile NAME|any]\n";
 
 bool parse(int argc, char **argv, Options *options)
 {
@@ -77,6 +84,10 @@ bool parse(int argc, char **argv, Options *options)
         else if (flag == "--log") {
             options->log = QFile::decodeName(value);
             ok = !value.isEmpty();
+        } else if (flag == "--profile") {
+            options->profile = QString::fromUtf8(value);
+            ok = options->profile == QLatin1String("any")
+                || DeviceProfile::byName(options->profile).isValid();
         }
         if (!ok || options->actions < 0 || options->seconds < 0)
             return false;
@@ -108,14 +119,17 @@ TEST(MonkeyRun, Run)
     const Options &o = s_options;
     std::printf("monkey: seed %llu, %d actions%s\n", static_cast<unsigned long long>(o.seed),
         o.actions, o.seconds ? qPrintable(QStringLiteral(" or %1 s").arg(o.seconds)) : "");
-    std::printf("monkey: replay with: %s --seed %llu --actions %d%s\n",
+    std::printf("monkey: replay with: %s --seed %llu --actions %d%s%s\n",
         qPrintable(QCoreApplication::applicationFilePath()),
-        static_cast<unsigned long long>(o.seed), o.actions, o.signedIn ? " --signed-in" : "");
+        static_cast<unsigned long long>(o.seed), o.actions, o.signedIn ? " --signed-in" : "",
+        o.profile.isEmpty() ? "" : qPrintable(QStringLiteral(" --profile ") + o.profile));
     std::fflush(stdout);
 
     JourneyRun run;
     ASSERT_TRUE(run.startServer());
-    ASSERT_TRUE(run.startDropbox());
+    // The app's clock runs from a fixed day, an hour later at each start;
+    // the stand-in would refuse its signed requests by their timestamps.
+    ASSERT_TRUE(run.startDropbox({ QStringLiteral("--any-timestamp") }));
     QString instance = QStringLiteral("a");
     qunsetenv(MonkeySettings::From);
     if (o.signedIn) {
@@ -130,6 +144,10 @@ TEST(MonkeyRun, Run)
     const qint64 until = o.seconds ? QDateTime::currentMSecsSinceEpoch() + o.seconds * 1000LL : 0;
     qputenv(MonkeySettings::Seed, QByteArray::number(o.seed));
     qputenv(MonkeySettings::Until, QByteArray::number(until));
+    if (o.profile.isEmpty())
+        qunsetenv(MonkeySettings::Profile);
+    else
+        qputenv(MonkeySettings::Profile, o.profile.toUtf8());
     if (!o.log.isEmpty()) {
         QFile::remove(o.log);
         qputenv(MonkeySettings::Log, QFile::encodeName(QFileInfo(o.log).absoluteFilePath()));

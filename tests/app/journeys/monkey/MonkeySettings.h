@@ -5,8 +5,8 @@
 
 // What the run (MonkeyMain) hands each start of the app, by environment:
 // the seed, which start of the app this is, how many actions are left and
-// until when, where its clock starts, and the file the start writes its
-// tally to.
+// until when, where its clock starts, the window's profile, and the file the
+// start writes its tally to.
 namespace MonkeySettings {
 
 inline constexpr const char *Seed = "TOVRA_MONKEY_SEED";
@@ -17,6 +17,9 @@ inline constexpr const char *Until = "TOVRA_MONKEY_UNTIL";
 // Milliseconds since the epoch the app's clock runs from at the first start;
 // unset for the fixed day of a plain run.
 inline constexpr const char *From = "TOVRA_MONKEY_FROM";
+// The device profile the app's window starts in: a profile's name, "any"
+// for the seed's pick at each start; unset for the desktop's.
+inline constexpr const char *Profile = "TOVRA_MONKEY_PROFILE";
 // A file every start appends its actions to; none when unset.
 inline constexpr const char *Log = "TOVRA_MONKEY_LOG";
 // The tally file, relative to the home: "actions N", "left 0|1", then one

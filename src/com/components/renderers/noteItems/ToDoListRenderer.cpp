@@ -148,7 +148,12 @@ ToDoListRenderer::ToDoListRenderer(QWidget *parent)
     m_separator->setVisible(false);
 }
 
-ToDoListRenderer::~ToDoListRenderer() = default;
+ToDoListRenderer::~ToDoListRenderer()
+{
+    // An open pop-up closes when its card goes, from ~QWidget, with this part
+    // already gone; the items it hands back are for the other cards.
+    disconnect(&TodoItemsNotice::instance(), nullptr, this, nullptr);
+}
 
 QString ToDoListRenderer::dateLine(const QDateTime &startDate, int count)
 {

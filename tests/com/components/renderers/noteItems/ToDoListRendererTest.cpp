@@ -247,4 +247,41 @@ TEST_F(ToDoListRendererTest, TheCardRedrawsWhenThePopupHandsTheItemsBack)
         EXPECT_EQ(r->itemRows().at(i)->item().value("UTodoItemID"), live.at(i)["UTodoItemID"]);
 }
 
+// A card can go while its pop-up is open (a turned window lays the note out
+// anew): the pop-up closes and hands the items back to the other cards of
+// the list, never to the card on its way out.
+TEST_F(ToDoListRendererTest, ACardGoingWithItsPopupOpenTakesNoHandBack)
+{
+    const ItemRow row = list(2);
+    show("CreateNoteView");
+    ToDoListRenderer *other = card(row);
+    ToDoListRenderer *r = card(row);
+    tapAt(r, QPoint(r->width() / 2, 5));
+    ASSERT_EQ(stackNames(), QStringList { "TodoPopup" });
+    auto *popup = qobject_cast<TodoPopup *>(stage->popups()->topPopup());
+    ASSERT_NE(popup, nullptr);
+    ASSERT_EQ(popup->owner(), r);
+    const QList<TodoListOptionRenderer *> before = other->itemRows();
+
+    // Rows the dying card would make land in its items' box.
+    struct Watch : QObject
+    {
+        int added = 0;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::ChildAdded)
+                ++added;
+            return false;
+        }
+    } watch;
+    ASSERT_FALSE(r->itemRows().isEmpty());
+    r->itemRows().first()->parentWidget()->installEventFilter(&watch);
+    delete r;
+
+    EXPECT_EQ(watch.added, 0) << "the card made rows while it went";
+    EXPECT_TRUE(stackNames().isEmpty());
+    EXPECT_NE(other->itemRows(), before) << "the other card takes the hand-back";
+    EXPECT_EQ(other->itemRows().size(), 2);
+}
+
 } // namespace
