@@ -233,9 +233,12 @@ void NotesDAO::beginConnection()
     EditTransaction::instance().begin(m_transactionOwner);
 }
 
-void NotesDAO::commitConnection()
+void NotesDAO::commitConnection(Then then)
 {
-    EditTransaction::instance().end(QLatin1StringView("COMMIT"), kDao.onError());
+    if (EditTransaction::instance().isOpen())
+        EditTransaction::instance().end(QLatin1StringView("COMMIT"), kDao.onError(), std::move(then));
+    else if (then)
+        then();
 }
 
 void NotesDAO::rollbackConnection()

@@ -73,7 +73,9 @@ public:
 
     // --- The edit transaction ---
     void beginConnection();
-    void commitConnection();
+    // then follows once the commit is stored, at once when none is open; a
+    // failed commit toasts and skips it.
+    void commitConnection(DataAccess::Then then = {});
     void rollbackConnection();
     // A transaction is open, or asked for, after every statement issued.
     static bool isEditing();

@@ -379,25 +379,21 @@ void DownloadingSharedNotePopup::downloadingSharedNote(const AppModelEvent &)
     m_ownsTransaction = false;
     disableCancels();
     model.isMergingShareDB = false;
-    NotesDAO().updateShareHistoryStatus(noteID);
-    deletePackage();
+    // Found only under its safe base name, inside a package folder.
+    if (const QString package = SharePackageFile::locate(model.sharedDbName); !package.isEmpty())
+        QFile::remove(package);
     model.sharedDbName.clear();
     // Also under a dialog the merge raised: the retrieval is over either way.
     close();
-    model.noteID = noteID;
-    NotesDAO().getNoteInfo(noteID);
-    // Queued behind the note read, so the note is read inside the
-    // transaction and the editor opens once the merge is final.
-    NotesDAO().commitConnection();
-    AlertManager().getAlerts();
-}
-
-void DownloadingSharedNotePopup::deletePackage()
-{
-    // Found only under its safe base name, inside a package folder.
-    const QString path = SharePackageFile::locate(AppModel::getInstance().sharedDbName);
-    if (!path.isEmpty())
-        QFile::remove(path);
+    // The share is filed and the note opened once the merge is stored: a
+    // commit a full disk fails takes the merge back, and the share stays
+    // unviewed, as after a failed merge, to be fetched again.
+    NotesDAO().commitConnection([noteID] {
+        NotesDAO().updateShareHistoryStatus(noteID);
+        AppModel::getInstance().noteID = noteID;
+        NotesDAO().getNoteInfo(noteID);
+        AlertManager().getAlerts();
+    });
 }
 
 void DownloadingSharedNotePopup::onClosed()

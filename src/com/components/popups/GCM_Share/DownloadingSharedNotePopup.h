@@ -96,7 +96,6 @@ private:
     void cancelMerge();
     void abortAndCancel();
     void disableCancels();
-    void deletePackage();
 
     QWidget *m_hgLoading = nullptr;
     QWidget *m_backLbl = nullptr;

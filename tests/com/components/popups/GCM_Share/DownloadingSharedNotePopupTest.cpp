@@ -15,6 +15,7 @@
 #include "com/utils/share/MergeSharedDatabase.h"
 #include "network/NetworkChangeNotice.h"
 #include "storage/StorageLocations.h"
+#include "support/FullDisk.h"
 #include "support/MainDbFixture.h"
 #include "ui/LayoutCheck.h"
 #include "ui/ScreenStack.h"
@@ -54,6 +55,7 @@ protected:
 
     void SetUp() override
     {
+        FullDisk::install();
         MainDbFixture::SetUp();
         createAlertDatabase();
         ASSERT_TRUE(alertDb.open(DatabaseConnectionManager::alertDatabasePath()));
@@ -504,9 +506,9 @@ TEST_F(DownloadingSharedNotePopupTest, AFailedMergeRollsBackAndLeavesTheShareUnv
     EXPECT_FALSE(model.isMergingCancelled);
 }
 
-TEST_F(DownloadingSharedNotePopupTest, TheEndFilesTheShareOpensTheNoteThenCommits)
+TEST_F(DownloadingSharedNotePopupTest, TheEndCommitsThenFilesTheShareAndOpensTheNote)
 {
-    bool readInTransaction = false;
+    bool readInTransaction = true;
     UiRegistry::registerScreen("CreateNoteView", [&] {
         readInTransaction = inTransaction();
         return new PlaceholderScreen("CreateNoteView");
@@ -518,18 +520,44 @@ TEST_F(DownloadingSharedNotePopupTest, TheEndFilesTheShareOpensTheNoteThenCommit
 
     model.dispatchEvent(QString(AppModelEvent::DOWNLOADING_SHARED_NOTE));
     expectRemoved(popup);
-    EXPECT_EQ(shareViewed(), 2);
     EXPECT_FALSE(QFile::exists(packagePath()));
     EXPECT_EQ(model.sharedDbName, "");
-    EXPECT_EQ(model.noteID, kNoteId);
+    EXPECT_EQ(shareViewed(), 0) << "filed only once the merge is stored";
 
     settle();
+    EXPECT_EQ(shareViewed(), 2);
+    EXPECT_EQ(model.noteID, kNoteId);
     EXPECT_EQ(stage->screens()->activeScreenName(), "CreateNoteView");
-    EXPECT_TRUE(readInTransaction) << "the note is read before the commit";
+    EXPECT_FALSE(readInTransaction) << "the note is read once committed";
     EXPECT_FALSE(inTransaction());
     EXPECT_EQ(notesOfTheShare(), 1) << "committed: the test's own connection sees it";
     EXPECT_EQ(appEvents, QStringList { "GetAlerts" }) << "alarms re-armed after the commit";
     EXPECT_TRUE(toasts().isEmpty()) << toasts().join('|').toStdString();
+}
+
+// A full disk fails the commit and SQLite takes the merge back: the share
+// stays unviewed, to be fetched again, and no note opens.
+TEST_F(DownloadingSharedNotePopupTest, AFullDiskAtTheEndLeavesTheShareUnviewed)
+{
+    QPointer<Popup_> popup = openMerging();
+    ASSERT_TRUE(popup);
+    writeInTransaction();
+    // A title long enough that the file must grow to hold it.
+    DataAccess::mainConnection()->execute(
+        "UPDATE Notes SET NoteTitle = ? WHERE UNoteID = ?", { QString(20000, 'w'), kNoteId });
+    ASSERT_TRUE(drain());
+    {
+        FullDisk full;
+        model.dispatchEvent(QString(AppModelEvent::DOWNLOADING_SHARED_NOTE));
+        expectRemoved(popup);
+        settle();
+    }
+    EXPECT_FALSE(inTransaction());
+    EXPECT_EQ(notesOfTheShare(), 0);
+    EXPECT_EQ(shareViewed(), 0);
+    EXPECT_NE(stage->screens()->activeScreenName(), "CreateNoteView");
+    EXPECT_TRUE(toasts().contains("A - Notes DAO Err - database or disk is full"))
+        << toasts().join('|').toStdString();
 }
 
 // A dialog the merge raised above it does not keep the retrieval open.
