@@ -215,6 +215,16 @@ protected:
             EXPECT_FALSE(model.hasEventListener(type)) << type;
     }
 
+    // A retrieval that ended without the note stored: nothing of it stays
+    // and the share waits to be fetched again.
+    void expectTheShareLeftUnviewed()
+    {
+        EXPECT_FALSE(inTransaction());
+        EXPECT_EQ(notesOfTheShare(), 0);
+        EXPECT_EQ(shareViewed(), 0);
+        EXPECT_NE(stage->screens()->activeScreenName(), "CreateNoteView");
+    }
+
     NetworkChangeNotice notice { NetworkChangeNotice::Source::Manual };
     std::unique_ptr<TOVRA> app;
 };
@@ -493,10 +503,7 @@ TEST_F(DownloadingSharedNotePopupTest, AFailedMergeRollsBackAndLeavesTheShareUnv
     model.dispatchEvent(QString(MergeSharedDatabase::MERGE_FAILED));
     expectRemoved(popup);
     settle();
-    EXPECT_FALSE(inTransaction());
-    EXPECT_EQ(notesOfTheShare(), 0);
-    EXPECT_EQ(shareViewed(), 0);
-    EXPECT_NE(stage->screens()->activeScreenName(), "CreateNoteView");
+    expectTheShareLeftUnviewed();
 
     // The next retrieval starts afresh.
     merges.clear();
@@ -552,10 +559,7 @@ TEST_F(DownloadingSharedNotePopupTest, AFullDiskAtTheEndLeavesTheShareUnviewed)
         expectRemoved(popup);
         settle();
     }
-    EXPECT_FALSE(inTransaction());
-    EXPECT_EQ(notesOfTheShare(), 0);
-    EXPECT_EQ(shareViewed(), 0);
-    EXPECT_NE(stage->screens()->activeScreenName(), "CreateNoteView");
+    expectTheShareLeftUnviewed();
     EXPECT_TRUE(toasts().contains("A - Notes DAO Err - database or disk is full"))
         << toasts().join('|').toStdString();
 }
