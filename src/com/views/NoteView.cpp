@@ -1243,19 +1243,14 @@ void NoteView::save(bool fromDialog)
 
 // The store has toasted why. An edit still open stays on screen for another
 // try; one SQLite took back is gone from the store, so the screen leaves it
-// as a discard does: the files it added go, the ones it removed stay theirs.
+// as a discard does.
 void NoteView::onSaveFailed(bool editLost)
 {
     if (!std::exchange(m_saving, false))
         return;
     m_popAfterSave = false;
-    if (!editLost)
-        return;
-    AppModel::getInstance().bNoteEditable = false;
-    m_newFiles.deleteFiles();
-    m_deletedFiles.clear();
-    AlertManager().getAlerts();
-    pop();
+    if (editLost)
+        leaveDroppedEdit();
 }
 
 void NoteView::onSaved()
@@ -1327,10 +1322,6 @@ void NoteView::onCancelPress()
 
 void NoteView::discard()
 {
-    AppModel::getInstance().bNoteEditable = false;
-    m_newFiles.deleteFiles();
-    m_deletedFiles.clear();
-    m_saving = false;
     m_dao->rollbackConnection();
     if (m_nav.noteID.isEmpty()) {
         ToastNotification::ShowToastMessage(NOTE_DISCARDED);
@@ -1339,6 +1330,17 @@ void NoteView::discard()
         clearFocus();
         ToastNotification::ShowToastMessage(CHANGES_DISCARDED);
     }
+    leaveDroppedEdit();
+}
+
+// The edit is not in the store: the files it added go, the ones it removed
+// stay theirs, and the alarms are read again from what is stored.
+void NoteView::leaveDroppedEdit()
+{
+    AppModel::getInstance().bNoteEditable = false;
+    m_newFiles.deleteFiles();
+    m_deletedFiles.clear();
+    m_saving = false;
     AlertManager().getAlerts();
     pop();
 }

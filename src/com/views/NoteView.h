@@ -214,6 +214,7 @@ private:
     void onSaved();
     void onSaveFailed(bool editLost);
     void discard();
+    void leaveDroppedEdit();
     void pop();
     ScreenStack *screenStack() const;
     void clearFocus();

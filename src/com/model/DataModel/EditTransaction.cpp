@@ -69,8 +69,11 @@ bool EditTransaction::isCurrent(quint64 generation)
 void EditTransaction::end(QLatin1StringView sql, ErrorHandler onError, Then then)
 {
     const auto conn = follow();
-    if (!conn || !isOpen())
+    if (!conn || !isOpen()) {
+        if (then)
+            then();
         return;
+    }
     const quint64 generation = m_generation;
     issued(false);
     auto settle = [this, generation] {

@@ -34,7 +34,8 @@ public:
     // Still the transaction begun as generation, and not ended since.
     bool isCurrent(quint64 generation);
 
-    // COMMIT or ROLLBACK of an open transaction; nothing when none is open.
+    // COMMIT or ROLLBACK of an open transaction, then `then` once it ran;
+    // when none is open, only `then`, at once.
     // A failure because another path ended it first passes silently; any
     // other goes to onError: a failed COMMIT leaves the transaction open,
     // unless SQLite rolled it back itself (a full disk).

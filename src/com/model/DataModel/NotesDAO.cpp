@@ -235,10 +235,7 @@ void NotesDAO::beginConnection()
 
 void NotesDAO::commitConnection(Then then)
 {
-    if (EditTransaction::instance().isOpen())
-        EditTransaction::instance().end(QLatin1StringView("COMMIT"), kDao.onError(), std::move(then));
-    else if (then)
-        then();
+    EditTransaction::instance().end(QLatin1StringView("COMMIT"), kDao.onError(), std::move(then));
 }
 
 void NotesDAO::rollbackConnection()
@@ -364,10 +361,7 @@ void NotesDAO::updateNote(const QString &noteID, const NoteEventClass &values, S
         [onError, saved] {
             // Saved only once the commit is: a full disk fails the commit,
             // and SQLite then takes the whole edit back.
-            if (EditTransaction::instance().isOpen())
-                EditTransaction::instance().end(QLatin1StringView("COMMIT"), onError, saved);
-            else
-                saved();
+            EditTransaction::instance().end(QLatin1StringView("COMMIT"), onError, saved);
         },
         onError);
 }
