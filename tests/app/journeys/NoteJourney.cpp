@@ -3,6 +3,7 @@
 #include "clock/Clock.h"
 #include "com/components/NoteItemList.h"
 #include "com/components/popups/PicDisplayPopup.h"
+#include "com/components/popups/RatingPopup.h"
 #include "com/components/renderers/NoteTitleRenderer.h"
 #include "com/components/renderers/NotesListRenderer.h"
 #include "com/components/renderers/noteItems/PictureItemRenderer.h"
@@ -15,6 +16,7 @@
 #include "sqlite/SqliteConnection.h"
 #include "storage/StorageLocations.h"
 #include "support/DrawnColour.h"
+#include "support/FullDisk.h"
 #include "support/WholeText.h"
 #include "ui/Stage.h"
 
@@ -78,6 +80,12 @@ protected:
             tap(named<QPushButton>(QStringLiteral("drawer")));
             ASSERT_TRUE(waitUntil(
                 [&] { return !home->drawer()->isOpen() && !home->drawer()->isSliding(); }));
+        }
+        // After some starts the prompt to rate the app comes (it is up by
+        // the end of the hints' wait); a person puts it off.
+        if (!visible<RatingPopup>().isEmpty()) {
+            tapText(QStringLiteral("Later"));
+            ASSERT_TRUE(waitUntil([this] { return visible<RatingPopup>().isEmpty(); }));
         }
     }
 
@@ -160,6 +168,16 @@ protected:
         ASSERT_TRUE(waitToSee(QStringLiteral("Recent Notes")));
         tapText(title);
         waitForNoteScreen();
+    }
+
+    // The home screen paints once its lists are in: a picture before that
+    // shows what it has not drawn.
+    void waitForHomePainted()
+    {
+        EXPECT_TRUE(waitUntil([&] {
+            const auto *home = screen<Homescreen>();
+            return home && home->updatesEnabled();
+        }));
     }
 
     void backHome()
@@ -478,6 +496,44 @@ TEST_F(NoteJourney, ReopensAfterARestartAndDiscardsAnEdit)
         1);
 }
 
+// A phone whose storage is full: the save cannot be stored, the app says
+// so rather than "Note Saved...", and the note stays as it was, its picture
+// and file with it.
+TEST_F(NoteJourney, SaysSoWhenAFullDiskRefusesTheSave)
+{
+    FullDisk::install();
+    startHome();
+    openFromHome(kTitle);
+    tapTool("Edit");
+    ASSERT_TRUE(waitUntil([&] { return note()->currentState() == NoteView::EDIT_STATE; }));
+    tapTool("btnQuickNote");
+    ASSERT_TRUE(noteShows(QStringLiteral("Add Quick Text")));
+    // Long enough that the file has to grow to hold it.
+    typeInto(waitForText(QStringLiteral("Add Quick Text")),
+        QStringLiteral("Sunscreen, hats and towels. ").repeated(220));
+    {
+        FullDisk full;
+        tapTool("Done");
+        ASSERT_TRUE(waitUntil([&] { return activeScreenName() == Homescreen::NAME; }))
+            << describeScreen().toStdString();
+    }
+    EXPECT_TRUE(toasts().contains(QStringLiteral("A - Notes DAO Err - database or disk is full")))
+        << toasts().join(QStringLiteral(" | ")).toStdString();
+    EXPECT_FALSE(toasts().contains(QStringLiteral("Note Saved...")));
+    ASSERT_TRUE(waitToSee(kTitle));
+    waitForHomePainted();
+    shot(QStringLiteral("13b-full-disk"));
+
+    openFromHome(kTitle);
+    expectTheNote(kTitle, kQuickText);
+    EXPECT_FALSE(noteShows(QStringLiteral("Sunscreen, hats"), 0));
+    backHome();
+    quitApp();
+    const QJsonObject saved = record();
+    EXPECT_EQ(filesOf(strings(saved.value(QStringLiteral("files")))).size(), 3)
+        << "the picture, its thumbnail and the file";
+}
+
 TEST_F(NoteJourney, DeletesTheNote)
 {
     const QJsonObject saved = record();
@@ -495,6 +551,7 @@ TEST_F(NoteJourney, DeletesTheNote)
     ASSERT_TRUE(waitToSee(QStringLiteral("Recent Notes")));
     EXPECT_TRUE(waitUntil([&] { return !sees(kTitle) && !sees(kReminderTitle); }))
         << "the deleted note still shows on the home screen";
+    waitForHomePainted();
     shot(QStringLiteral("15-deleted"));
     // The deletion goes on behind the screen: the alarms are handed over
     // again once the note's items are gone.
@@ -527,6 +584,7 @@ TEST(Journey, Note)
     JourneyRun run;
     for (const char *step :
         { "NoteJourney.CreatesTheFullNote", "NoteJourney.ReopensAfterARestartAndDiscardsAnEdit",
-            "NoteJourney.DeletesTheNote", "NoteJourney.LeavesNothingAfterARestart" })
+            "NoteJourney.SaysSoWhenAFullDiskRefusesTheSave", "NoteJourney.DeletesTheNote",
+            "NoteJourney.LeavesNothingAfterARestart" })
         ASSERT_TRUE(run.run(QLatin1String(step))) << step;
 }
