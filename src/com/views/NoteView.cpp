@@ -406,8 +406,9 @@ void NoteView::onTovraEvent(const TovraAbstractEvent &event)
     } else if (is("DELETE_ATTACHMENT_ITEM")) {
         deleteItem(*data);
     } else if (is("DELETE_RECOMMENDATION") && modeIs("RECOMMENDATION")) {
-        NoteAttachmentDAO().deleteRecommendation(data->selContextID, data->isSynced);
-        ToastNotification::ShowToastMessage(QStringLiteral("Clue has been deleted..."));
+        // Said once the store has deleted it: a failed delete shows only its error.
+        NoteAttachmentDAO().deleteRecommendation(data->selContextID, data->isSynced,
+            [] { ToastNotification::ShowToastMessage(QStringLiteral("Clue has been deleted...")); });
     }
 }
 

@@ -611,6 +611,33 @@ TEST_F(NoteViewCommandsTest, DeletingAnItemCountsOnlyOnceTheStoreDeleted)
     }
 }
 
+TEST_F(NoteViewCommandsTest, DeletingAClueSaysSoOnlyOnceTheStoreDeleted)
+{
+    openFilled();
+    for (const bool fails : { false, true }) {
+        SCOPED_TRACE(fails ? "failing" : "deleted");
+        const QString id = fails ? "R2" : "R1";
+        exec("INSERT INTO NoteRecommendation (URecommendationID, UNoteID, Title, isSynced, "
+             "isDeleted) VALUES (?, 'N1', 'A clue', 0, 0)",
+            { id });
+        if (fails)
+            exec("CREATE TRIGGER refuse BEFORE DELETE ON NoteRecommendation BEGIN "
+                 "SELECT RAISE(ABORT, 'no'); END");
+        bridge.clearCalls();
+        send("DELETE_RECOMMENDATION", "RECOMMENDATION",
+            [&](OptionDataClass &d) { d.selContextID = id; });
+        settleAll();
+        const int left
+            = scalar("SELECT COUNT(*) FROM NoteRecommendation WHERE URecommendationID = ?", { id })
+                  .toInt();
+        EXPECT_EQ(left, fails ? 1 : 0);
+        EXPECT_EQ(toasts().contains("Clue has been deleted..."), !fails);
+        if (fails)
+            exec("DROP TRIGGER refuse");
+    }
+    closePopups();
+}
+
 TEST_F(NoteViewCommandsTest, DeletingTheNotePassesItsStoredSyncFlag)
 {
     for (const int synced : { 0, 1 }) {
