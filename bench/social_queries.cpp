@@ -480,16 +480,22 @@ std::string groupRows(const char *test, const char *order, const char *tail)
 // first; the groups merged in by time unless partnersOnly.
 std::string recentChats(const char *passes, bool partnersOnly, bool withFriendsUserId)
 {
-    std::string sql = std::string("SELECT h.ShareID, h.FriendsName AS MyFriendsName, "
+    // The partners one index seek each (the fixture has no row without one).
+    std::string sql = std::string("WITH RECURSIVE f(e) AS (SELECT MIN(FriendsEmailID) FROM "
+                                  "ShareHistory UNION ALL SELECT (SELECT MIN(FriendsEmailID) "
+                                  "FROM ShareHistory WHERE FriendsEmailID > f.e) FROM f WHERE "
+                                  "f.e IS NOT NULL) "
+                                  "SELECT h.ShareID, h.FriendsName AS MyFriendsName, "
                                   "h.FriendsEmailID AS MyFriendsEmailID, h.ByName, "
                                   "h.NotificationType, h.ShareType, h.NoteTitle, "
                                   "datetime(h.SharedOn, 'localtime') AS SharedOnTime, "
                                   "h.isContactUnfriended, p.NewMsgCount, 0 AS isGroup, 0 AS "
                                   "Selected")
-        + (withFriendsUserId ? ", t.FriendsUserID" : "") + " FROM (SELECT MAX(CASE WHEN " + passes
-        + " THEN rowid END) AS lastRow, COUNT(CASE WHEN ShareType = 'RECEIVED' AND "
-          "isViewed = 0 THEN 1 END) AS NewMsgCount FROM ShareHistory GROUP BY FriendsEmailID) p "
-          "JOIN ShareHistory h ON h.rowid = p.lastRow";
+        + (withFriendsUserId ? ", t.FriendsUserID" : "")
+        + " FROM (SELECT (SELECT rowid FROM ShareHistory WHERE FriendsEmailID = f.e AND " + passes
+        + " ORDER BY rowid DESC LIMIT 1) AS lastRow, (SELECT COUNT(*) FROM ShareHistory WHERE "
+          "FriendsEmailID = f.e AND ShareType = 'RECEIVED' AND isViewed = 0) AS NewMsgCount "
+          "FROM f WHERE f.e IS NOT NULL) p JOIN ShareHistory h ON h.rowid = p.lastRow";
     if (withFriendsUserId)
         sql += " LEFT JOIN (SELECT EmailID, MAX(RowID) AS lastContact FROM TOVRAContacts GROUP "
                "BY EmailID) c ON c.EmailID = h.FriendsEmailID LEFT JOIN TOVRAContacts t ON "

@@ -229,11 +229,15 @@ QStringList AlertSchema::createStatements()
 QStringList AlertSchema::indexStatements()
 {
     return {
-        // The recent chats: one row per partner taken from this index alone,
-        // and each partner's unread count as one range of it.
+        // Each partner's unread count as one range of it.
         QStringLiteral("CREATE INDEX IF NOT EXISTS idxShareHistoryFriend ON ShareHistory "
                        "(FriendsEmailID, ShareType, isViewed, isDeleted, NotificationType, "
                        "isContactUnfriended)"),
+        // The recent chats: the partners one seek each, and a partner's
+        // rows that are not deleted newest first, so that the last passing
+        // one is found without reading the whole history.
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idxShareHistoryLast ON ShareHistory "
+                       "(FriendsEmailID, isDeleted)"),
         // A conversation's pages and refreshes, and the read mark. With
         // isDeleted too, a page's row ids come from the index alone.
         QStringLiteral("CREATE INDEX IF NOT EXISTS idxShareHistoryPair ON ShareHistory "

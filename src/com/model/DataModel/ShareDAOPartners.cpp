@@ -140,9 +140,11 @@ std::optional<QList<QVariantMap>> ShareDAO::recentPartnerRows(
     bool picker, bool withFriendsUserId, QString *errorText)
 {
     const Filter filter = Filter::partners(picker);
-    // One pass over the table yields both each partner's last passing row and
-    // the partner's unread received rows of every kind, deleted or not.
-    // The buddy id comes from the address's last stored TOVRAContacts row.
+    // The partners are walked one index seek each (f), the rows without one
+    // too (g), so the cost follows the partners and not the whole history.
+    // For each: the last passing row, found from the newest row back, and the
+    // unread received rows of every kind, deleted or not, as one range. The
+    // buddy id comes from the address's last stored TOVRAContacts row.
     const QString buddyId = withFriendsUserId ? QStringLiteral(", t.FriendsUserID") : QString();
     const QString buddyJoin = withFriendsUserId
         ? QStringLiteral(" LEFT JOIN (SELECT EmailID, MAX(RowID) AS lastContact "
@@ -150,10 +152,16 @@ std::optional<QList<QVariantMap>> ShareDAO::recentPartnerRows(
                          "LEFT JOIN TOVRAContacts t ON t.RowID = c.lastContact")
         : QString();
     const QString sql = QStringLiteral(
+        "WITH RECURSIVE f(e) AS (SELECT MIN(FriendsEmailID) FROM ShareHistory "
+        "UNION ALL SELECT (SELECT MIN(FriendsEmailID) FROM ShareHistory "
+        "WHERE FriendsEmailID > f.e) FROM f WHERE f.e IS NOT NULL), "
+        "g(e) AS (SELECT e FROM f WHERE e IS NOT NULL UNION ALL SELECT NULL "
+        "WHERE EXISTS (SELECT 1 FROM ShareHistory WHERE FriendsEmailID IS NULL)) "
         "SELECT %1, h.isContactUnfriended, p.NewMsgCount%2 "
-        "FROM (SELECT MAX(CASE WHEN %3 THEN rowid END) AS lastRow, "
-        "COUNT(CASE WHEN ShareType = ? AND isViewed = 0 THEN 1 END) AS NewMsgCount "
-        "FROM ShareHistory GROUP BY FriendsEmailID) p "
+        "FROM (SELECT (SELECT rowid FROM ShareHistory WHERE FriendsEmailID IS g.e AND %3 "
+        "ORDER BY rowid DESC LIMIT 1) AS lastRow, "
+        "(SELECT COUNT(*) FROM ShareHistory WHERE FriendsEmailID IS g.e AND ShareType = ? "
+        "AND isViewed = 0) AS NewMsgCount FROM g) p "
         "JOIN ShareHistory h ON h.rowid = p.lastRow%4 "
         "ORDER BY h.SharedOn DESC, h.rowid DESC")
                             .arg(kPickerColumns, buddyId, filter.where, buddyJoin);

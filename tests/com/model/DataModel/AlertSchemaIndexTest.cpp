@@ -7,8 +7,8 @@
 namespace {
 
 const QStringList kIndexes = { "idxBroadcastGroupServer", "idxInvitesRequestsFrom",
-    "idxInvitesRequestsTo", "idxPhoneBookEmail", "idxShareHistoryFriend", "idxShareHistoryPair",
-    "idxTovraContactsEmail" };
+    "idxInvitesRequestsTo", "idxPhoneBookEmail", "idxShareHistoryFriend", "idxShareHistoryLast",
+    "idxShareHistoryPair", "idxTovraContactsEmail" };
 
 class AlertSchemaIndexTest : public AppDatabaseFixture
 {
@@ -82,7 +82,8 @@ TEST_F(AlertSchemaIndexTest, IndexThatCannotBeMadeLeavesTheOthers)
         "CREATE TABLE TOVRAInvitesRequests (RowID INTEGER PRIMARY KEY, FromEmailID TEXT)" });
     DatabaseDAO().indexTovraAlertDB();
     EXPECT_EQ(indexes(),
-        (QStringList { "idxInvitesRequestsFrom", "idxShareHistoryFriend", "idxShareHistoryPair" }));
+        (QStringList { "idxInvitesRequestsFrom", "idxShareHistoryFriend", "idxShareHistoryLast",
+            "idxShareHistoryPair" }));
 }
 
 struct PlanCase
@@ -90,6 +91,7 @@ struct PlanCase
     const char *name;
     const char *sql;
     const char *uses; // a step of the plan
+    bool unsorted = false; // true: no sort after the index
 };
 
 void PrintTo(const PlanCase &c, std::ostream *os)
@@ -111,6 +113,9 @@ TEST_P(AlertQueryPlans, SearchAnIndex)
     EXPECT_FALSE(steps.filter(QLatin1String(GetParam().uses)).isEmpty()) << shown;
     for (const char *table : { "ShareHistory", "TOVRAInvitesRequests", "TOVRAContacts" })
         EXPECT_FALSE(steps.contains(QLatin1String("SCAN ") + QLatin1String(table))) << shown;
+    if (GetParam().unsorted) {
+        EXPECT_TRUE(steps.filter(QLatin1String("TEMP B-TREE")).isEmpty()) << shown;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, AlertQueryPlans,
@@ -137,13 +142,18 @@ INSTANTIATE_TEST_SUITE_P(Shapes, AlertQueryPlans,
             "SEARCH ShareHistory USING COVERING INDEX idxShareHistoryPair" },
         PlanCase { "ReadMark", "UPDATE ShareHistory SET isViewed = 1 WHERE ByEmailID = ?",
             "SEARCH ShareHistory USING INDEX idxShareHistoryPair (ByEmailID=?)" },
-        // Each partner's last passing row and unread count in one pass, from
-        // the index alone and in its order: no sort of the whole table.
-        PlanCase { "LastRowAndUnreadOfEachPartner",
-            "SELECT MAX(CASE WHEN NotificationType IS NOT ? AND isDeleted = 0 AND NotificationType "
-            "IS NOT ? AND IFNULL(isContactUnfriended, 0) = 0 THEN rowid END), COUNT(CASE WHEN "
-            "ShareType = ? AND isViewed = 0 THEN 1 END) FROM ShareHistory GROUP BY FriendsEmailID",
-            "SCAN ShareHistory USING COVERING INDEX idxShareHistoryFriend" },
+        // The recent chats walk the partners one seek each, and take each
+        // partner's last passing row from the newest back, without a sort.
+        PlanCase { "NextPartner",
+            "SELECT MIN(FriendsEmailID) FROM ShareHistory WHERE FriendsEmailID > ?",
+            "(FriendsEmailID>?)" },
+        PlanCase { "LastPassingRowOfAPartner",
+            "SELECT rowid FROM ShareHistory WHERE FriendsEmailID IS ? AND NotificationType IS NOT ? "
+            "AND isDeleted = 0 AND NotificationType IS NOT ? AND IFNULL(isContactUnfriended, 0) = 0 "
+            "ORDER BY rowid DESC LIMIT 1",
+            "SEARCH ShareHistory USING INDEX idxShareHistoryLast (FriendsEmailID=? AND "
+            "isDeleted=?)",
+            true },
         PlanCase { "UnreadOfAPartner",
             "SELECT COUNT(*) FROM ShareHistory WHERE FriendsEmailID = ? AND ShareType = 'RECEIVED' "
             "AND isViewed = 0",

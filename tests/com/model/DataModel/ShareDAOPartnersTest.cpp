@@ -304,6 +304,31 @@ TEST_F(ShareDAOPartnersTest, WhichRowsStandForAPartnerOnTheScreenAndInThePicker)
     EXPECT_EQ(ann["SharedOnTime"].toDateTime(), localAt(8, 0));
 }
 
+// Rows without an address, or with an empty one, stand together as a
+// partner each, as any other address does.
+TEST_F(ShareDAOPartnersTest, RowsWithoutAnAddressAreAPartnerOfTheirOwn)
+{
+    chat("ann@x.org", "08:00");
+    chat("", "09:00", { { "NoteTitle", "empty 1" } });
+    chat("", "09:30", { { "NoteTitle", "empty 2" }, { "ShareType", "RECEIVED" }, { "isViewed", 0 } });
+    chat("", "10:00", { { "FriendsEmailID", QVariant() }, { "NoteTitle", "none 1" } });
+    chat("", "10:30",
+        { { "FriendsEmailID", QVariant() }, { "NoteTitle", "none 2" }, { "ShareType", "RECEIVED" },
+            { "isViewed", 0 } });
+    chat("", "11:00", { { "FriendsEmailID", QVariant() }, { "isDeleted", 1 } });
+    ASSERT_EQ(alertScalar("SELECT COUNT(*) FROM ShareHistory WHERE FriendsEmailID IS NULL").toInt(),
+        3);
+
+    dao.getRecentContactsChat(false);
+    const QVariantList rows = contactRows(kTovra, false);
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_EQ(column(rows, "NoteTitle"), QStringList({ "none 2", "empty 2", "message 1" }));
+    EXPECT_TRUE(rows.at(0).toMap().value("MyFriendsEmailID").isNull());
+    EXPECT_EQ(rows.at(1).toMap().value("MyFriendsEmailID").toString(), "");
+    EXPECT_EQ(rows.at(0).toMap().value("NewMsgCount").toInt(), 1);
+    EXPECT_EQ(rows.at(1).toMap().value("NewMsgCount").toInt(), 1);
+}
+
 TEST_F(ShareDAOPartnersTest, UnreadCountsTheReceivedUnviewedRowsOfEveryKind)
 {
     chat("ann@x.org", "08:00",
