@@ -574,6 +574,11 @@ std::vector<Scenario> scenarios()
                     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
             },
             ShareDAO::GET_PHONEBOOK_CONTACTS, 0, false, {} },
+        // The share dialog's search, at each letter typed: 100 of the 1,000
+        // partners match.
+        { "PartnerSearch",
+            [](const Heard &) { ShareDAO().searchContacts(QStringLiteral("partner01")); },
+            ShareDAO::GET_TOVRA_CONTACTS, 0, false, {} },
         { "Buddies", [](const Heard &) { ShareDAO().getTovraContacts(); },
             ShareDAO::GET_TOVRA_CONTACTS, kPartners, false,
             [] {

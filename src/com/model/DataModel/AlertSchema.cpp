@@ -238,6 +238,10 @@ QStringList AlertSchema::indexStatements()
         // one is found without reading the whole history.
         QStringLiteral("CREATE INDEX IF NOT EXISTS idxShareHistoryLast ON ShareHistory "
                        "(FriendsEmailID, isDeleted)"),
+        // The searches by name: each partner's names one seek each, and the
+        // rows of one name newest first.
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idxShareHistoryName ON ShareHistory "
+                       "(FriendsEmailID, FriendsName, isDeleted)"),
         // A conversation's pages and refreshes, and the read mark. With
         // isDeleted too, a page's row ids come from the index alone.
         QStringLiteral("CREATE INDEX IF NOT EXISTS idxShareHistoryPair ON ShareHistory "

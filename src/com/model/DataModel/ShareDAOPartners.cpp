@@ -26,19 +26,25 @@ const QString kSelected = QStringLiteral("Selected");
 const QString kIsGroup = QStringLiteral("isGroup");
 const QString kUnfriended = QStringLiteral("isContactUnfriended");
 
-// The conditions a ShareHistory row must meet to stand for its partner.
+// The conditions a ShareHistory row must meet to stand for its partner
+// (where), and those on the partner's address and the row's name, tested
+// once for each pair of them that is stored (partnerWhere, on pairs.e and
+// pairs.name; see lastRowsQuery()).
 struct Filter
 {
     QString where;
     QVariantList params;
+    QString partnerWhere;
+    QVariantList partnerParams;
 
     // The recent-chats list: contact requests and deleted rows never count;
     // the pickers also leave out unfriend events and unfriended partners. A
     // row without a kind is "other than" both kinds.
     static Filter partners(bool picker)
     {
-        Filter f { QStringLiteral("NotificationType IS NOT ? AND isDeleted = 0"),
-            { QString(kContactRequest) } };
+        Filter f;
+        f.where = QStringLiteral("NotificationType IS NOT ? AND isDeleted = 0");
+        f.params = { QString(kContactRequest) };
         if (picker)
             f.unfriendedLeftOut();
         return f;
@@ -48,9 +54,10 @@ struct Filter
     // still found.
     static Filter searched(const QString &text)
     {
-        Filter f { QStringLiteral("NotificationType IS NOT ? AND NotificationType IS NOT ? "
-                                  "AND isDeleted = 0"),
-            { QString(kContactRequest), QString(kContactUnfriend) } };
+        Filter f;
+        f.where = QStringLiteral(
+            "NotificationType IS NOT ? AND NotificationType IS NOT ? AND isDeleted = 0");
+        f.params = { QString(kContactRequest), QString(kContactUnfriend) };
         f.matching(text);
         return f;
     }
@@ -69,8 +76,8 @@ struct Filter
         QString pattern = ShareDAO::likePattern(text);
         if (pattern.isNull())
             pattern = QStringLiteral("");
-        where += QStringLiteral(" AND (UPPER(FriendsName) LIKE ? OR UPPER(FriendsEmailID) LIKE ?)");
-        params << pattern << pattern;
+        partnerWhere += QStringLiteral(" AND (UPPER(pairs.name) LIKE ? OR UPPER(pairs.e) LIKE ?)");
+        partnerParams << pattern << pattern;
     }
 
     // One bound parameter per "^"-separated piece; an empty list still holds
@@ -81,21 +88,53 @@ struct Filter
         QStringList marks;
         for (const QString &piece : pieces) {
             marks << QStringLiteral("?");
-            params << piece;
+            partnerParams << piece;
         }
-        where += QStringLiteral(" AND FriendsEmailID NOT IN (%1)").arg(marks.join(u','));
+        partnerWhere += QStringLiteral(" AND pairs.e NOT IN (%1)").arg(marks.join(u','));
     }
+
+    // The values in the order lastRowsQuery() names them.
+    QVariantList allParams() const { return params + partnerParams; }
+};
+
+// Every stored partner address, one index seek each (f), and NULL too when
+// rows without one are stored (g): a walk that follows the partners, not the
+// history.
+constexpr QLatin1StringView kPartners {
+    "f(e) AS (SELECT MIN(FriendsEmailID) FROM ShareHistory "
+    "UNION ALL SELECT (SELECT MIN(FriendsEmailID) FROM ShareHistory "
+    "WHERE FriendsEmailID > f.e) FROM f WHERE f.e IS NOT NULL), "
+    "g(e) AS (SELECT e FROM f WHERE e IS NOT NULL UNION ALL SELECT NULL "
+    "WHERE EXISTS (SELECT 1 FROM ShareHistory WHERE FriendsEmailID IS NULL))"
+};
+
+// Every stored pair of a partner address and a name of its rows, NULL names
+// included, the same way.
+constexpr QLatin1StringView kNamesOfPartners {
+    "n(e, name) AS (SELECT e, (SELECT MIN(FriendsName) FROM ShareHistory "
+    "WHERE FriendsEmailID IS g.e) FROM g "
+    "UNION ALL SELECT e, (SELECT MIN(FriendsName) FROM ShareHistory "
+    "WHERE FriendsEmailID IS n.e AND FriendsName > n.name) FROM n WHERE n.name IS NOT NULL), "
+    "pairs(e, name) AS (SELECT e, name FROM n WHERE name IS NOT NULL "
+    "UNION ALL SELECT e, NULL FROM g WHERE EXISTS (SELECT 1 FROM ShareHistory "
+    "WHERE FriendsEmailID IS g.e AND FriendsName IS NULL))"
 };
 
 // Each partner's last stored row (highest rowid) among the rows passing the
-// filter, as "h", newest SharedOn first.
+// filter, as "h", newest SharedOn first; its values are allParams(). The
+// partner and name tests run once per stored pair, and only a pair that
+// passes them has its rows read, from the newest back: a search reads the
+// rows of the partners it finds, not the whole history.
 QString lastRowsQuery(const QString &columns, const Filter &filter)
 {
-    return QStringLiteral("SELECT %1 FROM (SELECT MAX(rowid) AS lastRow FROM ShareHistory "
-                          "WHERE %2 GROUP BY FriendsEmailID) p "
+    return QStringLiteral("WITH RECURSIVE %1, %2 "
+                          "SELECT %3 FROM (SELECT MAX((SELECT rowid FROM ShareHistory "
+                          "WHERE FriendsEmailID IS pairs.e AND FriendsName IS pairs.name AND %4 "
+                          "ORDER BY rowid DESC LIMIT 1)) AS lastRow "
+                          "FROM pairs WHERE 1%5 GROUP BY pairs.e) p "
                           "JOIN ShareHistory h ON h.rowid = p.lastRow "
                           "ORDER BY h.SharedOn DESC, h.rowid DESC")
-        .arg(columns, filter.where);
+        .arg(kPartners, kNamesOfPartners, columns, filter.where, filter.partnerWhere);
 }
 
 const QString kPickerColumns = QStringLiteral(
@@ -140,9 +179,8 @@ std::optional<QList<QVariantMap>> ShareDAO::recentPartnerRows(
     bool picker, bool withFriendsUserId, QString *errorText)
 {
     const Filter filter = Filter::partners(picker);
-    // The partners are walked one index seek each (f), the rows without one
-    // too (g), so the cost follows the partners and not the whole history.
-    // For each: the last passing row, found from the newest row back, and the
+    // For each partner (kPartners): the last passing row, found from the
+    // newest row back, and the
     // unread received rows of every kind, deleted or not, as one range. The
     // buddy id comes from the address's last stored TOVRAContacts row.
     const QString buddyId = withFriendsUserId ? QStringLiteral(", t.FriendsUserID") : QString();
@@ -152,19 +190,15 @@ std::optional<QList<QVariantMap>> ShareDAO::recentPartnerRows(
                          "LEFT JOIN TOVRAContacts t ON t.RowID = c.lastContact")
         : QString();
     const QString sql = QStringLiteral(
-        "WITH RECURSIVE f(e) AS (SELECT MIN(FriendsEmailID) FROM ShareHistory "
-        "UNION ALL SELECT (SELECT MIN(FriendsEmailID) FROM ShareHistory "
-        "WHERE FriendsEmailID > f.e) FROM f WHERE f.e IS NOT NULL), "
-        "g(e) AS (SELECT e FROM f WHERE e IS NOT NULL UNION ALL SELECT NULL "
-        "WHERE EXISTS (SELECT 1 FROM ShareHistory WHERE FriendsEmailID IS NULL)) "
-        "SELECT %1, h.isContactUnfriended, p.NewMsgCount%2 "
-        "FROM (SELECT (SELECT rowid FROM ShareHistory WHERE FriendsEmailID IS g.e AND %3 "
+        "WITH RECURSIVE %1 "
+        "SELECT %2, h.isContactUnfriended, p.NewMsgCount%3 "
+        "FROM (SELECT (SELECT rowid FROM ShareHistory WHERE FriendsEmailID IS g.e AND %4 "
         "ORDER BY rowid DESC LIMIT 1) AS lastRow, "
         "(SELECT COUNT(*) FROM ShareHistory WHERE FriendsEmailID IS g.e AND ShareType = ? "
         "AND isViewed = 0) AS NewMsgCount FROM g) p "
-        "JOIN ShareHistory h ON h.rowid = p.lastRow%4 "
+        "JOIN ShareHistory h ON h.rowid = p.lastRow%5 "
         "ORDER BY h.SharedOn DESC, h.rowid DESC")
-                            .arg(kPickerColumns, buddyId, filter.where, buddyJoin);
+                            .arg(kPartners, kPickerColumns, buddyId, filter.where, buddyJoin);
     QVariantList params = filter.params;
     params << QString(kReceived);
 
@@ -247,7 +281,7 @@ void ShareDAO::searchContacts(const QString &text)
         lastRowsQuery(QStringLiteral("h.FriendsName AS MyFriendsName, "
                                      "h.FriendsEmailID AS MyFriendsEmailID"),
             filter),
-        filter.params);
+        filter.allParams());
     if (!rows)
         return;
     answer(TovraEvent::PHONEBOOK_EVENT, GET_TOVRA_CONTACTS, PHONEBOOK, std::move(*rows));
@@ -257,7 +291,7 @@ void ShareDAO::getGroupOutsideUsers(const QString &memberEmails)
 {
     Filter filter = Filter::partners(true);
     filter.outside(memberEmails);
-    auto rows = run(heldConnection(), lastRowsQuery(kPickerColumns, filter), filter.params);
+    auto rows = run(heldConnection(), lastRowsQuery(kPickerColumns, filter), filter.allParams());
     if (!rows)
         return;
     finishPartnerRows(*rows);
@@ -270,7 +304,7 @@ void ShareDAO::searchGroupOutsideUsers(const QString &text, const QString &membe
     Filter filter = Filter::partners(true);
     filter.matching(text);
     filter.outside(memberEmails);
-    auto rows = run(heldConnection(), lastRowsQuery(kPickerColumns, filter), filter.params);
+    auto rows = run(heldConnection(), lastRowsQuery(kPickerColumns, filter), filter.allParams());
     if (!rows)
         return;
     finishPartnerRows(*rows);
@@ -338,6 +372,6 @@ void GroupDAO::getRecentContactsChat(bool picker)
         TovraEvent::getInstance().broadcast(TovraEvent::ON_ERROR, ErrorDataClass { error });
         return;
     }
-    ShareDAO::answer(
-        ShareDAO::listChannel(), ShareDAO::GET_TOVRA_CONTACTS, ShareDAO::PHONEBOOK, std::move(*rows));
+    ShareDAO::answer(ShareDAO::listChannel(), ShareDAO::GET_TOVRA_CONTACTS, ShareDAO::PHONEBOOK,
+        std::move(*rows));
 }

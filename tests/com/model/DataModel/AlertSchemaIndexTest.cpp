@@ -8,7 +8,7 @@ namespace {
 
 const QStringList kIndexes = { "idxBroadcastGroupServer", "idxInvitesRequestsFrom",
     "idxInvitesRequestsTo", "idxPhoneBookEmail", "idxShareHistoryFriend", "idxShareHistoryLast",
-    "idxShareHistoryPair", "idxTovraContactsEmail" };
+    "idxShareHistoryName", "idxShareHistoryPair", "idxTovraContactsEmail" };
 
 class AlertSchemaIndexTest : public AppDatabaseFixture
 {
@@ -83,7 +83,7 @@ TEST_F(AlertSchemaIndexTest, IndexThatCannotBeMadeLeavesTheOthers)
     DatabaseDAO().indexTovraAlertDB();
     EXPECT_EQ(indexes(),
         (QStringList { "idxInvitesRequestsFrom", "idxShareHistoryFriend", "idxShareHistoryLast",
-            "idxShareHistoryPair" }));
+            "idxShareHistoryName", "idxShareHistoryPair" }));
 }
 
 struct PlanCase
@@ -148,11 +148,26 @@ INSTANTIATE_TEST_SUITE_P(Shapes, AlertQueryPlans,
             "SELECT MIN(FriendsEmailID) FROM ShareHistory WHERE FriendsEmailID > ?",
             "(FriendsEmailID>?)" },
         PlanCase { "LastPassingRowOfAPartner",
-            "SELECT rowid FROM ShareHistory WHERE FriendsEmailID IS ? AND NotificationType IS NOT ? "
-            "AND isDeleted = 0 AND NotificationType IS NOT ? AND IFNULL(isContactUnfriended, 0) = 0 "
+            "SELECT rowid FROM ShareHistory WHERE FriendsEmailID IS ? AND NotificationType IS NOT "
+            "? "
+            "AND isDeleted = 0 AND NotificationType IS NOT ? AND IFNULL(isContactUnfriended, 0) = "
+            "0 "
             "ORDER BY rowid DESC LIMIT 1",
             "SEARCH ShareHistory USING INDEX idxShareHistoryLast (FriendsEmailID=? AND "
             "isDeleted=?)",
+            true },
+        // The searches walk each partner's names one seek each, and read the
+        // rows of a name that matches from the newest back.
+        PlanCase { "NextNameOfAPartner",
+            "SELECT MIN(FriendsName) FROM ShareHistory WHERE FriendsEmailID IS ? AND FriendsName > "
+            "?",
+            "idxShareHistoryName (FriendsEmailID=? AND FriendsName>?)" },
+        PlanCase { "LastPassingRowOfAName",
+            "SELECT rowid FROM ShareHistory WHERE FriendsEmailID IS ? AND FriendsName IS ? AND "
+            "NotificationType IS NOT ? AND NotificationType IS NOT ? AND isDeleted = 0 "
+            "ORDER BY rowid DESC LIMIT 1",
+            "SEARCH ShareHistory USING INDEX idxShareHistoryName (FriendsEmailID=? AND "
+            "FriendsName=? AND isDeleted=?)",
             true },
         PlanCase { "UnreadOfAPartner",
             "SELECT COUNT(*) FROM ShareHistory WHERE FriendsEmailID = ? AND ShareType = 'RECEIVED' "

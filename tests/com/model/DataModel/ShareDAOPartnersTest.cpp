@@ -310,14 +310,15 @@ TEST_F(ShareDAOPartnersTest, RowsWithoutAnAddressAreAPartnerOfTheirOwn)
 {
     chat("ann@x.org", "08:00");
     chat("", "09:00", { { "NoteTitle", "empty 1" } });
-    chat("", "09:30", { { "NoteTitle", "empty 2" }, { "ShareType", "RECEIVED" }, { "isViewed", 0 } });
+    chat("", "09:30",
+        { { "NoteTitle", "empty 2" }, { "ShareType", "RECEIVED" }, { "isViewed", 0 } });
     chat("", "10:00", { { "FriendsEmailID", QVariant() }, { "NoteTitle", "none 1" } });
     chat("", "10:30",
         { { "FriendsEmailID", QVariant() }, { "NoteTitle", "none 2" }, { "ShareType", "RECEIVED" },
             { "isViewed", 0 } });
     chat("", "11:00", { { "FriendsEmailID", QVariant() }, { "isDeleted", 1 } });
-    ASSERT_EQ(alertScalar("SELECT COUNT(*) FROM ShareHistory WHERE FriendsEmailID IS NULL").toInt(),
-        3);
+    ASSERT_EQ(
+        alertScalar("SELECT COUNT(*) FROM ShareHistory WHERE FriendsEmailID IS NULL").toInt(), 3);
 
     dao.getRecentContactsChat(false);
     const QVariantList rows = contactRows(kTovra, false);
@@ -518,6 +519,36 @@ TEST_F(ShareDAOPartnersTest, SearchFindsPartnersByNameOrAddressWithWildcards)
     answers.clear();
     dao.searchContacts("cat");
     EXPECT_EQ(column(contactRows(kPhoneBook, false), "MyFriendsName"), QStringList({ "Cat" }));
+}
+
+// A partner whose rows carry several names stands in a search for the last
+// row whose name or address matches.
+TEST_F(ShareDAOPartnersTest, ASearchTakesThePartnersLastRowThatMatches)
+{
+    chat("gus@x.org", "08:00", { { "FriendsName", "Gus Old" } });
+    chat("gus@x.org", "08:30", { { "FriendsName", "Gus Old" }, { "isDeleted", 1 } });
+    chat("gus@x.org", "09:00", { { "FriendsName", "Gus New" } });
+    chat("gus@x.org", "10:00", { { "FriendsName", QVariant() } });
+    chat("hal@x.org", "11:00", { { "FriendsName", "Hal" } });
+
+    struct Case
+    {
+        QString text;
+        QVariant name; // of the one row found
+    };
+    const Case cases[] = {
+        { "old", "Gus Old" }, { "new", "Gus New" },
+        { "gus ", "Gus New" }, // both names, not the address
+        { "gus@", QVariant() }, // the address: every row of it
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        answers.clear();
+        dao.searchContacts(c.text);
+        const QVariantList rows = contactRows(kPhoneBook, false);
+        ASSERT_EQ(addresses(rows), QStringList({ "gus@x.org" }));
+        EXPECT_EQ(rows.first().toMap().value("MyFriendsName"), c.name);
+    }
 }
 
 TEST_F(ShareDAOPartnersTest, OutsideUsersLeaveOutExactlyTheListedMembers)
