@@ -246,6 +246,14 @@ QStringList AlertSchema::indexStatements()
         // isDeleted too, a page's row ids come from the index alone.
         QStringLiteral("CREATE INDEX IF NOT EXISTS idxShareHistoryPair ON ShareHistory "
                        "(ByEmailID, ToEmailID, isDeleted)"),
+        // The home screen's unread counts, at each return to it, as ranges.
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idxShareHistoryUnread ON ShareHistory "
+                       "(ShareType, isViewed, NotificationType)"),
+        // The shared-notes list: each note's last row from its own range.
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idxShareHistoryNotes ON ShareHistory "
+                       "(ShareType, NotificationType, isDeleted, NoteID)"),
+        // A note's rows: its read and deleted marks and whether it was seen.
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idxShareHistoryNote ON ShareHistory (NoteID)"),
         // The request status and message of every phone-book row.
         QStringLiteral("CREATE INDEX IF NOT EXISTS idxInvitesRequestsTo ON TOVRAInvitesRequests "
                        "(ToEmailID)"),

@@ -8,7 +8,8 @@ namespace {
 
 const QStringList kIndexes = { "idxBroadcastGroupServer", "idxInvitesRequestsFrom",
     "idxInvitesRequestsTo", "idxPhoneBookEmail", "idxShareHistoryFriend", "idxShareHistoryLast",
-    "idxShareHistoryName", "idxShareHistoryPair", "idxTovraContactsEmail" };
+    "idxShareHistoryName", "idxShareHistoryNote", "idxShareHistoryNotes", "idxShareHistoryPair",
+    "idxShareHistoryUnread", "idxTovraContactsEmail" };
 
 class AlertSchemaIndexTest : public AppDatabaseFixture
 {
@@ -83,7 +84,8 @@ TEST_F(AlertSchemaIndexTest, IndexThatCannotBeMadeLeavesTheOthers)
     DatabaseDAO().indexTovraAlertDB();
     EXPECT_EQ(indexes(),
         (QStringList { "idxInvitesRequestsFrom", "idxShareHistoryFriend", "idxShareHistoryLast",
-            "idxShareHistoryName", "idxShareHistoryPair" }));
+            "idxShareHistoryName", "idxShareHistoryNote", "idxShareHistoryNotes",
+            "idxShareHistoryPair", "idxShareHistoryUnread" }));
 }
 
 struct PlanCase
@@ -174,6 +176,29 @@ INSTANTIATE_TEST_SUITE_P(Shapes, AlertQueryPlans,
             "AND isViewed = 0",
             "SEARCH ShareHistory USING COVERING INDEX idxShareHistoryFriend (FriendsEmailID=? AND "
             "ShareType=? AND isViewed=?)" },
+        // The home screen's badges at each return to it.
+        PlanCase { "UnreadChats",
+            "SELECT COUNT(*) FROM ShareHistory WHERE isViewed = 0 AND ShareType = ?",
+            "SEARCH ShareHistory USING COVERING INDEX idxShareHistoryUnread (ShareType=? AND "
+            "isViewed=?)" },
+        PlanCase { "UnreadSharedNotes",
+            "SELECT COUNT(*) FROM ShareHistory WHERE isViewed = 0 AND ShareType = ? AND "
+            "NotificationType = ?",
+            "SEARCH ShareHistory USING COVERING INDEX idxShareHistoryUnread (ShareType=? AND "
+            "isViewed=? AND NotificationType=?)" },
+        PlanCase { "SharedNotes",
+            "SELECT s.*, s.rowid AS rowid FROM ShareHistory s WHERE s.rowid IN (SELECT MAX(rowid) "
+            "FROM ShareHistory WHERE ShareType = ? AND NotificationType = ? AND isDeleted = 0 "
+            "GROUP BY NoteID) ORDER BY s.rowid DESC",
+            "SEARCH ShareHistory USING COVERING INDEX idxShareHistoryNotes (ShareType=? AND "
+            "NotificationType=? AND isDeleted=?)" },
+        PlanCase { "NoteSeen",
+            "SELECT isNoteViewed FROM ShareHistory WHERE ShareID = ? AND NoteID = ? ORDER BY rowid "
+            "DESC LIMIT 1",
+            "SEARCH ShareHistory USING INDEX idxShareHistoryNote (NoteID=?)" },
+        PlanCase { "NoteMarks",
+            "UPDATE ShareHistory SET isNoteViewed = 1, isViewed = 1 WHERE NoteID = ?",
+            "SEARCH ShareHistory USING INDEX idxShareHistoryNote (NoteID=?)" },
         PlanCase { "RequestSentTo",
             "SELECT 1 FROM TOVRAInvitesRequests WHERE ToEmailID = ? AND InviteRequestType = "
             "'REQUEST'",
