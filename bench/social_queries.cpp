@@ -304,6 +304,10 @@ bool placeFixture()
     if (g_withIndexes) {
         for (const QString &index : AlertSchema::indexStatements())
             ok = ok && run(db, index.toUtf8().constData());
+        // As GroupDAO makes a group's table.
+        ok = ok
+            && run(
+                db, AlertSchema::groupUnreadIndex(QStringLiteral("GRP_5001")).toUtf8().constData());
     }
     ok = run(db, "COMMIT") && ok;
     sqlite3_close(db);

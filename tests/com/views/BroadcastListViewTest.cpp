@@ -184,7 +184,9 @@ protected:
     int groupCount() { return alertScalar("SELECT COUNT(*) FROM BroadcastGroup").toInt(); }
     int groupTables()
     {
-        return alertScalar("SELECT COUNT(*) FROM sqlite_master WHERE name LIKE 'GRP_%'").toInt();
+        return alertScalar(
+            "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name LIKE 'GRP_%'")
+            .toInt();
     }
 
     void backKey()

@@ -271,6 +271,17 @@ QStringList AlertSchema::indexStatements()
     };
 }
 
+QString AlertSchema::groupUnreadIndexName(const QString &table)
+{
+    return table + QStringLiteral("_Unread");
+}
+
+QString AlertSchema::groupUnreadIndex(const QString &table)
+{
+    return QStringLiteral(R"(CREATE INDEX IF NOT EXISTS "%1" ON "%2" (isViewed))")
+        .arg(groupUnreadIndexName(table), table);
+}
+
 QString AlertSchema::phoneBook()
 {
     return createTable("PhoneBook", kPhoneBook);

@@ -26,6 +26,11 @@ public:
     // index. They name only columns that every form of their table has.
     static QStringList indexStatements();
 
+    // A group message table's index of its unread rows (the group's badge
+    // at each message pushed), on "GRP_<digits>"; "<table>_Unread".
+    static QString groupUnreadIndexName(const QString &table);
+    static QString groupUnreadIndex(const QString &table);
+
     static QString phoneBook();
     static QString tovraInvitesRequests();
 

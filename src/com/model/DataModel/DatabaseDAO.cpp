@@ -82,6 +82,14 @@ std::optional<QStringList> missingAlertIndexes(SqliteConnection &db)
             && tables.contains(match.captured(2).toLower()))
             missing << statement;
     }
+    // Group message tables, the native side's too.
+    static const QRegularExpression groupTable(QStringLiteral(R"(^grp_\d+$)"));
+    for (const QString &table : std::as_const(tables)) {
+        const QString upper = table.toUpper(); // as the app names it
+        if (groupTable.match(table).hasMatch()
+            && !indexes.contains(AlertSchema::groupUnreadIndexName(upper).toLower()))
+            missing << AlertSchema::groupUnreadIndex(upper);
+    }
     return missing;
 }
 

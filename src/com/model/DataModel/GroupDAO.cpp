@@ -4,6 +4,7 @@
 #include "com/model/AppModel.h"
 #include "com/model/Class/ErrorDataClass.h"
 #include "com/model/Class/OptionDataClass.h"
+#include "com/model/DataModel/AlertSchema.h"
 #include "com/model/DataModel/DataAccess.h"
 #include "com/model/DataModel/Manager/DatabaseConnectionManager.h"
 #include "com/vemtik/nativeExtension/Android/ToastNotification.h"
@@ -283,6 +284,9 @@ void GroupDAO::createNewGroup(qint64 serverGroupID, const QString &title, const 
         return;
     if (!run(reopenedConnection(), kCreateMessages.arg(quotedTable(table)), {}))
         return;
+    // Only the badge's count is slower without it: a failure stops nothing.
+    if (const auto db = heldConnection())
+        db->exec(AlertSchema::groupUnreadIndex(table));
 
     const AppModel &model = AppModel::getInstance();
     if (!creation.addMember(model.gcmRegisteredUserID, model.gcmRegisteredUsername,

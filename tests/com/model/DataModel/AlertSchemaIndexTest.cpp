@@ -76,6 +76,19 @@ TEST_F(AlertSchemaIndexTest, NewAndEarlierFilesEndUpWithTheIndexes)
     EXPECT_EQ(bytes(alertPath()), before);
 }
 
+// A group's message table, made by either side, gets the index of its unread
+// rows at the next start.
+TEST_F(AlertSchemaIndexTest, GroupTablesGetTheirUnreadIndex)
+{
+    earlierFile({ "CREATE TABLE GRP_77 (GMID PRIMARY KEY NOT NULL, isViewed BOOLEAN)",
+        "CREATE TABLE grp_78 (GMID PRIMARY KEY NOT NULL, isViewed BOOLEAN)",
+        "CREATE TABLE GRP_notes (GMID PRIMARY KEY NOT NULL, isViewed BOOLEAN)" });
+    DatabaseDAO().indexTovraAlertDB();
+    EXPECT_EQ(indexes(), (QStringList { "GRP_77_Unread", "GRP_78_Unread" }));
+    EXPECT_TRUE(plan("SELECT COUNT(*) FROM \"GRP_78\" WHERE isViewed = 0")
+                    .contains("SEARCH GRP_78 USING COVERING INDEX GRP_78_Unread (isViewed=?)"));
+}
+
 // A table of another form or none at all costs only its own indexes.
 TEST_F(AlertSchemaIndexTest, IndexThatCannotBeMadeLeavesTheOthers)
 {

@@ -199,6 +199,10 @@ TEST_F(GroupDAOTest, AGroupWithoutMembersHoldsOnlyTheCreator)
 
     EXPECT_EQ(texts(rows("GroupUser"), "Name"), QStringList({ "Cat" }));
     EXPECT_EQ(texts(rows("GRP_7"), "Message"), QStringList({ "Cat ( cat@x.org )  added" }));
+    // The badge's count reads the unread rows' own index.
+    EXPECT_EQ(alertQuery("EXPLAIN QUERY PLAN SELECT COUNT(*) FROM GRP_7 WHERE isViewed = 0")
+                  .value(0)["detail"],
+        "SEARCH GRP_7 USING COVERING INDEX GRP_7_Unread (isViewed=?)");
     const QVariantMap g = rows("BroadcastGroup").value(0);
     EXPECT_EQ(g["LastMessage"], "New group created");
     EXPECT_EQ(g["LastMessageType"], "INFO");
