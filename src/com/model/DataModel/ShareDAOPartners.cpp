@@ -180,9 +180,9 @@ std::optional<QList<QVariantMap>> ShareDAO::recentPartnerRows(
 {
     const Filter filter = Filter::partners(picker);
     // For each partner (kPartners): the last passing row, found from the
-    // newest row back, and the
-    // unread received rows of every kind, deleted or not, as one range. The
-    // buddy id comes from the address's last stored TOVRAContacts row.
+    // newest row back, and the unread received rows of every kind, deleted
+    // or not, as one range. The buddy id comes from the address's last
+    // stored TOVRAContacts row.
     const QString buddyId = withFriendsUserId ? QStringLiteral(", t.FriendsUserID") : QString();
     const QString buddyJoin = withFriendsUserId
         ? QStringLiteral(" LEFT JOIN (SELECT EmailID, MAX(RowID) AS lastContact "
