@@ -11,9 +11,10 @@
 #include <optional>
 
 // The group rows a viewer gets. Keys are the server's ids: BroadcastGroup by
-// ServerGroupID, GroupUser by (ServerGroupID, UserID), a GRP_ row by its GMID,
-// which is "srv-" + the message id, or the sender's own GMID on the sender's
-// devices (their device wrote that row before the server saw it).
+// ServerGroupID, GroupUser by (ServerGroupID, UserID) (the member's rows
+// replaced by one), a GRP_ row by its GMID, which is "srv-" + the message id,
+// or the sender's own GMID on the sender's devices (their device wrote that
+// row before the server saw it).
 namespace ServerRows {
 
 namespace {
@@ -236,6 +237,11 @@ QJsonArray memberRows(ServerContext &context, qint64 groupId)
     for (const QVariantMap &row : result.rows) {
         const qint64 user = row.value(QStringLiteral("UserID")).toLongLong();
         const QString removedOn = row.value(QStringLiteral("RemovedOn")).toString();
+        // The admin's device keeps a row per time a member was added (the
+        // old one inactive); the server's one row replaces them all, or an
+        // update of both to the one GroupUserID would refuse the whole push.
+        rows.append(AlertRowOps::remove(QStringLiteral("GroupUser"),
+            { { GroupTableKey, groupId }, { QStringLiteral("UserID"), user } }));
         rows.append(AlertRowOps::upsert(QStringLiteral("GroupUser"),
             { { GroupTableKey, groupId }, { QStringLiteral("UserID"), user } },
             {
