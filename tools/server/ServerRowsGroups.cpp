@@ -14,7 +14,8 @@
 // ServerGroupID, GroupUser by (ServerGroupID, UserID) (the member's rows
 // replaced by one), a GRP_ row by its GMID, which is "srv-" + the message id,
 // or the sender's own GMID on the sender's devices (their device wrote that
-// row before the server saw it).
+// row before the server saw it), or for the sender's own file the sender and
+// the file's id in the store (DbName), which is all their device's row has.
 namespace ServerRows {
 
 namespace {
@@ -148,26 +149,35 @@ QString gmidFor(const MessageRecord &m, qint64 viewer)
 QJsonObject messageRow(const MessageRecord &m, qint64 viewer, int isViewed)
 {
     const QString table = AlertRowOps::groupTableName(QString::number(m.group));
-    return AlertRowOps::upsert(table, { { QStringLiteral("GMID"), gmidFor(m, viewer) } },
-        {
-            { GroupTableKey, m.group },
-            { QStringLiteral("SentByName"), m.fromName },
-            { QStringLiteral("SentByEmail"), m.fromEmail },
-            { QStringLiteral("Message"), rowMessage(m, viewer) },
-            { QStringLiteral("MessageType"), rowMessageType(m) },
-            { QStringLiteral("ShareType"), rowShareType(m) },
-            { QStringLiteral("NoteID"), m.noteId },
-            { QStringLiteral("NoteTitle"), m.noteTitle },
-            { QStringLiteral("DbName"), m.dbName },
-            { QStringLiteral("isViewed"), isViewed },
-            { QStringLiteral("isSynced"), 0 },
-            { QStringLiteral("isDeleted"), 0 },
-            { QStringLiteral("isNoteDeleted"), 0 },
-            { QStringLiteral("FileName"), m.fileName },
-            { QStringLiteral("FilePath"), QString() },
-            { QStringLiteral("FileSize"), m.fileSize },
-            { QStringLiteral("SharedOn"), m.sentOn },
-        });
+    QVariantMap key { { QStringLiteral("GMID"), gmidFor(m, viewer) } };
+    QVariantMap values {
+        { GroupTableKey, m.group },
+        { QStringLiteral("SentByName"), m.fromName },
+        { QStringLiteral("SentByEmail"), m.fromEmail },
+        { QStringLiteral("Message"), rowMessage(m, viewer) },
+        { QStringLiteral("MessageType"), rowMessageType(m) },
+        { QStringLiteral("ShareType"), rowShareType(m) },
+        { QStringLiteral("NoteID"), m.noteId },
+        { QStringLiteral("NoteTitle"), m.noteTitle },
+        { QStringLiteral("DbName"), m.dbName },
+        { QStringLiteral("isViewed"), isViewed },
+        { QStringLiteral("isSynced"), 0 },
+        { QStringLiteral("isDeleted"), 0 },
+        { QStringLiteral("isNoteDeleted"), 0 },
+        { QStringLiteral("FileName"), m.fileName },
+        { QStringLiteral("FilePath"), QString() },
+        { QStringLiteral("FileSize"), m.fileSize },
+        { QStringLiteral("SharedOn"), m.sentOn },
+    };
+    // The sender's device writes its row of a file once the server has the
+    // message, under an id it never sends: that row is found by the file's
+    // id in the store, or a rejoining sender would see the file twice.
+    if (viewer == m.from && m.gmid.isEmpty() && isFileKind(m.kind) && !m.dbName.isEmpty()) {
+        values.insert(QStringLiteral("GMID"), key.value(QStringLiteral("GMID")));
+        key = { { QStringLiteral("SentByEmail"), m.fromEmail },
+            { QStringLiteral("DbName"), m.dbName } };
+    }
+    return AlertRowOps::upsert(table, key, values);
 }
 
 // A picture's or video's thumbnail into the viewer's thumbnails, from the

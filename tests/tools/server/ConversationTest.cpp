@@ -371,3 +371,59 @@ TEST_F(ConversationTest, TheAdminHearsTheGroupAfterTakingAMemberOutAndBackIn)
     names.sort();
     EXPECT_EQ(names, QStringList({ ann.name, cal.name }));
 }
+
+// A member's own picture, stored by his device once the server had it, stays
+// one row when he is taken out of the group and added again.
+TEST_F(ConversationTest, ARejoiningSenderKeepsOneRowOfHisOwnFile)
+{
+    befriend(ann, bob);
+    const QString created = answer(ann, "GroupMessage",
+        QStringList { s("CREATE_GROUP"), s("Trip"), QString(), ann.userId, ann.email, ann.name,
+            ann.registration, bob.userId, bob.email, bob.name }
+            .join(u'^'));
+    ASSERT_TRUE(created.startsWith(s("CREATE_GROUP_SUCCESSFUL^"))) << created.toStdString();
+    const QString gid = created.section(u'^', 1, 1);
+    const QString table = s("GRP_") + gid;
+    ASSERT_TRUE(heard(bob, s("ADDED_TO_GROUP^") + gid + u'^' + bob.userId));
+
+    QFile picture(bob.install->mediaFolder() + s("/lake.jpg"));
+    ASSERT_TRUE(picture.open(QIODevice::WriteOnly));
+    picture.write(QByteArray(2048, 'p'));
+    picture.close();
+    const QString uploaded
+        = answer(bob, "FileTransfer", s("lake.jpg^lake.jpg^") + bob.email + s("^UPLOAD_ALL_FILES"));
+    ASSERT_TRUE(uploaded.startsWith(s("FILE_UPLOADED^"))) << uploaded.toStdString();
+    const QString fileId = uploaded.section(u'^', 1, 1);
+    const QString sent = answer(bob, "GroupMessage",
+        QStringList { s("SEND_GROUP_FILES"), gid, bob.userId, bob.email, bob.name, bob.registration,
+            s("GROUP_PICTURE"), s("PICTURE"), s("NOTE_ID"), s("NOTE_TITLE"), QString(),
+            s("lake.jpg"), s("FILE_PATH"), s("2048"), s("Trip"), s("GMID"), fileId }
+            .join(u'^'));
+    ASSERT_TRUE(sent.startsWith(s("MESSAGE_SENT^"))) << sent.toStdString();
+    {
+        // What the attachment pop-up stores then, under an id of its own.
+        SqliteConnection db;
+        ASSERT_TRUE(db.open(bob.install->alertDatabasePath()));
+        ASSERT_TRUE(db.run(s("INSERT INTO \"%1\" (GMID, ServerGroupID, SentByName, SentByEmail, "
+                             "Message, MessageType, ShareType, NoteID, NoteTitle, DbName, "
+                             "FileName, FilePath, FileSize, isViewed) VALUES ('local-file', ?, "
+                             "?, ?, '', '', 'PICTURE', '', '', ?, 'lake.jpg', '', 2048, 1)")
+                               .arg(table),
+            { gid.toLongLong(), bob.name, bob.email, fileId }));
+    }
+
+    EXPECT_TRUE(answer(ann, "GroupMessage",
+        QStringList { s("REMOVE_FROM_GROUP"), gid, s("Trip"), bob.userId, bob.email, bob.name,
+            ann.registration, ann.userId, ann.email }
+            .join(u'^'))
+                    .startsWith(s("REMOVE_FROM_GROUP_SUCCESSFUL^")));
+    EXPECT_TRUE(answer(ann, "GroupMessage",
+        QStringList { s("ADD_USER_TO_GROUP"), gid, s("Trip"), ann.userId, ann.email, ann.name,
+            ann.registration, bob.email, s("DEFAULT") }
+            .join(u'^'))
+                    .contains(s("ADD_TO_GROUP_SUCCESSFUL")));
+    ASSERT_TRUE(heard(bob, s("ADDED_TO_GROUP^") + gid + u'^' + bob.userId, 2));
+    EXPECT_EQ(bob.install->rows(table, s("FileName = ?"), { s("lake.jpg") }).size(), 1);
+    EXPECT_EQ(
+        bob.install->rows(table, s("Message = ?"), { bob.name + s(" added to group") }).size(), 1);
+}
