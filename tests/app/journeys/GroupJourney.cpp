@@ -10,6 +10,7 @@
 #include "com/components/renderers/sharedNotes/ContactsChatRenderer.h"
 #include "com/model/AppModel.h"
 #include "com/model/DataModel/Manager/DatabaseConnectionManager.h"
+#include "native/AlertRowOps.h"
 #include "ui/Stage.h"
 
 #include <QDir>
@@ -128,12 +129,14 @@ protected:
             { kGroup });
         if (groups.size() != 1)
             return { QStringLiteral("groups: %1").arg(groups.size()) };
-        const QString table = QStringLiteral("GRP_")
-            + groups.first().value(QStringLiteral("ServerGroupID")).toString();
+        // A table name only from a group id of digits.
+        const QString table = AlertRowOps::groupTableName(
+            groups.first().value(QStringLiteral("ServerGroupID")).toString());
+        if (table.isEmpty())
+            return { QStringLiteral("no group id") };
         QStringList out;
-        for (const QVariantMap &row : readRows(alertDb(),
-                 QStringLiteral("SELECT Message, MessageType FROM \"%1\" ORDER BY rowid")
-                     .arg(table)))
+        for (const QVariantMap &row : readRows(
+                 alertDb(), QStringLiteral("SELECT Message FROM \"%1\" ORDER BY rowid").arg(table)))
             out << row.value(QStringLiteral("Message")).toString();
         return out;
     }
