@@ -11,9 +11,11 @@
 #include <optional>
 
 // The group rows a viewer gets. Keys are the server's ids: BroadcastGroup by
-// ServerGroupID, GroupUser by (ServerGroupID, UserID), a GRP_ row by its GMID,
-// which is "srv-" + the message id, or the sender's own GMID on the sender's
-// devices (their device wrote that row before the server saw it).
+// ServerGroupID, GroupUser by (ServerGroupID, UserID) (the member's rows
+// replaced by one), a GRP_ row by its GMID, which is "srv-" + the message id,
+// or the sender's own GMID on the sender's devices (their device wrote that
+// row before the server saw it), or for the sender's own file the sender and
+// the file's id in the store (DbName), which is all their device's row has.
 namespace ServerRows {
 
 namespace {
@@ -147,26 +149,35 @@ QString gmidFor(const MessageRecord &m, qint64 viewer)
 QJsonObject messageRow(const MessageRecord &m, qint64 viewer, int isViewed)
 {
     const QString table = AlertRowOps::groupTableName(QString::number(m.group));
-    return AlertRowOps::upsert(table, { { QStringLiteral("GMID"), gmidFor(m, viewer) } },
-        {
-            { GroupTableKey, m.group },
-            { QStringLiteral("SentByName"), m.fromName },
-            { QStringLiteral("SentByEmail"), m.fromEmail },
-            { QStringLiteral("Message"), rowMessage(m, viewer) },
-            { QStringLiteral("MessageType"), rowMessageType(m) },
-            { QStringLiteral("ShareType"), rowShareType(m) },
-            { QStringLiteral("NoteID"), m.noteId },
-            { QStringLiteral("NoteTitle"), m.noteTitle },
-            { QStringLiteral("DbName"), m.dbName },
-            { QStringLiteral("isViewed"), isViewed },
-            { QStringLiteral("isSynced"), 0 },
-            { QStringLiteral("isDeleted"), 0 },
-            { QStringLiteral("isNoteDeleted"), 0 },
-            { QStringLiteral("FileName"), m.fileName },
-            { QStringLiteral("FilePath"), QString() },
-            { QStringLiteral("FileSize"), m.fileSize },
-            { QStringLiteral("SharedOn"), m.sentOn },
-        });
+    QVariantMap key { { QStringLiteral("GMID"), gmidFor(m, viewer) } };
+    QVariantMap values {
+        { GroupTableKey, m.group },
+        { QStringLiteral("SentByName"), m.fromName },
+        { QStringLiteral("SentByEmail"), m.fromEmail },
+        { QStringLiteral("Message"), rowMessage(m, viewer) },
+        { QStringLiteral("MessageType"), rowMessageType(m) },
+        { QStringLiteral("ShareType"), rowShareType(m) },
+        { QStringLiteral("NoteID"), m.noteId },
+        { QStringLiteral("NoteTitle"), m.noteTitle },
+        { QStringLiteral("DbName"), m.dbName },
+        { QStringLiteral("isViewed"), isViewed },
+        { QStringLiteral("isSynced"), 0 },
+        { QStringLiteral("isDeleted"), 0 },
+        { QStringLiteral("isNoteDeleted"), 0 },
+        { QStringLiteral("FileName"), m.fileName },
+        { QStringLiteral("FilePath"), QString() },
+        { QStringLiteral("FileSize"), m.fileSize },
+        { QStringLiteral("SharedOn"), m.sentOn },
+    };
+    // The sender's device writes its row of a file once the server has the
+    // message, under an id it never sends: that row is found by the file's
+    // id in the store, or a rejoining sender would see the file twice.
+    if (viewer == m.from && m.gmid.isEmpty() && isFileKind(m.kind) && !m.dbName.isEmpty()) {
+        values.insert(QStringLiteral("GMID"), key.value(QStringLiteral("GMID")));
+        key = { { QStringLiteral("SentByEmail"), m.fromEmail },
+            { QStringLiteral("DbName"), m.dbName } };
+    }
+    return AlertRowOps::upsert(table, key, values);
 }
 
 // A picture's or video's thumbnail into the viewer's thumbnails, from the
@@ -236,6 +247,11 @@ QJsonArray memberRows(ServerContext &context, qint64 groupId)
     for (const QVariantMap &row : result.rows) {
         const qint64 user = row.value(QStringLiteral("UserID")).toLongLong();
         const QString removedOn = row.value(QStringLiteral("RemovedOn")).toString();
+        // The admin's device keeps a row per time a member was added (the
+        // old one inactive); the server's one row replaces them all, or an
+        // update of both to the one GroupUserID would refuse the whole push.
+        rows.append(AlertRowOps::remove(QStringLiteral("GroupUser"),
+            { { GroupTableKey, groupId }, { QStringLiteral("UserID"), user } }));
         rows.append(AlertRowOps::upsert(QStringLiteral("GroupUser"),
             { { GroupTableKey, groupId }, { QStringLiteral("UserID"), user } },
             {

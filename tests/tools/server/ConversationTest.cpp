@@ -303,3 +303,127 @@ TEST_F(ConversationTest, PushesWaitThroughARestartAndComeOnce)
             .size(),
         1);
 }
+
+// The admin's group screens leave two rows of a member taken out and added
+// again (the old one inactive); what the server later pushes about the group
+// must still be written on that device.
+TEST_F(ConversationTest, TheAdminHearsTheGroupAfterTakingAMemberOutAndBackIn)
+{
+    befriend(ann, bob);
+    befriend(ann, cal);
+    const QString created = answer(ann, "GroupMessage",
+        QStringList { s("CREATE_GROUP"), s("Trip"), QString(), ann.userId, ann.email, ann.name,
+            ann.registration, bob.userId + u';' + cal.userId, bob.email + u';' + cal.email,
+            bob.name + u';' + cal.name }
+            .join(u'^'));
+    ASSERT_TRUE(created.startsWith(s("CREATE_GROUP_SUCCESSFUL^"))) << created.toStdString();
+    const QString gid = created.section(u'^', 1, 1);
+    {
+        // What the new-group screen stored: a row for each member.
+        SqliteConnection db;
+        ASSERT_TRUE(db.open(ann.install->alertDatabasePath()));
+        for (const Person *p : { &ann, &bob, &cal })
+            ASSERT_TRUE(db.run(s("INSERT INTO GroupUser (GroupUserID, ServerGroupID, UserID, Name, "
+                                 "EmailID, IsAdmin, IsActive) VALUES (?, ?, ?, ?, ?, ?, 1)"),
+                { s("local-") + p->name, gid.toLongLong(), p->userId.toLongLong(), p->name,
+                    p->email, p == &ann ? 1 : 0 }));
+    }
+    // Ann takes Cal out, then adds him again; her screens store each outcome.
+    const QString removed = answer(ann, "GroupMessage",
+        QStringList { s("REMOVE_FROM_GROUP"), gid, s("Trip"), cal.userId, cal.email, cal.name,
+            ann.registration, ann.userId, ann.email }
+            .join(u'^'));
+    ASSERT_TRUE(removed.startsWith(s("REMOVE_FROM_GROUP_SUCCESSFUL^"))) << removed.toStdString();
+    const QString added = answer(ann, "GroupMessage",
+        QStringList { s("ADD_USER_TO_GROUP"), gid, s("Trip"), ann.userId, ann.email, ann.name,
+            ann.registration, cal.email, s("DEFAULT") }
+            .join(u'^'));
+    ASSERT_TRUE(added.contains(s("ADD_TO_GROUP_SUCCESSFUL"))) << added.toStdString();
+    {
+        SqliteConnection db;
+        ASSERT_TRUE(db.open(ann.install->alertDatabasePath()));
+        ASSERT_TRUE(db.run(s("UPDATE GroupUser SET IsActive = 0, RemovedOn = '2024-01-15' "
+                             "WHERE ServerGroupID = ? AND UserID = ?"),
+            { gid.toLongLong(), cal.userId.toLongLong() }));
+        ASSERT_TRUE(
+            db.run(s("INSERT INTO GroupUser (GroupUserID, ServerGroupID, UserID, Name, "
+                     "EmailID, IsAdmin, IsActive) VALUES ('local-again', ?, ?, ?, ?, 0, 1)"),
+                { gid.toLongLong(), cal.userId.toLongLong(), cal.name, cal.email }));
+    }
+
+    // Bob leaves: Ann's device hears it, with its line.
+    const QString left = answer(bob, "GroupMessage",
+        QStringList {
+            s("EXIT_GROUP"), gid, s("Trip"), bob.userId, bob.email, bob.name, bob.registration }
+            .join(u'^'));
+    ASSERT_EQ(left, s("EXIT_GROUP_SUCCESSFUL"));
+    ASSERT_TRUE(heard(ann, s("REMOVE_FROM_GROUP^") + gid + u'^' + bob.userId));
+    ASSERT_TRUE(heard(ann, s("GROUP_MESSAGE^") + gid));
+    EXPECT_EQ(
+        ann.install->rows(s("GRP_") + gid, s("Message = ?"), { bob.name + s(" left the group") })
+            .size(),
+        1);
+    const auto active = ann.install->rows(
+        s("GroupUser"), s("ServerGroupID = ? AND IsActive = 1"), { gid.toLongLong() });
+    QStringList names;
+    for (const QVariantMap &row : active)
+        names << row.value(s("Name")).toString();
+    names.sort();
+    EXPECT_EQ(names, QStringList({ ann.name, cal.name }));
+}
+
+// A member's own picture, stored by his device once the server had it, stays
+// one row when he is taken out of the group and added again.
+TEST_F(ConversationTest, ARejoiningSenderKeepsOneRowOfHisOwnFile)
+{
+    befriend(ann, bob);
+    const QString created = answer(ann, "GroupMessage",
+        QStringList { s("CREATE_GROUP"), s("Trip"), QString(), ann.userId, ann.email, ann.name,
+            ann.registration, bob.userId, bob.email, bob.name }
+            .join(u'^'));
+    ASSERT_TRUE(created.startsWith(s("CREATE_GROUP_SUCCESSFUL^"))) << created.toStdString();
+    const QString gid = created.section(u'^', 1, 1);
+    const QString table = s("GRP_") + gid;
+    ASSERT_TRUE(heard(bob, s("ADDED_TO_GROUP^") + gid + u'^' + bob.userId));
+
+    QFile picture(bob.install->mediaFolder() + s("/lake.jpg"));
+    ASSERT_TRUE(picture.open(QIODevice::WriteOnly));
+    picture.write(QByteArray(2048, 'p'));
+    picture.close();
+    const QString uploaded
+        = answer(bob, "FileTransfer", s("lake.jpg^lake.jpg^") + bob.email + s("^UPLOAD_ALL_FILES"));
+    ASSERT_TRUE(uploaded.startsWith(s("FILE_UPLOADED^"))) << uploaded.toStdString();
+    const QString fileId = uploaded.section(u'^', 1, 1);
+    const QString sent = answer(bob, "GroupMessage",
+        QStringList { s("SEND_GROUP_FILES"), gid, bob.userId, bob.email, bob.name, bob.registration,
+            s("GROUP_PICTURE"), s("PICTURE"), s("NOTE_ID"), s("NOTE_TITLE"), QString(),
+            s("lake.jpg"), s("FILE_PATH"), s("2048"), s("Trip"), s("GMID"), fileId }
+            .join(u'^'));
+    ASSERT_TRUE(sent.startsWith(s("MESSAGE_SENT^"))) << sent.toStdString();
+    {
+        // What the attachment pop-up stores then, under an id of its own.
+        SqliteConnection db;
+        ASSERT_TRUE(db.open(bob.install->alertDatabasePath()));
+        ASSERT_TRUE(db.run(s("INSERT INTO \"%1\" (GMID, ServerGroupID, SentByName, SentByEmail, "
+                             "Message, MessageType, ShareType, NoteID, NoteTitle, DbName, "
+                             "FileName, FilePath, FileSize, isViewed) VALUES ('local-file', ?, "
+                             "?, ?, '', '', 'PICTURE', '', '', ?, 'lake.jpg', '', 2048, 1)")
+                               .arg(table),
+            { gid.toLongLong(), bob.name, bob.email, fileId }));
+    }
+
+    EXPECT_TRUE(answer(ann, "GroupMessage",
+        QStringList { s("REMOVE_FROM_GROUP"), gid, s("Trip"), bob.userId, bob.email, bob.name,
+            ann.registration, ann.userId, ann.email }
+            .join(u'^'))
+                    .startsWith(s("REMOVE_FROM_GROUP_SUCCESSFUL^")));
+    EXPECT_TRUE(answer(ann, "GroupMessage",
+        QStringList { s("ADD_USER_TO_GROUP"), gid, s("Trip"), ann.userId, ann.email, ann.name,
+            ann.registration, bob.email, s("DEFAULT") }
+            .join(u'^'))
+                    .contains(s("ADD_TO_GROUP_SUCCESSFUL")));
+    ASSERT_TRUE(heard(bob, s("ADDED_TO_GROUP^") + gid + u'^' + bob.userId, 2));
+    EXPECT_EQ(bob.install->rows(table, s("FileName = ?"), { s("lake.jpg") }).size(), 1);
+    EXPECT_EQ(
+        bob.install->rows(table, s("Message = ?"), { bob.name + s(" added to group") }).size(), 1);
+}
