@@ -470,9 +470,7 @@ TEST_F(NotebookJourney, ShowsTheTagsOfTheSavedNotes)
     QTest::keyClicks(title, QStringLiteral(" autumn"));
     tapNamed(QStringLiteral("Done"));
     ASSERT_TRUE(waitToSee(QStringLiteral("Note Saved...")));
-    // The title's tags are written just after the save: a person who has
-    // read the notice goes back.
-    pause(300);
+    // Back at once: the title's tags are still being written.
     pressBack();
     enterScreen(QStringLiteral("ContextClueView"));
     tags = screen<ContextClueView>();
