@@ -45,18 +45,55 @@ protected:
     // rating, which a person puts off.
     void start()
     {
-        startAt();
+        setClock();
+        startApp();
+        reach(QStringLiteral("Homescreen"));
         if (waitUntil([this] { return !visible<RatingPopup>().isEmpty(); }, 500)) {
             tapText(QStringLiteral("Later"));
             ASSERT_TRUE(waitUntil([this] { return visible<RatingPopup>().isEmpty(); }));
         }
     }
 
+    // The screen came up; its first-use hints, while they are still due,
+    // come just after its first paint and are closed.
+    void reach(const QString &name)
+    {
+        const AppModel &m = model();
+        const bool due = name == QLatin1String("Homescreen") ? !m.coachHome
+            : name == QLatin1String("CreateNoteView")        ? !m.coachNoteEdit || !m.coachNoteView
+            : name == QString(NotebookContextView::NAME)     ? !m.coachContext
+            : name == QLatin1String("ContextClueView")       ? !m.coachClue
+                                                             : true;
+        if (due) {
+            enterScreen(name);
+            return;
+        }
+        ASSERT_TRUE(waitUntil([&] { return activeScreenName() == name; }))
+            << "no " << name.toStdString() << "; the app shows "
+            << activeScreenName().toStdString();
+    }
+
+    void newNoteFromHome()
+    {
+        tapNamed(QStringLiteral("btnNewNote"));
+        reach(QStringLiteral("CreateNoteView"));
+    }
+
+    // A stored note opened from its tile; a person waits for its items,
+    // which the back key waits for too.
+    void openTile(const QString &title)
+    {
+        tapText(title);
+        reach(QStringLiteral("CreateNoteView"));
+        ASSERT_TRUE(waitUntil([this] { return !model().isScreenLoading; }))
+            << "the note did not load";
+    }
+
     void openNotebooks()
     {
         tapNamed(QStringLiteral("drawer"));
         tapNamed(QStringLiteral("hNotebook"));
-        enterScreen(QString(NotebookContextView::NAME));
+        reach(QString(NotebookContextView::NAME));
     }
 
     // The shelf's titles, top to bottom; the marked one ends in "*".
@@ -146,7 +183,7 @@ protected:
         tapNamed(QStringLiteral("Done"));
         ASSERT_TRUE(waitToSee(QStringLiteral("Note Saved...")));
         pressBack();
-        enterScreen(to);
+        reach(to);
     }
 
     // --- what is stored ---
@@ -260,7 +297,7 @@ TEST_F(NotebookJourney, MakesANotebookAndFilesANoteInIt)
 
     // A new note, moved into it in the editor's notebook chooser.
     tapNamed(QStringLiteral("NewNote"));
-    enterScreen(QStringLiteral("CreateNoteView"));
+    reach(QStringLiteral("CreateNoteView"));
     typeInto(waitForText(QStringLiteral("Note title")), kFirstNote);
     typeInto(waitForText(QStringLiteral("Add Quick Text")), kFirstText);
     tapNamed(QStringLiteral("btnMenu"));
@@ -313,8 +350,8 @@ TEST_F(NotebookJourney, RenamesItAndMakesItTheDefault)
 
     // A new note from the home screen goes to the default notebook.
     pressBack();
-    enterScreen(QStringLiteral("Homescreen"));
-    newNote();
+    reach(QStringLiteral("Homescreen"));
+    newNoteFromHome();
     typeInto(waitForText(QStringLiteral("Note title")), kSecondNote);
     saveNoteAndGoBack(QStringLiteral("Homescreen"));
     openNotebooks();
@@ -339,8 +376,7 @@ TEST_F(NotebookJourney, StartsOnTheDefaultAndDeletesIt)
 
     // The second note opened from its tile and moved to the built-in
     // notebook: back on the screen, both counts follow.
-    tapText(kSecondNote);
-    enterScreen(QStringLiteral("CreateNoteView"));
+    openTile(kSecondNote);
     tapNamed(QStringLiteral("Edit"));
     tapNamed(QStringLiteral("btnMenu"));
     tapText(QStringLiteral("Change Notebook"));
@@ -408,7 +444,7 @@ TEST_F(NotebookJourney, ShowsTheTagsOfTheSavedNotes)
     start();
     tapNamed(QStringLiteral("drawer"));
     tapNamed(QStringLiteral("hTag"));
-    enterScreen(QStringLiteral("ContextClueView"));
+    reach(QStringLiteral("ContextClueView"));
     auto *tags = screen<ContextClueView>();
     ASSERT_NE(tags, nullptr);
 
@@ -460,8 +496,7 @@ TEST_F(NotebookJourney, ShowsTheTagsOfTheSavedNotes)
     // A note opened from the tags and given a longer title: back on the
     // tags, its new word is a tag.
     itemsOf(QStringLiteral("bulbs"), { kSecondNote });
-    tapText(kSecondNote);
-    enterScreen(QStringLiteral("CreateNoteView"));
+    openTile(kSecondNote);
     tapNamed(QStringLiteral("Edit"));
     QWidget *title = findText(kSecondNote);
     ASSERT_NE(title, nullptr);
@@ -472,7 +507,7 @@ TEST_F(NotebookJourney, ShowsTheTagsOfTheSavedNotes)
     ASSERT_TRUE(waitToSee(QStringLiteral("Note Saved...")));
     // Back at once: the title's tags are still being written.
     pressBack();
-    enterScreen(QStringLiteral("ContextClueView"));
+    reach(QStringLiteral("ContextClueView"));
     tags = screen<ContextClueView>();
     ASSERT_TRUE(waitUntil([&] { return chips(tags).contains(QStringLiteral("autumn")); }))
         << "the chips read " << chips(tags).join(QStringLiteral(" | ")).toStdString();
