@@ -5,6 +5,7 @@
 #include "com/model/Class/OptionDataClass.h"
 #include "com/model/DataModel/DataAccess.h"
 #include "com/model/DataModel/NewNotesDAO.h"
+#include "com/model/DataModel/TagDAO.h"
 
 #include <memory>
 
@@ -341,20 +342,23 @@ QStringList ContextDAO::wordPatterns(const QString &word)
 
 void ContextDAO::getAllTags()
 {
-    read(kDao.report(), QStringLiteral(R"(
+    // After the keywords a save is still linking, so its new tags are listed.
+    TagDAO::afterLinking([] {
+        read(kDao.report(), QStringLiteral(R"(
             SELECT DISTINCT TagName, UTagID, FourWID, ContextualTrait, isContextTag, isSynced,
                 isDeleted, CreatedDateTime, LastModifiedDateTime
             FROM Tag WHERE isDeleted = 0 AND ContextualTrait != 0
             GROUP BY TagName ORDER BY TagName
         )"),
-        {}, [](QList<QVariantMap> &rows) {
-            markUnselected(rows);
-            OptionDataClass data;
-            data.Action = ALL_TAGS;
-            data.Mode = GET_CONTEXTS_TAG;
-            data.acTags = toVariantList(rows);
-            TovraEvent::getInstance().broadcast(TovraEvent::TOVRA_EVENT, data);
-        });
+            {}, [](QList<QVariantMap> &rows) {
+                markUnselected(rows);
+                OptionDataClass data;
+                data.Action = ALL_TAGS;
+                data.Mode = GET_CONTEXTS_TAG;
+                data.acTags = toVariantList(rows);
+                TovraEvent::getInstance().broadcast(TovraEvent::TOVRA_EVENT, data);
+            });
+    });
 }
 
 void ContextDAO::getTagsRelatedItem(const QString &tagId, const QString &filter)

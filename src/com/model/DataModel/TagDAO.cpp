@@ -2,6 +2,7 @@
 
 #include "com/events/AppModelEvent.h"
 #include "com/model/AppModel.h"
+#include "com/model/DataModel/AfterWrites.h"
 #include "com/model/DataModel/DataAccess.h"
 
 #include <QSet>
@@ -13,6 +14,20 @@ namespace {
 using namespace DataAccess;
 
 constexpr Dao kDao { TagDAO::TOAST_PREFIX };
+
+AfterWrites &linking()
+{
+    static AfterWrites writes;
+    return writes;
+}
+
+// One linking under way: it ends when the last handler of its chain holding
+// it is gone, whether the chain ran to its end or stopped at a failure.
+struct LinkingUnderWay
+{
+    std::function<void()> ended = linking().begin();
+    ~LinkingUnderWay() { ended(); }
+};
 
 void issueLink(const TagDAO::LinkTable &link, const QString &itemId, const QString &tagId,
     Then then, const Report &report)
@@ -35,6 +50,7 @@ struct LinkChain : std::enable_shared_from_this<LinkChain>
     }
 
     Report report; // one toast for the whole linking
+    std::shared_ptr<LinkingUnderWay> underWay;
     QString itemId;
     TagDAO::LinkTable link;
     QList<TagClass> keywords;
@@ -121,11 +137,12 @@ struct LinkChain : std::enable_shared_from_this<LinkChain>
 };
 
 void startLinking(const QList<TagClass> &keywords, const QString &itemId, const QString &itemKind,
-    const Report &report)
+    const Report &report, std::shared_ptr<LinkingUnderWay> underWay = {})
 {
     if (keywords.isEmpty())
         return;
     auto chain = std::make_shared<LinkChain>(report);
+    chain->underWay = underWay ? std::move(underWay) : std::make_shared<LinkingUnderWay>();
     chain->itemId = itemId;
     chain->link = TagDAO::linkTableFor(itemKind);
     chain->keywords = keywords;
@@ -197,10 +214,12 @@ void TagDAO::deleteTagReference(
     const Report report = kDao.report();
     Then relink;
     if (!keywords.isEmpty()) {
-        relink = [report, keywords, itemId, itemKind] {
-            if (!report.failed())
-                startLinking(keywords, itemId, itemKind, report);
-        };
+        // Under way from the removal on: a read asked for meanwhile waits.
+        relink
+            = [report, keywords, itemId, itemKind, underWay = std::make_shared<LinkingUnderWay>()] {
+                  if (!report.failed())
+                      startLinking(keywords, itemId, itemKind, report, underWay);
+              };
     }
     kDao.deletePair(link.table, { { link.itemColumn, itemId } }, std::move(relink), report);
 }
@@ -229,4 +248,9 @@ void TagDAO::deleteTag(const QString &tagName)
             chain->next();
         },
         report);
+}
+
+void TagDAO::afterLinking(std::function<void()> step)
+{
+    linking().then(std::move(step));
 }

@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QString>
+#include <functional>
 
 // Writes the keyword tags of saved items: the Tag rows and the four link
 // tables that join them to notes, attachments, to-do lists and events or
@@ -48,4 +49,9 @@ public:
     // Removes every Tag row of the lower-cased name with all their links, one
     // tag id after another, then raises "oneTagDeleted" once.
     void deleteTag(const QString &tagName);
+
+    // Runs the step once every linking of keywords under way has ended, at
+    // once when none is: a read of the tags then lists what a save has only
+    // just begun to link.
+    static void afterLinking(std::function<void()> step);
 };

@@ -150,6 +150,46 @@ TEST_F(ContextDAOTest, TagListHasOneLiveEntryPerNameWithAKind)
     EXPECT_TRUE(answer->data.resultArr.isEmpty());
 }
 
+// A screen that asks for the tags while a save is still linking its
+// keywords (back at once after Done) lists the save's new tags too.
+TEST_F(ContextDAOTest, TagListAskedForWhileKeywordsAreLinkedIncludesThem)
+{
+    addTag("T1", "lunch", 3);
+    QList<TagClass> keywords;
+    for (const char *word : { "lunch", "garden", "tulip" }) {
+        TagClass tag;
+        tag.TagDescription = QString::fromLatin1(word);
+        tag.ContextualTrait = TagClass::EXTRACTED_TRAIT;
+        keywords.append(tag);
+    }
+    TagDAO().deleteTagReference("Note1", "Notes", keywords);
+    ContextDAO().getAllTags();
+    const auto answer = waitFor(ContextDAO::GET_CONTEXTS_TAG, ContextDAO::ALL_TAGS);
+    ASSERT_TRUE(answer.has_value());
+    QStringList names;
+    for (const QVariant &v : answer->data.acTags)
+        names.append(v.toMap()["TagName"].toString());
+    EXPECT_EQ(names, QStringList({ "garden", "lunch", "tulip" }));
+    settle();
+    EXPECT_EQ(answers.size(), 1);
+}
+
+// A linking that stops at a failure does not hold the tag list back.
+TEST_F(ContextDAOTest, TagListComesAfterALinkingStoppedByAFailure)
+{
+    addTag("T1", "lunch", 3);
+    exec("CREATE TRIGGER NoTags BEFORE INSERT ON Tag BEGIN SELECT RAISE(ABORT, 'no tags'); END");
+    TagClass tag;
+    tag.TagDescription = QStringLiteral("garden");
+    tag.ContextualTrait = TagClass::EXTRACTED_TRAIT;
+    TagDAO().deleteTagReference("Note1", "Notes", { tag });
+    ContextDAO().getAllTags();
+    const auto answer = waitFor(ContextDAO::GET_CONTEXTS_TAG, ContextDAO::ALL_TAGS);
+    ASSERT_TRUE(answer.has_value());
+    ASSERT_EQ(answer->data.acTags.size(), 1);
+    EXPECT_EQ(answer->data.acTags.first().toMap()["TagName"].toString(), "lunch");
+}
+
 TEST_F(ContextDAOTest, FailedReadToastsAndLeavesTheRequestUnanswered)
 {
     breakTable("Tag");
