@@ -209,6 +209,30 @@ TEST_F(NoteViewTest, NewNoteKindsStartAnEditInATransaction)
     }
 }
 
+// A left note's parts may broadcast while they go (a focused field closes the
+// soft keyboard); the note, half destroyed by then, must not act on it.
+TEST_F(NoteViewTest, ALeftNoteHearsNothingWhileItsPartsGo)
+{
+    struct Leaving : QWidget
+    {
+        using QWidget::QWidget;
+        ~Leaving() override
+        {
+            OptionDataClass data;
+            data.Action = QStringLiteral("NOTEBOOK_CHANGED");
+            data.selContextID = QStringLiteral("NB-late");
+            TovraEvent::getInstance().broadcast(TovraEvent::TOVRA_EVENT, data);
+        }
+    };
+    NoteView *v = open("CREATE_NOTE");
+    ASSERT_NE(v, nullptr);
+    new Leaving(v);
+    v->onCancelPress();
+    settleAll();
+    EXPECT_EQ(stage->screens()->activeScreenName(), "Homescreen");
+    EXPECT_EQ(AppModel::getInstance().notebookID, "");
+}
+
 TEST_F(NoteViewTest, OpenedNoteShowsItsItemsInPairsAndWaitsInView)
 {
     addFilledNote("N1");
