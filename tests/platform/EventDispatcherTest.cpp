@@ -1,5 +1,6 @@
 #include "events/EventDispatcher.h"
 
+#include <QWidget>
 #include <gtest/gtest.h>
 #include <memory>
 #include <new>
@@ -161,6 +162,46 @@ TEST(EventDispatcher, RetiredOwnerAndItsChildrenStopHearingBeforeTheyAreDestroye
     screen.reset();
     EXPECT_FALSE(ListenerOwners::isRetired(&other));
     EXPECT_TRUE(ListenerOwners::retiredOwners().isEmpty());
+}
+
+// A retired screen's parts may dispatch while the screen is destroyed (a
+// focused field closing the keyboard); the half-gone screen hears nothing.
+TEST(EventDispatcher, ARetiredWidgetHearsNothingWhileItsChildrenGo)
+{
+    EventDispatcher<TextEvent> d;
+    QStringList log;
+    struct Screen : QWidget
+    {
+        explicit Screen(QStringList &log)
+            : log(log)
+        {
+        }
+        void onEvent(const TextEvent &e) { log << "screen:" + e.data; }
+        QStringList &log;
+    };
+    struct Part : QObject
+    {
+        Part(EventDispatcher<TextEvent> &d, QObject *parent)
+            : QObject(parent)
+            , d(d)
+        {
+        }
+        ~Part() override { d.dispatchEvent(TextEvent("T", "leaving")); }
+        EventDispatcher<TextEvent> &d;
+    };
+    auto *screen = new Screen(log);
+    new Part(d, screen);
+    d.addEventListener("T", screen, &Screen::onEvent);
+    ListenerOwners::retire(screen);
+    delete screen;
+    EXPECT_TRUE(log.isEmpty()) << log.join(", ").toStdString();
+
+    // Once it is gone, an object at any address hears its events again.
+    Recorder other(log, "other");
+    d.addEventListener("T", &other, &Recorder::onEvent);
+    d.dispatchEvent(TextEvent("T", "x"));
+    EXPECT_EQ(log, QStringList { "other:x" });
+    EXPECT_TRUE(ListenerOwners::dyingOwners().isEmpty());
 }
 
 // A wrapper that dispatches its own events, as the native wrappers do.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QSet>
@@ -14,11 +15,21 @@
 // Owners on their way out but not destroyed yet (a popped screen waiting for
 // its deferred deletion): no dispatcher calls a listener tied to a retired
 // owner or to any object inside one, and such listeners no longer count.
-// UI thread only.
+// A widget stays retired while it is destroyed: it says destroyed() before
+// its children go, and they may still dispatch on their way out (a focused
+// field closing the soft keyboard). UI thread only.
 namespace ListenerOwners {
-inline QSet<const QObject *> &retiredOwners()
+inline QHash<const QObject *, QPointer<const QObject>> &retiredOwners()
 {
-    static QSet<const QObject *> owners;
+    static QHash<const QObject *, QPointer<const QObject>> owners;
+    return owners;
+}
+
+// Retired owners whose destruction has begun; each goes once its guard is
+// cleared (a new object may then take its address).
+inline QHash<const QObject *, QPointer<const QObject>> &dyingOwners()
+{
+    static QHash<const QObject *, QPointer<const QObject>> owners;
     return owners;
 }
 
@@ -26,17 +37,21 @@ inline void retire(QObject *owner)
 {
     if (!owner || retiredOwners().contains(owner))
         return;
-    retiredOwners().insert(owner);
-    QObject::connect(owner, &QObject::destroyed, [owner] { retiredOwners().remove(owner); });
+    retiredOwners().insert(owner, QPointer<const QObject>(owner));
+    QObject::connect(owner, &QObject::destroyed,
+        [owner] { dyingOwners().insert(owner, retiredOwners().take(owner)); });
 }
 
 inline bool isRetired(const QObject *owner)
 {
+    auto &dying = dyingOwners();
+    for (auto it = dying.begin(); it != dying.end();)
+        it = it->isNull() ? dying.erase(it) : std::next(it);
     const auto &owners = retiredOwners();
-    if (owners.isEmpty())
+    if (owners.isEmpty() && dying.isEmpty())
         return false;
     for (const QObject *o = owner; o; o = o->parent()) {
-        if (owners.contains(o))
+        if (owners.contains(o) || dying.contains(o))
             return true;
     }
     return false;
