@@ -227,10 +227,6 @@ NoteView::NoteView(QWidget *parent)
 
 NoteView::~NoteView()
 {
-    // A widget says destroyed() before its children go, and they may still
-    // broadcast on their way out (a focused field closes the keyboard): this
-    // screen, half gone by then, must not hear them.
-    TovraEvent::getInstance().removeEventListeners(this);
     AppModel &model = AppModel::getInstance();
     model.noteID.clear();
     model.notePics.clear();
