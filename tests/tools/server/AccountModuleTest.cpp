@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QRegularExpression>
 
 namespace {
@@ -623,6 +625,46 @@ TEST_F(AccountModuleTest, ProfileSaveTellsActiveBuddiesAndOwnOtherInstalls)
         QStringLiteral("ERROR"));
     EXPECT_EQ(directory().userById(ann.user.id)->picture, QStringLiteral("ann.jpg"));
     EXPECT_EQ(directory().userById(ann.user.id)->name, QStringLiteral("Ann B"));
+}
+
+// A buddy's chats list names Ann from his history rows, so a new name
+// reaches them too; a save that keeps the name leaves them alone.
+TEST_F(AccountModuleTest, ANewNameRenamesThePartnerInTheBuddysHistory)
+{
+    const Person ann = signedIn(QStringLiteral("Ann"), Ann);
+    const Person bob = signedIn(QStringLiteral("Bob"), Bob);
+    befriend(ann, bob);
+    auto saveAs = [&](const QString &fields, const char *type) {
+        return send(ann.install, QStringLiteral("SendMessage"),
+            QStringLiteral("%1^%2^%3").arg(fields, ann.registration, QLatin1String(type)));
+    };
+    auto renames = [](const ServerPush &push) {
+        QList<QJsonObject> out;
+        for (const QJsonValue &row : push.rows)
+            if (row[QStringLiteral("table")] == QStringLiteral("ShareHistory"))
+                out << row.toObject();
+        return out;
+    };
+
+    const ServerOutcome renamed = saveAs(
+        QStringLiteral("Ann B^%1^Busy^^^^").arg(Ann), "PROFILE_INFO_CHANGED_PIC_FALSE_NAME_TRUE");
+    ASSERT_EQ(renamed.pushes.size(), 2);
+    ASSERT_EQ(renamed.pushes.at(0).user, bob.user.id);
+    const QList<QJsonObject> toBob = renames(renamed.pushes.at(0));
+    ASSERT_EQ(toBob.size(), 1);
+    EXPECT_EQ(toBob.first(),
+        QJsonObject({ { QStringLiteral("op"), QStringLiteral("update") },
+            { QStringLiteral("table"), QStringLiteral("ShareHistory") },
+            { QStringLiteral("where"), QJsonObject({ { QStringLiteral("FriendsEmailID"), Ann } }) },
+            { QStringLiteral("values"),
+                QJsonObject({ { QStringLiteral("FriendsName"), QStringLiteral("Ann B") } }) } }));
+    // Ann's own other installs hold no history with herself.
+    EXPECT_TRUE(renames(renamed.pushes.at(1)).isEmpty());
+
+    const ServerOutcome sameName = saveAs(
+        QStringLiteral("Ann B^%1^Away^^^^").arg(Ann), "PROFILE_INFO_CHANGED_PIC_FALSE_NAME_FALSE");
+    ASSERT_EQ(sameName.pushes.size(), 2);
+    EXPECT_TRUE(renames(sameName.pushes.at(0)).isEmpty());
 }
 
 TEST_F(AccountModuleTest, DropboxLinkIsAnsweredAndItsTokensDropped)

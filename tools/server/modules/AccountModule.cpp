@@ -3,6 +3,7 @@
 #include "ServerDirectory.h"
 #include "ServerFiles.h"
 #include "ServerRows.h"
+#include "native/AlertRowOps.h"
 #include "sqlite/SqliteConnection.h"
 
 #include <QFileInfo>
@@ -647,6 +648,11 @@ ServerOutcome AccountModule::saveProfile(const ServerRequest &request, ServerCon
         push.user = row.value(QStringLiteral("FriendID")).toLongLong();
         push.text = text;
         push.rows = ServerRows::contact(context, push.user, user->id);
+        // The buddy's chats list names the partner from the history rows.
+        if (changed.name != user->name)
+            push.rows.append(AlertRowOps::update(QStringLiteral("ShareHistory"),
+                { { QStringLiteral("FriendsEmailID"), changed.email } },
+                { { QStringLiteral("FriendsName"), changed.name } }));
         outcome.pushes.append(push);
     }
     // The user's other installs take the new name as their own.
