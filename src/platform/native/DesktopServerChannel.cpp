@@ -82,17 +82,7 @@ QUrl DesktopServerChannel::serverUrl() const
 
 QUrl DesktopServerChannel::httpBase() const
 {
-    const QUrl ws = serverUrl();
-    const QString scheme = ws.scheme().toLower();
-    if (!ws.isValid() || ws.host().isEmpty()
-        || (scheme != QLatin1String("ws") && scheme != QLatin1String("wss")))
-        return {};
-    QUrl http;
-    http.setScheme(
-        scheme == QLatin1String("wss") ? QStringLiteral("https") : QStringLiteral("http"));
-    http.setHost(ws.host());
-    http.setPort(ws.port());
-    return http;
+    return ServerWire::httpBaseOf(serverUrl());
 }
 
 QString DesktopServerChannel::storageFolder() const

@@ -2,6 +2,7 @@
 
 #include "native/AlertRowWriter.h"
 #include "native/WebSockets.h"
+#include "network/ServerWire.h"
 
 #include <QHash>
 #include <QJsonArray>
@@ -38,8 +39,8 @@ class DesktopServerChannel : public QObject
 {
     Q_OBJECT
 public:
-    static constexpr QLatin1StringView UrlSetting { "server/url" };
-    static constexpr QLatin1StringView DefaultUrl { "ws://127.0.0.1:8765" };
+    static constexpr QLatin1StringView UrlSetting = ServerWire::UrlSetting;
+    static constexpr QLatin1StringView DefaultUrl = ServerWire::DefaultUrl;
     static constexpr QLatin1StringView NoConnection { "NO_INTERNET_CONNECTION" };
     static constexpr int DefaultReplyTimeoutMs = 30000;
 

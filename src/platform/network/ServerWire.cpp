@@ -167,4 +167,18 @@ Frame ack(qint64 id)
     return f;
 }
 
+QUrl httpBaseOf(const QUrl &socket)
+{
+    const QString scheme = socket.scheme().toLower();
+    if (!socket.isValid() || socket.host().isEmpty()
+        || (scheme != QLatin1String("ws") && scheme != QLatin1String("wss")))
+        return {};
+    QUrl http;
+    http.setScheme(
+        scheme == QLatin1String("wss") ? QStringLiteral("https") : QStringLiteral("http"));
+    http.setHost(socket.host());
+    http.setPort(socket.port());
+    return http;
+}
+
 } // namespace ServerWire

@@ -3,6 +3,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
+#include <QUrl>
 #include <optional>
 
 // The frames that the desktop native layer and the loopback server exchange
@@ -54,6 +55,12 @@ inline constexpr QLatin1StringView FilesPath { "/files/" };
 inline constexpr QLatin1StringView UserPicturePath { "/gcm_server_php/TovraUserProfilePic/" };
 inline constexpr QLatin1StringView GroupPicturePath { "/gcm_server_php/TovraGroupsProfilePic/" };
 
+// The setting that holds the server's socket address, and its default: the
+// loopback server on its default port. Its files and pictures are served
+// over HTTP at the same host and port (httpBaseOf).
+inline constexpr QLatin1StringView UrlSetting { "server/url" };
+inline constexpr QLatin1StringView DefaultUrl { "ws://127.0.0.1:8765" };
+
 // Frames larger than this are refused unread (a file never travels in one).
 inline constexpr qsizetype MaxFrameBytes = 4 * 1024 * 1024;
 
@@ -74,6 +81,10 @@ struct Frame
     QString registration;
     QString reason;
 };
+
+// The HTTP address of the server at a socket address: http for ws, https for
+// wss, the same host and port; empty for any other address.
+QUrl httpBaseOf(const QUrl &socket);
 
 QByteArray encode(const Frame &frame);
 // std::nullopt for anything that is not one well-formed frame of a known type.
