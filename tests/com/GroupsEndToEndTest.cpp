@@ -326,13 +326,15 @@ TEST_F(GroupsEndToEndTest, GroupMadeWithAPictureJoinedRenamedAndLeftByTheBuddy)
     ASSERT_TRUE(typeInto(newGroup->txtGroupTitle(), kTitle));
 
     // The phone's picker leaves the picture in the media folder as "temp_"
-    // and the name, and answers with the name; a desktop has no picker, so
-    // the answer is given here, ahead of the desktop's refusal.
+    // and the name, and answers with the name. The answer is given here, as
+    // a phone's would come, ahead of the desktop's own chooser, which is left
+    // without a pick.
     const QString pictureName
         = "GRP_" + QUuid::createUuid().toString(QUuid::WithoutBraces) + ".jpg";
     const QByteArray picture = photoJpeg(320, 240);
     ASSERT_NO_FATAL_FAILURE(
         placeFile(QDir(phoneA->install().mediaFolder()).filePath("temp_" + pictureName), picture));
+    phoneA->install().bridge().setFileChooser([](const QString &) { return QString(); });
     ASSERT_TRUE(tap(newGroup->grpPicBig()));
     NativeContext *camera = NativeBridge::instance().currentContext(QStringLiteral("Camera"));
     ASSERT_TRUE(camera) << "the picture tap opened no picker";

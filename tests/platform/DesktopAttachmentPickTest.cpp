@@ -92,23 +92,66 @@ TEST_F(DesktopAttachmentPickTest, TheBridgeAsksTheChooserAndAnswersLater)
     EXPECT_EQ(asked.size(), 1);
 }
 
-TEST_F(DesktopAttachmentPickTest, OtherScreensPicksAreNotServed)
+// The profile's and a group's picture: a JPEG under the name the screen
+// asked for, which it then finds as "temp_" + the answer's second field.
+TEST_F(DesktopAttachmentPickTest, AProfilePictureIsStoredAsAJpegUnderTheNameAskedFor)
 {
     DesktopNativeBridge bridge;
     bridge.setMediaFolder(media);
-    int asked = 0;
-    bridge.setFileChooser([&](const QString &) {
-        ++asked;
-        return userFile("me.png", "x");
+    bridge.setThumbnailFolder(thumbs);
+    QStringList asked;
+    QString chosen = userPicture("portrait.png", 2000, 1000);
+    bridge.setFileChooser([&](const QString &kind) {
+        asked << kind;
+        return chosen;
     });
     NativeContext *camera = bridge.createContext("Camera");
     QSignalSpy spy(camera, &NativeContext::status);
     camera->call(
-        "captureFromAttachment", { QStringLiteral("ATTACH_PROFILE_PIC^ATTACH_PROFILE_PIC^FN^0") });
+        "captureFromAttachment", { QStringLiteral("ATTACH_PROFILE_PIC^ATTACH_PROFILE_PIC^ann^0") });
     ASSERT_TRUE(spy.wait(5000));
-    EXPECT_EQ(spy.at(0).at(1).toString(), "NOT_CAPTURED");
-    EXPECT_EQ(asked, 0);
-    EXPECT_FALSE(QDir(media).exists());
+    EXPECT_EQ(asked, QStringList { "ATTACH_PROFILE_PIC" });
+    const QString stored = media + "/temp_ann.jpg";
+    const QString size = QString::number(QFileInfo(stored).size());
+    EXPECT_EQ(spy.at(0).at(1).toString(),
+        QStringList({ "ATTACH_PROFILE_PIC", "ann.jpg", ".jpg", "/temp_ann.jpg", "", size, size })
+            .join('@'));
+    QImageReader reader(stored);
+    EXPECT_EQ(reader.format(), "jpeg");
+    EXPECT_EQ(reader.size(), QSize(1024, 512)); // scaled down, its shape kept
+    EXPECT_TRUE(QDir(thumbs).isEmpty() || !QDir(thumbs).exists());
+
+    // A new pick takes the old one's place.
+    chosen = userPicture("small.png", 300, 200);
+    EXPECT_EQ(answer("ATTACH_PROFILE_PIC^ATTACH_PROFILE_PIC^ann^0", chosen).section('@', 1, 1),
+        "ann.jpg");
+    EXPECT_EQ(QImageReader(stored).size(), QSize(300, 200));
+    EXPECT_EQ(QDir(media).entryList(QDir::Files), QStringList { "temp_ann.jpg" });
+}
+
+TEST_F(DesktopAttachmentPickTest, AProfilePictureNeedsAPictureAndAPlainName)
+{
+    const QString picture = userPicture("me.png", 64, 64);
+    struct Case
+    {
+        QString wanted;
+        QString chosen;
+    };
+    const QList<Case> cases {
+        { "ann", userFile("notes.txt", "not a picture") },
+        { "", picture },
+        { "../ann", picture },
+        { "a/b", picture },
+        { ".hidden", picture },
+        { "a@b", picture }, // would split the answer
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.wanted.toStdString());
+        EXPECT_EQ(answer("ATTACH_PROFILE_PIC^ATTACH_PROFILE_PIC^" + c.wanted + "^0", c.chosen),
+            "NOT_CAPTURED");
+    }
+    EXPECT_TRUE(!QDir(media).exists() || QDir(media).isEmpty());
+    EXPECT_FALSE(QFile::exists(app.filePath("temp_ann.jpg")));
 }
 
 TEST_F(DesktopAttachmentPickTest, PickedFilesKeepTheirNameAndExtensionInTheAnswer)
@@ -179,8 +222,8 @@ TEST_F(DesktopAttachmentPickTest, NothingUsableChosenIsNotCaptured)
         SCOPED_TRACE(path.toStdString());
         EXPECT_EQ(answer("ATTACH_FILE^CAPTURE^FN^0", path), "NOT_CAPTURED");
     }
-    EXPECT_EQ(answer("ATTACH_PROFILE_PIC^ATTACH_PROFILE_PIC^FN^0", userFile("a.txt", "1")),
-        "NOT_CAPTURED");
+    // A pick kind no screen of this app sends.
+    EXPECT_EQ(answer("ATTACH_BANNER^ATTACH_BANNER^FN^0", userFile("a.txt", "1")), "NOT_CAPTURED");
     EXPECT_FALSE(QDir(media).exists());
 }
 

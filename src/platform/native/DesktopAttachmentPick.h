@@ -17,6 +17,11 @@
 // limit, or a chat file over 25 MiB, is not copied and the third field reads
 // "SizeExceeded"; nothing chosen, a file that cannot be read or copied, and
 // requests of other screens are answered "NOT_CAPTURED".
+//
+// The profile's and a group's picture ("ATTACH_PROFILE_PIC", the request's
+// third field the name wanted) is stored as a JPEG, "temp_" + that name +
+// ".jpg", and the answer's second field is the name with ".jpg"; a file that
+// is no picture, or a name that is no plain base name, is "NOT_CAPTURED".
 class DesktopAttachmentPick
 {
 public:
@@ -26,6 +31,8 @@ public:
     static constexpr qint64 CHAT_SIZE_LIMIT = 25 * 1048576;
     // Longest side of a picture's thumbnail.
     static constexpr int THUMBNAIL_SIZE = 240;
+    // Longest side of a profile or group picture.
+    static constexpr int PROFILE_PICTURE_SIZE = 1024;
 
     // The answer to the request for the chosen file ("" when none was
     // chosen). The folders are created when missing.

@@ -115,8 +115,8 @@ void DesktopNativeBridge::serveCalls()
     act(N::VoiceInput::Context, N::VoiceInput::readMessage,
         [this](NativeContext &, const QString &text) { m_voice.readMessage(text); });
 
-    // A desktop has no camera; the note editor's and the chat's picks open a
-    // file chooser.
+    // A desktop has no camera; the note editor's, the chat's and the profile
+    // and group pictures' picks open a file chooser.
     serve(N::Camera::Context, N::Camera::isCameraSupported,
         [](NativeContext &, const QString &) { return QVariant(false); });
     answer(N::Camera::Context, N::Camera::captureFromCamera, N::Camera::ITEM_CAPTURED,

@@ -40,8 +40,9 @@
 // - There is no camera, address look-up or web look-up: camera captures are
 //   answered "NOT_CAPTURED", look-ups with no results and no address, and the
 //   camera's support query says no.
-// - The note editor's and the chat's picks open a file chooser; the chosen
-//   file is copied into the media folder (see DesktopAttachmentPick). Answers
+// - The note editor's, the chat's and the profile and group pictures' picks
+//   open a file chooser; the chosen file is copied into the media folder
+//   (see DesktopAttachmentPick). Answers
 //   are posted, as the phone's extension sends them from its own threads,
 //   never inside the call.
 // - Vibration and mailing a note are not on a desktop: accepted, nothing

@@ -13,12 +13,16 @@
 #include "com/model/DataModel/Manager/DatabaseConnectionManager.h"
 #include "com/views/HomeDrawer.h"
 #include "com/views/Homescreen.h"
+#include "com/views/profile/ProfileView.h"
 #include "support/WarningLog.h"
 
+#include <QColor>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -30,6 +34,10 @@ const QString kLocation = QStringLiteral("Bristol");
 const QString kBirthday = QStringLiteral("4/12/1990");
 const QString kNote = QStringLiteral("Passport renewal");
 const QString kNewPassword = QStringLiteral("ann-secret-2");
+// Her picture: one colour, so that it is told apart on any screen.
+const QColor kPictureColour(230, 120, 30);
+// The picture's name: her address up to the "@", as a JPEG.
+const QString kPictureName = QStringLiteral("ann.jpg");
 
 const QString kWrongPassword
     = QStringLiteral("\nLogin Failed.. Email ID or password is incorrect..\n");
@@ -127,6 +135,7 @@ protected:
         EXPECT_EQ(textOf("lblDOB"), kBirthday);
         EXPECT_EQ(textOf("lblNumber"), kPhone);
         EXPECT_EQ(textOf("lblLocation"), kLocation);
+        EXPECT_TRUE(showsHerPicture()) << "her picture does not show";
     }
 
     // Replaces what the field holds, as a person selects it all and types.
@@ -236,7 +245,35 @@ protected:
         EXPECT_EQ(configValue(QStringLiteral("GCMRegisteredUsername")), name);
     }
 
+    // A picture of her own, as a file she can pick.
+    QString pictureFile()
+    {
+        QImage image(1600, 1200, QImage::Format_RGB32);
+        image.fill(kPictureColour);
+        const QString path = m_pictures.filePath(QStringLiteral("ann-on-the-hills.png"));
+        EXPECT_TRUE(image.save(path));
+        return path;
+    }
+
+    // The profile screen shows her picture (a JPEG: about its colour).
+    bool showsHerPicture(int timeoutMs = kWaitMs)
+    {
+        return waitUntil(
+            [&] {
+                const auto *view = screen<ProfileView>();
+                const QImage shown = view ? view->shownPicture() : QImage();
+                if (shown.isNull())
+                    return false;
+                const QColor c = shown.pixelColor(shown.width() / 2, shown.height() / 2);
+                return qAbs(c.red() - kPictureColour.red()) < 12
+                    && qAbs(c.green() - kPictureColour.green()) < 12
+                    && qAbs(c.blue() - kPictureColour.blue()) < 12;
+            },
+            timeoutMs);
+    }
+
     WarningLog m_warnings;
+    QTemporaryDir m_pictures;
 };
 
 // Ann writes a note, then fills in every field of her profile while Bob,
@@ -283,12 +320,15 @@ TEST_F(Account, EditsProfile)
     editField(
         "btnLocEdit", "Edit Location", [&] { retype(QStringLiteral("txtInput"), kLocation); });
 
-    // The desktop serves no profile picture pick: the app says so in its
-    // own words and keeps the picture it had.
+    // Her picture: she leaves the first chooser without one, the app says
+    // so in its own words; from the second she picks one, which shows.
     tapNamed(QStringLiteral("grpPic"));
     EXPECT_TRUE(waitUntil([&] {
         return toasts().contains(QStringLiteral("Picture not attached ..."));
     })) << toasts().join(u'|').toStdString();
+    willChooseFile(pictureFile());
+    tapNamed(QStringLiteral("grpPic"));
+    EXPECT_TRUE(showsHerPicture()) << "the picked picture does not show";
     shot(QStringLiteral("profile-edited"));
 
     waitForSignal(QStringLiteral("watching"));
@@ -307,7 +347,7 @@ TEST_F(Account, EditsProfile)
     EXPECT_EQ(configValue(QStringLiteral("UserDOB")), kBirthday);
     EXPECT_EQ(configValue(QStringLiteral("UserPhoneNo")), kPhone);
     EXPECT_EQ(configValue(QStringLiteral("UserLocation")), kLocation);
-    EXPECT_EQ(configValue(QStringLiteral("UserPicName")), QString());
+    EXPECT_EQ(configValue(QStringLiteral("UserPicName")), kPictureName);
     noPasswordStored();
     signal(QStringLiteral("saved"));
 
@@ -349,6 +389,7 @@ TEST_F(Account, SeesNewName)
     EXPECT_EQ(textOf("lblNumber"), kPhone);
     EXPECT_EQ(textOf("lblLocation"), kLocation);
     EXPECT_EQ(textOf("lblDOB"), kBirthday);
+    EXPECT_TRUE(showsHerPicture()) << "her new picture does not reach him";
     shot(QStringLiteral("bob-sees-profile"));
 
     pressBack();
