@@ -138,12 +138,8 @@ TEST_F(DesktopAttachmentPickTest, AProfilePictureNeedsAPictureAndAPlainName)
         QString chosen;
     };
     const QList<Case> cases {
-        { "ann", userFile("notes.txt", "not a picture") },
-        { "", picture },
-        { "../ann", picture },
-        { "a/b", picture },
-        { ".hidden", picture },
-        { "a@b", picture }, // would split the answer
+        { "ann", userFile("notes.txt", "not a picture") }, { "", picture }, { "../ann", picture },
+        { "a/b", picture }, { ".hidden", picture }, { "a@b", picture }, // would split the answer
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.wanted.toStdString());

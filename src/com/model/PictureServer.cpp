@@ -12,7 +12,8 @@ QString PictureServer::base()
         return own.toString();
     // The pictures come from the server the app talks to, wherever that is.
     const QUrl server(
-        settings.value(QString(ServerWire::UrlSetting), QString(ServerWire::DefaultUrl)).toString());
+        settings.value(QString(ServerWire::UrlSetting), QString(ServerWire::DefaultUrl))
+            .toString());
     const QUrl http = ServerWire::httpBaseOf(server);
     return http.isEmpty() ? QString(DEFAULT_BASE) : http.toString();
 }

@@ -113,7 +113,8 @@ bool plainBaseName(const QString &name)
     if (name.isEmpty() || name.startsWith(u'.'))
         return false;
     for (const QChar c : name) {
-        if (c == u'/' || c == u'\\' || c == u'@' || c == u'^' || c.category() == QChar::Other_Control)
+        if (c == u'/' || c == u'\\' || c == u'@' || c == u'^'
+            || c.category() == QChar::Other_Control)
             return false;
     }
     return true;
