@@ -28,6 +28,10 @@ public:
     // and disables the area.
     virtual bool userIsActiveStatus() const = 0;
     virtual void setUserActiveStatus(bool active) = 0;
+    // The open partner unfriended this user: userIsActiveStatus false and
+    // the attach button hidden, the message area left as it is, so the next
+    // send says why nothing goes.
+    virtual void setPartnerUnfriended() = 0;
 
     // Header: the title and subtitle labels, the picture.
     virtual void setHeaderTexts(const QString &title, const QString &subtitle) = 0;

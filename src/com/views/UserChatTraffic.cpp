@@ -478,7 +478,7 @@ void UserChatTraffic::handleNotice(Notice notice, const QStringList &fields)
         m_host.closeMenus();
         if (!isOpenPartner(one))
             return;
-        m_host.setUserActiveStatus(false);
+        m_host.setPartnerUnfriended();
         m_host.refreshStep();
         m_host.markRead();
         return;

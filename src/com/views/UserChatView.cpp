@@ -899,6 +899,12 @@ void UserChatView::setUserActiveStatus(bool active)
     updateAttachShown();
 }
 
+void UserChatView::setPartnerUnfriended()
+{
+    m_userIsActiveStatus = false;
+    updateAttachShown();
+}
+
 // --- Data ---
 
 void UserChatView::setChatData(const OptionDataClass &data)

@@ -123,6 +123,7 @@ public:
     void setChatData(const OptionDataClass &data) override;
     bool userIsActiveStatus() const override { return m_userIsActiveStatus; }
     void setUserActiveStatus(bool active) override;
+    void setPartnerUnfriended() override;
     void setHeaderTexts(const QString &title, const QString &subtitle) override;
     void setTitle(const QString &title) override;
     void applyPictureRule() override;

@@ -60,6 +60,7 @@ public:
     void setChatData(const OptionDataClass &d) override { data = d; }
     bool userIsActiveStatus() const override { return active; }
     void setUserActiveStatus(bool a) override { active = a; }
+    void setPartnerUnfriended() override { active = false; }
     void setHeaderTexts(const QString &, const QString &) override { }
     void setTitle(const QString &) override { }
     void applyPictureRule() override { }

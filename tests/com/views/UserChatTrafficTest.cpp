@@ -68,6 +68,11 @@ public:
         active = a;
         log << QString("active:%1").arg(a);
     }
+    void setPartnerUnfriended() override
+    {
+        active = false;
+        log << "unfriended";
+    }
     void setHeaderTexts(const QString &t, const QString &s) override
     {
         log << "header:" + t + "|" + s;
@@ -537,11 +542,11 @@ TEST_F(UserChatTrafficTest, PushedNoticesFollowTheTableInOrder)
             { "askStatus", "refresh", "markRead" } },
         { "refresh contacts, no address", false, "REFRESH_CONTACTS", {} },
         { "partner unfriended", false, "REFRESH_CONTACT_UNFRIEND^ann@x.org",
-            { "closeMenus", "active:0", "refresh", "markRead" } },
+            { "closeMenus", "unfriended", "refresh", "markRead" } },
         { "other buddy unfriended", false, "REFRESH_CONTACT_UNFRIEND^bob@x.org", { "closeMenus" } },
         { "unfriended by self", true, "REFRESH_CONTACT_UNFRIEND_SELF", { "closeMenus", "pop" } },
         { "self with a field", false, "REFRESH_CONTACT_UNFRIEND_SELF^ann@x.org",
-            { "closeMenus", "active:0", "refresh", "markRead" } },
+            { "closeMenus", "unfriended", "refresh", "markRead" } },
         // Buddy notices: the open partner, or a switch that asks the status.
         { "message, open partner", false, "MESSAGE^ann@x.org^Annie",
             { "data:|ann@x.org|Annie|", "header:Annie|ann@x.org", "pictureRule", "refresh",

@@ -538,6 +538,33 @@ TEST_F(UserChatViewTest, SendButtonSendsTheTypedTextAfterItsRowIsShownLast)
     EXPECT_EQ(sent.first().section('^', 5, 5), "see you at 9");
 }
 
+// Unfriended by the open partner: nothing goes to them, and the next send
+// says why rather than leaving a dead input.
+TEST_F(UserChatViewTest, PartnerWhoUnfriendsWhileOpenGetsNoSendAndTheSendSaysWhy)
+{
+    addContact(QStringLiteral("Bobby"), 1);
+    addMessages(2);
+    model.bWIFIConnected = true;
+    UserChatView *view = open(chatWith(kBob, QStringLiteral("Bobby")));
+    ASSERT_TRUE(view);
+    auto *input = view->findChild<QPlainTextEdit *>("txtMessage");
+    auto *sendButton = view->findChild<QPushButton *>("btnSend");
+    ASSERT_TRUE(input && sendButton);
+    ASSERT_TRUE(view->findChild<QWidget *>("btnAttach")->isVisible());
+    alertExec("UPDATE TOVRAContacts SET Status = 2");
+    bridge.notify("GCM", "RETRIEVE_NOTE", "REFRESH_CONTACT_UNFRIEND^" + kBob);
+    settle();
+    EXPECT_FALSE(view->userIsActiveStatus());
+    EXPECT_FALSE(view->findChild<QWidget *>("btnAttach")->isVisible());
+    ASSERT_TRUE(input->isEnabled() && sendButton->isEnabled());
+    QTest::keyClicks(input, QStringLiteral("still there?"));
+    QTest::mouseClick(sendButton, Qt::LeftButton);
+    EXPECT_TRUE(toasts().contains("\nPlease add the user as a friend to send a message...\n"))
+        << toasts().join(u'|').toStdString();
+    EXPECT_TRUE(callsTo("GCM", "SendMessage").isEmpty());
+    EXPECT_EQ(texts(view), (QStringList { "m1", "m2" }));
+}
+
 // On the smallest phone Send is a finger's target, and a tap at its edge,
 // off its text, sends once.
 TEST_F(UserChatViewTest, SendIsAFingersTargetAtLowAndATapAtItsEdgeSends)
