@@ -337,12 +337,12 @@ TEST_F(Reminders, MoveOneAndDeleteAnotherInTheStoredNote)
     EXPECT_EQ(alarmNotices(), QStringList { rings(Lanterns) });
 }
 
-// An edit that moves one reminder, adds one and deletes the event, then is
-// discarded: the note's alarms are as they were before it.
-TEST_F(Reminders, KeepTheStoredAlarmsWhenAnEditIsDiscarded)
+// An edit that moves one reminder, adds one and deletes the event, left
+// open while the moved one's stored time passes, then discarded: nothing of
+// the edit but the deletion reaches the alarms while it is open, and after
+// the discard the note's alarms are as they were before it.
+TEST_F(Reminders, KeepTheStoredAlarmsWhileAnEditIsOpenAndDiscarded)
 {
-    const QStringList stored { alarm(Lanterns, at(10, 45)), alarm(Lawn, at(11, 0)),
-        alarm(Ladder, at(11, 20)), alarm(Tables, at(11, 35)) };
     start(at(10, 50));
     ASSERT_TRUE(nextIs(at(11, 0))) << next();
     openNote(Party);
@@ -353,17 +353,20 @@ TEST_F(Reminders, KeepTheStoredAlarmsWhenAnEditIsDiscarded)
     closedItem();
     ASSERT_TRUE(waitToSee(QStringLiteral("11:10")));
     addReminder(Ice, QStringLiteral("11"), QStringLiteral("5"));
-    // A delete in the edit hands the alarms over at once, as the edit has
-    // them so far.
     openItem(Tables);
     tapNamed(QStringLiteral("Delete"));
     closedItem();
     ASSERT_TRUE(waitUntil([this] { return findText(Tables) == nullptr; }));
-    EXPECT_TRUE(handsOver({ alarm(Lanterns, at(10, 45)), alarm(Lawn, at(11, 10)),
-        alarm(Ice, at(11, 5)), alarm(Ladder, at(11, 20)) }))
-        << handOffText();
     shot(QStringLiteral("edit-to-discard"));
+    // The deleted event leaves the device at once; the moved and the added
+    // reminder are not saved, so the device keeps the stored ones.
+    EXPECT_TRUE(handsOver(
+        { alarm(Lanterns, at(10, 45)), alarm(Lawn, at(11, 0)), alarm(Ladder, at(11, 20)) }))
+        << handOffText();
 
+    // Still at it when the lawn's stored time comes, and a while after.
+    runThrough(at(11, 0));
+    Clock::setRunningFrom(at(11, 2));
     tapNamed(QStringLiteral("Cancel"));
     ASSERT_TRUE(waitToSee(QStringLiteral("Do you want to save it ?")));
     tapText(QStringLiteral("Discard"));
@@ -374,15 +377,20 @@ TEST_F(Reminders, KeepTheStoredAlarmsWhenAnEditIsDiscarded)
     EXPECT_EQ(armed(Lawn), QStringList { QStringLiteral("2025-06-12 11:00:00") });
     EXPECT_EQ(armed(Tables), QStringList { QStringLiteral("2025-06-12 11:35:00") });
     EXPECT_EQ(armed(Ice), QStringList());
-    EXPECT_TRUE(handsOver(stored)) << handOffText();
-    ASSERT_TRUE(nextIs(at(11, 0))) << next();
+    EXPECT_TRUE(handsOver({ alarm(Lanterns, at(10, 45)), alarm(Lawn, at(11, 0)),
+        alarm(Ladder, at(11, 20)), alarm(Tables, at(11, 35)) }))
+        << handOffText();
+    EXPECT_TRUE(nextIs(at(11, 20))) << next();
 
-    Clock::setRunningFrom(at(10, 59, 57));
-    ASSERT_TRUE(rang(rings(Lawn))) << notices();
-    // Past the added reminder's time and the discarded one's.
+    // The lawn's stored alarm has rung, on time or late; past the added
+    // reminder's time and the discarded one's nothing more rings.
+    const auto lawnRang = [this] {
+        return alarmNotices().size() == 1 && alarmNotices().first().startsWith(rings(Lawn));
+    };
+    EXPECT_TRUE(waitUntil(lawnRang, 3000)) << notices();
     Clock::setRunningFrom(at(11, 10, 2));
     pause(1000);
-    EXPECT_EQ(alarmNotices(), QStringList { rings(Lawn) });
+    EXPECT_TRUE(lawnRang()) << notices();
 }
 
 // The event's alert changed outside an edit, then the other note deleted.
@@ -441,7 +449,7 @@ TEST(Journey, Reminders)
     JourneyRun run;
     for (const char *step :
         { "Reminders.SetsThemInTwoNotes", "Reminders.MoveOneAndDeleteAnotherInTheStoredNote",
-            "Reminders.KeepTheStoredAlarmsWhenAnEditIsDiscarded",
+            "Reminders.KeepTheStoredAlarmsWhileAnEditIsOpenAndDiscarded",
             "Reminders.ChangeTheEventAndDeleteTheOtherNote", "Reminders.RingTheEventAtItsAlert" })
         ASSERT_TRUE(run.run(QLatin1String(step))) << step;
 }
