@@ -4,6 +4,7 @@
 #include "clock/WallClock.h"
 #include "com/model/AppModel.h"
 #include "com/model/Class/OptionDataClass.h"
+#include "com/model/DataModel/Manager/AlarmHandOff.h"
 #include "com/model/DataModel/Manager/AlertManager.h"
 #include "com/model/DataModel/NotesDAO.h"
 #include "com/model/DataModel/TagDAO.h"
@@ -238,8 +239,15 @@ void EventReminderDAO::deleteEventReminder(const QString &itemId, int isSynced, 
     DeleteAlert(itemId);
     kDao.callerFlagDelete(
         QStringLiteral("EventReminder"), QStringLiteral("UEventReminderID"), itemId, isSynced,
-        [done = std::move(done)] {
-            AlertManager().getAlerts();
+        [itemId, done = std::move(done)] {
+            // Inside a note's open edit the item alone leaves the device at
+            // once: a refresh would also hand over the edit's unsaved
+            // changes, which a discard then takes back too late for an alarm
+            // that fell due meanwhile. Done or Discard refreshes the rest.
+            if (AppModel::getInstance().bNoteEditable)
+                AlarmHandOff::withdraw(itemId);
+            else
+                AlertManager().getAlerts();
             answerChanged();
             if (done)
                 done();

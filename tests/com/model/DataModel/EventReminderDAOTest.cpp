@@ -2,6 +2,8 @@
 
 #include "clock/Clock.h"
 #include "com/events/AppModelEvent.h"
+#include "com/model/DataModel/Manager/AlarmHandOff.h"
+#include "com/model/DataModel/Manager/DatabaseConnectionManager.h"
 #include "support/MainDbFixture.h"
 #include "ui/Screen.h"
 #include "ui/ScreenStack.h"
@@ -73,6 +75,9 @@ protected:
         AppModel &model = AppModel::getInstance();
         model.deviceMACAddress = "DEV";
         model.noteID = "N1";
+        // No note is being edited unless a test opens the editor; the model
+        // outlives each test.
+        model.bNoteEditable = false;
         AppModel::getInstance().addEventListener(
             AppModelEvent::GET_ALERTS, &owner, [this](const AppModelEvent &) { ++refreshes; });
         // A re-read of the open note's items ends in its one answer.
@@ -676,9 +681,50 @@ INSTANTIATE_TEST_SUITE_P(Places, RefreshStart,
         RefreshCase { "AlarmOffElsewhere", Op::UpdateAlarmOff, Where::Elsewhere, 1 },
         RefreshCase { "AlarmOffWhileEditing", Op::UpdateAlarmOff, Where::NoteBeingEdited, 0 },
         RefreshCase { "DeleteElsewhere", Op::Delete, Where::Elsewhere, 1 },
-        // The item is gone from the device at once; Done or Discard refresh again.
-        RefreshCase { "DeleteWhileEditing", Op::Delete, Where::NoteBeingEdited, 1 }),
+        // The item alone leaves the device (below); Done or Discard refresh.
+        RefreshCase { "DeleteWhileEditing", Op::Delete, Where::NoteBeingEdited, 0 }),
     [](const auto &row) { return std::string(row.param.name); });
+
+// A delete inside the note's open edit takes the item's alarm off the
+// device at once and leaves the other handed-over alarms as they were: a
+// refresh would read the edit's unsaved changes too, and a discard would
+// take them back only after an alarm they moved away had fallen due.
+TEST_F(EventReminderDAOTest, DeleteWhileEditingWithdrawsOnlyThatItemsHandedOverAlarm)
+{
+    addItem("E", "Event");
+    addAlarm("a0", "E", 0, 0);
+    addItem("R", "Reminder");
+    addAlarm("a1", "R", 0, 0);
+    SqliteConnection alertDb;
+    ASSERT_TRUE(alertDb.open(DatabaseConnectionManager::alertDatabasePath()));
+    for (const char *item : { "E", "R" }) {
+        AlarmHandOff::Row row;
+        row.tovraAlertID = item == QLatin1String("E") ? "a0" : "a1";
+        row.EventReminderID = item;
+        row.EventReminderTitle = QStringLiteral("Title ") + item;
+        row.RemindAt = "1750402500000";
+        row.Status = "Active";
+        ASSERT_TRUE(alertDb.run(AlarmHandOff::insertSql(), row.values()))
+            << alertDb.errorText().toStdString();
+    }
+    openNoteEditor(true);
+    // The edit has moved the other item's alarm, not saved yet.
+    exec("UPDATE Alerts SET RemindAt = '2025-06-20 09:00:00.000' WHERE UAlertID = 'a1'");
+
+    EventReminderDAO().deleteEventReminder("E", 0);
+    settle();
+
+    EXPECT_EQ(refreshes, 0);
+    SqliteResult left;
+    ASSERT_TRUE(alertDb.run("SELECT tovraAlertID, RemindAt FROM ADBAlerts", {}, &left));
+    ASSERT_EQ(left.rows.size(), 1);
+    EXPECT_EQ(left.rows[0]["tovraAlertID"].toString(), "a1");
+    EXPECT_EQ(left.rows[0]["RemindAt"].toString(), "1750402500000");
+    int setAlarms = 0;
+    for (const auto &call : bridge.callsTo("Alarm"))
+        setAlarms += call.function == QLatin1String("setAlarm");
+    EXPECT_EQ(setAlarms, 1) << "the device reads the table again";
+}
 
 // --- Moving to another note ---
 

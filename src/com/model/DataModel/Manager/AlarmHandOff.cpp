@@ -185,3 +185,22 @@ void AlarmHandOff::handOver(const QVariantList &alerts)
             Alarm().SetAlarm();
         });
 }
+
+void AlarmHandOff::withdraw(const QString &eventReminderID)
+{
+    const auto db = DatabaseConnectionManager::getInstance()->openSyncAlertDatabaseConnection();
+    if (!db || !db->isOpen())
+        return; // no table the device could read either
+    AlarmWorker::post(
+        nullptr,
+        [path = db->path(), eventReminderID] {
+            SqliteConnection file;
+            return AlarmWorker::openAlertFile(file, path)
+                && file.run(QStringLiteral("DELETE FROM ADBAlerts WHERE EventReminderID = ?"),
+                    { eventReminderID });
+        },
+        [](bool &removed) {
+            if (removed)
+                Alarm().SetAlarm();
+        });
+}

@@ -66,4 +66,10 @@ public:
     // (AlarmWorker), after every job posted before; the toasts and SetAlarm
     // follow on the UI thread once the table is complete.
     static void handOver(const QVariantList &alerts);
+    // The item's rows out of the table, every other row left as the last
+    // hand-off wrote it; then one SetAlarm. For an item deleted inside a
+    // note's open edit: a refresh would read the edit's other changes, not
+    // saved yet, and hand them to the device too. On the alarm worker after
+    // every job posted before, as handOver().
+    static void withdraw(const QString &eventReminderID);
 };
