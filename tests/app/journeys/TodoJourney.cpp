@@ -11,6 +11,7 @@
 #include "com/views/Homescreen.h"
 #include "com/views/NoteView.h"
 #include "com/views/ShowAllView.h"
+#include "support/DrawnColour.h"
 #include "ui/Stage.h"
 
 #include <QAbstractButton>
@@ -42,7 +43,11 @@ protected:
     // The app started on the day that many days into the journey.
     void startOnDay(int day)
     {
-        startAt(startOfJourney().addDays(day));
+        setClock(startOfJourney().addDays(day));
+        startApp();
+        // The first start covers the home with hints.
+        if (day == 0)
+            closeHints();
         // After some starts the prompt to rate the app comes; a person puts
         // it off.
         if (named(QStringLiteral("RatingPopup"), 1000)) {
@@ -188,6 +193,12 @@ protected:
         ASSERT_TRUE(
             waitUntil([this] { return allNamed(QStringLiteral("TodoSuggestions")).isEmpty(); }));
     }
+    // A title line's text is drawn darker than the placeholder's grey.
+    static bool readsAsTitle(QWidget *field)
+    {
+        return field
+            && darkestDrawnColour(field).lightness() <= ItemTitleRenderer::TITLE_COLOR.lightness();
+    }
     // The title line of the open list pop-up.
     QWidget *popupTitle()
     {
@@ -199,7 +210,17 @@ protected:
     {
         ASSERT_TRUE(waitToSee(QStringLiteral("Recent Notes")));
         tapText(kNote);
-        enterScreen(QStringLiteral("CreateNoteView"));
+        arrive(QStringLiteral("CreateNoteView"));
+        // The first note opened comes with its hints.
+        if (named(QStringLiteral("coachOverlay"), 1000))
+            closeHints();
+    }
+    // The screen of that name is active, with no hints to wait for.
+    void arrive(const QString &name)
+    {
+        ASSERT_TRUE(waitUntil([&] { return activeScreenName() == name; }))
+            << "no " << name.toStdString() << "; the app shows "
+            << activeScreenName().toStdString();
     }
     NoteView *note() const { return screen<NoteView>(); }
     bool noteShows(const QString &text)
@@ -224,7 +245,7 @@ protected:
     void backHome()
     {
         pressBack();
-        enterScreen(QStringLiteral("Homescreen"));
+        arrive(QStringLiteral("Homescreen"));
     }
     // The home's to-do card of the list, once its answer is in, scrolled
     // into sight.
@@ -341,6 +362,8 @@ TEST_F(Todo, MakesTheList)
     ASSERT_TRUE(
         shows(inEditor, { "[x] " + kBooks, "[ ] " + kBill, "[ ] " + kPaper, "[ ] " + kTape }))
         << rowsOf(editor());
+    EXPECT_TRUE(readsAsTitle(editor()->findChild<ItemTitleRenderer *>()->field()))
+        << "the list's title is drawn as the placeholder is";
     shot(QStringLiteral("01-new-list-editor"));
     saveItem(kList);
     EXPECT_TRUE(
@@ -390,6 +413,8 @@ TEST_F(Todo, TicksAndChangesIt)
     openListPopup(kList);
     EXPECT_TRUE(popupShows({ "[x] " + kBooks, "[ ] " + kBill, "[x] " + kPaper, "[ ] " + kTape }))
         << rowsOf(popup());
+    // The stored title reads as a title, not in the grey of the placeholder.
+    EXPECT_TRUE(readsAsTitle(popupTitle())) << "the list's title is drawn as the placeholder is";
     shot(QStringLiteral("04-list-pop-up"));
     tick([&] { return popup(); }, kTape);
     removeItem(kBill);
@@ -426,6 +451,22 @@ TEST_F(Todo, KeepsItAsLeftAndDropsADiscardedEdit)
     EXPECT_TRUE(cardShows(kRenamed, shown(kAfterDayTwo).mid(0, 3))) << rowsOf(card(kRenamed));
     EXPECT_EQ(storedItems(), kAfterDayTwo);
 
+    // Changes in the pop-up that are cancelled leave the card and the rows
+    // as they were.
+    tapText(kRenamed);
+    ASSERT_NE(popup(), nullptr) << "the list's pop-up did not open";
+    EXPECT_TRUE(sees(QStringLiteral("Open note")));
+    removeItem(kBooks);
+    tapIn(QStringLiteral("TodoPopup"), QStringLiteral("Add Items"));
+    addItem(kKeys, QStringLiteral("Other"));
+    closeEntry();
+    EXPECT_TRUE(popupShows({ "[x] " + kPaper, "[x] " + kTape, "[ ] " + kVan, "[ ] " + kKeys }))
+        << rowsOf(popup());
+    tapIn(QStringLiteral("TodoPopup"), QStringLiteral("Cancel"));
+    ASSERT_TRUE(waitUntil([this] { return popup() == nullptr; }));
+    EXPECT_TRUE(cardShows(kRenamed, shown(kAfterDayTwo).mid(0, 3))) << rowsOf(card(kRenamed));
+    EXPECT_EQ(storedItems(), kAfterDayTwo);
+
     // The list of all lists shows it as the home does; a tick there is
     // written too, and so is taking it back.
     tapShowAllLists();
@@ -459,7 +500,7 @@ TEST_F(Todo, KeepsItAsLeftAndDropsADiscardedEdit)
     tapText(QStringLiteral("Discard"));
     ASSERT_TRUE(waitUntil(
         [this] { return toasts().contains(QStringLiteral("Note changes Discarded...")); }));
-    enterScreen(QStringLiteral("Homescreen"));
+    arrive(QStringLiteral("Homescreen"));
     EXPECT_EQ(storedLists(), QStringList { kRenamed });
     EXPECT_EQ(storedItems(), kAfterDayTwo);
     EXPECT_EQ(allItemRows(), 4);
