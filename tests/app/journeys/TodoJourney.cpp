@@ -429,9 +429,16 @@ TEST_F(Todo, TicksAndChangesIt)
     ASSERT_TRUE(waitUntil([this] { return popup() == nullptr; }));
     ASSERT_TRUE(noteShows(kRenamed));
     EXPECT_TRUE(cardShows(kRenamed, shown(kAfterDayTwo))) << rowsOf(card(kRenamed));
+    // The updated items are ticked on the card at once, in the edit and
+    // after it: the ticks reach the items as they are stored now.
+    tick([&] { return card(kRenamed); }, kVan);
     saveNote();
     EXPECT_EQ(storedLists(), QStringList { kRenamed });
-    EXPECT_EQ(storedItems(), kAfterDayTwo);
+    EXPECT_EQ(storedItems().value(3), "[x] " + kVan + " / 15")
+        << storedItems().join(u'\n').toStdString();
+    tick([&] { return card(kRenamed); }, kVan);
+    EXPECT_TRUE(waitUntil([] { return storedItems() == kAfterDayTwo; }))
+        << storedItems().join(u'\n').toStdString();
     EXPECT_EQ(allItemRows(), 4) << "the replaced items were left behind";
 
     // Home: the card shows the list as it is now.
@@ -520,7 +527,24 @@ TEST_F(Todo, DeletesIt)
     ASSERT_TRUE(homeShowsList(kRenamed));
     EXPECT_EQ(storedItems(), kAfterDayTwo);
 
-    // Deleted from the note while it is edited: at once, without a question.
+    // Deleted from the note while it is edited: at once, without a question;
+    // a Discard of the note brings it back.
+    openNoteFromHome();
+    tapNamed(QStringLiteral("Edit"));
+    openListPopup(kRenamed);
+    tapIn(QStringLiteral("TodoPopup"), QStringLiteral("Delete"));
+    ASSERT_TRUE(waitUntil([this] { return popup() == nullptr; }));
+    EXPECT_TRUE(waitUntil([this] { return card(kRenamed) == nullptr; }))
+        << "the note still shows the list";
+    tapNamed(QStringLiteral("Cancel"));
+    ASSERT_TRUE(waitToSee(QStringLiteral("Do you want to save it ?")));
+    tapText(QStringLiteral("Discard"));
+    arrive(QStringLiteral("Homescreen"));
+    EXPECT_EQ(storedLists(), QStringList { kRenamed });
+    EXPECT_EQ(storedItems(), kAfterDayTwo);
+    ASSERT_TRUE(homeShowsList(kRenamed)) << "the discarded delete took the list off the home";
+
+    // Now for good.
     openNoteFromHome();
     tapNamed(QStringLiteral("Edit"));
     openListPopup(kRenamed);
