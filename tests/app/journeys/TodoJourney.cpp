@@ -141,7 +141,8 @@ protected:
     void tick(const std::function<QWidget *()> &holder, const QString &text)
     {
         TodoListOptionRenderer *row = nullptr;
-        ASSERT_TRUE(waitUntil([&] { return (row = itemRow(holder(), text)) != nullptr; }))
+        const auto found = [&] { return (row = itemRow(holder(), text)) != nullptr; };
+        ASSERT_TRUE(waitUntil(found))
             << "no item " << text.toStdString() << "; rows: " << rowsOf(holder());
         if (!popup() && !editor()) {
             if (auto *home = screen<Homescreen>())
@@ -151,6 +152,9 @@ protected:
             else if (QWidget *area = scrollAreaOf(row))
                 scrollToSee(area, text);
         }
+        // The list may have been drawn anew meanwhile.
+        ASSERT_TRUE(waitUntil(found))
+            << "no item " << text.toStdString() << "; rows: " << rowsOf(holder());
         tap(row);
     }
     // A tap on the row's delete mark, at its right edge.
@@ -473,6 +477,21 @@ TEST_F(Todo, KeepsItAsLeftAndDropsADiscardedEdit)
     ASSERT_TRUE(waitUntil([this] { return popup() == nullptr; }));
     EXPECT_TRUE(cardShows(kRenamed, shown(kAfterDayTwo).mid(0, 3))) << rowsOf(card(kRenamed));
     EXPECT_EQ(storedItems(), kAfterDayTwo);
+
+    // Updated from the home, each item is stored anew; a tick on the card
+    // right after reaches the new rows.
+    tapText(kRenamed);
+    ASSERT_NE(popup(), nullptr) << "the list's pop-up did not open";
+    tapIn(QStringLiteral("TodoPopup"), QStringLiteral("Update"));
+    ASSERT_TRUE(waitUntil([this] { return popup() == nullptr; }));
+    EXPECT_TRUE(waitUntil([] { return allItemRows() == 4 && storedItems() == kAfterDayTwo; }))
+        << storedItems().join(u'\n').toStdString();
+    tick([&] { return card(kRenamed); }, kPaper);
+    EXPECT_TRUE(waitUntil([] { return storedItems().value(1).startsWith("[ ] " + kPaper); }))
+        << storedItems().join(u'\n').toStdString();
+    tick([&] { return card(kRenamed); }, kPaper);
+    EXPECT_TRUE(waitUntil([] { return storedItems() == kAfterDayTwo; }))
+        << storedItems().join(u'\n').toStdString();
 
     // The list of all lists shows it as the home does; a tick there is
     // written too, and so is taking it back.
