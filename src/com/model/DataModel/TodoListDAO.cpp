@@ -30,12 +30,19 @@ QVariant wallClock(const QDateTime &date)
 
 // The array's entries as the editors leave them: ToDoListItem values, shared
 // entry rows (ItemRow), or entry rows of a listing (an existing list being
-// edited).
-QList<ToDoListItem> entriesToStore()
+// edited). A shared row comes with its handle: the rows on show tick it.
+struct EntryToStore
 {
-    QList<ToDoListItem> entries;
+    ToDoListItem entry;
+    ItemRow shared;
+};
+
+QList<EntryToStore> entriesToStore()
+{
+    QList<EntryToStore> entries;
     for (const QVariant &value : AppModel::getInstance().arrTodoListItems) {
-        ToDoListItem entry;
+        EntryToStore stored;
+        ToDoListItem &entry = stored.entry;
         if (value.metaType() == QMetaType::fromType<ToDoListItem>()) {
             entry = value.value<ToDoListItem>();
         } else if (value.metaType() == QMetaType::fromType<QVariantMap>()
@@ -44,12 +51,14 @@ QList<ToDoListItem> entriesToStore()
             entry.ItemTitle = row.value(QStringLiteral("ItemTitle")).toString();
             entry.Status = row.value(QStringLiteral("Status")).toBool();
             entry.TodoItemTypeID = row.value(QStringLiteral("TodoItemTypeID")).toInt();
+            if (ItemRow::holdsRow(value))
+                stored.shared = ItemRow::of(value);
         } else {
             continue;
         }
         if (entry.TodoItemTypeID < 1)
             entry.TodoItemTypeID = ToDoListItem::OTHER_ITEM_TYPE_ID;
-        entries.append(entry);
+        entries.append(stored);
     }
     return entries;
 }
@@ -88,7 +97,7 @@ struct EntryChain : std::enable_shared_from_this<EntryChain>
 
     Report report; // one toast for the whole save
     QString todoId;
-    QList<ToDoListItem> entries;
+    QList<EntryToStore> entries;
     QList<TagClass> tags;
     Then done;
     qsizetype next = 0;
@@ -99,15 +108,23 @@ struct EntryChain : std::enable_shared_from_this<EntryChain>
             finish();
             return;
         }
-        const ToDoListItem &entry = entries.at(next);
+        ToDoListItem entry = entries.at(next).entry;
+        const QString id = newRecordId();
+        // A row on show may be ticked while the save runs: its tick so far
+        // goes into the new row, and a later one finds the row by its new id
+        // (the tick's write queues behind this insert).
+        if (ItemRow shared = entries.at(next).shared; !shared.isNull()) {
+            entry.Status = shared.value(QStringLiteral("Status")).toBool();
+            shared.columns().remove(QStringLiteral("forDate"));
+            shared.setValue(QStringLiteral("UTodoItemID"), id);
+        }
         const QDateTime now = stampNow();
         kDao.write(R"(
                 INSERT INTO ToDoItems (UTodoItemID, UTodoID, ItemTitle, TodoItemTypeID, Status,
                     isSynced, isDeleted, CreatedDateTime, LastModifiedDateTime)
                 VALUES (?, ?, ?, ?, ?, 0, 0, ?, ?)
             )",
-            { newRecordId(), todoId, entry.ItemTitle, entry.TodoItemTypeID, entry.Status, now,
-                now },
+            { id, todoId, entry.ItemTitle, entry.TodoItemTypeID, entry.Status, now, now },
             [self = shared_from_this()] {
                 ++self->next;
                 self->insertTodoItem();

@@ -2,6 +2,7 @@
 
 #include "clock/Clock.h"
 #include "com/events/AppModelEvent.h"
+#include "com/model/Class/ItemRow.h"
 #include "com/model/Class/TagClass.h"
 #include "com/model/Class/ToDoListItem.h"
 #include "support/MainDbFixture.h"
@@ -286,6 +287,43 @@ TEST_F(TodoListDAOTest, UpdateRewritesTheListAndStoresTheEditedEntriesAsNewRows)
     EXPECT_TRUE(AppModel::getInstance().arrTodoListItems.isEmpty());
     EXPECT_EQ(refreshes(), 1);
 }
+
+// A row on show ticks its item while the list's update is being stored (the
+// pop-up closes at once, the card shows the same items): the tick is kept,
+// however far the update had got. The rows tick as the item row does: the
+// shared entry first, then a write by the entry's id.
+class TickDuringUpdate : public TodoListDAOTest, public testing::WithParamInterface<int>
+{
+};
+
+TEST_P(TickDuringUpdate, LandsOnTheItemsNewRow)
+{
+    addList("L", "Moving", 0);
+    addEntry("books", "L", "Books", 0);
+    addEntry("keys", "L", "Keys", 0);
+    const auto shown = [](const QString &id, const QString &title) {
+        return ItemRow(QVariantMap { { "UTodoItemID", id }, { "ItemTitle", title },
+            { "TodoItemTypeID", 1 }, { "Status", false } });
+    };
+    const ItemRow books = shown("books", "Books");
+    // A new item, added in the pop-up, stored with the update.
+    ItemRow van(QVariantMap { { "ItemTitle", "Van" }, { "TodoItemTypeID", 15 }, { "Status", false },
+        { "forDate", "" }, { "ItemID", 3 } });
+    setEntries({ books.toVariant(), shown("keys", "Keys").toVariant(), van.toVariant() });
+    update("L", "Moving", 0);
+    for (int i = 0; i < GetParam(); ++i)
+        ASSERT_TRUE(drain());
+    for (ItemRow row : { books, van }) {
+        row.setValue("Status", true);
+        if (!row.columns().contains("forDate"))
+            TodoListDAO().updateToDoItemStatus(row.value("UTodoItemID").toString(), true);
+    }
+    settle();
+
+    EXPECT_EQ(entriesOf("L"), QStringList({ "Books 1 1 0/0", "Keys 1 0 0/0", "Van 15 1 0/0" }));
+}
+
+INSTANTIATE_TEST_SUITE_P(AfterStatements, TickDuringUpdate, testing::Values(0, 1, 2, 3, 4, 5, 6));
 
 struct ContextCase
 {
