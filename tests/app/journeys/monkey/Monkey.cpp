@@ -29,6 +29,7 @@
 #include <QPlainTextEdit>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QScrollArea>
 #include <QSet>
 #include <QTabBar>
 #include <QTest>
@@ -491,6 +492,75 @@ protected:
         return back();
     }
 
+    // The taps --start names, each on the first widget of that object name
+    // on show, else on the one a person reads it on ("=TEXT" types TEXT into
+    // the focus and presses Enter); stops at one that does not come up
+    // within seconds (the screen differs).
+    void steer()
+    {
+        const QString names = qEnvironmentVariable(MonkeySettings::Start);
+        if (names.isEmpty())
+            return;
+        const auto named = [this](const QString &name) {
+            return visible<QWidget>([&](QWidget *w) { return w->objectName() == name; }).value(0);
+        };
+        // A screen's hints cover it on its first showing; a double tap closes them.
+        const auto closeHints = [&](int waitMs) {
+            QWidget *hints = nullptr;
+            waitUntil(
+                [&] { return (hints = named(QStringLiteral("coachOverlay"))) != nullptr; }, waitMs);
+            if (hints) {
+                doubleTap(hints);
+                waitUntil([&] { return !named(QStringLiteral("coachOverlay")); }, 3000);
+            }
+        };
+        for (const QString &name : names.split(u',', Qt::SkipEmptyParts)) {
+            closeHints(0);
+            if (name.startsWith(u'=')) {
+                const QString what = QStringLiteral("type \"%1\", Enter").arg(name.mid(1));
+                typeText(name.mid(1));
+                pressEnter();
+                note(QStringLiteral("steer %1: %2").arg(where(), what));
+                pause(kSettleMs);
+                check(what);
+                if (HasFailure() || !stage().isVisible())
+                    return;
+                continue;
+            }
+            QWidget *target = nullptr;
+            waitUntil(
+                [&] {
+                    target = named(name);
+                    if (!target)
+                        target = findText(name);
+                    return target != nullptr;
+                },
+                3000);
+            if (!target) {
+                note(QStringLiteral("  (no %1 on show on %2: the steering ends)")
+                         .arg(name, where()));
+                return;
+            }
+            // A row below a scrolled list's fold: a person scrolls to it first.
+            for (QWidget *w = target->parentWidget(); w; w = w->parentWidget())
+                if (auto *area = qobject_cast<QScrollArea *>(w)) {
+                    area->ensureWidgetVisible(target);
+                    pause(kSettleMs);
+                    break;
+                }
+            const QString at = where();
+            const QString what = QStringLiteral("tap ") + describe(target);
+            tap(target);
+            note(QStringLiteral("steer %1: %2").arg(at, what));
+            pause(kSettleMs);
+            check(what);
+            if (HasFailure() || !stage().isVisible())
+                return;
+        }
+        // The hints come up with the screen, a moment after it.
+        closeHints(1500);
+    }
+
     // --- what the run watches ---
 
     // The active screen, and the pop-up on top of it when one shows.
@@ -544,11 +614,12 @@ protected:
         }
         if (faults.isEmpty())
             return;
-        ADD_FAILURE() << "after " << after.toStdString() << ":\n  "
-                      << faults.join(QStringLiteral("\n  ")).toStdString()
-                      << "\nthe last actions:\n  "
-                      << m_log.mid(qMax(0, m_log.size() - 30)).join(QStringLiteral("\n  ")).toStdString()
-                      << "\n" << describeScreen().toStdString();
+        ADD_FAILURE()
+            << "after " << after.toStdString() << ":\n  "
+            << faults.join(QStringLiteral("\n  ")).toStdString() << "\nthe last actions:\n  "
+            << m_log.mid(qMax(0, m_log.size() - 30)).join(QStringLiteral("\n  ")).toStdString()
+            << "\n"
+            << describeScreen().toStdString();
     }
 
     void writeTally(int actions, bool left) const
@@ -608,6 +679,8 @@ TEST_F(Monkey, Taps)
     QTimer pulse;
     QObject::connect(&pulse, &QTimer::timeout, &pulse, [&watchdog] { watchdog.beat(); });
     pulse.start(50);
+    watchdog.doing(QStringLiteral("the steering"));
+    steer();
 
     int done = 0;
     bool left = false;

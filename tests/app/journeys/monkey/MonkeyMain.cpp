@@ -23,7 +23,7 @@
 // A seeded random exerciser of the real app, run by hand (no ctest case):
 //
 //   tovra_monkey [--seed N] [--actions M] [--seconds S] [--log FILE] [--signed-in]
-//                [--profile NAME|any]
+//                [--profile NAME|any] [--start NAME,NAME...]
 //
 // The run starts the server and Dropbox stand-ins as the journeys do, then
 // the app in a scratch home (this program again, as a journey step), which
@@ -44,6 +44,11 @@
 // seed's pick. Their messages carry the server's real time, so the app's
 // clock runs from the moment the run began rather than a fixed day; a replay
 // then sees other dates.
+//
+// --start taps the widgets of those object names (or texts) in turn at each
+// start of the app, before the random actions, to begin where a run seldom gets
+// (e.g. "drawer,hSchedule" for the week; "Search,txtField,=milk" types
+// "milk" into the field and presses Enter); it draws nothing from the seed.
 
 namespace {
 
@@ -54,13 +59,14 @@ struct Options
     int seconds = 0;
     QString log;
     QString profile;
+    QString start;
     bool signedIn = false;
 };
 Options s_options;
 
 const char *kUsage
     = "usage: tovra_monkey [--seed N] [--actions M] [--seconds S] [--log FILE] [--signed-in]\n"
-      "                    [--profile NAME|any]\n";
+      "                    [--profile NAME|any] [--start NAME,NAME...]\n";
 
 bool parse(int argc, char **argv, Options *options)
 {
@@ -83,6 +89,9 @@ bool parse(int argc, char **argv, Options *options)
             options->seconds = value.toInt(&ok);
         else if (flag == "--log") {
             options->log = QFile::decodeName(value);
+            ok = !value.isEmpty();
+        } else if (flag == "--start") {
+            options->start = QString::fromUtf8(value);
             ok = !value.isEmpty();
         } else if (flag == "--profile") {
             options->profile = QString::fromUtf8(value);
@@ -119,10 +128,11 @@ TEST(MonkeyRun, Run)
     const Options &o = s_options;
     std::printf("monkey: seed %llu, %d actions%s\n", static_cast<unsigned long long>(o.seed),
         o.actions, o.seconds ? qPrintable(QStringLiteral(" or %1 s").arg(o.seconds)) : "");
-    std::printf("monkey: replay with: %s --seed %llu --actions %d%s%s\n",
+    std::printf("monkey: replay with: %s --seed %llu --actions %d%s%s%s\n",
         qPrintable(QCoreApplication::applicationFilePath()),
         static_cast<unsigned long long>(o.seed), o.actions, o.signedIn ? " --signed-in" : "",
-        o.profile.isEmpty() ? "" : qPrintable(QStringLiteral(" --profile ") + o.profile));
+        o.profile.isEmpty() ? "" : qPrintable(QStringLiteral(" --profile ") + o.profile),
+        o.start.isEmpty() ? "" : qPrintable(QStringLiteral(" --start ") + o.start));
     std::fflush(stdout);
 
     JourneyRun run;
@@ -148,6 +158,10 @@ TEST(MonkeyRun, Run)
         qunsetenv(MonkeySettings::Profile);
     else
         qputenv(MonkeySettings::Profile, o.profile.toUtf8());
+    if (o.start.isEmpty())
+        qunsetenv(MonkeySettings::Start);
+    else
+        qputenv(MonkeySettings::Start, o.start.toUtf8());
     if (!o.log.isEmpty()) {
         QFile::remove(o.log);
         qputenv(MonkeySettings::Log, QFile::encodeName(QFileInfo(o.log).absoluteFilePath()));

@@ -20,6 +20,10 @@ inline constexpr const char *From = "TOVRA_MONKEY_FROM";
 // The device profile the app's window starts in: a profile's name, "any"
 // for the seed's pick at each start; unset for the desktop's.
 inline constexpr const char *Profile = "TOVRA_MONKEY_PROFILE";
+// Comma-separated object names each start taps in turn before acting at
+// random (the drawer, then a row of it: a screen a run reaches rarely);
+// none when unset.
+inline constexpr const char *Start = "TOVRA_MONKEY_START";
 // A file every start appends its actions to; none when unset.
 inline constexpr const char *Log = "TOVRA_MONKEY_LOG";
 // The tally file, relative to the home: "actions N", "left 0|1", then one

@@ -12,7 +12,6 @@
 #include "ui/Stage.h"
 #include "ui/UiRegistry.h"
 
-#include <QGraphicsOpacityEffect>
 #include <QGridLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -25,6 +24,14 @@ const QString kColorID = QStringLiteral("colorID");
 const QString kColor = QStringLiteral("color");
 const QString kCount = QStringLiteral("count");
 const QString kStatus = QStringLiteral("status");
+
+// A colour without notes says so by a faint count: a paler ink, not an
+// opacity effect, which Qt cannot paint inside the pop-up's own fade-out.
+QString countStyle(bool faint)
+{
+    return faint ? QStringLiteral("color: rgba(51, 51, 51, 153); background: transparent;")
+                 : QStringLiteral("color: #333333; background: transparent;");
+}
 
 } // namespace
 
@@ -43,18 +50,15 @@ SearchColorPopupInnerClass0::SearchColorPopupInnerClass0(QWidget *parent)
     m_count->setObjectName(QStringLiteral("lblCount"));
     m_count->setAlignment(Qt::AlignCenter);
     m_count->setAttribute(Qt::WA_TransparentForMouseEvents);
-    m_count->setStyleSheet(QStringLiteral("color: #333333; background: transparent;"));
+    m_count->setStyleSheet(countStyle(false));
     DialogLook::setPixelFont(m_count, qMax(14, m_side * 3 / 10), true);
-    m_count->setGraphicsEffect(new QGraphicsOpacityEffect(m_count));
 }
 
 void SearchColorPopupInnerClass0::setData(const QVariantMap &entry)
 {
     m_entry = entry;
     m_count->setText(QString::number(count()));
-    // A colour without notes says so by a faint count.
-    static_cast<QGraphicsOpacityEffect *>(m_count->graphicsEffect())
-        ->setOpacity(count() == 0 ? 0.6 : 1.0);
+    m_count->setStyleSheet(countStyle(count() == 0));
     update();
 }
 

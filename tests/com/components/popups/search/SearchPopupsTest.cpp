@@ -5,6 +5,7 @@
 #include "com/model/AppModel.h"
 #include "com/model/ResolutionManager.h"
 #include "support/MainDbFixture.h"
+#include "support/WarningLog.h"
 #include "ui/ListRenderer.h"
 #include "ui/PopupManager.h"
 #include "ui/ScreenStack.h"
@@ -13,6 +14,7 @@
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QPropertyAnimation>
 #include <QPushButton>
 #include <QTest>
 #include <memory>
@@ -282,6 +284,26 @@ TEST_F(SearchPopupsTest, NoNotesGiveTwelveEmptySwatchesAndNoSearch)
     popup->buttons().at(1)->click();
     QCoreApplication::processEvents();
     EXPECT_FALSE(TovraEvent::getInstance().hasEventListener(TovraEvent::TIME_EVENT));
+}
+
+// The pop-up fades as a whole when a tap outside closes it; the faint counts
+// of the empty colours must not fade on their own inside it, which Qt cannot
+// paint (the swatches would vanish for the fade, with warnings).
+TEST_F(SearchPopupsTest, TheFadeOutPaintsTheCountsCleanly)
+{
+    auto *popup = open<SearchColorPopup>();
+    counts({ counted(14079702, 3) });
+    ASSERT_EQ(popup->swatches().size(), 12);
+    stage->repaint();
+    WarningLog warnings;
+    popup->fadeOut();
+    ASSERT_NE(popup->fadeAnimation(), nullptr);
+    while (popup->isOpen() && popup->fadeAnimation()->state() == QAbstractAnimation::Running) {
+        stage->repaint();
+        QTest::qWait(20);
+    }
+    EXPECT_TRUE(warnings.containing("Painter").isEmpty()) << warnings.lines.join('\n').toStdString();
+    EXPECT_FALSE(popup->isOpen());
 }
 
 } // namespace
