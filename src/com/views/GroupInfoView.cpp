@@ -808,15 +808,19 @@ void GroupInfoView::deleteLocally()
     GroupDAO dao;
     dao.deleteFromGroupUser(m_groupId);
     dao.deleteFromBroadcastGroup(m_groupId);
-    dao.dropGroupTable(m_groupId);
     m_bi->hide();
+    // The messages' table goes last: popping this screen builds the chat
+    // below it again on its way out, and the chat asks for its page, which
+    // would meet a table already gone ("no such table").
+    const QString groupId = m_groupId;
     ScreenStack *screens = stack();
-    if (!screens || screens->activeScreen() != this)
-        return;
-    // This screen and the chat below it.
-    screens->popScreen();
-    if (screens->length() >= 2)
+    if (screens && screens->activeScreen() == this) {
+        // This screen and the chat below it.
         screens->popScreen();
+        if (screens->length() >= 2)
+            screens->popScreen();
+    }
+    dao.dropGroupTable(groupId);
 }
 
 void GroupInfoView::setBusy(bool busy)

@@ -483,6 +483,19 @@ TEST_F(Groups, StillThere)
         EXPECT_EQ(named(QStringLiteral("btnAddUser")), nullptr);
     }
     shot(QStringLiteral("info-at-the-end"));
+    if (!ann) {
+        // Bob deletes his copy: back on the chats, the group and its
+        // messages gone, and nothing on the way said otherwise.
+        tapText(QStringLiteral("DELETE GROUP"));
+        ASSERT_TRUE(waitToSee(QStringLiteral("Are you sure you want to delete the group..?")))
+            << visibleTexts().join(u'|').toStdString();
+        tapText(QStringLiteral("Yes"));
+        ASSERT_TRUE(onScreen("SharedNoteView")) << activeScreenName().toStdString();
+        EXPECT_TRUE(waitUntil([&] { return groupRow() == nullptr; }))
+            << visibleTexts().join(u'|').toStdString();
+        EXPECT_EQ(storedLines(), QStringList { QStringLiteral("groups: 0") });
+        pause(500);
+    }
     noFailureToasts();
 }
 
