@@ -16,11 +16,6 @@ const QString Plants = QStringLiteral("Water the plants");
 const QString Cake = QStringLiteral("Pick up the cake");
 const QString Dentist = QStringLiteral("Cancel the dentist");
 
-QString rings(const QString &title)
-{
-    return QStringLiteral("Reminder: ") + title;
-}
-
 class Alarms : public NoteSteps
 {
 protected:
@@ -52,20 +47,6 @@ protected:
             ASSERT_TRUE(waitToSee(QStringLiteral("Weekly - ") + weekday.left(3)));
         }
         saveItem(title);
-    }
-
-    void tapNumber(const QString &ring, const QString &number)
-    {
-        QWidget *found = nullptr;
-        ASSERT_TRUE(waitUntil([&] {
-            // The numbers of the dial are labels.
-            for (QWidget *w : allNamed(ring))
-                if (w->property("text").toString() == number)
-                    found = w;
-            return found != nullptr;
-        })) << "the clock shows no "
-            << number.toStdString();
-        tap(found);
     }
 
     // The desktop's alarm service has read the hand-off table.

@@ -100,6 +100,25 @@ void NoteSteps::tapNamed(const QString &name)
     tap(target);
 }
 
+void NoteSteps::tapNumber(const QString &ring, const QString &number)
+{
+    QWidget *found = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        // The numbers of the dial are labels.
+        for (QWidget *w : allNamed(ring))
+            if (w->property("text").toString() == number)
+                found = w;
+        return found != nullptr;
+    })) << "the clock shows no "
+        << number.toStdString();
+    tap(found);
+}
+
+QString NoteSteps::rings(const QString &title)
+{
+    return QStringLiteral("Reminder: ") + title;
+}
+
 void NoteSteps::closeHints()
 {
     // The hints come up with the screen.

@@ -54,6 +54,10 @@ protected:
     void saveItem(const QString &title);
     // In the open month calendar: the day of the month shown.
     void pickDay(int day);
+    // On the open clock dial: the number of that ring ("hh" or "mm").
+    void tapNumber(const QString &ring, const QString &number);
+    // The notice a reminder of that title rings with.
+    static QString rings(const QString &title);
     // The whole note of this file, from the home screen back to it, with
     // the picture as the one the file dialog hands over.
     void makeNote(const QString &picture);

@@ -29,11 +29,6 @@ const QString Tools = QStringLiteral("Borrowed tools");
 const QString Ladder = QStringLiteral("Return the ladder");
 const QString Ice = QStringLiteral("Buy ice");
 
-QString rings(const QString &title)
-{
-    return QStringLiteral("Reminder: ") + title;
-}
-
 class Reminders : public NoteSteps
 {
 protected:
@@ -52,20 +47,6 @@ protected:
         tapText(QStringLiteral("Done"));
         ASSERT_TRUE(waitUntil([this] { return allNamed(QStringLiteral("hh")).isEmpty(); }))
             << "the clock stayed open";
-    }
-
-    void tapNumber(const QString &ring, const QString &number)
-    {
-        QWidget *found = nullptr;
-        ASSERT_TRUE(waitUntil([&] {
-            // The numbers of the dial are labels.
-            for (QWidget *w : allNamed(ring))
-                if (w->property("text").toString() == number)
-                    found = w;
-            return found != nullptr;
-        })) << "the clock shows no "
-            << number.toStdString();
-        tap(found);
     }
 
     void addReminder(const QString &title, const QString &hour, const QString &minute)
