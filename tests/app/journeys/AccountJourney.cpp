@@ -19,8 +19,6 @@
 #include <QColor>
 #include <QImage>
 #include <QLabel>
-#include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -141,15 +139,7 @@ protected:
     // Replaces what the field holds, as a person selects it all and types.
     void retype(const QString &name, const QString &text)
     {
-        QWidget *input = waitForNamed(name);
-        ASSERT_NE(input, nullptr) << name.toStdString();
-        QWidget *field = nullptr;
-        if (qobject_cast<QLineEdit *>(input) || qobject_cast<QPlainTextEdit *>(input))
-            field = input;
-        for (QWidget *w : input->findChildren<QWidget *>())
-            if (!field && w->isVisible()
-                && (qobject_cast<QPlainTextEdit *>(w) || qobject_cast<QLineEdit *>(w)))
-                field = w;
+        QWidget *field = typingBox(name);
         ASSERT_NE(field, nullptr) << name.toStdString() << " has no box to type into";
         tap(field);
         QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);

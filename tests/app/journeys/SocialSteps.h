@@ -55,18 +55,25 @@ protected:
         waitUntil([&] { return (found = named(name)) != nullptr; }, timeoutMs);
         return found;
     }
-    void typeIntoNamed(const QString &name, const QString &text)
+    // The box a person types into, inside the app's input of that name;
+    // null when there is none.
+    QWidget *typingBox(const QString &name)
     {
         QWidget *input = waitForNamed(name);
-        ASSERT_NE(input, nullptr) << "no field " << name.toStdString();
-        // The box a person types into, inside the app's input.
-        QWidget *field = nullptr;
+        if (!input)
+            return nullptr;
         if (qobject_cast<QPlainTextEdit *>(input) || qobject_cast<QLineEdit *>(input))
-            field = input;
+            return input;
         for (QWidget *w : input->findChildren<QWidget *>())
-            if (!field && w->isVisible()
+            if (w->isVisible()
                 && (qobject_cast<QPlainTextEdit *>(w) || qobject_cast<QLineEdit *>(w)))
-                field = w;
+                return w;
+        return nullptr;
+    }
+
+    void typeIntoNamed(const QString &name, const QString &text)
+    {
+        QWidget *field = typingBox(name);
         ASSERT_NE(field, nullptr) << name.toStdString() << " has no box to type into";
         typeInto(field, text);
     }
