@@ -169,8 +169,12 @@ void AlertPopup::applyFields(const QVariantMap &fields)
         m_labHead->setText(text("labHead"));
     if (has("labMessage"))
         m_labMessage->setText(text("labMessage"));
-    if (has("itemType"))
+    if (has("itemType")) {
         itemType = text("itemType");
+        // Known before the dialog shows: its first paint has the right
+        // buttons, not "Save" and "Discard" until the next turn.
+        showLabelsOfKind();
+    }
     if (has("itemID"))
         itemID = text("itemID");
     if (has("isSynced"))
@@ -183,6 +187,15 @@ void AlertPopup::applyFields(const QVariantMap &fields)
         fileName = text("fileName");
     if (has("noteItemsArr"))
         noteItemsArr = fields.value(QStringLiteral("noteItemsArr")).toList();
+}
+
+AlertPopup::Labels AlertPopup::showLabelsOfKind()
+{
+    const Labels labels = labelsFor(itemType);
+    m_btnSave->setText(labels.first);
+    m_btnCancel->setText(labels.second);
+    m_btnCancel->setObjectName(labels.secondName);
+    return labels;
 }
 
 AlertPopup::Labels AlertPopup::labelsFor(const QString &kind)
@@ -241,10 +254,7 @@ void AlertPopup::completeCreation()
     if (m_creationComplete)
         return;
     m_creationComplete = true;
-    const Labels labels = labelsFor(itemType);
-    m_btnSave->setText(labels.first);
-    m_btnCancel->setText(labels.second);
-    m_btnCancel->setObjectName(labels.secondName);
+    const Labels labels = showLabelsOfKind();
 
     QString head = m_labHead->text();
     if (head.isEmpty())

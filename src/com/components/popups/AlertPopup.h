@@ -110,6 +110,8 @@ protected:
 
 private:
     void completeCreation();
+    // The buttons' texts and the second's name for the kind now set.
+    Labels showLabelsOfKind();
     void buttonTapped(QPushButton *button);
     void confirm();
 

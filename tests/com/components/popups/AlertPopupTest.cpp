@@ -648,9 +648,14 @@ TEST_F(AlertPopupTest, RegisteredByNameItTakesItsFieldsFromTheData)
             { "labMessage", "Are you sure you want to delete this location ?" },
             { "itemType", "LOCATION" }, { "itemID", "L" } });
     popup->open(stage->screens()->activeScreen(), true);
-    QCoreApplication::processEvents();
     auto *alert = qobject_cast<AlertPopup *>(popup);
     ASSERT_NE(alert, nullptr);
+    // A kind given with the fields shows its buttons from the first paint,
+    // not "Save" and "Discard" until the next turn.
+    EXPECT_EQ(alert->btnSave()->text(), "Delete");
+    EXPECT_EQ(alert->btnCancel()->text(), "Cancel");
+    EXPECT_EQ(alert->btnCancel()->objectName(), "Cancel");
+    QCoreApplication::processEvents();
     EXPECT_EQ(alert->labHead()->text(), "Delete Location : Home");
     confirm(alert);
     EXPECT_EQ(count("Location", "ULocationID", "L"), 0);
