@@ -2,6 +2,7 @@
 
 #include "bitmap/PictureFormat.h"
 #include "clock/Clock.h"
+#include "storage/PlainFileName.h"
 
 #include <QDir>
 #include <QFile>
@@ -48,7 +49,7 @@ constexpr Kind Kinds[] = {
     { "ATTACH_CHAT_WALLPAPER", "ATTACH_CHAT_WALLPAPER", "WALL_", "Chat Wallpaper", Pictures,
         ChatLimit },
     // The profile's and a group's picture: stored under the name asked for
-    // (see profilePicture()), so neither prefix nor limit applies.
+    // after the prefix (see profilePicture()); no limit applies.
     { "ATTACH_PROFILE_PIC", "ATTACH_PROFILE_PIC", "temp_", "Choose Picture", Pictures, 0 },
 };
 
@@ -106,28 +107,20 @@ void writeThumbnail(const QString &picture, const QString &thumbnailPath)
     image.save(thumbnailPath, writable ? format.constData() : "PNG");
 }
 
-// The name asked for, when it is one plain base name that cannot reach
-// outside the media folder or split the answer's fields.
-bool plainBaseName(const QString &name)
-{
-    if (name.isEmpty() || name.startsWith(u'.'))
-        return false;
-    for (const QChar c : name) {
-        if (c == u'/' || c == u'\\' || c == u'@' || c == u'^'
-            || c.category() == QChar::Other_Control)
-            return false;
-    }
-    return true;
-}
-
 // A picture for the profile or a group, as a phone's picker leaves it: a
 // JPEG named "temp_" + the name asked for + ".jpg" in the media folder, in
 // place of an earlier pick under that name; the answer's second field is
 // the name with ".jpg". Only a picture that can be read is taken, and a very
 // large one is scaled down, since every buddy downloads it.
-QString profilePicture(const QString &wanted, const QFileInfo &chosen, const QString &mediaFolder)
+QString profilePicture(
+    const Kind &kind, const QString &wanted, const QFileInfo &chosen, const QString &mediaFolder)
 {
-    if (!plainBaseName(wanted) || !QDir().mkpath(mediaFolder))
+    const QString name = wanted + QStringLiteral(".jpg");
+    const QString stored = QString::fromLatin1(kind.prefix) + name;
+    // One plain name inside the media folder, which "@" and "^" would not
+    // leave whole in the answer and the screen's request.
+    if (wanted.isEmpty() || wanted.startsWith(u'.')
+        || !isPlainFileName(stored, MaxPlainFileName, u"@^") || !QDir().mkpath(mediaFolder))
         return NotCaptured;
     QImageReader reader(chosen.absoluteFilePath());
     PictureFormat::choose(reader);
@@ -139,15 +132,13 @@ QString profilePicture(const QString &wanted, const QFileInfo &chosen, const QSt
     if (image.width() > most || image.height() > most)
         image = image.scaled(most, most, Qt::KeepAspectRatio, Qt::SmoothTransformation);
 
-    const QString name = wanted + QStringLiteral(".jpg");
-    const QString stored = QStringLiteral("temp_") + name;
     // Written whole or not at all: the screen shows whatever file it finds.
     QSaveFile file(QDir(mediaFolder).filePath(stored));
     if (!file.open(QIODevice::WriteOnly) || !image.save(&file, "JPEG", 90) || !file.commit())
         return NotCaptured;
     const QString size = QString::number(QFileInfo(file.fileName()).size());
-    return QStringList { QString(ProfileKind), name, QStringLiteral(".jpg"), u'/' + stored,
-        QString(), size, size }
+    return QStringList { QString::fromLatin1(kind.reply), name, QStringLiteral(".jpg"),
+        u'/' + stored, QString(), size, size }
         .join(u'@');
 }
 
@@ -184,7 +175,7 @@ QString DesktopAttachmentPick::answer(const QString &request, const QString &cho
         || mediaFolder.isEmpty())
         return NotCaptured;
     if (fields.value(0) == ProfileKind)
-        return profilePicture(fields.value(2), chosen, mediaFolder);
+        return profilePicture(*kind, fields.value(2), chosen, mediaFolder);
 
     // A total that is not a number counts as an empty note.
     const qint64 total = qMax<qint64>(0, fields.value(3).toLongLong());

@@ -42,9 +42,8 @@
 //   camera's support query says no.
 // - The note editor's, the chat's and the profile and group pictures' picks
 //   open a file chooser; the chosen file is copied into the media folder
-//   (see DesktopAttachmentPick). Answers
-//   are posted, as the phone's extension sends them from its own threads,
-//   never inside the call.
+//   (see DesktopAttachmentPick). Answers are posted, as the phone's
+//   extension sends them from its own threads, never inside the call.
 // - Vibration and mailing a note are not on a desktop: accepted, nothing
 //   happens.
 class DesktopNativeBridge : public NativeBridge

@@ -93,6 +93,14 @@ int writeTable(const QVariantList &alerts, const QTimeZone &zone, const QString 
     return failed;
 }
 
+// The alert file the hand-off writes; empty for a connection start-up could
+// not open, or one shut at the end of the run: nothing may be written then.
+QString writableAlertFile()
+{
+    const auto db = DatabaseConnectionManager::getInstance()->openSyncAlertDatabaseConnection();
+    return db && db->isOpen() ? db->path() : QString();
+}
+
 } // namespace
 
 QVariantList AlarmHandOff::Row::values() const
@@ -158,10 +166,7 @@ void AlarmHandOff::keepRows(const QVariantList &alerts, const QTimeZone &zone, R
 
 void AlarmHandOff::handOver(const QVariantList &alerts)
 {
-    const auto db = DatabaseConnectionManager::getInstance()->openSyncAlertDatabaseConnection();
-    // A connection start-up could not open, or one shut at the end of the
-    // run: nothing may be written to the file.
-    const QString path = db && db->isOpen() ? db->path() : QString();
+    const QString path = writableAlertFile();
     const QTimeZone zone = Clock::zone();
     Rows rows;
     if (std::optional<Kept> &k = kept()) {
@@ -188,12 +193,12 @@ void AlarmHandOff::handOver(const QVariantList &alerts)
 
 void AlarmHandOff::withdraw(const QString &eventReminderID)
 {
-    const auto db = DatabaseConnectionManager::getInstance()->openSyncAlertDatabaseConnection();
-    if (!db || !db->isOpen())
+    const QString path = writableAlertFile();
+    if (path.isEmpty())
         return; // no table the device could read either
     AlarmWorker::post(
         nullptr,
-        [path = db->path(), eventReminderID] {
+        [path, eventReminderID] {
             SqliteConnection file;
             return AlarmWorker::openAlertFile(file, path)
                 && file.run(QStringLiteral("DELETE FROM ADBAlerts WHERE EventReminderID = ?"),
