@@ -479,6 +479,12 @@ void HomeDrawer::fillUserCard()
             setUserPicture(fallback);
             m_imgUser->setProperty("source", QStringLiteral("default"));
         } else {
+            // A card with no picture yet shows the default one while the
+            // fetch runs, and keeps it when the server has none.
+            if (m_userPicture.isNull()) {
+                setUserPicture(fallback);
+                m_imgUser->setProperty("source", QStringLiteral("default"));
+            }
             fetchUserPicture(model.gcmRegisteredEmailID);
         }
     }

@@ -397,6 +397,23 @@ TEST_F(HomeDrawerTest, TheUserPictureComesFromItsFileOfflineDefaultOrTheServer)
         << "a failed fetch leaves the picture";
 }
 
+// Signed in on a phone whose picture the server lacks (a user who never set
+// one): the card shows the default picture, not a blank gap by the name.
+TEST_F(HomeDrawerTest, ASignedInCardWithNoPictureAnywhereShowsTheDefaultOne)
+{
+    LoopbackHttpServer server;
+    ASSERT_TRUE(server.isListening());
+    PictureServer::setBase(server.url({}).toString());
+    signIn();
+    AppModel::getInstance().bWIFIConnected = true;
+
+    HomeDrawer *drawer = home()->drawer();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !server.requested().isEmpty(); }, 3000));
+    QTest::qWait(100);
+    EXPECT_EQ(drawer->imgUser()->property("source").toString(), "default");
+    EXPECT_FALSE(drawer->imgUser()->pixmap().isNull());
+}
+
 } // namespace
 
 // The menu's rows are finger targets and its texts readable at every density
