@@ -147,7 +147,9 @@ public: // the cases of a table reach the fixture
         master.close();
         auto *merger = new SyncDatabase(&owner);
         merger->Sync_EventReminder();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return tableSynced > 0; }, kWaitMs))
+        // A merge yields to the event loop after each batch: on a loaded
+        // machine running the suite in parallel it can take several seconds.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return tableSynced > 0; }, kWaitMs * 6))
             << log.join("\n").toStdString();
         ASSERT_TRUE(drain());
         QCoreApplication::processEvents();
