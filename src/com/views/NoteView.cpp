@@ -1292,6 +1292,9 @@ void NoteView::onCancelPress()
     if (nothingToKeep) {
         AppModel::getInstance().bNoteEditable = false;
         m_dao->rollbackConnection();
+        // An item deleted in the edit left the device at once; the rollback
+        // brings it back, and its alarm with this refresh.
+        AlertManager().getAlerts();
         m_newFiles.deleteFiles();
         m_deletedFiles.clear();
         pop();

@@ -11,12 +11,13 @@
 // A person plans a garden party in a note: three reminders and an event
 // with an alert, and a second note with one more reminder. Later, in the
 // stored notes, they move one reminder and delete another; make an edit
-// (a reminder moved, one added, the event deleted) and discard it; give the
-// event another alert; and delete the second note whole. Each alarm rings
-// as the stored notes have it, never as they had it before: the moved one
-// at its new time only, the deleted ones and the discarded edit's never,
-// the event at its new alert time, and the desktop's alarm service always
-// knows the next one.
+// (a reminder moved, one added, the event deleted) and discard it; delete
+// the second note's reminder in an edit that Cancel leaves; give the event
+// another alert; and delete the second note whole. Each alarm rings as the
+// stored notes have it, never as they had it before: the moved one at its
+// new time only, the deleted ones and the discarded edit's never, the event
+// at its new alert time, and the desktop's alarm service always knows the
+// next one.
 
 namespace {
 
@@ -374,6 +375,37 @@ TEST_F(Reminders, KeepTheStoredAlarmsWhileAnEditIsOpenAndDiscarded)
     EXPECT_TRUE(lawnRang()) << notices();
 }
 
+// An edit of the second note that adds an empty quick text and deletes the
+// note's one reminder: Cancel leaves it without a question, as nothing is
+// worth keeping, and the reminder is back with its alarm.
+TEST_F(Reminders, KeepTheAlarmOfAReminderDeletedInACancelledEdit)
+{
+    start(at(11, 10));
+    const QStringList stored { alarm(Lanterns, at(10, 45)), alarm(Lawn, at(11, 0)),
+        alarm(Ladder, at(11, 20)), alarm(Tables, at(11, 35)) };
+    ASSERT_TRUE(nextIs(at(11, 20))) << next();
+    ASSERT_TRUE(handsOver(stored)) << handOffText();
+    openNote(Tools);
+    editNote();
+    tapNamed(QStringLiteral("btnQuickNote"));
+    ASSERT_TRUE(waitToSee(QStringLiteral("Add Quick Text")));
+    openItem(Ladder);
+    tapNamed(QStringLiteral("Delete"));
+    closedItem();
+    ASSERT_TRUE(waitUntil([this] { return findText(Ladder) == nullptr; }));
+    // The deleted reminder leaves the device at once.
+    EXPECT_TRUE(handsOver(
+        { alarm(Lanterns, at(10, 45)), alarm(Lawn, at(11, 0)), alarm(Tables, at(11, 35)) }))
+        << handOffText();
+
+    tapNamed(QStringLiteral("Cancel"));
+    arrive(QStringLiteral("Homescreen"));
+    EXPECT_FALSE(sees(QStringLiteral("Do you want to save it ?")));
+    EXPECT_EQ(armed(Ladder), QStringList { QStringLiteral("2025-06-12 11:20:00") });
+    EXPECT_TRUE(handsOver(stored)) << handOffText();
+    EXPECT_TRUE(nextIs(at(11, 20))) << next();
+}
+
 // The event's alert changed outside an edit, then the other note deleted.
 TEST_F(Reminders, ChangeTheEventAndDeleteTheOtherNote)
 {
@@ -431,6 +463,7 @@ TEST(Journey, Reminders)
     for (const char *step :
         { "Reminders.SetsThemInTwoNotes", "Reminders.MoveOneAndDeleteAnotherInTheStoredNote",
             "Reminders.KeepTheStoredAlarmsWhileAnEditIsOpenAndDiscarded",
+            "Reminders.KeepTheAlarmOfAReminderDeletedInACancelledEdit",
             "Reminders.ChangeTheEventAndDeleteTheOtherNote", "Reminders.RingTheEventAtItsAlert" })
         ASSERT_TRUE(run.run(QLatin1String(step))) << step;
 }

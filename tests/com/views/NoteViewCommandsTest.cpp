@@ -55,6 +55,11 @@ protected:
         NoteView::registerWithUi();
         AlertPopup::registerWithUi();
         HomeStandIn::registerWithUi();
+        // The inline editor's placeholder, also after a test that put a
+        // stand-in of its own in its place.
+        UiRegistry::registerWidget(NoteView::EVENT_REMINDER_EDITOR, [](const QVariant &data) {
+            return new PlaceholderWidget(QString(NoteView::EVENT_REMINDER_EDITOR), data);
+        });
         SystemBrowser::setOpener([this](const QUrl &url) {
             opened << url;
             return true;
