@@ -5,9 +5,11 @@
 #include "com/model/AppModel.h"
 #include "com/model/Class/ItemRow.h"
 #include "com/model/Class/NoteNavigationDataClass.h"
+#include "com/model/DataModel/NotesDAO.h"
 #include "com/model/icon/IconModel.h"
 #include "com/utils/DateUtils.h"
 #include "com/utils/MediaFolder.h"
+#include "com/vemtik/nativeExtension/Android/ToastNotification.h"
 #include "storage/StorageLocations.h"
 #include "ui/GestureArea.h"
 #include "ui/Popup.h"
@@ -345,6 +347,13 @@ void NoteTileRenderer::tapAt(const QPointF &position)
 {
     if (m_row.isEmpty())
         return;
+    // The voice results reach tiles over a note being edited: another note
+    // opened there, or its colour stored, would run inside that edit's open
+    // transaction and be undone by its Discard.
+    if (AppModel::getInstance().bNoteEditable || NotesDAO::isEditing()) {
+        ToastNotification::ShowToastMessage(QString(SAVE_THE_NOTE));
+        return;
+    }
     if (inColorCorner(position, m_metrics.tile)) {
         const QVariantMap fields {
             { QStringLiteral("noteID"), field(m_row, "UNoteID") },

@@ -29,6 +29,8 @@ public:
     static constexpr QLatin1StringView SEARCH_SCREEN { "SearchView" };
     static constexpr QLatin1StringView UNLOAD_LISTEN_IN_RESULT { "unloadListenInResult" };
     static constexpr QLatin1StringView ELLIPSIS { "..." };
+    // The note screen's answer to leaving an edit that is not saved.
+    static constexpr QLatin1StringView SAVE_THE_NOTE { "\nPlease save the note...\n" };
 
     // Tile, picture area and label type by density class.
     struct Metrics

@@ -6,6 +6,7 @@
 #include "com/model/Class/ItemRow.h"
 #include "com/model/Class/NoteNavigationDataClass.h"
 #include "com/utils/MediaFolder.h"
+#include "native/ScriptedNativeBridge.h"
 #include "storage/StorageLocations.h"
 #include "support/TempAppDir.h"
 #include "ui/LayoutCheck.h"
@@ -414,6 +415,23 @@ TEST_F(NoteTileRendererTest, ListenInResultsAreToldToGoBeforeTheEditorOpens)
     tile.tapAt(QPointF(5, 200));
     EXPECT_EQ(activeWhenTold, "ShowAllView");
     EXPECT_EQ(stage.screens()->activeScreenName(), "CreateNoteView");
+}
+
+// Voice results shown over a note being edited: neither another note nor
+// its colour may be written inside that edit's transaction.
+TEST_F(NoteTileRendererTest, DuringAnEditNeitherTheNoteNorItsColourOpens)
+{
+    ScriptedNativeBridge bridge;
+    const QSize size = NoteTileRenderer::metricsFor("HIGH").tile;
+    NoteTileRenderer &tile = showOn("CreateNoteView");
+    model.bNoteEditable = true;
+    tile.tapAt(QPointF(5, 200));
+    tile.tapAt(QPointF(size.width() - 2, 2));
+    model.bNoteEditable = false;
+    EXPECT_EQ(stage.screens()->length(), 1);
+    EXPECT_FALSE(model.hasPopups());
+    EXPECT_EQ(bridge.toasts(),
+        QStringList({ "\nPlease save the note...\n", "\nPlease save the note...\n" }));
 }
 
 } // namespace
