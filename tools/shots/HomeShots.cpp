@@ -13,6 +13,8 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QThread>
 
 namespace {
@@ -72,6 +74,18 @@ void withCards(Stage &s)
         { QVariantMap { { QStringLiteral("SharedNotesCount"), 3 } } });
 }
 
+// Scrolled to the end: the last card's rows clear of the add button.
+void cardsAtTheEnd(Stage &s)
+{
+    withCards(s);
+    Homescreen *home = homeOf(s);
+    if (!home)
+        return;
+    QCoreApplication::processEvents();
+    QScrollBar *bar = home->leftScroller()->verticalScrollBar();
+    bar->setValue(bar->maximum());
+}
+
 void drawerOpen(Stage &s)
 {
     withCards(s);
@@ -93,6 +107,8 @@ const ShotRegistration registration { [] {
     return QList<Shot> {
         { "home-cards", Qt::Vertical, withCards },
         { "home-cards-landscape", Qt::Horizontal, withCards },
+        { "home-cards-end", Qt::Vertical, cardsAtTheEnd },
+        { "home-cards-end-landscape", Qt::Horizontal, cardsAtTheEnd },
         { "home-drawer", Qt::Vertical, drawerOpen },
         { "home-drawer-landscape", Qt::Horizontal, drawerOpen },
     };

@@ -82,6 +82,27 @@ QVariantMap todo(int i)
         { "TodoItems", items } };
 }
 
+// Lists whose texts wrap: a long item, a long title.
+QVariantMap wrappingTodo(int i)
+{
+    QVariantMap list = todo(i);
+    QVariantList items = list.value("TodoItems").toList();
+    for (QVariant &item : items) {
+        QVariantMap row = item.toMap();
+        row.insert("ItemType", "Grocery");
+        item = row;
+    }
+    if (i % 2 == 1) {
+        QVariantMap item = items.at(1).toMap();
+        item.insert("ItemTitle", "Pick up the parcel from the post office on the way home");
+        items[1] = item;
+    } else {
+        list.insert("TodoTitle", QString("Everything for the weekend at the lake %1").arg(i));
+    }
+    list.insert("TodoItems", items);
+    return list;
+}
+
 QVariantMap clue(int i)
 {
     return { { "AttachmentType", "RECOMMENDATION" }, { "RecommendationType", "Web" },
@@ -143,6 +164,10 @@ const ShotRegistration registration { [] {
         list("showall-reminders", "SHOW_ALL_REMINDER", Qt::Vertical,
             [] { return twoMonths(eventReminder("Reminder", "Call the dentist")); }),
         list("showall-todos", "SHOW_ALL_TODO", Qt::Vertical, [] { return twoMonths(todo); }),
+        list("showall-todos-wrapped", "SHOW_ALL_TODO", Qt::Vertical,
+            [] { return twoMonths(wrappingTodo); }),
+        list("showall-todos-wrapped-landscape", "SHOW_ALL_TODO", Qt::Horizontal,
+            [] { return twoMonths(wrappingTodo); }),
         list("showall-clues", "SHOW_RECOMMENDATION", Qt::Vertical, [] { return twoMonths(clue); }),
         list("showall-notebook", "SHOW_NOTEBOOKS_CONTENT", Qt::Vertical, notes),
         list("showall-empty", "SHOW_ALL_VIDEO", Qt::Vertical, [] { return QVariantList(); }),

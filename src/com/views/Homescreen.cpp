@@ -40,6 +40,10 @@ namespace {
 
 using L = QLatin1StringView;
 
+// The floating add button and its room from the screen's corner.
+constexpr int ADD_BUTTON_SIDE = 56;
+constexpr int ADD_BUTTON_MARGIN = 16;
+
 bool isOnline()
 {
     const AppModel &model = AppModel::getInstance();
@@ -152,7 +156,9 @@ Homescreen::Homescreen(QWidget *parent)
     m_list = new QWidget;
     m_list->setObjectName(QStringLiteral("list"));
     auto *rowsLayout = new QVBoxLayout(m_list);
-    rowsLayout->setContentsMargins(0, 0, 0, 8);
+    // Room below the last card for the add button floating over the list's
+    // corner, so the card's last rows can be scrolled clear of it.
+    rowsLayout->setContentsMargins(0, 0, 0, ADD_BUTTON_SIDE + 2 * ADD_BUTTON_MARGIN);
     // The cards size themselves from the stage (92 % of its width); the
     // list must not push their widths back.
     rowsLayout->setSizeConstraint(QLayout::SetNoConstraint);
@@ -163,12 +169,13 @@ Homescreen::Homescreen(QWidget *parent)
 
     m_btnColor = new QPushButton(this);
     m_btnColor->setObjectName(QStringLiteral("btnColor"));
-    m_btnColor->setFixedSize(56, 56);
+    m_btnColor->setFixedSize(ADD_BUTTON_SIDE, ADD_BUTTON_SIDE);
     // It floats over the list's corner.
     LayoutCheck::markOverlay(m_btnColor);
     m_btnColor->setStyleSheet(
-        QStringLiteral("#btnColor { background: #0094A7; border-radius: 28px; border: none; }"
-                       "#btnColor:pressed { background: #929496; }"));
+        QStringLiteral("#btnColor { background: #0094A7; border-radius: %1px; border: none; }"
+                       "#btnColor:pressed { background: #929496; }")
+            .arg(ADD_BUTTON_SIDE / 2));
     // The "Cancel" cross turned into a plus sign.
     const QImage cross = HeaderIconModel::getInstance().getIcon("Cancel");
     if (!cross.isNull())
@@ -284,7 +291,8 @@ void Homescreen::layoutParts()
         const int x = qMin(textRight + 2, tab->width() - badge->width() - 2);
         badge->move(qMax(0, x), qMax(2, (h - text.height() - side) / 2));
     }
-    m_btnColor->move(width() - m_btnColor->width() - 16, height() - m_btnColor->height() - 16);
+    m_btnColor->move(width() - m_btnColor->width() - ADD_BUTTON_MARGIN,
+        height() - m_btnColor->height() - ADD_BUTTON_MARGIN);
     m_btnColor->raise();
     if (m_drawer) {
         m_drawer->placeBelow(m_header->height());

@@ -28,6 +28,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
+#include <QResizeEvent>
 #include <QVBoxLayout>
 #include <optional>
 
@@ -154,6 +155,7 @@ ShowAllView::ShowAllView(QWidget *parent)
 
 ShowAllView::~ShowAllView()
 {
+    AppModel::getInstance().acMonthWiseData.unobserve(this);
     m_dg->setList(nullptr);
     leaveUnanswered();
 }
@@ -259,6 +261,11 @@ void ShowAllView::showAnswer(const OptionDataClass &data)
     MonthRowPager::replaceMonths(model.acMonthWiseData, m_resultArr);
     if (!m_listBound) {
         m_listBound = true;
+        measureMonths({});
+        // The months' pages arrive into the list; a taller card among them
+        // makes the rows taller.
+        model.acMonthWiseData.observe(
+            this, [this](const ListChange &change) { measureMonths(change); });
         m_dg->setList(&model.acMonthWiseData);
     }
     hgLoading()->hide();
@@ -288,6 +295,7 @@ bool ShowAllView::hasListRows() const
 
 void ShowAllView::onLeaving()
 {
+    AppModel::getInstance().acMonthWiseData.unobserve(this);
     m_dg->setList(nullptr);
     m_listBound = false;
     leaveUnanswered();
@@ -320,15 +328,38 @@ void ShowAllView::fitRowsToTiles()
         kind = Kind::Pictures;
     else if (m_mode == L("SHOW_ALL_TODO"))
         kind = Kind::Todos;
-    const int extent = NoteScrollRenderer::rowHeightFor(AppModel::getInstance().deviceRes, kind);
+    const int extent = qMax(
+        NoteScrollRenderer::rowHeightFor(AppModel::getInstance().deviceRes, kind), m_tallestMonth);
     if (extent != m_dg->itemExtent())
         m_dg->setItemExtent(extent);
+}
+
+void ShowAllView::measureMonths(const ListChange &change)
+{
+    if (m_mode != L("SHOW_ALL_TODO"))
+        return;
+    using Kind = ListChange::Kind;
+    const QList<QVariant> &months = AppModel::getInstance().acMonthWiseData.items();
+    const QString &deviceRes = AppModel::getInstance().deviceRes;
+    constexpr auto todos = NoteScrollRenderer::Kind::Todos;
+    if (change.kind == Kind::Replaced || change.kind == Kind::Inserted) {
+        // A page appended to a month, or a month added: only those are new.
+        m_tallestMonth = qMax(m_tallestMonth,
+            NoteScrollRenderer::tallestRowHeight(
+                deviceRes, todos, months.mid(change.index, change.count), this));
+    } else {
+        m_tallestMonth = NoteScrollRenderer::tallestRowHeight(deviceRes, todos, months, this);
+    }
+    fitRowsToTiles();
 }
 
 void ShowAllView::resizeEvent(QResizeEvent *event)
 {
     BrowseScreen::resizeEvent(event);
-    // A turned stage gives picture tiles another size.
+    // A turned stage gives picture and to-do tiles another size, and to-do
+    // cards of another width another height.
+    if (m_listBound && event->size().width() != event->oldSize().width())
+        measureMonths({});
     fitRowsToTiles();
     BusyIndicator *busy = hgLoading();
     const int side = qMax(32, qMin(width(), height()) / 8);

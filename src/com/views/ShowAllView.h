@@ -8,6 +8,7 @@
 
 class StoredItemOpener;
 class ListRenderer;
+struct ListChange;
 
 // Every stored item of one kind, month by month, newest month first: notes,
 // pictures, recordings, videos, events, reminders, to-do lists, clues or the
@@ -80,6 +81,8 @@ protected:
 private:
     // Month rows as tall as the tiles of the list's kind need.
     void fitRowsToTiles();
+    // The to-do cards of the months changed, for the rows' height.
+    void measureMonths(const ListChange &change);
     void runQuery();
     bool isOwnAnswer(const OptionDataClass &data) const;
     void showAnswer(const OptionDataClass &data);
@@ -97,6 +100,8 @@ private:
     ListRenderer *m_dg = nullptr;
     StoredItemOpener *m_opener = nullptr;
     bool m_listBound = false;
+    // Height of the tallest month row of a to-do list, 0 for other lists.
+    int m_tallestMonth = 0;
     // Built and its first answer not in yet: the back key waits for it.
     bool m_awaiting = true;
 };

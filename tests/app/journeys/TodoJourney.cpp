@@ -18,6 +18,8 @@
 #include <QAbstractScrollArea>
 #include <QCheckBox>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <algorithm>
 
 // A person keeps a to-do list for a move over several days: made in a note,
@@ -94,6 +96,20 @@ protected:
     {
         const auto *label = row->findChild<QLabel *>(QStringLiteral("itemText"));
         return label ? label->text() : QString();
+    }
+    // The items whose category line the card does not show whole: cut by
+    // its row or by the card's own edge.
+    static QStringList cutCategories(const QWidget *holder)
+    {
+        QStringList out;
+        for (auto *row : rowsIn(holder)) {
+            const QLabel *type = row->typeLabel();
+            const QRect onCard(type->mapTo(holder, QPoint()), type->size());
+            if (type->text().isEmpty() || !holder->rect().contains(onCard)
+                || type->visibleRegion() != QRegion(type->rect()))
+                out << textOf(row);
+        }
+        return out;
     }
     static TodoListOptionRenderer *itemRow(const QWidget *holder, const QString &text)
     {
@@ -390,6 +406,33 @@ TEST_F(Todo, MakesTheList)
         << rowsOf(card(kList));
     scrollToSee(screen<Homescreen>()->list(), kPaper);
     shot(QStringLiteral("03-home-card"));
+
+    // At the end of the home list the last card's last row lies clear of the
+    // add button: a tap at its right end ticks it, another takes the tick
+    // back.
+    QScrollArea *list = screen<Homescreen>()->leftScroller();
+    for (int turns = 0;
+         turns < 50 && list->verticalScrollBar()->value() < list->verticalScrollBar()->maximum();
+         ++turns)
+        wheel(list, 1);
+    TodoListOptionRenderer *last = nullptr;
+    for (auto *c : stage().findChildren<ToDoListRenderer *>()) {
+        for (auto *row : rowsIn(c)) {
+            if (c->isVisible()
+                && (!last || row->mapTo(list, QPoint()).y() > last->mapTo(list, QPoint()).y()))
+                last = row;
+        }
+    }
+    ASSERT_NE(last, nullptr);
+    const bool was = last->checkBox()->isChecked();
+    const QPoint end(last->width() - 8, last->height() / 2);
+    tap(last, end);
+    EXPECT_TRUE(waitUntil([&] { return last->checkBox()->isChecked() != was; }))
+        << textOf(last).toStdString() << " was not ticked";
+    tap(last, end);
+    EXPECT_TRUE(waitUntil([&] { return last->checkBox()->isChecked() == was; }))
+        << textOf(last).toStdString() << " kept its tick";
+    shot(QStringLiteral("03-home-card-at-the-end"));
 }
 
 TEST_F(Todo, TicksAndChangesIt)
@@ -499,6 +542,9 @@ TEST_F(Todo, KeepsItAsLeftAndDropsADiscardedEdit)
     enterScreen(QStringLiteral("ShowAllView"));
     ASSERT_TRUE(waitUntil([this] { return card(kRenamed) != nullptr; }));
     EXPECT_TRUE(cardShows(kRenamed, shown(kAfterDayTwo).mid(0, 3))) << rowsOf(card(kRenamed));
+    // The card is as tall as its items: a text that wraps pushes its
+    // category line down, not off the card.
+    EXPECT_EQ(cutCategories(card(kRenamed)), QStringList());
     tick([&] { return card(kRenamed); }, kTape);
     EXPECT_TRUE(waitUntil([] { return storedItems().value(2).startsWith("[ ] " + kTape); }))
         << storedItems().join(u'\n').toStdString();

@@ -4,6 +4,7 @@
 #include "com/components/popups/AlertPopup.h"
 #include "com/components/renderers/home/HomeImageRenderer.h"
 #include "com/components/renderers/home/RecentItemsRenderer.h"
+#include "com/components/renderers/noteItems/TodoListOptionRenderer.h"
 #include "com/events/TovraEvent.h"
 #include "com/model/AppModel.h"
 #include "com/model/Class/ErrorDataClass.h"
@@ -604,6 +605,55 @@ TEST_F(HomescreenTest, OnTheSmallestScreenEveryHomeTextIsReadableAndEveryTabTapp
         SCOPED_TRACE(tab->text().toStdString());
         EXPECT_GE(QFontInfo(tab->font()).pixelSize(), ReadableSize::LOW_TEXT_PX);
         EXPECT_GE(tab->height(), ReadableSize::LOW_TARGET_PX);
+    }
+}
+
+// The add button floats over the list's corner: scrolled to its end, the
+// list leaves the last card's last row clear of it, to read and to tick.
+TEST_F(HomescreenTest, TheLastCardsLastRowScrollsClearOfTheAddButton)
+{
+    RecentItemsRenderer::registerWithUi();
+    for (const char *name : { "phone-low", "phone-very-very-high" }) {
+        const DeviceProfile profile = DeviceProfile::byName(name);
+        for (const QSize size : { profile.size, profile.landscapeSize() }) {
+            SCOPED_TRACE(std::string(name) + (size.width() > size.height() ? " landscape" : ""));
+            stage.reset();
+            AppModel &model = AppModel::getInstance();
+            model.deviceRes = ResolutionManager::densityClassFor(
+                profile.dpi, profile.size.width(), profile.size.height());
+            stage = std::make_unique<Stage>(profile);
+            stage->resize(size);
+            stage->show();
+            Homescreen *screen = home();
+            const QDateTime soon = QDateTime::currentDateTime().addDays(1);
+            QVariantList notes;
+            for (int i = 1; i <= 4; ++i)
+                notes << QVariantMap { { "UNoteID", QString("N%1").arg(i) },
+                    { "NoteTitle", QString("Note %1").arg(i) }, { "LastModifiedDateTime", soon } };
+            send(answer("GET_RECENT_NOTES", notes));
+            QVariantList items;
+            for (const char *item : { "Milk", "Bread", "Apples", "Tea" })
+                items << QVariantMap { { "UTodoItemID", item }, { "ItemTitle", item },
+                    { "ItemType", "Grocery" }, { "Status", false } };
+            send(answer("GET_RECENT_TODO",
+                { QVariantMap { { "UTodoID", "T1" }, { "TodoTitle", "Weekly shop" },
+                    { "StartDate", soon }, { "TodoItems", items } } }));
+            settle();
+            ASSERT_EQ(types(screen).last(), "TODO_LIST");
+            QScrollBar *bar = screen->leftScroller()->verticalScrollBar();
+            bar->setValue(bar->maximum());
+            settle();
+            const QList<TodoListOptionRenderer *> rows
+                = screen->rows().last()->findChildren<TodoListOptionRenderer *>();
+            ASSERT_EQ(rows.size(), 3);
+            const QWidget *viewport = screen->leftScroller()->viewport();
+            const QRect view(viewport->mapTo(screen, QPoint()), viewport->size());
+            const QRect last(rows.last()->mapTo(screen, QPoint()), rows.last()->size());
+            const QRect button = screen->btnColor()->geometry();
+            EXPECT_TRUE(view.contains(last)) << "the last row is not scrolled into view";
+            EXPECT_FALSE(last.intersects(button))
+                << "row " << last.y() << "+" << last.height() << ", button at " << button.y();
+        }
     }
 }
 

@@ -366,6 +366,109 @@ TEST_F(ShowAllViewTest, ToDoItemsInTheTilesKeepAFingersTargetAtLow)
     }
 }
 
+// The category lines of every shown item of a tile lie inside it and no
+// item row is squeezed below its own height; returns how many item texts
+// wrap over more than one line.
+int expectWholeToDoTiles(const NoteScrollRenderer *month)
+{
+    int wrapped = 0;
+    EXPECT_TRUE(month->rect().contains(month->strip()->geometry())) << "the strip is cut";
+    const QRect shown = month->strip()->viewport()->rect();
+    for (ListItemRenderer *tile : month->strip()->visibleRenderers()) {
+        EXPECT_GE(tile->geometry().top(), shown.top());
+        EXPECT_LE(tile->geometry().bottom(), shown.bottom()) << "the tile is cut at the bottom";
+        for (TodoListOptionRenderer *item : tile->findChildren<TodoListOptionRenderer *>()) {
+            const QString title = item->item().value("ItemTitle").toString();
+            SCOPED_TRACE(qPrintable(title));
+            const QRect type(item->typeLabel()->mapTo(tile, QPoint()), item->typeLabel()->size());
+            EXPECT_FALSE(item->typeLabel()->text().isEmpty());
+            EXPECT_TRUE(tile->rect().contains(type))
+                << "category at " << type.y() << "+" << type.height() << " in a card "
+                << tile->height() << " high";
+            EXPECT_GE(item->height(), item->heightForWidth(item->width()));
+            if (item->textLabel()->height()
+                > item->textLabel()->fontMetrics().lineSpacing() * 3 / 2)
+                ++wrapped;
+        }
+        EXPECT_EQ(cutParts(tile, "tile").join(", ").toStdString(), "");
+        EXPECT_EQ(cutTexts(tile).join(", ").toStdString(), "");
+    }
+    return wrapped;
+}
+
+const char *const kLongItem
+    = "Pick up the dry cleaning and the parcel from the post office on the way home";
+
+TEST_F(ShowAllViewTest, ToDoCardsGrowWithTheirWrappedTextsOnEveryProfileAndTurn)
+{
+    addNote("n1", stamp(6, 2));
+    // Newest first: the long item and the long title are on the first two
+    // cards, which every profile shows.
+    const QStringList items[] { { "Apples", "Soap", "Rice", "Eggs" }, { "Bread" },
+        { "Milk", kLongItem, "Tea" } };
+    for (int i = 0; i < 3; ++i) {
+        const QString id = QString("t%1").arg(i);
+        exec("INSERT INTO Todo (UTodoID, UNoteID, TodoTitle, StartDate, CreatedDateTime, "
+             "LastModifiedDateTime, isDeleted) VALUES (?, 'n1', ?, ?, ?, ?, 0)",
+            { id, i == 1 ? "Everything for the weekend at the lake with the children" : "Shop",
+                stamp(6, 9 + i), stamp(6, 9 + i), stamp(6, 9 + i) });
+        for (const QString &item : items[i])
+            exec("INSERT INTO ToDoItems (UTodoItemID, UTodoID, ItemTitle, TodoItemTypeID, "
+                 "Status, isDeleted) VALUES (?, ?, ?, 1, 0, 0)",
+                { id + item.left(8), id, item });
+    }
+    for (const char *profile :
+        { "phone-low", "phone-high", "phone-very-high", "phone-very-very-high", "tablet-medium" }) {
+        for (const Qt::Orientation turn : { Qt::Vertical, Qt::Horizontal }) {
+            SCOPED_TRACE(std::string(profile) + (turn == Qt::Horizontal ? " turned" : ""));
+            stage.reset();
+            makeStage(profile);
+            stage->setOrientation(turn);
+            ShowAllView *view = open("SHOW_ALL_TODO");
+            ASSERT_TRUE(view);
+            NoteScrollRenderer *month = firstMonth(view);
+            ASSERT_TRUE(month);
+            ASSERT_GE(month->strip()->visibleRenderers().size(), 2);
+            EXPECT_GE(expectWholeToDoTiles(month), 1) << "no item text wraps here";
+        }
+    }
+}
+
+// Cards come a page at a time: one taller than every card before it makes
+// its strip and the month rows taller.
+TEST_F(ShowAllViewTest, ATallerCardOfALaterPageGrowsItsStripAndTheMonths)
+{
+    addNote("n1", stamp(6, 2));
+    for (int i = 1; i <= 12; ++i) {
+        const QString id = QString("t%1").arg(i, 2, 10, QChar('0'));
+        // The oldest two come on the second page.
+        exec("INSERT INTO Todo (UTodoID, UNoteID, TodoTitle, StartDate, CreatedDateTime, "
+             "LastModifiedDateTime, isDeleted) VALUES (?, 'n1', 'Shop', ?, ?, ?, 0)",
+            { id, stamp(6, 28 - i), stamp(6, 28 - i), stamp(6, 28 - i) });
+        for (int k = 0; k < 3; ++k)
+            exec("INSERT INTO ToDoItems (UTodoItemID, UTodoID, ItemTitle, TodoItemTypeID, "
+                 "Status, isDeleted) VALUES (?, ?, ?, 1, 0, 0)",
+                { id + QString::number(k), id, i > 10 ? QString(kLongItem) : QString("Milk") });
+    }
+    makeStage("phone-low");
+    ShowAllView *view = open("SHOW_ALL_TODO");
+    ASSERT_TRUE(view);
+    NoteScrollRenderer *month = firstMonth(view);
+    ASSERT_TRUE(month);
+    ASSERT_EQ(month->pager()->rows().size(), 10);
+    const int stripBefore = month->strip()->height();
+    const int monthBefore = view->dg()->itemExtent();
+    QScrollBar *bar = month->strip()->scrollBar();
+    bar->setValue(bar->maximum());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return month->pager()->rows().size() == 12; }));
+    QTest::qWait(20);
+    EXPECT_GT(month->strip()->height(), stripBefore);
+    EXPECT_GT(view->dg()->itemExtent(), monthBefore);
+    bar->setValue(bar->maximum());
+    QTest::qWait(20);
+    EXPECT_GE(expectWholeToDoTiles(month), 3);
+}
+
 TEST_F(ShowAllViewTest, FirstPagesFollowTheDensityClassButANotebookHoldsSix)
 {
     for (int i = 1; i <= 12; ++i)

@@ -80,6 +80,11 @@ int tileWidthFor(NoteScrollRenderer::Kind kind, const QString &deviceRes)
     case Kind::EventsReminders:
         // A narrower card would break its date line.
         return qMax(stripHeight * 2, EventReminderItemRenderer::widthForOneLineDate(deviceRes));
+    case Kind::Todos:
+        // A narrower card would squeeze its item rows below their least
+        // width, which follows the stage.
+        return qMax(
+            stripHeight * 2, ToDoListRenderer::leastWidth(currentStageSize().width(), deviceRes));
     default:
         return stripHeight * 2;
     }
@@ -239,12 +244,39 @@ int NoteScrollRenderer::stripHeightFor(const QString &deviceRes, Kind kind)
     }
 }
 
+int NoteScrollRenderer::stripHeightFor(
+    const QString &deviceRes, Kind kind, const QVariantList &rows, QWidget *host)
+{
+    const int least = stripHeightFor(deviceRes, kind);
+    if (kind != Kind::Todos || rows.isEmpty())
+        return least;
+    return qMax(
+        least, ToDoListRenderer::tallestCardHeight(rows, tileWidthFor(kind, deviceRes), host));
+}
+
 int NoteScrollRenderer::rowHeightFor(const QString &deviceRes, Kind kind)
+{
+    return rowHeightFor(deviceRes, kind, {}, nullptr);
+}
+
+int NoteScrollRenderer::rowHeightFor(
+    const QString &deviceRes, Kind kind, const QVariantList &rows, QWidget *host)
 {
     const Sizes sizes = sizesFor(deviceRes);
     // Margins, the heading line, two gaps, the separator and the strip.
     return 8 + sizes.fontPixels * 3 / 2 + 4 + separatorThickness(deviceRes)
-        + stripHeightFor(deviceRes, kind);
+        + stripHeightFor(deviceRes, kind, rows, host);
+}
+
+int NoteScrollRenderer::tallestRowHeight(
+    const QString &deviceRes, Kind kind, const QVariantList &months, QWidget *host)
+{
+    if (kind != Kind::Todos)
+        return rowHeightFor(deviceRes, kind);
+    QVariantList rows;
+    for (const QVariant &month : months)
+        rows += month.toMap().value(QStringLiteral("Data")).toList();
+    return rowHeightFor(deviceRes, kind, rows, host);
 }
 
 ListRenderer::RendererFactory NoteScrollRenderer::tileFactoryFor(Kind kind)
@@ -327,7 +359,18 @@ NoteScrollRenderer::NoteScrollRenderer(QWidget *parent)
     };
     model.loadingData.observe(this, onFlag);
     model.loadingMoreData.observe(this, onFlag);
-    m_pager->rows().observe(this, [this](const ListChange &) { scheduleFitCheck(); });
+    m_pager->rows().observe(this, [this](const ListChange &change) {
+        if (change.kind == ListChange::Kind::Gone)
+            return;
+        if (m_kind == Kind::Todos) {
+            // A page appended is measured alone; any other change anew.
+            measureCards(change.kind == ListChange::Kind::Inserted
+                        && change.index + change.count == m_pager->rows().size()
+                    ? change.index
+                    : 0);
+        }
+        scheduleFitCheck();
+    });
 }
 
 NoteScrollRenderer::~NoteScrollRenderer()
@@ -369,6 +412,7 @@ void NoteScrollRenderer::setData(const QVariant &data)
     const Kind kind = list.isEmpty() ? Kind::Notes : kindOf(list.first().toMap());
     if (kind != m_kind || m_strip->rendererCount() == 0) {
         m_kind = kind;
+        m_tallestCard = m_measuredWidth = 0;
         fitStripToTiles();
         m_strip->setItemRenderer(tileFactoryFor(kind));
     }
@@ -380,8 +424,10 @@ void NoteScrollRenderer::setData(const QVariant &data)
 
 QSize NoteScrollRenderer::sizeHint() const
 {
+    const QString &deviceRes = AppModel::getInstance().deviceRes;
     return { ListItemRenderer::sizeHint().width(),
-        rowHeightFor(AppModel::getInstance().deviceRes, m_kind) };
+        rowHeightFor(deviceRes, m_kind)
+            + qMax(0, m_tallestCard - stripHeightFor(deviceRes, m_kind)) };
 }
 
 QString NoteScrollRenderer::heading() const
@@ -414,11 +460,30 @@ void NoteScrollRenderer::resizeEvent(QResizeEvent *event)
     scheduleFitCheck();
 }
 
+void NoteScrollRenderer::measureCards(qsizetype from)
+{
+    const QList<QVariant> &held = m_pager->rows().items();
+    const int width = tileWidthFor(m_kind, AppModel::getInstance().deviceRes);
+    // Cards of another width wrap otherwise: all are measured again.
+    if (from <= 0 || width != m_measuredWidth)
+        from = m_tallestCard = 0;
+    m_measuredWidth = width;
+    m_tallestCard
+        = qMax(m_tallestCard, ToDoListRenderer::tallestCardHeight(held.mid(from), width, this));
+    fitStripToTiles();
+}
+
 void NoteScrollRenderer::fitStripToTiles()
 {
     const QString &deviceRes = AppModel::getInstance().deviceRes;
-    const int height = stripHeightFor(deviceRes, m_kind);
     const int extent = tileWidthFor(m_kind, deviceRes);
+    if (m_kind == Kind::Todos && extent != m_measuredWidth) {
+        measureCards(0);
+        return;
+    }
+    // A to-do card is as tall as its wrapped texts: the strip follows the
+    // tallest, so none is cut at the strip's bottom.
+    const int height = qMax(stripHeightFor(deviceRes, m_kind), m_tallestCard);
     if (m_strip->height() == height && m_strip->itemExtent() == extent)
         return;
     m_strip->setFixedHeight(height);

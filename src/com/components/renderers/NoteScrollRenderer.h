@@ -65,6 +65,16 @@ public:
     // so their months have taller rows; a picture tile follows the stage.
     static int rowHeightFor(const QString &deviceRes, Kind kind = Kind::EventsReminders);
     static int stripHeightFor(const QString &deviceRes, Kind kind);
+    // The same for a month holding `rows`, measured inside `host`: a to-do
+    // card grows with its wrapped texts, and its strip with the tallest card.
+    static int rowHeightFor(
+        const QString &deviceRes, Kind kind, const QVariantList &rows, QWidget *host);
+    static int stripHeightFor(
+        const QString &deviceRes, Kind kind, const QVariantList &rows, QWidget *host);
+    // Height of the tallest row of `months` (month records), for a month
+    // list of equal rows.
+    static int tallestRowHeight(
+        const QString &deviceRes, Kind kind, const QVariantList &months, QWidget *host);
     // Makes the tiles of one kind; each tile is handed an ItemRow.
     static ListRenderer::RendererFactory tileFactoryFor(Kind kind);
 
@@ -93,6 +103,9 @@ private:
     void scheduleFitCheck();
     // Strip height and tile spacing from the tiles of the row's kind.
     void fitStripToTiles();
+    // Measures the to-do cards of the rows held from `from` on (all of
+    // them when 0) for the strip's height.
+    void measureCards(qsizetype from);
 
     QLabel *m_heading = nullptr;
     QLabel *m_count = nullptr;
@@ -102,4 +115,8 @@ private:
     QTimer *m_fitCheck = nullptr;
     Kind m_kind = Kind::Notes;
     int m_fitAskedAt = -1;
+    // The tallest to-do card held, 0 for the other kinds, and the width it
+    // was measured at.
+    int m_tallestCard = 0;
+    int m_measuredWidth = 0;
 };

@@ -173,23 +173,40 @@ int ToDoListRenderer::kindSquareSize(const QString &density)
 
 int ToDoListRenderer::stripCardHeight(int width)
 {
-    // Measured on a card of its own, so fonts, margins and rows are those drawn.
     QVariantList items;
     for (int i = 0; i < SHOWN_ITEMS; ++i)
         items << QVariantMap { { QStringLiteral("ItemTitle"), QStringLiteral("Item") },
             { QStringLiteral("ItemType"), QStringLiteral("Other") },
             { QStringLiteral("Status"), false } };
-    ToDoListRenderer probe;
-    probe.setData(ItemRow(
-        QVariantMap { { QStringLiteral("TodoTitle"), QStringLiteral("List") },
-            { QStringLiteral("StartDate"), Clock::now() }, { QStringLiteral("TodoItems"), items } })
-                      .toVariant());
-    // A card never shown never handles its layout requests: a nested layout
-    // would keep the measure it took before the texts were set (one line for
-    // a date that wraps), and the card's rows would be squeezed to fit.
-    for (QLayout *layout : probe.findChildren<QLayout *>())
-        layout->invalidate();
-    return probe.heightForWidth(width);
+    const QVariantMap row { { QStringLiteral("TodoTitle"), QStringLiteral("List") },
+        { QStringLiteral("StartDate"), Clock::now() }, { QStringLiteral("TodoItems"), items } };
+    return tallestCardHeight({ row }, width, nullptr);
+}
+
+int ToDoListRenderer::leastWidth(int stageWidth, const QString &density)
+{
+    const Metrics m = metricsFor(density);
+    return TodoListOptionRenderer::leastWidth(stageWidth) + 2 * (m.margin + BORDER);
+}
+
+int ToDoListRenderer::tallestCardHeight(const QVariantList &rows, int width, QWidget *host)
+{
+    // Measured on a card of its own, so fonts, margins and rows are those
+    // drawn; one card measures every row, as a card with its rows made anew
+    // for each would cost far more than the measure.
+    // Inside the host, so its rows take their least width from the stage
+    // drawn on; never shown.
+    ToDoListRenderer probe(host);
+    probe.m_measuring = true;
+    int tallest = 0;
+    for (const QVariant &row : rows) {
+        // A copy: the measure must not share the row's items into it.
+        probe.setData(row.toMap());
+        if (!probe.m_header->isVisibleTo(&probe))
+            continue;
+        tallest = qMax(tallest, probe.heightForWidth(width));
+    }
+    return tallest;
 }
 
 void ToDoListRenderer::setData(const QVariant &data)
@@ -211,7 +228,8 @@ void ToDoListRenderer::clearRows()
 
 void ToDoListRenderer::showRow()
 {
-    clearRows();
+    if (!m_measuring)
+        clearRows();
     const bool empty = m_row.isNull() || m_row.value(QStringLiteral("TodoTitle")).isNull();
     m_header->setVisible(!empty);
     m_separator->setVisible(!empty);
@@ -226,20 +244,34 @@ void ToDoListRenderer::showRow()
     const QVariantList items = TodoList::shareItems(m_row);
     const Metrics m = metricsFor(AppModel::getInstance().deviceRes);
     m_square->setFixedSize(m.square, m.square);
-    m_square->setPixmap(kindPicture(m.square));
+    if (!m_measuring)
+        m_square->setPixmap(kindPicture(m.square));
     m_title->setText(m_row.value(QStringLiteral("TodoTitle")).toString().trimmed());
     m_date->setText(
         dateLine(m_row.value(QStringLiteral("StartDate")).toDateTime(), int(items.size())));
     const bool all = activeScreenName(this) == DataAccess::NOTE_EDITOR_SCREEN;
     const qsizetype shown = all ? items.size() : qMin<qsizetype>(items.size(), SHOWN_ITEMS);
+    // A measuring card takes no taps, so its rows can go at once.
+    while (m_rows.size() > shown)
+        delete m_rows.takeLast();
     for (qsizetype i = 0; i < shown; ++i) {
-        auto *r = new TodoListOptionRenderer(m_items);
-        r->setData(items.at(i));
-        m_itemsLayout->addWidget(r);
-        m_rows.append(r);
+        if (i == m_rows.size()) {
+            auto *r = new TodoListOptionRenderer(m_items);
+            m_itemsLayout->addWidget(r);
+            m_rows.append(r);
+        }
+        m_rows.at(i)->setData(items.at(i));
     }
     m_items->setVisible(!m_rows.isEmpty());
     updateTitleWidth();
+    // The header and the rows keep the heights their layouts measured for
+    // the texts before, until a shown card handles its layout requests: a
+    // card given its row while hidden, or measuring, would be laid out with
+    // those, its rows squeezed and their category lines cut.
+    for (QLayout *layout : findChildren<QLayout *>())
+        layout->invalidate();
+    m_header->updateGeometry();
+    m_items->updateGeometry();
     updateGeometry();
     update();
 }

@@ -51,8 +51,16 @@ public:
     static QString dateLine(const QDateTime &startDate, int count);
     static int kindSquareSize(const QString &density);
     // Height of a card as wide as `width` that shows SHOWN_ITEMS one-line
-    // items: what a strip of cards of one height gives each card.
+    // items: the least a strip of cards of one height gives each card.
     static int stripCardHeight(int width);
+    // Height of the tallest card of `rows` (to-do list rows) as wide as
+    // `width`, every text wrapped as drawn off the note screen, measured
+    // inside `host` (on the stage the cards are drawn on); 0 without rows.
+    // The rows are only read.
+    static int tallestCardHeight(const QVariantList &rows, int width, QWidget *host);
+    // The least width of a card whose item rows keep their least width on a
+    // stage that wide.
+    static int leastWidth(int stageWidth, const QString &density);
 
     bool isHomeForm() const { return m_home; }
     QLabel *kindSquare() const { return m_square; }
@@ -88,4 +96,7 @@ private:
     StageFollower *m_stageFollower = nullptr;
     bool m_home = false;
     bool m_pressed = false;
+    // A card that only measures rows: it keeps its item rows from one row to
+    // the next and draws no picture.
+    bool m_measuring = false;
 };

@@ -267,7 +267,7 @@ QSize TodoListOptionRenderer::sizeHint() const
     const int natural = m_text->fontMetrics().horizontalAdvance(m_text->text()) + 2;
     const int textWidth = home ? stage * 75 / 100 : qMin(natural, qMax(1, stage * 60 / 100));
     const int right = m_editing ? removalZoneWidth(m_density) : PAD;
-    int width = qMax(stage * 30 / 100, textLeft() + textWidth + right);
+    int width = qMax(leastWidth(stage), textLeft() + textWidth + right);
     if (m_density == ResolutionManager::LOW && parentWidget()) {
         const int less = AppModel::getInstance().isTodoPopupOpen ? 10 : 15;
         width = qMin(width, qMax(1, parentWidget()->width() - less));
@@ -277,7 +277,8 @@ QSize TodoListOptionRenderer::sizeHint() const
 
 QSize TodoListOptionRenderer::minimumSizeHint() const
 {
-    return { stageWidth() * 30 / 100, heightForWidth(stageWidth() * 30 / 100) };
+    const int least = leastWidth(stageWidth());
+    return { least, heightForWidth(least) };
 }
 
 int TodoListOptionRenderer::heightForWidth(int width) const

@@ -37,6 +37,8 @@ public:
     // remove items: on the note screen while the to-do edit pop-up or the
     // new to-do editor is open, elsewhere while the edit pop-up is open.
     static bool editingContextNow(const Stage *stage = nullptr);
+    // The least width of a row on a stage that wide.
+    static int leastWidth(int stageWidth) { return stageWidth * 30 / 100; }
     // Width of the removal strip by density class.
     static int removalZoneWidth(const QString &density);
     // The text a row shows for an item title.
