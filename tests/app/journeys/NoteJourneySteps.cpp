@@ -1,5 +1,7 @@
 #include "NoteJourneySteps.h"
 
+#include "com/components/NoteItemList.h"
+#include "com/views/NoteView.h"
 #include "platform/clock/Clock.h"
 #include "ui/Stage.h"
 
@@ -133,9 +135,13 @@ void NoteSteps::closeHints()
 void NoteSteps::saveItem(const QString &title)
 {
     tapText(QStringLiteral("Save"));
+    // The new item joins the note's list, which may put it below the fold.
     ASSERT_TRUE(waitUntil([&] {
-        return allNamed(QStringLiteral("AddEventReminder")).isEmpty()
-            && allNamed(QStringLiteral("AddTodoList")).isEmpty() && findText(title) != nullptr;
+        if (!allNamed(QStringLiteral("AddEventReminder")).isEmpty()
+            || !allNamed(QStringLiteral("AddTodoList")).isEmpty())
+            return false;
+        NoteView *view = screen<NoteView>();
+        return view ? scrollToSee(view->leftScroller(), title) : findText(title) != nullptr;
     })) << "the note shows no "
         << title.toStdString();
 }
