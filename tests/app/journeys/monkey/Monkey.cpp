@@ -533,6 +533,8 @@ protected:
                     target = named(name);
                     if (!target)
                         target = findText(name);
+                    if (!target)
+                        scrollIntoSight(name);
                     return target != nullptr;
                 },
                 3000);
@@ -559,6 +561,21 @@ protected:
         }
         // The hints come up with the screen, a moment after it.
         closeHints(1500);
+    }
+
+    // A widget of that name shown in a scrolled list but below (or above) its
+    // fold, as the drawer's last rows on a short window: a person scrolls to it.
+    void scrollIntoSight(const QString &name)
+    {
+        for (QWidget *w : stage().findChildren<QWidget *>(name)) {
+            if (!w->isVisible() || !w->visibleRegion().isEmpty())
+                continue;
+            for (QWidget *up = w->parentWidget(); up; up = up->parentWidget())
+                if (auto *area = qobject_cast<QScrollArea *>(up); area && area->isVisible()) {
+                    area->ensureWidgetVisible(w);
+                    return;
+                }
+        }
     }
 
     // --- what the run watches ---
