@@ -210,6 +210,10 @@ bool takesTaps(const QWidget *w)
         || qobject_cast<const QTabBar *>(w) || qobject_cast<const QAbstractSlider *>(w)
         || qobject_cast<const QComboBox *>(w) || isEditor(w))
         return true;
+    // A date, time or option field that its form hears taps on through a
+    // filter of its own shows the pointing hand.
+    if (w->testAttribute(Qt::WA_SetCursor) && w->cursor().shape() == Qt::PointingHandCursor)
+        return true;
     for (const QObject *child : w->children())
         if (dynamic_cast<const TapFilter *>(child) || qobject_cast<const GestureArea *>(child))
             return true;
