@@ -6,7 +6,9 @@
 #include "com/model/AppModel.h"
 #include "native/DesktopNativeBridge.h"
 #include "native/DesktopVoiceService.h"
+#include "speech/SpeechModel.h"
 #include "speech/SpeechSink.h"
+#include "support/SpeechClips.h"
 #include "ui/DeviceProfile.h"
 #include "ui/GestureArea.h"
 #include "ui/ListItemRenderer.h"
@@ -30,6 +32,7 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QScrollArea>
+#include <QSettings>
 #include <QSet>
 #include <QTabBar>
 #include <QTest>
@@ -100,6 +103,25 @@ const QStringList kTexts {
     QStringLiteral("<b>bold</b>"),
     QStringLiteral("0"),
 };
+
+// What a person says to ListenIn: its commands, and the answers to its
+// questions. The recogniser knows only these.
+const QStringList kSpoken {
+    QStringLiteral("remind me to call mom tomorrow at seven am"),
+    QStringLiteral("schedule lunch with bob on friday at noon"),
+    QStringLiteral("make a to do list for the trip"),
+    QStringLiteral("call anna on mobile"),
+    QStringLiteral("text anna saying running late"),
+    QStringLiteral("email anna"),
+    QStringLiteral("open calculator"),
+    QStringLiteral("search milk"),
+    QStringLiteral("weather in berlin"),
+    QStringLiteral("navigate to the station"),
+    QStringLiteral("yes"),
+    QStringLiteral("no"),
+};
+// The rate of espeak-ng's clips, which the microphone delivers as they are.
+constexpr int kClipRate = 22050;
 
 QMutex s_messagesLock;
 QStringList s_messages;
@@ -299,11 +321,17 @@ protected:
         }
     }
 
+    // The recogniser decodes what the run says into its microphone, by a
+    // grammar of the phrases it says.
     void prepareVoice()
     {
         DesktopVoiceService &voice = bridge().voiceService();
-        voice.recognizer().setMicrophoneFactory(
-            []() -> std::unique_ptr<Microphone> { return std::make_unique<FeederMicrophone>(); });
+        if (m_grammar.isValid())
+            QSettings().setValue(QString::fromLatin1(SpeechModel::SETTING), m_grammar.path());
+        voice.recognizer().setCaptureRate(kClipRate);
+        voice.recognizer().setMicrophoneFactory([this]() -> std::unique_ptr<Microphone> {
+            return std::make_unique<SlotFeeder>(&m_mic);
+        });
         voice.synthesizer().setSinkFactory([] { return std::make_unique<RecordingSink>(); });
     }
 
@@ -402,6 +430,19 @@ protected:
         }
     }
 
+    // Words into the microphone while ListenIn holds it.
+    QString speak()
+    {
+        if (!m_mic)
+            return {};
+        const QString phrase = kSpoken.at(int(m_rng.bounded(quint32(kSpoken.size()))));
+        const SpeechClip clip = SpeechClips::speak(phrase);
+        if (clip.isEmpty())
+            return {};
+        clip.padded(0.3, 1.0).feed(*m_mic);
+        return QStringLiteral("say \"%1\"").arg(phrase);
+    }
+
     QString back()
     {
         pressBack();
@@ -478,6 +519,7 @@ protected:
             { 4, &Monkey::longPressSomething },
             { 4, &Monkey::doubleTapSomething },
             { 4, &Monkey::resizeWindow },
+            { 16, &Monkey::speak },
         };
         int total = 0;
         for (const Kind &k : kinds)
@@ -654,6 +696,8 @@ protected:
             out << "screen " << name << ' ' << count << '\n';
     }
 
+    SpeechGrammarFolder m_grammar { kSpoken };
+    SlotFeeder *m_mic = nullptr;
     QRandomGenerator m_rng;
     QStringList m_log;
     std::map<QString, int> m_seen;

@@ -27,7 +27,8 @@
 //
 // The run starts the server and Dropbox stand-ins as the journeys do, then
 // the app in a scratch home (this program again, as a journey step), which
-// taps, types, swipes, goes back and resizes the window at random from the
+// taps, types, swipes, goes back, resizes the window and, while ListenIn
+// listens, speaks its commands into the microphone, at random from the
 // seed until M actions (300) are done or S seconds have passed. The window
 // starts in the desktop's profile, in the one --profile names, or with
 // "any" in one the seed picks at each start (a tablet's or a dense phone's
