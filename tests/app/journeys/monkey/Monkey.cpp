@@ -2,6 +2,7 @@
 #include "MonkeySettings.h"
 #include "audio/Microphone.h"
 #include "clock/Clock.h"
+#include "com/components/controls/ListenInController.h"
 #include "com/components/popups/ErrorPopup.h"
 #include "com/model/AppModel.h"
 #include "native/DesktopNativeBridge.h"
@@ -231,6 +232,9 @@ bool takesTaps(const QWidget *w)
     if (qobject_cast<const QAbstractButton *>(w) || qobject_cast<const ListItemRenderer *>(w)
         || qobject_cast<const QTabBar *>(w) || qobject_cast<const QAbstractSlider *>(w)
         || qobject_cast<const QComboBox *>(w) || isEditor(w))
+        return true;
+    // ListenIn's strip stops listening on a tap of its own.
+    if (qobject_cast<const ListenInController *>(w))
         return true;
     // A date, time or option field that its form hears taps on through a
     // filter of its own shows the pointing hand.
