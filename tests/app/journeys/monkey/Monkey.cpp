@@ -333,6 +333,11 @@ protected:
         if (m_grammar.isValid())
             QSettings().setValue(QString::fromLatin1(SpeechModel::SETTING), m_grammar.path());
         voice.recognizer().setCaptureRate(kClipRate);
+        QObject::connect(&voice, &DesktopVoiceService::notice, &voice,
+            [this](const QString &code, const QString &) {
+                if (code == QLatin1String("VOICE_RECOGNIZED"))
+                    ++m_heard;
+            });
         voice.recognizer().setMicrophoneFactory([this]() -> std::unique_ptr<Microphone> {
             return std::make_unique<SlotFeeder>(&m_mic);
         });
@@ -544,8 +549,9 @@ protected:
 
     // The taps --start names, each on the first widget of that object name
     // on show, else on the one a person reads it on ("=TEXT" types TEXT into
-    // the focus and presses Enter); stops at one that does not come up
-    // within seconds (the screen differs).
+    // the focus and presses Enter, ">WORDS" says one of the phrases ListenIn
+    // knows and waits until it was heard); stops at one that does not come
+    // up within seconds (the screen differs).
     void steer()
     {
         const QString names = qEnvironmentVariable(MonkeySettings::Start);
@@ -572,6 +578,26 @@ protected:
                 pressEnter();
                 note(QStringLiteral("steer %1: %2").arg(where(), what));
                 pause(kSettleMs);
+                check(what);
+                if (HasFailure() || !stage().isVisible())
+                    return;
+                continue;
+            }
+            if (name.startsWith(u'>')) {
+                const QString words = name.mid(1);
+                const int heard = m_heard;
+                waitUntil([this] { return m_mic != nullptr; }, 3000);
+                if (!m_mic || !kSpoken.contains(words)) {
+                    note(QStringLiteral("  (no microphone open, or no phrase \"%1\", on %2: the "
+                                        "steering ends)")
+                             .arg(words, where()));
+                    return;
+                }
+                SpeechClips::speak(words).padded(0.3, 1.0).feed(*m_mic);
+                waitUntil([&] { return m_heard > heard; }, 30000);
+                const QString what = QStringLiteral("say \"%1\"").arg(words);
+                const QString unheard = m_heard > heard ? QString() : QStringLiteral(" (not heard)");
+                note(QStringLiteral("steer %1: %2%3").arg(where(), what, unheard));
                 check(what);
                 if (HasFailure() || !stage().isVisible())
                     return;
@@ -702,6 +728,7 @@ protected:
 
     SpeechGrammarFolder m_grammar { kSpoken };
     SlotFeeder *m_mic = nullptr;
+    int m_heard = 0;
     QRandomGenerator m_rng;
     QStringList m_log;
     std::map<QString, int> m_seen;
