@@ -550,8 +550,9 @@ protected:
     // The taps --start names, each on the first widget of that object name
     // on show, else on the one a person reads it on ("=TEXT" types TEXT into
     // the focus and presses Enter, ">WORDS" says one of the phrases ListenIn
-    // knows and waits until it was heard); stops at one that does not come
-    // up within seconds (the screen differs).
+    // knows and waits until it was heard, "?NAME" is tapped when it comes
+    // up); stops at one that does not come up within seconds (the screen
+    // differs).
     void steer()
     {
         const QString names = qEnvironmentVariable(MonkeySettings::Start);
@@ -603,17 +604,23 @@ protected:
                     return;
                 continue;
             }
+            // "?NAME": a question that comes up only sometimes (until a box
+            // of it was ticked); the steering goes on without it.
+            const bool optional = name.startsWith(u'?');
+            const QString wanted = optional ? name.mid(1) : name;
             QWidget *target = nullptr;
             waitUntil(
                 [&] {
-                    target = named(name);
+                    target = named(wanted);
                     if (!target)
-                        target = findText(name);
+                        target = findText(wanted);
                     if (!target)
-                        scrollIntoSight(name);
+                        scrollIntoSight(wanted);
                     return target != nullptr;
                 },
-                3000);
+                optional ? 1500 : 3000);
+            if (!target && optional)
+                continue;
             if (!target) {
                 note(QStringLiteral("  (no %1 on show on %2: the steering ends)")
                          .arg(name, where()));

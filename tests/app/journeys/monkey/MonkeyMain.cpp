@@ -49,7 +49,9 @@
 // --start taps the widgets of those object names (or texts) in turn at each
 // start of the app, before the random actions, to begin where a run seldom gets
 // (e.g. "drawer,hSchedule" for the week; "Search,txtField,=milk" types
-// "milk" into the field and presses Enter); it draws nothing from the seed.
+// "milk" into the field and presses Enter; "ListenIn,?Start Listening,>search
+// milk,ctrlListenIn" taps "Start Listening" when ListenIn asks first, says
+// "search milk" and stops listening); it draws nothing from the seed.
 
 namespace {
 
