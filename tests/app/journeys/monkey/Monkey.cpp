@@ -2,11 +2,14 @@
 #include "MonkeySettings.h"
 #include "audio/Microphone.h"
 #include "clock/Clock.h"
+#include "com/components/controls/ListenInController.h"
 #include "com/components/popups/ErrorPopup.h"
 #include "com/model/AppModel.h"
 #include "native/DesktopNativeBridge.h"
 #include "native/DesktopVoiceService.h"
+#include "speech/SpeechModel.h"
 #include "speech/SpeechSink.h"
+#include "support/SpeechClips.h"
 #include "ui/DeviceProfile.h"
 #include "ui/GestureArea.h"
 #include "ui/ListItemRenderer.h"
@@ -30,6 +33,7 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QScrollArea>
+#include <QSettings>
 #include <QSet>
 #include <QTabBar>
 #include <QTest>
@@ -100,6 +104,25 @@ const QStringList kTexts {
     QStringLiteral("<b>bold</b>"),
     QStringLiteral("0"),
 };
+
+// What a person says to ListenIn: its commands, and the answers to its
+// questions. The recogniser knows only these.
+const QStringList kSpoken {
+    QStringLiteral("remind me to call mom tomorrow at seven am"),
+    QStringLiteral("schedule lunch with bob on friday at noon"),
+    QStringLiteral("make a to do list for the trip"),
+    QStringLiteral("call anna on mobile"),
+    QStringLiteral("text anna saying running late"),
+    QStringLiteral("email anna"),
+    QStringLiteral("open calculator"),
+    QStringLiteral("search milk"),
+    QStringLiteral("weather in berlin"),
+    QStringLiteral("navigate to the station"),
+    QStringLiteral("yes"),
+    QStringLiteral("no"),
+};
+// The rate of espeak-ng's clips, which the microphone delivers as they are.
+constexpr int kClipRate = 22050;
 
 QMutex s_messagesLock;
 QStringList s_messages;
@@ -210,6 +233,13 @@ bool takesTaps(const QWidget *w)
         || qobject_cast<const QTabBar *>(w) || qobject_cast<const QAbstractSlider *>(w)
         || qobject_cast<const QComboBox *>(w) || isEditor(w))
         return true;
+    // ListenIn's strip stops listening on a tap of its own.
+    if (qobject_cast<const ListenInController *>(w))
+        return true;
+    // A date, time or option field that its form hears taps on through a
+    // filter of its own shows the pointing hand.
+    if (w->testAttribute(Qt::WA_SetCursor) && w->cursor().shape() == Qt::PointingHandCursor)
+        return true;
     for (const QObject *child : w->children())
         if (dynamic_cast<const TapFilter *>(child) || qobject_cast<const GestureArea *>(child))
             return true;
@@ -295,11 +325,22 @@ protected:
         }
     }
 
+    // The recogniser decodes what the run says into its microphone, by a
+    // grammar of the phrases it says.
     void prepareVoice()
     {
         DesktopVoiceService &voice = bridge().voiceService();
-        voice.recognizer().setMicrophoneFactory(
-            []() -> std::unique_ptr<Microphone> { return std::make_unique<FeederMicrophone>(); });
+        if (m_grammar.isValid())
+            QSettings().setValue(QString::fromLatin1(SpeechModel::SETTING), m_grammar.path());
+        voice.recognizer().setCaptureRate(kClipRate);
+        QObject::connect(&voice, &DesktopVoiceService::notice, &voice,
+            [this](const QString &code, const QString &) {
+                if (code == QLatin1String("VOICE_RECOGNIZED"))
+                    ++m_heard;
+            });
+        voice.recognizer().setMicrophoneFactory([this]() -> std::unique_ptr<Microphone> {
+            return std::make_unique<SlotFeeder>(&m_mic);
+        });
         voice.synthesizer().setSinkFactory([] { return std::make_unique<RecordingSink>(); });
     }
 
@@ -398,6 +439,19 @@ protected:
         }
     }
 
+    // Words into the microphone while ListenIn holds it.
+    QString speak()
+    {
+        if (!m_mic)
+            return {};
+        const QString phrase = kSpoken.at(int(m_rng.bounded(quint32(kSpoken.size()))));
+        const SpeechClip clip = SpeechClips::speak(phrase);
+        if (clip.isEmpty())
+            return {};
+        clip.padded(0.3, 1.0).feed(*m_mic);
+        return QStringLiteral("say \"%1\"").arg(phrase);
+    }
+
     QString back()
     {
         pressBack();
@@ -474,6 +528,7 @@ protected:
             { 4, &Monkey::longPressSomething },
             { 4, &Monkey::doubleTapSomething },
             { 4, &Monkey::resizeWindow },
+            { 16, &Monkey::speak },
         };
         int total = 0;
         for (const Kind &k : kinds)
@@ -494,8 +549,10 @@ protected:
 
     // The taps --start names, each on the first widget of that object name
     // on show, else on the one a person reads it on ("=TEXT" types TEXT into
-    // the focus and presses Enter); stops at one that does not come up
-    // within seconds (the screen differs).
+    // the focus and presses Enter, ">WORDS" says one of the phrases ListenIn
+    // knows and waits until it was heard, "?NAME" is tapped when it comes
+    // up); stops at one that does not come up within seconds (the screen
+    // differs).
     void steer()
     {
         const QString names = qEnvironmentVariable(MonkeySettings::Start);
@@ -527,15 +584,43 @@ protected:
                     return;
                 continue;
             }
+            if (name.startsWith(u'>')) {
+                const QString words = name.mid(1);
+                const int heard = m_heard;
+                waitUntil([this] { return m_mic != nullptr; }, 3000);
+                if (!m_mic || !kSpoken.contains(words)) {
+                    note(QStringLiteral("  (no microphone open, or no phrase \"%1\", on %2: the "
+                                        "steering ends)")
+                             .arg(words, where()));
+                    return;
+                }
+                SpeechClips::speak(words).padded(0.3, 1.0).feed(*m_mic);
+                waitUntil([&] { return m_heard > heard; }, 30000);
+                const QString what = QStringLiteral("say \"%1\"").arg(words);
+                const QString unheard = m_heard > heard ? QString() : QStringLiteral(" (not heard)");
+                note(QStringLiteral("steer %1: %2%3").arg(where(), what, unheard));
+                check(what);
+                if (HasFailure() || !stage().isVisible())
+                    return;
+                continue;
+            }
+            // "?NAME": a question that comes up only sometimes (until a box
+            // of it was ticked); the steering goes on without it.
+            const bool optional = name.startsWith(u'?');
+            const QString wanted = optional ? name.mid(1) : name;
             QWidget *target = nullptr;
             waitUntil(
                 [&] {
-                    target = named(name);
+                    target = named(wanted);
                     if (!target)
-                        target = findText(name);
+                        target = findText(wanted);
+                    if (!target)
+                        scrollIntoSight(wanted);
                     return target != nullptr;
                 },
-                3000);
+                optional ? 1500 : 3000);
+            if (!target && optional)
+                continue;
             if (!target) {
                 note(QStringLiteral("  (no %1 on show on %2: the steering ends)")
                          .arg(name, where()));
@@ -559,6 +644,21 @@ protected:
         }
         // The hints come up with the screen, a moment after it.
         closeHints(1500);
+    }
+
+    // A widget of that name shown in a scrolled list but below (or above) its
+    // fold, as the drawer's last rows on a short window: a person scrolls to it.
+    void scrollIntoSight(const QString &name)
+    {
+        for (QWidget *w : stage().findChildren<QWidget *>(name)) {
+            if (!w->isVisible() || !w->visibleRegion().isEmpty())
+                continue;
+            for (QWidget *up = w->parentWidget(); up; up = up->parentWidget())
+                if (auto *area = qobject_cast<QScrollArea *>(up); area && area->isVisible()) {
+                    area->ensureWidgetVisible(w);
+                    return;
+                }
+        }
     }
 
     // --- what the run watches ---
@@ -633,6 +733,9 @@ protected:
             out << "screen " << name << ' ' << count << '\n';
     }
 
+    SpeechGrammarFolder m_grammar { kSpoken };
+    SlotFeeder *m_mic = nullptr;
+    int m_heard = 0;
     QRandomGenerator m_rng;
     QStringList m_log;
     std::map<QString, int> m_seen;

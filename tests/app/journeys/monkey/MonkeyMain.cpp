@@ -27,7 +27,8 @@
 //
 // The run starts the server and Dropbox stand-ins as the journeys do, then
 // the app in a scratch home (this program again, as a journey step), which
-// taps, types, swipes, goes back and resizes the window at random from the
+// taps, types, swipes, goes back, resizes the window and, while ListenIn
+// listens, speaks its commands into the microphone, at random from the
 // seed until M actions (300) are done or S seconds have passed. The window
 // starts in the desktop's profile, in the one --profile names, or with
 // "any" in one the seed picks at each start (a tablet's or a dense phone's
@@ -48,7 +49,9 @@
 // --start taps the widgets of those object names (or texts) in turn at each
 // start of the app, before the random actions, to begin where a run seldom gets
 // (e.g. "drawer,hSchedule" for the week; "Search,txtField,=milk" types
-// "milk" into the field and presses Enter); it draws nothing from the seed.
+// "milk" into the field and presses Enter; "ListenIn,?Start Listening,>search
+// milk,ctrlListenIn" taps "Start Listening" when ListenIn asks first, says
+// "search milk" and stops listening); it draws nothing from the seed.
 
 namespace {
 
