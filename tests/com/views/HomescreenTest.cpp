@@ -128,6 +128,19 @@ protected:
         return screen;
     }
 
+    // The home screen on a stage of its own for the profile, at that size,
+    // with the profile's density class.
+    Homescreen *homeOn(const DeviceProfile &profile, QSize size)
+    {
+        stage.reset();
+        AppModel::getInstance().deviceRes = ResolutionManager::densityClassFor(
+            profile.dpi, profile.size.width(), profile.size.height());
+        stage = std::make_unique<Stage>(profile);
+        stage->resize(size);
+        stage->show();
+        return home();
+    }
+
     static QStringList types(const Homescreen *screen)
     {
         QStringList out;
@@ -617,14 +630,7 @@ TEST_F(HomescreenTest, TheLastCardsLastRowScrollsClearOfTheAddButton)
         const DeviceProfile profile = DeviceProfile::byName(name);
         for (const QSize size : { profile.size, profile.landscapeSize() }) {
             SCOPED_TRACE(std::string(name) + (size.width() > size.height() ? " landscape" : ""));
-            stage.reset();
-            AppModel &model = AppModel::getInstance();
-            model.deviceRes = ResolutionManager::densityClassFor(
-                profile.dpi, profile.size.width(), profile.size.height());
-            stage = std::make_unique<Stage>(profile);
-            stage->resize(size);
-            stage->show();
-            Homescreen *screen = home();
+            Homescreen *screen = homeOn(profile, size);
             const QDateTime soon = QDateTime::currentDateTime().addDays(1);
             QVariantList notes;
             for (int i = 1; i <= 4; ++i)
@@ -665,14 +671,7 @@ TEST_F(HomescreenTest, TabTextsAndBadgesFollowTheTabRowOnEveryPhone)
         const DeviceProfile profile = DeviceProfile::byName(name);
         for (const QSize size : { profile.size, profile.landscapeSize() }) {
             SCOPED_TRACE(std::string(name) + (size.width() > size.height() ? " landscape" : ""));
-            stage.reset();
-            AppModel &model = AppModel::getInstance();
-            model.deviceRes = ResolutionManager::densityClassFor(
-                profile.dpi, profile.size.width(), profile.size.height());
-            stage = std::make_unique<Stage>(profile);
-            stage->resize(size);
-            stage->show();
-            Homescreen *screen = home();
+            Homescreen *screen = homeOn(profile, size);
             send(answer("CHAT_MSG_COUNT", oneRow("ChatMsgCount", 120)));
             send(answer("SHARED_NOTE_COUNT", oneRow("SharedNotesCount", 3)));
             settle();
