@@ -458,12 +458,14 @@ void HomeDrawer::setUserPicture(const QPixmap &picture)
 void HomeDrawer::fillUserCard()
 {
     const AppModel &model = AppModel::getInstance();
-    const QPixmap fallback = QPixmap::fromImage(CardIconModel::getInstance().getIcon("User_Pic"));
+    const auto showDefaultPicture = [this] {
+        setUserPicture(QPixmap::fromImage(CardIconModel::getInstance().getIcon("User_Pic")));
+        m_imgUser->setProperty("source", QStringLiteral("default"));
+    };
     if (!isSignedIn()) {
         m_labUserName->setText(QString(SIGN_IN));
         m_labUserEmail->hide();
-        setUserPicture(fallback);
-        m_imgUser->setProperty("source", QStringLiteral("default"));
+        showDefaultPicture();
     } else {
         m_labUserName->setText(model.gcmRegisteredUsername);
         m_labUserEmail->setText(model.gcmRegisteredEmailID);
@@ -476,15 +478,12 @@ void HomeDrawer::fillUserCard()
                 m_imgUser->setProperty("source", file);
             }
         } else if (!isOnline()) {
-            setUserPicture(fallback);
-            m_imgUser->setProperty("source", QStringLiteral("default"));
+            showDefaultPicture();
         } else {
             // A card with no picture yet shows the default one while the
             // fetch runs, and keeps it when the server has none.
-            if (m_userPicture.isNull()) {
-                setUserPicture(fallback);
-                m_imgUser->setProperty("source", QStringLiteral("default"));
-            }
+            if (m_userPicture.isNull())
+                showDefaultPicture();
             fetchUserPicture(model.gcmRegisteredEmailID);
         }
     }

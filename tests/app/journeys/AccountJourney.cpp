@@ -509,18 +509,14 @@ TEST(Journey, Account)
 {
     JourneyRun run;
     ASSERT_TRUE(run.startServer());
-    const QList<QList<JourneyRun::Step>> rounds {
-        { { QStringLiteral("Social.SignsUp"), QStringLiteral("a") },
-            { QStringLiteral("Social.SignsUp"), QStringLiteral("b") } },
-        { { QStringLiteral("Social.AsksBob"), QStringLiteral("a") },
-            { QStringLiteral("Social.AcceptsAnn"), QStringLiteral("b") } },
-        { { QStringLiteral("Account.EditsProfile"), QStringLiteral("a") },
-            { QStringLiteral("Account.SeesNewName"), QStringLiteral("b") } },
-        { { QStringLiteral("Account.FindsProfile"), QStringLiteral("a") },
-            { QStringLiteral("Account.ResetsPassword"), QStringLiteral("a-new") } },
-        { { QStringLiteral("Account.SignsInAgain"), QStringLiteral("a-third") },
-            { QStringLiteral("Account.KeepsAll"), QStringLiteral("a") } },
-    };
-    for (const QList<JourneyRun::Step> &steps : rounds)
-        ASSERT_TRUE(run.run(steps));
+    ASSERT_TRUE(runRounds(run,
+        befriendingRounds()
+            + JourneyRounds {
+                { { QStringLiteral("Account.EditsProfile"), QStringLiteral("a") },
+                    { QStringLiteral("Account.SeesNewName"), QStringLiteral("b") } },
+                { { QStringLiteral("Account.FindsProfile"), QStringLiteral("a") },
+                    { QStringLiteral("Account.ResetsPassword"), QStringLiteral("a-new") } },
+                { { QStringLiteral("Account.SignsInAgain"), QStringLiteral("a-third") },
+                    { QStringLiteral("Account.KeepsAll"), QStringLiteral("a") } },
+            }));
 }

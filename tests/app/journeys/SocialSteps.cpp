@@ -245,20 +245,32 @@ TEST_F(Social, ChatsWithAnn)
 
 } // namespace
 
-testing::AssertionResult runSocialSteps(JourneyRun &run)
+JourneyRounds befriendingRounds()
 {
-    const QList<QList<JourneyRun::Step>> rounds {
+    return {
         { { QStringLiteral("Social.SignsUp"), QStringLiteral("a") },
             { QStringLiteral("Social.SignsUp"), QStringLiteral("b") } },
         { { QStringLiteral("Social.AsksBob"), QStringLiteral("a") },
             { QStringLiteral("Social.AcceptsAnn"), QStringLiteral("b") } },
-        { { QStringLiteral("Social.SharesNote"), QStringLiteral("a") },
-            { QStringLiteral("Social.OpensSharedNote"), QStringLiteral("b") } },
-        { { QStringLiteral("Social.ChatsWithBob"), QStringLiteral("a") },
-            { QStringLiteral("Social.ChatsWithAnn"), QStringLiteral("b") } },
     };
+}
+
+testing::AssertionResult runRounds(JourneyRun &run, const JourneyRounds &rounds)
+{
     for (const QList<JourneyRun::Step> &steps : rounds)
         if (testing::AssertionResult done = run.run(steps); !done)
             return done;
     return testing::AssertionSuccess();
+}
+
+testing::AssertionResult runSocialSteps(JourneyRun &run)
+{
+    return runRounds(run,
+        befriendingRounds()
+            + JourneyRounds {
+                { { QStringLiteral("Social.SharesNote"), QStringLiteral("a") },
+                    { QStringLiteral("Social.OpensSharedNote"), QStringLiteral("b") } },
+                { { QStringLiteral("Social.ChatsWithBob"), QStringLiteral("a") },
+                    { QStringLiteral("Social.ChatsWithAnn"), QStringLiteral("b") } },
+            });
 }

@@ -21,6 +21,14 @@
 // a note with its picture, and they chat. The run's server must be up.
 testing::AssertionResult runSocialSteps(JourneyRun &run);
 
+// Rounds of steps, each round's steps side by side, one round after another.
+using JourneyRounds = QList<QList<JourneyRun::Step>>;
+// The first two rounds of every two-person social journey: Ann ("a") and
+// Bob ("b") sign up, Ann asks Bob and he accepts.
+JourneyRounds befriendingRounds();
+// Runs the rounds in order; the first failing round's result ends it.
+testing::AssertionResult runRounds(JourneyRun &run, const JourneyRounds &rounds);
+
 // The people of the social journeys: Ann in home "a", Bob in "b", Cat in
 // "c" (the step Social.SignsUp signs up whoever's home it runs in).
 struct SocialPerson

@@ -254,6 +254,18 @@ protected:
         tapText(title);
         ASSERT_NE(named(QStringLiteral("TodoPopup")), nullptr) << "the list's pop-up did not open";
     }
+    // The stored note opened from the home screen, put into editing, and the
+    // list deleted from its pop-up: the note no longer shows it.
+    void deleteListInAnEdit(const QString &title)
+    {
+        openNoteFromHome();
+        tapNamed(QStringLiteral("Edit"));
+        openListPopup(title);
+        tapIn(QStringLiteral("TodoPopup"), QStringLiteral("Delete"));
+        ASSERT_TRUE(waitUntil([this] { return popup() == nullptr; }));
+        EXPECT_TRUE(waitUntil([&] { return card(title) == nullptr; }))
+            << "the note still shows the list";
+    }
     void saveNote()
     {
         const qsizetype before = toasts().count(QStringLiteral("Note Saved..."));
@@ -594,13 +606,7 @@ TEST_F(Todo, DeletesIt)
 
     // Deleted from the note while it is edited: at once, without a question;
     // a Discard of the note brings it back.
-    openNoteFromHome();
-    tapNamed(QStringLiteral("Edit"));
-    openListPopup(kRenamed);
-    tapIn(QStringLiteral("TodoPopup"), QStringLiteral("Delete"));
-    ASSERT_TRUE(waitUntil([this] { return popup() == nullptr; }));
-    EXPECT_TRUE(waitUntil([this] { return card(kRenamed) == nullptr; }))
-        << "the note still shows the list";
+    deleteListInAnEdit(kRenamed);
     tapNamed(QStringLiteral("Cancel"));
     ASSERT_TRUE(waitToSee(QStringLiteral("Do you want to save it ?")));
     tapText(QStringLiteral("Discard"));
@@ -610,13 +616,7 @@ TEST_F(Todo, DeletesIt)
     ASSERT_TRUE(homeShowsList(kRenamed)) << "the discarded delete took the list off the home";
 
     // Now for good.
-    openNoteFromHome();
-    tapNamed(QStringLiteral("Edit"));
-    openListPopup(kRenamed);
-    tapIn(QStringLiteral("TodoPopup"), QStringLiteral("Delete"));
-    ASSERT_TRUE(waitUntil([this] { return popup() == nullptr; }));
-    EXPECT_TRUE(waitUntil([this] { return card(kRenamed) == nullptr; }))
-        << "the note still shows the list";
+    deleteListInAnEdit(kRenamed);
     saveNote();
     EXPECT_TRUE(storedLists().isEmpty()) << storedLists().join(u'\n').toStdString();
     EXPECT_EQ(allItemRows(), 0) << "the list's items were left behind";

@@ -281,18 +281,14 @@ TEST(Journey, Unfriend)
 {
     JourneyRun run;
     ASSERT_TRUE(run.startServer());
-    const QList<QList<JourneyRun::Step>> rounds {
-        { { QStringLiteral("Social.SignsUp"), QStringLiteral("a") },
-            { QStringLiteral("Social.SignsUp"), QStringLiteral("b") } },
-        { { QStringLiteral("Social.AsksBob"), QStringLiteral("a") },
-            { QStringLiteral("Social.AcceptsAnn"), QStringLiteral("b") } },
-        { { QStringLiteral("Social.ChatsWithBob"), QStringLiteral("a") },
-            { QStringLiteral("Social.ChatsWithAnn"), QStringLiteral("b") } },
-        { { QStringLiteral("Unfriend.UnfriendsBob"), QStringLiteral("a") },
-            { QStringLiteral("Unfriend.HearsOfIt"), QStringLiteral("b") } },
-        { { QStringLiteral("Unfriend.AsksAgain"), QStringLiteral("a") },
-            { QStringLiteral("Unfriend.AcceptsAgain"), QStringLiteral("b") } },
-    };
-    for (const QList<JourneyRun::Step> &steps : rounds)
-        ASSERT_TRUE(run.run(steps));
+    ASSERT_TRUE(runRounds(run,
+        befriendingRounds()
+            + JourneyRounds {
+                { { QStringLiteral("Social.ChatsWithBob"), QStringLiteral("a") },
+                    { QStringLiteral("Social.ChatsWithAnn"), QStringLiteral("b") } },
+                { { QStringLiteral("Unfriend.UnfriendsBob"), QStringLiteral("a") },
+                    { QStringLiteral("Unfriend.HearsOfIt"), QStringLiteral("b") } },
+                { { QStringLiteral("Unfriend.AsksAgain"), QStringLiteral("a") },
+                    { QStringLiteral("Unfriend.AcceptsAgain"), QStringLiteral("b") } },
+            }));
 }
