@@ -391,6 +391,18 @@ TEST_F(Account, SeesNewName)
     EXPECT_FALSE(sees(kAnn.name)) << visibleTexts().join(u'|').toStdString();
     shot(QStringLiteral("bob-sees-new-name"));
     signal(QStringLiteral("seen"));
+
+    // Bob never set a picture: his drawer's card shows the default one
+    // beside his name, not a blank.
+    pressBack();
+    ASSERT_TRUE(onScreen("Homescreen")) << activeScreenName().toStdString();
+    openDrawer();
+    EXPECT_TRUE(waitUntil([&] {
+        const auto *picture = qobject_cast<QLabel *>(named(QStringLiteral("imgUser")));
+        return picture && picture->property("source").toString() == u"default"
+            && !picture->pixmap().isNull();
+    })) << "his card shows no picture";
+    shot(QStringLiteral("bob-drawer"));
 }
 
 // After a restart Ann's profile and the drawer are as she left them.
