@@ -1,8 +1,10 @@
 #include "JourneyApp.h"
 #include "JourneyRun.h"
 #include "clock/Clock.h"
+#include "com/model/AppModel.h"
 #include "com/model/DataModel/Manager/DatabaseConnectionManager.h"
 #include "com/views/CoachOverlay.h"
+#include "com/views/NoteView.h"
 #include "native/DesktopNativeBridge.h"
 #include "speech/SpeechSink.h"
 #include "support/ReadOnlyQuery.h"
@@ -23,6 +25,9 @@ const QDateTime kStart(QDate(2025, 6, 10), QTime(14, 0), QTimeZone(kZone));
 // What the person says, and the words the recogniser may hear.
 const QString kSaid = QStringLiteral("remind me to call mom tomorrow at 7 am");
 const QString kHeard = QStringLiteral("remind me to call mom tomorrow at seven am");
+// Said over a note being edited.
+const QString kSaidInEdit = QStringLiteral("remind me to water the plants tomorrow at 8 am");
+const QString kHeardInEdit = QStringLiteral("remind me to water the plants tomorrow at eight am");
 
 // The app with its real recogniser and synthesiser: the microphone is one the
 // step speaks into (a clip espeak-ng makes now), the loudspeaker a recording,
@@ -115,7 +120,8 @@ protected:
     };
 
     static constexpr int SpeechClipRate = 22050;
-    SpeechGrammarFolder m_grammar { { kHeard, QStringLiteral("yes"), QStringLiteral("no") } };
+    SpeechGrammarFolder m_grammar { { kHeard, kHeardInEdit, QStringLiteral("yes"),
+        QStringLiteral("no") } };
     SlotFeeder *m_mic = nullptr;
     int m_ready = 0;
     QStringList m_recognized;
@@ -140,10 +146,10 @@ QVariantMap reminderRow()
         .value(0);
 }
 
-QVariantMap alarmRow()
+QVariantMap alarmRow(const QString &title = QStringLiteral("call mom"))
 {
-    return readOnlyQuery(DatabaseConnectionManager::alertDatabasePath(),
-        QStringLiteral("SELECT * FROM ADBAlerts WHERE EventReminderTitle = 'call mom'"))
+    return JourneyApp::readRows(DatabaseConnectionManager::alertDatabasePath(),
+        QStringLiteral("SELECT * FROM ADBAlerts WHERE EventReminderTitle = ?"), { title })
         .value(0);
 }
 
@@ -254,6 +260,90 @@ TEST_F(Voice, RingsTomorrowAtSeven)
     shot(QStringLiteral("09-alarm"));
 }
 
+// ListenIn stays in the header of a note being edited. What a command would
+// make there would go into the edit's open transaction, and a Discard would
+// take back what the app had said it made: the app asks for the note to be
+// saved first, and the note and what was stored before stay as they were.
+TEST_F(Voice, MakesNothingInsideAnEdit)
+{
+    const QString title = QStringLiteral("Garden diary");
+    const QString made = QStringLiteral("water plants");
+    const QString saveFirst = QString(NoteView::SAVE_FIRST);
+    setClock(kDue.addSecs(3600));
+    setUpVoice();
+    startApp();
+    closeHints();
+    if (sees(QStringLiteral("Week Schedule")))
+        pressBack();
+
+    // A stored note, opened again for an edit.
+    tap(waitForNamed(QStringLiteral("btnNewNote")));
+    ASSERT_TRUE(waitUntil([this] { return activeScreenName() == NoteView::NAME; }));
+    closeHints();
+    typeInto(waitForText(QStringLiteral("Note title")), title);
+    typeInto(waitForText(QStringLiteral("Add Quick Text")), QStringLiteral("Seeds by the shed"));
+    tap(waitForNamed(QStringLiteral("Done")));
+    ASSERT_TRUE(waitUntil([this] { return toasts().contains(QStringLiteral("Note Saved...")); }));
+    pressBack();
+    ASSERT_TRUE(waitUntil([this] { return activeScreenName() == QLatin1String("Homescreen"); }));
+    tapText(title);
+    ASSERT_TRUE(waitUntil([this] { return activeScreenName() == NoteView::NAME; }));
+    closeHints();
+    tap(waitForNamed(QStringLiteral("Edit")));
+    ASSERT_TRUE(waitUntil([this] { return model().bNoteEditable; }));
+    const QString noteId = model().noteID;
+    ASSERT_FALSE(noteId.isEmpty());
+
+    tap(waitForNamed(QStringLiteral("ListenIn")));
+    if (waitToSee(QStringLiteral("ListenIn is our beta feature"), 3000))
+        tapText(QStringLiteral("Start Listening"));
+    ASSERT_TRUE(waitToSee(QStringLiteral("Listening now ...."), 60000));
+    say(kSaidInEdit);
+    ASSERT_EQ(m_recognized.value(0), kSaidInEdit);
+    tap(waitForNamed(QStringLiteral("ctrlListenIn")));
+    ASSERT_TRUE(waitToSee(QStringLiteral("Listen In - Search")));
+    tapText(QStringLiteral("Actions (1)"));
+    ASSERT_TRUE(waitToSee(QStringLiteral("Tovra extracted 1 voice commands")));
+    tapText(QStringLiteral("Confirm"));
+
+    ASSERT_TRUE(waitUntil([&] {
+        return toasts().contains(saveFirst) || sees(QStringLiteral("Voice Command Result"));
+    }));
+    const bool toldMade = sees(QStringLiteral("Voice Command Result"));
+    shot(QStringLiteral("10-command-in-an-edit"));
+    EXPECT_FALSE(toldMade) << "the command ran inside the edit";
+    EXPECT_TRUE(toasts().contains(saveFirst)) << toasts().join(u'|').toStdString();
+    EXPECT_EQ(model().noteID, noteId) << "the edit lost its note";
+    if (toldMade)
+        tap(waitForNamed(QStringLiteral("close")));
+    tap(waitForNamed(QStringLiteral("listenInClose")));
+    ASSERT_TRUE(waitUntil([this] { return !sees(QStringLiteral("Listen In - Search")); }));
+
+    tap(waitForNamed(QStringLiteral("Cancel")));
+    ASSERT_TRUE(waitToSee(QStringLiteral("Do you want to save it ?")));
+    tapText(QStringLiteral("Discard"));
+    ASSERT_TRUE(
+        waitUntil([this] { return toasts().contains(QString(NoteView::CHANGES_DISCARDED)); }));
+    EXPECT_TRUE(waitToSee(title)) << describeScreen().toStdString();
+    shot(QStringLiteral("11-discarded"));
+    quitApp();
+
+    const QList<QVariantMap> mades = readRows(DatabaseConnectionManager::mainDatabasePath(),
+        QStringLiteral("SELECT UEventReminderID FROM EventReminder WHERE isDeleted = 0 "
+                       "AND EventReminderTitle = ?"),
+        { made });
+    // Nothing was made for the Discard to take back.
+    EXPECT_TRUE(mades.isEmpty());
+    EXPECT_TRUE(alarmRow(made).isEmpty());
+    // What was stored before is untouched.
+    EXPECT_FALSE(reminderRow().isEmpty());
+    EXPECT_EQ(readRows(DatabaseConnectionManager::mainDatabasePath(),
+                  QStringLiteral("SELECT 1 FROM Notes WHERE UNoteID = ? AND NoteTitle = ?"),
+                  { noteId, title })
+                  .size(),
+        1);
+}
+
 } // namespace
 
 TEST(Journey, Voice)
@@ -262,4 +352,5 @@ TEST(Journey, Voice)
     ASSERT_TRUE(run.run(QStringLiteral("Voice.SaysAReminder")));
     ASSERT_TRUE(run.run(QStringLiteral("Voice.FindsItAfterARestart")));
     ASSERT_TRUE(run.run(QStringLiteral("Voice.RingsTomorrowAtSeven")));
+    ASSERT_TRUE(run.run(QStringLiteral("Voice.MakesNothingInsideAnEdit")));
 }

@@ -17,8 +17,10 @@
 #include "com/model/AppModel.h"
 #include "com/model/Class/OptionDataClass.h"
 #include "com/model/Class/RecurrenceClass.h"
+#include "com/model/DataModel/NotesDAO.h"
 #include "com/model/DataModel/Search/NewSearchDAO.h"
 #include "com/vemtik/nativeExtension/Android/CameraActivity.h"
+#include "com/vemtik/nativeExtension/Android/ToastNotification.h"
 #include "com/vemtik/nativeExtension/Android/VoiceInput.h"
 #include "ui/SystemBrowser.h"
 
@@ -195,8 +197,16 @@ bool ListenInCore::createActivity(const QString &text, bool execute)
     subscribe(ContextBus);
     if (getCommandType(strInput) == QLatin1String("invalid"))
         return false;
-    if (execute)
-        runItemAction();
+    if (!execute)
+        return true;
+    // ListenIn stays in the header of a note being edited: an item made there
+    // would be written inside the edit's open transaction and taken back by
+    // its Discard, and the edit would lose its note to the item action.
+    if (AppModel::getInstance().bNoteEditable || NotesDAO::isEditing()) {
+        ToastNotification::ShowToastMessage(QString(SAVE_THE_NOTE));
+        return true;
+    }
+    runItemAction();
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include "com/vemtik/nativeExtension/Android/CameraEvent.h"
 #include "com/vemtik/nativeExtension/Android/voiceToTextEvent.h"
 
+#include <QLatin1StringView>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -44,6 +45,10 @@ struct VoiceActivity
 class ListenInCore : public VoicePhraseParser
 {
 public:
+    // The note screen's answer to leaving an edit that is not saved; an item
+    // phrase over such an edit gets it too.
+    static constexpr QLatin1StringView SAVE_THE_NOTE { "\nPlease save the note...\n" };
+
     explicit ListenInCore(QObject *owner);
     virtual ~ListenInCore();
     ListenInCore(const ListenInCore &) = delete;

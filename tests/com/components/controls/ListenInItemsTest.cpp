@@ -4,6 +4,7 @@
 #include "com/model/AppModel.h"
 #include "com/model/Class/OptionDataClass.h"
 #include "com/model/Class/ToDoListItem.h"
+#include "com/model/DataModel/NotesDAO.h"
 #include "native/ScriptedNativeBridge.h"
 #include "support/MainDbFixture.h"
 #include "support/QtPrinters.h"
@@ -888,6 +889,46 @@ TEST_F(ListenInItemsDbTest, SpokenPhrasesRunThroughTheEntryAreStored)
     }
     EXPECT_FALSE(core.createActivity("good morning everyone", true)) << "no command, no item";
     EXPECT_TRUE(toasts().isEmpty()) << toasts().join("\n").toStdString();
+}
+
+// ListenIn stays in the header of a note being edited. An item made there
+// would be written inside the edit's transaction, for its Discard to take
+// back, and would take the edit's note away from it.
+TEST_F(ListenInItemsDbTest, OverANoteBeingEditedNothingIsMadeAndTheEditKeepsItsNote)
+{
+    struct Case
+    {
+        const char *name;
+        bool editable; // the note screen's edit state
+        bool transaction; // the edit's transaction open
+    };
+    const QString saveFirst = QStringLiteral("\nPlease save the note...\n");
+    const QStringList phrases { "Remind me to call mom tomorrow at 7 p.m.",
+        "Team meeting tomorrow at 10.30am", "Create a todo list groceries with milk and eggs" };
+    const char *counts = "SELECT (SELECT COUNT(*) FROM EventReminder) || '/' || "
+                         "(SELECT COUNT(*) FROM Todo) || '/' || (SELECT COUNT(*) FROM Alerts)";
+    const QString before = scalar(counts).toString();
+    AppModel &model = AppModel::getInstance();
+    for (const Case &c : { Case { "edit state", true, false },
+             Case { "open transaction", false, true }, Case { "both", true, true } }) {
+        SCOPED_TRACE(c.name);
+        const qsizetype toastsBefore = toasts().size();
+        NotesDAO dao(&owner);
+        model.noteID = QStringLiteral("N1");
+        model.bNoteEditable = c.editable;
+        if (c.transaction)
+            dao.beginConnection();
+        for (const QString &phrase : phrases)
+            EXPECT_TRUE(core.createActivity(phrase, true)) << phrase.toStdString();
+        settle();
+        model.bNoteEditable = false;
+        dao.rollbackConnection();
+        settle();
+        EXPECT_EQ(scalar(counts).toString(), before);
+        EXPECT_EQ(model.noteID, "N1");
+        EXPECT_TRUE(ShowPopup::calls().isEmpty());
+        EXPECT_EQ(toasts().mid(toastsBefore), QStringList(phrases.size(), saveFirst));
+    }
 }
 
 } // namespace
