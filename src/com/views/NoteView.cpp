@@ -1263,6 +1263,10 @@ void NoteView::onSaved()
     model.bNoteEditable = false;
     setState(VIEW_STATE);
     clearFocus();
+    // A new note is stored from here on: another edit on this screen is one
+    // of a stored note (its Cancel asks, its Discard keeps the note).
+    if (m_nav.noteID.isEmpty())
+        m_nav.noteID = model.noteID;
     // The cards lose their edit marks.
     if (!m_popAfterSave && !m_leftNoteItems.isEmpty())
         m_leftDg->redrawAll();

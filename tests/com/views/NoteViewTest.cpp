@@ -564,6 +564,27 @@ TEST_F(NoteViewTest, HomeNewNoteButtonOpensANoteThatDoneSaves)
     EXPECT_FALSE(inTransaction());
 }
 
+TEST_F(NoteViewTest, ANewNoteSavedOnTheScreenIsEditedAgainAsAStoredOne)
+{
+    NoteView *v = open("CREATE_NOTE", "");
+    const QString id = AppModel::getInstance().noteID;
+    v->onDoneClicked();
+    settleAll();
+    ASSERT_EQ(v->currentState(), "view");
+    v->onEditClicked();
+    settleAll();
+    ASSERT_TRUE(inTransaction());
+    OptionDataClass answer;
+    answer.Action = "ON_DISCARD";
+    answer.Mode = "NOTE_EDIT";
+    TovraEvent::getInstance().broadcast(TovraEvent::TOVRA_EVENT, answer);
+    settleAll();
+    EXPECT_TRUE(toasts().contains("Note changes Discarded..."));
+    EXPECT_FALSE(toasts().contains("Note Discarded...")) << "the note is still stored";
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM Notes WHERE UNoteID = ?", { id }).toInt(), 1);
+    EXPECT_FALSE(inTransaction());
+}
+
 TEST(NoteViewTitle, ComesFromTheLeadingQuickTextsOrTheFirstOtherRow)
 {
     const auto item = [](const QString &kind, const QVariantMap &fields) {
