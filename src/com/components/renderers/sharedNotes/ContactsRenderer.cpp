@@ -279,6 +279,11 @@ int ContactsRenderer::textColumnWidth(int screenWidth, const Metrics &m)
     return qMax(1, screenWidth - m.widthConstant - m.picture - 4 * m.gap);
 }
 
+int ContactsRenderer::rowExtent(const Metrics &m)
+{
+    return m.top + m.bottom + std::max(m.picture, m.buttonHeight);
+}
+
 QString ContactsRenderer::localPart(const QString &address)
 {
     const qsizetype at = address.indexOf(u'@');

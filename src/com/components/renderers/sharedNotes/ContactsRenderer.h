@@ -92,6 +92,10 @@ public:
     // The text column: the screen width less the constant, the picture and
     // four gaps.
     static int textColumnWidth(int screenWidth, const Metrics &metrics);
+    // A row's height before its texts are known, for lists that page by a
+    // fixed extent: its picture or its button, whichever is taller, and its
+    // margins.
+    static int rowExtent(const Metrics &metrics);
 
     // The address up to its first "@"; empty when that is no safe base name,
     // so it never makes a file name or an address of its own.
