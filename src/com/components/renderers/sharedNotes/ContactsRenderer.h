@@ -1,5 +1,6 @@
 #pragma once
 
+#include "com/components/renderers/sharedNotes/RowLook.h"
 #include "ui/ListItemRenderer.h"
 
 #include <QImage>
@@ -177,5 +178,5 @@ private:
     QWidget *m_divider = nullptr;
     QWidget *m_column = nullptr;
     StageFollower *m_follower = nullptr;
-    bool m_pressed = false;
+    RowTap m_tap;
 };
