@@ -4,6 +4,9 @@
 #include "com/model/ResolutionManager.h"
 #include "ui/Stage.h"
 
+#include <QImage>
+#include <QLabel>
+#include <QPixmap>
 #include <cmath>
 
 namespace HeaderHeight {
@@ -34,6 +37,16 @@ int of(const QSize &stageSize)
 {
     const AppModel &model = AppModel::getInstance();
     return of(stageSize, model.deviceType, model.deviceRes, Stage::currentProfile().dpi);
+}
+
+void fitLogo(QLabel *logo, QWidget *backArea, const QImage &picture, int headerHeight, int sideRoom)
+{
+    if (picture.isNull())
+        return;
+    const QPixmap scaled = QPixmap::fromImage(
+        picture.scaledToHeight(qMax(1, headerHeight * 3 / 5), Qt::SmoothTransformation));
+    logo->setPixmap(scaled);
+    backArea->setFixedWidth(scaled.width() + sideRoom);
 }
 
 int noteToolBar(int headerHeight)

@@ -474,7 +474,7 @@ void BroadcastListView::applySizes()
     m_txtGroupTitle->setFixedHeight(QFontMetrics(m_txtGroupTitle->font()).lineSpacing() * 3 + 16);
     const ContactsRenderer::Metrics row
         = ContactsRenderer::metricsFor(AppModel::getInstance().deviceRes);
-    m_dg->setItemExtent(row.top + row.bottom + std::max(row.picture, row.buttonHeight));
+    m_dg->setItemExtent(ContactsRenderer::rowExtent(row));
 }
 
 void BroadcastListView::resizeEvent(QResizeEvent *event)

@@ -595,13 +595,8 @@ void GroupInfoView::resizeEvent(QResizeEvent *event)
     const int headerHeight = qMax(1,
         HeaderHeight::of(stageSize, model.deviceType, model.deviceRes, stage ? stage->dpi() : 0));
     m_rect->setFixedHeight(headerHeight);
-    const QImage &logo = HeaderIconModel::getInstance().getIcon(sizesFor(model.deviceRes).logo);
-    if (!logo.isNull()) {
-        const QPixmap scaled = QPixmap::fromImage(
-            logo.scaledToHeight(qMax(1, headerHeight * 3 / 5), Qt::SmoothTransformation));
-        m_logo->setPixmap(scaled);
-        m_group1->setFixedWidth(scaled.width() + 16);
-    }
+    HeaderHeight::fitLogo(m_logo, m_group1,
+        HeaderIconModel::getInstance().getIcon(sizesFor(model.deviceRes).logo), headerHeight, 16);
     // The picture spans the width, at most half the screen's height.
     const int width = qMax(1, this->width());
     m_grpPic->setFixedSize(width, qMax(1, qMin(width * 3 / 4, height() / 2)));

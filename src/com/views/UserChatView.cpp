@@ -1096,13 +1096,8 @@ void UserChatView::layoutPass()
     const int headerHeight = qMax(1,
         HeaderHeight::of(stageSize, model.deviceType, model.deviceRes, stage ? stage->dpi() : 0));
     m_header->setFixedHeight(headerHeight);
-    const QImage &logo = HeaderIconModel::getInstance().getIcon("TovraIcon");
-    if (!logo.isNull()) {
-        const QPixmap scaled = QPixmap::fromImage(
-            logo.scaledToHeight(qMax(1, headerHeight * 3 / 5), Qt::SmoothTransformation));
-        m_logo->setPixmap(scaled);
-        m_backArea->setFixedWidth(scaled.width() + 12);
-    }
+    HeaderHeight::fitLogo(
+        m_logo, m_backArea, HeaderIconModel::getInstance().getIcon("TovraIcon"), headerHeight, 12);
     const int textWidth
         = qMax(0, stageSize.width() - m_backArea->width() - m_buttonRow->sizeHint().width() - 30);
     m_lblTitle->setMaximumWidth(textWidth);

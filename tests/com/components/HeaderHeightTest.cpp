@@ -1,5 +1,8 @@
 #include "com/components/HeaderHeight.h"
 
+#include <QImage>
+#include <QLabel>
+#include <QPixmap>
 #include <gtest/gtest.h>
 
 namespace {
@@ -51,3 +54,41 @@ TEST(HeaderHeightTest, TheNoteToolBarGetsNineTenths)
 }
 
 } // namespace
+
+// The logo is scaled to 3/5 of the header, keeping its proportions, and the
+// back area takes the logo's width and its room; no picture keeps both.
+TEST(HeaderHeightTest, TheLogoTakesThreeFifthsAndTheBackAreaItsWidth)
+{
+    struct Case
+    {
+        const char *what;
+        QSize picture;
+        int headerHeight;
+        int sideRoom;
+        QSize shown;
+        int backWidth;
+    };
+    const Case cases[] {
+        { "shrunk to 3/5 of 100", { 200, 100 }, 100, 16, { 120, 60 }, 136 },
+        { "grown to 3/5 of 150", { 40, 20 }, 150, 12, { 180, 90 }, 192 },
+        { "a header of 1 still shows a pixel", { 40, 20 }, 1, 16, { 2, 1 }, 18 },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QWidget backArea;
+        auto *logo = new QLabel(&backArea);
+        QImage picture(c.picture, QImage::Format_ARGB32);
+        picture.fill(Qt::blue);
+        HeaderHeight::fitLogo(logo, &backArea, picture, c.headerHeight, c.sideRoom);
+        EXPECT_EQ(logo->pixmap().size(), c.shown);
+        EXPECT_EQ(backArea.minimumWidth(), c.backWidth);
+        EXPECT_EQ(backArea.maximumWidth(), c.backWidth);
+    }
+
+    QWidget backArea;
+    backArea.setFixedWidth(33);
+    auto *logo = new QLabel(&backArea);
+    HeaderHeight::fitLogo(logo, &backArea, QImage(), 100, 16);
+    EXPECT_TRUE(logo->pixmap().isNull());
+    EXPECT_EQ(backArea.maximumWidth(), 33);
+}

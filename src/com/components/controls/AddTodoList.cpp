@@ -2,6 +2,7 @@
 
 #include "clock/Clock.h"
 #include "com/components/controls/DateTimeControl.h"
+#include "com/components/controls/TodoEditorParts.h"
 #include "com/components/controls/TodoListAnswers.h"
 #include "com/components/popups/DialogLook.h"
 #include "com/components/popups/TodoSuggestions.h"
@@ -12,10 +13,7 @@
 #include "com/model/AppModel.h"
 #include "com/model/Class/OptionDataClass.h"
 #include "com/model/Class/TagClass.h"
-#include "com/model/ReadableSize.h"
 #include "com/model/ResolutionManager.h"
-#include "com/utils/DateClass.h"
-#include "com/utils/TringsClass.h"
 #include "com/vemtik/nativeExtension/Android/ToastNotification.h"
 #include "ui/Stage.h"
 #include "ui/TapFilter.h"
@@ -30,25 +28,6 @@
 namespace {
 
 constexpr int MARGIN = 8;
-
-// The buttons' height and text at each density class; the "LOW" row keeps a
-// button as high as the smallest target a finger hits.
-struct Sizes
-{
-    int buttonHeight;
-    int font;
-};
-
-Sizes sizesFor(const QString &density)
-{
-    if (density == ResolutionManager::VERY_VERY_HIGH)
-        return { 96, 34 };
-    if (density == ResolutionManager::VERY_HIGH)
-        return { 72, 26 };
-    if (density == ResolutionManager::HIGH)
-        return { 48, 17 };
-    return { ReadableSize::LOW_TARGET_PX, 14 };
-}
 
 QSize stageSizeOf(const QWidget *widget)
 {
@@ -91,14 +70,10 @@ AddTodoList::AddTodoList(QWidget *parent)
     m_labOn->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_lstItem->setMaximumHeight(INITIAL_LIST_HEIGHT);
 
-    const Sizes sizes = sizesFor(AppModel::getInstance().deviceRes);
-    for (QPushButton *b : { m_btnAddItems, m_btnSave, m_btnCancel }) {
-        b->setObjectName(b->text());
-        // Momentary: a tap leaves no button selected or focused.
-        b->setFocusPolicy(Qt::NoFocus);
-        b->setFixedHeight(sizes.buttonHeight);
-        DialogLook::setPixelFont(b, sizes.font);
-    }
+    const TodoEditorParts::Sizes sizes
+        = TodoEditorParts::sizesFor(AppModel::getInstance().deviceRes);
+    for (QPushButton *b : { m_btnAddItems, m_btnSave, m_btnCancel })
+        TodoEditorParts::styleButton(b, sizes);
     DialogLook::setPixelFont(m_labOn, sizes.font);
 
     auto *dateLayout = new QHBoxLayout(m_dateRow);
@@ -246,18 +221,7 @@ void AddTodoList::cancel()
 QVariantList AddTodoList::tags(const QString &title, const QDateTime &date) const
 {
     const AppModel &model = AppModel::getInstance();
-    QString text = title;
-    for (const QVariant &entry : model.arrTodoListItems)
-        text += QLatin1Char(' ') + entry.toMap().value(QStringLiteral("ItemTitle")).toString();
-    TringsClass trings;
-    trings.Activity = text;
-    QStringList words = trings.DecodeString(model.acStopWords.items());
-    const QDate day = date.toTimeZone(Clock::zone()).date();
-    words << DateClass::GetWeekDay(DateClass::weekDayIndex(day))
-          << DateClass::GetFullMonthName(day.month() - 1);
-    QList<TagClass> out;
-    for (const QString &word : std::as_const(words))
-        out.append({ word, TagClass::EXTRACTED_TRAIT });
+    QList<TagClass> out = TodoEditorParts::wordTags(title, date);
     // Categories as tags; repeats stay.
     for (const QVariant &entry : model.arrTodoListItems) {
         const QString type = entry.toMap().value(QStringLiteral("ItemType")).toString().toLower();

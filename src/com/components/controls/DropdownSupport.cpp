@@ -3,11 +3,22 @@
 #include "com/model/icon/DDIconModel.h"
 #include "ui/Stage.h"
 
+#include <QAbstractButton>
 #include <QCoreApplication>
+#include <QFrame>
+#include <QLabel>
+#include <QLayout>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QWidget>
+#include <algorithm>
 
 namespace {
+
+const QColor BORDER(0xC8, 0xCE, 0xD4);
+const QColor PRESSED(0xD5, 0xE5, 0xF4);
+const QColor LINE(0xE1, 0xE5, 0xE9);
+const QColor TEXT(0x22, 0x22, 0x22);
 
 std::function<QImage(const QString &)> &iconSource()
 {
@@ -51,6 +62,48 @@ void Dropdown::followStage(
         QObject::disconnect(followed, &Stage::stageResized, menu, nullptr);
     followed = stage;
     QObject::connect(stage, &Stage::stageResized, menu, onResize);
+}
+
+void Dropdown::setPanelLook(QFrame *menu)
+{
+    menu->setFrameShape(QFrame::Box);
+    menu->setFrameShadow(QFrame::Plain);
+    menu->setLineWidth(1);
+    menu->setAutoFillBackground(true);
+    QPalette colours = menu->palette();
+    colours.setColor(QPalette::Window, Qt::white);
+    colours.setColor(QPalette::WindowText, BORDER);
+    menu->setPalette(colours);
+}
+
+QFont Dropdown::captionFont(const QWidget *menu, int px)
+{
+    QFont font = menu->font();
+    font.setFamily(QStringLiteral("calibri"));
+    font.setPixelSize(px);
+    return font;
+}
+
+void Dropdown::styleRow(QWidget *row, QLabel *caption, const QFont &font, int rowHeight, int indent)
+{
+    row->setFixedHeight(rowHeight);
+    caption->setFont(font);
+    QPalette text = caption->palette();
+    text.setColor(QPalette::WindowText, TEXT);
+    caption->setPalette(text);
+    const int edge = rowHeight / 4;
+    row->layout()->setContentsMargins(edge + indent, 0, edge, 0);
+    row->layout()->setSpacing(edge);
+}
+
+void Dropdown::paintRow(QAbstractButton *row, int lineLength)
+{
+    QPainter p(row);
+    if (row->isDown())
+        p.fillRect(row->rect(), PRESSED);
+    const int length = std::min(lineLength, row->width());
+    if (length > 0)
+        p.fillRect((row->width() - length) / 2, row->height() - 1, length, 1, LINE);
 }
 
 void OrientationMemory::read(const Stage &stage)

@@ -8,6 +8,10 @@
 #include <functional>
 
 class Stage;
+class QAbstractButton;
+class QFont;
+class QFrame;
+class QLabel;
 class QWidget;
 
 // What the navigation menu and the option drop-downs share: their pictures,
@@ -30,6 +34,18 @@ Stage *stageOf(const QWidget *widget);
 // stage: a menu moved to another stage stops following the first. followed
 // keeps the stage being followed.
 void followStage(QWidget *menu, QPointer<Stage> &followed, const std::function<void()> &onResize);
+
+// The menu's panel: white inside a one-pixel box in the menus' border colour.
+void setPanelLook(QFrame *menu);
+// The menu's font in the captions' family, at px pixels.
+QFont captionFont(const QWidget *menu, int px);
+// A row rowHeight high with its caption in that font and the menus' text
+// colour; picture and caption stand a quarter of the row's height in from
+// its sides (indent more on the left) and apart.
+void styleRow(QWidget *row, QLabel *caption, const QFont &font, int rowHeight, int indent = 0);
+// A row's face: the pressed colour while held, and its line of lineLength
+// pixels centred along the foot.
+void paintRow(QAbstractButton *row, int lineLength);
 
 } // namespace Dropdown
 

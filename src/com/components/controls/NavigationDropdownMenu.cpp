@@ -13,7 +13,6 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -72,13 +71,6 @@ Sizes sizesFor(const QString &density)
         return { 30, 100, 360 };
     return { 38, 120, 540 };
 }
-
-// Light, as the catalogue's pictures are drawn for a light ground.
-const QColor BACKGROUND(Qt::white);
-const QColor BORDER(0xC8, 0xCE, 0xD4);
-const QColor PRESSED(0xD5, 0xE5, 0xF4);
-const QColor DIVIDER(0xE1, 0xE5, 0xE9);
-const QColor TEXT(0x22, 0x22, 0x22);
 
 // The rows a group head toggles on a screen, and the row whose showing
 // means the group is open. The current list's own row never shows.
@@ -159,11 +151,7 @@ void NavigationMenuRow::setDividerLength(int length)
 
 void NavigationMenuRow::paintEvent(QPaintEvent *)
 {
-    QPainter p(this);
-    if (isDown())
-        p.fillRect(rect(), PRESSED);
-    const int length = std::min(m_dividerLength, width());
-    p.fillRect((width() - length) / 2, height() - 1, length, 1, DIVIDER);
+    Dropdown::paintRow(this, m_dividerLength);
 }
 
 NavigationDropdownMenu::NavigationDropdownMenu(QWidget *host)
@@ -175,14 +163,11 @@ NavigationDropdownMenu::NavigationDropdownMenu(QWidget *host)
     setObjectName(QStringLiteral("NavigationDropdownMenu"));
     // Dropped down over its host's screen.
     LayoutCheck::markOverlay(this);
-    setFrameShape(QFrame::Box);
-    setFrameShadow(QFrame::Plain);
-    setLineWidth(1);
-    setAutoFillBackground(true);
+    Dropdown::setPanelLook(this);
+    // Light, as the catalogue's pictures are drawn for a light ground; the
+    // list's own ground too.
     QPalette colours = palette();
-    colours.setColor(QPalette::Window, BACKGROUND);
-    colours.setColor(QPalette::Base, BACKGROUND);
-    colours.setColor(QPalette::WindowText, BORDER);
+    colours.setColor(QPalette::Base, Qt::white);
     setPalette(colours);
 
     const Sizes sizes = sizesFor(AppModel::getInstance().deviceRes);
@@ -197,23 +182,14 @@ NavigationDropdownMenu::NavigationDropdownMenu(QWidget *host)
     m_rows->setContentsMargins(0, 0, 0, 0);
     m_rows->setSpacing(0);
 
-    QFont font = this->font();
-    font.setFamily(QStringLiteral("calibri"));
-    font.setPixelSize(m_textSize);
-    const int edge = m_rowHeight / 4;
+    const QFont font = Dropdown::captionFont(this, m_textSize);
     for (const RowSpec &entry : ROWS) {
         auto *row = new NavigationMenuRow(QLatin1StringView(entry.name),
             QLatin1StringView(entry.caption), QLatin1StringView(entry.icon),
             entry.kind == Kind::Head, entry.kind == Kind::InGroup, m_column);
-        row->setFixedHeight(m_rowHeight);
-        row->caption()->setFont(font);
-        QPalette text = row->caption()->palette();
-        text.setColor(QPalette::WindowText, TEXT);
-        row->caption()->setPalette(text);
         // Group rows sit further in than the heads they belong to.
         const int indent = entry.kind == Kind::InGroup ? m_rowHeight / 2 : 0;
-        row->layout()->setContentsMargins(edge + indent, 0, edge, 0);
-        row->layout()->setSpacing(edge);
+        Dropdown::styleRow(row, row->caption(), font, m_rowHeight, indent);
         row->setDividerLength(m_dividerLength);
         if (entry.kind == Kind::Head)
             row->setArrow(QString(DROPDOWN));

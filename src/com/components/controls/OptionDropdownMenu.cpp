@@ -11,8 +11,6 @@
 
 namespace {
 
-const QColor BORDER(0xC8, 0xCE, 0xD4);
-
 MenuOptionData option(const char *label, const char *icon, const char *type)
 {
     return { QLatin1StringView(label), QLatin1StringView(icon), QLatin1StringView(type) };
@@ -30,14 +28,7 @@ OptionDropdownMenu::OptionDropdownMenu(
     setObjectName(name);
     // Dropped down over its host's screen.
     LayoutCheck::markOverlay(this);
-    setFrameShape(QFrame::Box);
-    setFrameShadow(QFrame::Plain);
-    setLineWidth(1);
-    setAutoFillBackground(true);
-    QPalette colours = palette();
-    colours.setColor(QPalette::Window, Qt::white);
-    colours.setColor(QPalette::WindowText, BORDER);
-    setPalette(colours);
+    Dropdown::setPanelLook(this);
     m_column->setContentsMargins(0, 0, 0, 0);
     m_column->setSpacing(0);
     m_column->setSizeConstraint(QLayout::SetFixedSize);

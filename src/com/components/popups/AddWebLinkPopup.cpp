@@ -1,7 +1,7 @@
 #include "com/components/popups/AddWebLinkPopup.h"
 
+#include "com/components/popups/DialogLook.h"
 #include "com/components/popups/KeyboardLift.h"
-#include "com/components/popups/RatingPopup.h"
 #include "com/events/TovraEvent.h"
 #include "com/model/AppModel.h"
 #include "com/model/Class/OptionDataClass.h"
@@ -52,27 +52,6 @@ DensitySizes sizesFor(const QString &density, int stageWidth)
     return { 0, LAID_OUT_HEAD_FONT, stageWidth <= 600 ? 50 : 60, 22, 0, 0, 1 };
 }
 
-void setPixelFont(QWidget *w, int px, bool bold = false)
-{
-    // The family is set on every control: a style sheet above stops the
-    // dialog's own font from reaching its children.
-    QFont f = w->font();
-    f.setFamily(RatingPopup::FONT_FAMILY);
-    f.setPixelSize(px);
-    f.setBold(bold);
-    w->setFont(f);
-}
-
-void setHeight(QWidget *w, int height)
-{
-    if (height > 0) {
-        w->setFixedHeight(height);
-    } else {
-        w->setMinimumHeight(0);
-        w->setMaximumHeight(QWIDGETSIZE_MAX);
-    }
-}
-
 // A field that reads nothing or its own hint, in any letter case.
 bool isBlank(const QString &text, QLatin1StringView hint)
 {
@@ -107,16 +86,12 @@ AddWebLinkPopup::AddWebLinkPopup(QWidget *parent)
 {
     setClosesOnOutsideTap(true);
     setFrameShape(QFrame::NoFrame);
-    setStyleSheet(QStringLiteral(
-        "AddWebLinkPopup { background: #FFFFFF; }"
-        "QLabel#labHead { color: #33475B; padding: 18px 20px 0px 20px; }"
-        "QLineEdit { padding: 4px 8px; border: 1px solid #AAB4BE;"
-        " border-radius: 3px; color: #222222; background: #FFFFFF; }"
-        "QLineEdit:focus { border: 2px solid #1C6FB8; }"
-        "QWidget#buttonRow { border-top: 1px solid #C8CED4; }"
-        "QFrame#divider { background: #C8CED4; }"
-        "QWidget#buttonRow QPushButton { border: none; background: #FFFFFF; color: #1C6FB8; }"
-        "QWidget#buttonRow QPushButton:pressed { background: #D5E5F4; }"));
+    setStyleSheet(QLatin1String(DialogLook::BUTTON_ROW_STYLE)
+        + QStringLiteral("AddWebLinkPopup { background: #FFFFFF; }"
+                         "QLabel#labHead { color: #33475B; padding: 18px 20px 0px 20px; }"
+                         "QLineEdit { padding: 4px 8px; border: 1px solid #AAB4BE;"
+                         " border-radius: 3px; color: #222222; background: #FFFFFF; }"
+                         "QLineEdit:focus { border: 2px solid #1C6FB8; }"));
 
     m_labHead->setObjectName(QStringLiteral("labHead"));
     m_labHead->setTextFormat(Qt::PlainText);
@@ -130,27 +105,13 @@ AddWebLinkPopup::AddWebLinkPopup(QWidget *parent)
     m_nameGroup = fieldGroup(this, m_txtWebLink);
     m_urlGroup = fieldGroup(this, m_txtWebURL);
 
-    m_buttonRow->setObjectName(QStringLiteral("buttonRow"));
-    m_buttonRow->setAttribute(Qt::WA_StyledBackground);
-    m_divider->setObjectName(QStringLiteral("divider"));
-    m_divider->setFrameShape(QFrame::NoFrame);
-    m_divider->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
     m_btnSave->setText(QStringLiteral("Save"));
     m_btnSave->setObjectName(QStringLiteral("Save"));
     m_btnCancel->setText(QStringLiteral("Cancel"));
     m_btnCancel->setObjectName(QStringLiteral("Cancel"));
-    for (QPushButton *b : { m_btnSave, m_btnCancel }) {
-        b->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Expanding);
-        b->setFocusPolicy(Qt::NoFocus);
-        setPixelFont(b, BUTTON_FONT);
-    }
-
-    auto *row = new QHBoxLayout(m_buttonRow);
-    row->setContentsMargins(0, 1, 0, 0);
-    row->setSpacing(0);
-    row->addWidget(m_btnSave, 1);
-    row->addWidget(m_divider);
-    row->addWidget(m_btnCancel, 1);
+    DialogLook::layOutButtonRow(m_buttonRow, m_btnSave, m_divider, m_btnCancel);
+    for (QPushButton *b : { m_btnSave, m_btnCancel })
+        DialogLook::setFormFont(b, BUTTON_FONT);
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -232,16 +193,16 @@ void AddWebLinkPopup::applyDensity(const QString &density, int stageWidth)
     m_appliedStageWidth = stageWidth;
 
     const DensitySizes s = sizesFor(density, stageWidth);
-    setHeight(m_labHead, s.headHeight);
-    setPixelFont(m_labHead, s.headFont, true);
+    DialogLook::setHeightOrFree(m_labHead, s.headHeight);
+    DialogLook::setFormFont(m_labHead, s.headFont, true);
     m_buttonRow->setFixedHeight(s.buttonRowHeight);
     m_divider->setFixedWidth(s.dividerWeight);
     for (QLineEdit *field : { m_txtWebLink, m_txtWebURL }) {
-        setPixelFont(field, s.fieldFont);
-        setHeight(field, s.fieldHeight);
+        DialogLook::setFormFont(field, s.fieldFont);
+        DialogLook::setHeightOrFree(field, s.fieldHeight);
     }
-    setHeight(m_nameGroup, s.groupHeight);
-    setHeight(m_urlGroup, s.groupHeight);
+    DialogLook::setHeightOrFree(m_nameGroup, s.groupHeight);
+    DialogLook::setHeightOrFree(m_urlGroup, s.groupHeight);
 }
 
 void AddWebLinkPopup::updateLayout(const QSize &stageSize)

@@ -1,5 +1,6 @@
 #include "com/components/popups/AttachCommentPopup.h"
 
+#include "com/components/popups/DialogLook.h"
 #include "com/components/popups/KeyboardLift.h"
 #include "com/components/popups/RatingPopup.h"
 #include "com/model/AppModel.h"
@@ -62,16 +63,12 @@ AttachCommentPopup::AttachCommentPopup(QWidget *parent)
 {
     setClosesOnOutsideTap(true);
     setFrameShape(QFrame::NoFrame);
-    setStyleSheet(QStringLiteral(
-        "AttachCommentPopup { background: #FFFFFF; }"
-        "QLabel#labHead { color: #33475B; padding-top: 18px; }"
-        "QLineEdit#txtInput { padding: 4px 8px; border: 1px solid #AAB4BE;"
-        " border-radius: 3px; color: #222222; background: #FFFFFF; }"
-        "QLineEdit#txtInput:focus { border: 2px solid #1C6FB8; }"
-        "QWidget#buttonRow { border-top: 1px solid #C8CED4; }"
-        "QFrame#divider { background: #C8CED4; }"
-        "QWidget#buttonRow QPushButton { border: none; background: #FFFFFF; color: #1C6FB8; }"
-        "QWidget#buttonRow QPushButton:pressed { background: #D5E5F4; }"));
+    setStyleSheet(QLatin1String(DialogLook::BUTTON_ROW_STYLE)
+        + QStringLiteral("AttachCommentPopup { background: #FFFFFF; }"
+                         "QLabel#labHead { color: #33475B; padding-top: 18px; }"
+                         "QLineEdit#txtInput { padding: 4px 8px; border: 1px solid #AAB4BE;"
+                         " border-radius: 3px; color: #222222; background: #FFFFFF; }"
+                         "QLineEdit#txtInput:focus { border: 2px solid #1C6FB8; }"));
 
     m_content->setObjectName(QStringLiteral("content"));
     m_labHead->setObjectName(QStringLiteral("labHead"));
@@ -79,31 +76,15 @@ AttachCommentPopup::AttachCommentPopup(QWidget *parent)
     m_labHead->setText(ADD_HEAD);
     m_txtInput->setObjectName(QStringLiteral("txtInput"));
     m_txtInput->setMaxLength(MAX_COMMENT_LENGTH);
-    m_buttonRow->setObjectName(QStringLiteral("buttonRow"));
-    m_buttonRow->setAttribute(Qt::WA_StyledBackground);
-    m_divider->setObjectName(QStringLiteral("divider"));
-    m_divider->setFrameShape(QFrame::NoFrame);
-    m_divider->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
     m_btnSave->setObjectName(SAVE);
     m_btnCancel->setObjectName(CANCEL);
-    for (QPushButton *b : { m_btnSave, m_btnCancel }) {
-        b->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Expanding);
-        // Momentary: a tap leaves neither button selected or focused.
-        b->setFocusPolicy(Qt::NoFocus);
-    }
+    DialogLook::layOutButtonRow(m_buttonRow, m_btnSave, m_divider, m_btnCancel);
 
     auto *contentColumn = new QVBoxLayout(m_content);
     contentColumn->setContentsMargins(0, 0, 0, 0);
     contentColumn->setSpacing(GAP);
     contentColumn->addWidget(m_labHead);
     contentColumn->addWidget(m_txtInput);
-
-    auto *row = new QHBoxLayout(m_buttonRow);
-    row->setContentsMargins(0, 1, 0, 0);
-    row->setSpacing(0);
-    row->addWidget(m_btnSave, 1);
-    row->addWidget(m_divider);
-    row->addWidget(m_btnCancel, 1);
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);

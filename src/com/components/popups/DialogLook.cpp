@@ -1,9 +1,13 @@
 #include "com/components/popups/DialogLook.h"
 
+#include "com/components/popups/RatingPopup.h"
 #include "com/model/ResolutionManager.h"
 
 #include <QFontMetrics>
+#include <QFrame>
+#include <QHBoxLayout>
 #include <QLayout>
+#include <QPushButton>
 
 namespace DialogLook {
 
@@ -33,6 +37,45 @@ void setPixelFont(QWidget *widget, int px, bool bold)
     f.setPixelSize(px);
     f.setBold(bold);
     widget->setFont(f);
+}
+
+void setFormFont(QWidget *widget, int px, bool bold)
+{
+    QFont f = widget->font();
+    f.setFamily(RatingPopup::FONT_FAMILY);
+    f.setPixelSize(px);
+    f.setBold(bold);
+    widget->setFont(f);
+}
+
+void setHeightOrFree(QWidget *widget, int height)
+{
+    if (height > 0) {
+        widget->setFixedHeight(height);
+    } else {
+        widget->setMinimumHeight(0);
+        widget->setMaximumHeight(QWIDGETSIZE_MAX);
+    }
+}
+
+void layOutButtonRow(QWidget *row, QPushButton *first, QFrame *divider, QPushButton *second)
+{
+    row->setObjectName(QStringLiteral("buttonRow"));
+    row->setAttribute(Qt::WA_StyledBackground);
+    divider->setObjectName(QStringLiteral("divider"));
+    divider->setFrameShape(QFrame::NoFrame);
+    divider->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+    for (QPushButton *b : { first, second }) {
+        b->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Expanding);
+        // Momentary: a tap leaves neither button selected or focused.
+        b->setFocusPolicy(Qt::NoFocus);
+    }
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 1, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(first, 1);
+    layout->addWidget(divider);
+    layout->addWidget(second, 1);
 }
 
 int fittingPixelSize(const QWidget *widget, const QString &text, int width, int px, int minPx)

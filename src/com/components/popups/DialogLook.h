@@ -5,6 +5,8 @@
 #include <QSize>
 #include <QString>
 
+class QFrame;
+class QPushButton;
 class QWidget;
 
 // What the app's two-button dialogs share in their look: the sizes of their
@@ -26,6 +28,12 @@ struct Sizes
 Sizes sizesFor(const QString &density, int shorterSide);
 
 void setPixelFont(QWidget *widget, int px, bool bold = false);
+// setPixelFont in the forms' family (RatingPopup::FONT_FAMILY), set on every
+// control: a style sheet above stops the dialog's own font from reaching its
+// children.
+void setFormFont(QWidget *widget, int px, bool bold = false);
+// A fixed height; 0: as tall as its contents need.
+void setHeightOrFree(QWidget *widget, int height);
 // The largest pixel size up to `px`, and at least `minPx`, at which the text
 // fits `width` on one line in the widget's font family and weight.
 int fittingPixelSize(const QWidget *widget, const QString &text, int width, int px, int minPx);
@@ -40,6 +48,15 @@ struct Parts
     QWidget *head;
 };
 void applySizes(const Parts &parts, const Sizes &sizes);
+
+// The foot of a form dialog: two buttons that share the row's width equally
+// whatever their texts, split by a divider, under a rule (BUTTON_ROW_STYLE).
+void layOutButtonRow(QWidget *row, QPushButton *first, QFrame *divider, QPushButton *second);
+inline constexpr const char *BUTTON_ROW_STYLE
+    = "QWidget#buttonRow { border-top: 1px solid #C8CED4; }"
+      "QFrame#divider { background: #C8CED4; }"
+      "QWidget#buttonRow QPushButton { border: none; background: #FFFFFF; color: #1C6FB8; }"
+      "QWidget#buttonRow QPushButton:pressed { background: #D5E5F4; }";
 
 // Whether the density class or the screen's size class changed since the
 // last call: setting fonts asks for another layout pass, which must come to

@@ -1,7 +1,7 @@
 #include "com/components/popups/InputPopup.h"
 
+#include "com/components/popups/DialogLook.h"
 #include "com/components/popups/KeyboardLift.h"
-#include "com/components/popups/RatingPopup.h"
 #include "com/events/TovraEvent.h"
 #include "com/model/AppModel.h"
 #include "com/model/Class/OptionDataClass.h"
@@ -58,27 +58,6 @@ DensitySizes sizesFor(const QString &density, int shorterSide)
     return { shorterSide <= 600 ? 50 : 60, 24, 1, 0, LAID_OUT_HEAD_FONT, 0, 22, LAID_OUT_GAP };
 }
 
-void setPixelFont(QWidget *w, int px, bool bold = false)
-{
-    // The family is set on every control: a style sheet above stops the
-    // dialog's own font from reaching its children.
-    QFont f = w->font();
-    f.setFamily(RatingPopup::FONT_FAMILY);
-    f.setPixelSize(px);
-    f.setBold(bold);
-    w->setFont(f);
-}
-
-void setHeight(QWidget *w, int height)
-{
-    if (height > 0) {
-        w->setFixedHeight(height);
-    } else {
-        w->setMinimumHeight(0);
-        w->setMaximumHeight(QWIDGETSIZE_MAX);
-    }
-}
-
 bool sameName(const QString &a, const QString &b)
 {
     return a.toUpper() == b.toUpper();
@@ -121,40 +100,22 @@ InputPopup::InputPopup(QWidget *parent)
 {
     setClosesOnOutsideTap(true);
     setFrameShape(QFrame::NoFrame);
-    setStyleSheet(QStringLiteral(
-        "InputPopup { background: #FFFFFF; }"
-        "QLabel#labHead { color: #33475B; padding: 18px 20px 0px 20px; }"
-        "QLineEdit#txtInput { margin: 0px 20px; padding: 4px 8px; border: 1px solid #AAB4BE;"
-        " border-radius: 3px; color: #222222; background: #FFFFFF; }"
-        "QLineEdit#txtInput:focus { border: 2px solid #1C6FB8; }"
-        "QWidget#buttonRow { border-top: 1px solid #C8CED4; }"
-        "QFrame#divider { background: #C8CED4; }"
-        "QWidget#buttonRow QPushButton { border: none; background: #FFFFFF; color: #1C6FB8; }"
-        "QWidget#buttonRow QPushButton:pressed { background: #D5E5F4; }"));
+    setStyleSheet(QLatin1String(DialogLook::BUTTON_ROW_STYLE)
+        + QStringLiteral(
+            "InputPopup { background: #FFFFFF; }"
+            "QLabel#labHead { color: #33475B; padding: 18px 20px 0px 20px; }"
+            "QLineEdit#txtInput { margin: 0px 20px; padding: 4px 8px; border: 1px solid #AAB4BE;"
+            " border-radius: 3px; color: #222222; background: #FFFFFF; }"
+            "QLineEdit#txtInput:focus { border: 2px solid #1C6FB8; }"));
 
     m_labHead->setObjectName(QStringLiteral("labHead"));
     m_labHead->setTextFormat(Qt::PlainText);
     m_labHead->setWordWrap(true);
     m_txtInput->setObjectName(QStringLiteral("txtInput"));
     m_txtInput->setMaxLength(MAX_NAME_LENGTH);
-    m_buttonRow->setObjectName(QStringLiteral("buttonRow"));
-    m_buttonRow->setAttribute(Qt::WA_StyledBackground);
-    m_divider->setObjectName(QStringLiteral("divider"));
-    m_divider->setFrameShape(QFrame::NoFrame);
-    m_divider->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
-    for (QPushButton *b : { m_btnSave, m_btnCancel }) {
-        b->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Expanding);
-        b->setFocusPolicy(Qt::NoFocus);
-    }
+    DialogLook::layOutButtonRow(m_buttonRow, m_btnSave, m_divider, m_btnCancel);
     setButton(m_btnSave, SAVE);
     setButton(m_btnCancel, CANCEL);
-
-    auto *row = new QHBoxLayout(m_buttonRow);
-    row->setContentsMargins(0, 1, 0, 0);
-    row->setSpacing(0);
-    row->addWidget(m_btnSave, 1);
-    row->addWidget(m_divider);
-    row->addWidget(m_btnCancel, 1);
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -245,13 +206,13 @@ void InputPopup::applyDensity(const QString &density, int shorterSide)
 
     const DensitySizes s = sizesFor(density, shorterSide);
     m_buttonRow->setFixedHeight(s.buttonRowHeight);
-    setPixelFont(m_btnSave, s.buttonFont);
-    setPixelFont(m_btnCancel, s.buttonFont);
+    DialogLook::setFormFont(m_btnSave, s.buttonFont);
+    DialogLook::setFormFont(m_btnCancel, s.buttonFont);
     m_divider->setFixedWidth(s.dividerWeight);
-    setPixelFont(m_labHead, s.headFont, true);
-    setHeight(m_labHead, s.headHeight);
-    setPixelFont(m_txtInput, s.inputFont);
-    setHeight(m_txtInput, s.inputHeight);
+    DialogLook::setFormFont(m_labHead, s.headFont, true);
+    DialogLook::setHeightOrFree(m_labHead, s.headHeight);
+    DialogLook::setFormFont(m_txtInput, s.inputFont);
+    DialogLook::setHeightOrFree(m_txtInput, s.inputHeight);
     layout()->setSpacing(s.gap);
 }
 

@@ -118,8 +118,8 @@ void fitTitle(const SearchHeader &h, int px, int headerWidth)
 {
     // Whatever the back area and the header button leave, less a margin.
     const int room = headerWidth - h.backArea->width() - h.btnSearch->width() - kTitleMargin;
-    const int size = DialogLook::fittingPixelSize(
-        h.label1, h.label1->text(), room, px, kSmallestTitleFont);
+    const int size
+        = DialogLook::fittingPixelSize(h.label1, h.label1->text(), room, px, kSmallestTitleFont);
     if (h.label1->font().pixelSize() != size)
         DialogLook::setPixelFont(h.label1, size, true);
 }
@@ -127,6 +127,37 @@ void fitTitle(const SearchHeader &h, int px, int headerWidth)
 void fitBackArea(const SearchHeader &h)
 {
     h.backArea->setFixedWidth(h.backArea->layout()->sizeHint().width());
+}
+
+void showSearch(const SearchHeader &h, bool shown)
+{
+    h.label1->setVisible(!shown);
+    h.btnSearch->setVisible(!shown);
+    h.searchBox->setVisible(shown);
+    h.bckImg->setVisible(shown);
+    fitBackArea(h);
+}
+
+ActionBar actionBar(QWidget *parent, const char *barName, const char *buttonName)
+{
+    ActionBar b;
+    b.bar = new QWidget(parent);
+    b.bar->setObjectName(QLatin1String(barName));
+    b.bar->setAttribute(Qt::WA_StyledBackground);
+    b.button = new QPushButton(b.bar);
+    b.button->setObjectName(QLatin1String(buttonName));
+    b.button->setFocusPolicy(Qt::NoFocus);
+    auto *row = new QHBoxLayout(b.bar);
+    row->setContentsMargins(kBarMargin, kBarMargin, kBarMargin, kBarMargin);
+    row->addWidget(b.button, 0, Qt::AlignCenter);
+    return b;
+}
+
+void placeActionButton(const ActionBar &b, int popupWidth, bool narrow)
+{
+    const int barWidth = popupWidth - 2 * kBarMargin;
+    b.button->setFixedWidth(qMax(1, narrow ? barWidth * kNarrowPercent / 100 : barWidth));
+    b.bar->layout()->activate();
 }
 
 } // namespace ListPopupParts

@@ -54,11 +54,27 @@ struct SearchHeaderSizes
 void applySizes(const SearchHeader &header, const SearchHeaderSizes &sizes);
 // The back area is as wide as its pictures, not its (empty) text.
 void fitBackArea(const SearchHeader &header);
+// The search field and the back arrow in place of the title and the search
+// button, or the other way round; the back area refits to what it shows.
+void showSearch(const SearchHeader &header, bool shown);
 // The title at the largest pixel size up to px at which it reads whole on a
 // header that wide: on a narrow stage it gets smaller rather than cut.
 void fitTitle(const SearchHeader &header, int px, int headerWidth);
 inline constexpr int kTitleMargin = 8;
 inline constexpr int kSmallestTitleFont = 12;
+
+// The bar under the list: one button, centred, kBarMargin in from every edge.
+struct ActionBar
+{
+    QWidget *bar;
+    QPushButton *button;
+};
+ActionBar actionBar(QWidget *parent, const char *barName, const char *buttonName);
+// The button spans the bar of a pop-up that wide, or kNarrowPercent of it
+// (the offer to add a buddy when there is nobody to pick).
+void placeActionButton(const ActionBar &bar, int popupWidth, bool narrow);
+inline constexpr int kBarMargin = 10;
+inline constexpr int kNarrowPercent = 70;
 
 inline constexpr const char *HEADER_STYLE
     = "QWidget#header { background: #33475B; }"

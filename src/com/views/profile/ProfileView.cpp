@@ -469,13 +469,8 @@ void ProfileView::resizeEvent(QResizeEvent *event)
         HeaderHeight::of(stageSize, model.deviceType, model.deviceRes, stage ? stage->dpi() : 0));
     m_rect->setFixedHeight(headerHeight);
     // The logo keeps its proportions inside the header.
-    const QImage &logo = HeaderIconModel::getInstance().getIcon(sizesFor(model.deviceRes).logo);
-    if (!logo.isNull()) {
-        const QPixmap scaled = QPixmap::fromImage(
-            logo.scaledToHeight(qMax(1, headerHeight * 3 / 5), Qt::SmoothTransformation));
-        m_logo->setPixmap(scaled);
-        m_group1->setFixedWidth(scaled.width() + 16);
-    }
+    HeaderHeight::fitLogo(m_logo, m_group1,
+        HeaderIconModel::getInstance().getIcon(sizesFor(model.deviceRes).logo), headerHeight, 16);
     const int valueHeight = QFontMetrics(m_lblLocation->font()).height();
     m_btnLoc->setIconSize(QSize(valueHeight, valueHeight));
     const int side = qMax(1, pictureSide(stageSize));

@@ -9,7 +9,6 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -32,12 +31,6 @@ constexpr EntryRow ENTRIES[] {
     { "hChangeWallpaper", "Change Wallpaper", "Picture", "Wallpaper" },
     { "hRemoveWallpaper", "Remove Wallpaper", "Picture", "Remove_Wallpaper" },
 };
-
-const QColor BACKGROUND(Qt::white);
-const QColor BORDER(0xC8, 0xCE, 0xD4);
-const QColor PRESSED(0xD5, 0xE5, 0xF4);
-const QColor SEPARATOR(0xE1, 0xE5, 0xE9);
-const QColor TEXT(0x22, 0x22, 0x22);
 
 } // namespace
 
@@ -73,12 +66,7 @@ void ChatMenuEntry::setSeparatorLength(int length)
 
 void ChatMenuEntry::paintEvent(QPaintEvent *)
 {
-    QPainter p(this);
-    if (isDown())
-        p.fillRect(rect(), PRESSED);
-    const int length = std::min(m_separatorLength, width());
-    if (length > 0)
-        p.fillRect((width() - length) / 2, height() - 1, length, 1, SEPARATOR);
+    Dropdown::paintRow(this, m_separatorLength);
 }
 
 ChatScreenDropdownMenu::Sizes ChatScreenDropdownMenu::sizesFor(const QString &density)
@@ -100,33 +88,17 @@ ChatScreenDropdownMenu::ChatScreenDropdownMenu(QWidget *host)
     setObjectName(QStringLiteral("ChatScreenDropdownMenu"));
     // Dropped down over the chat.
     LayoutCheck::markOverlay(this);
-    setFrameShape(QFrame::Box);
-    setFrameShadow(QFrame::Plain);
-    setLineWidth(1);
-    setAutoFillBackground(true);
-    QPalette colours = palette();
-    colours.setColor(QPalette::Window, BACKGROUND);
-    colours.setColor(QPalette::WindowText, BORDER);
-    setPalette(colours);
+    Dropdown::setPanelLook(this);
     m_column->setContentsMargins(1, 1, 1, 1);
     m_column->setSpacing(0);
 
     const Sizes sizes = sizesFor(AppModel::getInstance().deviceRes);
-    QFont font = this->font();
-    font.setFamily(QStringLiteral("calibri"));
-    font.setPixelSize(sizes.textSize);
-    const int edge = sizes.rowHeight / 4;
+    const QFont font = Dropdown::captionFont(this, sizes.textSize);
     for (const EntryRow &row : ENTRIES) {
         auto *entry = new ChatMenuEntry(QLatin1StringView(row.name), QLatin1StringView(row.caption),
             QLatin1StringView(row.icon), QLatin1StringView(row.word), this);
-        entry->setFixedHeight(sizes.rowHeight);
+        Dropdown::styleRow(entry, entry->caption(), font, sizes.rowHeight);
         entry->setMinimumWidth(sizes.separator + sizes.rowHeight / 2);
-        entry->caption()->setFont(font);
-        QPalette text = entry->caption()->palette();
-        text.setColor(QPalette::WindowText, TEXT);
-        entry->caption()->setPalette(text);
-        entry->layout()->setContentsMargins(edge, 0, edge, 0);
-        entry->layout()->setSpacing(edge);
         entry->setSeparatorLength(sizes.separator);
         const QString word = entry->word();
         connect(

@@ -2,6 +2,7 @@
 
 #include "clock/Clock.h"
 #include "com/components/controls/DateTimeControl.h"
+#include "com/components/controls/TodoEditorParts.h"
 #include "com/components/controls/TodoListAnswers.h"
 #include "com/components/popups/AlertPopup.h"
 #include "com/components/popups/DialogLook.h"
@@ -16,10 +17,7 @@
 #include "com/model/Class/TagClass.h"
 #include "com/model/DataModel/DataAccess.h"
 #include "com/model/DataModel/TodoListDAO.h"
-#include "com/model/ReadableSize.h"
 #include "com/model/ResolutionManager.h"
-#include "com/utils/DateClass.h"
-#include "com/utils/TringsClass.h"
 #include "com/vemtik/nativeExtension/Android/ToastNotification.h"
 #include "ui/Popup.h"
 #include "ui/Screen.h"
@@ -42,25 +40,6 @@ constexpr QLatin1StringView EDIT_STATE { "edit" };
 
 const QString kTodoItems = QStringLiteral("TodoItems");
 
-// The buttons' height and text at each density class; the "LOW" row keeps a
-// button as high as the smallest target a finger hits.
-struct Sizes
-{
-    int buttonHeight;
-    int font;
-};
-
-Sizes sizesFor(const QString &density)
-{
-    if (density == ResolutionManager::VERY_VERY_HIGH)
-        return { 96, 34 };
-    if (density == ResolutionManager::VERY_HIGH)
-        return { 72, 26 };
-    if (density == ResolutionManager::HIGH)
-        return { 48, 17 };
-    return { ReadableSize::LOW_TARGET_PX, 14 };
-}
-
 QSize stageSizeOf(const QWidget *widget)
 {
     if (const Stage *s = Stage::of(widget))
@@ -79,15 +58,6 @@ bool noteScreenEditing(const Stage *stage)
     if (!screen || screen->screenName() != DataAccess::NOTE_EDITOR_SCREEN)
         return false;
     return screen->property("currentState").toString() == EDIT_STATE;
-}
-
-void pushButtonLook(QPushButton *b, const Sizes &sizes)
-{
-    b->setObjectName(b->text());
-    // Momentary: a tap leaves no button selected or focused.
-    b->setFocusPolicy(Qt::NoFocus);
-    b->setFixedHeight(sizes.buttonHeight);
-    DialogLook::setPixelFont(b, sizes.font);
 }
 
 } // namespace
@@ -135,9 +105,10 @@ TodoList::TodoList(const ItemRow &row, QWidget *parent)
     m_dateRow->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     m_buttonRow->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 
-    const Sizes sizes = sizesFor(AppModel::getInstance().deviceRes);
+    const TodoEditorParts::Sizes sizes
+        = TodoEditorParts::sizesFor(AppModel::getInstance().deviceRes);
     for (QPushButton *b : { m_btnAddItems, m_btnUpdate, m_btnDelete, m_btnCancel })
-        pushButtonLook(b, sizes);
+        TodoEditorParts::styleButton(b, sizes);
     DialogLook::setPixelFont(m_labOn, sizes.font);
 
     auto *dateLayout = new QHBoxLayout(m_dateRow);
@@ -419,18 +390,5 @@ void TodoList::commonClose()
 
 QVariantList TodoList::tags(const QString &title, const QDateTime &date) const
 {
-    const AppModel &model = AppModel::getInstance();
-    QString text = title;
-    for (const QVariant &entry : model.arrTodoListItems)
-        text += QLatin1Char(' ') + entry.toMap().value(QStringLiteral("ItemTitle")).toString();
-    TringsClass trings;
-    trings.Activity = text;
-    QStringList words = trings.DecodeString(model.acStopWords.items());
-    const QDate day = date.toTimeZone(Clock::zone()).date();
-    words << DateClass::GetWeekDay(DateClass::weekDayIndex(day))
-          << DateClass::GetFullMonthName(day.month() - 1);
-    QList<TagClass> out;
-    for (const QString &word : std::as_const(words))
-        out.append({ word, TagClass::EXTRACTED_TRAIT });
-    return TagClass::toVariantList(out);
+    return TagClass::toVariantList(TodoEditorParts::wordTags(title, date));
 }

@@ -21,13 +21,11 @@
 #include "ui/UiRegistry.h"
 
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <algorithm>
 
 namespace {
 
@@ -44,10 +42,6 @@ constexpr Sizes kSizes[] {
 };
 constexpr L kDensities[] { ResolutionManager::LOW, ResolutionManager::MEDIUM,
     ResolutionManager::HIGH, ResolutionManager::VERY_HIGH, ResolutionManager::VERY_VERY_HIGH };
-
-// The "Add Tovra buddy" button takes this share of the bar, centred.
-constexpr int ADD_BUDDY_PERCENT = 70;
-constexpr int BAR_MARGIN = 10;
 
 QString activeScreenName()
 {
@@ -114,15 +108,9 @@ ShareNotePopup::ShareNotePopup(QWidget *parent)
     cell->addWidget(m_hgLoading, 0, 0, Qt::AlignCenter);
     cell->setRowStretch(0, 1);
 
-    m_shareHg = new QWidget(this);
-    m_shareHg->setObjectName(QStringLiteral("shareHg"));
-    m_shareHg->setAttribute(Qt::WA_StyledBackground);
-    m_btnBarShare = new QPushButton(m_shareHg);
-    m_btnBarShare->setObjectName(QStringLiteral("btnBarShare"));
-    m_btnBarShare->setFocusPolicy(Qt::NoFocus);
-    auto *bar = new QHBoxLayout(m_shareHg);
-    bar->setContentsMargins(BAR_MARGIN, BAR_MARGIN, BAR_MARGIN, BAR_MARGIN);
-    bar->addWidget(m_btnBarShare, 0, Qt::AlignCenter);
+    const ListPopupParts::ActionBar bar = ListPopupParts::actionBar(this, "shareHg", "btnBarShare");
+    m_shareHg = bar.bar;
+    m_btnBarShare = bar.button;
 
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
@@ -232,13 +220,7 @@ void ShareNotePopup::applyDensity()
     m_btnBarShare->setFixedHeight(s.shareHeight);
     // A pick row is as tall as its picture (or a button) and its margins.
     const ContactsRenderer::Metrics row = ContactsRenderer::metricsFor(density);
-    m_rList->setItemExtent(row.top + row.bottom + std::max(row.picture, row.buttonHeight));
-}
-
-// A button sizes itself by its own text, not by the pictures laid out in it.
-void ShareNotePopup::fitBackArea()
-{
-    ListPopupParts::fitBackArea(m_headerParts);
+    m_rList->setItemExtent(ContactsRenderer::rowExtent(row));
 }
 
 void ShareNotePopup::updateLayout(const QSize &stageSize)
@@ -252,10 +234,7 @@ void ShareNotePopup::updateLayout(const QSize &stageSize)
 
 void ShareNotePopup::placeShareButton()
 {
-    const int barWidth = width() - 2 * BAR_MARGIN;
-    m_btnBarShare->setFixedWidth(
-        qMax(1, m_noBuddies ? barWidth * ADD_BUDDY_PERCENT / 100 : barWidth));
-    m_shareHg->layout()->activate();
+    ListPopupParts::placeActionButton({ m_shareHg, m_btnBarShare }, width(), m_noBuddies);
 }
 
 // --- List answers ---
@@ -320,11 +299,7 @@ void ShareNotePopup::openSearch()
     if (m_searchOpen)
         return;
     m_searchOpen = true;
-    m_label1->hide();
-    m_btnSearch->hide();
-    m_searchBox->show();
-    m_bckImg->show();
-    fitBackArea();
+    ListPopupParts::showSearch(m_headerParts, true);
     m_txtSearch->setFocus(Qt::OtherFocusReason);
 }
 
@@ -337,11 +312,7 @@ void ShareNotePopup::onBackArea()
 void ShareNotePopup::closeSearch()
 {
     m_searchOpen = false;
-    m_label1->show();
-    m_btnSearch->show();
-    m_searchBox->hide();
-    m_bckImg->hide();
-    fitBackArea();
+    ListPopupParts::showSearch(m_headerParts, false);
     m_txtSearch->clearFocus();
     // No longer followed: clearing asks nothing by itself.
     m_txtSearch->clear();

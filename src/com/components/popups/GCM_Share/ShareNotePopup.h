@@ -134,7 +134,6 @@ protected:
 
 private:
     void applyDensity();
-    void fitBackArea();
     void placeShareButton();
     void showNoBuddies(bool noBuddies);
     void listenPhoneBook();

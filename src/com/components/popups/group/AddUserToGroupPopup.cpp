@@ -17,13 +17,11 @@
 #include "ui/UiRegistry.h"
 
 #include <QApplication>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <algorithm>
 
 namespace {
 
@@ -44,10 +42,6 @@ constexpr Sizes kSizes[] {
 };
 constexpr L kDensities[] { ResolutionManager::LOW, ResolutionManager::MEDIUM,
     ResolutionManager::HIGH, ResolutionManager::VERY_HIGH, ResolutionManager::VERY_VERY_HIGH };
-
-// "Add Tovra buddy" takes this share of the bar, centred.
-constexpr int ADD_BUDDY_PERCENT = 70;
-constexpr int BAR_MARGIN = 10;
 
 bool isOffline()
 {
@@ -110,15 +104,9 @@ AddUserToGroupPopup::AddUserToGroupPopup(QWidget *parent)
     m_rList->setItemRenderer([](QWidget *p) { return new ContactsRenderer(p); });
     m_rList->setList(&m_records);
 
-    m_addHg = new QWidget(this);
-    m_addHg->setObjectName(QStringLiteral("addHg"));
-    m_addHg->setAttribute(Qt::WA_StyledBackground);
-    m_btnBarAdd = new QPushButton(m_addHg);
-    m_btnBarAdd->setObjectName(QStringLiteral("btnBarAdd"));
-    m_btnBarAdd->setFocusPolicy(Qt::NoFocus);
-    auto *bar = new QHBoxLayout(m_addHg);
-    bar->setContentsMargins(BAR_MARGIN, BAR_MARGIN, BAR_MARGIN, BAR_MARGIN);
-    bar->addWidget(m_btnBarAdd, 0, Qt::AlignCenter);
+    const ListPopupParts::ActionBar bar = ListPopupParts::actionBar(this, "addHg", "btnBarAdd");
+    m_addHg = bar.bar;
+    m_btnBarAdd = bar.button;
 
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
@@ -184,13 +172,7 @@ void AddUserToGroupPopup::applyDensity()
     m_btnBarAdd->setFixedHeight(s.addHeight);
     // A pick row is as tall as its picture and its margins.
     const ContactsRenderer::Metrics row = ContactsRenderer::metricsFor(density);
-    m_rList->setItemExtent(row.top + row.bottom + std::max(row.picture, row.buttonHeight));
-}
-
-// A button sizes itself by its own text, not by the pictures laid out in it.
-void AddUserToGroupPopup::fitBackArea()
-{
-    ListPopupParts::fitBackArea(m_headerParts);
+    m_rList->setItemExtent(ContactsRenderer::rowExtent(row));
 }
 
 void AddUserToGroupPopup::updateLayout(const QSize &stageSize)
@@ -209,10 +191,7 @@ void AddUserToGroupPopup::refit()
 
 void AddUserToGroupPopup::placeAddButton()
 {
-    const int barWidth = width() - 2 * BAR_MARGIN;
-    m_btnBarAdd->setFixedWidth(
-        qMax(1, m_noBuddies ? barWidth * ADD_BUDDY_PERCENT / 100 : barWidth));
-    m_addHg->layout()->activate();
+    ListPopupParts::placeActionButton({ m_addHg, m_btnBarAdd }, width(), m_noBuddies);
 }
 
 // --- Answers ---
@@ -281,11 +260,7 @@ void AddUserToGroupPopup::btnSearch_clickHandler()
     if (m_searchOpen)
         return;
     m_searchOpen = true;
-    m_label1->hide();
-    m_btnSearch->hide();
-    m_searchBox->show();
-    m_bckImg->show();
-    fitBackArea();
+    ListPopupParts::showSearch(m_headerParts, true);
     m_txtSearch->setFocus(Qt::OtherFocusReason);
 }
 
@@ -310,11 +285,7 @@ void AddUserToGroupPopup::group2_clickHandler()
     if (!m_searchOpen)
         return;
     m_searchOpen = false;
-    m_label1->show();
-    m_btnSearch->show();
-    m_searchBox->hide();
-    m_bckImg->hide();
-    fitBackArea();
+    ListPopupParts::showSearch(m_headerParts, false);
     if (Stage *s = stage())
         s->clearKeyboardFocus();
     m_txtSearch->clearFocus();

@@ -118,7 +118,6 @@ protected:
 
 private:
     void applyDensity();
-    void fitBackArea();
     void placeAddButton();
     void showNoBuddies(bool noBuddies);
     void refit();

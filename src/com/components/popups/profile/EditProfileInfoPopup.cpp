@@ -3,8 +3,8 @@
 #include "clock/Clock.h"
 #include "com/components/controls/NativeTextField.h"
 #include "com/components/controls/NativeTextInput.h"
+#include "com/components/popups/DialogLook.h"
 #include "com/components/popups/KeyboardLift.h"
-#include "com/components/popups/RatingPopup.h"
 #include "com/events/TovraEvent.h"
 #include "com/model/AppModel.h"
 #include "com/model/Class/OptionDataClass.h"
@@ -47,17 +47,6 @@ DensitySizes sizesFor(const QString &density)
         return { 26, 20, 80, 30, 35, 70 };
     // MEDIUM and LOW: the heading as its text needs, the rest as laid out.
     return { 24, 18, 0, 24, 16, 55 };
-}
-
-void setPixelFont(QWidget *w, int px, bool bold = false)
-{
-    // The family goes on every control: a style sheet above keeps the
-    // pop-up's own font from reaching its children.
-    QFont f = w->font();
-    f.setFamily(RatingPopup::FONT_FAMILY);
-    f.setPixelSize(px);
-    f.setBold(bold);
-    w->setFont(f);
 }
 
 QLineEdit *digitInput(QWidget *parent, const char *name, const QString &prompt, const char *pattern)
@@ -245,7 +234,7 @@ void EditProfileInfoPopup::applyDensity(const QString &density)
         return;
     m_appliedDensity = density;
     const DensitySizes s = sizesFor(density);
-    setPixelFont(m_labHead, s.headFont, true);
+    DialogLook::setFormFont(m_labHead, s.headFont, true);
     if (s.headHeight > 0) {
         m_labHead->setFixedHeight(s.headHeight);
     } else {
@@ -256,11 +245,11 @@ void EditProfileInfoPopup::applyDensity(const QString &density)
     m_column->setSpacing(s.gap);
     m_btnBar->setFixedHeight(s.buttonBarHeight);
     for (QPushButton *b : { m_btnOk, m_btnCancel })
-        setPixelFont(b, s.buttonFont);
+        DialogLook::setFormFont(b, s.buttonFont);
     for (QWidget *w : std::initializer_list<QWidget *> {
              m_txtStatus, m_txtISD, m_txtNumber, m_txtDOBMonth, m_txtDOBDay, m_txtDOBYear }) {
         if (w)
-            setPixelFont(w, s.inputFont);
+            DialogLook::setFormFont(w, s.inputFont);
     }
     if (m_txtStatus)
         m_txtStatus->setFixedHeight(m_txtStatus->fontMetrics().lineSpacing() * 4 + 16);

@@ -43,14 +43,6 @@ bool isOffline()
     return !model.bWIFIConnected && !model.bNetConnected;
 }
 
-QFont calibri(int px, bool bold = false)
-{
-    QFont f(QStringLiteral("calibri"));
-    f.setPixelSize(px);
-    f.setBold(bold);
-    return f;
-}
-
 // The confirmation goes over the row's window (the top pop-up, else the
 // active screen), never over the row: rows are recycled, and a pop-up closes
 // with its opener.
@@ -147,8 +139,8 @@ void GroupUserRenderer::build()
     m_name->setWordWrap(true);
     m_name->setStyleSheet(QStringLiteral("color: #333333; background: transparent;"));
     m_address->setStyleSheet(QStringLiteral("color: #7D7B7B; background: transparent;"));
-    m_name->setFont(calibri(m.nameFont));
-    m_address->setFont(calibri(m.addressFont));
+    m_name->setFont(RowLook::font(m.nameFont));
+    m_address->setFont(RowLook::font(m.addressFont));
 
     auto *column = new QVBoxLayout(m_column);
     column->setContentsMargins(0, 0, 0, 0);
@@ -162,7 +154,7 @@ void GroupUserRenderer::build()
     m_badge->setObjectName(QStringLiteral("adminBadge"));
     m_badge->setEnabled(false);
     m_badge->setFixedSize(m.badgeWidth, m.badgeHeight);
-    m_badge->setFont(calibri(m.addressFont, true));
+    m_badge->setFont(RowLook::font(m.addressFont, true));
     m_badge->setStyleSheet(QStringLiteral("QPushButton { color: white; background: #%1; "
                                           "border: none; border-radius: 6px; }")
                                .arg(BADGE_COLOR, 6, 16, QLatin1Char('0')));
@@ -293,13 +285,10 @@ QSize GroupUserRenderer::sizeHint() const
 void GroupUserRenderer::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    p.fillRect(rect(), m_pressed ? QColor::fromRgb(PRESSED_COLOR) : QColor(Qt::white));
+    p.fillRect(rect(), m_tap.isPressed() ? QColor::fromRgb(PRESSED_COLOR) : QColor(Qt::white));
     if (!m_divider->isVisible())
         return;
-    // The divider spans 80 % of the row's height, so it is drawn rather than laid out.
-    const QRect divider = m_divider->geometry();
-    p.fillRect(QRectF(divider.x(), height() * 0.1, divider.width(), height() * 0.8),
-        QColor::fromRgb(DIVIDER_COLOR));
+    RowLook::paintDivider(p, this, m_divider, QColor::fromRgb(DIVIDER_COLOR));
 }
 
 void GroupUserRenderer::showEvent(QShowEvent *event)
@@ -314,7 +303,7 @@ void GroupUserRenderer::hideEvent(QHideEvent *event)
 {
     ListItemRenderer::hideEvent(event);
     m_handlesTaps = false;
-    m_pressed = false;
+    m_tap.clear();
 }
 
 void GroupUserRenderer::mousePressEvent(QMouseEvent *event)
@@ -323,8 +312,7 @@ void GroupUserRenderer::mousePressEvent(QMouseEvent *event)
         event->ignore();
         return;
     }
-    m_pressed = event->button() == Qt::LeftButton;
-    event->accept();
+    m_tap.press(event);
     update();
 }
 
@@ -334,10 +322,8 @@ void GroupUserRenderer::mouseReleaseEvent(QMouseEvent *event)
         event->ignore();
         return;
     }
-    const bool tap = m_pressed && rect().contains(event->position().toPoint());
-    m_pressed = false;
     // Consumed whether or not it asks: the list below never sees it.
-    event->accept();
+    const bool tap = m_tap.release(this, event);
     update();
     if (tap)
         onCheckBox_Click(qRound(event->position().x()));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "com/components/renderers/sharedNotes/RowLook.h"
 #include "ui/ListItemRenderer.h"
 
 #include <QImage>
@@ -75,7 +76,7 @@ public:
     ThumbnailFetch *pictureFetch() const;
     // Taps are handled: the viewer was the admin when the row was shown.
     bool handlesTaps() const { return m_handlesTaps; }
-    bool isPressed() const { return m_pressed; }
+    bool isPressed() const { return m_tap.isPressed(); }
 
     // A tap at x within the row: a non-admin row's rightmost tenth asks to
     // remove the participant.
@@ -109,7 +110,7 @@ private:
     bool m_adminBadge = false;
     bool m_removeControl = false;
     bool m_handlesTaps = false;
-    bool m_pressed = false;
+    RowTap m_tap;
     QImage m_image;
     PictureOrigin m_origin = PictureOrigin::Default;
     RowPicture *m_rowPicture = nullptr;

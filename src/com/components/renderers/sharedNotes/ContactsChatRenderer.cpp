@@ -70,14 +70,6 @@ QString lastEntryText(const QVariantMap &record)
     return text(record, kNoteTitle);
 }
 
-void setFontPx(QWidget *widget, int px, bool bold = false)
-{
-    QFont f(QStringLiteral("calibri"));
-    f.setPixelSize(px);
-    f.setBold(bold);
-    widget->setFont(f);
-}
-
 constexpr struct
 {
     const char *density;
@@ -240,10 +232,10 @@ void ContactsChatRenderer::build()
     m_time->setStyleSheet(QStringLiteral("color: #7D7B7B; background: transparent;"));
     m_message->setStyleSheet(QStringLiteral("color: #7D7B7B; background: transparent;"));
     m_time->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    setFontPx(m_name, m.nameFont);
-    setFontPx(m_time, m.dateFont);
-    setFontPx(m_message, m.messageFont);
-    setFontPx(m_badge, m.badgeFont, true);
+    m_name->setFont(RowLook::font(m.nameFont));
+    m_time->setFont(RowLook::font(m.dateFont));
+    m_message->setFont(RowLook::font(m.messageFont));
+    m_badge->setFont(RowLook::font(m.badgeFont, true));
     m_arrow->setFixedWidth(m.messageOffset);
     m_arrow->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_badge->setAlignment(Qt::AlignCenter);
@@ -290,7 +282,7 @@ void ContactsChatRenderer::setData(const QVariant &data)
     m_rowPicture->drop();
     m_record = data.toMap();
     m_texts = textsFor(m_record, AppModel::getInstance().gcmRegisteredUsername);
-    setFontPx(m_name, m_metrics.nameFont, m_texts.bold);
+    m_name->setFont(RowLook::font(m_metrics.nameFont, m_texts.bold));
     m_time->setText(m_texts.time);
     const QImage arrow = DDIconModel::getInstance().getIcon(m_texts.arrow);
     m_arrow->setPixmap(QPixmap::fromImage(arrow));
@@ -376,11 +368,8 @@ QSize ContactsChatRenderer::sizeHint() const
 void ContactsChatRenderer::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    p.fillRect(rect(), m_pressed ? QColor::fromRgb(PRESSED_COLOR) : QColor(Qt::white));
-    // The divider spans 80 % of the row's height, so it is drawn rather than laid out.
-    const QRect divider = m_divider->geometry();
-    p.fillRect(QRectF(divider.x(), height() * 0.1, divider.width(), height() * 0.8),
-        QColor::fromRgb(DIVIDER_COLOR));
+    p.fillRect(rect(), m_tap.isPressed() ? QColor::fromRgb(PRESSED_COLOR) : QColor(Qt::white));
+    RowLook::paintDivider(p, this, m_divider, QColor::fromRgb(DIVIDER_COLOR));
 }
 
 void ContactsChatRenderer::showEvent(QShowEvent *event)
@@ -391,16 +380,13 @@ void ContactsChatRenderer::showEvent(QShowEvent *event)
 
 void ContactsChatRenderer::mousePressEvent(QMouseEvent *event)
 {
-    m_pressed = event->button() == Qt::LeftButton;
-    event->accept();
+    m_tap.press(event);
     update();
 }
 
 void ContactsChatRenderer::mouseReleaseEvent(QMouseEvent *event)
 {
-    const bool tap = m_pressed && rect().contains(event->position().toPoint());
-    m_pressed = false;
-    event->accept();
+    const bool tap = m_tap.release(this, event);
     update();
     if (tap)
         onClick();

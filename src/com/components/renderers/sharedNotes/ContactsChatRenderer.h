@@ -1,5 +1,6 @@
 #pragma once
 
+#include "com/components/renderers/sharedNotes/RowLook.h"
 #include "com/model/Class/OptionDataClass.h"
 #include "ui/ListItemRenderer.h"
 
@@ -96,7 +97,7 @@ public:
     PictureOrigin pictureOrigin() const { return m_origin; }
     QImage shownPicture() const { return m_image; }
     ThumbnailFetch *pictureFetch() const;
-    bool isPressed() const { return m_pressed; }
+    bool isPressed() const { return m_tap.isPressed(); }
 
     // The tap: opens the conversation.
     void onClick();
@@ -138,5 +139,5 @@ private:
     QWidget *m_divider = nullptr;
     QWidget *m_column = nullptr;
     StageFollower *m_follower = nullptr;
-    bool m_pressed = false;
+    RowTap m_tap;
 };

@@ -149,14 +149,6 @@ QString location(const QVariantMap &record)
         : where;
 }
 
-void setFontPx(QWidget *widget, int px, bool bold = false)
-{
-    QFont f(QStringLiteral("calibri"));
-    f.setPixelSize(px);
-    f.setBold(bold);
-    widget->setFont(f);
-}
-
 QString elidedLines(const QString &text, const QFont &font, int width)
 {
     const QFontMetrics metrics(font);
@@ -279,6 +271,11 @@ int ContactsRenderer::textColumnWidth(int screenWidth, const Metrics &m)
     return qMax(1, screenWidth - m.widthConstant - m.picture - 4 * m.gap);
 }
 
+int ContactsRenderer::rowExtent(const Metrics &m)
+{
+    return m.top + m.bottom + std::max(m.picture, m.buttonHeight);
+}
+
 QString ContactsRenderer::localPart(const QString &address)
 {
     const qsizetype at = address.indexOf(u'@');
@@ -361,8 +358,8 @@ void ContactsRenderer::build()
     m_second->setTextFormat(Qt::PlainText);
     m_name->setStyleSheet(QStringLiteral("color: #333333; background: transparent;"));
     m_second->setStyleSheet(QStringLiteral("color: #7D7B7B; background: transparent;"));
-    setFontPx(m_name, m.nameFont);
-    setFontPx(m_second, m.secondFont);
+    m_name->setFont(RowLook::font(m.nameFont));
+    m_second->setFont(RowLook::font(m.secondFont));
     for (QWidget *w :
         std::initializer_list<QWidget *> { m_picture, m_divider, m_column, m_name, m_second })
         w->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -378,7 +375,7 @@ void ContactsRenderer::build()
     m_button->setObjectName(QStringLiteral("action"));
     m_button->setFixedSize(m.buttonWidth, m.buttonHeight);
     m_button->setCursor(Qt::PointingHandCursor);
-    setFontPx(m_button, m.secondFont, true);
+    m_button->setFont(RowLook::font(m.secondFont, true));
     m_button->setStyleSheet(QStringLiteral("QPushButton { color: white; background: #%1; "
                                            "border: none; border-radius: 6px; }"
                                            "QPushButton:disabled { background: #%2; }")
@@ -520,10 +517,7 @@ void ContactsRenderer::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.fillRect(rect(), Qt::white);
-    // The divider spans 80 % of the row's height, so it is drawn rather than laid out.
-    const QRect divider = m_divider->geometry();
-    p.fillRect(QRectF(divider.x(), height() * 0.1, divider.width(), height() * 0.8),
-        QColor::fromRgb(DIVIDER_COLOR));
+    RowLook::paintDivider(p, this, m_divider, QColor::fromRgb(DIVIDER_COLOR));
 }
 
 void ContactsRenderer::resizeEvent(QResizeEvent *event)
@@ -541,17 +535,13 @@ void ContactsRenderer::showEvent(QShowEvent *event)
 
 void ContactsRenderer::mousePressEvent(QMouseEvent *event)
 {
-    m_pressed = event->button() == Qt::LeftButton;
-    event->accept();
+    m_tap.press(event);
 }
 
 void ContactsRenderer::mouseReleaseEvent(QMouseEvent *event)
 {
-    const bool tap = m_pressed && rect().contains(event->position().toPoint());
-    m_pressed = false;
-    event->accept();
     // The button and the check box take their own taps.
-    if (tap)
+    if (m_tap.release(this, event))
         onCheckBox_Click(false);
 }
 

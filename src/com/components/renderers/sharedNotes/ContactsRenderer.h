@@ -1,5 +1,6 @@
 #pragma once
 
+#include "com/components/renderers/sharedNotes/RowLook.h"
 #include "ui/ListItemRenderer.h"
 
 #include <QImage>
@@ -92,6 +93,10 @@ public:
     // The text column: the screen width less the constant, the picture and
     // four gaps.
     static int textColumnWidth(int screenWidth, const Metrics &metrics);
+    // A row's height before its texts are known, for lists that page by a
+    // fixed extent: its picture or its button, whichever is taller, and its
+    // margins.
+    static int rowExtent(const Metrics &metrics);
 
     // The address up to its first "@"; empty when that is no safe base name,
     // so it never makes a file name or an address of its own.
@@ -173,5 +178,5 @@ private:
     QWidget *m_divider = nullptr;
     QWidget *m_column = nullptr;
     StageFollower *m_follower = nullptr;
-    bool m_pressed = false;
+    RowTap m_tap;
 };

@@ -33,14 +33,6 @@ bool flag(const QVariantMap &record, const char *field)
     return record.value(QLatin1String(field)).toBool();
 }
 
-void setFontPx(QWidget *widget, int px, bool bold = false)
-{
-    QFont f(QStringLiteral("calibri"));
-    f.setPixelSize(px);
-    f.setBold(bold);
-    widget->setFont(f);
-}
-
 // Pop-ups go over the row's window: the top pop-up, else the active screen.
 QWidget *hostWindow()
 {
@@ -128,8 +120,8 @@ SharedNotesItemRenderer_NEW::SharedNotesItemRenderer_NEW(QWidget *parent)
     m_title->setStyleSheet(QStringLiteral("color: #%1; background: transparent;")
                                .arg(TITLE_COLOR, 6, 16, QLatin1Char('0')));
     m_second->setStyleSheet(QStringLiteral("color: #7D7B7B; background: transparent;"));
-    setFontPx(m_title, m.titleFont);
-    setFontPx(m_second, m.secondFont);
+    m_title->setFont(RowLook::font(m.titleFont));
+    m_second->setFont(RowLook::font(m.secondFont));
     m_titleFade = new QGraphicsOpacityEffect(m_title);
     m_iconFade = new QGraphicsOpacityEffect(m_icon);
     m_title->setGraphicsEffect(m_titleFade);
@@ -179,7 +171,7 @@ void SharedNotesItemRenderer_NEW::setData(const QVariant &data)
 
 QImage SharedNotesItemRenderer_NEW::getIcon()
 {
-    setFontPx(m_title, m_metrics.titleFont, m_look.bold);
+    m_title->setFont(RowLook::font(m_metrics.titleFont, m_look.bold));
     m_marker->setVisible(m_look.bold);
     if (m_look.bold) {
         const int side = m_marker->width();
@@ -225,22 +217,19 @@ QSize SharedNotesItemRenderer_NEW::sizeHint() const
 void SharedNotesItemRenderer_NEW::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    p.fillRect(rect(), QColor::fromRgb(m_pressed ? PRESSED : BACKGROUND));
+    p.fillRect(rect(), QColor::fromRgb(m_tap.isPressed() ? PRESSED : BACKGROUND));
 }
 
 void SharedNotesItemRenderer_NEW::mousePressEvent(QMouseEvent *event)
 {
-    m_pressed = event->button() == Qt::LeftButton;
-    event->accept();
+    m_tap.press(event);
     update();
 }
 
 void SharedNotesItemRenderer_NEW::mouseReleaseEvent(QMouseEvent *event)
 {
-    const bool tap = m_pressed && rect().contains(event->position().toPoint());
-    m_pressed = false;
     // The tap is the row's alone.
-    event->accept();
+    const bool tap = m_tap.release(this, event);
     update();
     if (tap)
         onClick();

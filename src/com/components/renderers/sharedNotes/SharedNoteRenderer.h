@@ -1,5 +1,6 @@
 #pragma once
 
+#include "com/components/renderers/sharedNotes/RowLook.h"
 #include "ui/ListItemRenderer.h"
 
 #include <QImage>
@@ -95,5 +96,5 @@ private:
     QLabel *m_marker = nullptr;
     QGraphicsOpacityEffect *m_titleFade = nullptr;
     QGraphicsOpacityEffect *m_iconFade = nullptr;
-    bool m_pressed = false;
+    RowTap m_tap;
 };

@@ -564,6 +564,19 @@ TEST_F(ContactsRendererTest, RowsShowTheirTextsCutToTheColumn)
     EXPECT_FALSE(row->button()->isVisible());
 }
 
+// The pick lists page by a fixed extent before any row is bound: a row of a
+// name and one line under it is exactly that tall at every density class.
+TEST_F(ContactsRendererTest, ATwoLineRowIsAsTallAsTheExtentTheListsPageBy)
+{
+    openScreen("SharedNoteView");
+    for (const char *density : { "LOW", "MEDIUM", "HIGH", "VERY_HIGH", "VERY_VERY_HIGH" }) {
+        SCOPED_TRACE(density);
+        AppModel::getInstance().deviceRes = QString::fromLatin1(density);
+        Row *row = rowFor(serverRow("Pune"));
+        EXPECT_EQ(row->heightForWidth(480), Row::rowExtent(Row::metricsFor(density)));
+    }
+}
+
 TEST_F(ContactsRendererTest, ARowWithAButtonEndsItsTextsWhereItsColumnEnds)
 {
     // Share Central's phone book and the user search at the phone sizes the
