@@ -58,7 +58,17 @@ extern "C" void __sanitizer_print_stack_trace() __attribute__((weak));
 
 namespace {
 
-constexpr int kHangMs = 5000;
+// The event loop may stay away this long; a sanitized build on a busy
+// machine needs more (--hang).
+int hangMs()
+{
+    const int seconds = qEnvironmentVariableIntValue(MonkeySettings::HangSeconds);
+    return (seconds > 0 ? seconds : 5) * 1000;
+}
+// Symbolising the stack of a large sanitized binary takes seconds; the
+// process waits for it (up to kStackWaitMs) before it ends.
+std::atomic<bool> s_stackPrinted { false };
+constexpr int kStackWaitMs = 60000;
 // What a person waits after an action before the next: animations run out.
 constexpr int kSettleMs = 150;
 
@@ -142,20 +152,22 @@ void printStack(int)
 {
     if (__sanitizer_print_stack_trace) {
         __sanitizer_print_stack_trace();
-        return;
+    } else {
+        void *frames[64];
+        backtrace_symbols_fd(frames, backtrace(frames, 64), STDOUT_FILENO);
     }
-    void *frames[64];
-    backtrace_symbols_fd(frames, backtrace(frames, 64), STDOUT_FILENO);
+    s_stackPrinted = true;
 }
 
 // The event loop's pulse, watched from a thread of its own: when it stops
-// for kHangMs, the window is stuck. The UI thread's stack goes to the
+// for hangMs(), the window is stuck. The UI thread's stack goes to the
 // output, and the process ends, failing its step.
 class Watchdog
 {
 public:
     Watchdog()
         : m_ui(pthread_self())
+        , m_hangMs(hangMs())
     {
         // backtrace() loads its unwinder at its first call; not in the handler.
         void *frame;
@@ -192,19 +204,22 @@ private:
         std::unique_lock lock(m_mutex);
         while (!m_stop) {
             m_wake.wait_for(lock, std::chrono::milliseconds(100));
-            if (m_stop || nowMs() - m_lastBeat < kHangMs)
+            if (m_stop || nowMs() - m_lastBeat < m_hangMs)
                 continue;
             dprintf(STDOUT_FILENO,
                 "monkey: HANG: the event loop did not come back within %d s of: %s\n"
                 "monkey: the UI thread is at:\n",
-                kHangMs / 1000, m_doing.constData());
+                m_hangMs / 1000, m_doing.constData());
             pthread_kill(m_ui, SIGUSR2);
-            std::this_thread::sleep_for(std::chrono::seconds(2));
+            // A thread stuck with its signals blocked never prints.
+            for (int waited = 0; !s_stackPrinted && waited < kStackWaitMs; waited += 100)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
             _exit(70);
         }
     }
 
     pthread_t m_ui;
+    const int m_hangMs;
     std::atomic<qint64> m_lastBeat { 0 };
     std::mutex m_mutex;
     std::condition_variable m_wake;

@@ -24,6 +24,9 @@ inline constexpr const char *Profile = "TOVRA_MONKEY_PROFILE";
 // random (the drawer, then a row of it: a screen a run reaches rarely);
 // none when unset.
 inline constexpr const char *Start = "TOVRA_MONKEY_START";
+// Seconds the event loop may stay away before the window counts as stuck;
+// 5 when unset.
+inline constexpr const char *HangSeconds = "TOVRA_MONKEY_HANG_SECONDS";
 // A file every start appends its actions to; none when unset.
 inline constexpr const char *Log = "TOVRA_MONKEY_LOG";
 // The tally file, relative to the home: "actions N", "left 0|1", then one
