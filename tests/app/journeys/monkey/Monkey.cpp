@@ -150,12 +150,12 @@ void onMessage(QtMsgType type, const QMessageLogContext &context, const QString 
 
 void printStack(int)
 {
-    if (__sanitizer_print_stack_trace) {
+    // The raw frames first: the sanitizer's symbolised stack of a large
+    // binary can take longer than the watchdog waits.
+    void *frames[64];
+    backtrace_symbols_fd(frames, backtrace(frames, 64), STDOUT_FILENO);
+    if (__sanitizer_print_stack_trace)
         __sanitizer_print_stack_trace();
-    } else {
-        void *frames[64];
-        backtrace_symbols_fd(frames, backtrace(frames, 64), STDOUT_FILENO);
-    }
     s_stackPrinted = true;
 }
 
