@@ -8,6 +8,7 @@
 #include "native/DesktopNativeBridge.h"
 #include "native/DesktopVoiceService.h"
 #include "speech/SpeechModel.h"
+#include "speech/SpeechRecognizer.h"
 #include "speech/SpeechSink.h"
 #include "support/SpeechClips.h"
 #include "ui/DeviceProfile.h"
@@ -303,6 +304,14 @@ protected:
     void TearDown() override
     {
         JourneyApp::TearDown();
+        // The bridge and its recogniser live for the process; a start that
+        // ended while listening leaves them the microphone, which points
+        // into this fixture.
+        if (auto *desktop = qobject_cast<DesktopNativeBridge *>(&NativeBridge::instance())) {
+            SpeechRecognizer &recognizer = desktop->voiceService().recognizer();
+            recognizer.stop();
+            recognizer.setMicrophoneFactory({});
+        }
         qInstallMessageHandler(s_previousHandler);
         SystemBrowser::setOpener(nullptr);
         for (const char *scheme : { "file", "http", "https", "mailto", "tel", "sms" })
