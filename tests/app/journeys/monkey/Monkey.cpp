@@ -116,22 +116,7 @@ const QStringList kTexts {
     QStringLiteral("0"),
 };
 
-// What a person says to ListenIn: its commands, and the answers to its
-// questions. The recogniser knows only these.
-const QStringList kSpoken {
-    QStringLiteral("remind me to call mom tomorrow at seven am"),
-    QStringLiteral("schedule lunch with bob on friday at noon"),
-    QStringLiteral("make a to do list for the trip"),
-    QStringLiteral("call anna on mobile"),
-    QStringLiteral("text anna saying running late"),
-    QStringLiteral("email anna"),
-    QStringLiteral("open calculator"),
-    QStringLiteral("search milk"),
-    QStringLiteral("weather in berlin"),
-    QStringLiteral("navigate to the station"),
-    QStringLiteral("yes"),
-    QStringLiteral("no"),
-};
+const QStringList &kSpoken = MonkeySettings::Spoken;
 // The rate of espeak-ng's clips, which the microphone delivers as they are.
 constexpr int kClipRate = 22050;
 
@@ -354,8 +339,9 @@ protected:
     void prepareVoice()
     {
         DesktopVoiceService &voice = bridge().voiceService();
-        if (m_grammar.isValid())
-            QSettings().setValue(QString::fromLatin1(SpeechModel::SETTING), m_grammar.path());
+        if (const QString grammar = qEnvironmentVariable(MonkeySettings::Grammar);
+            !grammar.isEmpty())
+            QSettings().setValue(QString::fromLatin1(SpeechModel::SETTING), grammar);
         voice.recognizer().setCaptureRate(kClipRate);
         QObject::connect(&voice, &DesktopVoiceService::notice, &voice,
             [this](const QString &code, const QString &) {
@@ -757,7 +743,6 @@ protected:
             out << "screen " << name << ' ' << count << '\n';
     }
 
-    SpeechGrammarFolder m_grammar { kSpoken };
     SlotFeeder *m_mic = nullptr;
     int m_heard = 0;
     QRandomGenerator m_rng;

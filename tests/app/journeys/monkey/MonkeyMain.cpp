@@ -3,6 +3,7 @@
 #include "MonkeySettings.h"
 #include "SocialSteps.h"
 #include "app/DesktopApp.h"
+#include "support/SpeechClips.h"
 #include "ui/DeviceProfile.h"
 
 #include <QApplication>
@@ -145,6 +146,11 @@ TEST(MonkeyRun, Run)
     std::fflush(stdout);
 
     JourneyRun run;
+    const SpeechGrammarFolder grammar(MonkeySettings::Spoken);
+    if (grammar.isValid())
+        qputenv(MonkeySettings::Grammar, QFile::encodeName(grammar.path()));
+    else
+        qunsetenv(MonkeySettings::Grammar);
     ASSERT_TRUE(run.startServer());
     // The app's clock runs from a fixed day, an hour later at each start;
     // the stand-in would refuse its signed requests by their timestamps.
