@@ -14,6 +14,7 @@
 #include "ui/Stage.h"
 #include "ui/UiRegistry.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -27,11 +28,13 @@ namespace {
 
 // One capture request. It is not the picker's: a reply that comes after the
 // picker closed is still handled. It goes once the native side answered,
-// whatever the answer's code.
+// whatever the answer's code, or with the application when the app quits
+// first.
 class LocationCapture : public LocationSearch
 {
 public:
     LocationCapture()
+        : LocationSearch(QCoreApplication::instance())
     {
         addEventListener(LocationEvent::LOCATION_FOUND, this,
             [](const LocationEvent &e) { LocationPopup::handleCaptureReply(e.data); });

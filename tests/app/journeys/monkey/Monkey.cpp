@@ -8,6 +8,7 @@
 #include "native/DesktopNativeBridge.h"
 #include "native/DesktopVoiceService.h"
 #include "speech/SpeechModel.h"
+#include "speech/SpeechRecognizer.h"
 #include "speech/SpeechSink.h"
 #include "support/SpeechClips.h"
 #include "ui/DeviceProfile.h"
@@ -58,7 +59,17 @@ extern "C" void __sanitizer_print_stack_trace() __attribute__((weak));
 
 namespace {
 
-constexpr int kHangMs = 5000;
+// The event loop may stay away this long; a sanitized build on a busy
+// machine needs more (--hang).
+int hangMs()
+{
+    const int seconds = qEnvironmentVariableIntValue(MonkeySettings::HangSeconds);
+    return (seconds > 0 ? seconds : 5) * 1000;
+}
+// Symbolising the stack of a large sanitized binary takes seconds; the
+// process waits for it (up to kStackWaitMs) before it ends.
+std::atomic<bool> s_stackPrinted { false };
+constexpr int kStackWaitMs = 60000;
 // What a person waits after an action before the next: animations run out.
 constexpr int kSettleMs = 150;
 
@@ -105,22 +116,7 @@ const QStringList kTexts {
     QStringLiteral("0"),
 };
 
-// What a person says to ListenIn: its commands, and the answers to its
-// questions. The recogniser knows only these.
-const QStringList kSpoken {
-    QStringLiteral("remind me to call mom tomorrow at seven am"),
-    QStringLiteral("schedule lunch with bob on friday at noon"),
-    QStringLiteral("make a to do list for the trip"),
-    QStringLiteral("call anna on mobile"),
-    QStringLiteral("text anna saying running late"),
-    QStringLiteral("email anna"),
-    QStringLiteral("open calculator"),
-    QStringLiteral("search milk"),
-    QStringLiteral("weather in berlin"),
-    QStringLiteral("navigate to the station"),
-    QStringLiteral("yes"),
-    QStringLiteral("no"),
-};
+const QStringList &kSpoken = MonkeySettings::Spoken;
 // The rate of espeak-ng's clips, which the microphone delivers as they are.
 constexpr int kClipRate = 22050;
 
@@ -140,22 +136,24 @@ void onMessage(QtMsgType type, const QMessageLogContext &context, const QString 
 
 void printStack(int)
 {
-    if (__sanitizer_print_stack_trace) {
-        __sanitizer_print_stack_trace();
-        return;
-    }
+    // The raw frames first: the sanitizer's symbolised stack of a large
+    // binary can take longer than the watchdog waits.
     void *frames[64];
     backtrace_symbols_fd(frames, backtrace(frames, 64), STDOUT_FILENO);
+    if (__sanitizer_print_stack_trace)
+        __sanitizer_print_stack_trace();
+    s_stackPrinted = true;
 }
 
 // The event loop's pulse, watched from a thread of its own: when it stops
-// for kHangMs, the window is stuck. The UI thread's stack goes to the
+// for hangMs(), the window is stuck. The UI thread's stack goes to the
 // output, and the process ends, failing its step.
 class Watchdog
 {
 public:
     Watchdog()
         : m_ui(pthread_self())
+        , m_hangMs(hangMs())
     {
         // backtrace() loads its unwinder at its first call; not in the handler.
         void *frame;
@@ -192,19 +190,22 @@ private:
         std::unique_lock lock(m_mutex);
         while (!m_stop) {
             m_wake.wait_for(lock, std::chrono::milliseconds(100));
-            if (m_stop || nowMs() - m_lastBeat < kHangMs)
+            if (m_stop || nowMs() - m_lastBeat < m_hangMs)
                 continue;
             dprintf(STDOUT_FILENO,
                 "monkey: HANG: the event loop did not come back within %d s of: %s\n"
                 "monkey: the UI thread is at:\n",
-                kHangMs / 1000, m_doing.constData());
+                m_hangMs / 1000, m_doing.constData());
             pthread_kill(m_ui, SIGUSR2);
-            std::this_thread::sleep_for(std::chrono::seconds(2));
+            // A thread stuck with its signals blocked never prints.
+            for (int waited = 0; !s_stackPrinted && waited < kStackWaitMs; waited += 100)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
             _exit(70);
         }
     }
 
     pthread_t m_ui;
+    const int m_hangMs;
     std::atomic<qint64> m_lastBeat { 0 };
     std::mutex m_mutex;
     std::condition_variable m_wake;
@@ -288,6 +289,14 @@ protected:
     void TearDown() override
     {
         JourneyApp::TearDown();
+        // The bridge and its recogniser live for the process; a start that
+        // ended while listening leaves them the microphone, which points
+        // into this fixture.
+        if (auto *desktop = qobject_cast<DesktopNativeBridge *>(&NativeBridge::instance())) {
+            SpeechRecognizer &recognizer = desktop->voiceService().recognizer();
+            recognizer.stop();
+            recognizer.setMicrophoneFactory({});
+        }
         qInstallMessageHandler(s_previousHandler);
         SystemBrowser::setOpener(nullptr);
         for (const char *scheme : { "file", "http", "https", "mailto", "tel", "sms" })
@@ -330,8 +339,9 @@ protected:
     void prepareVoice()
     {
         DesktopVoiceService &voice = bridge().voiceService();
-        if (m_grammar.isValid())
-            QSettings().setValue(QString::fromLatin1(SpeechModel::SETTING), m_grammar.path());
+        if (const QString grammar = qEnvironmentVariable(MonkeySettings::Grammar);
+            !grammar.isEmpty())
+            QSettings().setValue(QString::fromLatin1(SpeechModel::SETTING), grammar);
         voice.recognizer().setCaptureRate(kClipRate);
         QObject::connect(&voice, &DesktopVoiceService::notice, &voice,
             [this](const QString &code, const QString &) {
@@ -733,7 +743,6 @@ protected:
             out << "screen " << name << ' ' << count << '\n';
     }
 
-    SpeechGrammarFolder m_grammar { kSpoken };
     SlotFeeder *m_mic = nullptr;
     int m_heard = 0;
     QRandomGenerator m_rng;

@@ -3,6 +3,7 @@
 #include "MonkeySettings.h"
 #include "SocialSteps.h"
 #include "app/DesktopApp.h"
+#include "support/SpeechClips.h"
 #include "ui/DeviceProfile.h"
 
 #include <QApplication>
@@ -23,7 +24,7 @@
 // A seeded random exerciser of the real app, run by hand (no ctest case):
 //
 //   tovra_monkey [--seed N] [--actions M] [--seconds S] [--log FILE] [--signed-in]
-//                [--profile NAME|any] [--start NAME,NAME...]
+//                [--profile NAME|any] [--start NAME,NAME...] [--hang S]
 //
 // The run starts the server and Dropbox stand-ins as the journeys do, then
 // the app in a scratch home (this program again, as a journey step), which
@@ -36,8 +37,9 @@
 // last screen leaves the app; the next start goes on in the same home. The
 // same seed replays the same actions. A crash, a sanitizer's report, a
 // message the app prints, a toast or dialog of an internal failure, or an
-// event loop that does not come back within 5 s fails the run, with the
-// actions that led there. --log keeps every start's actions in FILE.
+// event loop that does not come back within 5 s (--hang S: within S, for
+// the slower sanitized build) fails the run, with the actions that led
+// there. --log keeps every start's actions in FILE.
 //
 // --signed-in first runs the social journey's steps (SocialSteps.h): Ann and
 // Bob sign up through the app's screens, become buddies, Ann shares a note
@@ -60,6 +62,7 @@ struct Options
     quint64 seed = 0;
     int actions = 300;
     int seconds = 0;
+    int hang = 0;
     QString log;
     QString profile;
     QString start;
@@ -69,7 +72,7 @@ Options s_options;
 
 const char *kUsage
     = "usage: tovra_monkey [--seed N] [--actions M] [--seconds S] [--log FILE] [--signed-in]\n"
-      "                    [--profile NAME|any] [--start NAME,NAME...]\n";
+      "                    [--profile NAME|any] [--start NAME,NAME...] [--hang S]\n";
 
 bool parse(int argc, char **argv, Options *options)
 {
@@ -90,7 +93,10 @@ bool parse(int argc, char **argv, Options *options)
             options->actions = value.toInt(&ok);
         else if (flag == "--seconds")
             options->seconds = value.toInt(&ok);
-        else if (flag == "--log") {
+        else if (flag == "--hang") {
+            options->hang = value.toInt(&ok);
+            ok = ok && options->hang > 0;
+        } else if (flag == "--log") {
             options->log = QFile::decodeName(value);
             ok = !value.isEmpty();
         } else if (flag == "--start") {
@@ -131,14 +137,20 @@ TEST(MonkeyRun, Run)
     const Options &o = s_options;
     std::printf("monkey: seed %llu, %d actions%s\n", static_cast<unsigned long long>(o.seed),
         o.actions, o.seconds ? qPrintable(QStringLiteral(" or %1 s").arg(o.seconds)) : "");
-    std::printf("monkey: replay with: %s --seed %llu --actions %d%s%s%s\n",
+    std::printf("monkey: replay with: %s --seed %llu --actions %d%s%s%s%s\n",
         qPrintable(QCoreApplication::applicationFilePath()),
         static_cast<unsigned long long>(o.seed), o.actions, o.signedIn ? " --signed-in" : "",
         o.profile.isEmpty() ? "" : qPrintable(QStringLiteral(" --profile ") + o.profile),
-        o.start.isEmpty() ? "" : qPrintable(QStringLiteral(" --start ") + o.start));
+        o.start.isEmpty() ? "" : qPrintable(QStringLiteral(" --start ") + o.start),
+        o.hang ? qPrintable(QStringLiteral(" --hang %1").arg(o.hang)) : "");
     std::fflush(stdout);
 
     JourneyRun run;
+    const SpeechGrammarFolder grammar(MonkeySettings::Spoken);
+    if (grammar.isValid())
+        qputenv(MonkeySettings::Grammar, QFile::encodeName(grammar.path()));
+    else
+        qunsetenv(MonkeySettings::Grammar);
     ASSERT_TRUE(run.startServer());
     // The app's clock runs from a fixed day, an hour later at each start;
     // the stand-in would refuse its signed requests by their timestamps.
@@ -161,6 +173,10 @@ TEST(MonkeyRun, Run)
         qunsetenv(MonkeySettings::Profile);
     else
         qputenv(MonkeySettings::Profile, o.profile.toUtf8());
+    if (o.hang)
+        qputenv(MonkeySettings::HangSeconds, QByteArray::number(o.hang));
+    else
+        qunsetenv(MonkeySettings::HangSeconds);
     if (o.start.isEmpty())
         qunsetenv(MonkeySettings::Start);
     else

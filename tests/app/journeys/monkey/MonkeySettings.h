@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 // What the run (MonkeyMain) hands each start of the app, by environment:
@@ -24,6 +25,28 @@ inline constexpr const char *Profile = "TOVRA_MONKEY_PROFILE";
 // random (the drawer, then a row of it: a screen a run reaches rarely);
 // none when unset.
 inline constexpr const char *Start = "TOVRA_MONKEY_START";
+// Seconds the event loop may stay away before the window counts as stuck;
+// 5 when unset.
+inline constexpr const char *HangSeconds = "TOVRA_MONKEY_HANG_SECONDS";
+// The speech model folder whose grammar knows the phrases below; the run
+// makes it once, so a model still loading as one start ends finds it.
+inline constexpr const char *Grammar = "TOVRA_MONKEY_GRAMMAR";
+// What a person says to ListenIn: its commands, and the answers to its
+// questions. The recogniser knows only these.
+inline const QStringList Spoken {
+    QStringLiteral("remind me to call mom tomorrow at seven am"),
+    QStringLiteral("schedule lunch with bob on friday at noon"),
+    QStringLiteral("make a to do list for the trip"),
+    QStringLiteral("call anna on mobile"),
+    QStringLiteral("text anna saying running late"),
+    QStringLiteral("email anna"),
+    QStringLiteral("open calculator"),
+    QStringLiteral("search milk"),
+    QStringLiteral("weather in berlin"),
+    QStringLiteral("navigate to the station"),
+    QStringLiteral("yes"),
+    QStringLiteral("no"),
+};
 // A file every start appends its actions to; none when unset.
 inline constexpr const char *Log = "TOVRA_MONKEY_LOG";
 // The tally file, relative to the home: "actions N", "left 0|1", then one

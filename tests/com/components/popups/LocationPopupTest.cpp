@@ -3,6 +3,7 @@
 #include "clock/Clock.h"
 #include "com/components/popups/PopupStackBinding.h"
 #include "com/components/renderers/LocationOptionsRenderer.h"
+#include "com/vemtik/nativeExtension/Android/LocationSearch.h"
 #include "support/MainDbFixture.h"
 #include "ui/PopupManager.h"
 #include "ui/Screen.h"
@@ -219,6 +220,24 @@ TEST_F(LocationPopupTest, EveryCaptureTapSendsItsOwnRequest)
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return bridge.toasts().size() == toastsBefore + 2; }, kWaitMs));
     EXPECT_TRUE(p->isOpen());
+}
+
+// A request the native side has not answered yet belongs to the application,
+// so one still out when the app quits goes with it; an answer frees it.
+TEST_F(LocationPopupTest, AnUnansweredCaptureIsTheApplicationsUntilItsAnswer)
+{
+    LocationPopup *p = openPicker();
+    auto pending = [] {
+        return QCoreApplication::instance()
+            ->findChildren<LocationSearch *>(Qt::FindDirectChildrenOnly)
+            .size();
+    };
+    const qsizetype before = pending();
+    tap(p->rowWidgets().first());
+    EXPECT_EQ(pending(), before + 1);
+
+    bridge.notify("Location", "LOCATION_FOUND", "");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return pending() == before; }, kWaitMs));
 }
 
 // The reply is handled even when the picker is no longer on top: only the
