@@ -34,8 +34,8 @@ private:
     std::tuple<std::remove_cvref_t<decltype(std::declval<AppModel &>().*Members)>...> m_values;
 };
 
-// The plain values of AppModel; not the observable lists, the pop-up stack
-// or the objects it points to.
+// The values of AppModel, the observable ones too (their observers stay);
+// not the pop-up stack or the objects it points to.
 using AppModelValues = Kept<&AppModel::gcmRegistrationID, &AppModel::gcmRegisteredUsername,
     &AppModel::gcmRegisteredEmailID, &AppModel::gcmRegisteredUserID, &AppModel::registerEmailId,
     &AppModel::registerName, &AppModel::registerPassword, &AppModel::userWallpaperFileName,
@@ -70,7 +70,10 @@ using AppModelValues = Kept<&AppModel::gcmRegistrationID, &AppModel::gcmRegister
     &AppModel::isPhonebookLoaded, &AppModel::isLinkedToDropbox, &AppModel::bSyncRunning,
     &AppModel::folderCreated, &AppModel::isNewDevice, &AppModel::DBRev_Local,
     &AppModel::DBRev_Cloud, &AppModel::DBRev_New, &AppModel::LastSyncedOn,
-    &AppModel::isScreenLoading, &AppModel::isHomeMenuOpen, &AppModel::isPDFPopOpen>;
+    &AppModel::isScreenLoading, &AppModel::isHomeMenuOpen, &AppModel::isPDFPopOpen,
+    &AppModel::acMonthWiseData, &AppModel::loadingData, &AppModel::loadingMoreData,
+    &AppModel::acStopWords, &AppModel::acRecommendations, &AppModel::acAllRecomTags,
+    &AppModel::SyncStatus>;
 
 struct Saved
 {

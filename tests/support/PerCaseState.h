@@ -4,7 +4,7 @@
 
 // Puts back, after every case, what a case may change of the state the whole
 // process shares, so a case run after others sees the process as it would
-// alone: the names registered with UiRegistry, the plain values of AppModel,
+// alone: the names registered with UiRegistry, the values of AppModel,
 // the icon catalogues (made anew for the density class of the next case, as
 // a run of the app makes them once for its own), the one search bar and the
 // database connections.
