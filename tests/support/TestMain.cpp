@@ -1,3 +1,5 @@
+#include "support/PerCaseState.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QSettings>
@@ -24,5 +26,8 @@ int main(int argc, char **argv)
     // to servers of their own on free ports.
     QSettings().setValue(QStringLiteral("server/url"), QStringLiteral("ws://127.0.0.1:9"));
     ::testing::InitGoogleTest(&argc, argv);
+    // ctest runs each case alone; a run of many in one process must not let
+    // one case's leftovers decide another's outcome.
+    ::testing::UnitTest::GetInstance()->listeners().Append(new PerCaseState);
     return RUN_ALL_TESTS();
 }

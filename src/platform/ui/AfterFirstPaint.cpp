@@ -18,6 +18,9 @@ struct Waiting
 };
 
 bool g_held = false;
+// Counts the holds, so that a time limit ends only its own hold, never one
+// made after that hold was released.
+unsigned g_hold = 0;
 std::vector<Waiting> &waiting()
 {
     static std::vector<Waiting> w;
@@ -33,7 +36,10 @@ void hold()
     if (g_held)
         return;
     g_held = true;
-    QTimer::singleShot(kMaxHoldMs, QCoreApplication::instance(), [] { release(); });
+    QTimer::singleShot(kMaxHoldMs, QCoreApplication::instance(), [hold = ++g_hold] {
+        if (hold == g_hold)
+            release();
+    });
 }
 
 void release()
@@ -57,14 +63,20 @@ void releaseAfterPaintOf(QWidget *window)
         release();
         return;
     }
-    static bool watching = false;
-    if (std::exchange(watching, true))
+    // One watch per hold; a window gone before its paint leaves the hold to
+    // its time limit, and the next hold watches afresh.
+    static unsigned watched = 0;
+    if (std::exchange(watched, g_hold) == g_hold)
         return;
-    NextPaint::after(window, [] {
-        watching = false;
+    NextPaint::after(window, [hold = g_hold] {
         // After what the paint's other watchers queued for it.
         QMetaObject::invokeMethod(
-            QCoreApplication::instance(), [] { release(); }, Qt::QueuedConnection);
+            QCoreApplication::instance(),
+            [hold] {
+                if (hold == g_hold)
+                    release();
+            },
+            Qt::QueuedConnection);
     });
 }
 

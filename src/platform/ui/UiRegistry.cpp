@@ -65,6 +65,18 @@ bool UiRegistry::hasWidget(const QString &name)
     return widgets().contains(name);
 }
 
+UiRegistry::Registrations UiRegistry::registrations()
+{
+    return { screens(), popups(), widgets() };
+}
+
+void UiRegistry::restore(Registrations registrations)
+{
+    screens() = std::move(registrations.screens);
+    popups() = std::move(registrations.popups);
+    widgets() = std::move(registrations.widgets);
+}
+
 UiRegistry::ScreenFactory UiRegistry::screen(const QString &name)
 {
     if (const auto it = screens().constFind(name); it != screens().constEnd())

@@ -3,6 +3,7 @@
 #include "ui/Popup.h"
 #include "ui/Screen.h"
 
+#include <QHash>
 #include <QVariant>
 #include <functional>
 
@@ -37,6 +38,17 @@ public:
     static Popup *createPopup(const QString &name, const QVariant &data = {});
     // A new widget of that name without a parent; the caller places it.
     static QWidget *createWidget(const QString &name, const QVariant &data = {});
+
+    // Every factory registered so far, to be put back later: what registers
+    // stand-ins for a while (a test) leaves the registry as it found it.
+    struct Registrations
+    {
+        QHash<QString, ScreenFactory> screens;
+        QHash<QString, PopupFactory> popups;
+        QHash<QString, WidgetFactory> widgets;
+    };
+    static Registrations registrations();
+    static void restore(Registrations registrations);
 };
 
 // A screen not built yet: its name shown, the data it was pushed with kept

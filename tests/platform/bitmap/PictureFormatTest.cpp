@@ -3,6 +3,7 @@
 #include "bitmap/BitmapData.h"
 #include "com/pdf/encoding/JPEGEncoder.h"
 #include "com/pdf/encoding/PNGEncoder.h"
+#include "support/AloneInProcess.h"
 #include "support/LoadedLibraries.h"
 
 #include <QBuffer>
@@ -117,6 +118,8 @@ TEST(PictureFormat, ChoosesForBytesInMemoryAndLeavesOthersToQt)
 // each with its libraries; a picture read here loads none of them.
 TEST(PictureFormat, ReadingAPictureLoadsNoOtherImagePlugin)
 {
+    if (!runsAloneInProcess())
+        return;
     ASSERT_EQ(strangerPlugins(), QStringList()) << "loaded before the test";
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());

@@ -2,6 +2,7 @@
 
 #include "location/PositionDevices.h"
 #include "location/ScriptedPositionSource.h"
+#include "support/AloneInProcess.h"
 #include "support/LoadedLibraries.h"
 
 #include <QGeoPositionInfoSource>
@@ -220,6 +221,8 @@ TEST(PositionSourceTest, APlatformSourceThatRefusesOrBreaksIsUnavailable)
 
 TEST(PositionSourceTest, TheFactoryHandsOutTheTestsDoubleAndComesBack)
 {
+    if (!runsAloneInProcess())
+        return;
     ScriptedPositionSource::install();
     QObject owner;
     PositionSource *scripted = PositionSource::create(&owner);

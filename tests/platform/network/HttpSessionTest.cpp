@@ -2,6 +2,7 @@
 
 #include "loader/ModuleLoader.h"
 #include "network/DropboxClient.h"
+#include "support/AloneInProcess.h"
 #include "support/LoadedLibraries.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/WarningLog.h"
@@ -42,10 +43,11 @@ NetworkAccess::Request get(const QUrl &url)
 
 } // namespace
 
-// Each case runs in a process of its own, so what it sees loaded is what
-// the process loaded.
+// What a case sees loaded is what its process loaded: each runs alone.
 TEST(HttpSessionTest, TheNetworkModuleLoadsWithTheFirstRequestAndNotBefore)
 {
+    if (!runsAloneInProcess())
+        return;
     const QStringList module { QStringLiteral("libtovra_network") };
     LoopbackHttpServer server;
     ASSERT_TRUE(server.isListening());

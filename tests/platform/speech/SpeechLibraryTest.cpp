@@ -5,6 +5,7 @@
 #include "speech/SpeechRecognizer.h"
 #include "speech/SpeechSink.h"
 #include "speech/SpeechSynthesizer.h"
+#include "support/AloneInProcess.h"
 #include "support/LoadedLibraries.h"
 
 #include <QCoreApplication>
@@ -34,10 +35,11 @@ QString qtCoreFile()
 
 } // namespace
 
-// Each case runs in a process of its own, so what it sees loaded is what
-// the process loaded.
+// What a case sees loaded is what its process loaded: each runs alone.
 TEST(SpeechLibraryTest, TheSpeechLibrariesLoadAtTheFirstVoiceUseAndNotBefore)
 {
+    if (!runsAloneInProcess())
+        return;
     EXPECT_EQ(joined(loadedLibrariesNamed(speechLibraryNames())), QString());
 
     // Making the voice's objects loads nothing; speaking does.
@@ -70,6 +72,8 @@ TEST(SpeechLibraryTest, TheSpeechLibrariesLoadAtTheFirstVoiceUseAndNotBefore)
 
 TEST(SpeechLibraryTest, AModuleFromAPathOthersControlIsRefusedWithTheReason)
 {
+    if (!runsAloneInProcess())
+        return;
     QTemporaryDir dir; // only its owner may change it
     ASSERT_TRUE(dir.isValid());
     const QString copy = dir.filePath(QStringLiteral("libtovra_speech.so"));
@@ -87,8 +91,8 @@ TEST(SpeechLibraryTest, AModuleFromAPathOthersControlIsRefusedWithTheReason)
     ASSERT_TRUE(QFile::setPermissions(openDir, QFile::Permissions(0x7777)));
     const QString groupWritable = dir.filePath(QStringLiteral("group.so"));
     ASSERT_TRUE(QFile::copy(SpeechLibrary::builtPath(), groupWritable));
-    ASSERT_TRUE(QFile::setPermissions(groupWritable,
-        QFile::permissions(groupWritable) | QFile::WriteGroup | QFile::WriteUser));
+    ASSERT_TRUE(QFile::setPermissions(
+        groupWritable, QFile::permissions(groupWritable) | QFile::WriteGroup | QFile::WriteUser));
     const QString missing = dir.filePath(QStringLiteral("gone/libtovra_speech.so"));
     const QString withoutEntry = qtCoreFile();
     ASSERT_FALSE(withoutEntry.isEmpty());

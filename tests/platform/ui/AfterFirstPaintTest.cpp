@@ -1,6 +1,7 @@
 #include "ui/AfterFirstPaint.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QStringList>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -44,6 +45,25 @@ TEST(AfterFirstPaint, AWindowThatNeverPaintsHoldsNothingPastTheTimeLimit)
     EXPECT_FALSE(ran);
     EXPECT_TRUE(QTest::qWaitFor([&] { return ran; }, AfterFirstPaint::kMaxHoldMs * 3));
     EXPECT_FALSE(AfterFirstPaint::isHeld());
+}
+
+TEST(AfterFirstPaint, TheTimeLimitOfAReleasedHoldLeavesALaterHoldHeld)
+{
+    QElapsedTimer sinceFirst;
+    sinceFirst.start();
+    AfterFirstPaint::hold();
+    QTest::qWait(AfterFirstPaint::kMaxHoldMs * 3 / 4);
+    AfterFirstPaint::release();
+    AfterFirstPaint::hold();
+    QObject context;
+    bool ran = false;
+    AfterFirstPaint::run(&context, [&] { ran = true; });
+    // Past the first hold's limit, well before the second's.
+    QTest::qWait(int(AfterFirstPaint::kMaxHoldMs * 5 / 4 - sinceFirst.elapsed()));
+    EXPECT_TRUE(AfterFirstPaint::isHeld());
+    EXPECT_FALSE(ran);
+    AfterFirstPaint::release();
+    EXPECT_TRUE(ran);
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "ui/FirstPaintProbe.h"
 
+#include "support/AloneInProcess.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QTimer>
@@ -89,8 +91,13 @@ Outcome runLoop(QWidget *painted)
     return { code, testing::internal::GetCapturedStdout() };
 }
 
+// Each case runs the application's own loop and quits it; a quit that lands
+// once that loop is over ends every later loop of the process at once, so
+// each case runs alone.
 TEST(FirstPaintProbeTest, WithTheMarkerReportsTheFirstPaintOnceAndQuits)
 {
+    if (!runsAloneInProcess())
+        return;
     MarkerVariable marker(QByteArray("1"));
     QWidget window;
     window.resize(200, 120);
@@ -113,6 +120,8 @@ TEST(FirstPaintProbeTest, WithTheMarkerReportsTheFirstPaintOnceAndQuits)
 // paint. The first paint inside it counts.
 TEST(FirstPaintProbeTest, CountsThePaintOfAChildCoveringTheWindow)
 {
+    if (!runsAloneInProcess())
+        return;
     MarkerVariable marker(QByteArray("1"));
     QWidget window;
     window.resize(200, 120);
@@ -131,6 +140,8 @@ TEST(FirstPaintProbeTest, CountsThePaintOfAChildCoveringTheWindow)
 
 TEST(FirstPaintProbeTest, WithoutTheMarkerDoesNothing)
 {
+    if (!runsAloneInProcess())
+        return;
     for (const std::optional<QByteArray> &value :
         { std::optional<QByteArray>(), std::optional(QByteArray()) }) {
         SCOPED_TRACE(value ? "set but empty" : "unset");

@@ -102,4 +102,20 @@ TEST(UiRegistry, AWidgetNotBuiltYetKeepsItsDataAndARegisteredOneIsBuilt)
     EXPECT_EQ(real->property("made with"), QVariant("T2"));
 }
 
+TEST(UiRegistry, PuttingBackTheRegistrationsForgetsWhatWasRegisteredSince)
+{
+    UiRegistry::registerPopup("SyncPopup", [](const QVariant &) { return new Popup("kept"); });
+    const UiRegistry::Registrations before = UiRegistry::registrations();
+    UiRegistry::registerScreen("NoteView", [] { return new NamedScreen; });
+    UiRegistry::registerPopup("SyncPopup", [](const QVariant &) { return new Popup("later"); });
+    UiRegistry::registerWidget("AddTodoList", [](const QVariant &) { return new QWidget; });
+
+    UiRegistry::restore(before);
+    EXPECT_FALSE(UiRegistry::hasScreen("NoteView"));
+    EXPECT_FALSE(UiRegistry::hasWidget("AddTodoList"));
+    ASSERT_TRUE(UiRegistry::hasPopup("SyncPopup"));
+    std::unique_ptr<Popup> popup(UiRegistry::createPopup("SyncPopup"));
+    EXPECT_EQ(popup->popupName(), "kept");
+}
+
 } // namespace

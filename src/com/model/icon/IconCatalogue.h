@@ -11,9 +11,11 @@
 #include <array>
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <span>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 #include <vector>
 
 // An icon catalogue hands out the pictures of its keys for the density class
@@ -181,14 +183,33 @@ public:
 
     static Model &getInstance()
     {
+        if (Model *made = s_instance.load(std::memory_order_acquire))
+            return *made;
+        const std::lock_guard lock(s_making);
+        if (Model *made = s_instance.load(std::memory_order_relaxed))
+            return *made;
         // Lives until the process ends, like AppModel; its helper threads
         // end with the application object.
-        static Model *const instance = [] {
-            auto *made = new Model(&ownToken());
-            qAddPostRoutine([] { getInstance().stopRendering(); });
-            return made;
-        }();
-        return *instance;
+        auto *made = new Model(&ownToken());
+        if (!std::exchange(s_stopsAtExit, true))
+            qAddPostRoutine([] {
+                if (Model *last = s_instance.load())
+                    last->stopRendering();
+            });
+        s_instance.store(made, std::memory_order_release);
+        return *made;
+    }
+
+    // The next getInstance() makes the catalogue anew, for the density class
+    // set by then. Only for a process that plays one device after another
+    // (the tests): the app sets its class once, before any catalogue. The
+    // catalogue made before stays alive, as its pictures may still be held.
+    static void forgetInstance()
+    {
+        const std::lock_guard lock(s_making);
+        if (Model *made = s_instance.exchange(nullptr))
+            made->stopRendering();
+        s_constructed = false;
     }
 
     const QImage &getIcon(const QVariant &key) const
@@ -234,4 +255,7 @@ private:
     }
 
     static inline bool s_constructed = false;
+    static inline std::atomic<Model *> s_instance { nullptr };
+    static inline std::mutex s_making;
+    static inline bool s_stopsAtExit = false;
 };

@@ -91,7 +91,7 @@ protected:
 TEST_F(LocationPopupTest, ListsTheCaptureEntryThenTheSavedPlacesOldestFirst)
 {
     LocationPopup *empty = openPicker();
-    EXPECT_EQ(names(empty), QStringList { "Capture current location..." });
+    ASSERT_EQ(names(empty), QStringList { "Capture current location..." });
     EXPECT_TRUE(empty->rowWidgets().first()->detail()->isHidden());
     empty->close();
 
@@ -100,7 +100,7 @@ TEST_F(LocationPopupTest, ListsTheCaptureEntryThenTheSavedPlacesOldestFirst)
     addPlace("L-1", "Home", "2024-11-02 18:00:00.000");
     addPlace("L-3", "Gym", "2025-03-12 14:05:00.000");
     LocationPopup *p = openPicker();
-    EXPECT_EQ(names(p),
+    ASSERT_EQ(names(p),
         (QStringList { "Capture current location...", "Home",
             "Office, 4th floor, the long corridor past the kitchen", "Gym" }));
     EXPECT_EQ(p->rows().at(1).value("ULocationID").toString(), "L-1");
@@ -118,6 +118,7 @@ TEST_F(LocationPopupTest, ChoosingASavedPlaceAnswersItsNameAndIdAndClosesAtOnce)
 {
     addPlace("L-1", "Home", "2024-11-02 18:00:00.000");
     QPointer<LocationPopup> p = openPicker();
+    ASSERT_EQ(p->rowWidgets().size(), 2);
     tap(p->rowWidgets().at(1));
 
     EXPECT_TRUE(!p || !p->isOpen()) << "closed without a fade";

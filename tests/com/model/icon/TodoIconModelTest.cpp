@@ -102,3 +102,25 @@ TEST(TodoIconModel, OneInstanceAnsweringWithTheAppsDensityAndFallback)
     EXPECT_EQ(&gym, &icons.picture(latin1("gymIcon_320_xx")));
     EXPECT_FALSE(gym.isNull());
 }
+
+TEST(TodoIconModel, AForgottenInstanceIsMadeAnewForTheDensityThenAndStaysUsable)
+{
+    TodoIconModel::forgetInstance();
+    const ScopedDeviceRes high("HIGH");
+    const TodoIconModel &before = TodoIconModel::getInstance();
+    const QImage &gymBefore = before.getIcon("Gym/Exercise");
+    ASSERT_FALSE(gymBefore.isNull());
+
+    TodoIconModel::forgetInstance();
+    const ScopedDeviceRes veryVeryHigh("VERY_VERY_HIGH");
+    const TodoIconModel &after = TodoIconModel::getInstance();
+    EXPECT_NE(&after, &before);
+    EXPECT_EQ(&TodoIconModel::getInstance(), &after);
+    EXPECT_EQ(&after.getIcon("Gym/Exercise"), &after.picture(latin1("gymIcon_320_xx")));
+    EXPECT_FALSE(after.getIcon("Gym/Exercise").isNull());
+    EXPECT_TRUE(after.picture(latin1("gymIcon_h")).isNull());
+    // Screens may still show the pictures of the one before.
+    EXPECT_FALSE(gymBefore.isNull());
+    EXPECT_EQ(&before.picture(latin1("gymIcon_h")), &gymBefore);
+    EXPECT_THROW(TodoIconModel stray(nullptr), std::logic_error);
+}
