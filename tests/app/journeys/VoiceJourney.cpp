@@ -6,6 +6,7 @@
 #include "com/views/CoachOverlay.h"
 #include "com/views/NoteView.h"
 #include "native/DesktopNativeBridge.h"
+#include "speech/SpeechRecognizer.h"
 #include "speech/SpeechSink.h"
 #include "support/ReadOnlyQuery.h"
 #include "support/SpeechClips.h"
@@ -67,6 +68,14 @@ protected:
     void TearDown() override
     {
         JourneyApp::TearDown();
+        // The bridge and its recogniser live for the process; a step that
+        // ended while listening leaves them the microphone, which points
+        // into this fixture.
+        if (auto *desktop = qobject_cast<DesktopNativeBridge *>(&NativeBridge::instance())) {
+            SpeechRecognizer &recognizer = desktop->voiceService().recognizer();
+            recognizer.stop();
+            recognizer.setMicrophoneFactory({});
+        }
         QSettings().remove(QString::fromLatin1(SpeechModel::SETTING));
     }
 
