@@ -202,7 +202,7 @@ bool ListenInCore::createActivity(const QString &text, bool execute)
     // ListenIn stays in the header of a note being edited: an item made there
     // would be written inside the edit's open transaction and taken back by
     // its Discard, and the edit would lose its note to the item action.
-    if (AppModel::getInstance().bNoteEditable || NotesDAO::isEditing()) {
+    if (NotesDAO::noteBeingEdited()) {
         ToastNotification::ShowToastMessage(QString(SAVE_THE_NOTE));
         return true;
     }

@@ -350,7 +350,7 @@ void NoteTileRenderer::tapAt(const QPointF &position)
     // The voice results reach tiles over a note being edited: another note
     // opened there, or its colour stored, would run inside that edit's open
     // transaction and be undone by its Discard.
-    if (AppModel::getInstance().bNoteEditable || NotesDAO::isEditing()) {
+    if (NotesDAO::noteBeingEdited()) {
         ToastNotification::ShowToastMessage(QString(SAVE_THE_NOTE));
         return;
     }

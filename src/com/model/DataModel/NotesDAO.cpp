@@ -248,6 +248,11 @@ bool NotesDAO::isEditing()
     return EditTransaction::instance().isOpen();
 }
 
+bool NotesDAO::noteBeingEdited()
+{
+    return AppModel::getInstance().bNoteEditable || isEditing();
+}
+
 // --- Writes ---
 
 void NotesDAO::createNote(const QString &kind, const QString &title, Then done)

@@ -79,6 +79,10 @@ public:
     void rollbackConnection();
     // A transaction is open, or asked for, after every statement issued.
     static bool isEditing();
+    // A note is being edited: its screen is in edit state, or its edit's
+    // transaction is open. What would write on the main connection then runs
+    // inside that edit.
+    static bool noteBeingEdited();
 
     // --- Writes ---
     // kind "CREATE_NOTE" (with the placeholder quick text), a "QUICK_ADD_..."
