@@ -365,8 +365,21 @@ TEST_F(NoteJourney, CreatesTheFullNote)
     expectTheNote(kTitle, kQuickText);
     shot(QStringLiteral("07-saved"));
 
+    // Saved, the new note stays on screen; an edit there and its Discard
+    // drop only that edit, and say so.
+    tapTool("Edit");
+    ASSERT_TRUE(waitUntil([&] { return note()->currentState() == NoteView::EDIT_STATE; }));
+    tapTool("btnQuickNote");
+    ASSERT_TRUE(noteShows(QStringLiteral("Add Quick Text")));
+    typeInto(waitForText(QStringLiteral("Add Quick Text")), QStringLiteral("Sunscreen"));
+    tapTool("Cancel");
+    ASSERT_TRUE(waitToSee(QStringLiteral("Do you want to save it ?")));
+    tapText(QStringLiteral("Discard"));
+
     // Home: the note leads the recent notes, and opens from there.
-    backHome();
+    ASSERT_TRUE(waitUntil([&] { return activeScreenName() == Homescreen::NAME; }));
+    EXPECT_TRUE(toasts().contains(QString(NoteView::CHANGES_DISCARDED)));
+    EXPECT_FALSE(toasts().contains(QString(NoteView::NOTE_DISCARDED))) << "the note is stored";
     ASSERT_TRUE(waitToSee(kTitle)) << "the saved note is not among the recent notes";
     EXPECT_TRUE(waitUntil([&] { return sees(kEventTitle) && sees(kReminderTitle); }))
         << "the event and the reminder of today are not among the home's items";
