@@ -4,10 +4,9 @@
 // the working out of the next occurrences and the event add.
 //
 // The bare side runs what the refresh ran: its statements and values are
-// traced on an untimed call (the hand-off table's delete from the alert
-// connection, the rest from the main one), prepared once on handles of the
-// benchmark's own and replayed. Both sides must hand over the same number
-// of alarms, or the pair is reported as an error.
+// traced on an untimed call, prepared once on a handle of the benchmark's
+// own and replayed. Both sides must hand over the same number of alarms, or
+// the pair is reported as an error.
 //
 // Of every ten items, one has a flagged alarm to move on (due), one a
 // flagged alarm whose series ended, one is deleted (its flagged alarm must
@@ -216,25 +215,17 @@ void BM_Refresh(benchmark::State &state, bool flagged)
     reset();
     StatementTrace::startRecording();
     const int handedOver = refreshOnce(heard);
-    std::vector<StatementTrace::Traced> traced = StatementTrace::stopRecording();
-    std::vector<StatementTrace::Traced> onMain, onAlert;
-    for (StatementTrace::Traced &t : traced)
-        (t.sql.find("ADBAlerts") != std::string::npos ? onAlert : onMain).push_back(std::move(t));
+    const std::vector<StatementTrace::Traced> traced = StatementTrace::stopRecording();
 
     sqlite3 *main = nullptr;
-    sqlite3 *alert = nullptr;
     sqlite3_open(DatabaseConnectionManager::mainDatabasePath().toUtf8().constData(), &main);
-    sqlite3_open(DatabaseConnectionManager::alertDatabasePath().toUtf8().constData(), &alert);
     {
-        StatementTrace::Replay bareMain(main, onMain, "UEventReminderID");
-        StatementTrace::Replay bareAlert(alert, onAlert, "UEventReminderID");
-        auto bare = [&] {
-            const int rows = bareMain.run();
-            return bareAlert.run() < 0 ? -1 : rows;
-        };
+        // The refresh leaves the hand-off table to the hand-off: all it ran
+        // was on the main database.
+        StatementTrace::Replay bareMain(main, traced, "UEventReminderID");
+        auto bare = [&] { return bareMain.run(); };
         reset();
-        if (handedOver <= 0 || !bareMain.isValid() || !bareAlert.isValid()
-            || bare() != handedOver) {
+        if (handedOver <= 0 || !bareMain.isValid() || bare() != handedOver) {
             state.SkipWithError("the bare replay does not hand over the refresh's alarms");
         } else {
             int oursCount = handedOver;
@@ -247,13 +238,12 @@ void BM_Refresh(benchmark::State &state, bool flagged)
                 state, [&] { oursCount = refreshOnce(heard); }, [&] { bareCount = bare(); },
                 options);
             state.counters["alarms"] = handedOver;
-            state.counters["statements"] = double(onMain.size() + onAlert.size());
+            state.counters["statements"] = double(traced.size());
             if (oursCount != handedOver || bareCount != handedOver)
                 state.SkipWithError("a side lost alarms");
         }
     }
     sqlite3_close(main);
-    sqlite3_close(alert);
 }
 
 // The native side: counts the alarm service's calls, answers nothing.

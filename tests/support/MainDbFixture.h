@@ -80,7 +80,7 @@ protected:
     }
 
     // The alert database's tables, as the first start makes them (the alarm
-    // refresh empties its hand-off table there).
+    // hand-off writes its table there).
     void createAlertDatabase()
     {
         SqliteConnection alertDb;

@@ -196,7 +196,8 @@ protected:
     }
 
     // The hand-off table comes to hold these alarms and no other. Each
-    // refresh empties it and writes it again, so it is waited for.
+    // refresh writes it on the alarm worker, after the step that started
+    // it, so it is waited for.
     static bool handsOver(QStringList alarms)
     {
         alarms.sort();

@@ -35,10 +35,6 @@ bool bindRow(SqliteStatement &insert, const AlarmHandOff::Row &row)
         && insert.bind(11, row.SelectedWeekDays) && insert.bind(12, row.Status);
 }
 
-// On the worker. The table is replaced as a whole in one transaction: one
-// sync of the file instead of several per row, and the native side never
-// finds it half written. Emptying it here too keeps two refreshes that
-// overlap from leaving both their rows. The rows that could not be written.
 struct Kept
 {
     QVariantList alerts;
@@ -53,6 +49,12 @@ std::optional<Kept> &kept()
     return k;
 }
 
+// On the worker. The table is replaced as a whole in one transaction: one
+// sync of the file instead of several per row, and the native side never
+// finds it empty or half written; should the app end before the commit, the
+// next start still finds the last hand-off's rows. Two refreshes that
+// overlap leave only the last one's rows, and a refresh with no alarm
+// leaves none. The rows that could not be written.
 int writeTable(const QVariantList &alerts, const QTimeZone &zone, const QString &path,
     AlarmHandOff::Rows &rows)
 {

@@ -12,8 +12,8 @@
 //
 // Jobs run one after another in the order posted, each to its end; each
 // answer then runs on the thread that posted it (the UI thread), from its
-// event loop, in the same order. So a refresh's emptying of the hand-off
-// table and every hand-off meet the file in the order the UI issued them.
+// event loop, in the same order. So every hand-off and withdrawal meet the
+// hand-off table in the order the UI issued them.
 //
 // A job's own work must touch nothing of the UI thread: it gets what it
 // needs by value (an implicitly shared list is fine) and returns its result

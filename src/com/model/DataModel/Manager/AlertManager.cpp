@@ -129,7 +129,7 @@ struct Prepared
 {
     QVariantList alerts;
     AlarmHandOff::Rows handOffRows; // the hand-off's rows of the alerts, made ahead
-    std::optional<SqliteError> error; // of the hand-off table's emptying
+    std::optional<SqliteError> error; // the hand-off table could not be reached
 };
 
 // The columns of the selection, in its order, under the names of the alarm
@@ -307,9 +307,13 @@ void records(Selection &rows, const QTimeZone &zone, Prepared &out)
     });
 }
 
-// Publishes the records, empties the hand-off table, then tells the
-// application object that AppModel.arrAlerts is ready to be written into
-// it. The records are made and the table emptied on the alarm worker, so
+// Publishes the records, then tells the application object that
+// AppModel.arrAlerts is ready to be written into the hand-off table. The
+// table is not emptied here: the hand-off replaces its rows in one
+// transaction, so a reader (and the next start, should the app end before
+// the hand-off) finds the last rows, never an empty table. Here the table is
+// only looked up, so a refresh that could not write it stops with the
+// device's alarms as they were. The records are made on the alarm worker, so
 // ten thousand alarms do not hold the screen.
 void handOver(std::shared_ptr<Selection> rows, const Report &report)
 {
@@ -319,10 +323,9 @@ void handOver(std::shared_ptr<Selection> rows, const Report &report)
         report(SqliteError { kMisuse, AlertManager::NO_ALERT_DATABASE });
         return;
     }
-    static const QString empty = QStringLiteral(R"(Delete FROM ADBAlerts)");
     // A connection that could not be opened fails at once, with its reason.
     std::optional<SqliteError> refused;
-    if (!alertDb->isOpen() && !alertDb->run(empty))
+    if (!alertDb->isOpen() && !alertDb->prepare(AlarmHandOff::insertSql()).isValid())
         refused = alertDb->error();
     const QTimeZone zone = Clock::zone();
     AlarmWorker::post(
@@ -330,16 +333,19 @@ void handOver(std::shared_ptr<Selection> rows, const Report &report)
         [rows = std::move(rows), zone, path = alertDb->path(), refused]() mutable {
             Prepared out;
             out.error = refused;
-            // The emptying waits on the disk while the rows are converted.
-            std::thread emptying([&out, &path] {
+            // The file and its table are looked up while the rows are
+            // converted.
+            std::thread lookup([&out, &path] {
                 SqliteConnection db;
-                if (!out.error && (!AlarmWorker::openAlertFile(db, path) || !db.exec(empty)))
+                if (!out.error
+                    && (!AlarmWorker::openAlertFile(db, path)
+                        || !db.prepare(AlarmHandOff::insertSql()).isValid()))
                     out.error = db.error();
             });
             // The selection is freed with the job, once the answer is on
             // its way.
             records(*rows, zone, out);
-            emptying.join();
+            lookup.join();
             return out;
         },
         [report, zone](Prepared &prepared) {

@@ -3,11 +3,11 @@
 #include <QLatin1StringView>
 
 // The alarm refresh: re-arms the alarm rows flagged as over, selects the
-// active alarms into AppModel.arrAlerts in ascending RemindAt, empties the
-// alert database's hand-off table and raises the AppModel event "GetAlerts",
-// on which the application object hands the alarms to the native alarm
-// service. Runs at start-up and after every alarm write and delete outside
-// note editing.
+// active alarms into AppModel.arrAlerts in ascending RemindAt and raises the
+// AppModel event "GetAlerts", on which the application object replaces the
+// alert database's hand-off table with them and hands them to the native
+// alarm service. The table keeps the last hand-off's rows until then. Runs
+// at start-up and after every alarm write and delete outside note editing.
 //
 // A flagged row (Alerts.isDeleted 1, Status "Active") of a live item under a
 // live note moves to its next occurrence, stepped from today by the item's
@@ -18,7 +18,8 @@
 // nor handed over.
 //
 // Each statement's failure shows TOAST_PREFIX followed by the error text and
-// ends the refresh without "GetAlerts", so the device keeps its alarms.
+// ends the refresh without "GetAlerts", so the device keeps its alarms; so
+// does an alert database whose hand-off table cannot be reached.
 //
 // Operations return nothing; the object may be dropped right after the call.
 class AlertManager

@@ -5,10 +5,13 @@
 #include "com/events/AppModelEvent.h"
 #include "com/model/DataModel/AlertSchema.h"
 #include "com/model/DataModel/Manager/AlarmHandOff.h"
+#include "support/FullDisk.h"
 #include "support/MainDbFixture.h"
 
 #include <QDir>
+#include <algorithm>
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -37,7 +40,7 @@ class AlertManagerTest : public MainDbFixture
 protected:
     QObject appListener;
     int heard = 0; // "GetAlerts" raised
-    int handOffRowsWhenHeard = -1;
+    QStringList handOffWhenHeard { "not heard" };
     QVariantList alertsWhenHeard;
 
     void SetUp() override
@@ -54,19 +57,39 @@ protected:
         model.addEventListener(
             AppModelEvent::GET_ALERTS, &appListener, [this](const AppModelEvent &) {
                 ++heard;
-                handOffRowsWhenHeard = handOffRows();
+                handOffWhenHeard = handOff();
                 alertsWhenHeard = AppModel::getInstance().arrAlerts;
             });
     }
 
-    static int handOffRows()
+    // The hand-off table's alarm ids, in the order written.
+    static QStringList handOff()
     {
         SqliteConnection alertDb;
         SqliteResult r;
         if (!alertDb.open(DatabaseConnectionManager::alertDatabasePath())
-            || !alertDb.run("SELECT COUNT(*) AS n FROM ADBAlerts", {}, &r))
-            return -1;
-        return r.rows.value(0).value("n").toInt();
+            || !alertDb.run("SELECT tovraAlertID FROM ADBAlerts ORDER BY AlertID", {}, &r))
+            return { "unreadable" };
+        QStringList ids;
+        for (const QVariantMap &row : r.rows)
+            ids << row.value("tovraAlertID").toString();
+        return ids;
+    }
+
+    // Calls of the alarm service so far.
+    int setAlarms() const
+    {
+        const auto calls = bridge.callsTo("Alarm");
+        return int(std::count_if(calls.cbegin(), calls.cend(),
+            [](const ScriptedNativeBridge::Call &c) { return c.function == "setAlarm"; }));
+    }
+
+    // Hands the published alarms over as the application object does on
+    // "GetAlerts", until the alarm service is called.
+    void handOverPublished()
+    {
+        AlarmHandOff::handOver(AppModel::getInstance().arrAlerts);
+        ASSERT_TRUE(QTest::qWaitFor([this] { return setAlarms() > 0; }, kWaitMs));
     }
 
     void addItem(const Item &item)
@@ -279,7 +302,7 @@ TEST_F(AlarmRefresh, MixOfDueFutureEndedAndDeletedItems)
     EXPECT_EQ(alarm("future")["isSynced"].toInt(), 1);
 
     EXPECT_EQ(ids(alertsWhenHeard), QStringList({ "past", "lastDay", "due1", "due2", "future" }));
-    EXPECT_EQ(handOffRowsWhenHeard, 0);
+    EXPECT_EQ(handOffWhenHeard, QStringList { "old" }) << "left for the hand-off to replace";
     EXPECT_EQ(heard, 1);
     EXPECT_TRUE(toasts().isEmpty()) << toasts().join(" | ").toStdString();
 }
@@ -474,14 +497,68 @@ TEST_F(AlertManagerTest, RecordsInUtcCarryUtcDateTimes)
         QDateTime(QDate(2025, 6, 20), QTime(14, 0), Qt::UTC));
 }
 
-TEST_F(AlarmRefresh, NothingToHandOverStillEmptiesTheTableAndTells)
+TEST_F(AlarmRefresh, NothingToHandOverStillTellsAndTheHandOffEmptiesTheTable)
 {
     refresh();
     EXPECT_EQ(heard, 1);
-    EXPECT_EQ(handOffRowsWhenHeard, 0);
     EXPECT_TRUE(alertsWhenHeard.isEmpty());
     EXPECT_TRUE(AppModel::getInstance().arrAlerts.isEmpty());
+    handOverPublished();
+    EXPECT_EQ(handOff(), QStringList {}) << "a deleted item's alarm would still ring";
+    EXPECT_EQ(setAlarms(), 1);
 }
+
+// Until the hand-off commits its rows the table keeps the last ones: the
+// alarm service reading it meanwhile, or at the next start after the app
+// ended in between, finds the alarms instead of none. A hand-off that
+// cannot write them leaves the last ones too.
+enum class Between { Nothing, EndOfRun, FullDisk };
+
+struct HandOffCase
+{
+    const char *name;
+    Between between; // what comes between "GetAlerts" and the hand-off
+    QStringList after;
+    int refusedRows;
+};
+
+void PrintTo(const HandOffCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class LastHandOff : public AlarmRefresh, public testing::WithParamInterface<HandOffCase>
+{
+};
+
+TEST_P(LastHandOff, StaysUntilTheNextHandOffReplacesIt)
+{
+    const HandOffCase &c = GetParam();
+    if (c.between == Between::FullDisk)
+        FullDisk::install();
+    // Titles long enough that the file has to grow to hold them.
+    addItem({ .id = "E1", .title = QString(3000, u't') });
+    addAlarm("A2", "E1", "2025-06-20 09:00:00.000");
+    addAlarm("A1", "E1", "2025-06-12 09:00:00.000");
+    std::optional<FullDisk> full;
+    if (c.between == Between::FullDisk)
+        full.emplace();
+    refresh();
+    EXPECT_EQ(handOffWhenHeard, QStringList { "old" });
+    if (c.between == Between::EndOfRun)
+        DatabaseConnectionManager::getInstance()->shutdown();
+    handOverPublished();
+    full.reset();
+    EXPECT_EQ(handOff(), c.after);
+    EXPECT_EQ(setAlarms(), 1);
+    EXPECT_EQ(toasts(), QStringList(c.refusedRows, QString(AlarmHandOff::ROW_ERROR)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, LastHandOff,
+    testing::Values(HandOffCase { "Written", Between::Nothing, { "A1", "A2" }, 0 },
+        HandOffCase { "RefusedAtTheEndOfTheRun", Between::EndOfRun, { "old" }, 2 },
+        HandOffCase { "RefusedByAFullDisk", Between::FullDisk, { "old" }, 2 }),
+    [](const auto &row) { return std::string(row.param.name); });
 
 // --- Failures ---------------------------------------------------------------
 
