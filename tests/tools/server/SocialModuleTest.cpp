@@ -534,6 +534,26 @@ TEST_F(SocialModuleTest, APullBringsEachPartyTheBuddyEventsOfTheFirstInstall)
     EXPECT_EQ(history(bob).last(), pulled(pushedEvent(calAccepted)));
 }
 
+// A data folder from before acceptances kept their time takes the column
+// on opening; its requests accepted back then are pulled with their own time.
+TEST_F(SocialModuleTest, AnOlderDataFolderTakesAcceptancesAndPullsItsOldOnes)
+{
+    request(ann, bob, QStringLiteral("Hi Bob"));
+    ASSERT_TRUE(db().run(QStringLiteral("UPDATE Requests SET Status = 1, AnswerShareID = 9, "
+                                        "OnDateTime = '2026-01-02 03:04:05'")));
+    ASSERT_TRUE(db().exec(QStringLiteral("ALTER TABLE Requests DROP COLUMN AnsweredOn")));
+    ASSERT_TRUE(ServerSchema::create(db())) << db().errorText().toStdString();
+    const QList<QJsonObject> pulled = ops(ServerRows::history(*this, ann.user.id),
+        QStringLiteral("upsert"), QStringLiteral("ShareHistory"));
+    ASSERT_EQ(pulled.size(), 2);
+    EXPECT_EQ(valueOf(pulled.at(1), "ShareID").toInt(), 9);
+    EXPECT_EQ(valueOf(pulled.at(1), "SharedOn"), QStringLiteral("2026-01-02 03:04:05"));
+
+    befriend(bob, cal);
+    EXPECT_EQ(value(QStringLiteral("SELECT AnsweredOn FROM Requests WHERE RequestID = 2")),
+        QStringLiteral("2026-12-28 10:00:00"));
+}
+
 // A phone finds a received share's history row by its share id alone: a
 // buddy event never takes the id of a message, before or after it.
 TEST_F(SocialModuleTest, BuddyEventsAndMessagesNeverShareAnId)
