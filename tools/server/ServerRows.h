@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QJsonArray>
+#include <QJsonObject>
 #include <QLatin1StringView>
+#include <QMap>
 #include <QString>
 
 class ServerContext;
@@ -26,10 +28,42 @@ QJsonArray requests(ServerContext &context, qint64 viewer);
 // TOVRAInvitesRequests: one request or invitation as its sender ("SENT",
 // "INVITATION") or its addressee ("RECEIVED") sees it; none for anyone else.
 QJsonArray request(ServerContext &context, qint64 requestId, qint64 viewer);
+
+// A buddy event (a request, its acceptance, an unfriending) in the
+// conversation of its two parties.
+struct BuddyEvent
+{
+    QString key; // the server's id of the event: the receiver's ShareHistoryID
+    qint64 shareId = 0;
+    QString byEmail, byName, toEmail, toName;
+    QString kind; // NotificationType
+    QString text;
+    QString on;
+    bool unfriended = false;
+};
+
+inline constexpr QLatin1StringView RequestEventKind { "CONTACT_REQUEST_MESSAGE" };
+inline constexpr QLatin1StringView AcceptEventKind { "CONTACT_ACCEPT_MESSAGE" };
+inline constexpr QLatin1StringView AcceptedText { "Tovra Buddy Request Accepted" };
+
+// Which copy of an event: the receiver's as it happens (unread) or in a
+// later pull, or the sender's. The sender's install wrote its own row and
+// stamped the share id on it, so the sender's copy is found by that id.
+enum class EventCopy { Pushed, Pulled, Sender };
+
+// The keys of a buddy request's events: of the request, of its acceptance.
+QString requestEventKey(qint64 requestId);
+QString acceptEventKey(qint64 requestId);
+// ShareHistory: one copy of a buddy event.
+QJsonObject buddyEvent(const BuddyEvent &event, EventCopy copy);
+// ShareHistory: the viewer's copies of the events of the buddy requests sent
+// by or to the viewer, by share id (of the messages' sequence).
+QMap<qint64, QJsonObject> buddyEvents(ServerContext &context, qint64 viewer);
+
 // ShareHistory: one message or shared note as the viewer sees it ("SHARED" or
 // "RECEIVED"), with the fetch of a media thumbnail when it has one.
 QJsonArray message(ServerContext &context, qint64 messageId, qint64 viewer);
-// ShareHistory: the viewer's whole one-to-one history.
+// ShareHistory: the viewer's whole one-to-one history, buddy events included.
 QJsonArray history(ServerContext &context, qint64 viewer);
 // BroadcastGroup, GroupUser, GRP_<id> with its messages: the whole group,
 // as far as the viewer was a member for it (its newest messages only).

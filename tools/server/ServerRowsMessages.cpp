@@ -127,12 +127,21 @@ QJsonArray history(ServerContext &context, qint64 viewer)
     if (!context.db().run(kSelect + QStringLiteral("ORDER BY m.MessageID DESC LIMIT ?2"),
             { viewer, kHistoryRows }, &result))
         return {};
+    // Buddy events take their share ids from the messages' sequence: by id,
+    // they fall in among the messages where they happened.
+    const QMap<qint64, QJsonObject> events = buddyEvents(context, viewer);
+    auto event = events.cbegin();
     QJsonArray ops;
     // Oldest first: the app orders a conversation by the order rows arrive.
     for (auto row = result.rows.crbegin(); row != result.rows.crend(); ++row) {
+        const qint64 id = row->value(QStringLiteral("MessageID")).toLongLong();
+        for (; event != events.cend() && event.key() < id; ++event)
+            ops.append(event.value());
         for (const QJsonValue &op : rowsOf(context, *row, viewer, Reading::Pull))
             ops.append(op);
     }
+    for (; event != events.cend(); ++event)
+        ops.append(event.value());
     return ops;
 }
 

@@ -6,6 +6,7 @@
 #include "network/ServerWire.h"
 #include "sqlite/SqliteConnection.h"
 
+#include <QSet>
 #include <QUrl>
 
 namespace ServerRows {
@@ -15,6 +16,7 @@ namespace {
 // A pull of a long-lived account stays one frame.
 constexpr int MaxBuddyRows = 2000;
 constexpr int MaxRequestRows = 500;
+constexpr int MaxEventRequests = 2000;
 
 QString text(const QVariantMap &row, const char *column)
 {
@@ -59,6 +61,19 @@ QJsonArray requestRow(const QVariantMap &row, qint64 viewer)
     };
     return { AlertRowOps::upsert(QStringLiteral("TOVRAInvitesRequests"), key, values) };
 }
+
+// Every buddy request the viewer sent or received, newest first, with both
+// parties and whether the pair has since parted.
+const char *const EventSelect
+    = "SELECT r.RequestID, r.FromUserID, r.Message, r.Status, r.OnDateTime, r.ShareID,"
+      " r.AnswerShareID, r.AnsweredOn, f.Email AS FromEmail, f.Name AS FromName,"
+      " t.Email AS ToEmail, t.Name AS ToName, b.Status AS PairStatus"
+      " FROM Requests r JOIN Users f ON f.UserID = r.FromUserID"
+      " JOIN Users t ON t.UserID = r.ToUserID"
+      " LEFT JOIN Buddies b ON b.UserID = ?1 AND b.FriendID ="
+      "  CASE WHEN r.FromUserID = ?1 THEN r.ToUserID ELSE r.FromUserID END"
+      " WHERE r.Type = 'REQUEST' AND (r.FromUserID = ?1 OR r.ToUserID = ?1)"
+      " ORDER BY r.RequestID DESC LIMIT ?2";
 
 void append(QJsonArray &to, const QJsonArray &rows)
 {
@@ -135,6 +150,99 @@ QJsonArray requests(ServerContext &context, qint64 viewer)
     for (const QVariantMap &row : result.rows)
         append(rows, requestRow(row, viewer));
     return rows;
+}
+
+QString requestEventKey(qint64 requestId)
+{
+    return QStringLiteral("srv-req-%1").arg(requestId);
+}
+
+QString acceptEventKey(qint64 requestId)
+{
+    return QStringLiteral("srv-acc-%1").arg(requestId);
+}
+
+QJsonObject buddyEvent(const BuddyEvent &event, EventCopy copy)
+{
+    const bool sender = copy == EventCopy::Sender;
+    QVariantMap values {
+        { QStringLiteral("ByEmailID"), event.byEmail },
+        { QStringLiteral("ByName"), event.byName },
+        { QStringLiteral("ToEmailID"), event.toEmail },
+        { QStringLiteral("FriendsEmailID"), sender ? event.toEmail : event.byEmail },
+        { QStringLiteral("FriendsName"), sender ? event.toName : event.byName },
+        { QStringLiteral("isViewed"), copy == EventCopy::Pushed ? 0 : 1 },
+        { QStringLiteral("isNoteViewed"), 1 },
+        { QStringLiteral("NoteID"), sender ? event.key : QString() },
+        { QStringLiteral("NoteTitle"), event.text },
+        { QStringLiteral("DbName"), QString() },
+        { QStringLiteral("isSynced"), 0 },
+        { QStringLiteral("isDeleted"), 0 },
+        { QStringLiteral("isNoteDeleted"), 0 },
+        { QStringLiteral("isContactUnfriended"), event.unfriended ? 1 : 0 },
+        { QStringLiteral("FileName"), QString() },
+        { QStringLiteral("FileSize"), 0 },
+        { QStringLiteral("SharedOn"), event.on },
+    };
+    QVariantMap key;
+    if (sender) {
+        key = { { QStringLiteral("ShareID"), event.shareId },
+            { QStringLiteral("ShareType"), QStringLiteral("SHARED") },
+            { QStringLiteral("NotificationType"), event.kind } };
+        values.insert(QStringLiteral("ShareHistoryID"), event.key);
+    } else {
+        key = { { QStringLiteral("ShareHistoryID"), event.key } };
+        values.insert(QStringLiteral("ShareID"), event.shareId);
+        values.insert(QStringLiteral("ShareType"), QStringLiteral("RECEIVED"));
+        values.insert(QStringLiteral("NotificationType"), event.kind);
+    }
+    return AlertRowOps::upsert(QStringLiteral("ShareHistory"), key, values);
+}
+
+QMap<qint64, QJsonObject> buddyEvents(ServerContext &context, qint64 viewer)
+{
+    QMap<qint64, QJsonObject> events;
+    SqliteResult result;
+    if (!context.db().run(QLatin1String(EventSelect), { viewer, MaxEventRequests }, &result))
+        return events;
+    // One acceptance answers every open request of the pair; its event was
+    // told as the answer to the newest of them.
+    QSet<qint64> answered;
+    for (const QVariantMap &row : std::as_const(result.rows)) {
+        const qint64 id = number(row, "RequestID");
+        const bool sentByViewer = number(row, "FromUserID") == viewer;
+        BuddyEvent event;
+        event.byEmail = text(row, "FromEmail");
+        event.byName = text(row, "FromName");
+        event.toEmail = text(row, "ToEmail");
+        event.toName = text(row, "ToName");
+        event.unfriended = number(row, "PairStatus") == 2;
+        // A request made before requests kept share ids has none to write.
+        if (const qint64 shareId = number(row, "ShareID"); shareId > 0) {
+            event.key = requestEventKey(id);
+            event.shareId = shareId;
+            event.kind = RequestEventKind;
+            event.text = text(row, "Message");
+            event.on = text(row, "OnDateTime");
+            events.insert(
+                shareId, buddyEvent(event, sentByViewer ? EventCopy::Sender : EventCopy::Pulled));
+        }
+        const qint64 answerId = number(row, "AnswerShareID");
+        if (number(row, "Status") != 1 || answerId <= 0 || answered.contains(answerId))
+            continue;
+        answered.insert(answerId);
+        std::swap(event.byEmail, event.toEmail);
+        std::swap(event.byName, event.toName);
+        event.key = acceptEventKey(id);
+        event.shareId = answerId;
+        event.kind = AcceptEventKind;
+        event.text = AcceptedText;
+        const QString answeredOn = text(row, "AnsweredOn");
+        event.on = answeredOn.isEmpty() ? text(row, "OnDateTime") : answeredOn;
+        events.insert(
+            answerId, buddyEvent(event, sentByViewer ? EventCopy::Pulled : EventCopy::Sender));
+    }
+    return events;
 }
 
 QJsonArray request(ServerContext &context, qint64 requestId, qint64 viewer)

@@ -26,7 +26,8 @@ bool create(SqliteConnection &db)
                        " Status INTEGER NOT NULL DEFAULT 0,"
                        " OnDateTime TEXT NOT NULL,"
                        " ShareID INTEGER NOT NULL DEFAULT 0,"
-                       " AnswerShareID INTEGER NOT NULL DEFAULT 0);"
+                       " AnswerShareID INTEGER NOT NULL DEFAULT 0,"
+                       " AnsweredOn TEXT NOT NULL DEFAULT '');"
                        "CREATE INDEX IF NOT EXISTS RequestsTo ON Requests (ToEmail, Status);"
                        "CREATE TABLE IF NOT EXISTS Messages ("
                        " MessageID INTEGER PRIMARY KEY AUTOINCREMENT,"
@@ -76,6 +77,11 @@ bool create(SqliteConnection &db)
                             .arg(column)))
             return false;
     }
+    // A data folder made before acceptances kept their time.
+    if (!names.contains(QStringLiteral("AnsweredOn"))
+        && !db.exec(
+            QStringLiteral("ALTER TABLE Requests ADD COLUMN AnsweredOn TEXT NOT NULL DEFAULT ''")))
+        return false;
     return true;
 }
 

@@ -1,10 +1,11 @@
 // Ann's account from sign-up on: she writes a note, fills in her profile
 // and finds it as she left it after a restart; her buddy Bob sees her new
 // name. On a new phone she types a wrong password, resets it with the code
-// mailed to her and is signed in with her profile and her buddy; on a third
-// one the old password is refused and the new one lets her in. Her first
-// phone keeps her note, her profile and her buddy all along. The app offers
-// no sign-out, so each later sign-in is on a phone of its own.
+// mailed to her and is signed in with her profile and her buddy, whom her
+// chats list though they never wrote; on a third one the old password is
+// refused and the new one lets her in. Her first phone keeps her note, her
+// profile and her buddy all along. The app offers no sign-out, so each
+// later sign-in is on a phone of its own.
 
 #include "JourneyRun.h"
 #include "SocialSteps.h"
@@ -168,6 +169,14 @@ protected:
         ASSERT_EQ(rows.size(), 1);
         EXPECT_EQ(rows.first().value(QStringLiteral("Name")).toString(), kBob.name);
         EXPECT_EQ(rows.first().value(QStringLiteral("Status")).toInt(), 1);
+    }
+
+    // Bob, in the buddies tab of the chats.
+    void expectBuddyListed()
+    {
+        EXPECT_TRUE(waitToSee(QStringLiteral("Tovra Buddies (1)")))
+            << visibleTexts().join(u'|').toStdString();
+        EXPECT_TRUE(waitToSee(kBob.name)) << visibleTexts().join(u'|').toStdString();
     }
 
     // The chats, picked on the home screen once signed in.
@@ -464,11 +473,12 @@ TEST_F(Account, ResetsPassword)
     noPasswordStored();
     shot(QStringLiteral("reset-signed-in"));
 
-    // Her buddy came with the sign-in. The chats list only conversations,
-    // and this phone has none yet; the pop-up leaves her at home, where she
-    // picks the chats again.
+    // Her buddy came with the sign-in, though they never wrote: her chats
+    // list him. The pop-up leaves her at home, where she picks the chats
+    // again.
     expectBuddyStored();
     openChats();
+    expectBuddyListed();
     shot(QStringLiteral("reset-chats"));
     pressBack();
     ASSERT_TRUE(onScreen("Homescreen"));
@@ -494,7 +504,17 @@ TEST_F(Account, SignsInAgain)
     noPasswordStored();
     expectBuddyStored();
     openChats();
+    expectBuddyListed();
     shot(QStringLiteral("signed-in-again"));
+    // A new group can have him as a member.
+    tapNamed(QStringLiteral("btnBroadcast"));
+    ASSERT_TRUE(onScreen("BroadcastListView")) << activeScreenName().toStdString();
+    closeHints();
+    ASSERT_TRUE(waitToSee(QStringLiteral("New Group"))) << visibleTexts().join(u'|').toStdString();
+    typeIntoNamed(QStringLiteral("txtGroupTitle"), QStringLiteral("Hikers"));
+    tapText(QStringLiteral("Next"));
+    EXPECT_TRUE(waitToSee(kBob.name)) << visibleTexts().join(u'|').toStdString();
+    shot(QStringLiteral("signed-in-again-new-group"));
 }
 
 // Ann's first phone, after all that: her note, her profile and her buddy.

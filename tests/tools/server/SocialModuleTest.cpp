@@ -446,6 +446,114 @@ TEST_F(SocialModuleTest, UnfriendingTellsThePartnerAndTheOtherInstalls)
     EXPECT_EQ(buddyStatus(ann, bob).toInt(), 1);
 }
 
+// A new install of either party pulls the request and its acceptance as
+// that party's first install holds them, in among the pair's messages: the
+// received copy as it was pushed (read by then), the sent one found by the
+// share id its sender's install stamped on its own row.
+TEST_F(SocialModuleTest, APullBringsEachPartyTheBuddyEventsOfTheFirstInstall)
+{
+    const ServerOutcome asked = request(ann, bob, QStringLiteral("Hi Bob"));
+    const qint64 requestShare = asked.reply.section(u'^', 2, 2).toLongLong();
+    const ServerOutcome accepted = answer(bob, ann, 1);
+    const qint64 acceptShare = accepted.reply.section(u'^', 2, 2).toLongLong();
+    ASSERT_GT(acceptShare, requestShare) << accepted.reply.toStdString();
+    ASSERT_TRUE(db().run(QStringLiteral("INSERT INTO Messages (FromUserID, ToUserID, Kind, Body, "
+                                        "SentOn) VALUES (?, ?, 'TEXT', 'Hello', ?)"),
+        { ann.user.id, bob.user.id, QStringLiteral("2026-12-28 10:05:00") }));
+    const qint64 message = db().lastInsertRowId();
+
+    const auto pulled = [](QJsonObject pushed) {
+        QJsonObject values = pushed.value(QStringLiteral("values")).toObject();
+        values.insert(QStringLiteral("isViewed"), 1);
+        pushed.insert(QStringLiteral("values"), values);
+        return pushed;
+    };
+    const auto history = [&](const Person &p) {
+        return ops(ServerRows::history(*this, p.user.id), QStringLiteral("upsert"),
+            QStringLiteral("ShareHistory"));
+    };
+    const auto sentKey = [](qint64 shareId, const char *kind) {
+        return QVariantMap { { QStringLiteral("ShareID"), shareId },
+            { QStringLiteral("ShareType"), QStringLiteral("SHARED") },
+            { QStringLiteral("NotificationType"), QLatin1String(kind) } };
+    };
+    const auto pushedEvent = [&](const ServerOutcome &outcome) {
+        return ops(
+            outcome.pushes.value(0).rows, QStringLiteral("upsert"), QStringLiteral("ShareHistory"))
+            .value(0);
+    };
+
+    const QList<QJsonObject> anns = history(ann);
+    ASSERT_EQ(anns.size(), 3);
+    EXPECT_EQ(part(anns.at(0), "key"), sentKey(requestShare, "CONTACT_REQUEST_MESSAGE"));
+    EXPECT_EQ(anns.at(1), pulled(pushedEvent(accepted)));
+    EXPECT_EQ(part(anns.at(2), "key").value(QStringLiteral("ShareID")).toLongLong(), message);
+
+    const QList<QJsonObject> bobs = history(bob);
+    ASSERT_EQ(bobs.size(), 3);
+    EXPECT_EQ(bobs.at(0), pulled(pushedEvent(asked)));
+    EXPECT_EQ(part(bobs.at(1), "key"), sentKey(acceptShare, "CONTACT_ACCEPT_MESSAGE"));
+    // The sender's rows carry what the sending install wrote into its own.
+    struct Sent
+    {
+        QJsonObject row;
+        QString by, byName, to, toName, text;
+    };
+    for (const Sent &sent : { Sent { anns.at(0), ann.user.email, ann.user.name, bob.user.email,
+                                  bob.user.name, QStringLiteral("Hi Bob") },
+             Sent { bobs.at(1), bob.user.email, bob.user.name, ann.user.email, ann.user.name,
+                 QStringLiteral("Tovra Buddy Request Accepted") } }) {
+        EXPECT_EQ(valueOf(sent.row, "ByEmailID"), sent.by);
+        EXPECT_EQ(valueOf(sent.row, "ByName"), sent.byName);
+        EXPECT_EQ(valueOf(sent.row, "ToEmailID"), sent.to);
+        EXPECT_EQ(valueOf(sent.row, "FriendsEmailID"), sent.to);
+        EXPECT_EQ(valueOf(sent.row, "FriendsName"), sent.toName);
+        EXPECT_EQ(valueOf(sent.row, "NoteTitle"), sent.text);
+        EXPECT_EQ(valueOf(sent.row, "SharedOn"), QStringLiteral("2026-12-28 10:00:00"));
+        EXPECT_EQ(valueOf(sent.row, "isViewed").toInt(), 1);
+        EXPECT_EQ(valueOf(sent.row, "isDeleted").toInt(), 0);
+        EXPECT_EQ(valueOf(sent.row, "isContactUnfriended").toInt(), 0);
+    }
+    EXPECT_TRUE(history(cal).isEmpty());
+
+    // A declined request asked again and accepted: two requests, one acceptance,
+    // the one pushed.
+    request(bob, cal);
+    answer(cal, bob, lastRequest(), QStringLiteral("DECLINE_REQUEST"));
+    request(bob, cal);
+    const ServerOutcome calAccepted = answer(cal, bob, lastRequest());
+    QStringList kinds;
+    for (const QJsonObject &row : history(bob)) {
+        if (valueOf(row, "FriendsEmailID") == cal.user.email)
+            kinds << (valueOf(row, "NotificationType").toString()
+                + part(row, "key").value(QStringLiteral("NotificationType")).toString());
+    }
+    EXPECT_EQ(kinds,
+        (QStringList { QStringLiteral("CONTACT_REQUEST_MESSAGE"),
+            QStringLiteral("CONTACT_REQUEST_MESSAGE"), QStringLiteral("CONTACT_ACCEPT_MESSAGE") }));
+    EXPECT_EQ(history(bob).last(), pulled(pushedEvent(calAccepted)));
+}
+
+// A data folder from before acceptances kept their time takes the column
+// on opening; its requests accepted back then are pulled with their own time.
+TEST_F(SocialModuleTest, AnOlderDataFolderTakesAcceptancesAndPullsItsOldOnes)
+{
+    request(ann, bob, QStringLiteral("Hi Bob"));
+    ASSERT_TRUE(db().run(QStringLiteral("UPDATE Requests SET Status = 1, AnswerShareID = 9, "
+                                        "OnDateTime = '2026-01-02 03:04:05'")));
+    ASSERT_TRUE(db().exec(QStringLiteral("ALTER TABLE Requests DROP COLUMN AnsweredOn")));
+    ASSERT_TRUE(ServerSchema::create(db())) << db().errorText().toStdString();
+    const QList<QJsonObject> pulled = ops(ServerRows::history(*this, ann.user.id),
+        QStringLiteral("upsert"), QStringLiteral("ShareHistory"));
+    ASSERT_EQ(pulled.size(), 2);
+    EXPECT_EQ(valueOf(pulled.at(1), "ShareID").toInt(), 9);
+    EXPECT_EQ(valueOf(pulled.at(1), "SharedOn"), QStringLiteral("2026-01-02 03:04:05"));
+
+    befriend(bob, cal);
+    EXPECT_EQ(value(QStringLiteral("SELECT AnsweredOn FROM Requests WHERE RequestID = 2")),
+        QStringLiteral("2026-12-28 10:00:00"));
+}
+
 // A phone finds a received share's history row by its share id alone: a
 // buddy event never takes the id of a message, before or after it.
 TEST_F(SocialModuleTest, BuddyEventsAndMessagesNeverShareAnId)

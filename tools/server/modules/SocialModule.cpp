@@ -38,7 +38,6 @@ const QString NoSuggestions = QStringLiteral("NO_BUDDY_SUGGESTION_FOUND");
 const QString CheckDone = QStringLiteral("USER_CHECK_DONE");
 const QString Error = QStringLiteral("ERROR");
 
-const QString Accepted = QStringLiteral("Tovra Buddy Request Accepted");
 const QString Unfriended = QStringLiteral("Tovra Buddy Unfriended");
 
 // Every caller tests "ERROR" anywhere in a reply before its own words.
@@ -138,30 +137,9 @@ bool setBuddies(ServerContext &context, qint64 a, qint64 b, int status)
 QJsonObject eventRow(const QString &key, qint64 shareId, const ServerUser &by, const ServerUser &to,
     const QString &kind, const QString &text, const QString &on, bool unfriended = false)
 {
-    return AlertRowOps::upsert(QStringLiteral("ShareHistory"),
-        { { QStringLiteral("ShareHistoryID"), key } },
-        {
-            { QStringLiteral("ShareID"), shareId },
-            { QStringLiteral("ByEmailID"), by.email },
-            { QStringLiteral("ByName"), by.name },
-            { QStringLiteral("ToEmailID"), to.email },
-            { QStringLiteral("FriendsEmailID"), by.email },
-            { QStringLiteral("FriendsName"), by.name },
-            { QStringLiteral("ShareType"), QStringLiteral("RECEIVED") },
-            { QStringLiteral("NotificationType"), kind },
-            { QStringLiteral("isViewed"), 0 },
-            { QStringLiteral("isNoteViewed"), 1 },
-            { QStringLiteral("NoteID"), QString() },
-            { QStringLiteral("NoteTitle"), text },
-            { QStringLiteral("DbName"), QString() },
-            { QStringLiteral("isSynced"), 0 },
-            { QStringLiteral("isDeleted"), 0 },
-            { QStringLiteral("isNoteDeleted"), 0 },
-            { QStringLiteral("isContactUnfriended"), unfriended ? 1 : 0 },
-            { QStringLiteral("FileName"), QString() },
-            { QStringLiteral("FileSize"), 0 },
-            { QStringLiteral("SharedOn"), on },
-        });
+    return ServerRows::buddyEvent(
+        { key, shareId, by.email, by.name, to.email, to.name, kind, text, on, unfriended },
+        ServerRows::EventCopy::Pushed);
 }
 
 ServerPush pushTo(qint64 user, const QString &text, const QJsonArray &rows)
@@ -373,8 +351,8 @@ ServerOutcome sendRequest(const ServerRequest &request, ServerContext &context)
         return ServerOutcome::error(RequestError);
 
     QJsonArray rows = ServerRows::request(context, id, target->id);
-    rows.append(eventRow(QStringLiteral("srv-req-%1").arg(id), shareId, *me, *target,
-        QStringLiteral("CONTACT_REQUEST_MESSAGE"), message, stamp(context)));
+    rows.append(eventRow(ServerRows::requestEventKey(id), shareId, *me, *target,
+        ServerRows::RequestEventKind, message, stamp(context)));
     ServerPush push
         = pushTo(target->id, QStringLiteral("REFRESH_CONTACTS_INVITATION^") + me->email, rows);
     push.notice = ContactRequest;
@@ -441,12 +419,13 @@ ServerOutcome accept(const ServerRequest &request, ServerContext &context)
             acceptReply(requester, shareId), ServerRows::contact(context, me.id, requester.id));
     }
     const qint64 shareId = newShareId(context);
+    const QString on = stamp(context);
     if (shareId == 0 || !setBuddies(context, me.id, requester.id, 1)
         || !context.db().run(
-            QStringLiteral("UPDATE Requests SET Status = 1, AnswerShareID = ? WHERE Type = "
-                           "'REQUEST' AND Status <> 1 AND ((FromUserID = ? AND ToUserID = ?) OR "
-                           "(FromUserID = ? AND ToUserID = ?))"),
-            { shareId, requester.id, me.id, me.id, requester.id }))
+            QStringLiteral("UPDATE Requests SET Status = 1, AnswerShareID = ?, AnsweredOn = ? "
+                           "WHERE Type = 'REQUEST' AND Status <> 1 AND ((FromUserID = ? AND "
+                           "ToUserID = ?) OR (FromUserID = ? AND ToUserID = ?))"),
+            { shareId, on, requester.id, me.id, me.id, requester.id }))
         return ServerOutcome::error(AcceptError);
 
     QJsonArray rows = ServerRows::contact(context, requester.id, me.id);
@@ -459,8 +438,8 @@ ServerOutcome accept(const ServerRequest &request, ServerContext &context)
     rows.append(AlertRowOps::update(QStringLiteral("ShareHistory"),
         { { QStringLiteral("FriendsEmailID"), me.email } },
         { { QStringLiteral("isContactUnfriended"), 0 } }));
-    rows.append(eventRow(QStringLiteral("srv-acc-%1").arg(id), shareId, me, requester,
-        QStringLiteral("CONTACT_ACCEPT_MESSAGE"), Accepted, stamp(context)));
+    rows.append(eventRow(ServerRows::acceptEventKey(id), shareId, me, requester,
+        ServerRows::AcceptEventKind, ServerRows::AcceptedText, on));
     ServerPush push = pushTo(requester.id, QStringLiteral("REFRESH_CONTACTS^") + me.email, rows);
     push.notice = QStringLiteral("CONTACT_REQUEST_ACCEPTED^") + me.email + u'^'
         + ServerText::field(me.name, PushWords);
