@@ -1,4 +1,5 @@
-// The tag screen with its chips and a tag's items, its first-use hints, the
+// The tag screen with its chips and a tag's items (also with a month of one
+// quick text above months of tiles), its first-use hints, the
 // tag deletion pop-up with two tags chosen, and the question pop-up in its
 // yes/no and consent forms.
 
@@ -49,8 +50,18 @@ QVariantList itemRows()
     };
 }
 
+// A month of one quick text, newer than the months of itemRows.
+QVariantList withQuickTextMonth()
+{
+    const QDateTime july(QDate(2025, 7, 2), QTime(8, 15));
+    return QVariantList { QVariantMap { { "AttachmentType", "QuickNote" },
+               { "UNoteAttachmentID", "Q1" }, { "UNoteID", "N1" },
+               { "AttachmentTitle", "Beach towels and sun cream" }, { "CreatedDateTime", july } } }
+    + itemRows();
+}
+
 // The screen's own queries answer first; the rows below stand in for them.
-ContextClueView *showTags(Stage &s, bool coach = false)
+ContextClueView *showTags(Stage &s, bool coach = false, const QVariantList &rows = itemRows())
 {
     AppModel::getInstance().coachClue = !coach;
     ContextClueView::registerWithUi();
@@ -69,7 +80,7 @@ ContextClueView *showTags(Stage &s, bool coach = false)
     OptionDataClass items;
     items.Action = QStringLiteral("CONTEXT_VIEW");
     items.Mode = QStringLiteral("SHOW_TAG_RELATED_ITEMS");
-    items.resultArr = itemRows();
+    items.resultArr = rows;
     TovraEvent::getInstance().broadcast(TovraEvent::TOVRA_EVENT, items);
     return qobject_cast<ContextClueView *>(s.screens()->activeScreen());
 }
@@ -100,6 +111,10 @@ const ShotRegistration registration { [] {
     return QList<Shot> {
         { "tags", Qt::Vertical, [](Stage &s) { showTags(s); } },
         { "tags-landscape", Qt::Horizontal, [](Stage &s) { showTags(s); } },
+        { "tags-quick-text", Qt::Vertical,
+            [](Stage &s) { showTags(s, false, withQuickTextMonth()); } },
+        { "tags-quick-text-landscape", Qt::Horizontal,
+            [](Stage &s) { showTags(s, false, withQuickTextMonth()); } },
         { "tags-coach", Qt::Vertical, [](Stage &s) { showTags(s, true); } },
         { "tags-coach-landscape", Qt::Horizontal, [](Stage &s) { showTags(s, true); } },
         { "tags-delete", Qt::Vertical, showDeletion },

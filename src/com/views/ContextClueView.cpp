@@ -447,9 +447,9 @@ void ContextClueView::showItems(const QVariantList &rows)
         return;
     }
     const QVariantList groups = TagScrollRenderer::sortResultByMonthWeekDay(rows);
-    // Rows of equal height: each as tall as the tallest group, so no strip is cut.
-    m_dg->setItemExtent(qMax(groupExtent(AppModel::getInstance().deviceRes),
-        TagScrollRenderer::tallestGroupHeight(groups, this)));
+    // Each group as tall as its own cards: a month of one quick text is not
+    // padded out to the height of a row of tiles, and no strip is cut.
+    m_dg->setItemExtents(TagScrollRenderer::groupHeights(groups, this));
     m_groups = groups;
 }
 

@@ -3,6 +3,7 @@
 #include "com/components/ScreenHeader.h"
 #include "com/components/controls/BusyIndicator.h"
 #include "com/components/controls/NavigationDropdownMenu.h"
+#include "com/components/controls/ScrollEdgeHint.h"
 #include "com/components/popups/ErrorPopup.h"
 #include "com/components/renderers/NotesListRenderer.h"
 #include "com/components/renderers/sharedNotes/ContactsChatRenderer.h"
@@ -234,6 +235,9 @@ SharedNoteView::SharedNoteView(QWidget *parent)
     strip->setContentsMargins(0, 0, 0, 0);
     strip->setSpacing(3);
     m_optionList->setWidget(m_optionStrip);
+    // The tabs run past the screen in the portrait chats view: the cut end
+    // shows that the row goes on.
+    ScrollEdgeHint::attach(m_optionList, QColor::fromRgb(0xFEFEFE), QColor::fromRgb(0x0094A7));
     column->addWidget(m_optionList);
 
     m_labNoData = new QLabel(this);
@@ -422,6 +426,9 @@ void SharedNoteView::firstLoad()
 {
     AppModel &model = AppModel::getInstance();
     m_screenMode = chatsData() ? QString(SHOW_CONTACTS) : QString(SHARED_NOTES);
+    // The tabs were made before the face was recorded; their width follows it.
+    for (ShareOptionRenderer *tab : std::as_const(m_optionButtons))
+        tab->applyWidth();
     m_scrHead->screenName = u"SharedNote"_s;
     if (chatsFace()) {
         if (m_selectedItem == kPhonebook) {

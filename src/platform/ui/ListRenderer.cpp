@@ -82,6 +82,13 @@ void ListRenderer::setItemExtent(int pixels)
     layoutRows();
 }
 
+void ListRenderer::setItemExtents(QList<int> pixels)
+{
+    m_extents = std::move(pixels);
+    updateRange();
+    layoutRows();
+}
+
 void ListRenderer::setOverscan(int rows)
 {
     m_overscan = qMax(0, rows);
@@ -162,7 +169,7 @@ void ListRenderer::scrollContentsBy(int, int)
 QSize ListRenderer::viewportSizeHint() const
 {
     const int rows = m_list ? int(qMin<qsizetype>(m_list->itemCount(), 4)) : 0;
-    const int along = qMax(1, rows) * m_itemExtent;
+    const int along = rows > 0 ? int(startOf(rows)) : m_itemExtent;
     return m_orientation == Qt::Vertical ? QSize(along, along) : QSize(along, m_itemExtent);
 }
 
@@ -198,6 +205,11 @@ void ListRenderer::onListChanged(const ListChange &change)
             moved.insert(i, it.value());
         }
         m_bound = std::move(moved);
+        if (change.kind == Kind::Inserted && change.index < m_extents.size())
+            m_extents.insert(change.index, change.count, 0);
+        else if (change.kind == Kind::Removed && change.index < m_extents.size())
+            m_extents.remove(
+                change.index, qMin<qsizetype>(change.count, m_extents.size() - change.index));
         updateRange();
         layoutRows();
         return;
@@ -262,10 +274,49 @@ int ListRenderer::viewportLength() const
     return m_orientation == Qt::Vertical ? viewport()->height() : viewport()->width();
 }
 
+int ListRenderer::extentOf(qsizetype index) const
+{
+    const int own = index < m_extents.size() ? m_extents.at(index) : 0;
+    return own > 0 ? own : m_itemExtent;
+}
+
+qint64 ListRenderer::startOf(qsizetype index) const
+{
+    if (m_offsets.isEmpty())
+        return index * m_itemExtent;
+    if (index < m_offsets.size())
+        return m_offsets.at(index);
+    return m_offsets.last() + (index - m_offsets.size() + 1) * m_itemExtent;
+}
+
+qsizetype ListRenderer::indexAt(qint64 position) const
+{
+    if (m_offsets.isEmpty())
+        return position / m_itemExtent;
+    const auto after = std::upper_bound(m_offsets.cbegin(), m_offsets.cend() - 1, position);
+    return qMax<qsizetype>(0, (after - m_offsets.cbegin()) - 1);
+}
+
+void ListRenderer::updateOffsets()
+{
+    m_offsets.clear();
+    if (m_extents.isEmpty() || !m_list)
+        return;
+    const qsizetype count = m_list->itemCount();
+    m_offsets.reserve(count + 1);
+    qint64 at = 0;
+    for (qsizetype i = 0; i < count; ++i) {
+        m_offsets.append(at);
+        at += extentOf(i);
+    }
+    m_offsets.append(at);
+}
+
 void ListRenderer::updateRange()
 {
+    updateOffsets();
     const qint64 items = m_list ? m_list->itemCount() : 0;
-    const qint64 content = items * m_itemExtent;
+    const qint64 content = startOf(items);
     const int length = viewportLength();
     const int maximum = int(std::clamp<qint64>(content - length, 0, INT_MAX));
     QScrollBar *bar = scrollBar();
@@ -292,8 +343,8 @@ void ListRenderer::layoutRows()
     qsizetype first = 0;
     qsizetype last = -1;
     if (count > 0 && length > 0) {
-        first = qMax<qsizetype>(0, position / m_itemExtent - m_overscan);
-        last = qMin<qsizetype>(count - 1, (position + length - 1) / m_itemExtent + m_overscan);
+        first = qMax<qsizetype>(0, indexAt(position) - m_overscan);
+        last = qMin<qsizetype>(count - 1, indexAt(qint64(position) + length - 1) + m_overscan);
     }
     for (auto it = m_bound.begin(); it != m_bound.end();) {
         if (it.key() < first || it.key() > last) {
@@ -314,9 +365,10 @@ void ListRenderer::layoutRows()
             m_bound.insert(i, row);
             row->setData(m_list->itemAt(i));
         }
-        const int at = int(i * m_itemExtent - position);
-        row->setGeometry(m_orientation == Qt::Vertical ? QRect(0, at, across, m_itemExtent)
-                                                       : QRect(at, 0, m_itemExtent, across));
+        const int at = int(startOf(i) - position);
+        const int extent = extentOf(i);
+        row->setGeometry(m_orientation == Qt::Vertical ? QRect(0, at, across, extent)
+                                                       : QRect(at, 0, extent, across));
         row->show();
     }
 }

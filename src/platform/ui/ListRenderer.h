@@ -12,7 +12,8 @@
 class ListItemRenderer;
 
 // A scrolling list of equal-sized rows (vertical) or tiles (horizontal),
-// each drawn by an item renderer from one item of an observable list.
+// each drawn by an item renderer from one item of an observable list; rows of
+// unequal size are given their extents one by one (setItemExtents).
 //
 // Only the rows in view and `overscan` rows beyond each edge have widgets;
 // scrolling hands a row that leaves the view the item that enters it, so a
@@ -46,6 +47,12 @@ public:
     // Height of a row (vertical) or width of a tile (horizontal), in pixels.
     void setItemExtent(int pixels);
     int itemExtent() const { return m_itemExtent; }
+    // Extent of row i for rows that differ: pixels[i], or itemExtent when i is
+    // past the end or pixels[i] is not positive. Set them before the list
+    // they fit is reset in; a Reset keeps them, inserted and removed items
+    // take theirs along (an inserted row starts at itemExtent).
+    void setItemExtents(QList<int> pixels);
+    const QList<int> &itemExtents() const { return m_extents; }
     // Rows kept beyond each edge of the view, so a short scroll shows rows
     // that are drawn already.
     void setOverscan(int rows);
@@ -92,6 +99,11 @@ private:
     void endPage(quint64 ticket);
 
     int viewportLength() const;
+    int extentOf(qsizetype index) const;
+    qint64 startOf(qsizetype index) const;
+    // The row at `position` along the list (past the end: the last row).
+    qsizetype indexAt(qint64 position) const;
+    void updateOffsets();
     void updateRange();
     // Binds widgets to the items in view (and overscan), freeing the others.
     void layoutRows();
@@ -104,6 +116,9 @@ private:
     Qt::Orientation m_orientation = Qt::Vertical;
     RendererFactory m_factory;
     int m_itemExtent = 48;
+    QList<int> m_extents;
+    // Start of every row and the end of the last, with m_extents only.
+    QList<qint64> m_offsets;
     int m_overscan = 1;
     int m_rendererCount = 0;
 

@@ -287,6 +287,40 @@ TEST_F(ContextClueViewTest, EveryMonthGroupIsShownWholeInItsRow)
     }
 }
 
+// Each month is as tall as its own cards: one of a single quick text is not
+// padded out to the height of a month of tiles.
+TEST_F(ContextClueViewTest, AMonthOfOneQuickTextIsNoTallerThanItsCard)
+{
+    for (const char *profile : { "phone-low", "phone-very-high" }) {
+        SCOPED_TRACE(profile);
+        useStage(profile);
+        addTag("T1", "beach");
+        ContextClueView *view = open();
+        ASSERT_TRUE(view);
+        OptionDataClass answer = message("CONTEXT_VIEW", "SHOW_TAG_RELATED_ITEMS");
+        answer.resultArr = {
+            QVariantMap { { "UNoteID", "a" }, { "AttachmentType", "PICTURE" },
+                { "AttachmentTitle", "Harbour" }, { "FileName", "th_x.jpg" },
+                { "CreatedDateTime", QDateTime(QDate(2025, 6, 14), QTime(9, 30)) } },
+            QVariantMap { { "UNoteID", "b" }, { "UNoteAttachmentID", "q" },
+                { "AttachmentType", "QuickNote" }, { "AttachmentTitle", "Beach towels" },
+                { "CreatedDateTime", QDateTime(QDate(2025, 5, 3), QTime(18, 0)) } },
+        };
+        send(answer);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view->dg()->visibleRenderers().size() == 2; }));
+        QTest::qWait(20);
+        const QList<ListItemRenderer *> months = view->dg()->visibleRenderers();
+        for (ListItemRenderer *month : months) {
+            SCOPED_TRACE(qPrintable(static_cast<TagScrollRenderer *>(month)->heading()));
+            EXPECT_EQ(month->height(), month->sizeHint().height());
+        }
+        EXPECT_LT(months.at(1)->height(), months.at(0)->height());
+        // One after another, with no gap.
+        EXPECT_EQ(months.at(1)->y(), months.at(0)->geometry().bottom() + 1);
+        exec("DELETE FROM Tag");
+    }
+}
+
 TEST_F(ContextClueViewTest, CalendarTagsAreNeverOfferedForCluesOrDeletion)
 {
     addTag("T1", "may");

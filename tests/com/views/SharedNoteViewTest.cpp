@@ -925,6 +925,63 @@ TEST_F(SharedNoteViewTest, TheBottomButtonsAreFingersTargetsAtLowAndTheirEdgesTa
     EXPECT_TRUE(FingerTarget::isAFingersTarget(view->btnShare()));
 }
 
+// The chats view's four tabs take the chats view's widths, whether the screen
+// is held upright (wider together than the screen) or turned (side by side).
+TEST_F(SharedNoteViewTest, ChatsTabsTakeTheirFacesWidthsUprightAndTurned)
+{
+    struct Case
+    {
+        Qt::Orientation orientation;
+        int width;
+    };
+    for (const Case &c :
+        { Case { Qt::Vertical, int((480 - 9) * 0.28) }, Case { Qt::Horizontal, (800 - 9) / 4 } }) {
+        SCOPED_TRACE(c.orientation == Qt::Vertical ? "upright" : "turned");
+        useStage("phone-low", c.orientation);
+        openChats();
+        pump();
+        ASSERT_EQ(view->optionButtons().size(), 4);
+        for (ShareOptionRenderer *t : view->optionButtons())
+            EXPECT_EQ(t->width(), c.width) << qPrintable(t->labOption->text());
+    }
+    // Turned, every tab is in sight.
+    const QWidget *row = view->optionList()->viewport();
+    const ShareOptionRenderer *last = view->optionButtons().last();
+    EXPECT_LE(last->mapTo(row, QPoint(last->width(), 0)).x(), row->width());
+}
+
+// Where the tab row runs past the screen, the end that cuts a tab off is
+// marked as going on, and the mark goes once that end is reached.
+TEST_F(SharedNoteViewTest, TheCutEndOfTheTabRowShowsTheRowGoesOn)
+{
+    useStage("phone-low");
+    openChats();
+    pump();
+    auto hint = [this](const char *name) {
+        return view->optionList()->findChild<QWidget *>(QLatin1StringView(name));
+    };
+    QWidget *left = hint("scrollHintLeft");
+    QWidget *right = hint("scrollHintRight");
+    ASSERT_TRUE(left && right);
+    const QRect row = view->optionList()->viewport()->geometry();
+    EXPECT_TRUE(right->isVisible());
+    EXPECT_EQ(right->geometry().right(), row.right());
+    EXPECT_EQ(right->height(), row.height());
+    EXPECT_FALSE(left->isVisible());
+
+    QTest::mouseClick(tab(u"Phone Book"_s), Qt::LeftButton);
+    pump();
+    EXPECT_FALSE(right->isVisible());
+    EXPECT_TRUE(left->isVisible());
+    EXPECT_EQ(left->geometry().left(), row.left());
+
+    // Three tabs fill the notes view's row: nothing is cut, nothing marked.
+    openNotes();
+    pump();
+    for (const char *name : { "scrollHintLeft", "scrollHintRight" })
+        EXPECT_FALSE(hint(name)->isVisible()) << name;
+}
+
 TEST_F(SharedNoteViewTest, DeletedNoteAsksToDownloadAgainAndErrorsShowTheirDialog)
 {
     openNotes();

@@ -210,6 +210,37 @@ TEST_F(ListRendererTest, HorizontalTilesRecycleToo)
     EXPECT_LE(tilesMade, 3 + 2 + 1);
 }
 
+// Rows of their own heights stand one after another, keep their heights as
+// items come and go, and the last one can be scrolled fully into view.
+TEST_F(ListRendererTest, RowsOfUnequalHeightsStackAndFollowTheList)
+{
+    items = numbered(0, 4);
+    list->setItemExtents({ 10, 60, 0, 45 });
+    auto tops = [this] {
+        QList<QPair<int, int>> out; // top, height
+        for (ListItemRenderer *row : list->visibleRenderers())
+            out << qMakePair(row->y(), row->height());
+        return out;
+    };
+    using Tops = QList<QPair<int, int>>;
+    EXPECT_EQ(tops(), (Tops { { 0, 10 }, { 10, 60 }, { 70, kRow }, { 100, 45 }, { 145, kRow } }));
+    items.insert(1, "new");
+    EXPECT_EQ(shown(), QStringList({ "Row 0", "new", "Row 1", "Row 2", "Row 3", "Row 4" }));
+    EXPECT_EQ(tops(),
+        (Tops { { 0, 10 }, { 10, kRow }, { 40, 60 }, { 100, kRow }, { 130, 45 }, { 175, kRow } }));
+    items.removeAt(0);
+    EXPECT_EQ(tops().first(), qMakePair(0, kRow));
+
+    items = numbered(0, 99);
+    QList<int> tall(100, 3 * kRow);
+    list->setItemExtents(tall);
+    bar()->setValue(bar()->maximum());
+    EXPECT_EQ(bar()->maximum(), 100 * 3 * kRow - list->viewport()->height());
+    ListItemRenderer *last = list->visibleRenderers().last();
+    EXPECT_EQ(shown().last(), "Row 99");
+    EXPECT_EQ(last->geometry().bottom(), list->viewport()->height() - 1);
+}
+
 // --- Following the list ---------------------------------------------------
 
 struct FollowCase

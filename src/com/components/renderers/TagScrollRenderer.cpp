@@ -168,8 +168,8 @@ QVariantList TagScrollRenderer::sortResultByMonthWeekDay(
     };
     for (const Dated &d : sorted) {
         // Newest first: a row before its group's month start begins a new one.
-        const bool sameGroup = !current.isEmpty() && d.valid == firstValid
-            && (!d.valid || d.at >= monthStart);
+        const bool sameGroup
+            = !current.isEmpty() && d.valid == firstValid && (!d.valid || d.at >= monthStart);
         if (!sameGroup) {
             close();
             firstValid = d.valid;
@@ -242,8 +242,8 @@ TagScrollRenderer::TagScrollRenderer(QWidget *parent)
     // draws no outline.
     m_scroll->setObjectName(QStringLiteral("strip"));
     m_stripContent->setObjectName(QStringLiteral("stripContent"));
-    m_scroll->setStyleSheet(QStringLiteral(
-        "#strip, #strip > QWidget, #stripContent { background: transparent; }"));
+    m_scroll->setStyleSheet(
+        QStringLiteral("#strip, #strip > QWidget, #stripContent { background: transparent; }"));
     m_scroll->hide();
     layout->addWidget(m_scroll);
     // A strip made a few cards at a time grows as it nears its end.
@@ -314,22 +314,23 @@ bool TagScrollRenderer::moreCards()
     return true;
 }
 
-int TagScrollRenderer::tallestGroupHeight(const QVariantList &groups, QWidget *host)
+QList<int> TagScrollRenderer::groupHeights(const QVariantList &groups, QWidget *host)
 {
     // Shown, as a row is, so its cards measure as they are drawn; it goes
     // before anything is painted.
     TagScrollRenderer probe(host);
     probe.move(0, -10000);
-    int tallest = 0;
+    QList<int> heights;
+    heights.reserve(groups.size());
     for (const QVariant &group : groups) {
         probe.hide();
         probe.setData(group);
         probe.show();
-        tallest = std::max(tallest, probe.sizeHint().height());
+        heights.append(probe.sizeHint().height());
     }
     probe.hide();
     probe.setData(QVariant());
-    return tallest;
+    return heights;
 }
 
 void TagScrollRenderer::fitCards()

@@ -43,9 +43,9 @@ public:
     // rows.
     static QVariantList sortResultByMonthWeekDay(const QVariantList &rows, const QTimeZone &zone);
 
-    // Height of the tallest of `groups` drawn on `host` (whose screen decides
-    // the cards' looks): what a list of equal rows gives each group.
-    static int tallestGroupHeight(const QVariantList &groups, QWidget *host);
+    // Height of each of `groups` drawn on `host` (whose screen decides the
+    // cards' looks), in their order.
+    static QList<int> groupHeights(const QVariantList &groups, QWidget *host);
 
     // The widget registered under NAME, for screens that reach it by name.
     static void registerWithUi();

@@ -1,6 +1,7 @@
 #include "com/components/popups/context/TagsDeletePopup.h"
 
 #include "com/components/controls/WorkingLabel.h"
+#include "com/components/popups/DialogLook.h"
 #include "com/events/AppModelEvent.h"
 #include "com/events/TovraEvent.h"
 #include "com/model/AppModel.h"
@@ -63,7 +64,8 @@ TagsDeletePopup::TagsDeletePopup(QWidget *parent)
     column->addWidget(m_hgLoading, 0, Qt::AlignHCenter);
     column->addWidget(m_btnBar);
 
-    if (AppModel::getInstance().deviceRes == QLatin1StringView("VERY_VERY_HIGH")) {
+    const AppModel &model = AppModel::getInstance();
+    if (model.deviceRes == QLatin1StringView("VERY_VERY_HIGH")) {
         // The buttons are named too: a font set on their bar does not reach
         // buttons the pop-up's style sheet styles.
         for (QWidget *w : { static_cast<QWidget *>(m_labHead), m_btnBar,
@@ -74,9 +76,16 @@ TagsDeletePopup::TagsDeletePopup(QWidget *parent)
         }
         m_labHead->setMinimumHeight(90);
         m_btnBar->setMinimumHeight(90);
-    } else if (AppModel::getInstance().deviceRes == ResolutionManager::LOW) {
+    } else {
+        // Below the densest class the head and buttons read as in the app's
+        // other dialogs; the style sheet keeps the pop-up's font from them.
+        const DialogLook::Sizes sizes = DialogLook::sizesFor(model.deviceRes, model.stageWidth);
+        DialogLook::setPixelFont(m_labHead, sizes.headFont, true);
         for (QPushButton *b : { m_btnDelete, m_btnCancel })
-            b->setMinimumHeight(ReadableSize::LOW_TARGET_PX);
+            DialogLook::setPixelFont(b, sizes.buttonFont);
+        if (model.deviceRes == ResolutionManager::LOW)
+            for (QPushButton *b : { m_btnDelete, m_btnCancel })
+                b->setMinimumHeight(ReadableSize::LOW_TARGET_PX);
     }
 
     connect(m_btnDelete, &QPushButton::clicked, this, &TagsDeletePopup::startDeletion);

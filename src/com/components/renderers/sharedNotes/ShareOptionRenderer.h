@@ -79,6 +79,10 @@ public:
 
     QSize sizeHint() const override;
 
+    // The width for the owning screen's mode and the stage's size; again
+    // whenever the stage turns, and when the screen records its face.
+    void applyWidth();
+
 protected:
     void paintEvent(QPaintEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
@@ -86,7 +90,6 @@ protected:
 
 private:
     ShareOptionHost *host() const;
-    void applyWidth();
 
     Metrics m_metrics;
     QVariantMap m_record;

@@ -1,6 +1,7 @@
 #include "com/components/popups/context/TagsDeletePopup.h"
 
 #include "com/components/controls/WorkingLabel.h"
+#include "com/components/popups/AlertPopup.h"
 #include "com/components/popups/PopupStackBinding.h"
 #include "com/events/AppModelEvent.h"
 #include "com/events/TovraEvent.h"
@@ -122,6 +123,27 @@ TEST_F(TagsDeletePopupTest, AtVeryVeryHighTheButtonsReadAtTheHeadingsSize)
     QCoreApplication::processEvents();
     for (QPushButton *b : { popup->btnDelete(), popup->btnCancel() })
         EXPECT_EQ(QFontInfo(b->font()).pixelSize(), 30) << b->text().toStdString();
+}
+
+// Below the densest class the head and the buttons read at the sizes of the
+// app's other dialogs, here the confirm dialog on the same stage.
+TEST_F(TagsDeletePopupTest, BelowVeryVeryHighTheHeadAndButtonsReadAsInTheOtherDialogs)
+{
+    auto px = [](const QWidget *w) { return QFontInfo(w->font()).pixelSize(); };
+    for (const char *profile : { "phone-low", "phone-high", "phone-very-high" }) {
+        SCOPED_TRACE(profile);
+        useStage(profile);
+        QPointer<TagsDeletePopup> popup = openWith({ "beach" });
+        auto *other = new AlertPopup;
+        other->open(stage->screens()->activeScreen(), true);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(px(popup->labHead()), px(other->labHead()));
+        EXPECT_EQ(popup->labHead()->font().bold(), other->labHead()->font().bold());
+        for (QPushButton *b : { popup->btnDelete(), popup->btnCancel() })
+            EXPECT_EQ(px(b), px(other->btnSave())) << b->text().toStdString();
+        other->close();
+        popup->close();
+    }
 }
 
 TEST_F(TagsDeletePopupTest, NothingSelectedWarnsTwiceAndStaysOpen)

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QColor>
+#include <QWidget>
+
+class QAbstractScrollArea;
+
+// The mark on an end of a sideways-scrolling row past which more of the row
+// lies: the cut content fades into the row's background under an arrow
+// pointing that way. It shows only while the row can still scroll towards
+// its end, and lets every tap through to the row.
+class ScrollEdgeHint : public QWidget
+{
+    Q_OBJECT
+public:
+    // A hint on each end of `area`, following its position and size.
+    static void attach(QAbstractScrollArea *area, const QColor &background, const QColor &arrow);
+
+    ScrollEdgeHint(
+        QAbstractScrollArea *area, Qt::Edge edge, const QColor &background, const QColor &arrow);
+
+    Qt::Edge edge() const { return m_edge; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void follow();
+
+    QAbstractScrollArea *m_area;
+    Qt::Edge m_edge;
+    QColor m_background;
+    QColor m_arrow;
+};
