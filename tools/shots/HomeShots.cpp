@@ -86,14 +86,17 @@ void cardsAtTheEnd(Stage &s)
     bar->setValue(bar->maximum());
 }
 
-void drawerOpen(Stage &s)
+void openDrawer(Stage &s, const QString &email)
 {
     withCards(s);
     Homescreen *home = homeOf(s);
     if (!home)
         return;
     AppModel &model = AppModel::getInstance();
-    model.gcmRegisteredEmailID.clear();
+    model.gcmRegisteredEmailID = email;
+    model.gcmRegisteredUsername = email.isEmpty() ? QString() : QStringLiteral("Mira Holt");
+    // Offline, so a user with no picture on the phone fetches none.
+    model.bWIFIConnected = model.bNetConnected = false;
     home->drawer()->open();
     QElapsedTimer waited;
     waited.start();
@@ -101,6 +104,17 @@ void drawerOpen(Stage &s)
         QCoreApplication::processEvents();
         QThread::msleep(10);
     }
+}
+
+void drawerOpen(Stage &s)
+{
+    openDrawer(s, {});
+}
+
+// A signed-in user who never set a picture: the default one by the name.
+void drawerSignedIn(Stage &s)
+{
+    openDrawer(s, QStringLiteral("mira.holt@example.org"));
 }
 
 const ShotRegistration registration { [] {
@@ -111,6 +125,7 @@ const ShotRegistration registration { [] {
         { "home-cards-end-landscape", Qt::Horizontal, cardsAtTheEnd },
         { "home-drawer", Qt::Vertical, drawerOpen },
         { "home-drawer-landscape", Qt::Horizontal, drawerOpen },
+        { "home-drawer-signed-in", Qt::Vertical, drawerSignedIn },
     };
 } };
 

@@ -597,12 +597,29 @@ void GroupInfoView::resizeEvent(QResizeEvent *event)
     m_rect->setFixedHeight(headerHeight);
     HeaderHeight::fitLogo(m_logo, m_group1,
         HeaderIconModel::getInstance().getIcon(sizesFor(model.deviceRes).logo), headerHeight, 16);
-    // The picture spans the width, at most half the screen's height.
-    const int width = qMax(1, this->width());
-    m_grpPic->setFixedSize(width, qMax(1, qMin(width * 3 / 4, height() / 2)));
-    placePicture();
+    fitPicture();
     m_rect->layout()->activate();
     fitTitle();
+}
+
+void GroupInfoView::fitPicture()
+{
+    // The picture spans the width, at most half the screen's height; on a
+    // low screen (a turned phone) it gives way so that the list's head and
+    // its first participant stand in view without a scroll, down to a fifth
+    // of the height.
+    const int width = qMax(1, this->width());
+    int pictureHeight = qMin(width * 3 / 4, height() / 2);
+    const int exitHeight = qMax(m_grpExit->minimumHeight(), m_grpExit->sizeHint().height());
+    // The header's height as fixed for this size, before the layout sets it.
+    const int view = height() - m_rect->minimumHeight() - exitHeight;
+    const int gap = m_scroller->widget()->layout()->spacing();
+    int below = 2 * gap + (m_lblPic->text().isEmpty() ? 0 : m_lblPic->heightForWidth(width));
+    for (qsizetype i = 0; i < qMin<qsizetype>(2, m_rows.size()); ++i)
+        below += m_rows.at(i)->minimumHeight();
+    pictureHeight = qMax(qMin(pictureHeight, view - below), height() / 5);
+    m_grpPic->setFixedSize(width, qMax(1, pictureHeight));
+    placePicture();
 }
 
 void GroupInfoView::fitTitle()
@@ -709,6 +726,7 @@ void GroupInfoView::showParticipants(const OptionDataClass &data)
         m_rows.append(row);
     }
     m_bi->hide();
+    fitPicture();
 }
 
 // --- Commands ---

@@ -167,6 +167,7 @@ private:
     void showPictureFile(const QString &path);
     void setPicture(const QImage &image, const QVariant &source);
     void placePicture();
+    void fitPicture();
     void updateRecord(const char *key, const QVariant &value);
 
     void setBusy(bool busy);

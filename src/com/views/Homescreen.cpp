@@ -8,6 +8,7 @@
 #include "com/model/DataModel/GroupDAO.h"
 #include "com/model/DataModel/Manager/DatabaseConnectionManager.h"
 #include "com/model/ReadableSize.h"
+#include "com/model/ResolutionManager.h"
 #include "com/model/icon/HeaderIconModel.h"
 #include "com/vemtik/nativeExtension/Android/GCM.h"
 #include "com/vemtik/nativeExtension/Android/GCMEvent.h"
@@ -40,9 +41,27 @@ namespace {
 
 using L = QLatin1StringView;
 
-// The floating add button and its room from the screen's corner.
-constexpr int ADD_BUTTON_SIDE = 56;
-constexpr int ADD_BUTTON_MARGIN = 16;
+// The floating add button's side and its room from the screen's corner, at
+// about the header's height on each density class's phones, so it does not
+// shrink to a dot on a large one.
+struct AddButtonSize
+{
+    int side;
+    int margin;
+};
+
+AddButtonSize addButtonSizeFor(QStringView density)
+{
+    if (density == ResolutionManager::VERY_VERY_HIGH)
+        return { 136, 38 };
+    if (density == ResolutionManager::VERY_HIGH)
+        return { 90, 26 };
+    if (density == ResolutionManager::HIGH)
+        return { 72, 20 };
+    if (density == ResolutionManager::MEDIUM)
+        return { 64, 18 };
+    return { 56, 16 };
+}
 
 bool isOnline()
 {
@@ -156,9 +175,11 @@ Homescreen::Homescreen(QWidget *parent)
     m_list = new QWidget;
     m_list->setObjectName(QStringLiteral("list"));
     auto *rowsLayout = new QVBoxLayout(m_list);
+    const AddButtonSize add = addButtonSizeFor(AppModel::getInstance().deviceRes);
+    m_addButtonMargin = add.margin;
     // Room below the last card for the add button floating over the list's
     // corner, so the card's last rows can be scrolled clear of it.
-    rowsLayout->setContentsMargins(0, 0, 0, ADD_BUTTON_SIDE + 2 * ADD_BUTTON_MARGIN);
+    rowsLayout->setContentsMargins(0, 0, 0, add.side + 2 * add.margin);
     // The cards size themselves from the stage (92 % of its width); the
     // list must not push their widths back.
     rowsLayout->setSizeConstraint(QLayout::SetNoConstraint);
@@ -169,18 +190,18 @@ Homescreen::Homescreen(QWidget *parent)
 
     m_btnColor = new QPushButton(this);
     m_btnColor->setObjectName(QStringLiteral("btnColor"));
-    m_btnColor->setFixedSize(ADD_BUTTON_SIDE, ADD_BUTTON_SIDE);
+    m_btnColor->setFixedSize(add.side, add.side);
     // It floats over the list's corner.
     LayoutCheck::markOverlay(m_btnColor);
     m_btnColor->setStyleSheet(
         QStringLiteral("#btnColor { background: #0094A7; border-radius: %1px; border: none; }"
                        "#btnColor:pressed { background: #929496; }")
-            .arg(ADD_BUTTON_SIDE / 2));
+            .arg(add.side / 2));
     // The "Cancel" cross turned into a plus sign.
     const QImage cross = HeaderIconModel::getInstance().getIcon("Cancel");
     if (!cross.isNull())
         m_btnColor->setIcon(QPixmap::fromImage(cross.transformed(QTransform().rotate(45))));
-    m_btnColor->setIconSize(QSize(28, 28));
+    m_btnColor->setIconSize(QSize(add.side / 2, add.side / 2));
     connect(m_btnColor, &QPushButton::clicked, this, &Homescreen::addButtonTapped);
 
     m_gestures = new GestureArea(this);
@@ -291,8 +312,8 @@ void Homescreen::layoutParts()
         const int x = qMin(textRight + 2, tab->width() - badge->width() - 2);
         badge->move(qMax(0, x), qMax(2, (h - text.height() - side) / 2));
     }
-    m_btnColor->move(width() - m_btnColor->width() - ADD_BUTTON_MARGIN,
-        height() - m_btnColor->height() - ADD_BUTTON_MARGIN);
+    m_btnColor->move(width() - m_btnColor->width() - m_addButtonMargin,
+        height() - m_btnColor->height() - m_addButtonMargin);
     m_btnColor->raise();
     if (m_drawer) {
         m_drawer->placeBelow(m_header->height());

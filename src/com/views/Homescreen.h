@@ -140,6 +140,7 @@ private:
     QWidget *m_list = nullptr;
     QList<QWidget *> m_rowWidgets;
     QPushButton *m_btnColor = nullptr;
+    int m_addButtonMargin = 0; // from the screen's corner
     HomeDrawer *m_drawer = nullptr;
     GestureArea *m_gestures = nullptr;
     QPointer<GCM> m_updateGcm;

@@ -31,6 +31,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimeZone>
 #include <QToolButton>
@@ -293,6 +294,33 @@ TEST_F(GroupInfoViewTest, TheTitleReadsWholeInTheHeaderAtEveryPhoneSize)
             EXPECT_TRUE(readsWhole(view->title())) << profile << ' ' << o;
             EXPECT_TRUE(view->rect()->rect().contains(view->title()->geometry()))
                 << profile << ' ' << o;
+        }
+    }
+}
+
+// The picture gives way on a low screen: the list's head and the first
+// participant are in view as the screen opens, before any scroll.
+TEST_F(GroupInfoViewTest, TheFirstParticipantIsInViewUnscrolledAtEveryPhoneSize)
+{
+    addTeam();
+    for (const char *profile : { "phone-low", "phone-high", "phone-very-very-high" }) {
+        for (Qt::Orientation o : { Qt::Vertical, Qt::Horizontal }) {
+            SCOPED_TRACE(std::string(profile) + (o == Qt::Horizontal ? " turned" : ""));
+            ASSERT_TRUE(showStage(profile, o));
+            GroupInfoView *view = open(true, {}, QStringLiteral("Garden club"));
+            QCoreApplication::processEvents();
+            ASSERT_EQ(view->rows().size(), 4);
+            const QWidget *viewport = view->scroller()->viewport();
+            EXPECT_EQ(view->scroller()->verticalScrollBar()->value(), 0);
+            for (int i : { 0, 1 }) {
+                const ListItemRenderer *row = view->rows().at(i);
+                const int top = row->mapTo(viewport, QPoint()).y();
+                EXPECT_GE(top, 0);
+                EXPECT_LE(top + row->height(), viewport->height())
+                    << "row " << i << " at " << top << "+" << row->height() << " in a view "
+                    << viewport->height() << " high";
+            }
+            EXPECT_GE(view->grpPic()->height(), view->height() / 5);
         }
     }
 }

@@ -663,6 +663,27 @@ TEST_F(HomescreenTest, TheLastCardsLastRowScrollsClearOfTheAddButton)
     }
 }
 
+// The add button grows with the density class as the header does: on a
+// large phone it is no dot in the corner, and its plus sign grows with it.
+TEST_F(HomescreenTest, TheAddButtonKeepsToTheHeadersSizeOnEveryPhone)
+{
+    for (const char *name :
+        { "phone-low", "phone-high", "phone-very-high", "phone-very-very-high" }) {
+        const DeviceProfile profile = DeviceProfile::byName(name);
+        for (const QSize size : { profile.size, profile.landscapeSize() }) {
+            SCOPED_TRACE(std::string(name) + (size.width() > size.height() ? " landscape" : ""));
+            Homescreen *screen = homeOn(profile, size);
+            const QPushButton *add = screen->btnColor();
+            const int header = screen->header()->height();
+            EXPECT_EQ(add->width(), add->height());
+            EXPECT_GE(add->height(), header * 4 / 5) << "header " << header;
+            EXPECT_LE(add->height(), header * 11 / 10) << "header " << header;
+            EXPECT_GE(add->iconSize().height(), add->height() / 2);
+            EXPECT_TRUE(screen->rect().contains(add->geometry()));
+        }
+    }
+}
+
 // The tab row grows with the header on denser screens: its texts grow with
 // it, and a count's badge sits beside its tab's text, not over it.
 TEST_F(HomescreenTest, TabTextsAndBadgesFollowTheTabRowOnEveryPhone)
