@@ -18,10 +18,16 @@ namespace ServerRows {
 // holding "%", "#" or a space is encoded here like the file store's paths.
 QString picturePath(QLatin1StringView folder, const QString &name);
 
+// SQL, for a query whose ?1 is the viewer: whether a one-to-one row with that
+// partner and share id came before the viewer's last unfriending of the
+// partner. Her installs forgot those rows then, so a pull leaves them out.
+QString forgottenByViewer(const QString &partner, const QString &shareId);
+
 // TOVRAContacts: the buddy as the viewer sees them (profile, status) and
 // the fetch of the buddy's picture into thumbnails.
 QJsonArray contact(ServerContext &context, qint64 viewer, qint64 buddy);
-// All of the viewer's buddies.
+// All of the viewer's buddies, but for one the viewer unfriended last (her
+// installs forgot that row).
 QJsonArray contacts(ServerContext &context, qint64 viewer);
 // TOVRAInvitesRequests: the pending requests and invitations sent by or to the viewer.
 QJsonArray requests(ServerContext &context, qint64 viewer);

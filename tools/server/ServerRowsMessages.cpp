@@ -124,7 +124,12 @@ QJsonArray message(ServerContext &context, qint64 messageId, qint64 viewer)
 QJsonArray history(ServerContext &context, qint64 viewer)
 {
     SqliteResult result;
-    if (!context.db().run(kSelect + QStringLiteral("ORDER BY m.MessageID DESC LIMIT ?2"),
+    // The messages the viewer's installs forgot on unfriending stay out.
+    const QString forgotten = forgottenByViewer(
+        QStringLiteral("CASE WHEN m.FromUserID = ?1 THEN m.ToUserID ELSE m.FromUserID END"),
+        QStringLiteral("m.MessageID"));
+    if (!context.db().run(kSelect
+                + QStringLiteral("AND NOT %1 ORDER BY m.MessageID DESC LIMIT ?2").arg(forgotten),
             { viewer, kHistoryRows }, &result))
         return {};
     // Buddy events take their share ids from the messages' sequence: by id,

@@ -62,18 +62,28 @@ QJsonArray requestRow(const QVariantMap &row, qint64 viewer)
     return { AlertRowOps::upsert(QStringLiteral("TOVRAInvitesRequests"), key, values) };
 }
 
+const char *const RequestPartner
+    = "CASE WHEN r.FromUserID = ?1 THEN r.ToUserID ELSE r.FromUserID END";
+
 // Every buddy request the viewer sent or received, newest first, with both
-// parties and whether the pair has since parted.
-const char *const EventSelect
-    = "SELECT r.RequestID, r.FromUserID, r.Message, r.Status, r.OnDateTime, r.ShareID,"
-      " r.AnswerShareID, r.AnsweredOn, f.Email AS FromEmail, f.Name AS FromName,"
-      " t.Email AS ToEmail, t.Name AS ToName, b.Status AS PairStatus"
-      " FROM Requests r JOIN Users f ON f.UserID = r.FromUserID"
-      " JOIN Users t ON t.UserID = r.ToUserID"
-      " LEFT JOIN Buddies b ON b.UserID = ?1 AND b.FriendID ="
-      "  CASE WHEN r.FromUserID = ?1 THEN r.ToUserID ELSE r.FromUserID END"
-      " WHERE r.Type = 'REQUEST' AND (r.FromUserID = ?1 OR r.ToUserID = ?1)"
-      " ORDER BY r.RequestID DESC LIMIT ?2";
+// parties, whether the pair has since parted and whether the viewer's
+// installs forgot its events.
+QString eventSelect()
+{
+    return QStringLiteral("SELECT r.RequestID, r.FromUserID, r.Message, r.Status, r.OnDateTime,"
+                          " r.ShareID, r.AnswerShareID, r.AnsweredOn, f.Email AS FromEmail,"
+                          " f.Name AS FromName, t.Email AS ToEmail, t.Name AS ToName,"
+                          " b.Status AS PairStatus, %1 AS RequestForgotten,"
+                          " %2 AS AnswerForgotten"
+                          " FROM Requests r JOIN Users f ON f.UserID = r.FromUserID"
+                          " JOIN Users t ON t.UserID = r.ToUserID"
+                          " LEFT JOIN Buddies b ON b.UserID = ?1 AND b.FriendID = %3"
+                          " WHERE r.Type = 'REQUEST' AND (r.FromUserID = ?1 OR r.ToUserID = ?1)"
+                          " ORDER BY r.RequestID DESC LIMIT ?2")
+        .arg(forgottenByViewer(QLatin1String(RequestPartner), QStringLiteral("r.ShareID")),
+            forgottenByViewer(QLatin1String(RequestPartner), QStringLiteral("r.AnswerShareID")),
+            QLatin1String(RequestPartner));
+}
 
 void append(QJsonArray &to, const QJsonArray &rows)
 {
@@ -82,6 +92,13 @@ void append(QJsonArray &to, const QJsonArray &rows)
 }
 
 } // namespace
+
+QString forgottenByViewer(const QString &partner, const QString &shareId)
+{
+    return QStringLiteral("EXISTS (SELECT 1 FROM Unfriendings u WHERE u.UserID = ?1 AND "
+                          "u.FriendID = (%1) AND (%2) < u.ShareID)")
+        .arg(partner, shareId);
+}
 
 QString picturePath(QLatin1StringView folder, const QString &name)
 {
@@ -127,9 +144,15 @@ QJsonArray contacts(ServerContext &context, qint64 viewer)
 {
     SqliteResult result;
     QJsonArray rows;
+    // Whoever unfriended last decides: the partner who was unfriended keeps
+    // the row (Status 2), the one who unfriended has none.
     if (!context.db().run(
             QStringLiteral(
-                "SELECT FriendID FROM Buddies WHERE UserID = ? ORDER BY FriendID LIMIT ?"),
+                "SELECT b.FriendID FROM Buddies b WHERE b.UserID = ?1 AND NOT (b.Status = 2"
+                " AND IFNULL((SELECT u.UserID FROM Unfriendings u WHERE (u.UserID = ?1 AND"
+                " u.FriendID = b.FriendID) OR (u.UserID = b.FriendID AND u.FriendID = ?1)"
+                " ORDER BY u.UnfriendID DESC LIMIT 1), 0) = ?1)"
+                " ORDER BY b.FriendID LIMIT ?2"),
             { viewer, MaxBuddyRows }, &result))
         return rows;
     for (const QVariantMap &row : result.rows)
@@ -203,7 +226,7 @@ QMap<qint64, QJsonObject> buddyEvents(ServerContext &context, qint64 viewer)
 {
     QMap<qint64, QJsonObject> events;
     SqliteResult result;
-    if (!context.db().run(QLatin1String(EventSelect), { viewer, MaxEventRequests }, &result))
+    if (!context.db().run(eventSelect(), { viewer, MaxEventRequests }, &result))
         return events;
     // One acceptance answers every open request of the pair; its event was
     // told as the answer to the newest of them.
@@ -218,7 +241,8 @@ QMap<qint64, QJsonObject> buddyEvents(ServerContext &context, qint64 viewer)
         event.toName = text(row, "ToName");
         event.unfriended = number(row, "PairStatus") == 2;
         // A request made before requests kept share ids has none to write.
-        if (const qint64 shareId = number(row, "ShareID"); shareId > 0) {
+        if (const qint64 shareId = number(row, "ShareID");
+            shareId > 0 && number(row, "RequestForgotten") == 0) {
             event.key = requestEventKey(id);
             event.shareId = shareId;
             event.kind = RequestEventKind;
@@ -231,6 +255,8 @@ QMap<qint64, QJsonObject> buddyEvents(ServerContext &context, qint64 viewer)
         if (number(row, "Status") != 1 || answerId <= 0 || answered.contains(answerId))
             continue;
         answered.insert(answerId);
+        if (number(row, "AnswerForgotten") != 0)
+            continue;
         std::swap(event.byEmail, event.toEmail);
         std::swap(event.byName, event.toName);
         event.key = acceptEventKey(id);

@@ -60,7 +60,15 @@ bool create(SqliteConnection &db)
                        " IsActive INTEGER NOT NULL DEFAULT 1,"
                        " AddedOn TEXT NOT NULL,"
                        " RemovedOn TEXT NOT NULL DEFAULT '',"
-                       " PRIMARY KEY (GroupID, UserID));"));
+                       " PRIMARY KEY (GroupID, UserID));"
+                       // Each unfriending, so its conversation row has a server id
+                       // and the unfriender's later pulls leave out what came before.
+                       "CREATE TABLE IF NOT EXISTS Unfriendings ("
+                       " UnfriendID INTEGER PRIMARY KEY AUTOINCREMENT,"
+                       " UserID INTEGER NOT NULL,"
+                       " FriendID INTEGER NOT NULL,"
+                       " OnDateTime TEXT NOT NULL,"
+                       " ShareID INTEGER NOT NULL DEFAULT 0);"));
     if (!created)
         return false;
     // A data folder made before requests kept their share ids.
@@ -81,6 +89,17 @@ bool create(SqliteConnection &db)
     if (!names.contains(QStringLiteral("AnsweredOn"))
         && !db.exec(
             QStringLiteral("ALTER TABLE Requests ADD COLUMN AnsweredOn TEXT NOT NULL DEFAULT ''")))
+        return false;
+    // A data folder made before unfriendings kept their share id: those
+    // keep 0 and leave nothing out of a pull.
+    SqliteResult unfriendings;
+    if (!db.run(QStringLiteral("SELECT 1 FROM pragma_table_info('Unfriendings') WHERE name = "
+                               "'ShareID'"),
+            {}, &unfriendings))
+        return false;
+    if (unfriendings.rows.isEmpty()
+        && !db.exec(QStringLiteral(
+            "ALTER TABLE Unfriendings ADD COLUMN ShareID INTEGER NOT NULL DEFAULT 0")))
         return false;
     return true;
 }

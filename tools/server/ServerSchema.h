@@ -17,6 +17,8 @@ class SqliteConnection;
 //                note fields and file fields as they travel.
 // ChatGroups     groups and broadcast lists; Active 0 once deleted.
 // GroupMembers   (GroupID, UserID) with IsAdmin, IsActive and the dates.
+// Unfriendings   one row per unfriending by UserID of FriendID; ShareID its
+//                place in the messages' sequence (0 in older data folders).
 namespace ServerSchema {
 
 bool create(SqliteConnection &db);

@@ -1,12 +1,14 @@
 // Two buddies part and make up: after a chat (SocialSteps.cpp) Ann unfriends
 // Bob from the chat's menu; her chat with him goes and he is offered nowhere.
 // Bob hears of it, keeps what they said but can neither write to her nor
-// share a note with her. Both phones keep it so after a restart; then Ann
-// asks again, Bob says yes and they chat again.
+// share a note with her. Both phones keep it so after a restart, and a new
+// phone Ann signs in on has no Bob either; then Ann asks again, Bob says yes
+// and they chat again.
 
 #include "JourneyRun.h"
 #include "SocialSteps.h"
 #include "com/components/renderers/sharedNotes/ContactsChatRenderer.h"
+#include "com/model/DataModel/Manager/DatabaseConnectionManager.h"
 
 namespace {
 
@@ -196,6 +198,37 @@ TEST_F(Unfriend, HearsOfIt)
     noFailureToasts();
 }
 
+// Ann signs in on a new phone: what her first phone forgot of Bob stays
+// forgotten, her chats are as there.
+TEST_F(Unfriend, SignsInOnANewPhone)
+{
+    startOnHome();
+    tapText(QStringLiteral("Chats"));
+    ASSERT_TRUE(waitToSee(QStringLiteral("Welcome to Tovra")))
+        << visibleTexts().join(u'|').toStdString();
+    tapNamed(QStringLiteral("btnSignIn"));
+    typeIntoNamed(QStringLiteral("txtLoginEmailID"), kAnn.email);
+    typeIntoNamed(QStringLiteral("txtLoginPassword"), kAnn.password);
+    tapNamed(QStringLiteral("btnBar"));
+    ASSERT_TRUE(waitUntil([&] { return toasts().contains(QStringLiteral("Login Successful...")); }))
+        << toasts().join(u'|').toStdString();
+    ASSERT_TRUE(waitUntil([&] { return named(QStringLiteral("btnBar")) == nullptr; }))
+        << "the pop-up stays";
+    ASSERT_TRUE(onScreen("Homescreen")) << activeScreenName().toStdString();
+    rateLater();
+    openChats();
+    EXPECT_TRUE(waitToSee(QStringLiteral("Tovra Buddies (0)")))
+        << visibleTexts().join(u'|').toStdString();
+    EXPECT_FALSE(chatRows().contains(kBob.name)) << chatRows().join(u'|').toStdString();
+    EXPECT_TRUE(readRows(DatabaseConnectionManager::alertDatabasePath(),
+        QStringLiteral("SELECT EmailID FROM TOVRAContacts WHERE EmailID = ?"), { kBob.email })
+                    .isEmpty());
+    shot(QStringLiteral("new-phone-no-bob"));
+    pressBack();
+    expectNobodyToShareWith(QStringLiteral("Market list"), kBob.name);
+    noFailureToasts();
+}
+
 // After a restart Bob is still gone from Ann's phone; once Bob has looked,
 // she asks him again, and when he says yes they chat.
 TEST_F(Unfriend, AsksAgain)
@@ -288,6 +321,7 @@ TEST(Journey, Unfriend)
                     { QStringLiteral("Social.ChatsWithAnn"), QStringLiteral("b") } },
                 { { QStringLiteral("Unfriend.UnfriendsBob"), QStringLiteral("a") },
                     { QStringLiteral("Unfriend.HearsOfIt"), QStringLiteral("b") } },
+                { { QStringLiteral("Unfriend.SignsInOnANewPhone"), QStringLiteral("a-new") } },
                 { { QStringLiteral("Unfriend.AsksAgain"), QStringLiteral("a") },
                     { QStringLiteral("Unfriend.AcceptsAgain"), QStringLiteral("b") } },
             }));

@@ -534,6 +534,88 @@ TEST_F(SocialModuleTest, APullBringsEachPartyTheBuddyEventsOfTheFirstInstall)
     EXPECT_EQ(history(bob).last(), pulled(pushedEvent(calAccepted)));
 }
 
+// The one who unfriends forgets the pair on each of her installs; a new
+// install of hers pulls the same, while the partner keeps the pair's rows
+// marked unfriended. Only what came after her last unfriending comes back.
+TEST_F(SocialModuleTest, APullLeavesOutWhatTheUnfriendersInstallsForgot)
+{
+    const auto say = [&](const Person &from, const Person &to, const char *text) {
+        ASSERT_TRUE(db().run(QStringLiteral("INSERT INTO Messages (FromUserID, ToUserID, Kind, "
+                                            "Body, SentOn) VALUES (?, ?, 'TEXT', ?, ?)"),
+            { from.user.id, to.user.id, QLatin1String(text),
+                QStringLiteral("2026-12-28 10:00:00") }));
+    };
+    const auto unfriend = [&](const Person &me, const Person &partner) {
+        ASSERT_EQ(send(me.install, QStringLiteral("Register"), unfriendText(me, partner.user.email))
+                      .reply,
+            QStringLiteral("UNFRIEND_SUCCESSFUL"));
+    };
+    // The viewer's pulled rows with one partner: kind, text, unfriended flag.
+    const auto historyWith = [&](const Person &viewer, const Person &partner) {
+        QStringList rows;
+        for (const QJsonObject &row : ops(ServerRows::history(*this, viewer.user.id),
+                 QStringLiteral("upsert"), QStringLiteral("ShareHistory"))) {
+            if (valueOf(row, "FriendsEmailID") != partner.user.email)
+                continue;
+            const QVariantMap key = part(row, "key");
+            rows << QStringLiteral("%1 %2 %3")
+                        .arg(key.value(QStringLiteral("NotificationType"),
+                                    valueOf(row, "NotificationType"))
+                                 .toString(),
+                            valueOf(row, "NoteTitle").toString(),
+                            valueOf(row, "isContactUnfriended").toString());
+        }
+        return rows;
+    };
+    // The Status of the viewer's pulled contact row for the partner; 0 when none.
+    const auto contactOf = [&](const Person &viewer, const Person &partner) {
+        for (const QJsonObject &row : ops(ServerRows::contacts(*this, viewer.user.id),
+                 QStringLiteral("upsert"), QStringLiteral("TOVRAContacts"))) {
+            if (valueOf(row, "EmailID") == partner.user.email)
+                return valueOf(row, "Status").toInt();
+        }
+        return 0;
+    };
+
+    request(ann, bob, QStringLiteral("Hi Bob"));
+    answer(bob, ann, lastRequest());
+    say(ann, bob, "Hello");
+    befriend(ann, cal);
+    say(ann, cal, "Hello Cal");
+    unfriend(ann, bob);
+
+    EXPECT_EQ(historyWith(ann, bob), QStringList());
+    EXPECT_EQ(contactOf(ann, bob), 0);
+    EXPECT_EQ(historyWith(bob, ann),
+        (QStringList { QStringLiteral("CONTACT_REQUEST_MESSAGE Hi Bob 1"),
+            QStringLiteral("CONTACT_ACCEPT_MESSAGE Tovra Buddy Request Accepted 1"),
+            QStringLiteral("MESSAGE Hello 1") }));
+    EXPECT_EQ(contactOf(bob, ann), 2);
+    EXPECT_EQ(historyWith(ann, cal).size(), 3);
+    EXPECT_EQ(contactOf(ann, cal), 1);
+
+    // Buddies again: the new request and what follows come to her.
+    request(bob, ann, QStringLiteral("Again?"));
+    answer(ann, bob, lastRequest());
+    say(bob, ann, "Welcome back");
+    const QStringList anew { QStringLiteral("CONTACT_REQUEST_MESSAGE Again? 0"),
+        QStringLiteral("CONTACT_ACCEPT_MESSAGE Tovra Buddy Request Accepted 0"),
+        QStringLiteral("MESSAGE Welcome back 0") };
+    EXPECT_EQ(historyWith(ann, bob), anew);
+    EXPECT_EQ(contactOf(ann, bob), 1);
+    EXPECT_EQ(historyWith(bob, ann).size(), 6);
+
+    // Now he unfriends her: she keeps what she had, marked; he forgets it all.
+    unfriend(bob, ann);
+    QStringList marked = anew;
+    for (QString &row : marked)
+        row.back() = u'1';
+    EXPECT_EQ(historyWith(ann, bob), marked);
+    EXPECT_EQ(contactOf(ann, bob), 2);
+    EXPECT_EQ(historyWith(bob, ann), QStringList());
+    EXPECT_EQ(contactOf(bob, ann), 0);
+}
+
 // A data folder from before acceptances kept their time takes the column
 // on opening; its requests accepted back then are pulled with their own time.
 TEST_F(SocialModuleTest, AnOlderDataFolderTakesAcceptancesAndPullsItsOldOnes)
@@ -552,6 +634,25 @@ TEST_F(SocialModuleTest, AnOlderDataFolderTakesAcceptancesAndPullsItsOldOnes)
     befriend(bob, cal);
     EXPECT_EQ(value(QStringLiteral("SELECT AnsweredOn FROM Requests WHERE RequestID = 2")),
         QStringLiteral("2026-12-28 10:00:00"));
+}
+
+// A data folder from before unfriendings kept their share id takes the
+// column on opening; an unfriending from back then leaves nothing out.
+TEST_F(SocialModuleTest, AnOlderDataFolderTakesTheUnfriendingsShareIds)
+{
+    befriend(ann, bob);
+    ASSERT_TRUE(db().exec(QStringLiteral("ALTER TABLE Unfriendings DROP COLUMN ShareID")));
+    ASSERT_TRUE(ServerSchema::create(db())) << db().errorText().toStdString();
+    EXPECT_EQ(
+        send(ann.install, QStringLiteral("Register"), unfriendText(ann, bob.user.email)).reply,
+        QStringLiteral("UNFRIEND_SUCCESSFUL"));
+    EXPECT_GT(value(QStringLiteral("SELECT ShareID FROM Unfriendings")).toLongLong(), 0);
+
+    ASSERT_TRUE(db().exec(QStringLiteral("UPDATE Unfriendings SET ShareID = 0")));
+    EXPECT_EQ(ops(ServerRows::history(*this, ann.user.id), QStringLiteral("upsert"),
+                  QStringLiteral("ShareHistory"))
+                  .size(),
+        2);
 }
 
 // A phone finds a received share's history row by its share id alone: a

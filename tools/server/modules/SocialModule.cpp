@@ -515,15 +515,13 @@ ServerOutcome unfriend(const ServerRequest &request, ServerContext &context)
     if (status != 1)
         return ServerOutcome::error(UnfriendError);
     const QString on = stamp(context);
-    if (!setBuddies(context, me->id, partner->id, 2)
+    const qint64 shareId = newShareId(context);
+    if (shareId == 0 || !setBuddies(context, me->id, partner->id, 2)
         || !context.db().run(QStringLiteral("INSERT INTO Unfriendings (UserID, FriendID, "
-                                            "OnDateTime) VALUES (?, ?, ?)"),
-            { me->id, partner->id, on }))
+                                            "OnDateTime, ShareID) VALUES (?, ?, ?, ?)"),
+            { me->id, partner->id, on, shareId }))
         return ServerOutcome::error(UnfriendError);
     const qint64 eventId = context.db().lastInsertRowId();
-    const qint64 shareId = newShareId(context);
-    if (shareId == 0)
-        return ServerOutcome::error(UnfriendError);
 
     QJsonArray rows = ServerRows::contact(context, partner->id, me->id);
     rows.append(AlertRowOps::update(QStringLiteral("ShareHistory"),
@@ -562,14 +560,10 @@ QString SocialModule::name() const
     return QStringLiteral("social");
 }
 
-bool SocialModule::createSchema(SqliteConnection &db)
+bool SocialModule::createSchema(SqliteConnection &)
 {
-    // Each unfriending, so its conversation row has a server id.
-    return db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS Unfriendings ("
-                                  " UnfriendID INTEGER PRIMARY KEY AUTOINCREMENT,"
-                                  " UserID INTEGER NOT NULL,"
-                                  " FriendID INTEGER NOT NULL,"
-                                  " OnDateTime TEXT NOT NULL);"));
+    // Unfriendings is one of the shared tables (ServerSchema): the pulls read it.
+    return true;
 }
 
 bool SocialModule::handles(const ServerRequest &request) const
