@@ -279,12 +279,14 @@ protected:
         pressBack();
         arrive(QStringLiteral("Homescreen"));
     }
-    // The home's to-do card of the list, once its answer is in, scrolled
-    // into sight.
+    // The home's to-do card of the list, once its answer is in and the home
+    // paints again (it holds its paints while its sections come, which a
+    // slow run makes long), scrolled into sight.
     bool homeShowsList(const QString &title)
     {
         auto *home = screen<Homescreen>();
         return home && waitUntil([&] { return card(title) != nullptr; })
+            && waitUntil([&] { return home->updatesEnabled(); })
             && scrollToSee(home->list(), title);
     }
 

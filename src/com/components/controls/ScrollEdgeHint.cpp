@@ -28,6 +28,7 @@ ScrollEdgeHint::ScrollEdgeHint(
     QAbstractScrollArea *area, Qt::Edge edge, const QColor &background, const QColor &arrow)
     : QWidget(area)
     , m_area(area)
+    , m_viewport(area->viewport())
     , m_edge(edge)
     , m_background(background)
     , m_arrow(arrow)
@@ -43,16 +44,18 @@ ScrollEdgeHint::ScrollEdgeHint(
     connect(bar, &QScrollBar::valueChanged, this, &ScrollEdgeHint::follow);
     connect(bar, &QScrollBar::rangeChanged, this, &ScrollEdgeHint::follow);
     // The viewport is placed after its area has heard of its own resize.
-    area->viewport()->installEventFilter(this);
+    m_viewport->installEventFilter(this);
     area->installEventFilter(this);
     follow();
 }
 
 bool ScrollEdgeHint::eventFilter(QObject *watched, QEvent *event)
 {
+    // The viewport still has events while its area is being taken down,
+    // when the area is no longer one to ask for anything.
     const QEvent::Type type = event->type();
     if ((watched == m_area && type == QEvent::Show)
-        || (watched == m_area->viewport() && (type == QEvent::Resize || type == QEvent::Move)))
+        || (watched == m_viewport && (type == QEvent::Resize || type == QEvent::Move)))
         follow();
     return QWidget::eventFilter(watched, event);
 }
