@@ -65,7 +65,7 @@ void ScrollEdgeHint::follow()
     const QScrollBar *bar = m_area->horizontalScrollBar();
     const bool more
         = m_edge == Qt::LeftEdge ? bar->value() > bar->minimum() : bar->value() < bar->maximum();
-    const QRect view = m_area->viewport()->geometry();
+    const QRect view = m_viewport->geometry();
     const int width = qMin(view.width() / 3, qRound(view.height() * kWidthPerHeight));
     setGeometry(m_edge == Qt::LeftEdge
             ? QRect(view.left(), view.top(), width, view.height())

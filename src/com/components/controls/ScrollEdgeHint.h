@@ -30,7 +30,7 @@ private:
 
     QAbstractScrollArea *m_area;
     // The viewport watched: the one the area had when the hint came.
-    QObject *m_viewport;
+    QWidget *m_viewport;
     Qt::Edge m_edge;
     QColor m_background;
     QColor m_arrow;

@@ -81,11 +81,11 @@ TagsDeletePopup::TagsDeletePopup(QWidget *parent)
         // other dialogs; the style sheet keeps the pop-up's font from them.
         const DialogLook::Sizes sizes = DialogLook::sizesFor(model.deviceRes, model.stageWidth);
         DialogLook::setPixelFont(m_labHead, sizes.headFont, true);
-        for (QPushButton *b : { m_btnDelete, m_btnCancel })
+        for (QPushButton *b : { m_btnDelete, m_btnCancel }) {
             DialogLook::setPixelFont(b, sizes.buttonFont);
-        if (model.deviceRes == ResolutionManager::LOW)
-            for (QPushButton *b : { m_btnDelete, m_btnCancel })
+            if (model.deviceRes == ResolutionManager::LOW)
                 b->setMinimumHeight(ReadableSize::LOW_TARGET_PX);
+        }
     }
 
     connect(m_btnDelete, &QPushButton::clicked, this, &TagsDeletePopup::startDeletion);
