@@ -6,11 +6,13 @@
 
 #include "JourneyApp.h"
 #include "com/components/renderers/sharedNotes/ChatTextBubble.h"
+#include "com/components/renderers/sharedNotes/ShareOptionRenderer.h"
 #include "com/model/AppModel.h"
 #include "com/views/CoachOverlay.h"
 #include "support/DrawnColour.h"
 #include "ui/Stage.h"
 
+#include <QAbstractScrollArea>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLineEdit>
@@ -52,6 +54,27 @@ TEST_F(Social, AsksBob)
         << visibleTexts().join(u'|').toStdString();
     closeHints();
     shot(QStringLiteral("chats-empty"));
+    // Upright, the chats view's four tabs run past the window: the last one
+    // shows in part, and the row's cut end says that it goes on.
+    {
+        Stage &phone = stage();
+        ShareOptionRenderer *phoneBook = nullptr;
+        for (ShareOptionRenderer *tab : phone.findChildren<ShareOptionRenderer *>())
+            if (tab->isVisible()
+                && tab->record().value(QStringLiteral("label")).toString() == u"Phone Book")
+                phoneBook = tab;
+        ASSERT_NE(phoneBook, nullptr) << describeScreen().toStdString();
+        EXPECT_LT(phoneBook->mapTo(&phone, QPoint()).x() + phoneBook->width() / 3, phone.width())
+            << "the Phone Book tab lies past the window's edge";
+        // This row's own mark: the stage may hold other rows' marks.
+        QAbstractScrollArea *row = nullptr;
+        for (QWidget *w = phoneBook->parentWidget(); w && !row; w = w->parentWidget())
+            row = qobject_cast<QAbstractScrollArea *>(w);
+        ASSERT_NE(row, nullptr);
+        QWidget *more = row->findChild<QWidget *>(QStringLiteral("scrollHintRight"));
+        ASSERT_NE(more, nullptr);
+        EXPECT_TRUE(more->isVisible());
+    }
     // The look-up of every user: its two choices wear the app's round mark,
     // and on the turned phone its list stays in the window.
     tapNamed(QStringLiteral("btnFindUser"));
