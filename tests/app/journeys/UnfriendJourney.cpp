@@ -1,7 +1,7 @@
 // Two buddies part and make up: after a chat (SocialSteps.cpp) Ann unfriends
-// Bob from the chat's menu; her chat with him goes and he is offered nowhere.
-// Bob hears of it, keeps what they said but can neither write to her nor
-// share a note with her. Both phones keep it so after a restart, and a new
+// Bob from the chat's menu; her chat with him goes and he is offered nowhere,
+// on her tablet too. Bob hears of it, keeps what they said but can neither
+// write to her nor share a note with her. Both phones keep it so after a restart, and a new
 // phone Ann signs in on has no Bob either; then Ann asks again, Bob says yes
 // and they chat again.
 
@@ -127,6 +127,33 @@ protected:
         shot(QStringLiteral("share-to-nobody"));
     }
 
+    // A phone that has never been signed in, on Ann's account.
+    void signInAsAnn()
+    {
+        startOnHome();
+        tapText(QStringLiteral("Chats"));
+        ASSERT_TRUE(waitToSee(QStringLiteral("Welcome to Tovra")))
+            << visibleTexts().join(u'|').toStdString();
+        tapNamed(QStringLiteral("btnSignIn"));
+        typeIntoNamed(QStringLiteral("txtLoginEmailID"), kAnn.email);
+        typeIntoNamed(QStringLiteral("txtLoginPassword"), kAnn.password);
+        tapNamed(QStringLiteral("btnBar"));
+        ASSERT_TRUE(waitUntil([&] {
+            return toasts().contains(QStringLiteral("Login Successful..."));
+        })) << toasts().join(u'|').toStdString();
+        ASSERT_TRUE(waitUntil([&] { return named(QStringLiteral("btnBar")) == nullptr; }))
+            << "the pop-up stays";
+        ASSERT_TRUE(onScreen("Homescreen")) << activeScreenName().toStdString();
+        rateLater();
+    }
+
+    bool storesContact(const QString &email) const
+    {
+        return !readRows(DatabaseConnectionManager::alertDatabasePath(),
+            QStringLiteral("SELECT EmailID FROM TOVRAContacts WHERE EmailID = ?"), { email })
+                    .isEmpty();
+    }
+
     void noFailureToasts()
     {
         for (const QString &t : toasts())
@@ -144,6 +171,7 @@ TEST_F(Unfriend, UnfriendsBob)
     openChatWith(kBob.name);
     EXPECT_TRUE(waitForBubble(kEarlier[2])) << bubbleTexts().join(u'|').toStdString();
     waitForSignal(QStringLiteral("open"));
+    waitForSignal(QStringLiteral("tablet"));
     tapNamed(QStringLiteral("btnMenu"));
     ASSERT_NE(waitForNamed(QStringLiteral("hUnfriend")), nullptr) << describeScreen().toStdString();
     EXPECT_EQ(named(QStringLiteral("hFriend")), nullptr);
@@ -198,31 +226,42 @@ TEST_F(Unfriend, HearsOfIt)
     noFailureToasts();
 }
 
+// Ann's tablet, signed in while they are buddies, has Bob's chat open as she
+// unfriends him on her phone: the chat closes there and he goes from her
+// buddies, as on the phone.
+TEST_F(Unfriend, HerTabletForgetsHimToo)
+{
+    signInAsAnn();
+    openChats();
+    EXPECT_TRUE(waitToSee(QStringLiteral("Tovra Buddies (1)")))
+        << visibleTexts().join(u'|').toStdString();
+    openChatWith(kBob.name);
+    EXPECT_TRUE(waitForBubble(kEarlier[2])) << bubbleTexts().join(u'|').toStdString();
+    EXPECT_TRUE(storesContact(kBob.email));
+    signal(QStringLiteral("tablet"));
+    waitForSignal(QStringLiteral("unfriended"));
+    ASSERT_TRUE(onScreen("SharedNoteView")) << activeScreenName().toStdString();
+    EXPECT_TRUE(waitToSee(QStringLiteral("Tovra Buddies (0)")))
+        << visibleTexts().join(u'|').toStdString();
+    EXPECT_TRUE(waitUntil([this] { return !chatRows().contains(kBob.name); }))
+        << chatRows().join(u'|').toStdString();
+    EXPECT_TRUE(waitUntil([this] { return !storesContact(kBob.email); }));
+    shot(QStringLiteral("tablet-bob-gone"));
+    pressBack();
+    expectNobodyToShareWith(QStringLiteral("Bird table"), kBob.name);
+    noFailureToasts();
+}
+
 // Ann signs in on a new phone: what her first phone forgot of Bob stays
 // forgotten, her chats are as there.
 TEST_F(Unfriend, SignsInOnANewPhone)
 {
-    startOnHome();
-    tapText(QStringLiteral("Chats"));
-    ASSERT_TRUE(waitToSee(QStringLiteral("Welcome to Tovra")))
-        << visibleTexts().join(u'|').toStdString();
-    tapNamed(QStringLiteral("btnSignIn"));
-    typeIntoNamed(QStringLiteral("txtLoginEmailID"), kAnn.email);
-    typeIntoNamed(QStringLiteral("txtLoginPassword"), kAnn.password);
-    tapNamed(QStringLiteral("btnBar"));
-    ASSERT_TRUE(waitUntil([&] { return toasts().contains(QStringLiteral("Login Successful...")); }))
-        << toasts().join(u'|').toStdString();
-    ASSERT_TRUE(waitUntil([&] { return named(QStringLiteral("btnBar")) == nullptr; }))
-        << "the pop-up stays";
-    ASSERT_TRUE(onScreen("Homescreen")) << activeScreenName().toStdString();
-    rateLater();
+    signInAsAnn();
     openChats();
     EXPECT_TRUE(waitToSee(QStringLiteral("Tovra Buddies (0)")))
         << visibleTexts().join(u'|').toStdString();
     EXPECT_FALSE(chatRows().contains(kBob.name)) << chatRows().join(u'|').toStdString();
-    EXPECT_TRUE(readRows(DatabaseConnectionManager::alertDatabasePath(),
-        QStringLiteral("SELECT EmailID FROM TOVRAContacts WHERE EmailID = ?"), { kBob.email })
-                    .isEmpty());
+    EXPECT_FALSE(storesContact(kBob.email));
     shot(QStringLiteral("new-phone-no-bob"));
     pressBack();
     expectNobodyToShareWith(QStringLiteral("Market list"), kBob.name);
@@ -320,7 +359,9 @@ TEST(Journey, Unfriend)
                 { { QStringLiteral("Social.ChatsWithBob"), QStringLiteral("a") },
                     { QStringLiteral("Social.ChatsWithAnn"), QStringLiteral("b") } },
                 { { QStringLiteral("Unfriend.UnfriendsBob"), QStringLiteral("a") },
-                    { QStringLiteral("Unfriend.HearsOfIt"), QStringLiteral("b") } },
+                    { QStringLiteral("Unfriend.HearsOfIt"), QStringLiteral("b") },
+                    { QStringLiteral("Unfriend.HerTabletForgetsHimToo"),
+                        QStringLiteral("a-tablet") } },
                 { { QStringLiteral("Unfriend.SignsInOnANewPhone"), QStringLiteral("a-new") } },
                 { { QStringLiteral("Unfriend.AsksAgain"), QStringLiteral("a") },
                     { QStringLiteral("Unfriend.AcceptsAgain"), QStringLiteral("b") } },
