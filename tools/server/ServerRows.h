@@ -51,19 +51,24 @@ struct BuddyEvent
 inline constexpr QLatin1StringView RequestEventKind { "CONTACT_REQUEST_MESSAGE" };
 inline constexpr QLatin1StringView AcceptEventKind { "CONTACT_ACCEPT_MESSAGE" };
 inline constexpr QLatin1StringView AcceptedText { "Tovra Buddy Request Accepted" };
+inline constexpr QLatin1StringView UnfriendEventKind { "CONTACT_UNFRIEND" };
+inline constexpr QLatin1StringView UnfriendedText { "Tovra Buddy Unfriended" };
 
 // Which copy of an event: the receiver's as it happens (unread) or in a
 // later pull, or the sender's. The sender's install wrote its own row and
 // stamped the share id on it, so the sender's copy is found by that id.
 enum class EventCopy { Pushed, Pulled, Sender };
 
-// The keys of a buddy request's events: of the request, of its acceptance.
+// The keys of a buddy request's events: of the request, of its acceptance;
+// and of an unfriending's.
 QString requestEventKey(qint64 requestId);
 QString acceptEventKey(qint64 requestId);
+QString unfriendEventKey(qint64 unfriendId);
 // ShareHistory: one copy of a buddy event.
 QJsonObject buddyEvent(const BuddyEvent &event, EventCopy copy);
 // ShareHistory: the viewer's copies of the events of the buddy requests sent
-// by or to the viewer, by share id (of the messages' sequence).
+// by or to the viewer, and of the unfriendings of the viewer, by share id (of
+// the messages' sequence).
 QMap<qint64, QJsonObject> buddyEvents(ServerContext &context, qint64 viewer);
 
 // ShareHistory: one message or shared note as the viewer sees it ("SHARED" or

@@ -85,6 +85,23 @@ QString eventSelect()
             QLatin1String(RequestPartner));
 }
 
+// Every unfriending of the viewer, newest first, with whether the pair is
+// still parted and whether the viewer's installs forgot it (she unfriended
+// the unfriender later herself). Only the one unfriended has its row:
+// the unfriender's installs forget the pair.
+QString unfriendedSelect()
+{
+    return QStringLiteral("SELECT x.UnfriendID, x.ShareID, x.OnDateTime, f.Email AS ByEmail,"
+                          " f.Name AS ByName, t.Email AS ToEmail, t.Name AS ToName,"
+                          " b.Status AS PairStatus, %1 AS Forgotten"
+                          " FROM Unfriendings x JOIN Users f ON f.UserID = x.UserID"
+                          " JOIN Users t ON t.UserID = x.FriendID"
+                          " LEFT JOIN Buddies b ON b.UserID = ?1 AND b.FriendID = x.UserID"
+                          " WHERE x.FriendID = ?1 AND x.ShareID > 0"
+                          " ORDER BY x.UnfriendID DESC LIMIT ?2")
+        .arg(forgottenByViewer(QStringLiteral("x.UserID"), QStringLiteral("x.ShareID")));
+}
+
 void append(QJsonArray &to, const QJsonArray &rows)
 {
     for (const QJsonValue &row : rows)
@@ -185,6 +202,11 @@ QString acceptEventKey(qint64 requestId)
     return QStringLiteral("srv-acc-%1").arg(requestId);
 }
 
+QString unfriendEventKey(qint64 unfriendId)
+{
+    return QStringLiteral("srv-unf-%1").arg(unfriendId);
+}
+
 QJsonObject buddyEvent(const BuddyEvent &event, EventCopy copy)
 {
     const bool sender = copy == EventCopy::Sender;
@@ -267,6 +289,25 @@ QMap<qint64, QJsonObject> buddyEvents(ServerContext &context, qint64 viewer)
         event.on = answeredOn.isEmpty() ? text(row, "OnDateTime") : answeredOn;
         events.insert(
             answerId, buddyEvent(event, sentByViewer ? EventCopy::Pulled : EventCopy::Sender));
+    }
+    SqliteResult unfriendings;
+    if (!context.db().run(unfriendedSelect(), { viewer, MaxEventRequests }, &unfriendings))
+        return events;
+    for (const QVariantMap &row : std::as_const(unfriendings.rows)) {
+        if (number(row, "Forgotten") != 0)
+            continue;
+        BuddyEvent event;
+        event.key = unfriendEventKey(number(row, "UnfriendID"));
+        event.shareId = number(row, "ShareID");
+        event.byEmail = text(row, "ByEmail");
+        event.byName = text(row, "ByName");
+        event.toEmail = text(row, "ToEmail");
+        event.toName = text(row, "ToName");
+        event.kind = UnfriendEventKind;
+        event.text = UnfriendedText;
+        event.on = text(row, "OnDateTime");
+        event.unfriended = number(row, "PairStatus") == 2;
+        events.insert(event.shareId, buddyEvent(event, EventCopy::Pulled));
     }
     return events;
 }

@@ -1,9 +1,9 @@
 // Two buddies part and make up: after a chat (SocialSteps.cpp) Ann unfriends
 // Bob from the chat's menu; her chat with him goes and he is offered nowhere,
 // on her tablet too. Bob hears of it, keeps what they said but can neither
-// write to her nor share a note with her. Both phones keep it so after a restart, and a new
-// phone Ann signs in on has no Bob either; then Ann asks again, Bob says yes
-// and they chat again.
+// write to her nor share a note with her. Both phones keep it so after a
+// restart; a new phone Ann signs in on has no Bob either, and a new one of his
+// keeps their chat. Then Ann asks again, Bob says yes and they chat again.
 
 #include "JourneyRun.h"
 #include "SocialSteps.h"
@@ -127,16 +127,16 @@ protected:
         shot(QStringLiteral("share-to-nobody"));
     }
 
-    // A phone that has never been signed in, on Ann's account.
-    void signInAsAnn()
+    // A phone that has never been signed in, on the given account.
+    void signInAs(const SocialPerson &who)
     {
         startOnHome();
         tapText(QStringLiteral("Chats"));
         ASSERT_TRUE(waitToSee(QStringLiteral("Welcome to Tovra")))
             << visibleTexts().join(u'|').toStdString();
         tapNamed(QStringLiteral("btnSignIn"));
-        typeIntoNamed(QStringLiteral("txtLoginEmailID"), kAnn.email);
-        typeIntoNamed(QStringLiteral("txtLoginPassword"), kAnn.password);
+        typeIntoNamed(QStringLiteral("txtLoginEmailID"), who.email);
+        typeIntoNamed(QStringLiteral("txtLoginPassword"), who.password);
         tapNamed(QStringLiteral("btnBar"));
         ASSERT_TRUE(waitUntil([&] {
             return toasts().contains(QStringLiteral("Login Successful..."));
@@ -231,7 +231,7 @@ TEST_F(Unfriend, HearsOfIt)
 // buddies, as on the phone.
 TEST_F(Unfriend, HerTabletForgetsHimToo)
 {
-    signInAsAnn();
+    signInAs(kAnn);
     openChats();
     EXPECT_TRUE(waitToSee(QStringLiteral("Tovra Buddies (1)")))
         << visibleTexts().join(u'|').toStdString();
@@ -256,7 +256,7 @@ TEST_F(Unfriend, HerTabletForgetsHimToo)
 // forgotten, her chats are as there.
 TEST_F(Unfriend, SignsInOnANewPhone)
 {
-    signInAsAnn();
+    signInAs(kAnn);
     openChats();
     EXPECT_TRUE(waitToSee(QStringLiteral("Tovra Buddies (0)")))
         << visibleTexts().join(u'|').toStdString();
@@ -265,6 +265,21 @@ TEST_F(Unfriend, SignsInOnANewPhone)
     shot(QStringLiteral("new-phone-no-bob"));
     pressBack();
     expectNobodyToShareWith(QStringLiteral("Market list"), kBob.name);
+    noFailureToasts();
+}
+
+// Bob signs in on a new phone: Ann's chat comes as his first phone keeps it,
+// the unfriending its last line, and he still cannot write to her.
+TEST_F(Unfriend, HisNewPhoneKeepsTheChat)
+{
+    signInAs(kBob);
+    openChats();
+    EXPECT_TRUE(waitUntil([this] { return chatRows().contains(kAnn.name); }))
+        << chatRows().join(u'|').toStdString();
+    EXPECT_TRUE(waitToSee(kUnfriendedLine)) << visibleTexts().join(u'|').toStdString();
+    openChatWith(kAnn.name);
+    expectFormerBuddysChat({ kEarlier[0], kEarlier[1], kEarlier[2], kUnfriendedLine }, true);
+    shot(QStringLiteral("new-phone-ann-unfriended"));
     noFailureToasts();
 }
 
@@ -362,7 +377,9 @@ TEST(Journey, Unfriend)
                     { QStringLiteral("Unfriend.HearsOfIt"), QStringLiteral("b") },
                     { QStringLiteral("Unfriend.HerTabletForgetsHimToo"),
                         QStringLiteral("a-tablet") } },
-                { { QStringLiteral("Unfriend.SignsInOnANewPhone"), QStringLiteral("a-new") } },
+                { { QStringLiteral("Unfriend.SignsInOnANewPhone"), QStringLiteral("a-new") },
+                    { QStringLiteral("Unfriend.HisNewPhoneKeepsTheChat"),
+                        QStringLiteral("b-new") } },
                 { { QStringLiteral("Unfriend.AsksAgain"), QStringLiteral("a") },
                     { QStringLiteral("Unfriend.AcceptsAgain"), QStringLiteral("b") } },
             }));

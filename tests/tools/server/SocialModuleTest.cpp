@@ -536,7 +536,8 @@ TEST_F(SocialModuleTest, APullBringsEachPartyTheBuddyEventsOfTheFirstInstall)
 
 // The one who unfriends forgets the pair on each of her installs; a new
 // install of hers pulls the same, while the partner keeps the pair's rows
-// marked unfriended. Only what came after her last unfriending comes back.
+// marked unfriended, the unfriending last. Only what came after her last
+// unfriending comes back.
 TEST_F(SocialModuleTest, APullLeavesOutWhatTheUnfriendersInstallsForgot)
 {
     const auto say = [&](const Person &from, const Person &to, const char *text) {
@@ -589,7 +590,8 @@ TEST_F(SocialModuleTest, APullLeavesOutWhatTheUnfriendersInstallsForgot)
     EXPECT_EQ(historyWith(bob, ann),
         (QStringList { QStringLiteral("CONTACT_REQUEST_MESSAGE Hi Bob 1"),
             QStringLiteral("CONTACT_ACCEPT_MESSAGE Tovra Buddy Request Accepted 1"),
-            QStringLiteral("MESSAGE Hello 1") }));
+            QStringLiteral("MESSAGE Hello 1"),
+            QStringLiteral("CONTACT_UNFRIEND Tovra Buddy Unfriended 1") }));
     EXPECT_EQ(contactOf(bob, ann), 2);
     EXPECT_EQ(historyWith(ann, cal).size(), 3);
     EXPECT_EQ(contactOf(ann, cal), 1);
@@ -603,13 +605,16 @@ TEST_F(SocialModuleTest, APullLeavesOutWhatTheUnfriendersInstallsForgot)
         QStringLiteral("MESSAGE Welcome back 0") };
     EXPECT_EQ(historyWith(ann, bob), anew);
     EXPECT_EQ(contactOf(ann, bob), 1);
-    EXPECT_EQ(historyWith(bob, ann).size(), 6);
+    EXPECT_EQ(historyWith(bob, ann).size(), 7);
+    EXPECT_EQ(
+        historyWith(bob, ann).at(3), QStringLiteral("CONTACT_UNFRIEND Tovra Buddy Unfriended 0"));
 
     // Now he unfriends her: she keeps what she had, marked; he forgets it all.
     unfriend(bob, ann);
     QStringList marked = anew;
     for (QString &row : marked)
         row.back() = u'1';
+    marked << QStringLiteral("CONTACT_UNFRIEND Tovra Buddy Unfriended 1");
     EXPECT_EQ(historyWith(ann, bob), marked);
     EXPECT_EQ(contactOf(ann, bob), 2);
     EXPECT_EQ(historyWith(bob, ann), QStringList());

@@ -38,8 +38,6 @@ const QString NoSuggestions = QStringLiteral("NO_BUDDY_SUGGESTION_FOUND");
 const QString CheckDone = QStringLiteral("USER_CHECK_DONE");
 const QString Error = QStringLiteral("ERROR");
 
-const QString Unfriended = QStringLiteral("Tovra Buddy Unfriended");
-
 // Every caller tests "ERROR" anywhere in a reply before its own words.
 const QStringList ReplyWords { Error };
 // What the screens' notice routers look for before the contact words; a
@@ -527,8 +525,8 @@ ServerOutcome unfriend(const ServerRequest &request, ServerContext &context)
     rows.append(AlertRowOps::update(QStringLiteral("ShareHistory"),
         { { QStringLiteral("FriendsEmailID"), me->email } },
         { { QStringLiteral("isContactUnfriended"), 1 } }));
-    rows.append(eventRow(QStringLiteral("srv-unf-%1").arg(eventId), shareId, *me, *partner,
-        QStringLiteral("CONTACT_UNFRIEND"), Unfriended, on, true));
+    rows.append(eventRow(ServerRows::unfriendEventKey(eventId), shareId, *me, *partner,
+        ServerRows::UnfriendEventKind, ServerRows::UnfriendedText, on, true));
     ServerPush toPartner
         = pushTo(partner->id, QStringLiteral("REFRESH_CONTACT_UNFRIEND^") + me->email, rows);
     toPartner.notice = QStringLiteral("CONTACT_UNFRIEND^") + me->email + u'^'
