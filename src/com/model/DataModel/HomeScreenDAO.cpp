@@ -16,7 +16,9 @@ namespace {
 
 constexpr Dao kDao = Dao::reportingOnError();
 
-bool s_loadingStopWords = false;
+// The connection a stop-word load runs on, while it runs: a load dropped
+// with its connection (closed before it answered) ends with it.
+std::weak_ptr<AsyncSqliteConnection> s_stopWordsLoad;
 
 // What one chain carries from step to step.
 struct Chain
@@ -267,9 +269,9 @@ void HomeScreenDAO::loadStopWords()
     // One load at a time, and the list is replaced, not appended to: the
     // home screen asks again whenever the count is short, so appending would
     // grow the list with each ask.
-    if (s_loadingStopWords)
+    if (isLoadingStopWords())
         return;
-    s_loadingStopWords = true;
+    s_stopWordsLoad = mainConnection();
     kDao.read(
         QStringLiteral("SELECT Stopword FROM Stopwords"), {},
         [](QList<QVariantMap> &rows) {
@@ -277,16 +279,16 @@ void HomeScreenDAO::loadStopWords()
             words.reserve(rows.size());
             for (const QVariantMap &row : rows)
                 words.append(row.value(QStringLiteral("Stopword")).toString());
-            s_loadingStopWords = false;
+            s_stopWordsLoad.reset();
             AppModel::getInstance().acStopWords.assign(std::move(words));
         },
         [](const SqliteError &error) {
-            s_loadingStopWords = false;
+            s_stopWordsLoad.reset();
             failWith(error.message);
         });
 }
 
 bool HomeScreenDAO::isLoadingStopWords()
 {
-    return s_loadingStopWords;
+    return !s_stopWordsLoad.expired();
 }
