@@ -36,6 +36,10 @@ protected:
         PopupStackBinding::bind(*stage);
         stage->screens()->pushScreen(HomeStandIn::make);
         stage->show();
+        // The test's own receiver is the only one: an earlier test that
+        // started the app object left the app's installed.
+        qDeleteAll(QCoreApplication::instance()->findChildren<WebLinkEditReceiver *>(
+            Qt::FindDirectChildrenOnly));
         receiver = std::make_unique<WebLinkEditReceiver>();
 
         addNote("N1", kOld, "1", 1);
