@@ -693,7 +693,15 @@ PdfDocument::ImagePtr PdfDocument::tiffImage(
     const quint32 entries = littleEndian(file, qsizetype(ifd), 2);
     if (entries == 0 || qsizetype(ifd) + 2 + qsizetype(entries) * 12 > file.size())
         return nullptr;
-    QMap<int, QList<quint32>> tags;
+    // Where each tag's values lie. Only the few tags read below are read:
+    // every entry may point its values at the same long run of the file.
+    struct Values
+    {
+        qsizetype at;
+        quint32 count;
+        int size;
+    };
+    QMap<int, Values> tags;
     for (quint32 e = 0; e < entries; ++e) {
         const qsizetype at = qsizetype(ifd) + 2 + qsizetype(e) * 12;
         const int tag = int(littleEndian(file, at, 2));
@@ -706,13 +714,20 @@ PdfDocument::ImagePtr PdfDocument::tiffImage(
             = qsizetype(count) * size <= 4 ? at + 8 : qsizetype(littleEndian(file, at + 8, 4));
         if (valueAt + qsizetype(count) * size > file.size())
             return nullptr;
-        QList<quint32> values;
-        for (quint32 i = 0; i < count; ++i)
-            values.append(littleEndian(file, valueAt + qsizetype(i) * size, size));
-        tags.insert(tag, values);
+        tags.insert(tag, { valueAt, count, size });
     }
     auto first = [&](int tag, quint32 fallback) {
-        return tags.contains(tag) ? tags.value(tag).first() : fallback;
+        const auto found = tags.constFind(tag);
+        return found == tags.cend() ? fallback : littleEndian(file, found->at, found->size);
+    };
+    auto all = [&](int tag) {
+        QList<quint32> values;
+        const auto found = tags.constFind(tag);
+        if (found != tags.cend())
+            for (quint32 i = 0; i < found->count; ++i)
+                values.append(
+                    littleEndian(file, found->at + qsizetype(i) * found->size, found->size));
+        return values;
     };
     const int width = int(first(256, 0));
     const int height = int(first(257, 0));
@@ -722,17 +737,23 @@ PdfDocument::ImagePtr PdfDocument::tiffImage(
         || (samples != 1 && samples != 3) || photometric > 2
         || (samples == 3) != (photometric == 2))
         return nullptr;
-    const QList<quint32> offsets = tags.value(273);
-    const QList<quint32> counts = tags.value(279);
+    // Uncompressed samples lie in the file: a size past it is no picture
+    // (and its product could pass what a qsizetype holds).
+    if (qsizetype(width) * samples > file.size() / height)
+        return nullptr;
+    const qsizetype expected = qsizetype(width) * samples * height;
+    const QList<quint32> offsets = all(273);
+    const QList<quint32> counts = all(279);
     if (offsets.isEmpty() || offsets.size() != counts.size())
         return nullptr;
+    // Strips may overlap; only what the picture needs is gathered.
     QByteArray samplesData;
     for (qsizetype i = 0; i < offsets.size(); ++i) {
         if (qsizetype(offsets[i]) + qsizetype(counts[i]) > file.size())
             return nullptr;
-        samplesData += file.mid(qsizetype(offsets[i]), qsizetype(counts[i]));
+        const qsizetype wanted = std::min(qsizetype(counts[i]), expected - samplesData.size());
+        samplesData += file.mid(qsizetype(offsets[i]), wanted);
     }
-    const qsizetype expected = qsizetype(width) * height * samples;
     if (samplesData.size() < expected)
         return nullptr;
     samplesData.truncate(expected);

@@ -286,6 +286,98 @@ TEST(PdfDocument, UnreadableImageFilesMakeNoRecord)
     EXPECT_FALSE(PdfDocument::tiffImage(QByteArray("II*\0\xff\xff\xff\x7f", 8), rgb, 1));
 }
 
+// A little-endian TIFF of the given entries (tag, type, count, value or
+// offset) followed by tail, its first directory right after the header.
+struct TiffEntry
+{
+    quint16 tag, type;
+    quint32 count, value;
+};
+
+QByteArray tiffOf(const QList<TiffEntry> &entries, const QByteArray &tail)
+{
+    QByteArray file("II*\0", 4);
+    auto u16 = [&](quint16 v) { file.append(char(v & 0xFF)).append(char(v >> 8)); };
+    auto u32 = [&](quint32 v) {
+        for (int i = 0; i < 4; ++i)
+            file.append(char((v >> (8 * i)) & 0xFF));
+    };
+    u32(8);
+    u16(quint16(entries.size()));
+    for (const TiffEntry &e : entries) {
+        u16(e.tag);
+        u16(e.type);
+        u32(e.count);
+        u32(e.value);
+    }
+    u32(0);
+    return file + tail;
+}
+
+// Where a directory of n entries ends: the first byte of the tail.
+quint32 tailAt(int entries)
+{
+    return quint32(8 + 2 + entries * 12 + 4);
+}
+
+QByteArray littleEndianLongs(const QList<quint32> &values)
+{
+    QByteArray out;
+    for (const quint32 v : values)
+        for (int i = 0; i < 4; ++i)
+            out.append(char((v >> (8 * i)) & 0xFF));
+    return out;
+}
+
+TEST(PdfDocument, TiffSamplesAreReadOnlyAsFarAsTheFileHoldsThem)
+{
+    const QString rgb = QStringLiteral("DeviceRGB");
+    const QByteArray samples("\x10\x20\x30\x40\x50\x60\x70\x80", 8);
+    struct Case
+    {
+        const char *name;
+        QByteArray file;
+        bool read; // a 4 x 2 grey picture of samples
+    };
+    // A size whose samples could not fit in any file, given one strip.
+    const QList<TiffEntry> huge { { 256, 4, 1, 0x7fffffff }, { 257, 4, 1, 0x7fffffff },
+        { 262, 3, 1, 2 }, { 277, 3, 1, 3 }, { 273, 4, 1, tailAt(6) }, { 279, 4, 1, 1 } };
+    // 65536 strips that all name the same 64 KiB: 4 GiB if each were copied.
+    const int strips = 1 << 16;
+    const QByteArray run = samples + QByteArray(64 * 1024 - samples.size(), '\x7f');
+    const quint32 offsetsAt = tailAt(5);
+    const quint32 countsAt = offsetsAt + strips * 4;
+    const quint32 runAt = countsAt + strips * 4;
+    const QList<TiffEntry> overlapping { { 256, 3, 1, 4 }, { 257, 3, 1, 2 }, { 262, 3, 1, 1 },
+        { 273, 4, quint32(strips), offsetsAt }, { 279, 4, quint32(strips), countsAt } };
+    const QByteArray stripTables = littleEndianLongs(QList<quint32>(strips, runAt))
+        + littleEndianLongs(QList<quint32>(strips, quint32(run.size())));
+    // 4000 entries of one unknown tag, each naming a million values of one
+    // run: four billion values if each entry were read.
+    const int repeats = 4000;
+    QList<TiffEntry> repeated { { 256, 3, 1, 4 }, { 257, 3, 1, 2 }, { 262, 3, 1, 1 },
+        { 273, 4, 1, tailAt(repeats + 5) }, { 279, 4, 1, quint32(samples.size()) } };
+    for (int i = 0; i < repeats; ++i)
+        repeated.append({ 40000, 1, 1u << 20, tailAt(repeats + 5) });
+    const Case cases[] = {
+        { "size past the file", tiffOf(huge, samples), false },
+        { "overlapping strips", tiffOf(overlapping, stripTables + run), true },
+        { "one tag again and again",
+            tiffOf(repeated, samples + QByteArray((1 << 20) - samples.size(), '\0')), true },
+    };
+    for (const Case &c : cases) {
+        const PdfDocument::ImagePtr image = PdfDocument::tiffImage(c.file, rgb, 1);
+        ASSERT_EQ(bool(image), c.read) << c.name;
+        if (!image)
+            continue;
+        EXPECT_EQ(image->width, 4) << c.name;
+        EXPECT_EQ(image->height, 2) << c.name;
+        // Photometric 1: black is zero, the samples go in as they are.
+        QByteArray sized("\0\0\0\x08", 4);
+        EXPECT_EQ(qUncompress(sized + image->data), samples) << c.name;
+    }
+}
+
 TEST(PdfDocument, OpacityAndBlendGoIntoGraphicsStates)
 {
     Document doc;
