@@ -12,6 +12,8 @@
 #include "ui/StageFollower.h"
 #include "ui/UiRegistry.h"
 
+#include <QAbstractScrollArea>
+#include <QEvent>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -196,6 +198,7 @@ void GroupUserRenderer::setData(const QVariant &data)
     m_remove->setVisible(m_removeControl);
     m_divider->setVisible(bound);
     applyPicture();
+    watchViewport();
     applyWidths();
     updateGeometry();
     update();
@@ -250,10 +253,49 @@ void GroupUserRenderer::showPicture(const QImage &image, PictureOrigin origin)
     m_picture->setPixmap(RowPicture::roundedSquare(image, m_metrics.picture, m_metrics.radius));
 }
 
-void GroupUserRenderer::applyWidths()
+int GroupUserRenderer::displayWidth() const
 {
     const Stage *stage = Stage::of(this);
-    const int display = stage && stage->width() > 0 ? stage->width() : width();
+    const int display = stage && stage->width() > 0 ? stage->width() : 0;
+    // A list's scroll bar takes its width off the display: measured against
+    // the whole display, the row would reach under the bar, and its badge
+    // or remove control with it.
+    const int view = m_viewport ? m_viewport->width() : 0;
+    if (display > 0 && view > 0)
+        return std::min(display, view);
+    return display;
+}
+
+void GroupUserRenderer::watchViewport()
+{
+    QWidget *viewport = nullptr;
+    for (QWidget *w = parentWidget(); w && !viewport; w = w->parentWidget())
+        if (auto *area = qobject_cast<QAbstractScrollArea *>(w))
+            if (area->viewport()->isAncestorOf(this))
+                viewport = area->viewport();
+    if (viewport == m_viewport)
+        return;
+    if (m_viewport)
+        m_viewport->removeEventFilter(this);
+    m_viewport = viewport;
+    if (m_viewport)
+        m_viewport->installEventFilter(this);
+}
+
+bool GroupUserRenderer::eventFilter(QObject *watched, QEvent *event)
+{
+    // The bar comes and goes with the list's height.
+    if (watched == m_viewport && event->type() == QEvent::Resize) {
+        applyWidths();
+        updateGeometry();
+    }
+    return ListItemRenderer::eventFilter(watched, event);
+}
+
+void GroupUserRenderer::applyWidths()
+{
+    const int shown = displayWidth();
+    const int display = shown > 0 ? shown : width();
     const int column = textWidth(display, m_metrics);
     m_column->setMaximumWidth(column);
     m_name->setMaximumWidth(column);
@@ -265,9 +307,8 @@ void GroupUserRenderer::applyWidths()
 int GroupUserRenderer::heightForWidth(int) const
 {
     const Metrics &m = m_metrics;
-    const Stage *stage = Stage::of(this);
-    const int display = stage && stage->width() > 0 ? stage->width() : 480;
-    const int column = textWidth(display, m);
+    const int shown = displayWidth();
+    const int column = textWidth(shown > 0 ? shown : 480, m);
     const int name = QFontMetrics(m_name->font())
                          .boundingRect(QRect(0, 0, column, 100000), Qt::TextWordWrap, m_nameText)
                          .height();
@@ -277,8 +318,8 @@ int GroupUserRenderer::heightForWidth(int) const
 
 QSize GroupUserRenderer::sizeHint() const
 {
-    const Stage *stage = Stage::of(this);
-    const int w = stage && stage->width() > 0 ? stage->width() : 480;
+    const int shown = displayWidth();
+    const int w = shown > 0 ? shown : 480;
     return { w, heightForWidth(w) };
 }
 
@@ -296,6 +337,7 @@ void GroupUserRenderer::showEvent(QShowEvent *event)
     ListItemRenderer::showEvent(event);
     // Only an admin viewer's rows react, as the flag stands when they are shown.
     m_handlesTaps = AppModel::getInstance().UserIsGroupAdmin;
+    watchViewport();
     applyWidths();
 }
 

@@ -5,6 +5,7 @@
 
 #include <QImage>
 #include <QLatin1StringView>
+#include <QPointer>
 #include <QVariantMap>
 
 class QLabel;
@@ -91,6 +92,7 @@ Q_SIGNALS:
     void pictureChanged();
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
@@ -102,6 +104,10 @@ private:
     void applyPicture();
     void showPicture(const QImage &image, PictureOrigin origin);
     void applyWidths();
+    // The display width the text lines are measured against; 0 when the
+    // row is on no display yet.
+    int displayWidth() const;
+    void watchViewport();
 
     QVariantMap m_record;
     Metrics m_metrics;
@@ -122,4 +128,6 @@ private:
     QPushButton *m_badge = nullptr;
     QLabel *m_remove = nullptr;
     StageFollower *m_follower = nullptr;
+    // The viewport of the list the row is seen through.
+    QPointer<QWidget> m_viewport;
 };
