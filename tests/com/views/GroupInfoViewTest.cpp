@@ -331,7 +331,7 @@ TEST_F(GroupInfoViewTest, TheFirstParticipantIsInViewUnscrolledAtEveryPhoneSize)
 TEST_F(GroupInfoViewTest, TheRowsEndsStayBesideTheListsScrollBar)
 {
     addTeam();
-    addMembers({ { "14", "Dee", "dee.longname-of-the-garden-club@example.org" } });
+    addMembers({ { "14", "Dee Marsh", "dee.longname-of-the-garden-club@example.org" } });
     int withBar = 0;
     for (const char *profile : { "phone-low", "phone-high", "phone-very-very-high" }) {
         for (Qt::Orientation o : { Qt::Vertical, Qt::Horizontal }) {
@@ -347,6 +347,9 @@ TEST_F(GroupInfoViewTest, TheRowsEndsStayBesideTheListsScrollBar)
             EXPECT_EQ(view->grpPic()->width(), across);
             for (const ListItemRenderer *row : view->rows()) {
                 EXPECT_EQ(row->width(), across) << row->metaObject()->className();
+                // No taller than its lines need at that width.
+                EXPECT_EQ(row->height(), row->sizeHint().height())
+                    << row->metaObject()->className();
                 const auto *user = qobject_cast<const GroupUserRenderer *>(row);
                 if (!user)
                     continue;

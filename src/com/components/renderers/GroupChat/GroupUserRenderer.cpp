@@ -20,6 +20,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -259,25 +260,27 @@ int GroupUserRenderer::displayWidth() const
     const int display = stage && stage->width() > 0 ? stage->width() : 0;
     // A list's scroll bar takes its width off the display: measured against
     // the whole display, the row would reach under the bar, and its badge
-    // or remove control with it.
-    const int view = m_viewport ? m_viewport->width() : 0;
-    if (display > 0 && view > 0)
-        return std::min(display, view);
+    // or remove control with it. A list not on show yet is no measure: it
+    // is not laid out.
+    const QScrollBar *bar = m_area && m_area->isVisible() ? m_area->verticalScrollBar() : nullptr;
+    if (display > 0 && bar && bar->isVisibleTo(m_area) && m_area->viewport()->width() > 0)
+        return std::min(display, m_area->viewport()->width());
     return display;
 }
 
 void GroupUserRenderer::watchViewport()
 {
-    QWidget *viewport = nullptr;
-    for (QWidget *w = parentWidget(); w && !viewport; w = w->parentWidget())
+    QAbstractScrollArea *list = nullptr;
+    for (QWidget *w = parentWidget(); w && !list; w = w->parentWidget())
         if (auto *area = qobject_cast<QAbstractScrollArea *>(w))
             if (area->viewport()->isAncestorOf(this))
-                viewport = area->viewport();
-    if (viewport == m_viewport)
+                list = area;
+    if (list == m_area && (!list || list->viewport() == m_viewport))
         return;
     if (m_viewport)
         m_viewport->removeEventFilter(this);
-    m_viewport = viewport;
+    m_area = list;
+    m_viewport = list ? list->viewport() : nullptr;
     if (m_viewport)
         m_viewport->installEventFilter(this);
 }

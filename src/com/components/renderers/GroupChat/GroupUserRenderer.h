@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QVariantMap>
 
+class QAbstractScrollArea;
 class QLabel;
 class QPushButton;
 class RowPicture;
@@ -128,6 +129,7 @@ private:
     QPushButton *m_badge = nullptr;
     QLabel *m_remove = nullptr;
     StageFollower *m_follower = nullptr;
-    // The viewport of the list the row is seen through.
+    // The list the row is seen through, and its viewport.
+    QPointer<QAbstractScrollArea> m_area;
     QPointer<QWidget> m_viewport;
 };
