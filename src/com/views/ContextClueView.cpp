@@ -4,6 +4,7 @@
 #include "com/components/controls/BusyIndicator.h"
 #include "com/components/controls/NavigationDropdownMenu.h"
 #include "com/components/controls/OptionDropdownMenu.h"
+#include "com/components/controls/ScrollEdgeHint.h"
 #include "com/components/popups/AlertPopup.h"
 #include "com/components/popups/PicDisplayPopup.h"
 #include "com/components/popups/context/TagsDeletePopup.h"
@@ -271,6 +272,10 @@ ContextClueView::ContextClueView(QWidget *parent)
     m_chipScroll->setFrameShape(QFrame::NoFrame);
     m_chipScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_chipScroll->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // The chips keep their own widths, so a few tags already run past the
+    // screen: the cut end shows that the row goes on.
+    ScrollEdgeHint::attach(
+        m_chipScroll, m_clueList->palette().color(QPalette::Window), QColor::fromRgb(0x0094A7));
 
     m_dg->setObjectName(QStringLiteral("dg"));
     m_dg->setFrameShape(QFrame::NoFrame);

@@ -64,6 +64,7 @@ public:
     QLabel *selectedItem() const { return m_selectedItem; }
     QLabel *topTitle() const { return m_topTitle; }
     TagChipList *clueList() const { return m_clueList; }
+    QScrollArea *chipScroll() const { return m_chipScroll; }
     QPushButton *btnRecommendation() const { return m_btnRecommendation; }
     QPushButton *btnDelete() const { return m_btnDelete; }
     QPushButton *filterButton() const { return m_filterButton; }

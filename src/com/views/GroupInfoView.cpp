@@ -39,6 +39,7 @@
 #include "ui/UiRegistry.h"
 
 #include <QDir>
+#include <QEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -489,6 +490,11 @@ GroupInfoView::GroupInfoView(QWidget *parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
     m_grpPic->setObjectName(QStringLiteral("grpPic"));
+    // The picture spans the list's width, which a scroll bar that shows
+    // narrows: a picture as wide as the screen would push the whole list
+    // under the bar.
+    m_grpPic->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    m_grpPic->installEventFilter(this);
     m_imgGroupPic->setObjectName(QStringLiteral("imgGroupPic"));
     m_imgGroupPic->setAlignment(Qt::AlignCenter);
     m_imgGroupPic->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -618,8 +624,15 @@ void GroupInfoView::fitPicture()
     for (qsizetype i = 0; i < qMin<qsizetype>(2, m_rows.size()); ++i)
         below += m_rows.at(i)->minimumHeight();
     pictureHeight = qMax(qMin(pictureHeight, view - below), height() / 5);
-    m_grpPic->setFixedSize(width, qMax(1, pictureHeight));
+    m_grpPic->setFixedHeight(qMax(1, pictureHeight));
     placePicture();
+}
+
+bool GroupInfoView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_grpPic && event->type() == QEvent::Resize)
+        placePicture();
+    return Screen::eventFilter(watched, event);
 }
 
 void GroupInfoView::fitTitle()

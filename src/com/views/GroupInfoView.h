@@ -139,6 +139,7 @@ public:
 protected:
     void onDataChanged() override;
     void onDeactivated() override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:

@@ -13,10 +13,12 @@
 #include "native/AlertRowOps.h"
 #include "ui/Stage.h"
 
+#include <QAbstractScrollArea>
 #include <QDir>
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 
 namespace {
 
@@ -368,6 +370,27 @@ TEST_F(Groups, ChangesMembers)
     EXPECT_TRUE(sees(QStringLiteral("Group created by ") + kAnn.name))
         << visibleTexts().join(u'|').toStdString();
     shot(QStringLiteral("group-info"));
+    // The list scrolls in the window: its bar stands beside the rows' right
+    // ends, the badge and the remove controls whole in view.
+    {
+        auto *scroller = qobject_cast<QAbstractScrollArea *>(named(QStringLiteral("scroller")));
+        ASSERT_NE(scroller, nullptr);
+        EXPECT_TRUE(scroller->verticalScrollBar()->isVisible());
+        const QWidget *viewport = scroller->viewport();
+        int ends = 0;
+        for (const GroupUserRenderer *row : stage().findChildren<GroupUserRenderer *>()) {
+            for (const QWidget *end : { static_cast<const QWidget *>(row->badge()),
+                     static_cast<const QWidget *>(row->removeControl()) }) {
+                if (!end->isVisibleTo(viewport))
+                    continue;
+                ++ends;
+                const int right = end->mapTo(viewport, QPoint(end->width(), 0)).x();
+                EXPECT_LE(right, viewport->width())
+                    << row->nameText().toStdString() << " " << end->objectName().toStdString();
+            }
+        }
+        EXPECT_EQ(ends, 3);
+    }
 
     // Cat's row's remove control, at its right end.
     GroupUserRenderer *catRow = participantRow(kCat.name);

@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTest>
 #include <algorithm>
 
@@ -458,6 +459,18 @@ TEST_F(NotebookJourney, ShowsTheTagsOfTheSavedNotes)
         << "the chips read " << chips(tags).join(QStringLiteral(" | ")).toStdString();
     EXPECT_TRUE(waitToSee(QStringLiteral("All Tags (%1)").arg(stored.size())));
     EXPECT_EQ(selectedChips(tags), QStringList { stored.first() });
+    // More chips than the window is wide: the row's cut end shows it goes on.
+    {
+        const QScrollArea *row = tags->chipScroll();
+        const QWidget *viewport = row->viewport();
+        const ClueTagListRenderer *last = tags->clueList()->chips().last();
+        EXPECT_GT(last->mapTo(viewport, QPoint(last->width(), 0)).x(), viewport->width())
+            << "the chips fit the window";
+        const QWidget *more = row->findChild<QWidget *>(QStringLiteral("scrollHintRight"));
+        ASSERT_NE(more, nullptr);
+        EXPECT_TRUE(waitUntil([&] { return more->isVisible(); }));
+        EXPECT_EQ(more->mapTo(&stage(), QPoint(more->width(), 0)).x(), stage().width());
+    }
     EXPECT_TRUE(sees(QStringLiteral("Get Clues")));
     EXPECT_TRUE(sees(QStringLiteral("Delete Tags")));
 

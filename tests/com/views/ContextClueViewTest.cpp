@@ -12,6 +12,7 @@
 #include "support/CutParts.h"
 #include "support/FingerTarget.h"
 #include "support/MainDbFixture.h"
+#include "support/Touch.h"
 #include "ui/ListRenderer.h"
 #include "ui/PopupManager.h"
 #include "ui/ScreenStack.h"
@@ -20,6 +21,8 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <memory>
 
@@ -137,6 +140,61 @@ TEST_F(ContextClueViewTest, HintCaptionsAndArrowsStayClearOnEveryProfile)
             stage.reset();
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
+    }
+}
+
+// The chips keep their own widths: on the smallest phone upright eight tags
+// run past the screen's edge. That end is marked as going on until the row is
+// scrolled to it, and a tap on the mark still reaches the chip below it.
+TEST_F(ContextClueViewTest, TheChipRowMarksTheEndItCutsUntilThatEndIsReached)
+{
+    int n = 0;
+    for (const char *name :
+        { "beach", "birthday", "garden", "meeting", "monday", "recipes", "travel", "work" })
+        addTag(QStringLiteral("T%1").arg(++n), QString::fromLatin1(name));
+    struct Case
+    {
+        const char *profile;
+        Qt::Orientation orientation;
+        bool cut;
+    };
+    for (const Case &c :
+        { Case { "phone-low", Qt::Vertical, true }, Case { "phone-low", Qt::Horizontal, false },
+            Case { "phone-very-very-high", Qt::Vertical, false } }) {
+        SCOPED_TRACE(std::string(c.profile) + (c.orientation == Qt::Vertical ? "" : " turned"));
+        useStage(c.profile);
+        stage->setOrientation(c.orientation);
+        ContextClueView *view = open();
+        ASSERT_TRUE(view);
+        QCoreApplication::processEvents();
+        QScrollArea *row = view->chipScroll();
+        const QWidget *viewport = row->viewport();
+        const ClueTagListRenderer *last = view->clueList()->chips().last();
+        EXPECT_EQ(last->mapTo(viewport, QPoint(last->width(), 0)).x() > viewport->width(), c.cut);
+        auto *left = row->findChild<QWidget *>(QStringLiteral("scrollHintLeft"));
+        auto *right = row->findChild<QWidget *>(QStringLiteral("scrollHintRight"));
+        ASSERT_TRUE(left && right);
+        EXPECT_FALSE(left->isVisible());
+        EXPECT_EQ(right->isVisible(), c.cut);
+        if (!c.cut)
+            continue;
+        EXPECT_EQ(right->geometry().right(), viewport->geometry().right());
+        EXPECT_EQ(right->height(), viewport->height());
+
+        // The cut chip under the mark takes the tap.
+        const QPoint onMark = right->geometry().center();
+        QWidget *under = viewport->childAt(viewport->mapFrom(row, onMark));
+        ClueTagListRenderer *chip = nullptr;
+        for (QWidget *w = under; w && !chip; w = w->parentWidget())
+            chip = qobject_cast<ClueTagListRenderer *>(w);
+        ASSERT_TRUE(chip);
+        ASSERT_TRUE(Touch::tap(chip, chip->mapFrom(row, onMark)));
+        EXPECT_EQ(view->selectedTagName(), chip->tagName());
+
+        row->horizontalScrollBar()->setValue(row->horizontalScrollBar()->maximum());
+        EXPECT_FALSE(right->isVisible());
+        EXPECT_TRUE(left->isVisible());
+        EXPECT_LE(last->mapTo(viewport, QPoint(last->width(), 0)).x(), viewport->width());
     }
 }
 

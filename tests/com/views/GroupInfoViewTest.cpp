@@ -325,6 +325,50 @@ TEST_F(GroupInfoViewTest, TheFirstParticipantIsInViewUnscrolledAtEveryPhoneSize)
     }
 }
 
+// Once the list scrolls, its bar takes its width off the rows: the admin's
+// badge and the remove controls stand wholly beside the bar. With no bar the
+// rows span the display, as before.
+TEST_F(GroupInfoViewTest, TheRowsEndsStayBesideTheListsScrollBar)
+{
+    addTeam();
+    addMembers({ { "14", "Dee Marsh", "dee.longname-of-the-garden-club@example.org" } });
+    int withBar = 0;
+    for (const char *profile : { "phone-low", "phone-high", "phone-very-very-high" }) {
+        for (Qt::Orientation o : { Qt::Vertical, Qt::Horizontal }) {
+            SCOPED_TRACE(std::string(profile) + (o == Qt::Horizontal ? " turned" : ""));
+            ASSERT_TRUE(showStage(profile, o));
+            GroupInfoView *view = open(true, {}, QStringLiteral("Garden club"));
+            QCoreApplication::processEvents();
+            ASSERT_EQ(view->rows().size(), 5);
+            const QWidget *viewport = view->scroller()->viewport();
+            const bool bar = view->scroller()->verticalScrollBar()->isVisible();
+            withBar += bar;
+            const int across = bar ? viewport->width() : stage->width();
+            EXPECT_EQ(view->grpPic()->width(), across);
+            for (const ListItemRenderer *row : view->rows()) {
+                EXPECT_EQ(row->width(), across) << row->metaObject()->className();
+                // No taller than its lines need at that width.
+                EXPECT_EQ(row->height(), row->sizeHint().height())
+                    << row->metaObject()->className();
+                const auto *user = qobject_cast<const GroupUserRenderer *>(row);
+                if (!user)
+                    continue;
+                for (const QWidget *end : { static_cast<const QWidget *>(user->badge()),
+                         static_cast<const QWidget *>(user->removeControl()) }) {
+                    if (!end->isVisible())
+                        continue;
+                    const QRect shown(end->mapTo(viewport, QPoint()), end->size());
+                    EXPECT_TRUE(viewport->rect().contains(QRect(shown.x(), 0, shown.width(), 1)))
+                        << qPrintable(user->nameText()) << " " << qPrintable(end->objectName())
+                        << " at x " << shown.x() << "+" << shown.width() << " in "
+                        << viewport->width();
+                }
+            }
+        }
+    }
+    EXPECT_GT(withBar, 0);
+}
+
 TEST_F(GroupInfoViewTest, RetrieveHandlerIsAddedOnlyWhenTheWrapperHasNone)
 {
     addTeam();

@@ -1,6 +1,7 @@
 #include "com/components/popups/voice/ListenInSearchPopup.h"
 
 #include "clock/Clock.h"
+#include "com/components/controls/ScrollEdgeHint.h"
 #include "com/components/controls/WorkingLabel.h"
 #include "com/components/popups/DialogLook.h"
 #include "com/components/popups/voice/ListenInClueTab.h"
@@ -255,6 +256,8 @@ ListenInSearchPopup::ListenInSearchPopup(QWidget *parent)
     d->wordScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     d->wordScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     d->wordScroll->setWidget(m_clueWords);
+    // With no bar to show it, the cut end tells that more words follow.
+    ScrollEdgeHint::attach(d->wordScroll, QColor::fromRgb(0xFFFFFF), QColor::fromRgb(0x0094A7));
 
     m_intro = new QLabel(this);
     m_intro->setObjectName(QStringLiteral("listenInIntro"));

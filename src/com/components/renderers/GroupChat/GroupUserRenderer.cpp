@@ -12,12 +12,15 @@
 #include "ui/StageFollower.h"
 #include "ui/UiRegistry.h"
 
+#include <QAbstractScrollArea>
+#include <QEvent>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -196,6 +199,7 @@ void GroupUserRenderer::setData(const QVariant &data)
     m_remove->setVisible(m_removeControl);
     m_divider->setVisible(bound);
     applyPicture();
+    watchViewport();
     applyWidths();
     updateGeometry();
     update();
@@ -250,10 +254,51 @@ void GroupUserRenderer::showPicture(const QImage &image, PictureOrigin origin)
     m_picture->setPixmap(RowPicture::roundedSquare(image, m_metrics.picture, m_metrics.radius));
 }
 
-void GroupUserRenderer::applyWidths()
+int GroupUserRenderer::displayWidth() const
 {
     const Stage *stage = Stage::of(this);
-    const int display = stage && stage->width() > 0 ? stage->width() : width();
+    const int display = stage && stage->width() > 0 ? stage->width() : 0;
+    // A list's scroll bar takes its width off the display: measured against
+    // the whole display, the row would reach under the bar, and its badge
+    // or remove control with it. A list not on show yet is no measure: it
+    // is not laid out.
+    const QScrollBar *bar = m_area && m_area->isVisible() ? m_area->verticalScrollBar() : nullptr;
+    if (display > 0 && bar && bar->isVisibleTo(m_area) && m_area->viewport()->width() > 0)
+        return std::min(display, m_area->viewport()->width());
+    return display;
+}
+
+void GroupUserRenderer::watchViewport()
+{
+    QAbstractScrollArea *list = nullptr;
+    for (QWidget *w = parentWidget(); w && !list; w = w->parentWidget())
+        if (auto *area = qobject_cast<QAbstractScrollArea *>(w))
+            if (area->viewport()->isAncestorOf(this))
+                list = area;
+    if (list == m_area && (!list || list->viewport() == m_viewport))
+        return;
+    if (m_viewport)
+        m_viewport->removeEventFilter(this);
+    m_area = list;
+    m_viewport = list ? list->viewport() : nullptr;
+    if (m_viewport)
+        m_viewport->installEventFilter(this);
+}
+
+bool GroupUserRenderer::eventFilter(QObject *watched, QEvent *event)
+{
+    // The bar comes and goes with the list's height.
+    if (watched == m_viewport && event->type() == QEvent::Resize) {
+        applyWidths();
+        updateGeometry();
+    }
+    return ListItemRenderer::eventFilter(watched, event);
+}
+
+void GroupUserRenderer::applyWidths()
+{
+    const int shown = displayWidth();
+    const int display = shown > 0 ? shown : width();
     const int column = textWidth(display, m_metrics);
     m_column->setMaximumWidth(column);
     m_name->setMaximumWidth(column);
@@ -265,9 +310,8 @@ void GroupUserRenderer::applyWidths()
 int GroupUserRenderer::heightForWidth(int) const
 {
     const Metrics &m = m_metrics;
-    const Stage *stage = Stage::of(this);
-    const int display = stage && stage->width() > 0 ? stage->width() : 480;
-    const int column = textWidth(display, m);
+    const int shown = displayWidth();
+    const int column = textWidth(shown > 0 ? shown : 480, m);
     const int name = QFontMetrics(m_name->font())
                          .boundingRect(QRect(0, 0, column, 100000), Qt::TextWordWrap, m_nameText)
                          .height();
@@ -277,8 +321,8 @@ int GroupUserRenderer::heightForWidth(int) const
 
 QSize GroupUserRenderer::sizeHint() const
 {
-    const Stage *stage = Stage::of(this);
-    const int w = stage && stage->width() > 0 ? stage->width() : 480;
+    const int shown = displayWidth();
+    const int w = shown > 0 ? shown : 480;
     return { w, heightForWidth(w) };
 }
 
@@ -296,6 +340,7 @@ void GroupUserRenderer::showEvent(QShowEvent *event)
     ListItemRenderer::showEvent(event);
     // Only an admin viewer's rows react, as the flag stands when they are shown.
     m_handlesTaps = AppModel::getInstance().UserIsGroupAdmin;
+    watchViewport();
     applyWidths();
 }
 

@@ -5,8 +5,10 @@
 
 #include <QImage>
 #include <QLatin1StringView>
+#include <QPointer>
 #include <QVariantMap>
 
+class QAbstractScrollArea;
 class QLabel;
 class QPushButton;
 class RowPicture;
@@ -91,6 +93,7 @@ Q_SIGNALS:
     void pictureChanged();
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
@@ -102,6 +105,10 @@ private:
     void applyPicture();
     void showPicture(const QImage &image, PictureOrigin origin);
     void applyWidths();
+    // The display width the text lines are measured against; 0 when the
+    // row is on no display yet.
+    int displayWidth() const;
+    void watchViewport();
 
     QVariantMap m_record;
     Metrics m_metrics;
@@ -122,4 +129,7 @@ private:
     QPushButton *m_badge = nullptr;
     QLabel *m_remove = nullptr;
     StageFollower *m_follower = nullptr;
+    // The list the row is seen through, and its viewport.
+    QPointer<QAbstractScrollArea> m_area;
+    QPointer<QWidget> m_viewport;
 };

@@ -489,6 +489,42 @@ TEST_F(ListenInSearchPopupTest, EveryTabLabelFitsItsTabOnEveryStage)
     }
 }
 
+// The words keep their chips' widths and the row has no bar: on the smallest
+// phone the end that cuts a word off is marked until the row reaches it.
+TEST_F(ListenInSearchPopupTest, TheWordRowMarksTheEndItCutsUntilThatEndIsReached)
+{
+    useStage("phone-low");
+    struct Case
+    {
+        QStringList words;
+        bool cut;
+    };
+    for (const Case &c : { Case { { "harbour", "tides", "sailing", "weekend", "ferry" }, false },
+             Case { { "harbour", "tides", "sailing", "weekend", "ferry", "lighthouse" }, true } }) {
+        SCOPED_TRACE(c.words.join(' ').toStdString());
+        QPointer<ListenInSearchPopup> popup = openWith(c.words);
+        settle();
+        auto *row = popup->findChild<QScrollArea *>(QStringLiteral("listenInWordRow"));
+        ASSERT_TRUE(row);
+        const QWidget *viewport = row->viewport();
+        const ClueTagListRenderer *last = popup->clueWords()->chips().last();
+        EXPECT_EQ(last->mapTo(viewport, QPoint(last->width(), 0)).x() > viewport->width(), c.cut);
+        auto *left = row->findChild<QWidget *>(QStringLiteral("scrollHintLeft"));
+        auto *right = row->findChild<QWidget *>(QStringLiteral("scrollHintRight"));
+        ASSERT_TRUE(left && right);
+        EXPECT_FALSE(left->isVisible());
+        EXPECT_EQ(right->isVisible(), c.cut);
+        if (c.cut) {
+            EXPECT_EQ(right->geometry().right(), viewport->geometry().right());
+            row->horizontalScrollBar()->setValue(row->horizontalScrollBar()->maximum());
+            EXPECT_FALSE(right->isVisible());
+            EXPECT_TRUE(left->isVisible());
+        }
+        popup->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
 // On the smallest phone the close button, the tabs, "Attach to Note" and a
 // command's Confirm are each a finger's target, and a tap at an edge, off the
 // text or picture, acts once.
