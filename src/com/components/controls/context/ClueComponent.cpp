@@ -1,6 +1,7 @@
 #include "com/components/controls/context/ClueComponent.h"
 
 #include "com/components/controls/BusyIndicator.h"
+#include "com/components/controls/ScrollEdgeHint.h"
 #include "com/components/controls/context/CluePanelHost.h"
 #include "com/components/renderers/recommendation/ReccomOptionRenderer.h"
 #include "com/components/renderers/recommendation/RecommendationItemRenderer.h"
@@ -273,6 +274,10 @@ ClueComponent::ClueComponent(QWidget *parent)
             [this](const QString &label) { optionTapped(label); }, parent);
     });
     optionList->setList(&m_options);
+    // Both rows keep their items' own widths, so on a narrow phone they run
+    // past the panel: the cut end shows that the row goes on.
+    ScrollEdgeHint::attach(clueList, kAccent, kLight);
+    ScrollEdgeHint::attach(optionList, kLight, kAccent);
     rList->setItemRenderer([](QWidget *parent) { return new RecommendationItemRenderer(parent); });
 
     connect(m_go, &QPushButton::clicked, this,

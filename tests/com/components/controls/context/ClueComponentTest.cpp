@@ -15,6 +15,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <memory>
 
 namespace {
@@ -505,6 +506,33 @@ TEST_F(ClueComponentTest, ClosingElsewhereHidesAndGoingClearsTheOpenFlag)
     EXPECT_TRUE(panel->isHidden());
     delete panel;
     EXPECT_FALSE(AppModel::getInstance().isCluePopOpen);
+}
+
+// The sources and five chips run past a phone's panel at their own widths:
+// the cut end is marked until the row is scrolled to it.
+TEST_F(ClueComponentTest, TheRowsMarkTheEndTheyCutUntilItIsReached)
+{
+    QVariantList tags;
+    for (const char *name : { "a", "b", "c", "d", "e" })
+        tags << tag(name, tags.isEmpty());
+    stage->resize(480, 800);
+    open(tags);
+    panel->resize(480, 800);
+    QCoreApplication::processEvents();
+    for (ListRenderer *row : { panel->clueList, panel->optionList }) {
+        SCOPED_TRACE(row->objectName().toStdString());
+        auto *left = row->findChild<QWidget *>(QStringLiteral("scrollHintLeft"));
+        auto *right = row->findChild<QWidget *>(QStringLiteral("scrollHintRight"));
+        ASSERT_TRUE(left && right);
+        ASSERT_GT(row->horizontalScrollBar()->maximum(), 0) << "the row fits the panel";
+        EXPECT_TRUE(right->isVisible());
+        EXPECT_EQ(right->geometry().right(), row->viewport()->geometry().right());
+        EXPECT_FALSE(left->isVisible());
+        row->horizontalScrollBar()->setValue(row->horizontalScrollBar()->maximum());
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(right->isVisible());
+        EXPECT_TRUE(left->isVisible());
+    }
 }
 
 TEST(ReccomOptionRendererTest, OptionsShareTheStageWidthByOrientation)
