@@ -14,6 +14,7 @@
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QPointer>
 #include <QPropertyAnimation>
 #include <QPushButton>
 #include <QTest>
@@ -291,19 +292,22 @@ TEST_F(SearchPopupsTest, NoNotesGiveTwelveEmptySwatchesAndNoSearch)
 // paint (the swatches would vanish for the fade, with warnings).
 TEST_F(SearchPopupsTest, TheFadeOutPaintsTheCountsCleanly)
 {
-    auto *popup = open<SearchColorPopup>();
+    // A closed pop-up deletes itself, possibly within the wait.
+    const QPointer<SearchColorPopup> popup = open<SearchColorPopup>();
     counts({ counted(14079702, 3) });
     ASSERT_EQ(popup->swatches().size(), 12);
     stage->repaint();
     WarningLog warnings;
     popup->fadeOut();
     ASSERT_NE(popup->fadeAnimation(), nullptr);
-    while (popup->isOpen() && popup->fadeAnimation()->state() == QAbstractAnimation::Running) {
+    while (popup && popup->isOpen()
+        && popup->fadeAnimation()->state() == QAbstractAnimation::Running) {
         stage->repaint();
         QTest::qWait(20);
     }
-    EXPECT_TRUE(warnings.containing("Painter").isEmpty()) << warnings.lines.join('\n').toStdString();
-    EXPECT_FALSE(popup->isOpen());
+    EXPECT_TRUE(warnings.containing("Painter").isEmpty())
+        << warnings.lines.join('\n').toStdString();
+    EXPECT_TRUE(!popup || !popup->isOpen());
 }
 
 } // namespace
