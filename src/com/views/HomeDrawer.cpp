@@ -492,6 +492,10 @@ void HomeDrawer::fillUserCard()
 
 namespace {
 
+// As for the app's other picture downloads: a longer answer is no picture,
+// and held whole it would only fill the memory.
+constexpr qint64 kMaxPictureBytes = 32LL * 1024 * 1024;
+
 // The part of an address before "@" when it can name one file by itself.
 QString pictureBaseName(const QString &email)
 {
@@ -541,6 +545,15 @@ void HomeDrawer::fetchUserPicture(const QString &email)
     NetworkAccess::Request request;
     request.url = url;
     NetworkAccess::Listener listener;
+    // Ended, with no more reports, as soon as the answer is too long.
+    const auto tooLong = [this] {
+        if (m_pictureReply
+            && (m_pictureReply->contentLength() > kMaxPictureBytes
+                || m_pictureReply->bytesAvailable() > kMaxPictureBytes))
+            m_pictureReply.reset();
+    };
+    listener.metaData = tooLong;
+    listener.readyRead = tooLong;
     listener.finished = [this, url] {
         // Destroyed on the way out, inside its own report, which a reply allows.
         const std::unique_ptr<NetworkAccess::Reply> reply = std::move(m_pictureReply);

@@ -397,6 +397,33 @@ TEST_F(HomeDrawerTest, TheUserPictureComesFromItsFileOfflineDefaultOrTheServer)
         << "a failed fetch leaves the picture";
 }
 
+// A picture answer longer than any picture is dropped as it comes, not held
+// whole: the card keeps the picture it shows.
+TEST_F(HomeDrawerTest, AnOverlongPictureAnswerIsDroppedAsItComes)
+{
+    QImage red(8, 8, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    QByteArray body;
+    QBuffer buffer(&body);
+    buffer.open(QIODevice::WriteOnly);
+    red.save(&buffer, "PNG");
+    body.append(QByteArray(33 * 1024 * 1024, '\0')); // past the picture's end
+
+    LoopbackHttpServer server;
+    ASSERT_TRUE(server.isListening());
+    server.serveFile("/gcm_server_php/TovraUserProfilePic/bob.jpg", "image/jpeg", body);
+    PictureServer::setBase(server.url({}).toString());
+    AppModel &model = AppModel::getInstance();
+    signIn();
+    model.gcmRegisteredEmailID = "bob@example.org";
+    model.bWIFIConnected = true;
+    HomeDrawer *drawer = home()->drawer();
+    drawer->fillUserCard();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !server.requested().isEmpty(); }, 3000));
+    QTest::qWait(1000);
+    EXPECT_EQ(drawer->imgUser()->property("source").toString(), "default");
+}
+
 // Signed in on a phone whose picture the server lacks (a user who never set
 // one): the card shows the default picture, not a blank gap by the name.
 TEST_F(HomeDrawerTest, ASignedInCardWithNoPictureAnywhereShowsTheDefaultOne)
