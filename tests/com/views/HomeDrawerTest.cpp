@@ -357,14 +357,27 @@ TEST_F(HomeDrawerTest, UserPictureNamesStayInsideTheirFolderAndAreEncodedInTheAd
     }
 }
 
-TEST_F(HomeDrawerTest, TheUserPictureComesFromItsFileOfflineDefaultOrTheServer)
+// A small red picture, and its bytes as a PNG file.
+QImage redPicture()
 {
     QImage red(8, 8, QImage::Format_RGB32);
     red.fill(Qt::red);
+    return red;
+}
+
+QByteArray pngOf(const QImage &picture)
+{
     QByteArray png;
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
-    red.save(&buffer, "PNG");
+    picture.save(&buffer, "PNG");
+    return png;
+}
+
+TEST_F(HomeDrawerTest, TheUserPictureComesFromItsFileOfflineDefaultOrTheServer)
+{
+    const QImage red = redPicture();
+    const QByteArray png = pngOf(red);
 
     LoopbackHttpServer server;
     ASSERT_TRUE(server.isListening());
@@ -401,12 +414,7 @@ TEST_F(HomeDrawerTest, TheUserPictureComesFromItsFileOfflineDefaultOrTheServer)
 // whole: the card keeps the picture it shows.
 TEST_F(HomeDrawerTest, AnOverlongPictureAnswerIsDroppedAsItComes)
 {
-    QImage red(8, 8, QImage::Format_RGB32);
-    red.fill(Qt::red);
-    QByteArray body;
-    QBuffer buffer(&body);
-    buffer.open(QIODevice::WriteOnly);
-    red.save(&buffer, "PNG");
+    QByteArray body = pngOf(redPicture());
     body.append(QByteArray(33 * 1024 * 1024, '\0')); // past the picture's end
 
     LoopbackHttpServer server;

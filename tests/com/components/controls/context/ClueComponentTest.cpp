@@ -5,6 +5,7 @@
 #include "com/components/controls/context/CluePanelHost.h"
 #include "com/components/renderers/recommendation/ReccomOptionRenderer.h"
 #include "com/components/renderers/recommendation/RecommendationItemRenderer.h"
+#include "support/EdgeMarks.h"
 #include "support/MainDbFixture.h"
 #include "ui/ListRenderer.h"
 #include "ui/PopupManager.h"
@@ -521,17 +522,8 @@ TEST_F(ClueComponentTest, TheRowsMarkTheEndTheyCutUntilItIsReached)
     QCoreApplication::processEvents();
     for (ListRenderer *row : { panel->clueList, panel->optionList }) {
         SCOPED_TRACE(row->objectName().toStdString());
-        auto *left = row->findChild<QWidget *>(QStringLiteral("scrollHintLeft"));
-        auto *right = row->findChild<QWidget *>(QStringLiteral("scrollHintRight"));
-        ASSERT_TRUE(left && right);
         ASSERT_GT(row->horizontalScrollBar()->maximum(), 0) << "the row fits the panel";
-        EXPECT_TRUE(right->isVisible());
-        EXPECT_EQ(right->geometry().right(), row->viewport()->geometry().right());
-        EXPECT_FALSE(left->isVisible());
-        row->horizontalScrollBar()->setValue(row->horizontalScrollBar()->maximum());
-        QCoreApplication::processEvents();
-        EXPECT_FALSE(right->isVisible());
-        EXPECT_TRUE(left->isVisible());
+        expectEndMarks(row, true);
     }
 }
 

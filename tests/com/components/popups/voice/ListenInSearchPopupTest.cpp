@@ -7,13 +7,14 @@
 #include "com/components/popups/voice/ListenInClueTab.h"
 #include "com/components/renderers/NoteTileRenderer.h"
 #include "com/components/renderers/TagScrollRenderer.h"
-#include "com/components/renderers/home/RecentItemsRenderer.h"
 #include "com/components/renderers/contextScreen/ClueTagListRenderer.h"
+#include "com/components/renderers/home/RecentItemsRenderer.h"
 #include "com/components/renderers/recommendation/RecommendationItemRenderer.h"
 #include "com/components/renderers/voice/VoiceCommandRenderer.h"
 #include "com/events/AppModelEvent.h"
 #include "com/model/DataModel/Search/NewSearchDAO.h"
 #include "com/model/ResolutionManager.h"
+#include "support/EdgeMarks.h"
 #include "support/FingerTarget.h"
 #include "support/MainDbFixture.h"
 #include "support/ScrollToBuild.h"
@@ -509,17 +510,7 @@ TEST_F(ListenInSearchPopupTest, TheWordRowMarksTheEndItCutsUntilThatEndIsReached
         const QWidget *viewport = row->viewport();
         const ClueTagListRenderer *last = popup->clueWords()->chips().last();
         EXPECT_EQ(last->mapTo(viewport, QPoint(last->width(), 0)).x() > viewport->width(), c.cut);
-        auto *left = row->findChild<QWidget *>(QStringLiteral("scrollHintLeft"));
-        auto *right = row->findChild<QWidget *>(QStringLiteral("scrollHintRight"));
-        ASSERT_TRUE(left && right);
-        EXPECT_FALSE(left->isVisible());
-        EXPECT_EQ(right->isVisible(), c.cut);
-        if (c.cut) {
-            EXPECT_EQ(right->geometry().right(), viewport->geometry().right());
-            row->horizontalScrollBar()->setValue(row->horizontalScrollBar()->maximum());
-            EXPECT_FALSE(right->isVisible());
-            EXPECT_TRUE(left->isVisible());
-        }
+        expectEndMarks(row, c.cut);
         popup->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
