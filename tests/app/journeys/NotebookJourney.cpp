@@ -498,6 +498,17 @@ TEST_F(NotebookJourney, ShowsTheTagsOfTheSavedNotes)
     QWidget *attach = named(QStringLiteral("btnRecommendationAction"));
     ASSERT_NE(attach, nullptr);
     EXPECT_FALSE(attach->isEnabled());
+    // The five sources run past the window: the cut end of their row is marked.
+    {
+        const QWidget *panel = named(QStringLiteral("ClueComponent"));
+        ASSERT_NE(panel, nullptr);
+        const QWidget *sources = panel->findChild<QWidget *>(QStringLiteral("optionList"));
+        ASSERT_NE(sources, nullptr);
+        const QWidget *more = sources->findChild<QWidget *>(QStringLiteral("scrollHintRight"));
+        ASSERT_NE(more, nullptr) << "the sources' cut end is not marked";
+        EXPECT_TRUE(waitUntil([&] { return more->isVisible(); }));
+        EXPECT_EQ(more->mapTo(&stage(), QPoint(more->width(), 0)).x(), stage().width());
+    }
     shot(QStringLiteral("10-no-clues"));
     // Back closes the panel only.
     pressBack();
