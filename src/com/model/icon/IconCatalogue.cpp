@@ -24,15 +24,6 @@ std::vector<IconCatalogue *> &waitingForHelpers()
     return waiting;
 }
 
-// Every catalogue alive. A forgotten single catalogue (forgetInstance) lives on
-// unowned until the process ends, as its pictures may still be held; this list
-// is what still reaches it, so it is never freed either.
-std::vector<IconCatalogue *> &alive()
-{
-    static auto *catalogues = new std::vector<IconCatalogue *>;
-    return *catalogues;
-}
-
 [[noreturn]] void malformed(const char *what, const char *name)
 {
     throw std::logic_error(std::string("icon catalogue: ") + what + ' ' + (name ? name : "(null)"));
@@ -207,7 +198,6 @@ IconCatalogue::IconCatalogue(const IconCatalogueDefinition &definition, QStringV
         waitingForHelpers().push_back(this);
     else
         startHelpers();
-    alive().push_back(this);
 }
 
 IconCatalogue::~IconCatalogue()
@@ -215,7 +205,6 @@ IconCatalogue::~IconCatalogue()
     {
         const std::lock_guard lock(g_helpersLock);
         std::erase(waitingForHelpers(), this);
-        std::erase(alive(), this);
     }
     stopRendering();
 }
