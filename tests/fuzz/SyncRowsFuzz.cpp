@@ -1,18 +1,12 @@
 // A row of the cloud copy as the sync's merge reads and checks it against
-// the device's row of the same key. The first line is the table, the
-// moment of the merge (ms since the epoch) and the local zone, split by
-// spaces; every further line is one cell, "Column" then the cell split by
-// a tab, of the cloud's row, or of the device's for "local.Column". A cell
-// starts with its type: "t" text, "b" blob, "i" integer, "r" real,
-// anything else NULL.
+// the device's row of the same key (the input as SyncRowInput.h reads it).
 //
 // Deletions win both ways, and otherwise the later stamp as its text reads
 // (an unreadable one is earlier than any); an active alarm goes in expired
 // exactly when its time has passed; and a kept row names its file only by
 // a plain name that stays inside the folder it is written to and that the
 // list of files to fetch keeps as it is.
-#include "FuzzCheck.h"
-#include "clock/Clock.h"
+#include "SyncRowInput.h"
 #include "com/model/DataModel/DataAccess.h"
 #include "com/utils/sync/SyncFileNames.h"
 #include "com/utils/sync/SyncTableRules.h"
@@ -34,23 +28,6 @@ public:
     QVariantMap cells;
     QVariant value(const QString &column) const override { return cells.value(column); }
 };
-
-QVariant cellOf(const QString &cell)
-{
-    const QString rest = cell.mid(1);
-    switch (cell.isEmpty() ? u'n' : cell.at(0).unicode()) {
-    case u't':
-        return rest;
-    case u'b':
-        return rest.toUtf8();
-    case u'i':
-        return rest.toLongLong();
-    case u'r':
-        return rest.toDouble();
-    default:
-        return QVariant();
-    }
-}
 
 QString textOf(const QVariant &value)
 {
@@ -160,41 +137,19 @@ void checkFile(const SyncTableRule &rule, const MapRow &master, bool update)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
-    const QStringList lines = fuzzText(data, size).split(QLatin1Char('\n'));
-    const QStringList head = lines.value(0).split(QLatin1Char(' '));
-    const SyncTableRule *rule = SyncTableRules::find(head.value(0));
-    if (!rule)
+    const std::optional<SyncRowInput> in = readSyncRowInput(data, size);
+    if (!in)
         return 0;
-    // A zone of the few below: each an edge of the rules' reading of a time.
-    static const QByteArray zones[] = { "UTC", "Pacific/Kiritimati", "Etc/GMT+12", "Pacific/Apia",
-        "Europe/Berlin", "America/St_Johns" };
-    const QByteArray zone = zones[head.value(2).toUInt() % std::size(zones)];
-    static QByteArray zoneSet;
-    if (zone != zoneSet) {
-        Clock::setZone(zone);
-        zoneSet = zone;
-    }
-    const QDateTime now = QDateTime::fromMSecsSinceEpoch(head.value(1).toLongLong(), Clock::zone());
-    if (!now.isValid())
-        return 0; // the merge's own clock always reads
-
     MapRow master;
     MapRow local;
-    for (qsizetype i = 1; i < lines.size() && i <= 100; ++i) {
-        const qsizetype tab = lines.at(i).indexOf(QLatin1Char('\t'));
-        if (tab < 0)
-            continue;
-        const QString column = lines.at(i).left(tab);
-        const QVariant cell = cellOf(lines.at(i).mid(tab + 1));
-        if (column.startsWith(u"local."_s))
-            local.cells.insert(column.mid(6), cell);
-        else
-            master.cells.insert(column, cell);
-    }
+    for (const auto &[column, cell] : in->master)
+        master.cells.insert(column, cell);
+    for (const auto &[column, cell] : in->local)
+        local.cells.insert(column, cell);
 
     checkWins(stampOf(master), stampOf(local));
-    checkValues(*rule, master, now);
-    checkFile(*rule, master, true);
-    checkFile(*rule, master, false);
+    checkValues(*in->rule, master, in->now);
+    checkFile(*in->rule, master, true);
+    checkFile(*in->rule, master, false);
     return 0;
 }
