@@ -2,7 +2,6 @@
 // ones too): the JPEG, PNG and TIFF readers pick a record out of the file's
 // own bytes, and the export writes the record into the document.
 #include "FuzzCheck.h"
-
 #include "com/pdf/MSPDF.h"
 #include "pdf/PdfDocument.h"
 
@@ -14,6 +13,10 @@ void checkRecord(const PdfDocument::ImagePtr &image)
         return;
     fuzzCheck(image->width > 0 && image->height > 0, "a record has a size");
     fuzzCheck(!image->data.isEmpty(), "a record has samples");
+    if (image->colorSpace == QLatin1String("Indexed"))
+        fuzzCheck(image->palette.size() >= 3 && image->palette.size() <= 768
+                && image->palette.size() % 3 == 0,
+            "a palette is 1 to 256 whole entries");
 }
 
 } // namespace

@@ -261,24 +261,40 @@ void DropboxClient::onFinished(quint64 id)
     Pending pending = std::move(it->second.pending);
     m_pending.erase(it);
 
-    const int code = reply->status();
     const QByteArray body = reply->readAll();
-    QString faultText;
-    QString field0;
-    QString field1;
+    const Answer answer = readAnswer(pending.expect, reply->status(), reply->error(), body);
+    // Delivered on the next turn: the reply is still inside its own signal
+    // here, and a callback may delete the client (and with it the reply).
+    QTimer::singleShot(0, this, [pending = std::move(pending), answer, body] {
+        if (!answer.fault.isEmpty()) {
+            if (pending.fault)
+                pending.fault(answer.fault);
+        } else if (pending.result) {
+            pending.result(body, answer.field0, answer.field1);
+        }
+    });
+}
+
+DropboxClient::Answer DropboxClient::readAnswer(
+    Expect expect, int code, int error, const QByteArray &body)
+{
+    Answer answer;
+    QString &faultText = answer.fault;
+    QString &field0 = answer.field0;
+    QString &field1 = answer.field1;
     if (code >= 300 || (code > 0 && code < 200)) {
         faultText = body.isEmpty()
             ? ownFault(QStringLiteral("Dropbox answered HTTP %1 without a body.").arg(code))
             : QString::fromUtf8(body);
-    } else if (reply->error() != NetworkAccess::NoError || code == 0) {
-        const bool timedOut = reply->error() == NetworkAccess::OperationCanceledError
-            || reply->error() == NetworkAccess::TimeoutError;
-        faultText = ownFault(timedOut ? QStringLiteral("Dropbox did not answer in time.")
-                                      : QStringLiteral("the connection to Dropbox failed (%1).")
-                                            .arg(int(reply->error())));
+    } else if (error != NetworkAccess::NoError || code == 0) {
+        const bool timedOut = error == NetworkAccess::OperationCanceledError
+            || error == NetworkAccess::TimeoutError;
+        faultText = ownFault(timedOut
+                ? QStringLiteral("Dropbox did not answer in time.")
+                : QStringLiteral("the connection to Dropbox failed (%1).").arg(int(error)));
     } else {
         bool ok = true;
-        switch (pending.expect) {
+        switch (expect) {
         case Expect::Token: {
             const OAuth1::Params form = OAuth1::parseForm(body);
             field0 = OAuth1::value(form, QStringLiteral("oauth_token"));
@@ -297,7 +313,7 @@ void DropboxClient::onFinished(quint64 id)
             field0 = jsonString(body, "rev", &ok);
             if (!ok)
                 faultText = ownFault(QStringLiteral("the answer carries no revision."));
-            else if (pending.expect == Expect::Entry
+            else if (expect == Expect::Entry
                 && QJsonDocument::fromJson(body)
                        .object()
                        .value(QLatin1String("is_deleted"))
@@ -308,16 +324,7 @@ void DropboxClient::onFinished(quint64 id)
             break;
         }
     }
-    // Delivered on the next turn: the reply is still inside its own signal
-    // here, and a callback may delete the client (and with it the reply).
-    QTimer::singleShot(0, this, [pending = std::move(pending), faultText, body, field0, field1] {
-        if (!faultText.isEmpty()) {
-            if (pending.fault)
-                pending.fault(faultText);
-        } else if (pending.result) {
-            pending.result(body, field0, field1);
-        }
-    });
+    return answer;
 }
 
 void DropboxClient::requestToken(TokenResult result, Fault fault)

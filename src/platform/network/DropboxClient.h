@@ -106,8 +106,22 @@ public:
     // Requests sent and not answered yet.
     int pendingRequests() const { return int(m_pending.size()); }
 
-private:
+    // What a request expects of a success answer's body: a token form, any
+    // JSON object, an object with a "rev" (also telling "is_deleted"), or
+    // the file's bytes.
     enum class Expect { Token, Json, Rev, Entry, Bytes };
+    // A finished answer as the caller gets it: a fault text, or (fault empty)
+    // the two fields its result takes (a token's key and secret; a revision
+    // and "deleted" for a deleted entry).
+    struct Answer
+    {
+        QString fault;
+        QString field0;
+        QString field1;
+    };
+    static Answer readAnswer(Expect expect, int status, int error, const QByteArray &body);
+
+private:
     struct Pending
     {
         Expect expect;

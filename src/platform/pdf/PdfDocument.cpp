@@ -678,7 +678,12 @@ PdfDocument::ImagePtr PdfDocument::pngImage(
         }
         at += 12 + qsizetype(length);
     }
-    if (image->data.isEmpty() || (colorType == 3 && image->palette.isEmpty()))
+    if (image->data.isEmpty())
+        return nullptr;
+    // The indexed colour space takes 1 to 256 whole RGB entries; any other
+    // palette (no valid PNG has one) would make it one no reader takes.
+    const qsizetype paletteBytes = image->palette.size();
+    if (colorType == 3 && (paletteBytes < 3 || paletteBytes > 768 || paletteBytes % 3 != 0))
         return nullptr;
     return image;
 }

@@ -9,6 +9,7 @@
 #include <QBuffer>
 #include <QImage>
 #include <QRegularExpression>
+#include <QtEndian>
 #include <gtest/gtest.h>
 
 namespace {
@@ -231,6 +232,71 @@ TEST(MSPDF, GifAndTiffFilesAreEmbeddedAndUnknownKindsRefused)
     EXPECT_EQ(images[0].color, QStringLiteral("rgb"));
     EXPECT_EQ(images[1].width, 6);
     EXPECT_TRUE(imageDictionaries(pdf).first().contains("/DecodeParms")); // a PNG record
+}
+
+// The indexed PNG with its palette chunk replaced by one of these bytes
+// (the export reads no chunk's CRC).
+static QByteArray withPalette(const QByteArray &png, const QByteArray &palette)
+{
+    const qsizetype at = png.indexOf("PLTE") - 4;
+    const quint32 length = qFromBigEndian<quint32>(png.constData() + at);
+    QByteArray chunk(4, '\0');
+    qToBigEndian(quint32(palette.size()), chunk.data());
+    chunk += "PLTE" + palette + QByteArray(4, '\0');
+    return png.left(at) + chunk + png.mid(at + 12 + qsizetype(length));
+}
+
+// A palette of no whole entries, or of more than 256, would give the saved
+// document an indexed colour space that no reader takes: such a file is
+// refused as unreadable. Pixels whose index lies past a whole palette's
+// entries still give a valid document (readers clamp them).
+TEST(MSPDF, APngPaletteOfNoWholeEntriesIsRefused)
+{
+    QImage indexed(8, 4, QImage::Format_Indexed8);
+    indexed.setColorCount(16);
+    for (int i = 0; i < 16; ++i)
+        indexed.setColor(i, qRgb(i * 16, 255 - i * 16, 40));
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 8; ++x)
+            indexed.setPixel(x, y, uint((y * 8 + x) % 16));
+    const QByteArray png = qtEncoded(indexed, "PNG");
+    ASSERT_EQ(PNGDecoder::getColorType(png), 3);
+    const struct
+    {
+        const char *what;
+        qsizetype bytes;
+    } refused[] = {
+        { "one byte", 1 },
+        { "two bytes", 2 },
+        { "a part entry", 7 },
+        { "257 entries", 771 },
+        { "256 entries and a part", 769 },
+    };
+    MSPDF doc = exportDocument();
+    doc.addPage();
+    for (const auto &c : refused) {
+        SCOPED_TRACE(c.what);
+        try {
+            doc.addImageStream(withPalette(png, QByteArray(c.bytes, '\x7f')),
+                QStringLiteral("DeviceRGB"), Resize::None, 0, 0, 10, 10);
+            ADD_FAILURE() << "embedded";
+        } catch (const MSPDF::UnsupportedImage &e) {
+            EXPECT_EQ(QLatin1StringView(e.what()), MSPDF::UNREADABLE);
+        }
+    }
+    // Two entries for sixteen indices, and the file's own sixteen.
+    doc.addImageStream(withPalette(png, QByteArray("\xff\0\0\0\0\xff", 6)),
+        QStringLiteral("DeviceRGB"), Resize::None, 10, 10, 40, 20);
+    doc.addImageStream(png, QStringLiteral("DeviceRGB"), Resize::None, 10, 40, 40, 20);
+    const QByteArray pdf = doc.save();
+    const QList<Listed> images = listImages(pdf);
+    ASSERT_EQ(images.size(), 2);
+    EXPECT_EQ(images[0].color, QStringLiteral("index"));
+    EXPECT_EQ(images[1].color, QStringLiteral("index"));
+    const ImageTools::ToolResult ppm = ImageTools::runOnData(QStringLiteral("sh"),
+        { QStringLiteral("-c"), QStringLiteral("pdftoppm -r 20 \"$0\" >/dev/null") }, pdf);
+    EXPECT_EQ(ppm.exitCode, 0);
+    EXPECT_TRUE(ppm.err.isEmpty()) << ppm.err.toStdString();
 }
 
 TEST(PNGDecoder, ReadsItsHeaderFieldsAndOurAlphaFiles)
