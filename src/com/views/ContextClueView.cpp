@@ -454,7 +454,7 @@ void ContextClueView::showItems(const QVariantList &rows)
     const QVariantList groups = TagScrollRenderer::sortResultByMonthWeekDay(rows);
     // Each group as tall as its own cards: a month of one quick text is not
     // padded out to the height of a row of tiles, and no strip is cut.
-    m_dg->setItemExtents(TagScrollRenderer::groupHeights(groups, this));
+    m_dg->setItemExtents(TagScrollRenderer::groupHeights(groups, this, m_dg->viewport()->width()));
     m_groups = groups;
 }
 

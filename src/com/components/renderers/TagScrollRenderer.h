@@ -43,9 +43,9 @@ public:
     // rows.
     static QVariantList sortResultByMonthWeekDay(const QVariantList &rows, const QTimeZone &zone);
 
-    // Height of each of `groups` drawn on `host` (whose screen decides the
-    // cards' looks), in their order.
-    static QList<int> groupHeights(const QVariantList &groups, QWidget *host);
+    // Height of each of `groups` drawn `rowWidth` wide on `host` (whose
+    // screen decides the cards' looks), in their order.
+    static QList<int> groupHeights(const QVariantList &groups, QWidget *host, int rowWidth);
 
     // The widget registered under NAME, for screens that reach it by name.
     static void registerWithUi();
@@ -69,6 +69,7 @@ public:
     quint32 textColor() const { return m_color; }
 
 protected:
+    void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
 private:
@@ -77,7 +78,8 @@ private:
     // The next few cards of a strip made a few at a time; false when all are
     // made.
     bool moreCards();
-    // Each card at its own size, the strip as tall as the tallest.
+    // Each card at its own size, the strip as tall as the tallest; an event
+    // card that would run past the row's end is narrowed to end at it.
     void fitCards();
 
     QLabel *m_heading = nullptr;
