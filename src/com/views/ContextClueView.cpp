@@ -279,7 +279,12 @@ ContextClueView::ContextClueView(QWidget *parent)
 
     m_dg->setObjectName(QStringLiteral("dg"));
     m_dg->setFrameShape(QFrame::NoFrame);
-    m_dg->setItemRenderer([](QWidget *p) { return new TagScrollRenderer(p); });
+    m_dg->setItemRenderer([this](QWidget *p) {
+        auto *row = new TagScrollRenderer(p);
+        const QWidget *list = m_dg->viewport();
+        row->markCutEnds(list->palette().color(list->backgroundRole()));
+        return row;
+    });
     m_dg->setItemExtent(groupExtent(model.deviceRes));
     m_dg->setList(&m_groups);
 

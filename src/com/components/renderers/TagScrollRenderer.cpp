@@ -2,6 +2,7 @@
 
 #include "clock/Clock.h"
 #include "com/components/controls/MyScroller.h"
+#include "com/components/controls/ScrollEdgeHint.h"
 #include "com/components/renderers/MultimediaItemRenderer.h"
 #include "com/components/renderers/NoteTileRenderer.h"
 #include "com/components/renderers/NotebookRenderer.h"
@@ -416,4 +417,12 @@ bool TagScrollRenderer::hasStrip() const
 QList<ListItemRenderer *> TagScrollRenderer::cards() const
 {
     return m_cards;
+}
+
+void TagScrollRenderer::markCutEnds(const QColor &ground)
+{
+    if (!m_scroll->findChild<ScrollEdgeHint *>(QString(), Qt::FindDirectChildrenOnly))
+        // Sized as for a row twice the heading's height: over a strip of
+        // tall tiles a mark of the strip's own height would hide a third.
+        ScrollEdgeHint::attach(m_scroll, ground, QColor::fromRgb(m_color), 2 * m_headingHeight);
 }

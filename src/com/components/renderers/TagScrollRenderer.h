@@ -7,6 +7,7 @@
 #include <QLatin1StringView>
 #include <QVariantList>
 
+class QColor;
 class QFrame;
 class QHBoxLayout;
 class QLabel;
@@ -66,6 +67,9 @@ public:
     bool hasStrip() const;
     // The cards of the strip, in row order.
     QList<ListItemRenderer *> cards() const;
+    // While the strip runs past the row, its cut end is marked, fading into
+    // `ground`: what the row's list shows behind the see-through strip.
+    void markCutEnds(const QColor &ground);
     quint32 textColor() const { return m_color; }
 
 protected:

@@ -9,6 +9,7 @@
 #include "com/model/AppModel.h"
 #include "com/model/ResolutionManager.h"
 #include "support/CutParts.h"
+#include "support/EdgeMarks.h"
 #include "support/ScrollToBuild.h"
 #include "ui/Screen.h"
 #include "ui/ScreenStack.h"
@@ -409,6 +410,37 @@ TEST_F(TagScrollRendererView, AMonthIsMeasuredAsTallAsItIsLaidOut)
     EXPECT_EQ(
         TagScrollRenderer::groupHeights(QVariantList { QVariant(month) }, host, stage.width()),
         QList<int> { group->sizeHint().height() });
+}
+
+// A month whose cards run past its row marks the strip's cut end, and one
+// whose cards fit marks none, upright and turned.
+TEST_F(TagScrollRendererView, AStripThatRunsPastItsRowMarksItsCutEnd)
+{
+    const DeviceProfile p = DeviceProfile::byName("phone-low");
+    ResolutionManager resolution(p);
+    for (const bool turned : { false, true })
+        for (const int notes : { 1, 5 }) {
+            SCOPED_TRACE(
+                QString("%1 notes%2").arg(notes).arg(turned ? ", turned" : "").toStdString());
+            Stage stage(p);
+            if (turned)
+                stage.resize(p.size.height(), p.size.width());
+            stage.screens()->pushScreen([] { return new Screen("SearchView"); });
+            stage.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&stage));
+            QVariantList rows;
+            for (int i = 0; i < notes; ++i)
+                rows << row("Note", utc("2025-06-15T09:00:00Z"), QString("n%1").arg(i));
+            auto *group = new TagScrollRenderer(stage.screens()->activeScreen());
+            group->markCutEnds(Qt::white);
+            group->setData(QVariantList { QVariantMap { { "DateHeading", "June 2025" } }, rows });
+            group->resize(stage.width(), group->sizeHint().height());
+            group->show();
+            QTest::qWait(20);
+            auto *strip = group->findChild<QAbstractScrollArea *>("strip");
+            ASSERT_NE(strip, nullptr);
+            expectEndMarks(strip, notes > 1);
+        }
 }
 
 } // namespace
