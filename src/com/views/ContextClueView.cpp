@@ -279,7 +279,12 @@ ContextClueView::ContextClueView(QWidget *parent)
 
     m_dg->setObjectName(QStringLiteral("dg"));
     m_dg->setFrameShape(QFrame::NoFrame);
-    m_dg->setItemRenderer([](QWidget *p) { return new TagScrollRenderer(p); });
+    m_dg->setItemRenderer([this](QWidget *p) {
+        auto *row = new TagScrollRenderer(p);
+        const QWidget *list = m_dg->viewport();
+        row->markCutEnds(list->palette().color(list->backgroundRole()));
+        return row;
+    });
     m_dg->setItemExtent(groupExtent(model.deviceRes));
     m_dg->setList(&m_groups);
 
@@ -454,7 +459,7 @@ void ContextClueView::showItems(const QVariantList &rows)
     const QVariantList groups = TagScrollRenderer::sortResultByMonthWeekDay(rows);
     // Each group as tall as its own cards: a month of one quick text is not
     // padded out to the height of a row of tiles, and no strip is cut.
-    m_dg->setItemExtents(TagScrollRenderer::groupHeights(groups, this));
+    m_dg->setItemExtents(TagScrollRenderer::groupHeights(groups, this, m_dg->viewport()->width()));
     m_groups = groups;
 }
 

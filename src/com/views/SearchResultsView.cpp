@@ -435,6 +435,7 @@ bool SearchResultsView::moreRows()
     for (qsizetype i = m_rows.size(); i < end; ++i) {
         auto *row = new TagScrollRenderer(m_dgContent);
         row->setCardsAtATime(kCardsAtATime);
+        row->markCutEnds(m_dgContent->palette().color(m_dgContent->backgroundRole()));
         row->setData(arrSorted.at(i));
         m_dgLayout->insertWidget(m_dgLayout->count() - 1, row);
         m_rows.append(row);

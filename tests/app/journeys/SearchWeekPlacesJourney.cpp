@@ -2,9 +2,11 @@
 #include "NoteJourneySteps.h"
 #include "com/model/AppModel.h"
 #include "com/model/DataModel/Manager/DatabaseConnectionManager.h"
+#include "ui/Stage.h"
 
 #include <QAbstractButton>
 #include <QLabel>
+#include <QScrollArea>
 #include <algorithm>
 
 // A person makes a note with a title, a colour, a picture, a reminder, an
@@ -172,6 +174,33 @@ TEST_F(SearchWeekPlaces, FindsItByWordAndColour)
     })) << resultsTitle().toStdString();
     EXPECT_TRUE(waitUntil([this] { return tileShows(QString::fromLatin1(Title)); }));
     shot(QStringLiteral("found-by-colour"));
+
+    // A word the note shares with its event and its list: the month's three
+    // cards run past the window, and the cut end of their strip is marked.
+    tapNamed(QStringLiteral("Search"));
+    input = named(QStringLiteral("srchText"));
+    ASSERT_NE(input, nullptr);
+    typeInto(input->findChild<QWidget *>(QStringLiteral("txtField")), QStringLiteral("picnic"));
+    pressEnter();
+    ASSERT_TRUE(waitUntil([this] {
+        return resultsTitle() == QStringLiteral("3 matches found for 'picnic'");
+    })) << resultsTitle().toStdString();
+    QScrollArea *strip = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        for (auto *s : stage().findChildren<QScrollArea *>(QStringLiteral("strip")))
+            if (s->isVisible()
+                && s->widget()
+                        ->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)
+                        .size()
+                    == 3)
+                strip = s;
+        return strip != nullptr;
+    }));
+    const QWidget *more = strip->findChild<QWidget *>(QStringLiteral("scrollHintRight"));
+    ASSERT_NE(more, nullptr) << "the strip's cut end is not marked";
+    EXPECT_TRUE(waitUntil([&] { return more->isVisible(); }));
+    EXPECT_EQ(more->mapTo(&stage(), QPoint(more->width(), 0)).x(), stage().width());
+    shot(QStringLiteral("found-with-its-event"));
 }
 
 TEST_F(SearchWeekPlaces, WeekShowsItsItems)

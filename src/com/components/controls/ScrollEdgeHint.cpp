@@ -18,20 +18,21 @@ constexpr qreal kWidthPerHeight = 0.7;
 } // namespace
 
 void ScrollEdgeHint::attach(
-    QAbstractScrollArea *area, const QColor &background, const QColor &arrow)
+    QAbstractScrollArea *area, const QColor &background, const QColor &arrow, int band)
 {
-    new ScrollEdgeHint(area, Qt::LeftEdge, background, arrow);
-    new ScrollEdgeHint(area, Qt::RightEdge, background, arrow);
+    new ScrollEdgeHint(area, Qt::LeftEdge, background, arrow, band);
+    new ScrollEdgeHint(area, Qt::RightEdge, background, arrow, band);
 }
 
-ScrollEdgeHint::ScrollEdgeHint(
-    QAbstractScrollArea *area, Qt::Edge edge, const QColor &background, const QColor &arrow)
+ScrollEdgeHint::ScrollEdgeHint(QAbstractScrollArea *area, Qt::Edge edge, const QColor &background,
+    const QColor &arrow, int band)
     : QWidget(area)
     , m_area(area)
     , m_viewport(area->viewport())
     , m_edge(edge)
     , m_background(background)
     , m_arrow(arrow)
+    , m_band(band)
 {
     setObjectName(edge == Qt::LeftEdge ? QStringLiteral("scrollHintLeft")
                                        : QStringLiteral("scrollHintRight"));
@@ -66,7 +67,8 @@ void ScrollEdgeHint::follow()
     const bool more
         = m_edge == Qt::LeftEdge ? bar->value() > bar->minimum() : bar->value() < bar->maximum();
     const QRect view = m_viewport->geometry();
-    const int width = qMin(view.width() / 3, qRound(view.height() * kWidthPerHeight));
+    const int band = m_band > 0 ? qMin(view.height(), m_band) : view.height();
+    const int width = qMin(view.width() / 3, qRound(band * kWidthPerHeight));
     setGeometry(m_edge == Qt::LeftEdge
             ? QRect(view.left(), view.top(), width, view.height())
             : QRect(view.right() - width + 1, view.top(), width, view.height()));
@@ -89,13 +91,14 @@ void ScrollEdgeHint::paintEvent(QPaintEvent *)
     p.fillRect(rect(), fade);
 
     const qreal h = height();
-    const qreal half = h * 0.18;
+    const qreal band = m_band > 0 ? qMin(h, qreal(m_band)) : h;
+    const qreal half = band * 0.18;
     const qreal tip = left ? width() * 0.3 : width() * 0.7;
     const qreal back = left ? tip + half * 0.8 : tip - half * 0.8;
     QPainterPath arrow;
     arrow.moveTo(back, h / 2 - half);
     arrow.lineTo(tip, h / 2);
     arrow.lineTo(back, h / 2 + half);
-    p.setPen(QPen(m_arrow, qMax(2.0, h / 16), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setPen(QPen(m_arrow, qMax(2.0, band / 16), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     p.drawPath(arrow);
 }

@@ -13,11 +13,14 @@ class ScrollEdgeHint : public QWidget
 {
     Q_OBJECT
 public:
-    // A hint on each end of `area`, following its position and size.
-    static void attach(QAbstractScrollArea *area, const QColor &background, const QColor &arrow);
+    // A hint on each end of `area`, following its position and size. Over a
+    // row taller than `band` (0: any height) the fade and its arrow are sized
+    // as for a row `band` high, so they leave most of a tall card in sight.
+    static void attach(
+        QAbstractScrollArea *area, const QColor &background, const QColor &arrow, int band = 0);
 
-    ScrollEdgeHint(
-        QAbstractScrollArea *area, Qt::Edge edge, const QColor &background, const QColor &arrow);
+    ScrollEdgeHint(QAbstractScrollArea *area, Qt::Edge edge, const QColor &background,
+        const QColor &arrow, int band = 0);
 
     Qt::Edge edge() const { return m_edge; }
 
@@ -34,4 +37,5 @@ private:
     Qt::Edge m_edge;
     QColor m_background;
     QColor m_arrow;
+    int m_band;
 };

@@ -1,5 +1,6 @@
 #include "com/components/renderers/NoteScrollRenderer.h"
 
+#include "com/components/controls/ScrollEdgeHint.h"
 #include "com/components/renderers/MonthRowPager.h"
 #include "com/components/renderers/MultimediaItemRenderer.h"
 #include "com/components/renderers/NoteTileRenderer.h"
@@ -510,4 +511,14 @@ void NoteScrollRenderer::askIfAllFit()
         return;
     m_fitAskedAt = held;
     m_strip->requestNextPage();
+}
+
+void NoteScrollRenderer::markCutEnds(const QColor &ground)
+{
+    if (m_strip->findChild<ScrollEdgeHint *>(QString(), Qt::FindDirectChildrenOnly))
+        return;
+    // Sized as for a strip of the density's lowest cards: over tall tiles a
+    // mark of the strip's own height would hide a third of the last one.
+    ScrollEdgeHint::attach(m_strip, ground, QColor::fromRgb(0x0094A7),
+        sizesFor(AppModel::getInstance().deviceRes).stripHeight);
 }

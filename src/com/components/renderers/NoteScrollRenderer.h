@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QVariantMap>
 
+class QColor;
 class MonthRowPager;
 class QFrame;
 class QLabel;
@@ -90,6 +91,9 @@ public:
     bool hasStrip() const;
     Kind kind() const { return m_kind; }
     ListRenderer *strip() const { return m_strip; }
+    // While the strip runs past the row, its cut end is marked, fading into
+    // `ground`: what the row's list shows behind the strip.
+    void markCutEnds(const QColor &ground);
     MonthRowPager *pager() const { return m_pager; }
 
 protected:

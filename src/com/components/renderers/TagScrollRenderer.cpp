@@ -2,6 +2,7 @@
 
 #include "clock/Clock.h"
 #include "com/components/controls/MyScroller.h"
+#include "com/components/controls/ScrollEdgeHint.h"
 #include "com/components/renderers/MultimediaItemRenderer.h"
 #include "com/components/renderers/NoteTileRenderer.h"
 #include "com/components/renderers/NotebookRenderer.h"
@@ -20,6 +21,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimeZone>
@@ -89,6 +91,17 @@ ListItemRenderer *makeCard(TagScrollRenderer::Card card, QWidget *parent)
         break;
     }
     return new NoteTileRenderer(parent);
+}
+
+// An event card has no width of its own. One that would run past the end of
+// the strip's window (`end`, or -1 while the row has no width yet) ends at
+// it, as long as its date line still fits on one line.
+int eventCardWidth(const EventReminderItemRenderer &card, int x, int end)
+{
+    const int own = EventReminderItemRenderer::UNSIZED_WIDTH;
+    if (end < 0 || x + own <= end || end - x < card.leastWidth())
+        return own;
+    return end - x;
 }
 
 QDateTime created(const QVariant &row)
@@ -314,12 +327,12 @@ bool TagScrollRenderer::moreCards()
     return true;
 }
 
-QList<int> TagScrollRenderer::groupHeights(const QVariantList &groups, QWidget *host)
+QList<int> TagScrollRenderer::groupHeights(const QVariantList &groups, QWidget *host, int rowWidth)
 {
     // Shown, as a row is, so its cards measure as they are drawn; it goes
     // before anything is painted.
     TagScrollRenderer probe(host);
-    probe.move(0, -10000);
+    probe.setGeometry(0, -10000, rowWidth, probe.height());
     QList<int> heights;
     heights.reserve(groups.size());
     for (const QVariant &group : groups) {
@@ -335,19 +348,37 @@ QList<int> TagScrollRenderer::groupHeights(const QVariantList &groups, QWidget *
 
 void TagScrollRenderer::fitCards()
 {
+    const QMargins margins = m_strip->contentsMargins();
+    // The strip spans the row: its window ends where the row does.
+    const int end = hasOwnSize() ? width() - margins.right() : -1;
+    int x = margins.left();
     int height = 0;
     for (ListItemRenderer *card : std::as_const(m_cards)) {
+        QSize hint = card->sizeHint();
+        if (const auto *event = qobject_cast<const EventReminderItemRenderer *>(card))
+            hint.setWidth(eventCardWidth(*event, x, end));
         // A card whose texts wrap needs the height of its width, which its
         // hint may fall short of.
-        QSize hint = card->sizeHint();
         if (card->hasHeightForWidth())
             hint.setHeight(std::max(hint.height(), card->heightForWidth(hint.width())));
         card->setFixedSize(hint);
         height = std::max(height, hint.height());
+        x += hint.width() + m_strip->spacing();
     }
     m_stripContent->adjustSize();
     m_scroll->setFixedHeight(
         height + m_strip->contentsMargins().top() + m_strip->contentsMargins().bottom());
+}
+
+void TagScrollRenderer::resizeEvent(QResizeEvent *event)
+{
+    ListItemRenderer::resizeEvent(event);
+    if (event->size().width() == event->oldSize().width())
+        return;
+    const int before = m_scroll->height();
+    fitCards();
+    if (m_scroll->height() != before)
+        updateGeometry();
 }
 
 void TagScrollRenderer::showEvent(QShowEvent *event)
@@ -386,4 +417,12 @@ bool TagScrollRenderer::hasStrip() const
 QList<ListItemRenderer *> TagScrollRenderer::cards() const
 {
     return m_cards;
+}
+
+void TagScrollRenderer::markCutEnds(const QColor &ground)
+{
+    if (!m_scroll->findChild<ScrollEdgeHint *>(QString(), Qt::FindDirectChildrenOnly))
+        // Sized as for a row twice the heading's height: over a strip of
+        // tall tiles a mark of the strip's own height would hide a third.
+        ScrollEdgeHint::attach(m_scroll, ground, QColor::fromRgb(m_color), 2 * m_headingHeight);
 }

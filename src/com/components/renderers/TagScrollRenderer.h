@@ -7,6 +7,7 @@
 #include <QLatin1StringView>
 #include <QVariantList>
 
+class QColor;
 class QFrame;
 class QHBoxLayout;
 class QLabel;
@@ -43,9 +44,9 @@ public:
     // rows.
     static QVariantList sortResultByMonthWeekDay(const QVariantList &rows, const QTimeZone &zone);
 
-    // Height of each of `groups` drawn on `host` (whose screen decides the
-    // cards' looks), in their order.
-    static QList<int> groupHeights(const QVariantList &groups, QWidget *host);
+    // Height of each of `groups` drawn `rowWidth` wide on `host` (whose
+    // screen decides the cards' looks), in their order.
+    static QList<int> groupHeights(const QVariantList &groups, QWidget *host, int rowWidth);
 
     // The widget registered under NAME, for screens that reach it by name.
     static void registerWithUi();
@@ -66,9 +67,13 @@ public:
     bool hasStrip() const;
     // The cards of the strip, in row order.
     QList<ListItemRenderer *> cards() const;
+    // While the strip runs past the row, its cut end is marked, fading into
+    // `ground`: what the row's list shows behind the see-through strip.
+    void markCutEnds(const QColor &ground);
     quint32 textColor() const { return m_color; }
 
 protected:
+    void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
 private:
@@ -77,7 +82,8 @@ private:
     // The next few cards of a strip made a few at a time; false when all are
     // made.
     bool moreCards();
-    // Each card at its own size, the strip as tall as the tallest.
+    // Each card at its own size, the strip as tall as the tallest; an event
+    // card that would run past the row's end is narrowed to end at it.
     void fitCards();
 
     QLabel *m_heading = nullptr;

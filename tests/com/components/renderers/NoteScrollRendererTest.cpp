@@ -12,6 +12,7 @@
 #include "com/model/DataModel/NotebookDAO.h"
 #include "com/model/ResolutionManager.h"
 #include "com/utils/DateUtils.h"
+#include "support/EdgeMarks.h"
 #include "support/MainDbFixture.h"
 #include "support/WholeText.h"
 #include "ui/Screen.h"
@@ -244,6 +245,34 @@ TEST(NoteScrollRendererRules, EventCardsAtLowShowTheirWholeDateOnOneLineAndTheir
     }
     model.deviceRes = saved;
     DateUtils::setDensityClassProvider(nullptr);
+}
+
+// A month whose cards run past the row marks its strip's cut end; one whose
+// cards fit marks none.
+TEST(NoteScrollRendererRules, AStripThatRunsPastItsRowMarksItsCutEnd)
+{
+    AppModel &model = AppModel::getInstance();
+    const QString saved = model.deviceRes;
+    model.deviceRes = "LOW";
+    for (const int events : { 1, 3 }) {
+        SCOPED_TRACE(events);
+        QVariantList items;
+        for (int i = 0; i < events; ++i)
+            items << QVariantMap { { "EventReminderType", "Event" },
+                { "UEventReminderID", QString("E%1").arg(i) },
+                { "EventReminderTitle", "Team lunch" },
+                { "StartDate", QDateTime(QDate(2025, 6, 14), QTime(9, 30)) }, { "Count", events } };
+        NoteScrollRenderer row;
+        row.markCutEnds(Qt::white);
+        row.resize(480, 300);
+        row.setData(record("06", "2025", items));
+        row.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&row));
+        QCoreApplication::processEvents();
+        ASSERT_EQ(row.strip()->rendererCount(), events);
+        expectEndMarks(row.strip(), events > 1);
+    }
+    model.deviceRes = saved;
 }
 
 // A browse screen of a given name showing month rows of AppModel's month list.

@@ -3,11 +3,13 @@
 #include "clock/Clock.h"
 #include "com/components/renderers/MultimediaItemRenderer.h"
 #include "com/components/renderers/NoteTileRenderer.h"
+#include "com/components/renderers/noteItems/EventReminderItemRenderer.h"
 #include "com/components/renderers/noteItems/ToDoListRenderer.h"
 #include "com/components/renderers/noteItems/TodoListOptionRenderer.h"
 #include "com/model/AppModel.h"
 #include "com/model/ResolutionManager.h"
 #include "support/CutParts.h"
+#include "support/EdgeMarks.h"
 #include "support/ScrollToBuild.h"
 #include "ui/Screen.h"
 #include "ui/ScreenStack.h"
@@ -303,6 +305,142 @@ TEST_F(TagScrollRendererView, AStripMadeAFewCardsAtATimeShowsEveryCard)
                 << group->cards().size();
         }
     }
+}
+
+QVariantMap event(const QString &title)
+{
+    QVariantMap r = row("Event", utc("2025-06-14T09:00:00Z"), "e1");
+    r.insert("EventReminderType", "Event");
+    r.insert("EventReminderTitle", title);
+    r.insert("UEventReminderID", "e1");
+    r.insert("StartDate", utc("2025-06-16T09:30:00Z"));
+    return r;
+}
+
+// A month of a note and then an event with `title`, a row as wide as the
+// window of `p` (turned or not) on `screen`: what of its cards runs past the
+// window, border included, or is cut inside them, and an event date broken
+// over lines.
+QStringList faultsOfNoteAndEvent(
+    const DeviceProfile &p, bool turned, const QString &screen, const QString &title)
+{
+    Stage stage(p);
+    if (turned)
+        stage.resize(p.size.height(), p.size.width());
+    stage.screens()->pushScreen([screen] { return new Screen(screen); });
+    stage.show();
+    if (!QTest::qWaitForWindowExposed(&stage))
+        return { "no stage" };
+    auto *group = new TagScrollRenderer(stage.screens()->activeScreen());
+    group->setData(QVariantList { QVariantMap { { "DateHeading", "June 2025" } },
+        QVariantList { row("Note", utc("2025-06-15T09:00:00Z"), "n1"), event(title) } });
+    group->resize(stage.width(), group->sizeHint().height());
+    group->show();
+    QTest::qWait(20);
+    // As a layout does, the row gets the height it asks for at its width.
+    group->resize(stage.width(), group->sizeHint().height());
+    const auto *card = group->cards().size() == 2
+        ? qobject_cast<const EventReminderItemRenderer *>(group->cards().at(1))
+        : nullptr;
+    if (!card)
+        return { "no event card" };
+    QStringList faults;
+    for (const ListItemRenderer *c : group->cards()) {
+        const QRect drawn(c->mapTo(group, QPoint(0, 0)), c->size());
+        if (!group->rect().contains(drawn))
+            faults << QString("%1 at %2,%3 %4x%5 in %6x%7")
+                          .arg(c->metaObject()->className())
+                          .arg(drawn.x())
+                          .arg(drawn.y())
+                          .arg(drawn.width())
+                          .arg(drawn.height())
+                          .arg(group->width())
+                          .arg(group->height());
+        faults += cutParts(c, "card") + cutTexts(c);
+    }
+    const QLabel *date = card->dateLabel();
+    if (date->height() > date->fontMetrics().height() + 2)
+        faults << QString("the date on %1 px").arg(date->height());
+    return faults;
+}
+
+// The tag screen, the search results and the voice search over the home
+// screen show the month's cards whole in the smallest phone's window.
+TEST_F(TagScrollRendererView, AnEventCardBesideANoteShowsWholeInTheWindow)
+{
+    const DeviceProfile p = DeviceProfile::byName("phone-low");
+    ResolutionManager resolution(p);
+    QStringList faults;
+    for (const bool turned : { false, true })
+        for (const QString screen : { "ContextClueView", "SearchView", "Homescreen" })
+            for (const QString title : { QString("Beach volleyball"),
+                     QString("Beach volleyball with the neighbours ").repeated(8) }) {
+                const QStringList found = faultsOfNoteAndEvent(p, turned, screen, title);
+                if (!found.isEmpty())
+                    faults << QString("%1 %2 \"%3\": %4")
+                                  .arg(turned ? "turned" : "upright", screen, title.left(24),
+                                      found.join(", "));
+            }
+    EXPECT_EQ(faults.join("\n").toStdString(), "");
+}
+
+// The tag screen's list gives each month the height it is measured at: a
+// month whose event card is narrowed to end in the window, its long title
+// wrapped over more lines, is measured so.
+TEST_F(TagScrollRendererView, AMonthIsMeasuredAsTallAsItIsLaidOut)
+{
+    const DeviceProfile p = DeviceProfile::byName("phone-low");
+    ResolutionManager resolution(p);
+    Stage stage(p);
+    stage.screens()->pushScreen([] { return new Screen("ContextClueView"); });
+    stage.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&stage));
+    QWidget *host = stage.screens()->activeScreen();
+    const QVariantList month { QVariantMap { { "DateHeading", "June 2025" } },
+        QVariantList { row("Note", utc("2025-06-15T09:00:00Z"), "n1"),
+            event(QString("Beach volleyball with the neighbours ").repeated(8)) } };
+    auto *group = new TagScrollRenderer(host);
+    group->setData(month);
+    group->resize(stage.width(), group->sizeHint().height());
+    group->show();
+    QTest::qWait(20);
+    ASSERT_EQ(group->cards().size(), 2);
+    // The event's card is the tallest: the month's height is its own.
+    ASSERT_GT(group->cards().at(1)->height(), group->cards().at(0)->height());
+    EXPECT_EQ(
+        TagScrollRenderer::groupHeights(QVariantList { QVariant(month) }, host, stage.width()),
+        QList<int> { group->sizeHint().height() });
+}
+
+// A month whose cards run past its row marks the strip's cut end, and one
+// whose cards fit marks none, upright and turned.
+TEST_F(TagScrollRendererView, AStripThatRunsPastItsRowMarksItsCutEnd)
+{
+    const DeviceProfile p = DeviceProfile::byName("phone-low");
+    ResolutionManager resolution(p);
+    for (const bool turned : { false, true })
+        for (const int notes : { 1, 5 }) {
+            SCOPED_TRACE(
+                QString("%1 notes%2").arg(notes).arg(turned ? ", turned" : "").toStdString());
+            Stage stage(p);
+            if (turned)
+                stage.resize(p.size.height(), p.size.width());
+            stage.screens()->pushScreen([] { return new Screen("SearchView"); });
+            stage.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&stage));
+            QVariantList rows;
+            for (int i = 0; i < notes; ++i)
+                rows << row("Note", utc("2025-06-15T09:00:00Z"), QString("n%1").arg(i));
+            auto *group = new TagScrollRenderer(stage.screens()->activeScreen());
+            group->markCutEnds(Qt::white);
+            group->setData(QVariantList { QVariantMap { { "DateHeading", "June 2025" } }, rows });
+            group->resize(stage.width(), group->sizeHint().height());
+            group->show();
+            QTest::qWait(20);
+            auto *strip = group->findChild<QAbstractScrollArea *>("strip");
+            ASSERT_NE(strip, nullptr);
+            expectEndMarks(strip, notes > 1);
+        }
 }
 
 } // namespace

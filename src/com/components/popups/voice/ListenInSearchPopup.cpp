@@ -134,6 +134,7 @@ ListItemRenderer *rowFor(const QVariant &entry, QWidget *parent)
         return new VoiceCommandRenderer(parent);
     auto *group = new TagScrollRenderer(parent);
     group->setCardsAtATime(kCardsAtATime);
+    group->markCutEnds(QColor(listBackground()));
     return group;
 }
 

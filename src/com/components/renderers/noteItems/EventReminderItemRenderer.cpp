@@ -106,6 +106,12 @@ int EventReminderItemRenderer::widthForOneLineDate(const QString &density)
     return line + 2 + besideTheTexts(m.margin, m.side);
 }
 
+int EventReminderItemRenderer::leastWidth() const
+{
+    const int line = m_date->fontMetrics().horizontalAdvance(m_date->text());
+    return line + 2 + besideTheTexts(m_margin, m_side);
+}
+
 void EventReminderItemRenderer::setData(const QVariant &data)
 {
     if (!data.isValid() || data.isNull()) {
@@ -194,7 +200,7 @@ QSize EventReminderItemRenderer::sizeHint() const
 {
     // A card not laid out yet (a month group's strip asks first) still has
     // Qt's made-up default width.
-    const int w = testAttribute(Qt::WA_Resized) && width() > 0 ? width() : 400;
+    const int w = testAttribute(Qt::WA_Resized) && width() > 0 ? width() : UNSIZED_WIDTH;
     return { w, heightForWidth(w) };
 }
 

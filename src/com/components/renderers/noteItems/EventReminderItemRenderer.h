@@ -28,6 +28,9 @@ public:
     static constexpr int CORNER_RADIUS = 10;
     static constexpr QLatin1StringView HOME_SCREEN { "Homescreen" };
     static constexpr QLatin1StringView LOCATION_PREFIX { "Location : " };
+    // The width of a card no list has laid out yet: a month group's strip
+    // sizes its cards by what they ask for.
+    static constexpr int UNSIZED_WIDTH = 400;
 
     explicit EventReminderItemRenderer(QWidget *parent = nullptr);
 
@@ -50,6 +53,8 @@ public:
     // The card's width at that density class that shows the widest start
     // date and time on one line.
     static int widthForOneLineDate(const QString &density);
+    // The least width that keeps this card's own date or place on one line.
+    int leastWidth() const;
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
