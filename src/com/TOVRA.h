@@ -1,11 +1,13 @@
 #pragma once
 
 #include "com/events/AppModelEvent.h"
+#include "com/model/DataModel/Manager/DatabaseManager.h"
 #include "com/model/NetworkManager.h"
 #include "com/vemtik/nativeExtension/Android/voiceToTextEvent.h"
 
 #include <QObject>
 #include <QPointer>
+#include <future>
 #include <latch>
 #include <memory>
 #include <optional>
@@ -121,4 +123,7 @@ private:
     // set up (the first screen waits for m_picturesMade), then its pictures.
     std::latch m_picturesMade { 1 };
     std::jthread m_firstPictures;
+    // The main database's stamp and schema, read on a thread of their own
+    // from the start until the databases are set up.
+    std::future<DatabaseManager::StampedCheck> m_stampedCheck;
 };
