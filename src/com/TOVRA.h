@@ -64,6 +64,13 @@ public:
     // The four moments in order; the last once the stage's first paint has
     // been delivered, so the work it starts never holds that paint back.
     void start();
+    // A check of the main database's stamp that the caller began earlier,
+    // before anything of this run could change the file; start() waits for
+    // it where it would begin its own.
+    void takeStampedCheck(std::future<DatabaseManager::StampedCheck> check)
+    {
+        m_stampedCheck = std::move(check);
+    }
     // Network notice and first walk of the network flags.
     void preinitialize();
     // Error dialog, media folder, device facts, the two databases, the
