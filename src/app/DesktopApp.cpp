@@ -4,6 +4,7 @@
 #include "com/components/popups/PopupStackBinding.h"
 #include "com/model/AppModel.h"
 #include "com/model/DataModel/Manager/DatabaseConnectionManager.h"
+#include "com/model/DataModel/Manager/DatabaseManager.h"
 #include "native/DesktopNativeBridge.h"
 #include "native/NativeBridge.h"
 #include "skins/SkinStyle.h"
@@ -14,6 +15,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QStyle>
+#include <future>
 #include <sys/stat.h>
 
 DesktopApp::ConnectionShutdown::~ConnectionShutdown()
@@ -31,6 +33,9 @@ void DesktopApp::keepFilesPrivate()
 DesktopApp::DesktopApp(const DeviceProfile &profile)
 {
     keepFilesPrivate();
+    // The database's stamp is read while the style, the window and the
+    // screens are made: nothing of them touches the file.
+    auto stampedCheck = std::async(std::launch::async, &DatabaseManager::checkStamped);
     // The app's own skins dress every standard control.
     if (!qobject_cast<SkinStyle *>(QApplication::style()))
         QApplication::setStyle(new SkinStyle);
@@ -38,6 +43,7 @@ DesktopApp::DesktopApp(const DeviceProfile &profile)
     m_stage->setWindowTitle(QStringLiteral("Tovra"));
     PopupStackBinding::bind(*m_stage);
     m_tovra = std::make_unique<TOVRA>(*m_stage);
+    m_tovra->takeStampedCheck(std::move(stampedCheck));
     // Back on the only screen leaves the app, as the phone's back does.
     QObject::connect(m_stage.get(), &Stage::leaveRequested, m_stage.get(), &QWidget::close);
 }

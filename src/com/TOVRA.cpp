@@ -287,6 +287,11 @@ void TOVRA::start()
     // Until the first screen has its lists on screen (or the time limit).
     AfterFirstPaint::hold();
     IconCatalogue::holdHelpers();
+    // A file a start found current reads as current again: its stamp and
+    // schema are read beside the window's and the folders' set-up, which
+    // need none of it.
+    if (!m_ran[Initialize] && !m_stampedCheck.valid())
+        m_stampedCheck = std::async(std::launch::async, &DatabaseManager::checkStamped);
     preinitialize();
     initialize();
     addedToStage();
@@ -375,21 +380,33 @@ void TOVRA::setUpDatabases()
     {
         DatabaseManager manager;
         bool ready = false;
+        // Nothing writes the file while the thread still reads it.
+        auto stamped = [this] {
+            return m_stampedCheck.valid() ? m_stampedCheck.get() : DatabaseManager::StampedCheck();
+        };
+        QString faulty;
         if (!m_mainDatabaseExisted) {
+            stamped();
             model.isNewBuild = true;
             ready = manager.setUpMainDatabase();
         } else {
             // The worker opens its connection, reading the schema, while the
-            // file is checked here; the first statement through it comes
-            // after. An empty file is replaced by the check: not opened.
+            // file is checked; the first statement through it comes after.
+            // An empty file is replaced by the check: not opened.
             if (QFileInfo(DatabaseConnectionManager::mainDatabasePath()).size() > 0)
                 connections->openAsyncMainDatabaseConnection();
-            ready = manager.AlterTable();
+            const DatabaseManager::StampedCheck check = stamped();
+            if (check.outcome == DatabaseManager::StampedCheck::Current)
+                ready = true;
+            else if (check.outcome == DatabaseManager::StampedCheck::Faulty)
+                faulty = check.error;
+            else
+                ready = manager.AlterTable();
         }
         if (!ready) {
             // The file stays as it was: nothing of this run may open it, or
             // create one in its place, again.
-            m_databaseError = manager.errorText();
+            m_databaseError = faulty.isEmpty() ? manager.errorText() : faulty;
             connections->shutdown();
             return;
         }

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "com/events/AppModelEvent.h"
+#include "com/model/DataModel/Manager/DatabaseManager.h"
 #include "com/model/NetworkManager.h"
 #include "com/vemtik/nativeExtension/Android/voiceToTextEvent.h"
 
 #include <QObject>
 #include <QPointer>
+#include <future>
 #include <latch>
 #include <memory>
 #include <optional>
@@ -62,6 +64,13 @@ public:
     // The four moments in order; the last once the stage's first paint has
     // been delivered, so the work it starts never holds that paint back.
     void start();
+    // A check of the main database's stamp that the caller began earlier,
+    // before anything of this run could change the file; start() waits for
+    // it where it would begin its own.
+    void takeStampedCheck(std::future<DatabaseManager::StampedCheck> check)
+    {
+        m_stampedCheck = std::move(check);
+    }
     // Network notice and first walk of the network flags.
     void preinitialize();
     // Error dialog, media folder, device facts, the two databases, the
@@ -121,4 +130,7 @@ private:
     // set up (the first screen waits for m_picturesMade), then its pictures.
     std::latch m_picturesMade { 1 };
     std::jthread m_firstPictures;
+    // The main database's stamp and schema, read on a thread of their own
+    // from the start until the databases are set up.
+    std::future<DatabaseManager::StampedCheck> m_stampedCheck;
 };

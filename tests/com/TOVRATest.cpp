@@ -458,6 +458,46 @@ TEST_F(TOVRATest, MainDatabaseThatCannotBeSetUpShowsTheErrorAndIsNeverOpened)
     }
 }
 
+// The stamp of a checked file is read beside the start's first steps: a
+// schema damaged on disk since still stops the start with its error, and
+// the file stays as it is.
+TEST_F(TOVRATest, AStartOnACheckedFileWhoseSchemaWasDamagedShowsTheErrorAndOpensNothing)
+{
+    placeSeedDatabase();
+    {
+        SqliteConnection db;
+        ASSERT_TRUE(db.open(mainPath()));
+        ASSERT_TRUE(db.exec("PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = "
+                            "'CREATE INDEX idxTagLowerName ON' WHERE name = 'idxTagLowerName'"));
+    }
+    const QByteArray before = bytesOf(mainPath());
+    DatabaseConnectionManager::destroyInstance();
+
+    app->start();
+    QCoreApplication::processEvents();
+
+    EXPECT_TRUE(app->mainDatabaseExisted());
+    EXPECT_FALSE(app->databaseReady());
+    ASSERT_EQ(popupNames(), QStringList { "ErrorPopup" });
+    auto *dialog = qobject_cast<ErrorPopup *>(model.topPopup());
+    ASSERT_TRUE(dialog);
+    EXPECT_TRUE(dialog->errorMessage().startsWith("Database Manager Error... "))
+        << dialog->errorMessage().toStdString();
+    EXPECT_TRUE(dialog->errorMessage().contains("malformed"))
+        << dialog->errorMessage().toStdString();
+    EXPECT_TRUE(DatabaseConnectionManager::getInstance()->isShutDown());
+    EXPECT_EQ(bytesOf(mainPath()), before);
+    EXPECT_FALSE(QFile::exists(alertPath())) << "start-up stopped before the alert database";
+    dialog->close();
+    // The rest of the start runs as it does after any error.
+    stage.show();
+    ASSERT_TRUE(waitFor([&] { return model.stageHeight == 800; }));
+    settle();
+    app.reset();
+    stage.screens()->popToFirstScreen();
+    stage.screens()->popScreen();
+}
+
 TEST_F(TOVRATest, MediaFolderIsOnSharedStorageUnlessItCannotBeMadeThere)
 {
     struct Case

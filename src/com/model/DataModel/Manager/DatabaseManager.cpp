@@ -287,14 +287,9 @@ bool DatabaseManager::AlterTable()
     m_error.clear();
     if (!openPrivateConnection())
         return false;
-    // A file this build checked whole, whose schema nobody changed since,
-    // has nothing to upgrade or add; any doubt takes the whole check.
-    if (SchemaStamp::holds(*m_db, packagedSchemaDigest(), currentDBVersion)) {
-        // A schema damaged on disk keeps its stamp: read it here, where a
-        // fault stops the start with its error, not at the first list.
-        if (!m_db->run(QStringLiteral("SELECT 1 FROM sqlite_master LIMIT 0")))
-            return fail(m_db->errorText());
-        return true;
+    if (const StampedCheck stamped = stampedOn(*m_db); stamped.outcome != StampedCheck::Unchecked) {
+        m_error = stamped.error;
+        return stamped.outcome == StampedCheck::Current;
     }
     const QByteArray schema = packagedSchema();
     SqliteResult version;
@@ -346,6 +341,33 @@ bool DatabaseManager::AlterTable()
     if (fullBuild && QFileInfo::exists(ConfigDAO::legacyTokenFilePath()))
         QTimer::singleShot(0, QCoreApplication::instance(), &DatabaseManager::importLegacyTokens);
     return true;
+}
+
+DatabaseManager::StampedCheck DatabaseManager::stampedOn(SqliteConnection &db)
+{
+    // A file this build checked whole, whose schema nobody changed since,
+    // has nothing to upgrade or add; any doubt takes the whole check.
+    if (!SchemaStamp::holds(db, packagedSchemaDigest(), currentDBVersion))
+        return {};
+    // A schema damaged on disk keeps its stamp: read it here, where a fault
+    // stops the start with its error, not at the first list.
+    if (!db.run(QStringLiteral("SELECT 1 FROM sqlite_master LIMIT 0")))
+        return { StampedCheck::Faulty, ERROR_PREFIX + db.errorText() };
+    return { StampedCheck::Current, {} };
+}
+
+DatabaseManager::StampedCheck DatabaseManager::checkStamped()
+{
+    const QString path = DatabaseConnectionManager::mainDatabasePath();
+    // No file, or an empty one, is AlterTable()'s to set up; nothing here
+    // may create one.
+    if (QFileInfo(path).size() <= 0)
+        return {};
+    SqliteConnection db;
+    if (!db.open(path, SqliteConnection::ReadWrite))
+        return {};
+    db.setBusyTimeout(DatabaseConnectionManager::kBusyTimeoutMs);
+    return stampedOn(db);
 }
 
 void DatabaseManager::writeBackup()

@@ -55,6 +55,20 @@ public:
     // go on onto it.
     bool AlterTable();
 
+    // What AlterTable() would find of a stamped file without upgrading or
+    // creating anything, on a connection of its own: Current when the stamp
+    // holds and the schema reads, Faulty (with why, behind ERROR_PREFIX) when
+    // the stamp holds and the schema cannot be read, Unchecked otherwise (no
+    // file, an empty one, one it cannot open, no stamp): AlterTable() then
+    // decides. It shows nothing and writes nothing, so it may run on any
+    // thread while the start goes on.
+    struct StampedCheck
+    {
+        enum Outcome { Unchecked, Current, Faulty } outcome = Unchecked;
+        QString error;
+    };
+    static StampedCheck checkStamped();
+
     // Why the last setUpMainDatabase() or AlterTable() failed, behind
     // ERROR_PREFIX; empty after a success.
     QString errorText() const { return m_error; }
@@ -76,6 +90,8 @@ public:
 
 private:
     bool openPrivateConnection();
+    // The stamped file's part of both checks, on db.
+    static StampedCheck stampedOn(SqliteConnection &db);
     void writeBackup();
     void addLocationColumns();
     bool addVersionThreeContent();

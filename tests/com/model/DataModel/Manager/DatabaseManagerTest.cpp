@@ -434,6 +434,67 @@ TEST_F(DatabaseManagerTest, DamagedSchemaOfACheckedFileIsReportedAndKept)
     EXPECT_EQ(readBytes(mainPath()), damaged);
 }
 
+// The stamp's check alone may run beside the start: it tells a current file,
+// a damaged one and one it cannot vouch for apart, and creates, writes and
+// shows nothing.
+TEST_F(DatabaseManagerTest, TheStampedCheckAloneTellsTheFileAndLeavesItAsItIs)
+{
+    using Check = DatabaseManager::StampedCheck;
+    const auto damage = [] {
+        SqliteConnection db;
+        ASSERT_TRUE(db.open(mainPath()));
+        ASSERT_TRUE(db.exec("PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = "
+                            "'CREATE INDEX idxTagLowerName ON' WHERE name = 'idxTagLowerName'"));
+    };
+    struct Case
+    {
+        const char *name;
+        std::function<void()> prepare;
+        Check::Outcome outcome;
+    };
+    const Case cases[] = {
+        { "no file", [] {}, Check::Unchecked },
+        { "an empty file", [] { writeBytes(mainPath(), {}); }, Check::Unchecked },
+        { "no database",
+            [] { writeBytes(mainPath(), QByteArray("not a database ").repeated(100)); },
+            Check::Unchecked },
+        { "a checked file", [] { placeSeedDatabase(); }, Check::Current },
+        { "a schema changed since the check",
+            [] {
+                placeSeedDatabase();
+                mainSql("CREATE TABLE Added (Id INTEGER)");
+            },
+            Check::Unchecked },
+        { "a checked file whose schema was damaged",
+            [&] {
+                placeSeedDatabase();
+                damage();
+            },
+            Check::Faulty },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(mainPath());
+        c.prepare();
+        const bool existed = QFile::exists(mainPath());
+        const QByteArray before = readBytes(mainPath());
+
+        const Check check = DatabaseManager::checkStamped();
+        EXPECT_EQ(check.outcome, c.outcome);
+        if (c.outcome == Check::Faulty) {
+            EXPECT_TRUE(check.error.startsWith("Database Manager Error... "))
+                << check.error.toStdString();
+            EXPECT_TRUE(check.error.contains("malformed")) << check.error.toStdString();
+        } else {
+            EXPECT_TRUE(check.error.isEmpty()) << check.error.toStdString();
+        }
+        EXPECT_EQ(QFile::exists(mainPath()), existed);
+        EXPECT_EQ(readBytes(mainPath()), before);
+        EXPECT_TRUE(toasts().isEmpty());
+        EXPECT_FALSE(model.isNewBuild);
+    }
+}
+
 TEST_F(DatabaseManagerTest, UpgradeThatStopsHalfWayLeavesTheFileAsItWas)
 {
     // The Shared Notebook row comes late in the chain, after new columns.
