@@ -93,13 +93,15 @@ ListItemRenderer *makeCard(TagScrollRenderer::Card card, QWidget *parent)
     return new NoteTileRenderer(parent);
 }
 
-// An event card has no width of its own. One that would run past the end of
-// the strip's window (`end`, or -1 while the row has no width yet) ends at
-// it, as long as its date line still fits on one line.
+// An event card has no width of its own: it takes the unsized width, or
+// more where its date line needs more to stay on one line. One that would
+// run past the end of the strip's window (`end`, or -1 while the row has no
+// width yet) ends at it, as long as its date line still fits on one line.
 int eventCardWidth(const EventReminderItemRenderer &card, int x, int end)
 {
-    const int own = EventReminderItemRenderer::UNSIZED_WIDTH;
-    if (end < 0 || x + own <= end || end - x < card.leastWidth())
+    const int least = card.leastWidth();
+    const int own = std::max(EventReminderItemRenderer::UNSIZED_WIDTH, least);
+    if (end < 0 || x + own <= end || end - x < least)
         return own;
     return end - x;
 }

@@ -365,22 +365,26 @@ QStringList faultsOfNoteAndEvent(
 }
 
 // The tag screen, the search results and the voice search over the home
-// screen show the month's cards whole in the smallest phone's window.
+// screen show the month's cards whole, the event's date on one line, in the
+// smallest phone's window, and in the densest one's, whose larger date needs
+// more than the card's unsized width.
 TEST_F(TagScrollRendererView, AnEventCardBesideANoteShowsWholeInTheWindow)
 {
-    const DeviceProfile p = DeviceProfile::byName("phone-low");
-    ResolutionManager resolution(p);
     QStringList faults;
-    for (const bool turned : { false, true })
-        for (const QString screen : { "ContextClueView", "SearchView", "Homescreen" })
-            for (const QString title : { QString("Beach volleyball"),
-                     QString("Beach volleyball with the neighbours ").repeated(8) }) {
-                const QStringList found = faultsOfNoteAndEvent(p, turned, screen, title);
-                if (!found.isEmpty())
-                    faults << QString("%1 %2 \"%3\": %4")
-                                  .arg(turned ? "turned" : "upright", screen, title.left(24),
-                                      found.join(", "));
-            }
+    for (const char *profile : { "phone-low", "phone-very-very-high" }) {
+        const DeviceProfile p = DeviceProfile::byName(profile);
+        ResolutionManager resolution(p);
+        for (const bool turned : { false, true })
+            for (const QString screen : { "ContextClueView", "SearchView", "Homescreen" })
+                for (const QString title : { QString("Beach volleyball"),
+                         QString("Beach volleyball with the neighbours ").repeated(8) }) {
+                    const QStringList found = faultsOfNoteAndEvent(p, turned, screen, title);
+                    if (!found.isEmpty())
+                        faults << QString("%1 %2 %3 \"%4\": %5")
+                                      .arg(profile, turned ? "turned" : "upright", screen,
+                                          title.left(24), found.join(", "));
+                }
+    }
     EXPECT_EQ(faults.join("\n").toStdString(), "");
 }
 
