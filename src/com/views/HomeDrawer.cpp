@@ -492,10 +492,6 @@ void HomeDrawer::fillUserCard()
 
 namespace {
 
-// As for the app's other picture downloads: a longer answer is no picture,
-// and held whole it would only fill the memory.
-constexpr qint64 kMaxPictureBytes = 32LL * 1024 * 1024;
-
 // The part of an address before "@" when it can name one file by itself.
 QString pictureBaseName(const QString &email)
 {
@@ -548,8 +544,8 @@ void HomeDrawer::fetchUserPicture(const QString &email)
     // Ended, with no more reports, as soon as the answer is too long.
     const auto tooLong = [this] {
         if (m_pictureReply
-            && (m_pictureReply->contentLength() > kMaxPictureBytes
-                || m_pictureReply->bytesAvailable() > kMaxPictureBytes))
+            && (m_pictureReply->contentLength() > HttpSession::MAX_PICTURE_BYTES
+                || m_pictureReply->bytesAvailable() > HttpSession::MAX_PICTURE_BYTES))
             m_pictureReply.reset();
     };
     listener.metaData = tooLong;

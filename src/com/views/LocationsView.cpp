@@ -54,12 +54,7 @@ LocationsView::LocationsView(QWidget *parent)
     m_separator->setFixedHeight(1);
     m_separator->setStyleSheet(QStringLiteral("background: #0094A7;"));
     pane->addWidget(m_separator);
-    m_list->setItemRenderer([this](QWidget *p) {
-        auto *row = new NoteScrollRenderer(p);
-        const QWidget *list = m_list->viewport();
-        row->markCutEnds(list->palette().color(list->backgroundRole()));
-        return row;
-    });
+    m_list->setItemRenderer(NoteScrollRenderer::markedRowsFor(m_list));
     m_list->setItemExtent(NoteScrollRenderer::rowHeightFor(model.deviceRes));
     m_list->setList(&model.acMonthWiseData);
     m_list->hide();

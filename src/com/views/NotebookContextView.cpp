@@ -114,12 +114,7 @@ NotebookContextView::NotebookContextView(QWidget *parent)
     // A row higher than the label leaves the label its own height.
     titleRow->addWidget(m_btnDefault, 0, rowSizes.height > 0 ? Qt::AlignVCenter : Qt::Alignment());
 
-    m_dg->setItemRenderer([this](QWidget *p) {
-        auto *row = new NoteScrollRenderer(p);
-        const QWidget *list = m_dg->viewport();
-        row->markCutEnds(list->palette().color(list->backgroundRole()));
-        return row;
-    });
+    m_dg->setItemRenderer(NoteScrollRenderer::markedRowsFor(m_dg));
     m_dg->setItemExtent(NoteScrollRenderer::rowHeightFor(
         AppModel::getInstance().deviceRes, NoteScrollRenderer::Kind::Notes));
     m_dg->setFrameShape(QFrame::NoFrame);

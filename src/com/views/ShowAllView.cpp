@@ -145,12 +145,7 @@ ShowAllView::ShowAllView(QWidget *parent)
     m_dg->setObjectName(QStringLiteral("dg"));
     m_dg->setFrameShape(QFrame::NoFrame);
     m_dg->setItemExtent(NoteScrollRenderer::rowHeightFor(AppModel::getInstance().deviceRes));
-    m_dg->setItemRenderer([this](QWidget *p) {
-        auto *row = new NoteScrollRenderer(p);
-        const QWidget *list = m_dg->viewport();
-        row->markCutEnds(list->palette().color(list->backgroundRole()));
-        return row;
-    });
+    m_dg->setItemRenderer(NoteScrollRenderer::markedRowsFor(m_dg));
     column()->addWidget(m_dg, 1);
     // A page request left open elsewhere would keep these month rows from
     // paging.

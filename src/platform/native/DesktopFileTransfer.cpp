@@ -31,7 +31,6 @@ constexpr QLatin1StringView kMalformed { "FILE_TRANSFER_ERROR" };
 
 // The server takes files up to this size; a download is cut off past it.
 constexpr qint64 kMaxFileBytes = 512LL * 1024 * 1024;
-constexpr qint64 kMaxPictureBytes = 32LL * 1024 * 1024;
 // No byte either way for this long: the transfer has failed.
 constexpr int kStallMs = 30000;
 
@@ -613,7 +612,8 @@ void DesktopFileTransfer::fetch(const QString &serverPath, const QString &into, 
         refuse();
         return;
     }
-    Private::Job *job = d->beginDownload(path, folder, name, kMaxPictureBytes, nullptr);
+    Private::Job *job
+        = d->beginDownload(path, folder, name, HttpSession::MAX_PICTURE_BYTES, nullptr);
     if (!job) {
         refuse();
         return;

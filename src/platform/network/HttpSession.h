@@ -17,6 +17,10 @@
 class HttpSession : public QObject
 {
 public:
+    // The longest answer any picture download takes: a longer one is no
+    // picture, and held whole it would only fill the memory.
+    static constexpr qint64 MAX_PICTURE_BYTES = 32LL * 1024 * 1024;
+
     // Where the module comes from (tests give their own); null with the
     // reason when it does not load.
     using Loader = std::function<NetworkAccess *(QString *error)>;

@@ -35,6 +35,7 @@
 #include <QTest>
 #include <QTimeZone>
 #include <QToolButton>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -136,6 +137,22 @@ protected:
         stage->screens()->pushScreen(UiRegistry::screen("UserChatView"));
         stage->show();
         return QTest::qWaitForWindowExposed(stage.get());
+    }
+
+    // The info screen of "Garden club" opened on each phone size, upright
+    // and turned, for `check`.
+    void onEveryPhone(
+        const std::function<void(GroupInfoView *, const char *profile, Qt::Orientation)> &check)
+    {
+        for (const char *profile : { "phone-low", "phone-high", "phone-very-very-high" }) {
+            for (Qt::Orientation o : { Qt::Vertical, Qt::Horizontal }) {
+                SCOPED_TRACE(std::string(profile) + (o == Qt::Horizontal ? " turned" : ""));
+                ASSERT_TRUE(showStage(profile, o));
+                GroupInfoView *view = open(true, {}, QStringLiteral("Garden club"));
+                QCoreApplication::processEvents();
+                check(view, profile, o);
+            }
+        }
     }
 
     void TearDown() override
@@ -285,17 +302,12 @@ TEST_F(GroupInfoViewTest, OpeningShowsTitleAndKeepsTheChatsWrapperAndBus)
 TEST_F(GroupInfoViewTest, TheTitleReadsWholeInTheHeaderAtEveryPhoneSize)
 {
     addTeam();
-    for (const char *profile : { "phone-low", "phone-high", "phone-very-very-high" }) {
-        for (Qt::Orientation o : { Qt::Vertical, Qt::Horizontal }) {
-            ASSERT_TRUE(showStage(profile, o));
-            GroupInfoView *view = open(true, {}, QStringLiteral("Garden club"));
-            QCoreApplication::processEvents();
-            EXPECT_EQ(view->title()->text(), "'Garden club' Group Info");
-            EXPECT_TRUE(readsWhole(view->title())) << profile << ' ' << o;
-            EXPECT_TRUE(view->rect()->rect().contains(view->title()->geometry()))
-                << profile << ' ' << o;
-        }
-    }
+    onEveryPhone([](GroupInfoView *view, const char *profile, Qt::Orientation o) {
+        EXPECT_EQ(view->title()->text(), "'Garden club' Group Info");
+        EXPECT_TRUE(readsWhole(view->title())) << profile << ' ' << o;
+        EXPECT_TRUE(view->rect()->rect().contains(view->title()->geometry()))
+            << profile << ' ' << o;
+    });
 }
 
 // The picture gives way on a low screen: the list's head and the first
@@ -303,26 +315,20 @@ TEST_F(GroupInfoViewTest, TheTitleReadsWholeInTheHeaderAtEveryPhoneSize)
 TEST_F(GroupInfoViewTest, TheFirstParticipantIsInViewUnscrolledAtEveryPhoneSize)
 {
     addTeam();
-    for (const char *profile : { "phone-low", "phone-high", "phone-very-very-high" }) {
-        for (Qt::Orientation o : { Qt::Vertical, Qt::Horizontal }) {
-            SCOPED_TRACE(std::string(profile) + (o == Qt::Horizontal ? " turned" : ""));
-            ASSERT_TRUE(showStage(profile, o));
-            GroupInfoView *view = open(true, {}, QStringLiteral("Garden club"));
-            QCoreApplication::processEvents();
-            ASSERT_EQ(view->rows().size(), 4);
-            const QWidget *viewport = view->scroller()->viewport();
-            EXPECT_EQ(view->scroller()->verticalScrollBar()->value(), 0);
-            for (int i : { 0, 1 }) {
-                const ListItemRenderer *row = view->rows().at(i);
-                const int top = row->mapTo(viewport, QPoint()).y();
-                EXPECT_GE(top, 0);
-                EXPECT_LE(top + row->height(), viewport->height())
-                    << "row " << i << " at " << top << "+" << row->height() << " in a view "
-                    << viewport->height() << " high";
-            }
-            EXPECT_GE(view->grpPic()->height(), view->height() / 5);
+    onEveryPhone([](GroupInfoView *view, const char *, Qt::Orientation) {
+        ASSERT_EQ(view->rows().size(), 4);
+        const QWidget *viewport = view->scroller()->viewport();
+        EXPECT_EQ(view->scroller()->verticalScrollBar()->value(), 0);
+        for (int i : { 0, 1 }) {
+            const ListItemRenderer *row = view->rows().at(i);
+            const int top = row->mapTo(viewport, QPoint()).y();
+            EXPECT_GE(top, 0);
+            EXPECT_LE(top + row->height(), viewport->height())
+                << "row " << i << " at " << top << "+" << row->height() << " in a view "
+                << viewport->height() << " high";
         }
-    }
+        EXPECT_GE(view->grpPic()->height(), view->height() / 5);
+    });
 }
 
 // Once the list scrolls, its bar takes its width off the rows: the admin's
@@ -333,39 +339,31 @@ TEST_F(GroupInfoViewTest, TheRowsEndsStayBesideTheListsScrollBar)
     addTeam();
     addMembers({ { "14", "Dee Marsh", "dee.longname-of-the-garden-club@example.org" } });
     int withBar = 0;
-    for (const char *profile : { "phone-low", "phone-high", "phone-very-very-high" }) {
-        for (Qt::Orientation o : { Qt::Vertical, Qt::Horizontal }) {
-            SCOPED_TRACE(std::string(profile) + (o == Qt::Horizontal ? " turned" : ""));
-            ASSERT_TRUE(showStage(profile, o));
-            GroupInfoView *view = open(true, {}, QStringLiteral("Garden club"));
-            QCoreApplication::processEvents();
-            ASSERT_EQ(view->rows().size(), 5);
-            const QWidget *viewport = view->scroller()->viewport();
-            const bool bar = view->scroller()->verticalScrollBar()->isVisible();
-            withBar += bar;
-            const int across = bar ? viewport->width() : stage->width();
-            EXPECT_EQ(view->grpPic()->width(), across);
-            for (const ListItemRenderer *row : view->rows()) {
-                EXPECT_EQ(row->width(), across) << row->metaObject()->className();
-                // No taller than its lines need at that width.
-                EXPECT_EQ(row->height(), row->sizeHint().height())
-                    << row->metaObject()->className();
-                const auto *user = qobject_cast<const GroupUserRenderer *>(row);
-                if (!user)
+    onEveryPhone([&](GroupInfoView *view, const char *, Qt::Orientation) {
+        ASSERT_EQ(view->rows().size(), 5);
+        const QWidget *viewport = view->scroller()->viewport();
+        const bool bar = view->scroller()->verticalScrollBar()->isVisible();
+        withBar += bar;
+        const int across = bar ? viewport->width() : stage->width();
+        EXPECT_EQ(view->grpPic()->width(), across);
+        for (const ListItemRenderer *row : view->rows()) {
+            EXPECT_EQ(row->width(), across) << row->metaObject()->className();
+            // No taller than its lines need at that width.
+            EXPECT_EQ(row->height(), row->sizeHint().height()) << row->metaObject()->className();
+            const auto *user = qobject_cast<const GroupUserRenderer *>(row);
+            if (!user)
+                continue;
+            for (const QWidget *end : { static_cast<const QWidget *>(user->badge()),
+                     static_cast<const QWidget *>(user->removeControl()) }) {
+                if (!end->isVisible())
                     continue;
-                for (const QWidget *end : { static_cast<const QWidget *>(user->badge()),
-                         static_cast<const QWidget *>(user->removeControl()) }) {
-                    if (!end->isVisible())
-                        continue;
-                    const QRect shown(end->mapTo(viewport, QPoint()), end->size());
-                    EXPECT_TRUE(viewport->rect().contains(QRect(shown.x(), 0, shown.width(), 1)))
-                        << qPrintable(user->nameText()) << " " << qPrintable(end->objectName())
-                        << " at x " << shown.x() << "+" << shown.width() << " in "
-                        << viewport->width();
-                }
+                const QRect shown(end->mapTo(viewport, QPoint()), end->size());
+                EXPECT_TRUE(viewport->rect().contains(QRect(shown.x(), 0, shown.width(), 1)))
+                    << qPrintable(user->nameText()) << " " << qPrintable(end->objectName())
+                    << " at x " << shown.x() << "+" << shown.width() << " in " << viewport->width();
             }
         }
-    }
+    });
     EXPECT_GT(withBar, 0);
 }
 

@@ -20,6 +20,9 @@ constexpr qreal kWidthPerHeight = 0.7;
 void ScrollEdgeHint::attach(
     QAbstractScrollArea *area, const QColor &background, const QColor &arrow, int band)
 {
+    // One pair an area: rows made again for a list ask again.
+    if (area->findChild<ScrollEdgeHint *>(QString(), Qt::FindDirectChildrenOnly))
+        return;
     new ScrollEdgeHint(area, Qt::LeftEdge, background, arrow, band);
     new ScrollEdgeHint(area, Qt::RightEdge, background, arrow, band);
 }

@@ -13,7 +13,8 @@ class ScrollEdgeHint : public QWidget
 {
     Q_OBJECT
 public:
-    // A hint on each end of `area`, following its position and size. Over a
+    // A hint on each end of `area`, following its position and size; an
+    // area that has its hints keeps them as they are. Over a
     // row taller than `band` (0: any height) the fade and its arrow are sized
     // as for a row `band` high, so they leave most of a tall card in sight.
     static void attach(

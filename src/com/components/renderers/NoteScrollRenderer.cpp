@@ -513,10 +513,19 @@ void NoteScrollRenderer::askIfAllFit()
     m_strip->requestNextPage();
 }
 
+ListRenderer::RendererFactory NoteScrollRenderer::markedRowsFor(const ListRenderer *list)
+{
+    // The list keeps the factory: it outlives no list.
+    return [list](QWidget *parent) {
+        auto *row = new NoteScrollRenderer(parent);
+        const QWidget *ground = list->viewport();
+        row->markCutEnds(ground->palette().color(ground->backgroundRole()));
+        return row;
+    };
+}
+
 void NoteScrollRenderer::markCutEnds(const QColor &ground)
 {
-    if (m_strip->findChild<ScrollEdgeHint *>(QString(), Qt::FindDirectChildrenOnly))
-        return;
     // Sized as for a strip of the density's lowest cards: over tall tiles a
     // mark of the strip's own height would hide a third of the last one.
     ScrollEdgeHint::attach(m_strip, ground, QColor::fromRgb(0x0094A7),

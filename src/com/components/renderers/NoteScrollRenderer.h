@@ -94,6 +94,9 @@ public:
     // While the strip runs past the row, its cut end is marked, fading into
     // `ground`: what the row's list shows behind the strip.
     void markCutEnds(const QColor &ground);
+    // Month rows for `list`, each marking its cut ends over the list's own
+    // ground.
+    static ListRenderer::RendererFactory markedRowsFor(const ListRenderer *list);
     MonthRowPager *pager() const { return m_pager; }
 
 protected:

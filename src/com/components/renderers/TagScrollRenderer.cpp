@@ -368,8 +368,7 @@ void TagScrollRenderer::fitCards()
         x += hint.width() + m_strip->spacing();
     }
     m_stripContent->adjustSize();
-    m_scroll->setFixedHeight(
-        height + m_strip->contentsMargins().top() + m_strip->contentsMargins().bottom());
+    m_scroll->setFixedHeight(height + margins.top() + margins.bottom());
 }
 
 void TagScrollRenderer::resizeEvent(QResizeEvent *event)
@@ -423,8 +422,7 @@ QList<ListItemRenderer *> TagScrollRenderer::cards() const
 
 void TagScrollRenderer::markCutEnds(const QColor &ground)
 {
-    if (!m_scroll->findChild<ScrollEdgeHint *>(QString(), Qt::FindDirectChildrenOnly))
-        // Sized as for a row twice the heading's height: over a strip of
-        // tall tiles a mark of the strip's own height would hide a third.
-        ScrollEdgeHint::attach(m_scroll, ground, QColor::fromRgb(m_color), 2 * m_headingHeight);
+    // Sized as for a row twice the heading's height: over a strip of tall
+    // tiles a mark of the strip's own height would hide a third.
+    ScrollEdgeHint::attach(m_scroll, ground, QColor::fromRgb(m_color), 2 * m_headingHeight);
 }

@@ -58,6 +58,13 @@ int besideTheTexts(int margin, int side)
     return 2 * margin + side + 2 * SEPARATOR_GAP + 1 + 2 * BORDER;
 }
 
+// A card's width that shows a text line `line` wide on one line: a pixel
+// each side for the label's own rounding of the advances.
+int widthAroundLine(int line, int margin, int side)
+{
+    return line + 2 + besideTheTexts(margin, side);
+}
+
 } // namespace
 
 EventReminderItemRenderer::EventReminderItemRenderer(QWidget *parent)
@@ -102,14 +109,13 @@ int EventReminderItemRenderer::widthForOneLineDate(const QString &density)
     // Two-digit day and hour, in another year: no line is longer.
     const QDateTime widest(QDate(2099, 9, 30), QTime(12, 59), Clock::zone());
     const int line = QFontMetrics(font).horizontalAdvance(DateUtils::GetDateTimeDetails(widest));
-    // A pixel each side for the label's own rounding of the advances.
-    return line + 2 + besideTheTexts(m.margin, m.side);
+    return widthAroundLine(line, m.margin, m.side);
 }
 
 int EventReminderItemRenderer::leastWidth() const
 {
     const int line = m_date->fontMetrics().horizontalAdvance(m_date->text());
-    return line + 2 + besideTheTexts(m_margin, m_side);
+    return widthAroundLine(line, m_margin, m_side);
 }
 
 void EventReminderItemRenderer::setData(const QVariant &data)
