@@ -147,6 +147,18 @@ protected:
         return names;
     }
 
+    // The dialog a start that stopped on its main database shows, alone;
+    // null, with the failure told, when it shows none.
+    ErrorPopup *databaseErrorDialog() const
+    {
+        EXPECT_EQ(popupNames(), QStringList { "ErrorPopup" });
+        auto *dialog = qobject_cast<ErrorPopup *>(model.topPopup());
+        if (dialog)
+            EXPECT_TRUE(dialog->errorMessage().startsWith("Database Manager Error... "))
+                << dialog->errorMessage().toStdString();
+        return popupNames() == QStringList { "ErrorPopup" } ? dialog : nullptr;
+    }
+
     static int pageSize(const QString &file)
     {
         return sql(file, "PRAGMA page_size").rows.value(0).value("page_size").toInt();
@@ -431,11 +443,8 @@ TEST_F(TOVRATest, MainDatabaseThatCannotBeSetUpShowsTheErrorAndIsNeverOpened)
 
         EXPECT_EQ(app->mainDatabaseExisted(), c.existed);
         EXPECT_FALSE(app->databaseReady());
-        ASSERT_EQ(popupNames(), QStringList { "ErrorPopup" });
-        auto *dialog = qobject_cast<ErrorPopup *>(model.topPopup());
+        ErrorPopup *dialog = databaseErrorDialog();
         ASSERT_TRUE(dialog);
-        EXPECT_TRUE(dialog->errorMessage().startsWith("Database Manager Error... "))
-            << dialog->errorMessage().toStdString();
         EXPECT_EQ(stage.screens()->activeScreenName(), "Homescreen");
 
         auto *connections = DatabaseConnectionManager::getInstance();
@@ -478,11 +487,8 @@ TEST_F(TOVRATest, AStartOnACheckedFileWhoseSchemaWasDamagedShowsTheErrorAndOpens
 
     EXPECT_TRUE(app->mainDatabaseExisted());
     EXPECT_FALSE(app->databaseReady());
-    ASSERT_EQ(popupNames(), QStringList { "ErrorPopup" });
-    auto *dialog = qobject_cast<ErrorPopup *>(model.topPopup());
+    ErrorPopup *dialog = databaseErrorDialog();
     ASSERT_TRUE(dialog);
-    EXPECT_TRUE(dialog->errorMessage().startsWith("Database Manager Error... "))
-        << dialog->errorMessage().toStdString();
     EXPECT_TRUE(dialog->errorMessage().contains("malformed"))
         << dialog->errorMessage().toStdString();
     EXPECT_TRUE(DatabaseConnectionManager::getInstance()->isShutDown());
