@@ -12,6 +12,8 @@
 #include "support/SpeechClips.h"
 #include "ui/Stage.h"
 
+#include <QAbstractScrollArea>
+#include <QScrollBar>
 #include <QSettings>
 #include <QTest>
 #include <QTimeZone>
@@ -175,6 +177,15 @@ TEST_F(Voice, SaysAReminder)
     ASSERT_TRUE(waitToSee(QStringLiteral("ListenIn is our beta feature")));
     EXPECT_TRUE(sees(QStringLiteral("We do not store any of your conversations")));
     shot(QStringLiteral("02-consent"));
+    // The prompt's words have the room they need: no scroll bar over them.
+    {
+        const QWidget *words = waitForNamed(QStringLiteral("labMessage"));
+        ASSERT_NE(words, nullptr);
+        const auto *area = qobject_cast<const QAbstractScrollArea *>(
+            words->parentWidget() ? words->parentWidget()->parentWidget() : nullptr);
+        ASSERT_NE(area, nullptr);
+        EXPECT_FALSE(area->verticalScrollBar()->isVisible());
+    }
     tapText(QStringLiteral("Start Listening"));
     ASSERT_TRUE(waitToSee(QStringLiteral("Listening now ...."), 60000));
     shot(QStringLiteral("03-listening"));
@@ -191,6 +202,21 @@ TEST_F(Voice, SaysAReminder)
     EXPECT_EQ(m_mic, nullptr) << "the microphone stays open after ListenIn stopped";
     ASSERT_TRUE(waitToSee(QStringLiteral("Listen In - Search")));
     shot(QStringLiteral("04-listenin-result"));
+    // Upright the clue sources run past the window: the cut end of their row
+    // is marked.
+    tapText(QStringLiteral("Clue"));
+    {
+        const QWidget *popup = waitForNamed(QStringLiteral("ListenInSearchPopup"));
+        ASSERT_NE(popup, nullptr);
+        const QWidget *sources = popup->findChild<QWidget *>(QStringLiteral("clueSourceRow"));
+        ASSERT_NE(sources, nullptr);
+        EXPECT_TRUE(waitUntil([&] { return sources->isVisible(); }));
+        const QWidget *more = sources->findChild<QWidget *>(QStringLiteral("scrollHintRight"));
+        ASSERT_NE(more, nullptr) << "the sources' cut end is not marked";
+        EXPECT_TRUE(waitUntil([&] { return more->isVisible(); }));
+        EXPECT_EQ(more->mapTo(&stage(), QPoint(more->width(), 0)).x(), stage().width());
+    }
+    shot(QStringLiteral("04b-clue-sources"));
     tapText(QStringLiteral("Actions (1)"));
     ASSERT_TRUE(waitToSee(QStringLiteral("Tovra extracted 1 voice commands")));
     EXPECT_TRUE(sees(kSaid));

@@ -448,6 +448,9 @@ void AddContactsPopUp::showOutcome(const QString &message)
     m_btnViewBuddy->show();
     m_rowLayout->setStretchFactor(m_srch, FIELD_SHARE);
     m_rowLayout->setStretchFactor(m_btnViewBuddy, BUTTON_SHARE);
+    // The field is narrower now; an address longer than it reads from its
+    // start, not from where the caret was left at its end.
+    m_srch->home(false);
     m_labMsg->setText(message);
 }
 

@@ -230,9 +230,14 @@ void TakeMorePopup::updateLayout(const QSize &stageSize)
     const int messageHeight = qMax(1, m_labMessage->heightForWidth(width) + 4);
     m_scroll->setFixedHeight(messageHeight);
     layout()->activate();
+    const int excess = sizeHint().height() - maxHeight;
+    // A message given its whole height needs no bar; one shown once would
+    // narrow the words, so they wrap taller and keep it up.
+    m_scroll->setVerticalScrollBarPolicy(
+        excess > 0 ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
     // The message scrolls in what the head, the tick box and the buttons
     // leave it, so they stay whole below it.
-    if (const int excess = sizeHint().height() - maxHeight; excess > 0) {
+    if (excess > 0) {
         m_scroll->setFixedHeight(qMax(40, messageHeight - excess));
         layout()->activate();
     }

@@ -1,5 +1,6 @@
 #include "com/components/popups/voice/ListenInClueTab.h"
 
+#include "com/components/controls/ScrollEdgeHint.h"
 #include "com/components/controls/WorkingLabel.h"
 #include "com/components/popups/voice/ListenInSearchPopup.h"
 #include "com/components/renderers/contextScreen/ClueTagListRenderer.h"
@@ -188,6 +189,10 @@ ListenInClueTab::ListenInClueTab(ListenInSearchPopup &popup)
     m_sourceRow->setItemRenderer(
         [](QWidget *parent) { return new ListenInClueOptionRenderer(parent); });
     m_sourceRow->setList(&m_sourceItems);
+    // Upright the five chips run past the pop-up's edge; the cut end tells
+    // that the row goes on.
+    ScrollEdgeHint::attach(m_sourceRow, QColor::fromRgb(ListenInClueOptionRenderer::SELECTED_TEXT),
+        QColor::fromRgb(ListenInClueOptionRenderer::SELECTED_BACKGROUND));
     m_sourceRow->hide();
     showSources();
 }

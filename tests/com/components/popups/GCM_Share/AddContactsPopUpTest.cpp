@@ -22,6 +22,7 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <functional>
 
 namespace {
 
@@ -375,6 +376,41 @@ TEST_F(AddContactsPopUpTest, RequestOutcomeSharesTheRowEightyTwenty)
         EXPECT_TRUE(sent().isEmpty());
         popup->close();
         alertExec("DELETE FROM TOVRAInvitesRequests");
+    }
+}
+
+// In either outcome the narrowed field shows an address too long for it from
+// its start: the first letter stands at the field's left, not cut off.
+TEST_F(AddContactsPopUpTest, AnOutcomesAddressReadsFromItsStart)
+{
+    const QString carla = QStringLiteral("carla.maria.diaz.olivares@mail.example.org");
+    using T = AddContactsPopUpTest;
+    struct Case
+    {
+        const char *label;
+        std::function<void(T &)> rows;
+    };
+    const QList<Case> cases {
+        { "buddy", [&](T &t) { t.addBuddy(carla, 1); } },
+        { "request", [&](T &t) { t.addRequest(ME, carla, "SENT", 0); } },
+    };
+    for (const char *profile : { "phone-low", "phone-high", "phone-very-high" }) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(profile) + ' ' + c.label);
+            useStage(profile);
+            alertExec("DELETE FROM TOVRAContacts");
+            alertExec("DELETE FROM TOVRAInvitesRequests");
+            c.rows(*this);
+            open({ { "srchEmail", carla } });
+            reply("USER_ALREADY_EXISTS^Carla");
+            ASSERT_TRUE(lookUpOpen());
+            QLineEdit *field = popup->srch();
+            ASSERT_EQ(field->text(), carla);
+            ASSERT_GT(field->fontMetrics().horizontalAdvance(carla), field->width());
+            EXPECT_EQ(field->cursorPositionAt(QPoint(2, field->height() / 2)), 0);
+            popup->close();
+            settleLayout();
+        }
     }
 }
 

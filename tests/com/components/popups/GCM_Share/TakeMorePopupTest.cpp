@@ -1,5 +1,6 @@
 #include "com/components/popups/GCM_Share/TakeMorePopup.h"
 
+#include "com/components/controls/ListenInController.h"
 #include "com/components/popups/PopupStackBinding.h"
 #include "com/events/AppModelEvent.h"
 #include "com/events/TovraEvent.h"
@@ -14,6 +15,8 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTest>
@@ -190,6 +193,40 @@ TEST_F(TakeMorePopupTest, ALongMessageScrollsAboveTheTickBoxAndTheButtons)
         EXPECT_LE(row->geometry().bottom(), popup->rect().bottom());
         EXPECT_GE(popup->cb()->height(), popup->cb()->sizeHint().height());
         EXPECT_LE(popup->height(), stage->height());
+    }
+}
+
+// A message scrolls only where it has no room: one that fits shows whole with
+// no bar over its words; one far taller than the stage scrolls, with the
+// pop-up inside the stage.
+TEST_F(TakeMorePopupTest, AMessageScrollsOnlyWhenItHasNoRoom)
+{
+    const QString consent = QString(ListenInController::CONSENT_TEXT) + QStringLiteral("\n\n")
+        + QString(ListenInController::PRIVACY_TEXT) + QStringLiteral("\n");
+    const QString tall = QString(ListenInController::CONSENT_TEXT).repeated(20);
+    for (const char *profile :
+        { "phone-low", "phone-high", "phone-very-high", "phone-very-very-high", "tablet-medium" }) {
+        for (Qt::Orientation orientation : { Qt::Vertical, Qt::Horizontal }) {
+            for (const auto &[text, scrolls] : { std::pair { consent, false }, { tall, true } }) {
+                SCOPED_TRACE(std::string(profile)
+                    + (orientation == Qt::Vertical ? " upright" : " turned")
+                    + (scrolls ? " tall" : " consent"));
+                useStage(profile);
+                stage->setOrientation(orientation);
+                QPointer<TakeMorePopup> popup = openPopup("PROMPT", text);
+                QCoreApplication::processEvents();
+                QLabel *message = popup->labMessage();
+                auto *scroll = qobject_cast<QScrollArea *>(message->parentWidget()->parentWidget());
+                ASSERT_TRUE(scroll);
+                EXPECT_EQ(scroll->verticalScrollBar()->maximum() > 0, scrolls)
+                    << message->width() << " wide, " << message->height() << " high in "
+                    << scroll->viewport()->height();
+                EXPECT_GE(message->height(), message->heightForWidth(message->width()));
+                EXPECT_LE(popup->height(), stage->height());
+                popup->close();
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            }
+        }
     }
 }
 

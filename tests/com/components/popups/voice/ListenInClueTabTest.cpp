@@ -8,6 +8,7 @@
 #include "com/components/renderers/recommendation/RecommendationItemRenderer.h"
 #include "com/components/renderers/voice/ListenInClueOptionRenderer.h"
 #include "com/events/AppModelEvent.h"
+#include "support/EdgeMarks.h"
 #include "support/MainDbFixture.h"
 #include "ui/ListRenderer.h"
 #include "ui/PopupManager.h"
@@ -21,6 +22,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -390,6 +392,32 @@ TEST_F(ListenInClueTabTest, ChipsAreAFifthOfTheStageInLandscapeAndNearlyAThirdIn
     stage->setOrientation(Qt::Horizontal);
     QApplication::processEvents();
     EXPECT_EQ(sourceChips().first()->width(), 253); // (1280 - 12) / 5
+}
+
+// Upright the last chips lie past the pop-up's edge, and the row says so
+// until it is scrolled to its end; turned, all five fit and nothing is marked.
+TEST_F(ListenInClueTabTest, TheSourceRowMarksTheEndItCutsUntilThatEndIsReached)
+{
+    open({ "apple" });
+    popup->selectClueTab();
+    QApplication::processEvents();
+    auto *row = qobject_cast<ListRenderer *>(tab().sourceRow());
+    ASSERT_TRUE(row);
+    for (const auto &[orientation, cut] :
+        { std::pair { Qt::Vertical, true }, std::pair { Qt::Horizontal, false } }) {
+        SCOPED_TRACE(orientation == Qt::Vertical ? "upright" : "turned");
+        stage->setOrientation(orientation);
+        row->scrollBar()->setValue(0);
+        QApplication::processEvents();
+        const QWidget *viewport = row->viewport();
+        const QList<ListenInClueOptionRenderer *> chips = sourceChips();
+        ASSERT_FALSE(chips.isEmpty());
+        const QWidget *last = chips.last();
+        EXPECT_EQ(last->mapTo(viewport, QPoint(last->width(), 0)).x() > viewport->width()
+                || chips.size() < 5,
+            cut);
+        expectEndMarks(row, cut);
+    }
 }
 
 TEST_F(ListenInClueTabTest, AttachOpensTheNoteChooserOnlyWhenIdleWithRows)
