@@ -228,19 +228,22 @@ void TakeMorePopup::updateLayout(const QSize &stageSize)
     const int maxHeight = int(stageSize.height() * 0.9);
     m_labMessage->setMaximumWidth(width);
     const int messageHeight = qMax(1, m_labMessage->heightForWidth(width) + 4);
-    m_scroll->setFixedHeight(messageHeight);
+    // The message's height is set once a pass, from what the rest of the
+    // pop-up takes beside its present one: every change of it asks for
+    // another pass, and a message cut to fit, made whole on the way, would
+    // ask for passes without end.
+    if (m_scroll->minimumHeight() != m_scroll->maximumHeight())
+        m_scroll->setFixedHeight(messageHeight);
     layout()->activate();
-    const int excess = sizeHint().height() - maxHeight;
+    const int excess = sizeHint().height() - m_scroll->minimumHeight() + messageHeight - maxHeight;
     // A message given its whole height needs no bar; one shown once would
     // narrow the words, so they wrap taller and keep it up.
     m_scroll->setVerticalScrollBarPolicy(
         excess > 0 ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
     // The message scrolls in what the head, the tick box and the buttons
     // leave it, so they stay whole below it.
-    if (excess > 0) {
-        m_scroll->setFixedHeight(qMax(40, messageHeight - excess));
-        layout()->activate();
-    }
+    m_scroll->setFixedHeight(excess > 0 ? qMax(40, messageHeight - excess) : messageHeight);
+    layout()->activate();
     const int height = qMin(maxHeight, sizeHint().height());
     resize(width, qMax(1, height));
 }

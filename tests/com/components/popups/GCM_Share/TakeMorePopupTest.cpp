@@ -196,9 +196,25 @@ TEST_F(TakeMorePopupTest, ALongMessageScrollsAboveTheTickBoxAndTheButtons)
     }
 }
 
+// Counts the layout passes a widget is asked for.
+class LayoutRequests : public QObject
+{
+public:
+    explicit LayoutRequests(QWidget *watched) { watched->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        count += event->type() == QEvent::LayoutRequest ? 1 : 0;
+        return false;
+    }
+};
+
 // A message scrolls only where it has no room: one that fits shows whole with
 // no bar over its words; one far taller than the stage scrolls, with the
-// pop-up inside the stage.
+// pop-up inside the stage. Either way the pop-up settles: once laid out, it
+// asks for no further layout passes while it stays open.
 TEST_F(TakeMorePopupTest, AMessageScrollsOnlyWhenItHasNoRoom)
 {
     const QString consent = QString(ListenInController::CONSENT_TEXT) + QStringLiteral("\n\n")
@@ -223,6 +239,12 @@ TEST_F(TakeMorePopupTest, AMessageScrollsOnlyWhenItHasNoRoom)
                     << scroll->viewport()->height();
                 EXPECT_GE(message->height(), message->heightForWidth(message->width()));
                 EXPECT_LE(popup->height(), stage->height());
+                for (int turn = 0; turn < 3; ++turn)
+                    QCoreApplication::processEvents();
+                LayoutRequests passes(popup);
+                for (int turn = 0; turn < 5; ++turn)
+                    QCoreApplication::processEvents();
+                EXPECT_EQ(passes.count, 0);
                 popup->close();
                 QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             }
