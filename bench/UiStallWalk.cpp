@@ -12,15 +12,26 @@
 // biggest month (as far as it goes) before it walks on, so what such paging
 // leaves behind shows in the steps after it.
 //
+// After those steps the walk goes on through the rest of the drawer on the
+// same database, which also holds: a to-do list of five entries in every
+// tenth note, a reminder with its alarm in every sixteenth, a picture in every
+// twentieth, a voice clip and a video in every hundredth, a clue in every
+// 25th, 500 places, one note with a to-do list of 1,000 entries and 200
+// pictures, and an alert database of a heavy social user (SocialFixture.h)
+// who is signed in.
+//
 // A step's stall over 50 ms is a freeze a person feels. The tool exits 0
 // whatever the figures; 1 when the walk could not be made.
 
 #include "BenchDatabase.h"
+#include "SocialFixture.h"
 #include "app/DesktopApp.h"
 #include "com/TOVRA.h"
 #include "com/components/renderers/MonthRowPager.h"
 #include "com/components/renderers/NoteScrollRenderer.h"
 #include "com/model/AppModel.h"
+#include "com/model/DataModel/AlertSchema.h"
+#include "com/utils/MediaFolder.h"
 #include "ui/ListRenderer.h"
 #include "ui/ScreenStack.h"
 #include "ui/Stage.h"
@@ -28,8 +39,12 @@
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QBuffer>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QLabel>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QSettings>
 #include <QTest>
@@ -158,8 +173,7 @@ public:
         const Result r { name, ok, double(m_probe.longestNs()) / 1e6,
             double(m_probe.lastBusyEndNs()) / 1e6, note };
         std::printf("%-34s %-4s stall %9.1f ms   filled %9.1f ms  %s  [%s]\n", r.step.c_str(),
-            ok ? "ok" : "FAIL", r.stallMs, r.filledMs, note.c_str(),
-            qPrintable(screenName()));
+            ok ? "ok" : "FAIL", r.stallMs, r.filledMs, note.c_str(), qPrintable(screenName()));
         // For a profile of the step: `perf record -k mono` shares this clock.
         std::printf("  (monotonic %.3f to %.3f s)\n", from, to);
         std::fflush(stdout);
@@ -179,7 +193,7 @@ public:
                 continue;
             const bool hit = by == By::Name ? w->objectName() == key
                 : by == By::TextHeld        ? textOf(w).contains(key)
-                                            : qobject_cast<QAbstractButton *>(w) && textOf(w) == key;
+                                     : qobject_cast<QAbstractButton *>(w) && textOf(w) == key;
             if (hit)
                 return w;
         }
@@ -201,10 +215,64 @@ public:
         return true;
     }
 
-    void key(int qtKey)
+    bool drawerOpen() const { return find(QStringLiteral("pagedList")) != nullptr; }
+
+    QWidget *drawerRow(const QString &name) const
     {
-        QTest::keyClick(m_app->stage().windowHandle(), Qt::Key(qtKey));
+        QWidget *drawer
+            = m_app ? m_app->stage().findChild<QWidget *>(QStringLiteral("pagedList")) : nullptr;
+        return drawer ? drawer->findChild<QWidget *>(name) : nullptr;
     }
+
+    bool drawerRowFolded(const QString &name) const
+    {
+        QWidget *row = drawerRow(name);
+        return row && row->isHidden();
+    }
+
+    // Scrolls the drawer's rows until that row shows.
+    bool revealDrawerRow(const QString &name)
+    {
+        QWidget *row = drawerRow(name);
+        return row && reveal(row) && find(name) != nullptr;
+    }
+
+    // Scrolls the list holding w until w shows.
+    static bool reveal(QWidget *w)
+    {
+        for (QWidget *up = w->parentWidget(); up; up = up->parentWidget())
+            if (auto *area = qobject_cast<QScrollArea *>(up)) {
+                area->ensureWidgetVisible(w);
+                break;
+            }
+        QTest::qWait(100);
+        return w->isVisible() && !w->visibleRegion().isEmpty();
+    }
+
+    // Taps the label of that text in a list, scrolled to it first.
+    bool tapListed(const QString &text)
+    {
+        QLabel *label = nullptr;
+        waitUntil(
+            [&] {
+                for (QLabel *l : m_app->stage().findChildren<QLabel *>())
+                    if (l->isVisible() && l->text() == text) {
+                        label = l;
+                        return true;
+                    }
+                return false;
+            },
+            10000);
+        if (!label || !reveal(label)) {
+            std::printf("  no \"%s\" listed on %s\n", qPrintable(text), qPrintable(screenName()));
+            return false;
+        }
+        const QPoint at = label->mapTo(&m_app->stage(), label->rect().center());
+        QTest::mouseClick(m_app->stage().windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+        return true;
+    }
+
+    void key(int qtKey) { QTest::keyClick(m_app->stage().windowHandle(), Qt::Key(qtKey)); }
 
     bool backHome()
     {
@@ -411,6 +479,252 @@ bool onScreen(Walk &walk, const char *name)
     return walk.screenName() == QLatin1String(name);
 }
 
+using BenchDatabase::Inserter;
+using BenchDatabase::run;
+
+// The note the walk fills with many items: its number.
+int bigNoteNumber(int notes)
+{
+    return std::max(0, notes - 3);
+}
+
+// One file's bytes, written whole; false when it cannot be.
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// The media files of an item as the capture leaves them: a picture and its
+// thumbnail, a video's thumbnail, a voice clip.
+struct MediaFiles
+{
+    QString media = MediaFolder::folder();
+    QString thumbnails = MediaFolder::thumbnailFolder();
+    QByteArray jpeg;
+    QByteArray wav;
+    bool ok = false;
+    MediaFiles()
+    {
+        QImage picture(64, 48, QImage::Format_RGB32);
+        picture.fill(QColor(0x30, 0x90, 0xa0));
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        picture.save(&buffer, "JPG");
+        // A RIFF header of 16-bit mono at 16 kHz and a tenth of a second of quiet.
+        const quint32 data = 3200;
+        auto le = [this](quint32 v, int bytes) {
+            for (int i = 0; i < bytes; ++i)
+                wav.append(char((v >> (8 * i)) & 0xff));
+        };
+        wav.append("RIFF");
+        le(36 + data, 4);
+        wav.append("WAVEfmt ");
+        le(16, 4), le(1, 2), le(1, 2), le(16000, 4), le(32000, 4), le(2, 2), le(16, 2);
+        wav.append("data");
+        le(data, 4);
+        wav.append(QByteArray(int(data), '\0'));
+        ok = !media.isEmpty() && !thumbnails.isEmpty() && QDir().mkpath(media)
+            && QDir().mkpath(thumbnails) && !jpeg.isEmpty();
+    }
+    bool picture(const QString &base)
+    {
+        return writeFile(QDir(media).filePath(base + ".jpg"), jpeg)
+            && writeFile(QDir(thumbnails).filePath("th_" + base + ".jpg"), jpeg);
+    }
+    bool video(const QString &base)
+    {
+        return writeFile(QDir(media).filePath(base + ".mp4"), QByteArray(2048, '\0'))
+            && writeFile(QDir(thumbnails).filePath("th_" + base + ".jpg"), jpeg);
+    }
+    bool voice(const QString &base) { return writeFile(QDir(media).filePath(base + ".wav"), wav); }
+};
+
+// The other items of the notes addNotes wrote, as the note editor leaves
+// them (see the head comment), and the user signed in. False when a row or
+// file did not come in.
+bool addItems(const QString &mainDb, int notes)
+{
+    MediaFiles files;
+    if (!files.ok)
+        return false;
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(mainDb.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr)
+        != SQLITE_OK) {
+        sqlite3_close(db);
+        return false;
+    }
+    bool ok = run(db, "BEGIN");
+    int pictures = 0;
+    int todoItems = 0;
+    {
+        Inserter todo(db, R"(INSERT INTO Todo (UTodoID, UNoteID, UContextID, TodoTitle,
+            StartDate, isSynced, isDeleted, CreatedDateTime, LastModifiedDateTime)
+            VALUES (?1, ?2, '', ?3, ?4, 0, 0, ?4, ?4))");
+        Inserter entry(db, R"(INSERT INTO ToDoItems (UTodoItemID, UTodoID, ItemTitle,
+            TodoItemTypeID, Status, isSynced, isDeleted, CreatedDateTime, LastModifiedDateTime)
+            VALUES (?1, ?2, ?3, 1, ?4, 0, 0, ?5, ?5))");
+        Inserter reminder(db, R"(INSERT INTO EventReminder (UEventReminderID, UNoteID,
+            UContextID, EventReminderType, EventReminderTitle, StartDate, EndDate, StartTime,
+            EndTime, UntilDate, AlertBeforeType, FrequencyID, FrequencyValue, SelectedWeekDays,
+            Alert, isSynced, isDeleted, LastModifiedDateTime, CreatedDateTime)
+            VALUES (?1, ?2, '', 'Reminder', 'Call back', ?3, ?3, '9:00:00 AM', '9:00:00 AM', ?3,
+                'On-Time', 1, 0, '', 1, 0, 0, ?4, ?4))");
+        Inserter alarm(db, R"(INSERT INTO Alerts (UAlertID, UEventReminderID, EventReminderType,
+            OnDate, RemindAt, FrequencyID, FrequencyValue, Status, LastModifiedDateTime,
+            isSynced, isDeleted)
+            VALUES (?1, ?2, 'Reminder', ?3, ?3, 1, 0, 'Active', ?4, 0, 0))");
+        Inserter media(db, R"(INSERT INTO NoteAttachment (UNoteAttachmentID, UNoteID,
+            AttachmentType, AttachmentTitle, OriginalFileName, FileName, ItemSize,
+            LastModifiedDateTime, CreatedDateTime, isSynced, isDeleted)
+            VALUES (?1, ?2, ?3, ?4, ?4, ?5, ?6, ?7, ?7, 0, 0))");
+        Inserter clue(db, R"(INSERT INTO NoteRecommendation (URecommendationID, UNoteID,
+            RecommendationType, Title, Description, BingUrl, DisplayUrl, Url, MediaUrl,
+            SourceUrl, Source, PostedOnDate, Width, Height, ThumbMediaUrl, ThumbWidth,
+            ThumbHeight, LastModifiedDateTime, isSynced, isDeleted)
+            VALUES (?1, ?2, 'Web', ?3, 'A page about it', '', 'tovra.test/page',
+                'http://tovra.test/page', '', '', 'Web', '', 0, 0, '', 0, 0, ?4, 0, 0))");
+        Inserter place(db, R"(INSERT INTO Location (ULocationID, UserID, LocationName, DegLat,
+            DegLng, RadLat, RadLng, SinRadLat, SinRadLng, CosRadLat, CosRadLng, isSynced,
+            isDeleted, CreatedDateTime, LastModifiedDateTime)
+            VALUES (?1, 1, ?2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, ?3, ?3))");
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        const QString form = QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz");
+        const auto addTodo = [&](const QByteArray &note, const QByteArray &id,
+                                 const QByteArray &stamp, int entries) {
+            todo.text(1, id);
+            todo.text(2, note);
+            todo.text(3, "Things to do");
+            todo.text(4, stamp);
+            todo.step();
+            for (int k = 0; k < entries; ++k, ++todoItems) {
+                entry.text(1, id + "-" + QByteArray::number(k));
+                entry.text(2, id);
+                entry.text(3, "Entry " + QByteArray::number(k));
+                entry.integer(4, k % 3 == 0 ? 1 : 0);
+                entry.text(5, stamp);
+                entry.step();
+            }
+        };
+        const auto addMedia = [&](const QByteArray &note, const QByteArray &stamp, const char *type,
+                                  const QByteArray &base) {
+            media.text(1, base + "-m");
+            media.text(2, note);
+            media.text(3, type);
+            if (std::strcmp(type, "PICTURE") == 0) {
+                media.text(4, "PICTURE_" + base + ".jpg");
+                media.text(5, "th_" + base + ".jpg");
+                ok = ok && files.picture(QString::fromLatin1(base));
+                ++pictures;
+            } else if (std::strcmp(type, "VIDEO") == 0) {
+                media.text(4, "VIDEO_" + base + ".mp4");
+                media.text(5, base + ".mp4");
+                ok = ok && files.video(QString::fromLatin1(base));
+            } else {
+                media.text(4, "AUDIO_" + base + ".wav");
+                media.text(5, base + ".wav");
+                ok = ok && files.voice(QString::fromLatin1(base));
+            }
+            media.integer(6, 4096);
+            media.text(7, stamp);
+            media.step();
+        };
+        for (int i = 0; i < notes && ok; ++i) {
+            const QByteArray id = "bench-note-" + QByteArray::number(i);
+            const QByteArray stamp = now.addSecs(-60LL * (notes - i)).toString(form).toLatin1();
+            if (i % 10 == 1)
+                addTodo(id, id + "-t", stamp, 5);
+            if (i % 16 == 4) {
+                const QByteArray at = QDateTime(now.date().addDays(1 + i / 16 % 365), QTime(9, 0))
+                                          .toString(form)
+                                          .toLatin1();
+                reminder.text(1, id + "-r");
+                reminder.text(2, id);
+                reminder.text(3, at);
+                reminder.text(4, stamp);
+                reminder.step();
+                alarm.text(1, id + "-ra");
+                alarm.text(2, id + "-r");
+                alarm.text(3, at);
+                alarm.text(4, stamp);
+                alarm.step();
+            }
+            if (i % 20 == 2)
+                addMedia(id, stamp, "PICTURE", "bench-pic-" + QByteArray::number(i));
+            if (i % 100 == 3)
+                addMedia(id, stamp, "VOICE", "bench-voice-" + QByteArray::number(i));
+            if (i % 100 == 5)
+                addMedia(id, stamp, "VIDEO", "bench-video-" + QByteArray::number(i));
+            if (i % 25 == 6) {
+                clue.text(1, id + "-c");
+                clue.text(2, id);
+                clue.text(3, "A clue for note " + QByteArray::number(i));
+                clue.text(4, stamp);
+                clue.step();
+            }
+            if (i < 500) {
+                place.text(1, "bench-place-" + QByteArray::number(i));
+                place.text(2, "Place " + QByteArray::number(i));
+                place.text(3, stamp);
+                place.step();
+            }
+        }
+        const int big = bigNoteNumber(notes);
+        const QByteArray bigId = "bench-note-" + QByteArray::number(big);
+        const QByteArray bigStamp = now.addSecs(-60LL * (notes - big)).toString(form).toLatin1();
+        addTodo(bigId, bigId + "-big-t", bigStamp, 1000);
+        for (int k = 0; k < 200 && ok; ++k)
+            addMedia(bigId, bigStamp, "PICTURE", "bench-big-pic-" + QByteArray::number(k));
+        // Signed in, as a sign-in leaves the configuration.
+        run(db,
+            "DELETE FROM Config WHERE Key IN ('GCMRegisteredEmailID', "
+            "'GCMRegisteredUsername', 'GCMRegisteredUserID')");
+        Inserter config(db, "INSERT INTO Config (UserID, Key, Value) VALUES (1, ?1, ?2)");
+        const std::pair<const char *, QByteArray> rows[] { { "GCMRegisteredEmailID",
+                                                               SocialFixture::kMe.toLatin1() },
+            { "GCMRegisteredUsername", "Me" }, { "GCMRegisteredUserID", "1" } };
+        for (const auto &[key, value] : rows) {
+            config.text(1, key);
+            config.text(2, value);
+            config.step();
+        }
+    }
+    ok = run(db, "COMMIT") && ok;
+    const qint64 wantedTodos = (notes + 8) / 10 + 1;
+    ok = ok && BenchDatabase::rowCount(db, "SELECT count(*) FROM Todo") >= wantedTodos
+        && BenchDatabase::rowCount(db, "SELECT count(*) FROM ToDoItems") >= todoItems
+        && BenchDatabase::rowCount(db,
+               "SELECT count(*) FROM NoteAttachment WHERE "
+               "AttachmentType = 'PICTURE'")
+            >= pictures
+        && BenchDatabase::rowCount(db,
+               "SELECT count(*) FROM Config WHERE Key = "
+               "'GCMRegisteredEmailID'")
+            == 1;
+    sqlite3_close(db);
+    return ok;
+}
+
+// The alert database the first start made, filled as a heavy social user's.
+bool addSocialRows(const QString &alertDb)
+{
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(alertDb.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr)
+        != SQLITE_OK) {
+        sqlite3_close(db);
+        return false;
+    }
+    bool ok = run(db, "BEGIN") && run(db, SocialFixture::kGroupTable)
+        && run(db, AlertSchema::groupUnreadIndex(QStringLiteral("GRP_5001")).toUtf8().constData());
+    if (ok)
+        SocialFixture::fillAlertRows(db);
+    ok = run(db, "COMMIT") && ok
+        && BenchDatabase::rowCount(db, "SELECT count(*) FROM ShareHistory")
+            >= SocialFixture::kHistoryRows;
+    sqlite3_close(db);
+    return ok;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -426,8 +740,7 @@ int main(int argc, char **argv)
         else if (std::strncmp(argv[i], "--page-month=", 13) == 0)
             pageMonth = std::atoi(argv[i] + 13);
         else {
-            std::printf(
-                "usage: bench_UiStallWalk [--notes=N] [--settle-ms=M] [--page-month=P]\n");
+            std::printf("usage: bench_UiStallWalk [--notes=N] [--settle-ms=M] [--page-month=P]\n");
             return 2;
         }
     }
@@ -455,11 +768,17 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "bench_UiStallWalk: the notes could not be written\n");
         return 1;
     }
-    std::printf("UI stall walk at %d notes (%d alarms); settle %d ms\n", notes, (notes + 7) / 8,
-        settleMs);
+    if (!addItems(DatabaseConnectionManager::mainDatabasePath(), notes)
+        || !addSocialRows(DatabaseConnectionManager::alertDatabasePath())) {
+        std::fprintf(stderr, "bench_UiStallWalk: the other items could not be written\n");
+        return 1;
+    }
+    std::printf(
+        "UI stall walk at %d notes (%d alarms); settle %d ms\n", notes, (notes + 7) / 8, settleMs);
 
     const auto nothing = [] { return true; };
-    walk.step("start: home lists", nothing, [&] { return walk.startApp(); },
+    walk.step(
+        "start: home lists", nothing, [&] { return walk.startApp(); },
         [&] { return onScreen(walk, "Homescreen"); });
     walk.closeHints();
 
@@ -470,36 +789,55 @@ int main(int argc, char **argv)
         QTest::qWait(600);
         return true;
     };
-    const auto tapRow = [&](const char *row) {
-        return [&walk, row] { return walk.tap(QLatin1String(row)); };
+    // The drawer open at a row of a group (shown first if its group is
+    // folded), scrolled to it.
+    const auto openDrawerAt = [&](const char *head, const char *row) {
+        return [&walk, &openDrawer, head, row] {
+            if (!walk.drawerOpen() && !openDrawer())
+                return false;
+            if (walk.drawerRowFolded(QLatin1String(row)) && !walk.tap(QLatin1String(head)))
+                return false;
+            return walk.revealDrawerRow(QLatin1String(row));
+        };
     };
+    const auto tapRow
+        = [&](const char *row) { return [&walk, row] { return walk.tap(QLatin1String(row)); }; };
     const auto leftHome = [&] { return !onScreen(walk, "Homescreen"); };
     const auto home = [&] { return walk.backHome(); };
 
+    const auto openNote = [&](int number) {
+        return [&walk, number] {
+            return walk.tap(QStringLiteral("Note %1").arg(number), Walk::By::TextHeld);
+        };
+    };
+    const auto onNote = [&] { return onScreen(walk, "CreateNoteView"); };
     walk.step("notebooks list", openDrawer, tapRow("hNotebook"), leftHome);
-    walk.step("open a notebook", nothing,
+    walk.step(
+        "open a notebook", nothing,
         [&] { return walk.tap(QStringLiteral("TOVRA Notebook"), Walk::By::TextHeld); }, nothing);
     walk.step("all notes list", openDrawer, tapRow("hNote"), leftHome);
     Walk::ScrollRounds rounds;
-    walk.step("scroll all notes to the end", nothing, [&] { return walk.scrollToEnd(&rounds); },
-        nothing);
+    walk.step(
+        "scroll all notes to the end", nothing, [&] { return walk.scrollToEnd(&rounds); }, nothing);
     std::printf("  (%d scroll rounds down, %d along the last month: %d of its %d notes)\n",
         rounds.down, rounds.sideways, rounds.held, rounds.total);
     if (pageMonth > 0) {
-        walk.step("page " + std::to_string(pageMonth) + " notes along the biggest month", nothing,
+        walk.step(
+            "page " + std::to_string(pageMonth) + " notes along the biggest month", nothing,
             [&] { return walk.pageBiggestMonth(pageMonth, &rounds); }, nothing);
         std::printf("  (%d rounds along the biggest month: %d of its %d notes)\n", rounds.sideways,
             rounds.held, rounds.total);
     }
-    walk.step("wheel 200 notches down all notes", nothing, [&] { return walk.wheelDown(200); },
-        nothing);
+    walk.step(
+        "wheel 200 notches down all notes", nothing, [&] { return walk.wheelDown(200); }, nothing);
     walk.step("week view", openDrawer, tapRow("hSchedule"),
         [&] { return onScreen(walk, "DayWeekView"); });
     walk.step("tags screen", openDrawer, tapRow("hTag"), leftHome);
     walk.step("events list", openDrawer, tapRow("hEvent"), leftHome);
-    walk.step("wheel 200 notches down events", nothing, [&] { return walk.wheelDown(200); },
-        nothing);
-    walk.step("search a common word", home,
+    walk.step(
+        "wheel 200 notches down events", nothing, [&] { return walk.wheelDown(200); }, nothing);
+    walk.step(
+        "search a common word", home,
         [&] {
             if (!walk.tap(QStringLiteral("Search")))
                 return false;
@@ -513,14 +851,9 @@ int main(int argc, char **argv)
             return true;
         },
         [&] { return onScreen(walk, "SearchView"); });
-    const auto openNote = [&](int number) {
-        return [&walk, number] {
-            return walk.tap(QStringLiteral("Note %1").arg(number), Walk::By::TextHeld);
-        };
-    };
-    const auto onNote = [&] { return onScreen(walk, "CreateNoteView"); };
     walk.step("open a note", home, openNote(notes - 1), onNote);
-    walk.step("edit and save the note",
+    walk.step(
+        "edit and save the note",
         [&] {
             if (!walk.tap(QStringLiteral("Edit")))
                 return false;
@@ -535,12 +868,46 @@ int main(int argc, char **argv)
         [&] { return walk.tap(QStringLiteral("Done")); },
         [&] { return walk.find(QStringLiteral("Edit")) != nullptr; });
     walk.step("open another note", home, openNote(notes - 2), onNote);
-    walk.step("delete it", nothing,
+    walk.step(
+        "delete it", nothing,
         [&] {
             return walk.tap(QStringLiteral("btnDelete"))
                 && walk.tap(QStringLiteral("Delete"), Walk::By::ButtonText);
         },
         [&] { return onScreen(walk, "Homescreen"); });
+
+    // The rest of the drawer. A group's row opens it before the step.
+    const auto wheel = [&](const char *what) {
+        walk.step(
+            std::string("wheel 200 notches down ") + what, nothing,
+            [&] { return walk.wheelDown(200); }, nothing);
+    };
+    walk.step("to-do lists", openDrawerAt("hProductivity", "hTodo"), tapRow("hTodo"), leftHome);
+    wheel("to-do lists");
+    walk.step("reminders list", openDrawerAt("hProductivity", "hReminder"), tapRow("hReminder"),
+        leftHome);
+    wheel("reminders");
+    walk.step("pictures", openDrawerAt("hMultimedia", "hPictures"), tapRow("hPictures"), leftHome);
+    wheel("pictures");
+    walk.step("voice clips", openDrawerAt("hMultimedia", "hAudio"), tapRow("hAudio"), leftHome);
+    walk.step("videos", openDrawerAt("hMultimedia", "hVideo"), tapRow("hVideo"), leftHome);
+    walk.step("clues", openDrawerAt("", "hRecommendation"), tapRow("hRecommendation"), leftHome);
+    wheel("clues");
+    walk.step("locations", openDrawerAt("", "hLocations"), tapRow("hLocations"), leftHome);
+    walk.step(
+        "share central", openDrawerAt("", "hShareCentral"), tapRow("hShareCentral"), leftHome);
+    wheel("share central");
+    walk.step("chats list", openDrawerAt("", "hChat"), tapRow("hChat"), leftHome);
+    walk.step(
+        "open the busiest chat", nothing,
+        [&] { return walk.tapListed(QStringLiteral("Partner 0")); },
+        [&] { return onScreen(walk, "UserChatView"); });
+    walk.step("sync pop-up", openDrawerAt("", "grpSync"), tapRow("grpSync"),
+        [&] { return walk.find(QStringLiteral("SyncPopup")) != nullptr; });
+    walk.tap(QStringLiteral("btnSkip"));
+    walk.step("profile", openDrawerAt("", "grpUser"), tapRow("grpUser"), leftHome);
+    walk.step("open the note of many items", home, openNote(bigNoteNumber(notes)), onNote);
+    wheel("the note of many items");
     walk.quitApp();
 
     int failed = 0;

@@ -21,6 +21,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
@@ -270,6 +271,46 @@ TEST_F(LocationsViewTest, TappingAPlaceMovesTheMarkerAtOnceAndTheItemsOnTheAnswe
     EXPECT_EQ(view->titleRow()->text(), "Corner shop (1)");
     EXPECT_EQ(shownIds(), QStringList({ "s1" }));
     EXPECT_FALSE(view->labNoData()->isVisible());
+}
+
+// Hundreds of places: the shelf makes rows for what it shows and more as it
+// is scrolled, every place reached in order, the first one selected.
+TEST_F(LocationsViewTest, ManyPlacesGetRowsAsTheShelfScrolls)
+{
+    constexpr int kPlaces = 300;
+    exec("BEGIN");
+    for (int i = 0; i < kPlaces; ++i)
+        addPlace(QString("L-%1").arg(i, 3, 10, QChar('0')), QString("Place %1").arg(i),
+            QString("2025-01-01 08:%1:%2.000")
+                .arg(i / 60, 2, 10, QChar('0'))
+                .arg(i % 60, 2, 10, QChar('0')));
+    exec("COMMIT");
+    LocationsView *view = open();
+    ASSERT_TRUE(monthsAnswered());
+    settle();
+    LocationShelveOptions *shelf = view->shelf();
+    ASSERT_EQ(shelf->places().size(), kPlaces);
+    const qsizetype first = shelf->rows().size();
+    EXPECT_GT(first, 0);
+    EXPECT_LT(first, kPlaces / 2) << "rows made for places far off the shelf's view";
+    EXPECT_TRUE(shelf->rows().at(0)->isSelected());
+
+    QScrollBar *bar = shelf->findChild<QScrollArea *>()->verticalScrollBar();
+    for (int round = 0; round < 100 && shelf->rows().size() < kPlaces; ++round) {
+        bar->setValue(bar->maximum());
+        QTest::qWait(5);
+    }
+    const QList<LocationRenderer *> rows = shelf->rows();
+    ASSERT_EQ(rows.size(), kPlaces);
+    for (int i = 0; i < kPlaces; ++i)
+        EXPECT_EQ(rows.at(i)->label(), QString("Place %1").arg(i)) << i;
+
+    // A row made late selects its place as any other.
+    QTest::mouseClick(rows.last(), Qt::LeftButton);
+    ASSERT_TRUE(monthsAnswered(2));
+    EXPECT_EQ(view->currentLocationID, "L-299");
+    EXPECT_TRUE(rows.last()->isSelected());
+    EXPECT_FALSE(rows.first()->isSelected());
 }
 
 TEST_F(LocationsViewTest, NoPlacesLeavesTheShelfEmptyAndShowsTheNoDataLabel)

@@ -9,13 +9,21 @@
 
 #include <QPointer>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 
 const QString kId = QStringLiteral("ULocationID");
 const QString kName = QStringLiteral("LocationName");
 const QString kStatus = QStringLiteral("Status");
+
+// Rows are made a page at a time as the shelf scrolls: a few dozen show at
+// once, and hundreds of rows laid out together held the screen for half a
+// second.
+constexpr qsizetype kRowsPerPage = 40;
 
 } // namespace
 
@@ -28,17 +36,20 @@ LocationShelveOptions::LocationShelveOptions(QWidget *parent)
                                  "{ background: #0094A7; border: none; }"));
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto *scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto *content = new QWidget(scroll);
+    m_scroll = new QScrollArea(this);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *content = new QWidget(m_scroll);
     content->setObjectName(QStringLiteral("shelfColumn"));
     m_column = new QVBoxLayout(content);
     m_column->setContentsMargins(0, 0, 0, 0);
     m_column->setSpacing(0);
     m_column->addStretch(1);
-    scroll->setWidget(content);
-    outer->addWidget(scroll);
+    m_scroll->setWidget(content);
+    outer->addWidget(m_scroll);
+    QScrollBar *bar = m_scroll->verticalScrollBar();
+    connect(bar, &QScrollBar::valueChanged, this, &LocationShelveOptions::growNearEnd);
+    connect(bar, &QScrollBar::rangeChanged, this, &LocationShelveOptions::growNearEnd);
 }
 
 LocationShelveOptions::~LocationShelveOptions()
@@ -152,10 +163,30 @@ void LocationShelveOptions::rebuildRows()
         m_column->removeWidget(row);
         row->deleteLater();
     }
-    for (qsizetype i = 0; i < m_places.size(); ++i) {
+    addRows();
+}
+
+void LocationShelveOptions::addRows()
+{
+    const qsizetype from = rows().size();
+    const qsizetype to = std::min(m_places.size(), from + kRowsPerPage);
+    for (qsizetype i = from; i < to; ++i) {
         auto *row = new LocationRenderer(m_column->parentWidget());
         row->setData(m_places.at(i));
         connect(row, &LocationRenderer::tapped, this, &LocationShelveOptions::select);
         m_column->insertWidget(int(i), row);
     }
+    // A page that does not fill the shelf moves no scroll bar: the next one
+    // is looked for once the page is laid out.
+    if (to < m_places.size())
+        QTimer::singleShot(0, this, &LocationShelveOptions::growNearEnd);
+}
+
+void LocationShelveOptions::growNearEnd()
+{
+    if (rows().size() >= m_places.size())
+        return;
+    const QScrollBar *bar = m_scroll->verticalScrollBar();
+    if (bar->maximum() - bar->value() <= m_scroll->viewport()->height())
+        addRows();
 }

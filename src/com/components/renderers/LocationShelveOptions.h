@@ -4,6 +4,7 @@
 #include <QWidget>
 
 class LocationRenderer;
+class QScrollArea;
 class QVBoxLayout;
 class TovraAbstractEvent;
 
@@ -25,7 +26,8 @@ public:
     // Hears nothing more.
     void unLoadListener();
 
-    // The rows as shown, each with its Status.
+    // The places, each with its Status; the rows made so far, in the
+    // places' order (more are made as the shelf scrolls towards its end).
     QVariantList places() const { return m_places; }
     QList<LocationRenderer *> rows() const;
     QString selectedId() const;
@@ -44,8 +46,13 @@ private:
     void onDateSelected(const TovraAbstractEvent &event);
     void choose(const QString &locationId);
     void rebuildRows();
+    // The next page of rows.
+    void addRows();
+    // A page more when the view is within its height of the last row.
+    void growNearEnd();
 
     QVariantList m_places;
+    QScrollArea *m_scroll = nullptr;
     QVBoxLayout *m_column = nullptr;
     bool m_listening = false;
 };
