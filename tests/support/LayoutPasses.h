@@ -6,11 +6,10 @@
 #include <QWidget>
 
 // The layout passes a widget and its children still ask for once it has
-// settled: some turns of the event loop to settle (three unless told), then
-// the requests over five more. A widget whose layout pass changes its own
-// size constraints asks again in every turn, or every other one, for as long
-// as it is shown.
-inline int layoutPassesOnceSettled(QWidget *widget, int settleTurns = 3)
+// settled: three turns of the event loop to settle, then the requests over
+// five more. A widget whose layout pass changes its own size constraints
+// asks again in every turn, or every other one, for as long as it is shown.
+inline int layoutPassesOnceSettled(QWidget *widget)
 {
     class Watch : public QObject
     {
@@ -36,7 +35,7 @@ inline int layoutPassesOnceSettled(QWidget *widget, int settleTurns = 3)
         QWidget *m_watched;
     };
 
-    for (int turn = 0; turn < settleTurns; ++turn)
+    for (int turn = 0; turn < 3; ++turn)
         QCoreApplication::processEvents();
     Watch watch(widget);
     for (int turn = 0; turn < 5; ++turn)

@@ -383,9 +383,8 @@ TEST_F(EventReminderControlTest, RowsByKindAndDensity)
 }
 
 // Once laid out, the pop-up of each kind asks for no further layout passes
-// while it stays open, in every density. Its date and time rows take a few
-// dozen turns to find their heights (each separator follows its row's
-// height, which the separator itself holds up), so it settles for longer.
+// while it stays open, in every density: its date and time rows keep the
+// heights they are first given.
 TEST_F(EventReminderControlTest, ThePopupSettlesOnceLaidOut)
 {
     ScopedClock clock(at(2026, 3, 12, 10, 0), "Europe/Berlin");
@@ -397,7 +396,7 @@ TEST_F(EventReminderControlTest, ThePopupSettlesOnceLaidOut)
         for (const QVariantMap *row : { &event, &reminder }) {
             useScreen("Homescreen", {}, profile);
             EventReminderPopup *popup = openPopup(*row);
-            EXPECT_EQ(layoutPassesOnceSettled(popup, 60), 0)
+            EXPECT_EQ(layoutPassesOnceSettled(popup), 0)
                 << profile << " " << qPrintable(row->value("EventReminderType").toString());
             popup->close();
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
