@@ -19,6 +19,29 @@ const QColor SEPARATOR_COLOR { 0xC8, 0xCE, 0xD4 };
 constexpr int EDGE_PADDING = 5; // top, bottom and right
 constexpr double SEPARATOR_HEIGHT = 0.7;
 
+// The separator's height follows its row's, so it must not hold the row up:
+// were it counted in the row's height, each row taller than its content, even
+// for one pass, would keep itself tall through it and shrink back over many.
+// It counts for nothing in the row's height and asks for its share in its
+// hint, which the row's vertical centring gives it.
+class Separator : public QFrame
+{
+public:
+    using QFrame::QFrame;
+    void setHeightShare(int height)
+    {
+        if (height == m_height)
+            return;
+        m_height = height;
+        updateGeometry();
+    }
+    QSize sizeHint() const override { return { minimumWidth(), m_height }; }
+    QSize minimumSizeHint() const override { return { minimumWidth(), 0 }; }
+
+private:
+    int m_height = 0;
+};
+
 struct RowSizes
 {
     int leftPaddingAndGap;
@@ -43,7 +66,7 @@ DateTimeControl::DateTimeControl(
     , m_kind(kind)
     , m_date(date)
     , m_picture(new QLabel(this))
-    , m_separator(new QFrame(this))
+    , m_separator(new Separator(this))
     , m_text(new QLabel(this))
 {
     setObjectName(QStringLiteral("DateTimeControl"));
@@ -53,6 +76,7 @@ DateTimeControl::DateTimeControl(
     m_text->setObjectName(QStringLiteral("text"));
 
     m_separator->setFrameShape(QFrame::NoFrame);
+    m_separator->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Ignored);
     m_separator->setAutoFillBackground(true);
     QPalette sp = m_separator->palette();
     sp.setColor(QPalette::Window, SEPARATOR_COLOR);
@@ -134,5 +158,6 @@ QDateTime DateTimeControl::localMidnight(int day, int month, int year)
 void DateTimeControl::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    m_separator->setFixedHeight(qRound(event->size().height() * SEPARATOR_HEIGHT));
+    static_cast<Separator *>(m_separator)
+        ->setHeightShare(qRound(event->size().height() * SEPARATOR_HEIGHT));
 }

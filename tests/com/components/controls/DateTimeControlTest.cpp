@@ -201,4 +201,31 @@ TEST_F(DateTimeControlTest, PaddingTextAndSeparatorFollowTheDensityClass)
     }
 }
 
+// The separator follows the row's height and never holds it up: a row once
+// given a tall host takes its content's height again as soon as the host
+// gives it less, with the separator at its share.
+TEST_F(DateTimeControlTest, TheSeparatorNeverHoldsItsRowUp)
+{
+    QWidget host;
+    auto *row = new DateTimeControl(QStringLiteral("DATE"), midnight(2014, 9, 5), {}, &host);
+    auto *fill = new QVBoxLayout(&host);
+    fill->setContentsMargins(0, 0, 0, 0);
+    fill->addWidget(row);
+    host.resize(400, 60);
+    host.show();
+    fill->activate();
+    const int natural = row->minimumSizeHint().height();
+    ASSERT_LT(natural, 200);
+    for (const int height : { 200, 40, 60 }) {
+        SCOPED_TRACE(height);
+        host.resize(400, height);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(row->minimumSizeHint().height(), natural);
+        EXPECT_EQ(row->height(), qMax(height, natural));
+        EXPECT_EQ(
+            row->separator()->height(), qMin(qRound(row->height() * 0.7), row->height() - 10));
+        EXPECT_EQ(row->separator()->geometry().center().y(), row->rect().center().y());
+    }
+}
+
 } // namespace

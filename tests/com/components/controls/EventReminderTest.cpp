@@ -14,6 +14,7 @@
 #include "com/model/Class/RecurrenceClass.h"
 #include "com/model/ResolutionManager.h"
 #include "com/utils/DateClass.h"
+#include "support/LayoutPasses.h"
 #include "support/MainDbFixture.h"
 #include "ui/PopupManager.h"
 #include "ui/ScreenStack.h"
@@ -379,6 +380,28 @@ TEST_F(EventReminderControlTest, RowsByKindAndDensity)
     EXPECT_EQ(location.locationID, "L7");
     useScreen("Homescreen", {}, "phone-low");
     EXPECT_EQ(EventReminder("REMINDER", reminder).rowLabels(), QStringList({ "On", "Repeat" }));
+}
+
+// Once laid out, the pop-up of each kind asks for no further layout passes
+// while it stays open, in every density: its date and time rows keep the
+// heights they are first given.
+TEST_F(EventReminderControlTest, ThePopupSettlesOnceLaidOut)
+{
+    ScopedClock clock(at(2026, 3, 12, 10, 0), "Europe/Berlin");
+    const QVariantMap event
+        = storedRow("E1", "Event", at(2026, 3, 20, 9, 0), at(2026, 3, 20, 10, 0), 2);
+    const QVariantMap reminder
+        = storedRow("R1", "Reminder", at(2026, 3, 20, 9, 0), at(2026, 3, 20, 9, 0), 1);
+    for (const char *profile : { "phone-low", "phone-very-high", "tablet-medium" }) {
+        for (const QVariantMap *row : { &event, &reminder }) {
+            useScreen("Homescreen", {}, profile);
+            EventReminderPopup *popup = openPopup(*row);
+            EXPECT_EQ(layoutPassesOnceSettled(popup), 0)
+                << profile << " " << qPrintable(row->value("EventReminderType").toString());
+            popup->close();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
 }
 
 TEST_F(EventReminderControlTest, RepeatAnswersShowAndHideTheUntilRow)

@@ -308,9 +308,17 @@ void QuickCalendar::updateLayout(const QSize &stageSize)
 
 void QuickCalendar::applySizes()
 {
+    // This runs in every layout pass: a new pixmap, even of the same arrow,
+    // asks the header for another pass, so each is set only when it changes.
     DDIconModel &icons = DDIconModel::getInstance();
-    m_btnPrevious->setPixmap(QPixmap::fromImage(icons.getIcon(QStringLiteral("Previous"))));
-    m_btnNext->setPixmap(QPixmap::fromImage(icons.getIcon(QStringLiteral("Next"))));
+    const auto setArrow = [](QLabel *arrow, const QImage &icon, qint64 *shown) {
+        if (*shown == icon.cacheKey())
+            return;
+        *shown = icon.cacheKey();
+        arrow->setPixmap(QPixmap::fromImage(icon));
+    };
+    setArrow(m_btnPrevious, icons.getIcon(QStringLiteral("Previous")), &m_previousIcon);
+    setArrow(m_btnNext, icons.getIcon(QStringLiteral("Next")), &m_nextIcon);
     const int side = m_side > 0 ? m_side : DateRenderer::sideFor(AppModel::getInstance().deviceRes);
     DialogLook::setPixelFont(m_monthLabel, qMax(12, side * 2 / 5), true);
     for (DateRenderer *renderer : std::as_const(m_pool))

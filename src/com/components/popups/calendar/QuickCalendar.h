@@ -105,4 +105,7 @@ private:
     QList<DateRenderer *> m_renderers;
     QList<DateRenderer *> m_pool;
     int m_side = 0;
+    // The images the arrows show, by cache key.
+    qint64 m_previousIcon = 0;
+    qint64 m_nextIcon = 0;
 };

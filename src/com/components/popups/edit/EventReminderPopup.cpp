@@ -152,8 +152,10 @@ void EventReminderPopup::updateLayout(const QSize &stageSize)
     const int width = widthFor(stageSize.width());
     setFixedWidth(width);
     // Height follows the content; the title line wraps, so ask at this width.
+    // The column is not invalidated here: that asks for another layout pass,
+    // which runs this again, for as long as the pop-up is open; its children
+    // invalidate it themselves when their sizes change.
     QLayout *column = layout();
-    column->invalidate();
     const int content = qMax(column->totalHeightForWidth(width), column->totalSizeHint().height());
     setFixedHeight(qMin(content, stageSize.height()));
 }

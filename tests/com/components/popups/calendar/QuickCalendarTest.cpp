@@ -9,6 +9,7 @@
 #include "com/model/Class/SelectedDateDataClass.h"
 #include "com/model/ResolutionManager.h"
 #include "native/ScriptedNativeBridge.h"
+#include "support/LayoutPasses.h"
 #include "support/QtPrinters.h"
 #include "support/TempAppDir.h"
 #include "ui/Screen.h"
@@ -645,6 +646,8 @@ TEST_F(QuickCalendarTest, FillsFourFifthsOfTheStageCentredInEveryProfileAndOrien
             const QString where = profile.name
                 + (orientation == Qt::Vertical ? QStringLiteral(" portrait")
                                                : QStringLiteral(" landscape"));
+            // Once laid out, it asks for no further layout passes while open.
+            EXPECT_EQ(layoutPassesOnceSettled(calendar), 0) << where.toStdString();
             const QRect box = calendar->geometry();
             EXPECT_EQ(box.width(), stage->width() * 4 / 5) << where.toStdString();
             EXPECT_LE(qAbs(box.center().x() - stage->rect().center().x()), 1)
