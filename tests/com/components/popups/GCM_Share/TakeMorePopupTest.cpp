@@ -6,6 +6,7 @@
 #include "com/events/TovraEvent.h"
 #include "com/model/ResolutionManager.h"
 #include "support/FingerTarget.h"
+#include "support/LayoutPasses.h"
 #include "support/MainDbFixture.h"
 #include "ui/PopupManager.h"
 #include "ui/ScreenStack.h"
@@ -196,21 +197,6 @@ TEST_F(TakeMorePopupTest, ALongMessageScrollsAboveTheTickBoxAndTheButtons)
     }
 }
 
-// Counts the layout passes a widget is asked for.
-class LayoutRequests : public QObject
-{
-public:
-    explicit LayoutRequests(QWidget *watched) { watched->installEventFilter(this); }
-    int count = 0;
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        count += event->type() == QEvent::LayoutRequest ? 1 : 0;
-        return false;
-    }
-};
-
 // A message scrolls only where it has no room: one that fits shows whole with
 // no bar over its words; one far taller than the stage scrolls, with the
 // pop-up inside the stage. Either way the pop-up settles: once laid out, it
@@ -239,12 +225,7 @@ TEST_F(TakeMorePopupTest, AMessageScrollsOnlyWhenItHasNoRoom)
                     << scroll->viewport()->height();
                 EXPECT_GE(message->height(), message->heightForWidth(message->width()));
                 EXPECT_LE(popup->height(), stage->height());
-                for (int turn = 0; turn < 3; ++turn)
-                    QCoreApplication::processEvents();
-                LayoutRequests passes(popup);
-                for (int turn = 0; turn < 5; ++turn)
-                    QCoreApplication::processEvents();
-                EXPECT_EQ(passes.count, 0);
+                EXPECT_EQ(layoutPassesOnceSettled(popup), 0);
                 popup->close();
                 QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             }
