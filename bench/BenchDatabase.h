@@ -184,6 +184,28 @@ inline qint64 rowCount(sqlite3 *db, const char *sql)
     return n;
 }
 
+// An event or reminder of a note (`row`: its id, the note, its date, the
+// stamp) and its alarm (`alarm`: its id, the row's, the date, the stamp),
+// one `days` ahead of today at 9:00.
+inline void addAlarmed(Inserter &row, Inserter &alarm, const QByteArray &note,
+    const QByteArray &rowId, const QByteArray &alarmId, int days, const QByteArray &stamp)
+{
+    const QByteArray at
+        = QDateTime(QDateTime::currentDateTimeUtc().date().addDays(days), QTime(9, 0))
+              .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"))
+              .toLatin1();
+    row.text(1, rowId);
+    row.text(2, note);
+    row.text(3, at);
+    row.text(4, stamp);
+    row.step();
+    alarm.text(1, alarmId);
+    alarm.text(2, rowId);
+    alarm.text(3, at);
+    alarm.text(4, stamp);
+    alarm.step();
+}
+
 // Notes as the note editor leaves them: a row in Notes, its link to the
 // default notebook, its quick text; every eighth an event of the note with
 // its alarm (a week apart, ahead of today). One a minute back from now.
@@ -234,21 +256,8 @@ inline bool addNotes(const QString &mainDb, int notes)
             text.text(3, "A quick text of some length for note " + QByteArray::number(i));
             text.text(4, stamp);
             text.step();
-            if (i % 8 == 0) {
-                const QByteArray at = QDateTime(now.date().addDays(1 + i / 8 % 365), QTime(9, 0))
-                                          .toString(form)
-                                          .toLatin1();
-                event.text(1, id + "-e");
-                event.text(2, id);
-                event.text(3, at);
-                event.text(4, stamp);
-                event.step();
-                alarm.text(1, id + "-a");
-                alarm.text(2, id + "-e");
-                alarm.text(3, at);
-                alarm.text(4, stamp);
-                alarm.step();
-            }
+            if (i % 8 == 0)
+                addAlarmed(event, alarm, id, id + "-e", id + "-a", 1 + i / 8 % 365, stamp);
         }
     }
     ok = run(db, "COMMIT") && ok;

@@ -634,21 +634,9 @@ bool addItems(const QString &mainDb, int notes)
             const QByteArray stamp = now.addSecs(-60LL * (notes - i)).toString(form).toLatin1();
             if (i % 10 == 1)
                 addTodo(id, id + "-t", stamp, 5);
-            if (i % 16 == 4) {
-                const QByteArray at = QDateTime(now.date().addDays(1 + i / 16 % 365), QTime(9, 0))
-                                          .toString(form)
-                                          .toLatin1();
-                reminder.text(1, id + "-r");
-                reminder.text(2, id);
-                reminder.text(3, at);
-                reminder.text(4, stamp);
-                reminder.step();
-                alarm.text(1, id + "-ra");
-                alarm.text(2, id + "-r");
-                alarm.text(3, at);
-                alarm.text(4, stamp);
-                alarm.step();
-            }
+            if (i % 16 == 4)
+                BenchDatabase::addAlarmed(
+                    reminder, alarm, id, id + "-r", id + "-ra", 1 + i / 16 % 365, stamp);
             if (i % 20 == 2)
                 addMedia(id, stamp, "PICTURE", "bench-pic-" + QByteArray::number(i));
             if (i % 100 == 3)
