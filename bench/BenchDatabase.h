@@ -184,6 +184,17 @@ inline qint64 rowCount(sqlite3 *db, const char *sql)
     return n;
 }
 
+// An existing file opened to write to; null when it cannot be.
+inline sqlite3 *openToWrite(const QString &path)
+{
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr)
+        == SQLITE_OK)
+        return db;
+    sqlite3_close(db);
+    return nullptr;
+}
+
 // An event or reminder of a note (`row`: its id, the note, its date, the
 // stamp) and its alarm (`alarm`: its id, the row's, the date, the stamp),
 // one `days` ahead of today at 9:00.
@@ -211,12 +222,9 @@ inline void addAlarmed(Inserter &row, Inserter &alarm, const QByteArray &note,
 // its alarm (a week apart, ahead of today). One a minute back from now.
 inline bool addNotes(const QString &mainDb, int notes)
 {
-    sqlite3 *db = nullptr;
-    if (sqlite3_open_v2(mainDb.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr)
-        != SQLITE_OK) {
-        sqlite3_close(db);
+    sqlite3 *db = openToWrite(mainDb);
+    if (!db)
         return false;
-    }
     bool ok = run(db, "BEGIN");
     {
         Inserter note(db, R"(INSERT INTO Notes (UNoteID, NoteTitle, ColorCode, CreatedDateTime,

@@ -548,12 +548,9 @@ bool addItems(const QString &mainDb, int notes)
     MediaFiles files;
     if (!files.ok)
         return false;
-    sqlite3 *db = nullptr;
-    if (sqlite3_open_v2(mainDb.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr)
-        != SQLITE_OK) {
-        sqlite3_close(db);
+    sqlite3 *db = BenchDatabase::openToWrite(mainDb);
+    if (!db)
         return false;
-    }
     bool ok = run(db, "BEGIN");
     int pictures = 0;
     int todoItems = 0;
