@@ -6,11 +6,10 @@
 #include "com/model/Class/OptionDataClass.h"
 #include "com/model/DataModel/LocationDAO.h"
 #include "sqlite/SqliteError.h"
+#include "ui/ScrollNearEnd.h"
 
 #include <QPointer>
 #include <QScrollArea>
-#include <QScrollBar>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -47,9 +46,7 @@ LocationShelveOptions::LocationShelveOptions(QWidget *parent)
     m_column->addStretch(1);
     m_scroll->setWidget(content);
     outer->addWidget(m_scroll);
-    QScrollBar *bar = m_scroll->verticalScrollBar();
-    connect(bar, &QScrollBar::valueChanged, this, &LocationShelveOptions::growNearEnd);
-    connect(bar, &QScrollBar::rangeChanged, this, &LocationShelveOptions::growNearEnd);
+    growNearScrollEnd(m_scroll->verticalScrollBar(), this, [this] { addRows(); });
 }
 
 LocationShelveOptions::~LocationShelveOptions()
@@ -176,17 +173,6 @@ void LocationShelveOptions::addRows()
         connect(row, &LocationRenderer::tapped, this, &LocationShelveOptions::select);
         m_column->insertWidget(int(i), row);
     }
-    // A page that does not fill the shelf moves no scroll bar: the next one
-    // is looked for once the page is laid out.
     if (to < m_places.size())
-        QTimer::singleShot(0, this, &LocationShelveOptions::growNearEnd);
-}
-
-void LocationShelveOptions::growNearEnd()
-{
-    if (rows().size() >= m_places.size())
-        return;
-    const QScrollBar *bar = m_scroll->verticalScrollBar();
-    if (bar->maximum() - bar->value() <= m_scroll->viewport()->height())
-        addRows();
+        growWhileUnfilled(m_scroll, Qt::Vertical, this, [this] { addRows(); });
 }

@@ -46,10 +46,8 @@ private:
     void onDateSelected(const TovraAbstractEvent &event);
     void choose(const QString &locationId);
     void rebuildRows();
-    // The next page of rows.
+    // The next page of rows, if any are left to make.
     void addRows();
-    // A page more when the view is within its height of the last row.
-    void growNearEnd();
 
     QVariantList m_places;
     QScrollArea *m_scroll = nullptr;
