@@ -304,6 +304,20 @@ bool JourneyApp::sees(const QString &text) const
         texts.cbegin(), texts.cend(), [&text](const QString &t) { return t.contains(text); });
 }
 
+testing::AssertionResult JourneyApp::marksItsCutEndAtTheWindowsEdge(const QWidget *row) const
+{
+    const QWidget *more = row->findChild<QWidget *>(QStringLiteral("scrollHintRight"));
+    if (!more)
+        return testing::AssertionFailure() << "the row's cut end is not marked";
+    if (!waitUntil([more] { return more->isVisible(); }))
+        return testing::AssertionFailure() << "the row's end mark does not show";
+    const int end = more->mapTo(&stage(), QPoint(more->width(), 0)).x();
+    if (end != stage().width())
+        return testing::AssertionFailure()
+            << "the end mark ends at " << end << ", the window at " << stage().width();
+    return testing::AssertionSuccess();
+}
+
 QList<QVariantMap> JourneyApp::readRows(
     const QString &databaseFile, const QString &sql, const QVariantList &params)
 {

@@ -85,6 +85,9 @@ protected:
     QStringList visibleTexts() const;
     // A visible text holds it.
     bool sees(const QString &text) const;
+    // The sideways row is cut at the window's right edge and says so: its
+    // right end mark shows (within the wait) and ends at that edge.
+    testing::AssertionResult marksItsCutEndAtTheWindowsEdge(const QWidget *row) const;
     bool waitToSee(const QString &text, int timeoutMs = kWaitMs);
     // Every toast shown since the start, and alarm notices.
     QStringList toasts() const { return m_toasts; }

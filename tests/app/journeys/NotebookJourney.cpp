@@ -466,10 +466,7 @@ TEST_F(NotebookJourney, ShowsTheTagsOfTheSavedNotes)
         const ClueTagListRenderer *last = tags->clueList()->chips().last();
         EXPECT_GT(last->mapTo(viewport, QPoint(last->width(), 0)).x(), viewport->width())
             << "the chips fit the window";
-        const QWidget *more = row->findChild<QWidget *>(QStringLiteral("scrollHintRight"));
-        ASSERT_NE(more, nullptr);
-        EXPECT_TRUE(waitUntil([&] { return more->isVisible(); }));
-        EXPECT_EQ(more->mapTo(&stage(), QPoint(more->width(), 0)).x(), stage().width());
+        EXPECT_TRUE(marksItsCutEndAtTheWindowsEdge(row));
     }
     EXPECT_TRUE(sees(QStringLiteral("Get Clues")));
     EXPECT_TRUE(sees(QStringLiteral("Delete Tags")));
@@ -504,10 +501,7 @@ TEST_F(NotebookJourney, ShowsTheTagsOfTheSavedNotes)
         ASSERT_NE(panel, nullptr);
         const QWidget *sources = panel->findChild<QWidget *>(QStringLiteral("optionList"));
         ASSERT_NE(sources, nullptr);
-        const QWidget *more = sources->findChild<QWidget *>(QStringLiteral("scrollHintRight"));
-        ASSERT_NE(more, nullptr) << "the sources' cut end is not marked";
-        EXPECT_TRUE(waitUntil([&] { return more->isVisible(); }));
-        EXPECT_EQ(more->mapTo(&stage(), QPoint(more->width(), 0)).x(), stage().width());
+        EXPECT_TRUE(marksItsCutEndAtTheWindowsEdge(sources)) << "the clue sources";
     }
     shot(QStringLiteral("10-no-clues"));
     // Back closes the panel only.

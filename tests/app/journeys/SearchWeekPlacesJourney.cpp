@@ -196,10 +196,7 @@ TEST_F(SearchWeekPlaces, FindsItByWordAndColour)
                 strip = s;
         return strip != nullptr;
     }));
-    const QWidget *more = strip->findChild<QWidget *>(QStringLiteral("scrollHintRight"));
-    ASSERT_NE(more, nullptr) << "the strip's cut end is not marked";
-    EXPECT_TRUE(waitUntil([&] { return more->isVisible(); }));
-    EXPECT_EQ(more->mapTo(&stage(), QPoint(more->width(), 0)).x(), stage().width());
+    EXPECT_TRUE(marksItsCutEndAtTheWindowsEdge(strip)) << "the month's strip";
     shot(QStringLiteral("found-with-its-event"));
 }
 

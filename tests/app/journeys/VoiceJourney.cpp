@@ -211,10 +211,7 @@ TEST_F(Voice, SaysAReminder)
         const QWidget *sources = popup->findChild<QWidget *>(QStringLiteral("clueSourceRow"));
         ASSERT_NE(sources, nullptr);
         EXPECT_TRUE(waitUntil([&] { return sources->isVisible(); }));
-        const QWidget *more = sources->findChild<QWidget *>(QStringLiteral("scrollHintRight"));
-        ASSERT_NE(more, nullptr) << "the sources' cut end is not marked";
-        EXPECT_TRUE(waitUntil([&] { return more->isVisible(); }));
-        EXPECT_EQ(more->mapTo(&stage(), QPoint(more->width(), 0)).x(), stage().width());
+        EXPECT_TRUE(marksItsCutEndAtTheWindowsEdge(sources)) << "the clue sources";
     }
     shot(QStringLiteral("04b-clue-sources"));
     tapText(QStringLiteral("Actions (1)"));
