@@ -647,20 +647,35 @@ void DesktopFileTransfer::fetchBuddyPictures(
     }
     db.close();
 
-    auto left = std::make_shared<qsizetype>(pictures.size());
-    auto finished = std::make_shared<std::function<void()>>(std::move(done));
-    const auto oneDone = [left, finished](bool) {
-        if (--*left == 0 && *finished)
-            (*finished)();
-    };
     if (pictures.isEmpty()) {
-        *left = 1;
-        QMetaObject::invokeMethod(
-            this, [oneDone] { oneDone(true); }, Qt::QueuedConnection);
+        if (done)
+            QMetaObject::invokeMethod(this, std::move(done), Qt::QueuedConnection);
         return;
     }
-    for (const auto &[picture, local] : std::as_const(pictures))
-        fetch(ServerWire::UserPicturePath + picture, AlertRowOps::IntoThumbnails, local, oneDone);
+    auto queue = std::make_shared<BuddyPictures>();
+    queue->pictures = std::move(pictures);
+    queue->left = queue->pictures.size();
+    queue->done = std::move(done);
+    for (int i = 0; i < BUDDY_PICTURES_AT_ONCE; ++i)
+        fetchNextBuddyPicture(queue);
+}
+
+void DesktopFileTransfer::fetchNextBuddyPicture(const std::shared_ptr<BuddyPictures> &queue)
+{
+    if (queue->next >= queue->pictures.size())
+        return;
+    const auto &[picture, local] = queue->pictures.at(queue->next++);
+    // Every fetch ends from the event loop, a refused one too, so the next
+    // one begins in a later turn than the call.
+    fetch(ServerWire::UserPicturePath + picture, AlertRowOps::IntoThumbnails, local,
+        [this, queue](bool) {
+            if (--queue->left == 0) {
+                if (queue->done)
+                    queue->done();
+                return;
+            }
+            fetchNextBuddyPicture(queue);
+        });
 }
 
 int DesktopFileTransfer::running() const

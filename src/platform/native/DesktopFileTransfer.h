@@ -1,9 +1,12 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <QUrl>
 #include <functional>
+#include <memory>
+#include <utility>
 
 // The cloud file store's transfers on a desktop: the "FileTransfer" requests
 // (local name, remote name, owner or folder, action) as HTTP uploads and
@@ -73,7 +76,10 @@ public:
         std::function<void(bool ok)> done);
     // "downloadAllFriendsProfilePic": every buddy's picture of the alert
     // database into thumbnails/<local part of the address>.jpg; done() afterwards.
+    // A few are under way at a time, each that ends beginning the next: a
+    // heavy user's thousand begun in one go held the screen that asked.
     void fetchBuddyPictures(const QString &alertDatabasePath, std::function<void()> done = {});
+    static constexpr int BUDDY_PICTURES_AT_ONCE = 4;
 
     // Transfers and fetches under way.
     int running() const;
@@ -82,6 +88,16 @@ Q_SIGNALS:
     void answer(const QString &text);
 
 private:
+    // The pictures of one fetchBuddyPictures() call: server name, local name.
+    struct BuddyPictures
+    {
+        QList<std::pair<QString, QString>> pictures;
+        qsizetype next = 0;
+        qsizetype left = 0;
+        std::function<void()> done;
+    };
+    void fetchNextBuddyPicture(const std::shared_ptr<BuddyPictures> &queue);
+
     struct Private;
     Private *d;
 };

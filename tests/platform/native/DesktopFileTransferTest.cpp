@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QUrl>
+#include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
 #include <optional>
@@ -607,6 +608,47 @@ TEST_F(DesktopFileTransferTest, BuddyPicturesAreNamedByTheLocalPartOfTheirAddres
     transfer.fetchBuddyPictures(
         QDir(storage()).filePath(QStringLiteral("none.sqlite")), [&again] { ++again; });
     EXPECT_TRUE(waitFor([&] { return again == 1; }));
+}
+
+// Many buddies: a few fetches under way at a time, all of them made in the
+// end, and done once.
+TEST_F(DesktopFileTransferTest, BuddyPicturesComeAFewAtATime)
+{
+    const QString alertDb = QDir(storage()).filePath(QStringLiteral("tovraAlertDB.sqlite"));
+    const int buddies = 3 * DesktopFileTransfer::BUDDY_PICTURES_AT_ONCE + 1;
+    QStringList expected;
+    {
+        SqliteConnection db;
+        ASSERT_TRUE(db.open(alertDb));
+        for (const QString &sql : AlertSchema::createStatements())
+            ASSERT_TRUE(db.exec(sql));
+        for (int i = 0; i < buddies; ++i) {
+            const QString name = QStringLiteral("b%1").arg(i, 2, 10, QLatin1Char('0'));
+            ASSERT_TRUE(db.run(QStringLiteral("INSERT INTO TOVRAContacts (EmailID, Name, Status, "
+                                              "ProfilePicName) VALUES (?, 'n', 1, ?)"),
+                { name + QStringLiteral("@x.org"), name + QStringLiteral(".png") }));
+            // Every fourth is not on the server: a failure begins the next too.
+            if (i % 4 != 1) {
+                store.keep("/gcm_server_php/TovraUserProfilePic/" + name + ".png", name.toUtf8());
+                expected << name + QStringLiteral(".jpg");
+            }
+        }
+    }
+
+    int done = 0;
+    transfer.fetchBuddyPictures(alertDb, [&done] { ++done; });
+    EXPECT_EQ(transfer.running(), DesktopFileTransfer::BUDDY_PICTURES_AT_ONCE);
+    int most = 0;
+    ASSERT_TRUE(waitFor([&] {
+        most = std::max(most, transfer.running());
+        return done > 0;
+    }));
+    EXPECT_LE(most, DesktopFileTransfer::BUDDY_PICTURES_AT_ONCE);
+    EXPECT_EQ(store.seen.size(), buddies);
+    EXPECT_EQ(filesIn(thumbnails()), expected);
+    EXPECT_EQ(transfer.running(), 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(done, 1);
 }
 
 } // namespace

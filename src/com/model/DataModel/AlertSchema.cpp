@@ -246,6 +246,10 @@ QStringList AlertSchema::indexStatements()
         // isDeleted too, a page's row ids come from the index alone.
         QStringLiteral("CREATE INDEX IF NOT EXISTS idxShareHistoryPair ON ShareHistory "
                        "(ByEmailID, ToEmailID, isDeleted)"),
+        // The read mark of a chat finds the partner's unread rows alone; the
+        // index holds only rows not yet read, so it stays small.
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idxShareHistoryFromUnread ON ShareHistory "
+                       "(ByEmailID) WHERE isViewed IS NOT 1"),
         // The home screen's unread counts, at each return to it, as ranges.
         QStringLiteral("CREATE INDEX IF NOT EXISTS idxShareHistoryUnread ON ShareHistory "
                        "(ShareType, isViewed, NotificationType)"),

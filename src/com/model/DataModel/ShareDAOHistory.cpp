@@ -274,8 +274,12 @@ void ShareDAO::getGroupTitle(const QString &serverGroupID)
 
 void ShareDAO::updateChatViewedStatus(const QString &friendEmail)
 {
+    // A busy partner's read rows are most of the history: rewriting them
+    // changed nothing but cost a journal of every page they sit on. Any flag
+    // other than 1 (0, none, a word) is still unread and is set.
     run(heldConnection(),
-        QStringLiteral("UPDATE ShareHistory SET isViewed = 1 WHERE ByEmailID = ?"),
+        QStringLiteral(
+            "UPDATE ShareHistory SET isViewed = 1 WHERE ByEmailID = ? AND isViewed IS NOT 1"),
         { friendEmail });
 }
 

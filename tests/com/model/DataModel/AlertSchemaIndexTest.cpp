@@ -7,9 +7,10 @@
 namespace {
 
 const QStringList kIndexes = { "idxBroadcastGroupServer", "idxInvitesRequestsFrom",
-    "idxInvitesRequestsTo", "idxPhoneBookEmail", "idxShareHistoryFriend", "idxShareHistoryLast",
-    "idxShareHistoryName", "idxShareHistoryNote", "idxShareHistoryNotes", "idxShareHistoryPair",
-    "idxShareHistoryUnread", "idxTovraContactsEmail" };
+    "idxInvitesRequestsTo", "idxPhoneBookEmail", "idxShareHistoryFriend",
+    "idxShareHistoryFromUnread", "idxShareHistoryLast", "idxShareHistoryName",
+    "idxShareHistoryNote", "idxShareHistoryNotes", "idxShareHistoryPair", "idxShareHistoryUnread",
+    "idxTovraContactsEmail" };
 
 class AlertSchemaIndexTest : public AppDatabaseFixture
 {
@@ -96,9 +97,10 @@ TEST_F(AlertSchemaIndexTest, IndexThatCannotBeMadeLeavesTheOthers)
         "CREATE TABLE TOVRAInvitesRequests (RowID INTEGER PRIMARY KEY, FromEmailID TEXT)" });
     DatabaseDAO().indexTovraAlertDB();
     EXPECT_EQ(indexes(),
-        (QStringList { "idxInvitesRequestsFrom", "idxShareHistoryFriend", "idxShareHistoryLast",
-            "idxShareHistoryName", "idxShareHistoryNote", "idxShareHistoryNotes",
-            "idxShareHistoryPair", "idxShareHistoryUnread" }));
+        (QStringList { "idxInvitesRequestsFrom", "idxShareHistoryFriend",
+            "idxShareHistoryFromUnread", "idxShareHistoryLast", "idxShareHistoryName",
+            "idxShareHistoryNote", "idxShareHistoryNotes", "idxShareHistoryPair",
+            "idxShareHistoryUnread" }));
 }
 
 struct PlanCase
@@ -155,8 +157,10 @@ INSTANTIATE_TEST_SUITE_P(Shapes, AlertQueryPlans,
             "WHERE ByEmailID IN (?, ?) AND ToEmailID IN (?, ?) AND ToEmailID <> ByEmailID AND "
             "isDeleted = 0 ORDER BY rowid DESC LIMIT 25 OFFSET 1000) ORDER BY rowid DESC",
             "SEARCH ShareHistory USING COVERING INDEX idxShareHistoryPair" },
-        PlanCase { "ReadMark", "UPDATE ShareHistory SET isViewed = 1 WHERE ByEmailID = ?",
-            "SEARCH ShareHistory USING INDEX idxShareHistoryPair (ByEmailID=?)" },
+        // The read mark reaches the partner's unread rows alone.
+        PlanCase { "ReadMark",
+            "UPDATE ShareHistory SET isViewed = 1 WHERE ByEmailID = ? AND isViewed IS NOT 1",
+            "SEARCH ShareHistory USING INDEX idxShareHistoryFromUnread (ByEmailID=?)" },
         // The recent chats walk the partners one seek each, and take each
         // partner's last passing row from the newest back, without a sort.
         PlanCase { "NextPartner",

@@ -706,6 +706,56 @@ TEST_F(ShareDAOHistoryTest, viewedStatusMarksEveryKindFromThatSenderOnly)
     expectNothingHeard();
 }
 
+TEST_F(ShareDAOHistoryTest, viewedStatusRewritesOnlyTheSendersRowsNotYetRead)
+{
+    // Whatever a writer left in the flag, only a row already 1 counts as
+    // read; every other one is rewritten, and nothing twice.
+    const struct
+    {
+        const char *id;
+        QVariant isViewed;
+        bool rewritten;
+    } cases[] = {
+        { "unread", 0, true }, { "no-flag", QVariant(), true }, { "word", QString("true"), true },
+        { "two", 2, true }, { "read", 1, false },
+        { "read-text", QString("1"), false }, // stored as the number
+    };
+    for (const auto &c : cases)
+        addShareHistory({ { "ShareHistoryID", c.id }, { "ByEmailID", kAnn }, { "ToEmailID", kMe },
+            { "FriendsEmailID", kAnn }, { "ShareType", "RECEIVED" }, { "isViewed", c.isViewed } });
+    addChat({ "bob-unread", kBob, kMe });
+    alertExec("CREATE TABLE Rewritten (id TEXT)");
+    alertExec("CREATE TRIGGER logRewrite AFTER UPDATE ON ShareHistory "
+              "BEGIN INSERT INTO Rewritten VALUES (new.ShareHistoryID); END");
+    const auto rewritten = [this] {
+        QStringList ids;
+        for (const auto &row : alertQuery("SELECT id FROM Rewritten ORDER BY rowid"))
+            ids << row.value("id").toString();
+        return ids;
+    };
+
+    dao.updateChatViewedStatus(kAnn);
+
+    QStringList expected;
+    for (const auto &c : cases)
+        if (c.rewritten)
+            expected << c.id;
+    EXPECT_EQ(rewritten(), expected);
+    EXPECT_EQ(alertScalar("SELECT COUNT(*) FROM ShareHistory WHERE ByEmailID = ? AND "
+                          "typeof(isViewed) = 'integer' AND isViewed = 1",
+                  { kAnn })
+                  .toInt(),
+        int(std::size(cases)));
+    EXPECT_EQ(alertScalar("SELECT isViewed FROM ShareHistory WHERE ShareHistoryID = 'bob-unread'")
+                  .toInt(),
+        0);
+
+    alertExec("DELETE FROM Rewritten");
+    dao.updateChatViewedStatus(kAnn);
+    EXPECT_TRUE(rewritten().isEmpty());
+    expectNothingHeard();
+}
+
 TEST_F(ShareDAOHistoryTest, deletingSelectedRowsTakesOnlyListedUnsyncedOnes)
 {
     addChat({ "keep", kMe, kAnn });
