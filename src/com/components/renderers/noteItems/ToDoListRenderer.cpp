@@ -311,6 +311,10 @@ void ToDoListRenderer::growToView()
         return;
     QScopedValueRollback<bool> growing(m_growing, true);
     const qsizetype before = m_rows.size();
+    // A row shown in a shown card lays out every row before it again: the
+    // layouts wait until the pages are made.
+    layout()->setEnabled(false);
+    m_itemsLayout->setEnabled(false);
     while (m_rows.size() < m_shown.size() && ListItemRenderer::heightForWidth(width()) < reach) {
         const qsizetype from = m_rows.size();
         addRows(from + PAGE_ITEMS);
@@ -320,11 +324,15 @@ void ToDoListRenderer::growToView()
             m_rows.at(i)->show();
         relayoutRows();
     }
+    m_itemsLayout->setEnabled(true);
+    layout()->setEnabled(true);
     if (m_rows.size() == before)
         return;
     // At once, so the rows built are not squeezed into the height measured
     // before them; the list that holds the card measures it again after.
     resize(width(), heightForWidth(width()));
+    layout()->activate();
+    m_itemsLayout->activate();
 }
 
 int ToDoListRenderer::heightForWidth(int width) const
