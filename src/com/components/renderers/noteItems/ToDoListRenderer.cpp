@@ -22,6 +22,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScopedValueRollback>
+#include <QSpacerItem>
 #include <QVBoxLayout>
 
 namespace {
@@ -87,6 +89,7 @@ ToDoListRenderer::ToDoListRenderer(QWidget *parent)
     , m_separator(new QFrame(this))
     , m_items(new QWidget(this))
     , m_itemsLayout(new QVBoxLayout(m_items))
+    , m_tail(new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Fixed))
 {
     // The width follows the stage (turning the device) while shown.
     m_stageFollower = new StageFollower(this, [this] { updateTitleWidth(); });
@@ -141,6 +144,7 @@ ToDoListRenderer::ToDoListRenderer(QWidget *parent)
     column->addWidget(m_header);
     column->addWidget(m_separator);
     column->addWidget(m_items);
+    column->addSpacerItem(m_tail);
 
     connect(&TodoItemsNotice::instance(), &TodoItemsNotice::itemsReplaced, this,
         &ToDoListRenderer::onItemsReplaced);
@@ -230,6 +234,7 @@ void ToDoListRenderer::showRow()
 {
     if (!m_measuring)
         clearRows();
+    m_shown.clear();
     const bool empty = m_row.isNull() || m_row.value(QStringLiteral("TodoTitle")).isNull();
     m_header->setVisible(!empty);
     m_separator->setVisible(!empty);
@@ -250,20 +255,38 @@ void ToDoListRenderer::showRow()
     m_date->setText(
         dateLine(m_row.value(QStringLiteral("StartDate")).toDateTime(), int(items.size())));
     const bool all = activeScreenName(this) == DataAccess::NOTE_EDITOR_SCREEN;
-    const qsizetype shown = all ? items.size() : qMin<qsizetype>(items.size(), SHOWN_ITEMS);
+    m_shown = all ? items : items.mid(0, SHOWN_ITEMS);
+    // A note's list may hold a thousand items: rows past the first page wait
+    // until the list scrolls near them, and the room they will take goes to
+    // the tail, not to the header.
+    const bool paged = !m_measuring && m_shown.size() > PAGE_ITEMS;
+    m_tail->changeSize(
+        0, 0, QSizePolicy::Minimum, paged ? QSizePolicy::Expanding : QSizePolicy::Fixed);
     // A measuring card takes no taps, so its rows can go at once.
-    while (m_rows.size() > shown)
+    while (m_rows.size() > m_shown.size())
         delete m_rows.takeLast();
-    for (qsizetype i = 0; i < shown; ++i) {
-        if (i == m_rows.size()) {
-            auto *r = new TodoListOptionRenderer(m_items);
-            m_itemsLayout->addWidget(r);
-            m_rows.append(r);
-        }
-        m_rows.at(i)->setData(items.at(i));
-    }
+    for (qsizetype i = 0; i < m_rows.size(); ++i)
+        m_rows.at(i)->setData(m_shown.at(i));
+    addRows(paged ? PAGE_ITEMS : m_shown.size());
     m_items->setVisible(!m_rows.isEmpty());
     updateTitleWidth();
+    relayoutRows();
+    growToView();
+}
+
+void ToDoListRenderer::addRows(qsizetype upTo)
+{
+    upTo = qMin(upTo, m_shown.size());
+    for (qsizetype i = m_rows.size(); i < upTo; ++i) {
+        auto *r = new TodoListOptionRenderer(m_items);
+        m_itemsLayout->addWidget(r);
+        m_rows.append(r);
+        r->setData(m_shown.at(i));
+    }
+}
+
+void ToDoListRenderer::relayoutRows()
+{
     // The header and the rows keep the heights their layouts measured for
     // the texts before, until a shown card handles its layout requests: a
     // card given its row while hidden, or measuring, would be laid out with
@@ -274,6 +297,57 @@ void ToDoListRenderer::showRow()
     m_items->updateGeometry();
     updateGeometry();
     update();
+}
+
+void ToDoListRenderer::growToView()
+{
+    const QWidget *view = parentWidget();
+    if (m_growing || m_rows.size() >= m_shown.size() || !view || !isVisible())
+        return;
+    // Rows as far as a view below the part of the card in sight: scrolling
+    // never reaches one that is not built yet.
+    const int reach = 2 * view->height() - y();
+    if (reach <= 0 || width() <= 0)
+        return;
+    QScopedValueRollback<bool> growing(m_growing, true);
+    const qsizetype before = m_rows.size();
+    // A row shown in a shown card lays out every row before it again: the
+    // layouts wait until the pages are made.
+    layout()->setEnabled(false);
+    m_itemsLayout->setEnabled(false);
+    while (m_rows.size() < m_shown.size() && ListItemRenderer::heightForWidth(width()) < reach) {
+        const qsizetype from = m_rows.size();
+        addRows(from + PAGE_ITEMS);
+        // Rows made in a shown card stay hidden, and out of its layout, until
+        // shown.
+        for (qsizetype i = from; i < m_rows.size(); ++i)
+            m_rows.at(i)->show();
+        relayoutRows();
+    }
+    m_itemsLayout->setEnabled(true);
+    layout()->setEnabled(true);
+    if (m_rows.size() == before)
+        return;
+    // At once, so the rows built are not squeezed into the height measured
+    // before them; the list that holds the card measures it again after.
+    resize(width(), heightForWidth(width()));
+    layout()->activate();
+    m_itemsLayout->activate();
+}
+
+int ToDoListRenderer::heightForWidth(int width) const
+{
+    const int built = ListItemRenderer::heightForWidth(width);
+    const qsizetype waiting = m_shown.size() - m_rows.size();
+    if (built < 0 || waiting <= 0 || m_rows.isEmpty())
+        return built;
+    // The rows still to come count as the average of those built.
+    const Metrics m = metricsFor(AppModel::getInstance().deviceRes);
+    const int rowWidth = qMax(1, width - 2 * (BORDER + m.margin));
+    qint64 sum = 0;
+    for (const TodoListOptionRenderer *r : m_rows)
+        sum += r->heightForWidth(rowWidth) + ITEM_GAP;
+    return int(qMin<qint64>(built + waiting * sum / m_rows.size(), QWIDGETSIZE_MAX));
 }
 
 void ToDoListRenderer::applyForm()
@@ -306,6 +380,20 @@ void ToDoListRenderer::showEvent(QShowEvent *event)
     ListItemRenderer::showEvent(event);
     applyForm();
     updateTitleWidth();
+    growToView();
+}
+
+void ToDoListRenderer::moveEvent(QMoveEvent *event)
+{
+    ListItemRenderer::moveEvent(event);
+    // A list scrolls its rows by moving them.
+    growToView();
+}
+
+void ToDoListRenderer::resizeEvent(QResizeEvent *event)
+{
+    ListItemRenderer::resizeEvent(event);
+    growToView();
 }
 
 void ToDoListRenderer::paintEvent(QPaintEvent *)

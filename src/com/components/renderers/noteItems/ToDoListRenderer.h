@@ -10,6 +10,7 @@
 class StageFollower;
 class QFrame;
 class QLabel;
+class QSpacerItem;
 class QVBoxLayout;
 class TodoListOptionRenderer;
 
@@ -17,7 +18,9 @@ class TodoListOptionRenderer;
 // the title over "On - Fri Mar 5 2100 , 1 items", a separator line and the
 // items, each a TodoListOptionRenderer on the item's shared record. The note
 // screen shows every item, other screens the first three; the count is
-// always the whole list's.
+// always the whole list's. A long list on the note screen builds its item
+// rows a page at a time, as far as a view below the part in sight, and
+// counts the rows still to come at the height of those built.
 //
 // Its look follows the active screen: on "Homescreen" a light grey card with
 // no border, elsewhere a near-white card with a grey border. A tap above the
@@ -35,6 +38,8 @@ public:
     static constexpr unsigned BACKGROUND = 0xFEFEFE;
     static constexpr int SHOWN_ITEMS = 3;
     static constexpr int ITEM_GAP = 5;
+    // Item rows built at a time on the note screen.
+    static constexpr int PAGE_ITEMS = 20;
 
     explicit ToDoListRenderer(QWidget *parent = nullptr);
     ~ToDoListRenderer() override;
@@ -67,16 +72,26 @@ public:
     QLabel *titleLabel() const { return m_title; }
     QLabel *dateLabel() const { return m_date; }
     QFrame *separator() const { return m_separator; }
+    // The item rows built so far, in the items' order.
     QList<TodoListOptionRenderer *> itemRows() const { return m_rows; }
+    // How many items the card shows once every row is built.
+    int shownItemCount() const { return int(m_shown.size()); }
+
+    int heightForWidth(int width) const override;
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void showRow();
+    void addRows(qsizetype upTo);
+    void growToView();
+    void relayoutRows();
     void clearRows();
     void applyForm();
     void updateTitleWidth();
@@ -93,9 +108,14 @@ private:
     QWidget *m_items = nullptr;
     QVBoxLayout *m_itemsLayout = nullptr;
     QList<TodoListOptionRenderer *> m_rows;
+    // The items the rows show, built or still to come.
+    QVariantList m_shown;
+    // Takes the room of the rows still to come.
+    QSpacerItem *m_tail = nullptr;
     StageFollower *m_stageFollower = nullptr;
     bool m_home = false;
     bool m_pressed = false;
+    bool m_growing = false;
     // A card that only measures rows: it keeps its item rows from one row to
     // the next and draws no picture.
     bool m_measuring = false;

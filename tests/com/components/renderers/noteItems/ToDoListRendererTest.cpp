@@ -1,6 +1,7 @@
 #include "com/components/renderers/noteItems/ToDoListRenderer.h"
 
 #include "clock/Clock.h"
+#include "com/components/NoteItemList.h"
 #include "com/components/controls/edit/TodoList.h"
 #include "com/components/popups/PopupStackBinding.h"
 #include "com/components/popups/TodoSuggestions.h"
@@ -282,6 +283,87 @@ TEST_F(ToDoListRendererTest, ACardGoingWithItsPopupOpenTakesNoHandBack)
     EXPECT_TRUE(stackNames().isEmpty());
     EXPECT_NE(other->itemRows(), before) << "the other card takes the hand-back";
     EXPECT_EQ(other->itemRows().size(), 2);
+}
+
+// A note's list of many items builds its rows as the note scrolls: every
+// item is reached, in order and on its own record, no row in sight is
+// squeezed or missing, and a late item ticks like the first.
+TEST_F(ToDoListRendererTest, ALongListOnTheNoteScreenReachesEveryItemAsItScrolls)
+{
+    constexpr int kItems = 150;
+    show("CreateNoteView");
+    ItemRow row = list(kItems);
+    // Rows of two heights, so the rows still to come are estimated wrong.
+    QVariantList items = row.value("TodoItems").toList();
+    for (int i = 0; i < kItems; i += 7) {
+        QVariantMap item = items.at(i).toMap();
+        item["ItemTitle"] = QString("Item %1 with a title long enough to wrap over a few lines "
+                                    "of the row")
+                                .arg(i + 1);
+        items[i] = item;
+    }
+    row.setValue("TodoItems", items);
+
+    NoteItemList view(stage->screens()->activeScreen());
+    view.setRowFactory(
+        [](const QVariant &, QWidget *parent) { return new ToDoListRenderer(parent); },
+        [](const QVariant &) { return QString("TODO"); });
+    view.setGeometry(0, 0, 460, 300);
+    view.show();
+    view.setRows({ row.toVariant() });
+    QCoreApplication::processEvents();
+    auto *r = qobject_cast<ToDoListRenderer *>(view.rowWidget(0));
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->shownItemCount(), kItems);
+    EXPECT_LT(r->itemRows().size(), kItems) << "rows wait until the list nears them";
+    // The records the card shares with its rows.
+    items = r->row().value("TodoItems").toList();
+    ASSERT_EQ(items.size(), kItems);
+
+    const auto check = [&](int position) {
+        SCOPED_TRACE(position);
+        const QList<TodoListOptionRenderer *> rows = r->itemRows();
+        for (int i = 0; i < rows.size(); ++i) {
+            ASSERT_TRUE(rows.at(i)->item().sameRecord(ItemRow::of(items.at(i)))) << i;
+            EXPECT_EQ(rows.at(i)->textLabel()->text(),
+                TodoListOptionRenderer::displayText(
+                    ItemRow::of(items.at(i)).value("ItemTitle").toString()));
+        }
+        // What shows of the card is built, each row at its full height.
+        const QRect sight = QRect(QPoint(0, 0), view.viewport()->size());
+        const int cardBottom = r->mapTo(view.viewport(), QPoint(0, r->height())).y();
+        const int builtBottom
+            = rows.last()->mapTo(view.viewport(), QPoint(0, rows.last()->height())).y();
+        EXPECT_TRUE(builtBottom >= sight.bottom() || rows.size() == kItems)
+            << "built to " << builtBottom << " of " << sight.bottom();
+        EXPECT_LE(builtBottom, cardBottom);
+        for (TodoListOptionRenderer *item : rows) {
+            const QRect place(item->mapTo(view.viewport(), QPoint(0, 0)), item->size());
+            if (place.intersects(sight)) {
+                EXPECT_GE(item->height(), item->heightForWidth(item->width()))
+                    << item->textLabel()->text().toStdString();
+            }
+        }
+    };
+    int position = 0;
+    check(position);
+    for (int round = 0; round < 200 && position < view.maximumPosition(); ++round) {
+        position = qMin(position + 250, view.maximumPosition());
+        view.setVerticalPosition(position);
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        check(view.verticalPosition());
+    }
+    ASSERT_EQ(r->itemRows().size(), kItems);
+    EXPECT_EQ(view.verticalPosition(), view.maximumPosition());
+
+    TodoListOptionRenderer *last = r->itemRows().last();
+    ASSERT_TRUE(last->isVisible());
+    tapAt(last, last->rect().center());
+    EXPECT_TRUE(last->checkBox()->isChecked());
+    EXPECT_TRUE(ItemRow::of(items.last()).value("Status").toBool());
+    settle();
+    EXPECT_EQ(scalar("SELECT Status FROM ToDoItems WHERE UTodoItemID = 'I150'").toInt(), 1);
 }
 
 } // namespace
