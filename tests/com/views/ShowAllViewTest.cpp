@@ -7,6 +7,7 @@
 #include "com/components/popups/PicDisplayPopup.h"
 #include "com/components/renderers/MonthRowPager.h"
 #include "com/components/renderers/NoteScrollRenderer.h"
+#include "com/components/renderers/noteItems/ToDoListRenderer.h"
 #include "com/components/renderers/noteItems/TodoListOptionRenderer.h"
 #include "com/model/Class/NoteNavigationDataClass.h"
 #include "com/model/ReadableSize.h"
@@ -32,6 +33,7 @@
 #include <QTest>
 #include <QThread>
 #include <QToolButton>
+#include <QUuid>
 #include <atomic>
 #include <memory>
 
@@ -432,6 +434,37 @@ TEST_F(ShowAllViewTest, ToDoCardsGrowWithTheirWrappedTextsOnEveryProfileAndTurn)
             EXPECT_GE(expectWholeToDoTiles(month), 1) << "no item text wraps here";
         }
     }
+}
+
+// The month list and each month row both ask for the height of the cards
+// they hold: each card is laid out once to be measured.
+TEST_F(ShowAllViewTest, EachToDoCardIsMeasuredOnceForTheMonthsAndTheirStrips)
+{
+    addNote("n1", stamp(6, 2));
+    // Titles of this run alone: no height kept from another test is theirs.
+    const QString tag = QUuid::createUuid().toString(QUuid::Id128).left(8);
+    constexpr int kLists = 4;
+    for (int i = 0; i < kLists; ++i) {
+        const QString id = QString("t%1").arg(i);
+        exec("INSERT INTO Todo (UTodoID, UNoteID, TodoTitle, StartDate, CreatedDateTime, "
+             "LastModifiedDateTime, isDeleted) VALUES (?, 'n1', ?, ?, ?, ?, 0)",
+            { id, QString("Shop %1 %2").arg(i).arg(tag), stamp(6 - i % 2, 9 + i),
+                stamp(6 - i % 2, 9 + i), stamp(6 - i % 2, 9 + i) });
+        exec("INSERT INTO ToDoItems (UTodoItemID, UTodoID, ItemTitle, TodoItemTypeID, "
+             "Status, isDeleted) VALUES (?, ?, 'Milk', 1, 0, 0)",
+            { id + "m", id });
+    }
+    makeStage("phone-low");
+    const int before = ToDoListRenderer::measuredCards();
+    ShowAllView *view = open("SHOW_ALL_TODO");
+    ASSERT_TRUE(view);
+    ASSERT_TRUE(firstMonth(view));
+    QTest::qWait(20);
+    // Each list, and at most once the model card every strip is at least as
+    // tall as.
+    const int measured = ToDoListRenderer::measuredCards() - before;
+    EXPECT_GE(measured, kLists);
+    EXPECT_LE(measured, kLists + 1);
 }
 
 // Cards come a page at a time: one taller than every card before it makes

@@ -17,6 +17,7 @@
 
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QLabel>
 #include <QLocale>
 #include <QMouseEvent>
@@ -25,6 +26,8 @@
 #include <QScopedValueRollback>
 #include <QSpacerItem>
 #include <QVBoxLayout>
+
+#include <memory>
 
 namespace {
 
@@ -75,6 +78,42 @@ QPixmap kindPicture(int side)
         p.drawImage(target, icon);
     }
     return out;
+}
+
+// Card heights measured off screen, by what the height follows. A list whose
+// texts change gets another key, so it is measured anew; a stale height is
+// never read.
+struct MeasuredHeights
+{
+    QHash<QString, int> heights;
+    int laidOut = 0;
+};
+
+MeasuredHeights &measuredHeights()
+{
+    static MeasuredHeights held;
+    return held;
+}
+
+// Beyond this many the heights kept are dropped and measured again.
+constexpr qsizetype HEIGHTS_HELD = 16384;
+
+constexpr QChar KEY_SEPARATOR { 0x1F };
+
+// What every card measured at once shares: the width, the density class,
+// the stage (the title's and the rows' widths follow it), the screen (the
+// note screen shows every item; an editing context gives the rows a removal
+// strip) and the font the card takes from its host.
+QString measureContext(int width, const QWidget *host)
+{
+    const Stage *stage = Stage::of(host);
+    const AppModel &model = AppModel::getInstance();
+    const QFont font = host ? host->font() : QFont();
+    return QStringList { QString::number(width), model.deviceRes,
+        QString::number(stage ? stage->width() : model.stageWidth), activeScreenName(host),
+        QString::number(TodoListOptionRenderer::editingContextNow(stage)),
+        QString::number(model.isTodoPopupOpen), font.key() }
+        .join(KEY_SEPARATOR);
 }
 
 } // namespace
@@ -195,22 +234,53 @@ int ToDoListRenderer::leastWidth(int stageWidth, const QString &density)
 
 int ToDoListRenderer::tallestCardHeight(const QVariantList &rows, int width, QWidget *host)
 {
+    MeasuredHeights &held = measuredHeights();
+    const QString context = measureContext(width, host);
+    const bool all = activeScreenName(host) == DataAccess::NOTE_EDITOR_SCREEN;
     // Measured on a card of its own, so fonts, margins and rows are those
     // drawn; one card measures every row, as a card with its rows made anew
     // for each would cost far more than the measure.
     // Inside the host, so its rows take their least width from the stage
-    // drawn on; never shown.
-    ToDoListRenderer probe(host);
-    probe.m_measuring = true;
+    // drawn on; never shown. Only made for a card not measured before.
+    std::unique_ptr<ToDoListRenderer> probe;
     int tallest = 0;
     for (const QVariant &row : rows) {
         // A copy: the measure must not share the row's items into it.
-        probe.setData(row.toMap());
-        if (!probe.m_header->isVisibleTo(&probe))
+        const QVariantMap columns = row.toMap();
+        if (columns.value(QStringLiteral("TodoTitle")).isNull())
             continue;
-        tallest = qMax(tallest, probe.heightForWidth(width));
+        // The texts the card shows, as it shows them.
+        const QVariantList items = columns.value(QStringLiteral("TodoItems")).toList();
+        QStringList key { context, columns.value(QStringLiteral("TodoTitle")).toString().trimmed(),
+            dateLine(columns.value(QStringLiteral("StartDate")).toDateTime(), int(items.size())) };
+        for (const QVariant &item : all ? items : items.mid(0, SHOWN_ITEMS)) {
+            const QVariantMap entry = item.toMap();
+            key << (item.isValid() && !item.isNull() ? QStringLiteral("+") : QStringLiteral("-"))
+                << TodoListOptionRenderer::displayText(
+                       entry.value(QStringLiteral("ItemTitle")).toString())
+                << entry.value(QStringLiteral("ItemType")).toString();
+        }
+        const QString joined = key.join(KEY_SEPARATOR);
+        auto found = held.heights.constFind(joined);
+        if (found == held.heights.cend()) {
+            if (!probe) {
+                probe = std::make_unique<ToDoListRenderer>(host);
+                probe->m_measuring = true;
+            }
+            probe->setData(columns);
+            ++held.laidOut;
+            if (held.heights.size() >= HEIGHTS_HELD)
+                held.heights.clear();
+            found = held.heights.insert(joined, probe->heightForWidth(width));
+        }
+        tallest = qMax(tallest, found.value());
     }
     return tallest;
+}
+
+int ToDoListRenderer::measuredCards()
+{
+    return measuredHeights().laidOut;
 }
 
 void ToDoListRenderer::setData(const QVariant &data)

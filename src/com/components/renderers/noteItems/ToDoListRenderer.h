@@ -62,7 +62,12 @@ public:
     // `width`, every text wrapped as drawn off the note screen, measured
     // inside `host` (on the stage the cards are drawn on); 0 without rows.
     // The rows are only read.
+    // A card's height is kept by its texts, the width and the stage: a card
+    // asked for again (by its month row and by the month list) is not laid
+    // out again, one whose texts changed is.
     static int tallestCardHeight(const QVariantList &rows, int width, QWidget *host);
+    // How many cards were laid out to measure them so far.
+    static int measuredCards();
     // The least width of a card whose item rows keep their least width on a
     // stage that wide.
     static int leastWidth(int stageWidth, const QString &density);

@@ -18,6 +18,8 @@
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
+#include <QUuid>
+#include <functional>
 
 namespace {
 
@@ -364,6 +366,95 @@ TEST_F(ToDoListRendererTest, ALongListOnTheNoteScreenReachesEveryItemAsItScrolls
     EXPECT_TRUE(ItemRow::of(items.last()).value("Status").toBool());
     settle();
     EXPECT_EQ(scalar("SELECT Status FROM ToDoItems WHERE UTodoItemID = 'I150'").toInt(), 1);
+}
+
+// However often a card is asked for at a width (its month row and the month
+// list both ask), it is laid out once to be measured; a list whose texts
+// change is measured anew, its old height never read.
+TEST_F(ToDoListRendererTest, EachCardIsMeasuredOncePerWidthAndAnewWhenItsTextsChange)
+{
+    // Titles of this run alone: no height kept from another test is theirs.
+    const QString tag = QUuid::createUuid().toString(QUuid::Id128).left(8);
+    const QDateTime day(QDate(2100, 3, 5), QTime(0, 0), Clock::zone());
+    const auto entries = [](const QStringList &titles) {
+        QVariantList items;
+        for (const QString &title : titles)
+            items << QVariantMap { { "ItemTitle", title }, { "ItemType", "Grocery" },
+                { "Status", 0 } };
+        return items;
+    };
+    const auto listOf = [&](const QString &title, const QStringList &titles) {
+        return ItemRow(QVariantMap { { "TodoTitle", title + " " + tag }, { "StartDate", day },
+            { "TodoItems", entries(titles) } });
+    };
+    QWidget *host = stage->screens()->activeScreen();
+    const QVariantList rows { listOf("Shop", { "Milk" }).toVariant(),
+        listOf("Shop", { "Milk", "Bread" }).toVariant(),
+        listOf("Pack", { "Milk", "Bread", "Tea" }).toVariant(),
+        listOf("Pack", { "Milk", "Bread", "Tea", "Eggs" }).toVariant() };
+    const int start = ToDoListRenderer::measuredCards();
+    const auto measured = [&] { return ToDoListRenderer::measuredCards() - start; };
+
+    const int tallest = ToDoListRenderer::tallestCardHeight(rows, 300, host);
+    EXPECT_GT(tallest, 0);
+    EXPECT_EQ(measured(), 4);
+    int each = 0;
+    for (const QVariant &row : rows)
+        each = qMax(each, ToDoListRenderer::tallestCardHeight({ row }, 300, host));
+    EXPECT_EQ(each, tallest);
+    EXPECT_EQ(ToDoListRenderer::tallestCardHeight(rows, 300, host), tallest);
+    EXPECT_EQ(measured(), 4) << "cards asked for again were laid out again";
+    ToDoListRenderer::tallestCardHeight(rows, 200, host);
+    EXPECT_EQ(measured(), 8) << "another width wraps otherwise";
+
+    // Each change made in place, in the record every holder shares.
+    const QString longEntry = "Pick up the dry cleaning and the parcel from the post office";
+    struct Case
+    {
+        const char *what;
+        std::function<void(ItemRow &)> change;
+        bool taller;
+    };
+    const Case cases[] {
+        { "an entry added",
+            [&](ItemRow &r) {
+                r.setValue("TodoItems", entries({ "Milk", "Tea" }));
+            },
+            true },
+        { "an entry retitled to wrap",
+            [&](ItemRow &r) { r.setValue("TodoItems", entries({ longEntry })); }, true },
+        { "the title made to wrap",
+            [&](ItemRow &r) {
+                r.setValue(
+                    "TodoTitle", "Everything for the weekend at the lake with the children " + tag);
+            },
+            true },
+        { "an entry ticked",
+            [&](ItemRow &r) {
+                QVariantList items = r.value("TodoItems").toList();
+                QVariantMap item = items.first().toMap();
+                item["Status"] = 1;
+                items[0] = item;
+                r.setValue("TodoItems", items);
+            },
+            false },
+    };
+    const int one = ToDoListRenderer::tallestCardHeight({ rows.first() }, 300, host);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ItemRow row = listOf("Shop", { "Milk" });
+        ASSERT_EQ(ToDoListRenderer::tallestCardHeight({ row.toVariant() }, 300, host), one);
+        const int before = measured();
+        c.change(row);
+        const int height = ToDoListRenderer::tallestCardHeight({ row.toVariant() }, 300, host);
+        if (c.taller) {
+            EXPECT_GT(height, one);
+            EXPECT_EQ(measured() - before, 1);
+        } else {
+            EXPECT_EQ(height, one);
+            EXPECT_EQ(measured() - before, 0) << "a tick does not change the height";
+        }
+    }
 }
 
 } // namespace
