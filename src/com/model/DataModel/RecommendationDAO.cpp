@@ -145,8 +145,21 @@ void RecommendationDAO::getSearchResult(bool fromVoice)
 void RecommendationDAO::ClearAllRecommendations()
 {
     const auto db = DatabaseConnectionManager::getInstance()->openSyncAlertDatabaseConnection();
-    if (!db || !db->run(QStringLiteral("DELETE FROM SearchResults")))
-        showError(db ? db->error() : SqliteError { 0, QStringLiteral("no alert database") });
+    if (!db) {
+        showError(SqliteError { 0, QStringLiteral("no alert database") });
+        return;
+    }
+    // Every note screen clears the table as it opens, and it is nearly always
+    // empty already. A delete commits (journal, syncs) even then, on the UI
+    // thread, and waits out the busy timeout while the native side writes the
+    // file; a read needs neither.
+    SqliteResult any;
+    if (!db->run(QStringLiteral("SELECT 1 FROM SearchResults LIMIT 1"), {}, &any)) {
+        showError(db->error());
+        return;
+    }
+    if (!any.rows.isEmpty() && !db->run(QStringLiteral("DELETE FROM SearchResults")))
+        showError(db->error());
 }
 
 void RecommendationDAO::UpdateRecommendationFilePath(

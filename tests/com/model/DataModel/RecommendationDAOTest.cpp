@@ -238,4 +238,26 @@ TEST_F(RecommendationDAOTest, ClearEmptiesTheTableAndAFailedReadToasts)
         << toasts().first().toStdString();
 }
 
+// Each note screen clears the table as it opens; while the native side holds
+// the alert file's write lock, an empty table must not wait for it.
+TEST_F(RecommendationDAOTest, ClearingAnEmptyTableNeedsNoWriteLock)
+{
+    // A short wait for the lock: the test needs only its outcome.
+    ASSERT_TRUE(
+        DatabaseConnectionManager::getInstance()->openSyncAlertDatabaseConnection()->setBusyTimeout(
+            50));
+    ASSERT_TRUE(alertDb.exec("BEGIN IMMEDIATE"));
+    RecommendationDAO().ClearAllRecommendations();
+    EXPECT_TRUE(toasts().isEmpty()) << toasts().join(" | ").toStdString();
+    ASSERT_TRUE(alertDb.exec("ROLLBACK"));
+
+    addResult("one");
+    ASSERT_TRUE(alertDb.exec("BEGIN IMMEDIATE"));
+    RecommendationDAO().ClearAllRecommendations();
+    ASSERT_EQ(toasts().size(), 1) << "rows to delete still need the lock";
+    EXPECT_TRUE(toasts().first().startsWith("RecommDAO Err > ")) << toasts().first().toStdString();
+    ASSERT_TRUE(alertDb.exec("ROLLBACK"));
+    EXPECT_EQ(resultRows(), 1);
+}
+
 } // namespace
