@@ -80,6 +80,15 @@ QPixmap kindPicture(int side)
     return out;
 }
 
+// The items a card on `widget`'s screen shows: every one on the note
+// screen, the first few elsewhere. The kept heights follow the same rule.
+QVariantList shownItems(const QVariantList &items, const QWidget *widget)
+{
+    return activeScreenName(widget) == DataAccess::NOTE_EDITOR_SCREEN
+        ? items
+        : items.mid(0, ToDoListRenderer::SHOWN_ITEMS);
+}
+
 // Card heights measured off screen, by what the height follows. A list whose
 // texts change gets another key, so it is measured anew; a stale height is
 // never read.
@@ -236,7 +245,6 @@ int ToDoListRenderer::tallestCardHeight(const QVariantList &rows, int width, QWi
 {
     MeasuredHeights &held = measuredHeights();
     const QString context = measureContext(width, host);
-    const bool all = activeScreenName(host) == DataAccess::NOTE_EDITOR_SCREEN;
     // Measured on a card of its own, so fonts, margins and rows are those
     // drawn; one card measures every row, as a card with its rows made anew
     // for each would cost far more than the measure.
@@ -253,7 +261,7 @@ int ToDoListRenderer::tallestCardHeight(const QVariantList &rows, int width, QWi
         const QVariantList items = columns.value(QStringLiteral("TodoItems")).toList();
         QStringList key { context, columns.value(QStringLiteral("TodoTitle")).toString().trimmed(),
             dateLine(columns.value(QStringLiteral("StartDate")).toDateTime(), int(items.size())) };
-        for (const QVariant &item : all ? items : items.mid(0, SHOWN_ITEMS)) {
+        for (const QVariant &item : shownItems(items, host)) {
             const QVariantMap entry = item.toMap();
             key << (item.isValid() && !item.isNull() ? QStringLiteral("+") : QStringLiteral("-"))
                 << TodoListOptionRenderer::displayText(
@@ -324,8 +332,7 @@ void ToDoListRenderer::showRow()
     m_title->setText(m_row.value(QStringLiteral("TodoTitle")).toString().trimmed());
     m_date->setText(
         dateLine(m_row.value(QStringLiteral("StartDate")).toDateTime(), int(items.size())));
-    const bool all = activeScreenName(this) == DataAccess::NOTE_EDITOR_SCREEN;
-    m_shown = all ? items : items.mid(0, SHOWN_ITEMS);
+    m_shown = shownItems(items, this);
     // A note's list may hold a thousand items: rows past the first page wait
     // until the list scrolls near them, and the room they will take goes to
     // the tail, not to the header.
