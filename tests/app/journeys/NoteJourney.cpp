@@ -490,8 +490,21 @@ TEST_F(NoteJourney, ReopensAfterARestartAndDiscardsAnEdit)
     ASSERT_TRUE(waitToSee(kTitle));
     EXPECT_FALSE(sees(QStringLiteral("Weekend at the sea")));
 
-    openFromHome(kTitle);
-    expectTheNote(kTitle, kQuickText);
+    // While another writer holds the alert file (the phone's own side, or the
+    // alarm hand-off after a save), a note still opens at once and says
+    // nothing of the lock: its empty clue results need no write.
+    {
+        SqliteConnection writer;
+        ASSERT_TRUE(
+            writer.open(DatabaseConnectionManager::alertDatabasePath(), SqliteConnection::ReadWrite)
+            && writer.exec(QStringLiteral("BEGIN IMMEDIATE")))
+            << writer.errorText().toStdString();
+        openFromHome(kTitle);
+        expectTheNote(kTitle, kQuickText);
+        EXPECT_TRUE(writer.exec(QStringLiteral("ROLLBACK")));
+    }
+    for (const QString &toast : toasts())
+        EXPECT_FALSE(toast.contains(QStringLiteral("Err"))) << toast.toStdString();
     EXPECT_FALSE(noteShows(QStringLiteral("Sunscreen"), 0));
     shot(QStringLiteral("13-unchanged"));
     backHome();
