@@ -643,6 +643,9 @@ protected:
                     pause(kSettleMs);
                     break;
                 }
+            // The first screen's hints come after its first paint, which
+            // the wait for the target may just have let happen.
+            closeHints(0);
             const QString at = where();
             const QString what = QStringLiteral("tap ") + describe(target);
             tap(target);
