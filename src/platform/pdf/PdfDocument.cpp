@@ -813,6 +813,13 @@ void PdfDocument::insertImages()
             dict += " /Filter /" + image->filter.toLatin1();
         if (image->writesPngEntries && !image->decodeParameters.isEmpty())
             dict += ' ' + image->decodeParameters.toLatin1();
+        // A PNG's tRNS key: a colour-key mask of one range per component.
+        if (image->writesPngEntries && image->transparency) {
+            dict += " /Mask [";
+            for (const int value : *image->transparency)
+                dict += QByteArray::number(value) + ' ' + QByteArray::number(value) + ' ';
+            dict += ']';
+        }
         dict += " /Length " + QByteArray::number(image->data.size()) + ">>";
         writeLine(dict);
         writeStream(image->data);

@@ -271,6 +271,36 @@ TEST(PdfDocument, ImageFilesOfEachKindAreEmbedded)
     EXPECT_EQ(ppm.exitCode, 0) << ppm.err.toStdString();
 }
 
+// A palette PNG's transparent entry shows the page through it, as in any
+// viewer of the PNG itself.
+TEST(PdfDocument, APaletteImagesTransparentEntryIsMasked)
+{
+    QImage indexed(8, 4, QImage::Format_Indexed8);
+    indexed.setColorTable({ qRgba(255, 0, 0, 0), qRgb(0, 0, 255) });
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 8; ++x)
+            indexed.setPixel(x, y, x < 4 ? 0 : 1);
+    const PdfDocument::ImagePtr image
+        = PdfDocument::pngImage(encoded(indexed, "PNG"), QStringLiteral("DeviceRGB"), 1);
+    ASSERT_TRUE(image);
+    Document doc;
+    doc.addPage();
+    doc.imageCache().insert(image.get(), image);
+    doc.placeImage(image, 10, 10, 160, 80);
+    const QByteArray pdf = doc.save();
+    expectValid(pdf);
+    EXPECT_TRUE(pdf.contains("/Mask [0 0 ]"));
+
+    const ImageTools::ToolResult ppm = ImageTools::runOnData(QStringLiteral("sh"),
+        { QStringLiteral("-c"), QStringLiteral("pdftoppm -r 20 -f 1 -l 1 \"$0\"") }, pdf);
+    ASSERT_EQ(ppm.exitCode, 0) << ppm.err.toStdString();
+    const QImage page = QImage::fromData(ppm.out, "PPM");
+    ASSERT_FALSE(page.isNull());
+    // 20 dpi: the picture spans about 8 to 134 across and 8 to 71 down.
+    EXPECT_EQ(page.pixel(40, 40), qRgb(255, 255, 255));
+    EXPECT_EQ(page.pixel(100, 40), qRgb(0, 0, 255));
+}
+
 TEST(PdfDocument, UnreadableImageFilesMakeNoRecord)
 {
     const QByteArray jpeg = encoded(gradient(8, 8), "JPEG");
