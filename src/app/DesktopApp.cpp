@@ -8,6 +8,7 @@
 #include "native/DesktopNativeBridge.h"
 #include "native/NativeBridge.h"
 #include "skins/SkinStyle.h"
+#include "thread/ThreadPlacement.h"
 #include "ui/AfterFirstPaint.h"
 #include "ui/FirstPaintProbe.h"
 #include "ui/Stage.h"
@@ -35,7 +36,10 @@ DesktopApp::DesktopApp(const DeviceProfile &profile)
     keepFilesPrivate();
     // The database's stamp is read while the style, the window and the
     // screens are made: nothing of them touches the file.
-    auto stampedCheck = std::async(std::launch::async, &DatabaseManager::checkStamped);
+    auto stampedCheck = std::async(std::launch::async, [uiCpu = ThreadPlacement::currentCpu()] {
+        ThreadPlacement::keepOff(uiCpu);
+        return DatabaseManager::checkStamped();
+    });
     // The app's own skins dress every standard control.
     if (!qobject_cast<SkinStyle *>(QApplication::style()))
         QApplication::setStyle(new SkinStyle);

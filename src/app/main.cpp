@@ -1,5 +1,6 @@
 #include "app/DesktopApp.h"
 #include "app/WindowProfile.h"
+#include "thread/ThreadPlacement.h"
 #include "ui/FirstPaintProbe.h"
 #include "ui/FontFallbacks.h"
 
@@ -61,7 +62,11 @@ int main(int argc, char *argv[])
     // and of calibri, which the home screen's titles and rows use, come
     // next, before the first text needs them.
     const QStringList families { QApplication::font().family(), QStringLiteral("calibri") };
-    std::jthread fontList([families] {
+    // Started on the UI thread's CPU, it would share that CPU with the
+    // window's and the home screen's set-up until the balancer parts them.
+    const int uiCpu = ThreadPlacement::currentCpu();
+    std::jthread fontList([families, uiCpu] {
+        ThreadPlacement::keepOff(uiCpu);
         QFontDatabase::families();
         FontFallbacks::prepare(families);
     });

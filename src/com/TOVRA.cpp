@@ -86,6 +86,7 @@
 #include "com/views/profile/ProfileView.h"
 #include "network/NetworkChangeNotice.h"
 #include "storage/StorageLocations.h"
+#include "thread/ThreadPlacement.h"
 #include "ui/AfterFirstPaint.h"
 #include "ui/FirstPaintProbe.h"
 #include "ui/KeyDownEvent.h"
@@ -340,8 +341,11 @@ void TOVRA::initialize()
     // Display texts drop the weekday on the two smallest density classes.
     DateUtils::setDensityClassProvider([] { return AppModel::getInstance().deviceRes; });
     if (!m_firstPictures.joinable())
-        m_firstPictures
-            = std::jthread(makeFirstScreenPictures, model.deviceRes, std::ref(m_picturesMade));
+        m_firstPictures = std::jthread([deviceRes = model.deviceRes, &made = m_picturesMade,
+                                           uiCpu = ThreadPlacement::currentCpu()] {
+            ThreadPlacement::keepOff(uiCpu);
+            makeFirstScreenPictures(deviceRes, made);
+        });
 
     // No shared storage to write to: the private folder serves instead.
     if (externalMedia.isEmpty() || !QFileInfo(externalMedia).isDir())
