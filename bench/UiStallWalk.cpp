@@ -18,7 +18,9 @@
 // twentieth, a voice clip and a video in every hundredth, a clue in every
 // 25th, 500 places, one note with a to-do list of 1,000 entries and 200
 // pictures, and an alert database of a heavy social user (SocialFixture.h)
-// who is signed in.
+// who is signed in. The walk ends in that note: its scroll bar dragged to
+// the end and wheeled back up, then the list's edit pop-up opened and
+// scrolled.
 //
 // A step's stall over 50 ms is a freeze a person feels. The tool exits 0
 // whatever the figures; 1 when the walk could not be made.
@@ -28,7 +30,9 @@
 #include "app/DesktopApp.h"
 #include "com/TOVRA.h"
 #include "com/components/renderers/MonthRowPager.h"
+#include "com/components/NoteItemList.h"
 #include "com/components/renderers/NoteScrollRenderer.h"
+#include "com/components/renderers/noteItems/ToDoListRenderer.h"
 #include "com/model/AppModel.h"
 #include "com/model/DataModel/AlertSchema.h"
 #include "com/utils/MediaFolder.h"
@@ -285,17 +289,53 @@ public:
 
     // Turns the mouse wheel over the middle of the window, a notch at a
     // time, as a person flicks down a long list.
-    bool wheelDown(int notches)
+    bool wheelDown(int notches) { return wheel(notches, -120); }
+    bool wheelUp(int notches) { return wheel(notches, 120); }
+
+    bool wheel(int notches, int delta)
     {
         Stage &stage = m_app->stage();
         const QPoint at = stage.rect().center();
         for (int i = 0; i < notches; ++i) {
             QWheelEvent event(QPointF(at), QPointF(stage.mapToGlobal(at)), QPoint(),
-                QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+                QPoint(0, delta), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
             QApplication::sendEvent(stage.childAt(at) ? stage.childAt(at) : &stage, &event);
             QTest::qWait(8);
         }
         return true;
+    }
+
+    // The note screen's item list.
+    NoteItemList *noteList() const
+    {
+        for (auto *list : m_app->stage().findChildren<NoteItemList *>())
+            if (list->isVisible())
+                return list;
+        return nullptr;
+    }
+
+    // The to-do card of the longest list on the note screen.
+    ToDoListRenderer *longestTodoCard() const
+    {
+        ToDoListRenderer *longest = nullptr;
+        for (auto *card : m_app->stage().findChildren<ToDoListRenderer *>())
+            if (card->isVisible() && (!longest || card->shownItemCount() > longest->shownItemCount()))
+                longest = card;
+        return longest;
+    }
+
+    // The item list of the to-do edit pop-up.
+    QScrollArea *todoPopupList() const
+    {
+        QWidget *popup = find(QStringLiteral("TodoPopup"));
+        return popup ? popup->findChild<QScrollArea *>(QStringLiteral("lstItem")) : nullptr;
+    }
+
+    // Taps the middle of w.
+    void tapOn(QWidget *w)
+    {
+        const QPoint at = w->mapTo(&m_app->stage(), w->rect().center());
+        QTest::mouseClick(m_app->stage().windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
     }
 
     struct ScrollRounds
@@ -893,6 +933,51 @@ int main(int argc, char **argv)
     walk.step("profile", openDrawerAt("", "grpUser"), tapRow("grpUser"), leftHome);
     walk.step("open the note of many items", home, openNote(bigNoteNumber(notes)), onNote);
     wheel("the note of many items");
+    // The note opened afresh, its scroll bar dragged straight to the end,
+    // then wheeled back up.
+    const auto reopenNote = [&] {
+        if (!walk.backHome() || !openNote(bigNoteNumber(notes))())
+            return false;
+        const bool opened = Walk::waitUntil(onNote, 10000);
+        QTest::qWait(500);
+        return opened && walk.noteList() != nullptr;
+    };
+    walk.step(
+        "drag the note of many items to its end", reopenNote,
+        [&] {
+            NoteItemList *list = walk.noteList();
+            return list && Walk::scrollBarToEnd(list->verticalScrollBar(), [] { return false; });
+        },
+        nothing);
+    walk.step(
+        "wheel 200 notches up the note of many items", nothing, [&] { return walk.wheelUp(200); },
+        nothing);
+    // The long list's edit pop-up, opened from its card's title.
+    const auto noteTop = [&] {
+        NoteItemList *list = walk.noteList();
+        if (!list)
+            return false;
+        list->verticalScrollBar()->setValue(0);
+        QTest::qWait(200);
+        return walk.longestTodoCard() != nullptr;
+    };
+    walk.step(
+        "edit the list of 1,000 entries", noteTop,
+        [&] {
+            walk.tapOn(walk.longestTodoCard()->titleLabel());
+            return true;
+        },
+        [&] { return walk.todoPopupList() != nullptr; });
+    walk.step(
+        "drag the edit pop-up to its end", nothing,
+        [&] {
+            QScrollArea *list = walk.todoPopupList();
+            return list && Walk::scrollBarToEnd(list->verticalScrollBar(), [] { return false; });
+        },
+        nothing);
+    walk.step(
+        "wheel 200 notches up the edit pop-up", nothing, [&] { return walk.wheelUp(200); },
+        nothing);
     walk.quitApp();
 
     int failed = 0;
