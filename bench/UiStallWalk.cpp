@@ -18,9 +18,9 @@
 // twentieth, a voice clip and a video in every hundredth, a clue in every
 // 25th, 500 places, one note with a to-do list of 1,000 entries and 200
 // pictures, and an alert database of a heavy social user (SocialFixture.h)
-// who is signed in. The walk ends in that note: its scroll bar dragged to
-// the end and wheeled back up, then the list's edit pop-up opened and
-// scrolled.
+// who is signed in. The walk ends in that note: opened afresh, its scroll
+// bar dragged to the end and wheeled back up to the top, then the list's
+// edit pop-up opened and scrolled.
 //
 // A step's stall over 50 ms is a freeze a person feels. The tool exits 0
 // whatever the figures; 1 when the walk could not be made.
@@ -950,7 +950,13 @@ int main(int argc, char **argv)
         },
         nothing);
     walk.step(
-        "wheel 200 notches up the note of many items", nothing, [&] { return walk.wheelUp(200); },
+        "wheel the note of many items up to its top", nothing,
+        [&] {
+            NoteItemList *list = walk.noteList();
+            for (int i = 0; list && i < 5000 && list->verticalPosition() > 0; ++i)
+                walk.wheelUp(1);
+            return list && list->verticalPosition() == 0;
+        },
         nothing);
     // The long list's edit pop-up, opened from its card's title.
     const auto noteTop = [&] {
