@@ -29,8 +29,8 @@
 #include "SocialFixture.h"
 #include "app/DesktopApp.h"
 #include "com/TOVRA.h"
-#include "com/components/renderers/MonthRowPager.h"
 #include "com/components/NoteItemList.h"
+#include "com/components/renderers/MonthRowPager.h"
 #include "com/components/renderers/NoteScrollRenderer.h"
 #include "com/components/renderers/noteItems/ToDoListRenderer.h"
 #include "com/model/AppModel.h"
@@ -319,7 +319,8 @@ public:
     {
         ToDoListRenderer *longest = nullptr;
         for (auto *card : m_app->stage().findChildren<ToDoListRenderer *>())
-            if (card->isVisible() && (!longest || card->shownItemCount() > longest->shownItemCount()))
+            if (card->isVisible()
+                && (!longest || card->shownItemCount() > longest->shownItemCount()))
                 longest = card;
         return longest;
     }
