@@ -305,6 +305,17 @@ public:
         return true;
     }
 
+    // A wheel notch up over the middle of that list, for the list itself.
+    void wheelUpOver(QAbstractScrollArea *list)
+    {
+        QWidget *viewport = list->viewport();
+        const QPoint at = viewport->rect().center();
+        QWheelEvent event(QPointF(at), QPointF(viewport->mapToGlobal(at)), QPoint(), QPoint(0, 120),
+            Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(viewport, &event);
+        QTest::qWait(8);
+    }
+
     // The note screen's item list.
     NoteItemList *noteList() const
     {
@@ -950,15 +961,25 @@ int main(int argc, char **argv)
             return list && Walk::scrollBarToEnd(list->verticalScrollBar(), [] { return false; });
         },
         nothing);
+    if (NoteItemList *list = walk.noteList()) {
+        const ToDoListRenderer *card = walk.longestTodoCard();
+        std::printf("  (the note at %d of %d px; the long list's card %s, %d of its %d rows "
+                    "built)\n",
+            list->verticalPosition(), list->maximumPosition(), card ? "built" : "not built",
+            card ? int(card->itemRows().size()) : 0, card ? card->shownItemCount() : 0);
+    }
     walk.step(
         "wheel the note of many items up to its top", nothing,
         [&] {
             NoteItemList *list = walk.noteList();
             for (int i = 0; list && i < 5000 && list->verticalPosition() > 0; ++i)
-                walk.wheelUp(1);
+                walk.wheelUpOver(list);
             return list && list->verticalPosition() == 0;
         },
         nothing);
+    if (NoteItemList *list = walk.noteList())
+        std::printf(
+            "  (the note at %d of %d px)\n", list->verticalPosition(), list->maximumPosition());
     // The long list's edit pop-up, opened from its card's title.
     const auto noteTop = [&] {
         NoteItemList *list = walk.noteList();
