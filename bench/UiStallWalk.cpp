@@ -18,7 +18,9 @@
 // twentieth, a voice clip and a video in every hundredth, a clue in every
 // 25th, 500 places, one note with a to-do list of 1,000 entries and 200
 // pictures, and an alert database of a heavy social user (SocialFixture.h)
-// who is signed in.
+// who is signed in. The walk ends in that note: opened afresh, its scroll
+// bar dragged to the end and wheeled back up to the top, then the list's
+// edit pop-up opened and scrolled.
 //
 // A step's stall over 50 ms is a freeze a person feels. The tool exits 0
 // whatever the figures; 1 when the walk could not be made.
@@ -27,8 +29,10 @@
 #include "SocialFixture.h"
 #include "app/DesktopApp.h"
 #include "com/TOVRA.h"
+#include "com/components/NoteItemList.h"
 #include "com/components/renderers/MonthRowPager.h"
 #include "com/components/renderers/NoteScrollRenderer.h"
+#include "com/components/renderers/noteItems/ToDoListRenderer.h"
 #include "com/model/AppModel.h"
 #include "com/model/DataModel/AlertSchema.h"
 #include "com/utils/MediaFolder.h"
@@ -285,17 +289,65 @@ public:
 
     // Turns the mouse wheel over the middle of the window, a notch at a
     // time, as a person flicks down a long list.
-    bool wheelDown(int notches)
+    bool wheelDown(int notches) { return wheel(notches, -120); }
+    bool wheelUp(int notches) { return wheel(notches, 120); }
+
+    bool wheel(int notches, int delta)
     {
         Stage &stage = m_app->stage();
         const QPoint at = stage.rect().center();
         for (int i = 0; i < notches; ++i) {
             QWheelEvent event(QPointF(at), QPointF(stage.mapToGlobal(at)), QPoint(),
-                QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+                QPoint(0, delta), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
             QApplication::sendEvent(stage.childAt(at) ? stage.childAt(at) : &stage, &event);
             QTest::qWait(8);
         }
         return true;
+    }
+
+    // A wheel notch up over the middle of that list, for the list itself.
+    void wheelUpOver(QAbstractScrollArea *list)
+    {
+        QWidget *viewport = list->viewport();
+        const QPoint at = viewport->rect().center();
+        QWheelEvent event(QPointF(at), QPointF(viewport->mapToGlobal(at)), QPoint(), QPoint(0, 120),
+            Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(viewport, &event);
+        QTest::qWait(8);
+    }
+
+    // The note screen's item list.
+    NoteItemList *noteList() const
+    {
+        for (auto *list : m_app->stage().findChildren<NoteItemList *>())
+            if (list->isVisible())
+                return list;
+        return nullptr;
+    }
+
+    // The to-do card of the longest list on the note screen.
+    ToDoListRenderer *longestTodoCard() const
+    {
+        ToDoListRenderer *longest = nullptr;
+        for (auto *card : m_app->stage().findChildren<ToDoListRenderer *>())
+            if (card->isVisible()
+                && (!longest || card->shownItemCount() > longest->shownItemCount()))
+                longest = card;
+        return longest;
+    }
+
+    // The item list of the to-do edit pop-up.
+    QScrollArea *todoPopupList() const
+    {
+        QWidget *popup = find(QStringLiteral("TodoPopup"));
+        return popup ? popup->findChild<QScrollArea *>(QStringLiteral("lstItem")) : nullptr;
+    }
+
+    // Taps the middle of w.
+    void tapOn(QWidget *w)
+    {
+        const QPoint at = w->mapTo(&m_app->stage(), w->rect().center());
+        QTest::mouseClick(m_app->stage().windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
     }
 
     struct ScrollRounds
@@ -893,6 +945,67 @@ int main(int argc, char **argv)
     walk.step("profile", openDrawerAt("", "grpUser"), tapRow("grpUser"), leftHome);
     walk.step("open the note of many items", home, openNote(bigNoteNumber(notes)), onNote);
     wheel("the note of many items");
+    // The note opened afresh, its scroll bar dragged straight to the end,
+    // then wheeled back up.
+    const auto reopenNote = [&] {
+        if (!walk.backHome() || !openNote(bigNoteNumber(notes))())
+            return false;
+        const bool opened = Walk::waitUntil(onNote, 10000);
+        QTest::qWait(500);
+        return opened && walk.noteList() != nullptr;
+    };
+    walk.step(
+        "drag the note of many items to its end", reopenNote,
+        [&] {
+            NoteItemList *list = walk.noteList();
+            return list && Walk::scrollBarToEnd(list->verticalScrollBar(), [] { return false; });
+        },
+        nothing);
+    if (NoteItemList *list = walk.noteList()) {
+        const ToDoListRenderer *card = walk.longestTodoCard();
+        std::printf("  (the note at %d of %d px; the long list's card %s, %d of its %d rows "
+                    "built)\n",
+            list->verticalPosition(), list->maximumPosition(), card ? "built" : "not built",
+            card ? int(card->itemRows().size()) : 0, card ? card->shownItemCount() : 0);
+    }
+    walk.step(
+        "wheel the note of many items up to its top", nothing,
+        [&] {
+            NoteItemList *list = walk.noteList();
+            for (int i = 0; list && i < 5000 && list->verticalPosition() > 0; ++i)
+                walk.wheelUpOver(list);
+            return list && list->verticalPosition() == 0;
+        },
+        nothing);
+    if (NoteItemList *list = walk.noteList())
+        std::printf(
+            "  (the note at %d of %d px)\n", list->verticalPosition(), list->maximumPosition());
+    // The long list's edit pop-up, opened from its card's title.
+    const auto noteTop = [&] {
+        NoteItemList *list = walk.noteList();
+        if (!list)
+            return false;
+        list->verticalScrollBar()->setValue(0);
+        QTest::qWait(200);
+        return walk.longestTodoCard() != nullptr;
+    };
+    walk.step(
+        "edit the list of 1,000 entries", noteTop,
+        [&] {
+            walk.tapOn(walk.longestTodoCard()->titleLabel());
+            return true;
+        },
+        [&] { return walk.todoPopupList() != nullptr; });
+    walk.step(
+        "drag the edit pop-up to its end", nothing,
+        [&] {
+            QScrollArea *list = walk.todoPopupList();
+            return list && Walk::scrollBarToEnd(list->verticalScrollBar(), [] { return false; });
+        },
+        nothing);
+    walk.step(
+        "wheel 200 notches up the edit pop-up", nothing, [&] { return walk.wheelUp(200); },
+        nothing);
     walk.quitApp();
 
     int failed = 0;

@@ -119,7 +119,7 @@ QString AddTodoList::title() const
 
 int AddTodoList::itemCount() const
 {
-    return int(m_lstItem->rows().size());
+    return m_lstItem->itemCount();
 }
 
 int AddTodoList::listMaxHeightFor(const QSize &stageSize, const QString &density)

@@ -231,7 +231,7 @@ QString TodoList::title() const
 
 int TodoList::itemCount() const
 {
-    return int(m_lstItem->rows().size());
+    return m_lstItem->itemCount();
 }
 
 QDateTime TodoList::date() const

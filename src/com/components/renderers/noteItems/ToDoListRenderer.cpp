@@ -138,6 +138,7 @@ ToDoListRenderer::ToDoListRenderer(QWidget *parent)
     , m_items(new QWidget(this))
     , m_itemsLayout(new QVBoxLayout(m_items))
     , m_tail(new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Fixed))
+    , m_head(new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Fixed))
 {
     // The width follows the stage (turning the device) while shown.
     m_stageFollower = new StageFollower(this, [this] { updateTitleWidth(); });
@@ -185,6 +186,8 @@ ToDoListRenderer::ToDoListRenderer(QWidget *parent)
 
     m_itemsLayout->setContentsMargins(m.margin, m.margin, m.margin, m.margin);
     m_itemsLayout->setSpacing(ITEM_GAP);
+    // A spacer takes no gap, so the first row built keeps its place.
+    m_itemsLayout->addSpacerItem(m_head);
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(BORDER, BORDER, BORDER, BORDER);
@@ -306,6 +309,8 @@ void ToDoListRenderer::clearRows()
         r->deleteLater();
     }
     m_rows.clear();
+    m_first = 0;
+    m_head->changeSize(0, 0, QSizePolicy::Minimum, QSizePolicy::Fixed);
 }
 
 void ToDoListRenderer::showRow()
@@ -313,6 +318,11 @@ void ToDoListRenderer::showRow()
     if (!m_measuring)
         clearRows();
     m_shown.clear();
+    m_heights.clear();
+    m_heightsWidth = -1;
+    delete m_probe;
+    m_probe = nullptr;
+    m_editing = TodoListOptionRenderer::editingContextNow(Stage::of(m_items));
     const bool empty = m_row.isNull() || m_row.value(QStringLiteral("TodoTitle")).isNull();
     m_header->setVisible(!empty);
     m_separator->setVisible(!empty);
@@ -354,8 +364,8 @@ void ToDoListRenderer::showRow()
 void ToDoListRenderer::addRows(qsizetype upTo)
 {
     upTo = qMin(upTo, m_shown.size());
-    for (qsizetype i = m_rows.size(); i < upTo; ++i) {
-        auto *r = new TodoListOptionRenderer(m_items);
+    for (qsizetype i = m_first + m_rows.size(); i < upTo; ++i) {
+        auto *r = new TodoListOptionRenderer(m_items, m_editing);
         m_itemsLayout->addWidget(r);
         m_rows.append(r);
         r->setData(m_shown.at(i));
@@ -379,31 +389,41 @@ void ToDoListRenderer::relayoutRows()
 void ToDoListRenderer::growToView()
 {
     const QWidget *view = parentWidget();
-    if (m_growing || m_rows.size() >= m_shown.size() || !view || !isVisible())
+    const bool allBuilt = m_first == 0 && m_rows.size() >= m_shown.size();
+    if (m_growing || allBuilt || !view || !isVisible())
         return;
     // Rows as far as a view below the part of the card in sight: scrolling
     // never reaches one that is not built yet.
     const int reach = 2 * view->height() - y();
     if (reach <= 0 || width() <= 0)
         return;
+    // And as far as a view above it.
+    const int from = -y() - view->height();
     QScopedValueRollback<bool> growing(m_growing, true);
     const qsizetype before = m_rows.size();
+    bool grew = false;
     // A row shown in a shown card lays out every row before it again: the
     // layouts wait until the pages are made.
     layout()->setEnabled(false);
     m_itemsLayout->setEnabled(false);
-    while (m_rows.size() < m_shown.size() && ListItemRenderer::heightForWidth(width()) < reach) {
-        const qsizetype from = m_rows.size();
-        addRows(from + PAGE_ITEMS);
-        // Rows made in a shown card stay hidden, and out of its layout, until
-        // shown.
-        for (qsizetype i = from; i < m_rows.size(); ++i)
-            m_rows.at(i)->show();
-        relayoutRows();
+    if (m_first == 0 && from <= ListItemRenderer::heightForWidth(width())) {
+        while (
+            m_rows.size() < m_shown.size() && ListItemRenderer::heightForWidth(width()) < reach) {
+            const qsizetype next = m_rows.size();
+            addRows(next + PAGE_ITEMS);
+            // Rows made in a shown card stay hidden, and out of its layout,
+            // until shown.
+            for (qsizetype i = next; i < m_rows.size(); ++i)
+                m_rows.at(i)->show();
+            relayoutRows();
+        }
+        grew = m_rows.size() != before;
+    } else {
+        grew = growAroundView(from, reach);
     }
     m_itemsLayout->setEnabled(true);
     layout()->setEnabled(true);
-    if (m_rows.size() == before)
+    if (!grew)
         return;
     // At once, so the rows built are not squeezed into the height measured
     // before them; the list that holds the card measures it again after.
@@ -412,15 +432,118 @@ void ToDoListRenderer::growToView()
     m_itemsLayout->activate();
 }
 
+bool ToDoListRenderer::growAroundView(int from, int reach)
+{
+    const std::vector<int> &heights = itemHeights(rowWidthFor(width()));
+    bool grew = false;
+    // The room above the first row follows the width.
+    const int head = int(qMin<qint64>(heightsOf(0, m_first), QWIDGETSIZE_MAX));
+    if (m_head->sizeHint().height() != head) {
+        m_head->changeSize(0, head, QSizePolicy::Minimum, QSizePolicy::Fixed);
+        grew = true;
+    }
+    // The items from the first reaching below `from` to the first starting
+    // below `reach`.
+    const qsizetype count = m_shown.size();
+    qint64 top = m_items->y() + m_itemsLayout->contentsMargins().top();
+    qsizetype first = 0;
+    while (first < count && top + heights[size_t(first)] <= from)
+        top += heights[size_t(first++)] + ITEM_GAP;
+    qsizetype end = first;
+    while (end < count && top < reach)
+        top += heights[size_t(end++)] + ITEM_GAP;
+    const qsizetype builtEnd = m_first + m_rows.size();
+    if (end <= first) {
+        if (grew)
+            relayoutRows();
+        return grew;
+    }
+    if (end < m_first || first > builtEnd) {
+        // Far from the rows built: those go, and the items above the view
+        // keep their room in the head.
+        clearRows();
+        m_first = first;
+        m_head->changeSize(0, int(qMin<qint64>(heightsOf(0, first), QWIDGETSIZE_MAX)),
+            QSizePolicy::Minimum, QSizePolicy::Fixed);
+        addRows(qMin(count, qMax(end, first + PAGE_ITEMS)));
+        for (TodoListOptionRenderer *r : std::as_const(m_rows))
+            r->show();
+        relayoutRows();
+        return true;
+    }
+    if (first < m_first) {
+        // A page at least, above the first row, out of the head's room.
+        const qsizetype upFrom = qMax<qsizetype>(0, qMin(first, m_first - PAGE_ITEMS));
+        for (qsizetype i = m_first - 1; i >= upFrom; --i) {
+            auto *r = new TodoListOptionRenderer(m_items, m_editing);
+            // After the head.
+            m_itemsLayout->insertWidget(1, r);
+            m_rows.prepend(r);
+            r->setData(m_shown.at(i));
+            r->show();
+        }
+        m_first = upFrom;
+        m_head->changeSize(0, int(qMin<qint64>(heightsOf(0, m_first), QWIDGETSIZE_MAX)),
+            QSizePolicy::Minimum, QSizePolicy::Fixed);
+        grew = true;
+    }
+    if (end > builtEnd) {
+        const qsizetype built = m_rows.size();
+        addRows(qMin(count, qMax(end, builtEnd + PAGE_ITEMS)));
+        for (qsizetype i = built; i < m_rows.size(); ++i)
+            m_rows.at(i)->show();
+        grew = true;
+    }
+    if (grew)
+        relayoutRows();
+    return grew;
+}
+
+const std::vector<int> &ToDoListRenderer::itemHeights(int rowWidth)
+{
+    if (rowWidth == m_heightsWidth && m_heights.size() == size_t(m_shown.size()))
+        return m_heights;
+    // One row, never shown, takes each item's texts in turn: the heights the
+    // rows will have, without a row per item.
+    if (!m_probe) {
+        m_probe = new TodoListOptionRenderer(m_items, m_editing);
+        m_probe->hide();
+    }
+    m_heights.resize(size_t(m_shown.size()));
+    for (qsizetype i = 0; i < m_shown.size(); ++i) {
+        m_probe->takeTexts(m_shown.at(i));
+        m_heights[size_t(i)] = m_probe->heightForWidth(rowWidth);
+    }
+    m_heightsWidth = rowWidth;
+    return m_heights;
+}
+
+int ToDoListRenderer::rowWidthFor(int cardWidth) const
+{
+    const Metrics m = metricsFor(AppModel::getInstance().deviceRes);
+    return qMax(1, cardWidth - 2 * (BORDER + m.margin));
+}
+
+qint64 ToDoListRenderer::heightsOf(qsizetype from, qsizetype to) const
+{
+    qint64 sum = 0;
+    for (qsizetype i = from; i < to && size_t(i) < m_heights.size(); ++i)
+        sum += m_heights[size_t(i)] + ITEM_GAP;
+    return sum;
+}
+
 int ToDoListRenderer::heightForWidth(int width) const
 {
     const int built = ListItemRenderer::heightForWidth(width);
-    const qsizetype waiting = m_shown.size() - m_rows.size();
+    const qsizetype builtEnd = m_first + m_rows.size();
+    const qsizetype waiting = m_shown.size() - builtEnd;
     if (built < 0 || waiting <= 0 || m_rows.isEmpty())
         return built;
+    const int rowWidth = rowWidthFor(width);
+    // Once measured, the items to come count at their own heights.
+    if (rowWidth == m_heightsWidth && m_heights.size() == size_t(m_shown.size()))
+        return int(qMin<qint64>(built + heightsOf(builtEnd, m_shown.size()), QWIDGETSIZE_MAX));
     // The rows still to come count as the average of those built.
-    const Metrics m = metricsFor(AppModel::getInstance().deviceRes);
-    const int rowWidth = qMax(1, width - 2 * (BORDER + m.margin));
     qint64 sum = 0;
     for (const TodoListOptionRenderer *r : m_rows)
         sum += r->heightForWidth(rowWidth) + ITEM_GAP;

@@ -6,6 +6,7 @@
 #include <QLatin1StringView>
 #include <QList>
 #include <QPointer>
+#include <vector>
 
 class StageFollower;
 class QFrame;
@@ -20,7 +21,11 @@ class TodoListOptionRenderer;
 // screen shows every item, other screens the first three; the count is
 // always the whole list's. A long list on the note screen builds its item
 // rows a page at a time, as far as a view below the part in sight, and
-// counts the rows still to come at the height of those built.
+// counts the rows still to come at the height of those built. A jump past
+// the rows built (the scroll bar dragged to the end) builds only the rows
+// near the view: every item is then measured without a row of its own, the
+// items above the view keep their room at those heights, and their rows come
+// as the list scrolls up to them, so nothing in sight moves.
 //
 // Its look follows the active screen: on "Homescreen" a light grey card with
 // no border, elsewhere a near-white card with a grey border. A tap above the
@@ -77,8 +82,10 @@ public:
     QLabel *titleLabel() const { return m_title; }
     QLabel *dateLabel() const { return m_date; }
     QFrame *separator() const { return m_separator; }
-    // The item rows built so far, in the items' order.
+    // The item rows built so far, in the items' order, from the item
+    // firstRowItem() on.
     QList<TodoListOptionRenderer *> itemRows() const { return m_rows; }
+    int firstRowItem() const { return int(m_first); }
     // How many items the card shows once every row is built.
     int shownItemCount() const { return int(m_shown.size()); }
 
@@ -96,6 +103,10 @@ private:
     void showRow();
     void addRows(qsizetype upTo);
     void growToView();
+    bool growAroundView(int from, int reach);
+    const std::vector<int> &itemHeights(int rowWidth);
+    int rowWidthFor(int cardWidth) const;
+    qint64 heightsOf(qsizetype from, qsizetype to) const;
     void relayoutRows();
     void clearRows();
     void applyForm();
@@ -113,10 +124,22 @@ private:
     QWidget *m_items = nullptr;
     QVBoxLayout *m_itemsLayout = nullptr;
     QList<TodoListOptionRenderer *> m_rows;
+    // The item of m_rows.first().
+    qsizetype m_first = 0;
     // The items the rows show, built or still to come.
     QVariantList m_shown;
     // Takes the room of the rows still to come.
     QSpacerItem *m_tail = nullptr;
+    // Takes the room of the items above the first row built.
+    QSpacerItem *m_head = nullptr;
+    // Each item's row height at m_heightsWidth, measured by m_probe (never
+    // shown) once a jump needs them.
+    std::vector<int> m_heights;
+    int m_heightsWidth = -1;
+    TodoListOptionRenderer *m_probe = nullptr;
+    // Rows of this card are made in the editing context it had when it was
+    // given its row.
+    bool m_editing = false;
     StageFollower *m_stageFollower = nullptr;
     bool m_home = false;
     bool m_pressed = false;

@@ -67,6 +67,11 @@ QPixmap halfTransparent(const QImage &image)
 } // namespace
 
 TodoListOptionRenderer::TodoListOptionRenderer(QWidget *parent)
+    : TodoListOptionRenderer(parent, editingContextNow(Stage::of(parent)))
+{
+}
+
+TodoListOptionRenderer::TodoListOptionRenderer(QWidget *parent, bool editing)
     : ListItemRenderer(parent)
     , m_check(new QCheckBox(this))
     , m_text(new WrappedLabel(this))
@@ -74,7 +79,7 @@ TodoListOptionRenderer::TodoListOptionRenderer(QWidget *parent)
     , m_delete(new QLabel(this))
     , m_density(AppModel::getInstance().deviceRes)
     , m_screenName(activeScreenName(Stage::of(parent)))
-    , m_editing(editingContextNow(Stage::of(parent)))
+    , m_editing(editing)
 {
     // The row takes every tap itself and flips the box, so a tap on the box
     // and one beside it do the same.
@@ -162,6 +167,33 @@ void TodoListOptionRenderer::setData(const QVariant &data)
     updateGeometry();
     if (hasOwnSize())
         relayout();
+}
+
+namespace {
+
+// An entry setData takes.
+bool takesEntry(const QVariant &data)
+{
+    return data.isValid() && !data.isNull()
+        && (ItemRow::holdsRow(data) || data.canConvert<QVariantMap>());
+}
+
+} // namespace
+
+QString TodoListOptionRenderer::shownText(const QVariant &data)
+{
+    if (!takesEntry(data))
+        return {};
+    return displayText(ItemRow::of(data).value(QStringLiteral("ItemTitle")).toString());
+}
+
+void TodoListOptionRenderer::takeTexts(const QVariant &data)
+{
+    // An entry setData ignores leaves a row with no texts.
+    m_text->setText(shownText(data));
+    m_type->setText(takesEntry(data)
+            ? ItemRow::of(data).value(QStringLiteral("ItemType")).toString()
+            : QString());
 }
 
 bool TodoListOptionRenderer::isStored() const
@@ -262,9 +294,20 @@ int TodoListOptionRenderer::textWidthFor(int rowWidth) const
 
 QSize TodoListOptionRenderer::sizeHint() const
 {
+    const int width = widthHint();
+    return { width, heightForWidth(width) };
+}
+
+int TodoListOptionRenderer::widthHint() const
+{
+    return widthHintFor(m_text->text());
+}
+
+int TodoListOptionRenderer::widthHintFor(const QString &text) const
+{
     const int stage = stageWidth();
     const bool home = m_screenName == QLatin1String("Homescreen");
-    const int natural = m_text->fontMetrics().horizontalAdvance(m_text->text()) + 2;
+    const int natural = m_text->fontMetrics().horizontalAdvance(text) + 2;
     const int textWidth = home ? stage * 75 / 100 : qMin(natural, qMax(1, stage * 60 / 100));
     const int right = m_editing ? removalZoneWidth(m_density) : PAD;
     int width = qMax(leastWidth(stage), textLeft() + textWidth + right);
@@ -272,7 +315,7 @@ QSize TodoListOptionRenderer::sizeHint() const
         const int less = AppModel::getInstance().isTodoPopupOpen ? 10 : 15;
         width = qMin(width, qMax(1, parentWidget()->width() - less));
     }
-    return { width, heightForWidth(width) };
+    return width;
 }
 
 QSize TodoListOptionRenderer::minimumSizeHint() const

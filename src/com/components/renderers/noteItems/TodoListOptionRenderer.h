@@ -31,6 +31,8 @@ public:
     static constexpr unsigned FRAME_COLOR = 0xD3D3D3;
 
     explicit TodoListOptionRenderer(QWidget *parent = nullptr);
+    // A row of a list whose editing context was fixed earlier.
+    TodoListOptionRenderer(QWidget *parent, bool editing);
     ~TodoListOptionRenderer() override;
 
     // Whether rows made now on this stage (the current one when null) may
@@ -43,12 +45,18 @@ public:
     static int removalZoneWidth(const QString &density);
     // The text a row shows for an item title.
     static QString displayText(const QString &itemTitle);
+    // The text a row given that entry shows (none for an entry setData
+    // ignores).
+    static QString shownText(const QVariant &data);
 
     // An ItemRow variant (written through) or a plain map (a row of its
     // own); an invalid variant is ignored.
     void setData(const QVariant &data) override;
     ItemRow item() const { return m_item; }
     bool isStored() const;
+    // Takes only the texts of an entry, so that a row never shown measures
+    // entries for a list that has no row for them yet.
+    void takeTexts(const QVariant &data);
 
     bool isEditing() const { return m_editing; }
     QCheckBox *checkBox() const { return m_check; }
@@ -62,6 +70,11 @@ public:
     void onDelete();
 
     QSize sizeHint() const override;
+    // The width of sizeHint(), without measuring the height.
+    int widthHint() const;
+    // The width a row of this one's context asks for to show that text
+    // (displayText()); the longer the text, the wider.
+    int widthHintFor(const QString &text) const;
     QSize minimumSizeHint() const override;
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;

@@ -22,6 +22,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSet>
+#include <algorithm>
 
 namespace {
 
@@ -522,6 +524,117 @@ TEST_F(TodoPopupTest, TurnedAtLowAListOfFiveShowsEveryRowWholeAboveTheButtons)
         EXPECT_TRUE(grid->viewport()->rect().contains(
             QRect(row->mapTo(grid->viewport(), QPoint()), row->size())))
             << row->geometry().y();
+}
+
+// A list of many entries: the pop-up builds the rows near its view, yet every
+// entry is reached in order, in cells that fit the widest and the tallest
+// entry (both far down the list), and an Update stores every entry, also
+// those whose rows were never built.
+TEST_F(TodoPopupTest, ALongListReachesEveryEntryInOrderAndUpdateStoresThemAll)
+{
+    constexpr int kItems = 150;
+    constexpr int kLong = 120;
+    // Off the home screen a row is as wide as its text.
+    show("CreateNoteView", "view");
+    exec("INSERT INTO Todo (UTodoID, UNoteID, TodoTitle, StartDate, CreatedDateTime, "
+         "LastModifiedDateTime, isSynced, isDeleted) VALUES ('L1', 'N1', 'Moving', "
+         "'2100-03-05 00:00:00', ?, ?, 0, 0)",
+        { kOld, kOld });
+    QVariantList items;
+    QStringList titles;
+    for (int i = 0; i < kItems; ++i) {
+        const QString id = QString("I%1").arg(i + 1);
+        const QString title = i == kLong
+            ? QString("Entry %1 with a title long enough to wrap over several lines, far wider "
+                      "than any cell of a row that shares its line with others")
+                  .arg(i + 1)
+            : QString("Entry %1").arg(i + 1);
+        titles << title;
+        exec("INSERT INTO ToDoItems (UTodoItemID, UTodoID, ItemTitle, TodoItemTypeID, Status, "
+             "CreatedDateTime, LastModifiedDateTime, isSynced, isDeleted) "
+             "VALUES (?, 'L1', ?, 11, 0, ?, ?, 0, 0)",
+            { id, title, kOld, kOld });
+        items << QVariantMap { { "UTodoItemID", id }, { "UTodoID", "L1" }, { "ItemTitle", title },
+            { "TodoItemTypeID", 11 }, { "ItemType", "Grocery" }, { "Status", 0 } };
+    }
+    const ItemRow row(
+        QVariantMap { { "UTodoID", "L1" }, { "UNoteID", "N1" }, { "TodoTitle", "Moving" },
+            { "StartDate", QDateTime(QDate(2100, 3, 5), QTime(0, 0), Clock::zone()) },
+            { "isSynced", 0 }, { "TodoItems", items } });
+    TodoPopup *popup = open(row);
+    settle();
+    TodoList *list = popup->todoList();
+    TodoItemGrid *grid = list->lstItem();
+    EXPECT_EQ(list->itemCount(), kItems);
+    ASSERT_LT(grid->rows().size(), kItems) << "rows wait until the list nears them";
+    items = row.value("TodoItems").toList();
+
+    // Down a view at a time: each row in sight is its entry's, in reading
+    // order, whole in its cell, and no cell in sight lacks its row.
+    const int columns = grid->columnCount();
+    ASSERT_TRUE(grid->rowAt(0) && grid->rowAt(columns));
+    const int pitch = grid->rowAt(columns)->y() - grid->rowAt(0)->y();
+    ASSERT_GT(pitch, 0);
+    QSet<int> reached;
+    QScrollBar *bar = grid->verticalScrollBar();
+    for (int round = 0; round < 500; ++round) {
+        const QRect sight(QPoint(0, bar->value()), grid->viewport()->size());
+        QList<QPair<QPoint, int>> shown;
+        for (int i = 0; i < kItems; ++i) {
+            TodoListOptionRenderer *r = grid->rowAt(i);
+            const QRect cell = r ? r->geometry() : QRect();
+            if (!r || !r->isVisible() || !cell.intersects(sight))
+                continue;
+            ASSERT_TRUE(r->item().sameRecord(ItemRow::of(items.at(i)))) << i;
+            EXPECT_LE(r->widthHint(), r->width()) << i;
+            EXPECT_LE(r->heightForWidth(r->width()), r->height()) << i;
+            shown.append({ QPoint(cell.x(), cell.y()), i });
+            reached.insert(i);
+        }
+        std::sort(shown.begin(), shown.end(), [](const auto &a, const auto &b) {
+            return a.first.y() != b.first.y() ? a.first.y() < b.first.y()
+                                              : a.first.x() < b.first.x();
+        });
+        for (int k = 1; k < shown.size(); ++k)
+            EXPECT_EQ(shown.at(k).second, shown.at(k - 1).second + 1) << "in order";
+        int firstLine = bar->value() / pitch;
+        if (firstLine * pitch + grid->rowAt(0)->height() <= bar->value())
+            ++firstLine;
+        const int lastLine = (bar->value() + grid->viewport()->height() - 1) / pitch;
+        ASSERT_FALSE(shown.isEmpty());
+        EXPECT_EQ(shown.first().second, firstLine * columns);
+        EXPECT_EQ(shown.last().second, qMin(kItems, (lastLine + 1) * columns) - 1);
+        if (bar->value() == bar->maximum())
+            break;
+        bar->setValue(bar->value() + grid->viewport()->height());
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(reached.size(), kItems) << "every entry shows on the way down";
+    EXPECT_TRUE(reached.contains(kLong));
+
+    // The last entry ticks; the one before it goes; Update stores the rest.
+    TodoListOptionRenderer *last = grid->rowAt(kItems - 1);
+    ASSERT_TRUE(last && last->isVisible());
+    QTest::mouseClick(last, Qt::LeftButton, {}, QPoint(10, last->height() / 2));
+    TodoListOptionRenderer *gone = grid->rowAt(kItems - 2);
+    ASSERT_NE(gone, nullptr);
+    QTest::mouseClick(gone, Qt::LeftButton, {}, QPoint(gone->width() - 5, gone->height() / 2));
+    settle();
+    EXPECT_EQ(list->itemCount(), kItems - 1);
+    ASSERT_NE(grid->rowAt(kItems - 2), nullptr) << "the rows in sight come again";
+    EXPECT_TRUE(grid->rowAt(kItems - 2)->item().sameRecord(ItemRow::of(items.last())));
+    titles.removeAt(kItems - 2);
+
+    tap(list->btnUpdate());
+    settle();
+    const QList<QVariantMap> live = liveItems();
+    QStringList stored;
+    for (const QVariantMap &r : live)
+        stored << r["ItemTitle"].toString();
+    EXPECT_EQ(stored, titles);
+    ASSERT_EQ(live.size(), kItems - 1);
+    EXPECT_EQ(live.last()["Status"].toInt(), 1);
+    EXPECT_EQ(live.first()["Status"].toInt(), 0);
 }
 
 TEST_F(TodoPopupTest, HeightShareFollowsDensityAndOrientation)

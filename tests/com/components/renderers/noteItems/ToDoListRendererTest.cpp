@@ -368,6 +368,92 @@ TEST_F(ToDoListRendererTest, ALongListOnTheNoteScreenReachesEveryItemAsItScrolls
     EXPECT_EQ(scalar("SELECT Status FROM ToDoItems WHERE UTodoItemID = 'I150'").toInt(), 1);
 }
 
+// The scroll bar dragged straight to the end of a long list shows its last
+// entries without building those above; scrolling back up builds them as
+// they come near, and nothing in sight moves when they do.
+TEST_F(ToDoListRendererTest, ALongListJumpedToItsEndBuildsTheRowsAboveAsItScrollsBackUp)
+{
+    constexpr int kItems = 150;
+    show("CreateNoteView");
+    ItemRow row = list(kItems);
+    // Rows of two heights, and the tallest never among the first built.
+    QVariantList items = row.value("TodoItems").toList();
+    for (int i = 30; i < kItems; i += 7) {
+        QVariantMap item = items.at(i).toMap();
+        item["ItemTitle"] = QString("Item %1 with a title long enough to wrap over a few lines "
+                                    "of the row")
+                                .arg(i + 1);
+        items[i] = item;
+    }
+    row.setValue("TodoItems", items);
+
+    NoteItemList view(stage->screens()->activeScreen());
+    view.setRowFactory(
+        [](const QVariant &, QWidget *parent) { return new ToDoListRenderer(parent); },
+        [](const QVariant &) { return QString("TODO"); });
+    view.setGeometry(0, 0, 460, 300);
+    view.show();
+    view.setRows({ row.toVariant() });
+    QCoreApplication::processEvents();
+    auto *r = qobject_cast<ToDoListRenderer *>(view.rowWidget(0));
+    ASSERT_NE(r, nullptr);
+    items = r->row().value("TodoItems").toList();
+    const QRect sight(QPoint(0, 0), view.viewport()->size());
+    const auto placeOf = [&](const QWidget *w) {
+        return QRect(w->mapTo(view.viewport(), QPoint(0, 0)), w->size());
+    };
+    // The rows built are the items' own, in order, from firstRowItem(); every
+    // one in sight at its full height.
+    const auto check = [&] {
+        const QList<TodoListOptionRenderer *> rows = r->itemRows();
+        for (int k = 0; k < rows.size(); ++k) {
+            const ItemRow item = ItemRow::of(items.at(r->firstRowItem() + k));
+            ASSERT_TRUE(rows.at(k)->item().sameRecord(item)) << r->firstRowItem() + k;
+            EXPECT_EQ(rows.at(k)->textLabel()->text(), item.value("ItemTitle").toString());
+            if (placeOf(rows.at(k)).intersects(sight))
+                EXPECT_GE(rows.at(k)->height(), rows.at(k)->heightForWidth(rows.at(k)->width()));
+        }
+    };
+
+    // Held at the end while the end moves, as a finger holds the bar.
+    for (int round = 0; round < 5; ++round) {
+        view.setVerticalPosition(view.maximumPosition());
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    }
+    ASSERT_GT(r->firstRowItem(), 0) << "the rows above wait";
+    check();
+    TodoListOptionRenderer *last = r->itemRows().last();
+    ASSERT_EQ(r->firstRowItem() + r->itemRows().size(), kItems);
+    EXPECT_TRUE(sight.contains(placeOf(last))) << "the last entry shows";
+    // The entry the jump built ticks in its record and in the database.
+    tapAt(last, last->rect().center());
+    EXPECT_TRUE(ItemRow::of(items.last()).value("Status").toBool());
+    settle();
+    EXPECT_EQ(scalar("SELECT Status FROM ToDoItems WHERE UTodoItemID = 'I150'").toInt(), 1);
+
+    // Back up a wheel notch at a time: what shows moves by the scroll alone.
+    for (int round = 0; round < 2000 && view.verticalPosition() > 0; ++round) {
+        SCOPED_TRACE(view.verticalPosition());
+        TodoListOptionRenderer *seen = nullptr;
+        for (TodoListOptionRenderer *item : r->itemRows())
+            if (placeOf(item).intersects(sight)) {
+                seen = item;
+                break;
+            }
+        ASSERT_NE(seen, nullptr) << "rows in sight";
+        const QPoint before = placeOf(seen).topLeft();
+        const int step = qMin(60, view.verticalPosition());
+        view.setVerticalPosition(view.verticalPosition() - step);
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        ASSERT_EQ(placeOf(seen).topLeft(), before + QPoint(0, step));
+        check();
+    }
+    EXPECT_EQ(r->firstRowItem(), 0);
+    EXPECT_EQ(r->itemRows().size(), kItems);
+}
+
 // However often a card is asked for at a width (its month row and the month
 // list both ask), it is laid out once to be measured; a list whose texts
 // change is measured anew, its old height never read.
