@@ -31,6 +31,7 @@
 #include "com/views/UserChatTraffic.h"
 #include "storage/StorageLocations.h"
 #include "ui/LayoutCheck.h"
+#include "ui/NextPaint.h"
 #include "ui/ScreenStack.h"
 #include "ui/SoftKeyboardEvent.h"
 #include "ui/Stage.h"
@@ -179,6 +180,7 @@ UserChatView::UserChatView(QWidget *parent)
     , m_busyStrip(new WorkingLabel(this))
     , m_traffic(new UserChatTraffic(*this, this))
     , m_actions(new UserChatActions(*this, this))
+    , m_readMarkTimer(new QTimer(this))
 {
     // What this screen's children ask for must not reach the screen below.
     TovraEvent::destroyInstance();
@@ -343,6 +345,10 @@ UserChatView::UserChatView(QWidget *parent)
             m_traffic->sendClicked();
     });
 
+    m_readMarkTimer->setSingleShot(true);
+    m_readMarkTimer->setInterval(0);
+    connect(m_readMarkTimer, &QTimer::timeout, this, &UserChatView::markReadWhenDue);
+
     applyViewState();
     setPicture(defaultPicture(), QString());
 }
@@ -421,7 +427,13 @@ void UserChatView::creationComplete()
             ToastNotification::ClearNotification(u"NEW_USER_ADDED_TO_GROUP"_s);
             ToastNotification::ClearNotification(u"GROUP_MESSAGE"_s);
         }
-        markRead();
+        // A busy partner's unread rows cost a commit with its disk syncs:
+        // a one-to-one chat is marked read once its first page is on screen
+        // (firstActivation()).
+        if (isGroupChat())
+            markRead();
+        else
+            m_readMarkDue = true;
         askStatus();
     } catch (const std::exception &e) {
         ToastNotification::ShowToastMessage(CREATION_ERROR + QString::fromUtf8(e.what()));
@@ -447,6 +459,20 @@ void UserChatView::firstActivation()
     if (!requestPage(0))
         pageFailed();
     AppModel::getInstance().isScreenLoading = false;
+    // After the paint, from a timer: the loop turns once between the two,
+    // so what came in while the page was made is handled first.
+    if (m_readMarkDue) {
+        NextPaint::after(this, [view = QPointer(this)] {
+            if (view)
+                view->m_readMarkTimer->start();
+        });
+    }
+}
+
+void UserChatView::markReadWhenDue()
+{
+    if (m_readMarkDue)
+        markRead();
 }
 
 void UserChatView::onDeactivated()
@@ -458,6 +484,8 @@ void UserChatView::removeSearchScreenEventListeners()
 {
     if (m_left)
         return;
+    // A screen left before it was painted still marks its chat read.
+    markReadWhenDue();
     m_left = true;
     AppModel &model = AppModel::getInstance();
     if (m_opened) {
@@ -626,6 +654,7 @@ void UserChatView::markRead()
             m_gcm->GroupMessage(kUpdateGroupTable + QString::number(m_data.Type.toLongLong()));
         return;
     }
+    m_readMarkDue = false;
     ShareDAO().updateChatViewedStatus(m_data.Type);
 }
 

@@ -19,6 +19,7 @@ class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 class QScrollArea;
+class QTimer;
 class QVBoxLayout;
 class ScreenStack;
 class SoftKeyboardEvent;
@@ -169,6 +170,7 @@ private:
     void initialize();
     void creationComplete();
     void firstActivation();
+    void markReadWhenDue();
 
     void Tovra_Event_Handler(const TovraAbstractEvent &event);
     void onError_Handler(const TovraAbstractEvent &event);
@@ -236,6 +238,7 @@ private:
 
     UserChatTraffic *m_traffic = nullptr;
     UserChatActions *m_actions = nullptr;
+    QTimer *m_readMarkTimer = nullptr;
     QPointer<GCM> m_gcm;
     ThumbnailFetch *m_fetch = nullptr;
 
@@ -252,6 +255,8 @@ private:
     bool m_opened = false;
     bool m_complete = false;
     bool m_left = false;
+    // The read mark of the opening, until it has run.
+    bool m_readMarkDue = false;
     int m_inputMinHeight = 0;
     int m_dragStartY = -1;
     int m_lastScroll = 0;

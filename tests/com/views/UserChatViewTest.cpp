@@ -351,6 +351,35 @@ INSTANTIATE_TEST_SUITE_P(Status, UserChatStatusTest,
         StatusCase { "NoContactRow", -1, false, "Bob" }),
     [](const testing::TestParamInfo<StatusCase> &info) { return info.param.label; });
 
+// Marking a busy chat read is a commit with disk syncs: it waits until the
+// first page is on screen, and a screen left before that still marks.
+TEST_F(UserChatViewTest, OneToOneMarksReadOnceItsFirstPageIsPainted)
+{
+    addMessages(4);
+    const auto push = [this] {
+        stage->screens()->pushScreen(UiRegistry::screen(QStringLiteral("UserChatView")),
+            QVariant::fromValue(chatWith(kBob, QStringLiteral("Bob"))));
+    };
+    push();
+    UserChatView *view = top();
+    ASSERT_TRUE(view);
+    EXPECT_EQ(texts(view), range(1, 4));
+    EXPECT_EQ(viewedFromBob(), 0);
+    view->repaint();
+    settle();
+    EXPECT_EQ(viewedFromBob(), 2);
+
+    alertExec("UPDATE ShareHistory SET isViewed = 0");
+    stage->screens()->popScreen();
+    EXPECT_EQ(viewedFromBob(), 0);
+    push();
+    ASSERT_TRUE(top());
+    stage->screens()->popScreen();
+    EXPECT_EQ(viewedFromBob(), 2);
+    settle();
+    EXPECT_EQ(viewedFromBob(), 2);
+}
+
 TEST_F(UserChatViewTest, GroupOpeningShowsTheStoredTitleAndTellsTheNativeSide)
 {
     addGroup(QStringLiteral("Team"), QStringLiteral("team.jpg"));

@@ -251,8 +251,11 @@ QStringList AlertSchema::indexStatements()
         QStringLiteral("CREATE INDEX IF NOT EXISTS idxShareHistoryFromUnread ON ShareHistory "
                        "(ByEmailID) WHERE isViewed IS NOT 1"),
         // The home screen's unread counts, at each return to it, as ranges.
-        QStringLiteral("CREATE INDEX IF NOT EXISTS idxShareHistoryUnread ON ShareHistory "
-                       "(ShareType, isViewed, NotificationType)"),
+        // Only the unread rows: a chat marked read leaves it, where an index
+        // of every row moved each of them to another of its pages, about as
+        // many pages as the rows themselves take, journalled and synced.
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idxShareHistoryUnreadOnly ON ShareHistory "
+                       "(ShareType, isViewed, NotificationType) WHERE isViewed = 0"),
         // The shared-notes list: each note's last row from its own range.
         QStringLiteral("CREATE INDEX IF NOT EXISTS idxShareHistoryNotes ON ShareHistory "
                        "(ShareType, NotificationType, isDeleted, NoteID)"),
@@ -273,6 +276,12 @@ QStringList AlertSchema::indexStatements()
         QStringLiteral("CREATE INDEX IF NOT EXISTS idxBroadcastGroupServer ON BroadcastGroup "
                        "(ServerGroupID)"),
     };
+}
+
+QStringList AlertSchema::retiredIndexes()
+{
+    // The unread counts' index of every row, before idxShareHistoryUnreadOnly.
+    return { QStringLiteral("idxShareHistoryUnread") };
 }
 
 QString AlertSchema::groupUnreadIndexName(const QString &table)

@@ -25,6 +25,8 @@ public:
     // "CREATE INDEX IF NOT EXISTS <name> ON <table> (<columns>)", one per
     // index. They name only columns that every form of their table has.
     static QStringList indexStatements();
+    // Indexes earlier builds made that a file no longer keeps.
+    static QStringList retiredIndexes();
 
     // A group message table's index of its unread rows (the group's badge
     // at each message pushed), on "GRP_<digits>"; "<table>_Unread".

@@ -57,8 +57,8 @@ bool writeFirstLaunchRows(SqliteConnection &db, SqliteResult &, SqliteError &err
     return written;
 }
 
-// The alert indexes the file lacks, on tables it has; none when its schema
-// cannot be read.
+// The alert indexes the file lacks, on tables it has, and the drops of the
+// retired ones it still has; none when its schema cannot be read.
 std::optional<QStringList> missingAlertIndexes(SqliteConnection &db)
 {
     SqliteResult present;
@@ -81,6 +81,10 @@ std::optional<QStringList> missingAlertIndexes(SqliteConnection &db)
         if (match.hasMatch() && !indexes.contains(match.captured(1).toLower())
             && tables.contains(match.captured(2).toLower()))
             missing << statement;
+    }
+    for (const QString &retired : AlertSchema::retiredIndexes()) {
+        if (indexes.contains(retired.toLower()))
+            missing << QStringLiteral("DROP INDEX IF EXISTS %1").arg(retired);
     }
     // Group message tables, the native side's too.
     static const QRegularExpression groupTable(QStringLiteral(R"(^grp_\d+$)"));

@@ -9,8 +9,8 @@ namespace {
 const QStringList kIndexes = { "idxBroadcastGroupServer", "idxInvitesRequestsFrom",
     "idxInvitesRequestsTo", "idxPhoneBookEmail", "idxShareHistoryFriend",
     "idxShareHistoryFromUnread", "idxShareHistoryLast", "idxShareHistoryName",
-    "idxShareHistoryNote", "idxShareHistoryNotes", "idxShareHistoryPair", "idxShareHistoryUnread",
-    "idxTovraContactsEmail" };
+    "idxShareHistoryNote", "idxShareHistoryNotes", "idxShareHistoryPair",
+    "idxShareHistoryUnreadOnly", "idxTovraContactsEmail" };
 
 class AlertSchemaIndexTest : public AppDatabaseFixture
 {
@@ -67,6 +67,14 @@ TEST_F(AlertSchemaIndexTest, NewAndEarlierFilesEndUpWithTheIndexes)
     ASSERT_TRUE(indexes().isEmpty());
     DatabaseDAO().indexTovraAlertDB();
     EXPECT_EQ(indexes(), kIndexes) << "a file of an earlier build";
+
+    // An index an earlier build kept goes; the one in its place stays.
+    DatabaseConnectionManager::destroyInstance();
+    earlierFile({ "CREATE INDEX idxShareHistoryUnread ON ShareHistory "
+                  "(ShareType, isViewed, NotificationType)" });
+    ASSERT_TRUE(indexes().contains("idxShareHistoryUnread"));
+    DatabaseDAO().indexTovraAlertDB();
+    EXPECT_EQ(indexes(), kIndexes) << "a file with a retired index";
     EXPECT_EQ(sql(alertPath(), "SELECT ShareHistoryID FROM ShareHistory").rows.size(), 1);
 
     // The next start finds them all: the file is not written to.
@@ -100,7 +108,7 @@ TEST_F(AlertSchemaIndexTest, IndexThatCannotBeMadeLeavesTheOthers)
         (QStringList { "idxInvitesRequestsFrom", "idxShareHistoryFriend",
             "idxShareHistoryFromUnread", "idxShareHistoryLast", "idxShareHistoryName",
             "idxShareHistoryNote", "idxShareHistoryNotes", "idxShareHistoryPair",
-            "idxShareHistoryUnread" }));
+            "idxShareHistoryUnreadOnly" }));
 }
 
 struct PlanCase
@@ -196,12 +204,12 @@ INSTANTIATE_TEST_SUITE_P(Shapes, AlertQueryPlans,
         // The home screen's badges at each return to it.
         PlanCase { "UnreadChats",
             "SELECT COUNT(*) FROM ShareHistory WHERE isViewed = 0 AND ShareType = ?",
-            "SEARCH ShareHistory USING COVERING INDEX idxShareHistoryUnread (ShareType=? AND "
+            "SEARCH ShareHistory USING COVERING INDEX idxShareHistoryUnreadOnly (ShareType=? AND "
             "isViewed=?)" },
         PlanCase { "UnreadSharedNotes",
             "SELECT COUNT(*) FROM ShareHistory WHERE isViewed = 0 AND ShareType = ? AND "
             "NotificationType = ?",
-            "SEARCH ShareHistory USING COVERING INDEX idxShareHistoryUnread (ShareType=? AND "
+            "SEARCH ShareHistory USING COVERING INDEX idxShareHistoryUnreadOnly (ShareType=? AND "
             "isViewed=? AND NotificationType=?)" },
         PlanCase { "SharedNotes",
             "SELECT s.*, s.rowid AS rowid FROM ShareHistory s WHERE s.rowid IN (SELECT MAX(rowid) "

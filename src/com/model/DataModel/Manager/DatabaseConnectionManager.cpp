@@ -114,7 +114,8 @@ std::shared_ptr<AsyncSqliteConnection> DatabaseConnectionManager::openAsyncMainD
     return sqlAsyncConn;
 }
 
-std::shared_ptr<SqliteConnection> DatabaseConnectionManager::openBlocking(const QString &path)
+std::shared_ptr<SqliteConnection> DatabaseConnectionManager::openBlocking(
+    const QString &path, int cacheKiB)
 {
     auto conn = std::make_shared<SqliteConnection>();
     // A connection that failed to open or to take its settings stays in the
@@ -122,7 +123,11 @@ std::shared_ptr<SqliteConnection> DatabaseConnectionManager::openBlocking(const 
     // that is not a database, a lock), and the next accessor call tries
     // again.
     conn->open(path, SqliteConnection::ReadWrite | SqliteConnection::Create,
-        [](SqliteConnection &db) { return applyConnectionSettings(db, kBusyTimeoutMs); });
+        [cacheKiB](SqliteConnection &db) {
+            return applyConnectionSettings(db, kBusyTimeoutMs)
+                && (cacheKiB <= 0
+                    || db.exec(QStringLiteral("PRAGMA cache_size = -%1").arg(cacheKiB)));
+        });
     return conn;
 }
 
@@ -150,7 +155,7 @@ std::shared_ptr<SqliteConnection> DatabaseConnectionManager::openSyncAlertDataba
         return sqlSyncAlertConnecton;
     }
     if (!sqlSyncAlertConnecton || !sqlSyncAlertConnecton->isOpen())
-        sqlSyncAlertConnecton = openBlocking(alertDatabasePath());
+        sqlSyncAlertConnecton = openBlocking(alertDatabasePath(), kAlertCacheKiB);
     return sqlSyncAlertConnecton;
 }
 

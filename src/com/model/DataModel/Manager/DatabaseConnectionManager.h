@@ -18,7 +18,8 @@
 // when the file is created). The blocking connections wait at most
 // kBusyTimeoutMs for a lock held elsewhere (the worker of the asynchronous
 // connection, the native side on the alert file), then fail with "database is
-// locked" instead of freezing the UI.
+// locked" instead of freezing the UI. The alert connection keeps up to
+// kAlertCacheKiB of pages in memory (SQLite's default is 2,000 KiB).
 //
 // At the end of the run shutdown() runs what is still queued on the
 // asynchronous connection, rolls back a transaction left open and closes all
@@ -34,6 +35,10 @@ class DatabaseConnectionManager
 public:
     static constexpr int kBusyTimeoutMs = 3000;
     static constexpr int kPageSize = 2048;
+    // The chats list reads each partner's last row and unread count at every
+    // visit: about 5 MB of pages for a thousand partners, more than SQLite's
+    // default cache holds, so each visit read them all from the file again.
+    static constexpr int kAlertCacheKiB = 8192;
 
     static DatabaseConnectionManager *getInstance();
     // Shuts the connections down and forgets the instance (tests).
@@ -85,7 +90,7 @@ public:
     std::shared_ptr<SqliteConnection> sqlSyncAlertConnecton;
 
 private:
-    std::shared_ptr<SqliteConnection> openBlocking(const QString &path);
+    std::shared_ptr<SqliteConnection> openBlocking(const QString &path, int cacheKiB = 0);
 
     QString m_error;
     bool m_shutDown = false;
