@@ -90,6 +90,34 @@ protected:
                 { "isSynced", 0 }, { "TodoItems", items } });
     }
 
+    // list(n) with a title that wraps on every 7th item from `firstLong` on.
+    ItemRow mixedList(int n, int firstLong)
+    {
+        ItemRow row = list(n);
+        QVariantList items = row.value("TodoItems").toList();
+        for (int i = firstLong; i < n; i += 7) {
+            QVariantMap item = items.at(i).toMap();
+            item["ItemTitle"] = QString("Item %1 with a title long enough to wrap over a few "
+                                        "lines of the row")
+                                    .arg(i + 1);
+            items[i] = item;
+        }
+        row.setValue("TodoItems", items);
+        return row;
+    }
+
+    // The note screen's item list, 460 by 300, showing that one list.
+    static void showInNoteList(NoteItemList &view, const ItemRow &row)
+    {
+        view.setRowFactory(
+            [](const QVariant &, QWidget *parent) { return new ToDoListRenderer(parent); },
+            [](const QVariant &) { return QString("TODO"); });
+        view.setGeometry(0, 0, 460, 300);
+        view.show();
+        view.setRows({ row.toVariant() });
+        QCoreApplication::processEvents();
+    }
+
     ToDoListRenderer *card(const ItemRow &row)
     {
         auto *c = new ToDoListRenderer(stage->screens()->activeScreen());
@@ -294,32 +322,15 @@ TEST_F(ToDoListRendererTest, ALongListOnTheNoteScreenReachesEveryItemAsItScrolls
 {
     constexpr int kItems = 150;
     show("CreateNoteView");
-    ItemRow row = list(kItems);
     // Rows of two heights, so the rows still to come are estimated wrong.
-    QVariantList items = row.value("TodoItems").toList();
-    for (int i = 0; i < kItems; i += 7) {
-        QVariantMap item = items.at(i).toMap();
-        item["ItemTitle"] = QString("Item %1 with a title long enough to wrap over a few lines "
-                                    "of the row")
-                                .arg(i + 1);
-        items[i] = item;
-    }
-    row.setValue("TodoItems", items);
-
     NoteItemList view(stage->screens()->activeScreen());
-    view.setRowFactory(
-        [](const QVariant &, QWidget *parent) { return new ToDoListRenderer(parent); },
-        [](const QVariant &) { return QString("TODO"); });
-    view.setGeometry(0, 0, 460, 300);
-    view.show();
-    view.setRows({ row.toVariant() });
-    QCoreApplication::processEvents();
+    showInNoteList(view, mixedList(kItems, 0));
     auto *r = qobject_cast<ToDoListRenderer *>(view.rowWidget(0));
     ASSERT_NE(r, nullptr);
     EXPECT_EQ(r->shownItemCount(), kItems);
     EXPECT_LT(r->itemRows().size(), kItems) << "rows wait until the list nears them";
     // The records the card shares with its rows.
-    items = r->row().value("TodoItems").toList();
+    const QVariantList items = r->row().value("TodoItems").toList();
     ASSERT_EQ(items.size(), kItems);
 
     const auto check = [&](int position) {
@@ -375,29 +386,12 @@ TEST_F(ToDoListRendererTest, ALongListJumpedToItsEndBuildsTheRowsAboveAsItScroll
 {
     constexpr int kItems = 150;
     show("CreateNoteView");
-    ItemRow row = list(kItems);
     // Rows of two heights, and the tallest never among the first built.
-    QVariantList items = row.value("TodoItems").toList();
-    for (int i = 30; i < kItems; i += 7) {
-        QVariantMap item = items.at(i).toMap();
-        item["ItemTitle"] = QString("Item %1 with a title long enough to wrap over a few lines "
-                                    "of the row")
-                                .arg(i + 1);
-        items[i] = item;
-    }
-    row.setValue("TodoItems", items);
-
     NoteItemList view(stage->screens()->activeScreen());
-    view.setRowFactory(
-        [](const QVariant &, QWidget *parent) { return new ToDoListRenderer(parent); },
-        [](const QVariant &) { return QString("TODO"); });
-    view.setGeometry(0, 0, 460, 300);
-    view.show();
-    view.setRows({ row.toVariant() });
-    QCoreApplication::processEvents();
+    showInNoteList(view, mixedList(kItems, 30));
     auto *r = qobject_cast<ToDoListRenderer *>(view.rowWidget(0));
     ASSERT_NE(r, nullptr);
-    items = r->row().value("TodoItems").toList();
+    const QVariantList items = r->row().value("TodoItems").toList();
     const QRect sight(QPoint(0, 0), view.viewport()->size());
     const auto placeOf = [&](const QWidget *w) {
         return QRect(w->mapTo(view.viewport(), QPoint(0, 0)), w->size());
@@ -410,8 +404,9 @@ TEST_F(ToDoListRendererTest, ALongListJumpedToItsEndBuildsTheRowsAboveAsItScroll
             const ItemRow item = ItemRow::of(items.at(r->firstRowItem() + k));
             ASSERT_TRUE(rows.at(k)->item().sameRecord(item)) << r->firstRowItem() + k;
             EXPECT_EQ(rows.at(k)->textLabel()->text(), item.value("ItemTitle").toString());
-            if (placeOf(rows.at(k)).intersects(sight))
+            if (placeOf(rows.at(k)).intersects(sight)) {
                 EXPECT_GE(rows.at(k)->height(), rows.at(k)->heightForWidth(rows.at(k)->width()));
+            }
         }
     };
 
