@@ -36,10 +36,8 @@ DesktopApp::DesktopApp(const DeviceProfile &profile)
     keepFilesPrivate();
     // The database's stamp is read while the style, the window and the
     // screens are made: nothing of them touches the file.
-    auto stampedCheck = std::async(std::launch::async, [uiCpu = ThreadPlacement::currentCpu()] {
-        ThreadPlacement::keepOff(uiCpu);
-        return DatabaseManager::checkStamped();
-    });
+    auto stampedCheck = std::async(
+        std::launch::async, ThreadPlacement::offCallersCpu(&DatabaseManager::checkStamped));
     // The app's own skins dress every standard control.
     if (!qobject_cast<SkinStyle *>(QApplication::style()))
         QApplication::setStyle(new SkinStyle);

@@ -71,8 +71,9 @@ TEST_P(ThreadPlacementKeepOff, LeavesTheCpuOnlyForAnotherItMayUse)
     std::thread([&] {
         ASSERT_TRUE(runOnly({ cpus[0] }));
         ASSERT_EQ(ThreadPlacement::currentCpu(), cpus[0]);
-        if (c.mayUseBoth)
+        if (c.mayUseBoth) {
             ASSERT_TRUE(runOnly(cpus));
+        }
         const std::vector<int> before = ownCpus();
         const int runsOn = ThreadPlacement::currentCpu();
         int cpu = -1;
@@ -95,8 +96,9 @@ TEST_P(ThreadPlacementKeepOff, LeavesTheCpuOnlyForAnotherItMayUse)
         if (c.changed)
             std::erase(expected, cpu);
         EXPECT_EQ(ownCpus(), expected);
-        if (c.changed)
+        if (c.changed) {
             EXPECT_NE(ThreadPlacement::currentCpu(), cpu) << "still on the CPU it left";
+        }
     }).join();
 }
 

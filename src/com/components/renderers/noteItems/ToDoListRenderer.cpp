@@ -310,7 +310,7 @@ void ToDoListRenderer::clearRows()
     }
     m_rows.clear();
     m_first = 0;
-    m_head->changeSize(0, 0, QSizePolicy::Minimum, QSizePolicy::Fixed);
+    setHeadRoom(0);
 }
 
 void ToDoListRenderer::showRow()
@@ -354,14 +354,14 @@ void ToDoListRenderer::showRow()
         delete m_rows.takeLast();
     for (qsizetype i = 0; i < m_rows.size(); ++i)
         m_rows.at(i)->setData(m_shown.at(i));
-    addRows(paged ? PAGE_ITEMS : m_shown.size());
+    addRows(paged ? PAGE_ITEMS : m_shown.size(), false);
     m_items->setVisible(!m_rows.isEmpty());
     updateTitleWidth();
     relayoutRows();
     growToView();
 }
 
-void ToDoListRenderer::addRows(qsizetype upTo)
+void ToDoListRenderer::addRows(qsizetype upTo, bool showNow)
 {
     upTo = qMin(upTo, m_shown.size());
     for (qsizetype i = m_first + m_rows.size(); i < upTo; ++i) {
@@ -369,7 +369,17 @@ void ToDoListRenderer::addRows(qsizetype upTo)
         m_itemsLayout->addWidget(r);
         m_rows.append(r);
         r->setData(m_shown.at(i));
+        // Rows made in a shown card stay hidden, and out of its layout,
+        // until shown.
+        if (showNow)
+            r->show();
     }
+}
+
+void ToDoListRenderer::setHeadRoom(qsizetype items)
+{
+    const int room = int(qMin<qint64>(heightsOf(0, items), QWIDGETSIZE_MAX));
+    m_head->changeSize(0, room, QSizePolicy::Minimum, QSizePolicy::Fixed);
 }
 
 void ToDoListRenderer::relayoutRows()
@@ -409,12 +419,7 @@ void ToDoListRenderer::growToView()
     if (m_first == 0 && from <= ListItemRenderer::heightForWidth(width())) {
         while (
             m_rows.size() < m_shown.size() && ListItemRenderer::heightForWidth(width()) < reach) {
-            const qsizetype next = m_rows.size();
-            addRows(next + PAGE_ITEMS);
-            // Rows made in a shown card stay hidden, and out of its layout,
-            // until shown.
-            for (qsizetype i = next; i < m_rows.size(); ++i)
-                m_rows.at(i)->show();
+            addRows(m_rows.size() + PAGE_ITEMS, true);
             relayoutRows();
         }
         grew = m_rows.size() != before;
@@ -437,11 +442,10 @@ bool ToDoListRenderer::growAroundView(int from, int reach)
     const std::vector<int> &heights = itemHeights(rowWidthFor(width()));
     bool grew = false;
     // The room above the first row follows the width.
-    const int head = int(qMin<qint64>(heightsOf(0, m_first), QWIDGETSIZE_MAX));
-    if (m_head->sizeHint().height() != head) {
-        m_head->changeSize(0, head, QSizePolicy::Minimum, QSizePolicy::Fixed);
+    const int head = m_head->sizeHint().height();
+    setHeadRoom(m_first);
+    if (m_head->sizeHint().height() != head)
         grew = true;
-    }
     // The items from the first reaching below `from` to the first starting
     // below `reach`.
     const qsizetype count = m_shown.size();
@@ -463,11 +467,8 @@ bool ToDoListRenderer::growAroundView(int from, int reach)
         // keep their room in the head.
         clearRows();
         m_first = first;
-        m_head->changeSize(0, int(qMin<qint64>(heightsOf(0, first), QWIDGETSIZE_MAX)),
-            QSizePolicy::Minimum, QSizePolicy::Fixed);
-        addRows(qMin(count, qMax(end, first + PAGE_ITEMS)));
-        for (TodoListOptionRenderer *r : std::as_const(m_rows))
-            r->show();
+        setHeadRoom(first);
+        addRows(qMax(end, first + PAGE_ITEMS), true);
         relayoutRows();
         return true;
     }
@@ -483,15 +484,11 @@ bool ToDoListRenderer::growAroundView(int from, int reach)
             r->show();
         }
         m_first = upFrom;
-        m_head->changeSize(0, int(qMin<qint64>(heightsOf(0, m_first), QWIDGETSIZE_MAX)),
-            QSizePolicy::Minimum, QSizePolicy::Fixed);
+        setHeadRoom(m_first);
         grew = true;
     }
     if (end > builtEnd) {
-        const qsizetype built = m_rows.size();
-        addRows(qMin(count, qMax(end, builtEnd + PAGE_ITEMS)));
-        for (qsizetype i = built; i < m_rows.size(); ++i)
-            m_rows.at(i)->show();
+        addRows(qMax(end, builtEnd + PAGE_ITEMS), true);
         grew = true;
     }
     if (grew)

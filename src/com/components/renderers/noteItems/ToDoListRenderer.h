@@ -101,7 +101,11 @@ protected:
 
 private:
     void showRow();
-    void addRows(qsizetype upTo);
+    // Rows for the shown items up to `upTo` (not included) after those built.
+    void addRows(qsizetype upTo, bool showNow);
+    // The head's room: that of the first `items` items at their measured
+    // heights.
+    void setHeadRoom(qsizetype items);
     void growToView();
     bool growAroundView(int from, int reach);
     const std::vector<int> &itemHeights(int rowWidth);
