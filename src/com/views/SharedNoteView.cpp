@@ -8,6 +8,7 @@
 #include "com/components/renderers/NotesListRenderer.h"
 #include "com/components/renderers/sharedNotes/ContactsChatRenderer.h"
 #include "com/components/renderers/sharedNotes/ContactsRenderer.h"
+#include "com/components/renderers/sharedNotes/RowLook.h"
 #include "com/components/renderers/sharedNotes/SharedNoteRenderer.h"
 #include "com/events/TovraEvent.h"
 #include "com/model/AppModel.h"
@@ -28,6 +29,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -48,6 +50,15 @@ const QString kAllNotes = u"Show All Notes"_s;
 
 const QString kPhoneTabLabel = u"Phone Book"_s;
 const QString kAllTabLabel = u"All Notes"_s;
+
+// A plain line or bar: its whole rect in one colour.
+void fill(QWidget *bar, QRgb colour)
+{
+    QPalette look = bar->palette();
+    look.setColor(QPalette::Window, QColor::fromRgb(colour));
+    bar->setPalette(look);
+    bar->setAutoFillBackground(true);
+}
 
 bool isOffline()
 {
@@ -129,8 +140,9 @@ SharedNoteView::SharedNoteView(QWidget *parent)
     // The screen below must not hear what this one's children ask for.
     TovraEvent::destroyInstance();
 
-    setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(u"SharedNoteView { background: #FEFEFE; }"_s);
+    // No style sheet on the screen itself: one there would put every row
+    // below it through the style sheet's rule matching, row by row. Plain
+    // colours are painted or set in the palette of the widget they colour.
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -141,13 +153,13 @@ SharedNoteView::SharedNoteView(QWidget *parent)
     m_topTitle = new QLabel(this);
     m_topTitle->setObjectName(u"topTitle"_s);
     m_topTitle->setAlignment(Qt::AlignCenter);
-    m_topTitle->setStyleSheet(u"color: #0094A7;"_s);
+    RowLook::colourText(m_topTitle, QColor::fromRgb(0x0094A7));
     column->addWidget(m_topTitle);
 
     m_separator = new QFrame(this);
     m_separator->setObjectName(u"separator"_s);
     m_separator->setFixedHeight(1);
-    m_separator->setStyleSheet(u"background: #9F9F9F;"_s);
+    fill(m_separator, 0x9F9F9F);
     column->addWidget(m_separator);
     m_separatorGap = new QWidget(this);
     m_separatorGap->setFixedHeight(0);
@@ -215,7 +227,7 @@ SharedNoteView::SharedNoteView(QWidget *parent)
 
     m_tabLine = new QFrame(this);
     m_tabLine->setFixedHeight(4);
-    m_tabLine->setStyleSheet(u"background: #0094A7;"_s);
+    fill(m_tabLine, 0x0094A7);
     column->addWidget(m_tabLine);
     m_optionList = new QScrollArea(this);
     m_optionList->setObjectName(u"optionList"_s);
@@ -243,7 +255,7 @@ SharedNoteView::SharedNoteView(QWidget *parent)
     m_labNoData = new QLabel(this);
     m_labNoData->setObjectName(u"labNoData"_s);
     m_labNoData->setAlignment(Qt::AlignCenter);
-    m_labNoData->setStyleSheet(u"color: #7A8590;"_s);
+    RowLook::colourText(m_labNoData, QColor::fromRgb(0x7A8590));
     m_labNoData->installEventFilter(this);
     m_labNoData->hide();
     // Shown centred over the empty list.
@@ -260,6 +272,11 @@ SharedNoteView::SharedNoteView(QWidget *parent)
 SharedNoteView::~SharedNoteView()
 {
     removeHandlers();
+}
+
+void SharedNoteView::paintEvent(QPaintEvent *)
+{
+    QPainter(this).fillRect(rect(), QColor::fromRgb(0xFEFEFE));
 }
 
 QList<QWidget *> SharedNoteView::rowWidgets() const

@@ -150,6 +150,7 @@ protected:
     void onActivated() override;
     void onDeactivated() override;
     void resizeEvent(QResizeEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:

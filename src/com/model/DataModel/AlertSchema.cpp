@@ -229,10 +229,14 @@ QStringList AlertSchema::createStatements()
 QStringList AlertSchema::indexStatements()
 {
     return {
-        // Each partner's unread count as one range of it.
-        QStringLiteral("CREATE INDEX IF NOT EXISTS idxShareHistoryFriend ON ShareHistory "
-                       "(FriendsEmailID, ShareType, isViewed, isDeleted, NotificationType, "
-                       "isContactUnfriended)"),
+        // Each partner's unread count on the recent chats as one range of
+        // it. Only the unread received rows: the walk over every partner
+        // reads a few pages of it, where an index of every row took about
+        // one page a partner, and a row read or written elsewhere costs it
+        // nothing.
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idxShareHistoryFriendUnread ON ShareHistory "
+                       "(FriendsEmailID, ShareType, isViewed) "
+                       "WHERE ShareType = 'RECEIVED' AND isViewed = 0"),
         // The recent chats: the partners one seek each, and a partner's
         // rows that are not deleted newest first, so that the last passing
         // one is found without reading the whole history.
@@ -280,8 +284,9 @@ QStringList AlertSchema::indexStatements()
 
 QStringList AlertSchema::retiredIndexes()
 {
-    // The unread counts' index of every row, before idxShareHistoryUnreadOnly.
-    return { QStringLiteral("idxShareHistoryUnread") };
+    // The unread counts' indexes of every row, before idxShareHistoryUnreadOnly
+    // and idxShareHistoryFriendUnread.
+    return { QStringLiteral("idxShareHistoryUnread"), QStringLiteral("idxShareHistoryFriend") };
 }
 
 QString AlertSchema::groupUnreadIndexName(const QString &table)

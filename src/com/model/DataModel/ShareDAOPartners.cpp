@@ -16,7 +16,6 @@ namespace {
 constexpr QLatin1StringView kNotOpen { "the alert database is not open" };
 constexpr QLatin1StringView kContactRequest { "CONTACT_REQUEST_MESSAGE" };
 constexpr QLatin1StringView kContactUnfriend { "CONTACT_UNFRIEND" };
-constexpr QLatin1StringView kReceived { "RECEIVED" };
 constexpr QLatin1StringView kGroupAddress { "GROUP" };
 constexpr QLatin1StringView kLocalText { "yyyy-MM-dd HH:mm:ss" };
 
@@ -181,8 +180,9 @@ std::optional<QList<QVariantMap>> ShareDAO::recentPartnerRows(
     const Filter filter = Filter::partners(picker);
     // For each partner (kPartners): the last passing row, found from the
     // newest row back, and the unread received rows of every kind, deleted
-    // or not, as one range. The buddy id comes from the address's last
-    // stored TOVRAContacts row.
+    // or not, as one range. The count's kind and flag are written out, not
+    // bound, so that SQLite can take the index of those rows alone. The
+    // buddy id comes from the address's last stored TOVRAContacts row.
     const QString buddyId = withFriendsUserId ? QStringLiteral(", t.FriendsUserID") : QString();
     const QString buddyJoin = withFriendsUserId
         ? QStringLiteral(" LEFT JOIN (SELECT EmailID, MAX(RowID) AS lastContact "
@@ -194,16 +194,13 @@ std::optional<QList<QVariantMap>> ShareDAO::recentPartnerRows(
         "SELECT %2, h.isContactUnfriended, p.NewMsgCount%3 "
         "FROM (SELECT (SELECT rowid FROM ShareHistory WHERE FriendsEmailID IS g.e AND %4 "
         "ORDER BY rowid DESC LIMIT 1) AS lastRow, "
-        "(SELECT COUNT(*) FROM ShareHistory WHERE FriendsEmailID IS g.e AND ShareType = ? "
-        "AND isViewed = 0) AS NewMsgCount FROM g) p "
+        "(SELECT COUNT(*) FROM ShareHistory WHERE FriendsEmailID IS g.e "
+        "AND ShareType = 'RECEIVED' AND isViewed = 0) AS NewMsgCount FROM g) p "
         "JOIN ShareHistory h ON h.rowid = p.lastRow%5 "
         "ORDER BY h.SharedOn DESC, h.rowid DESC")
                             .arg(kPartners, kPickerColumns, buddyId, filter.where, buddyJoin);
-    QVariantList params = filter.params;
-    params << QString(kReceived);
-
     const auto db = heldConnection();
-    auto rows = run(db, sql, params, false);
+    auto rows = run(db, sql, filter.params, false);
     if (!rows) {
         if (errorText)
             *errorText = db && db->isOpen() ? db->errorText() : QString(kNotOpen);

@@ -7,7 +7,7 @@
 namespace {
 
 const QStringList kIndexes = { "idxBroadcastGroupServer", "idxInvitesRequestsFrom",
-    "idxInvitesRequestsTo", "idxPhoneBookEmail", "idxShareHistoryFriend",
+    "idxInvitesRequestsTo", "idxPhoneBookEmail", "idxShareHistoryFriendUnread",
     "idxShareHistoryFromUnread", "idxShareHistoryLast", "idxShareHistoryName",
     "idxShareHistoryNote", "idxShareHistoryNotes", "idxShareHistoryPair",
     "idxShareHistoryUnreadOnly", "idxTovraContactsEmail" };
@@ -68,13 +68,16 @@ TEST_F(AlertSchemaIndexTest, NewAndEarlierFilesEndUpWithTheIndexes)
     DatabaseDAO().indexTovraAlertDB();
     EXPECT_EQ(indexes(), kIndexes) << "a file of an earlier build";
 
-    // An index an earlier build kept goes; the one in its place stays.
+    // The indexes an earlier build kept go; the ones in their place stay.
     DatabaseConnectionManager::destroyInstance();
     earlierFile({ "CREATE INDEX idxShareHistoryUnread ON ShareHistory "
-                  "(ShareType, isViewed, NotificationType)" });
+                  "(ShareType, isViewed, NotificationType)",
+        "CREATE INDEX idxShareHistoryFriend ON ShareHistory (FriendsEmailID, ShareType, "
+        "isViewed, isDeleted, NotificationType, isContactUnfriended)" });
     ASSERT_TRUE(indexes().contains("idxShareHistoryUnread"));
+    ASSERT_TRUE(indexes().contains("idxShareHistoryFriend"));
     DatabaseDAO().indexTovraAlertDB();
-    EXPECT_EQ(indexes(), kIndexes) << "a file with a retired index";
+    EXPECT_EQ(indexes(), kIndexes) << "a file with retired indexes";
     EXPECT_EQ(sql(alertPath(), "SELECT ShareHistoryID FROM ShareHistory").rows.size(), 1);
 
     // The next start finds them all: the file is not written to.
@@ -105,7 +108,7 @@ TEST_F(AlertSchemaIndexTest, IndexThatCannotBeMadeLeavesTheOthers)
         "CREATE TABLE TOVRAInvitesRequests (RowID INTEGER PRIMARY KEY, FromEmailID TEXT)" });
     DatabaseDAO().indexTovraAlertDB();
     EXPECT_EQ(indexes(),
-        (QStringList { "idxInvitesRequestsFrom", "idxShareHistoryFriend",
+        (QStringList { "idxInvitesRequestsFrom", "idxShareHistoryFriendUnread",
             "idxShareHistoryFromUnread", "idxShareHistoryLast", "idxShareHistoryName",
             "idxShareHistoryNote", "idxShareHistoryNotes", "idxShareHistoryPair",
             "idxShareHistoryUnreadOnly" }));
@@ -196,11 +199,12 @@ INSTANTIATE_TEST_SUITE_P(Shapes, AlertQueryPlans,
             "SEARCH ShareHistory USING INDEX idxShareHistoryName (FriendsEmailID=? AND "
             "FriendsName=? AND isDeleted=?)",
             true },
+        // A partner's unread count reads only the unread received rows.
         PlanCase { "UnreadOfAPartner",
-            "SELECT COUNT(*) FROM ShareHistory WHERE FriendsEmailID = ? AND ShareType = 'RECEIVED' "
-            "AND isViewed = 0",
-            "SEARCH ShareHistory USING COVERING INDEX idxShareHistoryFriend (FriendsEmailID=? AND "
-            "ShareType=? AND isViewed=?)" },
+            "SELECT COUNT(*) FROM ShareHistory WHERE FriendsEmailID IS ? AND ShareType = "
+            "'RECEIVED' AND isViewed = 0",
+            "SEARCH ShareHistory USING COVERING INDEX idxShareHistoryFriendUnread "
+            "(FriendsEmailID=? AND ShareType=? AND isViewed=?)" },
         // The home screen's badges at each return to it.
         PlanCase { "UnreadChats",
             "SELECT COUNT(*) FROM ShareHistory WHERE isViewed = 0 AND ShareType = ?",

@@ -228,9 +228,9 @@ void ContactsChatRenderer::build()
     m_arrow = label("arrow", m_column);
     m_message = label("message", m_column);
     m_badge = label("badge", m_column);
-    m_name->setStyleSheet(QStringLiteral("color: #333333; background: transparent;"));
-    m_time->setStyleSheet(QStringLiteral("color: #7D7B7B; background: transparent;"));
-    m_message->setStyleSheet(QStringLiteral("color: #7D7B7B; background: transparent;"));
+    RowLook::colourText(m_name, QColor::fromRgb(0x333333));
+    RowLook::colourText(m_time, QColor::fromRgb(0x7D7B7B));
+    RowLook::colourText(m_message, QColor::fromRgb(0x7D7B7B));
     m_time->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_name->setFont(RowLook::font(m.nameFont));
     m_time->setFont(RowLook::font(m.dateFont));

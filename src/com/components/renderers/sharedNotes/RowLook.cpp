@@ -2,6 +2,7 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPalette>
 #include <QWidget>
 
 QFont RowLook::font(int px, bool bold)
@@ -10,6 +11,13 @@ QFont RowLook::font(int px, bool bold)
     f.setPixelSize(px);
     f.setBold(bold);
     return f;
+}
+
+void RowLook::colourText(QWidget *label, QColor colour)
+{
+    QPalette look = label->palette();
+    look.setColor(QPalette::WindowText, colour);
+    label->setPalette(look);
 }
 
 void RowLook::paintDivider(

@@ -14,6 +14,10 @@ namespace RowLook {
 // The rows' font: "calibri" at px pixels, whatever the row's own font is.
 QFont font(int px, bool bold = false);
 
+// A label's text colour, set in its own palette: a style sheet of its own
+// would cost the label a polish and a rule match of its own.
+void colourText(QWidget *label, QColor colour);
+
 // The line between a row's picture and its texts spans the middle 80 % of
 // the row's height, so it is drawn rather than laid out.
 void paintDivider(QPainter &painter, const QWidget *row, const QWidget *divider, QColor colour);
