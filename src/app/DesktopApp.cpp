@@ -5,6 +5,7 @@
 #include "com/model/AppModel.h"
 #include "com/model/DataModel/Manager/DatabaseConnectionManager.h"
 #include "com/model/DataModel/Manager/DatabaseManager.h"
+#include "native/CurrentBridge.h"
 #include "native/DesktopNativeBridge.h"
 #include "native/NativeBridge.h"
 #include "skins/SkinStyle.h"
@@ -63,7 +64,7 @@ void DesktopApp::start()
 {
     m_tovra->start();
     FirstPaintProbe::stage("started");
-    if (auto *desktop = qobject_cast<DesktopNativeBridge *>(&NativeBridge::instance())) {
+    if (auto *desktop = qobject_cast<DesktopNativeBridge *>(&CurrentBridge::instance())) {
         // Places the desktop registers go into the main database, now open,
         // with record ids of this device.
         if (m_tovra->databaseReady())

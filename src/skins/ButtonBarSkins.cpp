@@ -6,7 +6,6 @@
 #include "com/model/icon/IconCatalogue.h"
 #include "skins/SkinLayer.h"
 #include "skins/SkinnedControl.h"
-#include "skins/Skins.h"
 
 #include <QFontMetrics>
 #include <QLinearGradient>
@@ -250,14 +249,14 @@ ButtonBarButton *ButtonBarSkin::middleButton(QWidget *parent) const
     return new ButtonBarButton(m_buttonSkin, parent);
 }
 
-CustomButtonBarSkin::CustomButtonBarSkin()
-    : ButtonBarSkin(QStringLiteral("CustomButtonBarSkin"), Skins::customButtonBarMiddleButtonSkin())
+CustomButtonBarSkin::CustomButtonBarSkin(const CustomButtonBarMiddleButtonSkin &buttonSkin)
+    : ButtonBarSkin(QStringLiteral("CustomButtonBarSkin"), buttonSkin)
 {
 }
 
-CustomIconButtonBarSkin::CustomIconButtonBarSkin()
-    : ButtonBarSkin(
-        QStringLiteral("CustomIconButtonBarSkin"), Skins::customIconButtonBarMiddleButtonSkin())
+CustomIconButtonBarSkin::CustomIconButtonBarSkin(
+    const CustomIconButtonBarMiddleButtonSkin &buttonSkin)
+    : ButtonBarSkin(QStringLiteral("CustomIconButtonBarSkin"), buttonSkin)
 {
 }
 

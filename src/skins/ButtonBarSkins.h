@@ -87,16 +87,18 @@ private:
     const ButtonBarButtonSkin &m_buttonSkin;
 };
 
+// The bars' button skins are handed in: each is one of the app's skins
+// (Skins), shared with whoever draws a bar button alone.
 class CustomButtonBarSkin : public ButtonBarSkin
 {
 public:
-    CustomButtonBarSkin();
+    explicit CustomButtonBarSkin(const CustomButtonBarMiddleButtonSkin &buttonSkin);
 };
 
 class CustomIconButtonBarSkin : public ButtonBarSkin
 {
 public:
-    CustomIconButtonBarSkin();
+    explicit CustomIconButtonBarSkin(const CustomIconButtonBarMiddleButtonSkin &buttonSkin);
 };
 
 // The density group of the pictures the bar buttons pick: 0 for "LOW" and

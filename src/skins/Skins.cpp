@@ -30,8 +30,9 @@ QList<const Skin *> all()
     static const RadioButtonSkin customRadio(QStringLiteral("CustomRadioButtonSkin"), 32);
     static const RadioButtonSkin customRadioLarge(
         QStringLiteral("CustomRadioButtonSkin_Large"), 56);
-    static const CustomButtonBarSkin customButtonBar;
-    static const CustomIconButtonBarSkin customIconButtonBar;
+    static const CustomButtonBarSkin customButtonBar(Skins::customButtonBarMiddleButtonSkin());
+    static const CustomIconButtonBarSkin customIconButtonBar(
+        Skins::customIconButtonBarMiddleButtonSkin());
     static const TextSkin textInput(QStringLiteral("TextInputSkin"), TEXT_INPUT);
     static const TextSkin dataInput(QStringLiteral("DataInputSkin"), DATA_INPUT);
     static const TextSkin textArea(QStringLiteral("TextAreaSkin"), TEXT_AREA);

@@ -29,6 +29,7 @@
 #include "com/views/CoachOverlay.h"
 #include "com/views/GroupInfoView.h"
 #include "com/views/SharedNoteView.h"
+#include "native/CurrentBridge.h"
 #include "native/NativeBridge.h"
 #include "support/AppOnInstall.h"
 #include "support/AppSignIn.h"
@@ -336,7 +337,7 @@ TEST_F(GroupsEndToEndTest, GroupMadeWithAPictureJoinedRenamedAndLeftByTheBuddy)
         placeFile(QDir(phoneA->install().mediaFolder()).filePath("temp_" + pictureName), picture));
     phoneA->install().bridge().setFileChooser([](const QString &) { return QString(); });
     ASSERT_TRUE(tap(newGroup->grpPicBig()));
-    NativeContext *camera = NativeBridge::instance().currentContext(QStringLiteral("Camera"));
+    NativeContext *camera = CurrentBridge::instance().currentContext(QStringLiteral("Camera"));
     ASSERT_TRUE(camera) << "the picture tap opened no picker";
     Q_EMIT camera->status(QStringLiteral("ITEM_CAPTURED"), "ATTACH_PROFILE_PIC@" + pictureName);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !newGroup->shownPicture().isNull(); }, kWaitMs));

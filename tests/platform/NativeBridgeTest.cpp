@@ -1,3 +1,4 @@
+#include "native/CurrentBridge.h"
 #include "native/ScriptedNativeBridge.h"
 
 #include <QPointer>
@@ -8,7 +9,7 @@
 TEST(ScriptedNativeBridge, RecordsCallsAndReturnsScriptedResults)
 {
     ScriptedNativeBridge bridge;
-    EXPECT_EQ(&NativeBridge::instance(), &bridge);
+    EXPECT_EQ(&CurrentBridge::instance(), &bridge);
 
     NativeContext *ctx = bridge.createContext("VoiceInput");
     bridge.setResult("VoiceInput", "isSupported", true);
@@ -92,5 +93,5 @@ TEST(NativeBridge, UninstallGoesBackToTheDesktopBridge)
         ScriptedNativeBridge bridge;
         scripted = &bridge;
     }
-    EXPECT_NE(&NativeBridge::instance(), scripted);
+    EXPECT_NE(&CurrentBridge::instance(), scripted);
 }

@@ -1,12 +1,14 @@
 #!/usr/bin/env python3
-"""Counts the #include edges of src/ that point up the layers, and the include
-cycles of three or more units. A header and its source are one unit.
+"""Counts the #include edges of src/ that point up the layers, the include
+cycles of three or more units, and the pairs of units that include each
+other. A header and its source are one unit.
 
     platform  <-  native wrappers, events, pdf  <-  model  <-  utils
               <-  skins  <-  components  <-  views  <-  app
 
-Each layer includes only itself and the layers below it. Exits non-zero when
-an upward edge or a cycle of three or more units is found; --list names them.
+Each layer includes only itself and the layers below it, and includes go one
+way. Exits non-zero when an upward edge, a cycle of three or more units or a
+pair that KEPT_PAIRS does not name is found; --list names them.
 """
 
 import argparse
@@ -30,6 +32,16 @@ LAYERS = [
     # The application object.
     ("com/TOVRA", 7, "app"),
 ]
+
+# Pairs of units that include each other on purpose: two halves of one thing.
+# Any other pair fails the check; make the dependency one way instead.
+KEPT_PAIRS = {
+    ("platform/ui/Popup", "platform/ui/PopupManager"):
+        "one open/close protocol: each drives the other's private state as its friend",
+    ("com/components/popups/voice/ListenInClueTab",
+     "com/components/popups/voice/ListenInSearchPopup"):
+        "the pop-up's own Clue page, kept in a file of its own; it works the pop-up's list",
+}
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.MULTILINE)
 
@@ -147,25 +159,33 @@ def main():
 
     cycles = [c for c in strongly_connected(edges) if len(c) >= 3]
     two_cycles = [c for c in strongly_connected(edges) if len(c) == 2]
+    new_pairs = [c for c in two_cycles if tuple(c) not in KEPT_PAIRS]
+    gone = sorted(set(KEPT_PAIRS) - {tuple(c) for c in two_cycles})
 
     print(f"units: {len(edges)}, include edges: {sum(len(t) for t in edges.values())}")
     print(f"upward edges: {len(upward)}")
     print(f"cycles of three or more units: {len(cycles)}"
           + (f" (largest {max(len(c) for c in cycles)} units)" if cycles else ""))
-    print(f"pairs that include each other: {len(two_cycles)}")
+    print(f"pairs that include each other: {len(two_cycles)} ({len(new_pairs)} not kept on purpose)")
     if unplaced:
         print(f"units outside every layer: {len(unplaced)}")
-    if args.list or upward or cycles or unplaced:
+    if args.list or upward or cycles or unplaced or new_pairs:
         for unit, name, target, other_name in upward:
             print(f"  up: {unit} ({name}) -> {target} ({other_name})")
         for cycle in cycles:
             print(f"  cycle of {len(cycle)}: " + ", ".join(cycle))
         for unit in sorted(unplaced):
             print(f"  no layer: {unit}")
+        for pair in new_pairs:
+            print("  pair: " + ", ".join(pair))
     if args.list:
         for pair in two_cycles:
-            print("  pair: " + ", ".join(pair))
-    return 1 if upward or cycles or unplaced else 0
+            if tuple(pair) in KEPT_PAIRS:
+                print("  kept pair: " + ", ".join(pair) + " (" + KEPT_PAIRS[tuple(pair)] + ")")
+    # A kept pair that is one way by now should leave the list.
+    for pair in gone:
+        print("  kept pair no longer includes each other: " + ", ".join(pair))
+    return 1 if upward or cycles or unplaced or new_pairs else 0
 
 
 if __name__ == "__main__":

@@ -2,7 +2,7 @@
 // the level meter up.
 
 #include "Shots.h"
-#include "audio/Microphone.h"
+#include "audio/DefaultMicrophone.h"
 #include "com/components/RecordingView.h"
 #include "com/events/TovraEvent.h"
 #include "com/model/AppModel.h"
@@ -49,7 +49,7 @@ RecordingView *openRecorder(Stage &s)
 void recording(Stage &s)
 {
     FeederMicrophone *mic = nullptr;
-    Microphone::setFactory([&mic] {
+    DefaultMicrophone::setFactory([&mic] {
         auto made = std::make_unique<FeederMicrophone>();
         mic = made.get();
         return made;
@@ -62,7 +62,7 @@ void recording(Stage &s)
         for (int i = 0; i < 75; ++i)
             r->stepTick();
     }
-    Microphone::setFactory(nullptr);
+    DefaultMicrophone::setFactory(nullptr);
 }
 
 const ShotRegistration registration { [] {

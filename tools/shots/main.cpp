@@ -6,9 +6,9 @@
 #include "ShotDatabase.h"
 #include "ShotLayoutCheck.h"
 #include "ShotState.h"
-#include "com/TOVRA.h"
 #include "Shots.h"
 #include "app/DesktopApp.h"
+#include "com/TOVRA.h"
 #include "com/components/popups/ErrorPopup.h"
 #include "com/components/popups/PopupStackBinding.h"
 #include "com/components/renderers/home/RecentItemsRenderer.h"
@@ -18,6 +18,7 @@
 #include "com/vemtik/nativeExtension/Android/ToastNotification.h"
 #include "com/views/CoachOverlay.h"
 #include "com/views/Homescreen.h"
+#include "native/CurrentBridge.h"
 #include "native/DesktopNativeBridge.h"
 #include "native/NativeBridge.h"
 #include "skins/SkinStyle.h"
@@ -67,7 +68,7 @@ class PopUpWatch
 public:
     explicit PopUpWatch(Stage &stage)
     {
-        if (auto *desktop = qobject_cast<DesktopNativeBridge *>(&NativeBridge::instance()))
+        if (auto *desktop = qobject_cast<DesktopNativeBridge *>(&CurrentBridge::instance()))
             QObject::connect(desktop, &DesktopNativeBridge::toastRequested, &m_receiver,
                 [this](const QString &text) {
                     if (!text.trimmed().isEmpty())

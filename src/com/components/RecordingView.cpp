@@ -1,5 +1,6 @@
 #include "com/components/RecordingView.h"
 
+#include "audio/DefaultMicrophone.h"
 #include "com/components/controls/ButtonBar.h"
 #include "com/events/TovraEvent.h"
 #include "com/model/AppModel.h"
@@ -246,7 +247,7 @@ void RecordingView::startRecording()
     if (m_minuteTimer)
         return;
     if (!m_microphone)
-        m_microphone = Microphone::getMicrophone();
+        m_microphone = DefaultMicrophone::make();
     m_soundClip = QByteArray();
     const bool started = m_microphone->start(
         Microphone::Settings {}, [this](std::span<const float> samples) { onSamples(samples); });

@@ -1,7 +1,7 @@
 #include "com/model/AppModel.h"
 
 #include "clock/Clock.h"
-#include "com/model/icon/IconCatalogue.h"
+#include "com/model/icon/IconDrawing.h"
 #include "com/vemtik/nativeExtension/Android/GCM.h"
 #include "com/vemtik/nativeExtension/Android/VoiceInput.h"
 
@@ -38,14 +38,14 @@ AppModel::AppModel(Checked)
 const QImage &AppModel::groupIcon() const
 {
     std::call_once(m_groupIconDrawn,
-        [this] { m_groupIcon = IconCatalogue::render(GROUP_ICON_DRAWING, GROUP_ICON_SIZE); });
+        [this] { m_groupIcon = IconDrawing::render(GROUP_ICON_DRAWING, GROUP_ICON_SIZE); });
     return m_groupIcon;
 }
 
 const QImage &AppModel::otherIcon() const
 {
     std::call_once(m_otherIconDrawn,
-        [this] { m_otherIcon = IconCatalogue::render(OTHER_ICON_DRAWING, OTHER_ICON_SIZE); });
+        [this] { m_otherIcon = IconDrawing::render(OTHER_ICON_DRAWING, OTHER_ICON_SIZE); });
     return m_otherIcon;
 }
 

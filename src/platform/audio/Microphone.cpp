@@ -1,18 +1,8 @@
 #include "audio/Microphone.h"
 
-#include "audio/DesktopMicrophone.h"
-
 #include <algorithm>
 #include <cmath>
 #include <vector>
-
-namespace {
-Microphone::Factory &factory()
-{
-    static Microphone::Factory f;
-    return f;
-}
-} // namespace
 
 bool Microphone::start(const Settings &settings, SampleListener listener)
 {
@@ -48,18 +38,6 @@ void Microphone::deliver(std::span<float> samples)
     // A copy: the listener may stop (and so free) this microphone.
     SampleListener listener = m_listener;
     listener(samples);
-}
-
-std::unique_ptr<Microphone> Microphone::getMicrophone()
-{
-    if (factory())
-        return factory()();
-    return std::make_unique<DesktopMicrophone>();
-}
-
-void Microphone::setFactory(Factory f)
-{
-    factory() = std::move(f);
 }
 
 void FeederMicrophone::push(std::span<const float> samples)

@@ -39,11 +39,6 @@ public:
     // 0..100: the peak of the last delivery after gain.
     int activityLevel() const { return m_activity; }
 
-    // The default microphone: the factory set last, else the desktop one.
-    static std::unique_ptr<Microphone> getMicrophone();
-    // Empty: the desktop microphone again.
-    static void setFactory(Factory factory);
-
 protected:
     virtual bool open(const Settings &settings) = 0;
     virtual void close() = 0;

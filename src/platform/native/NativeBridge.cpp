@@ -1,20 +1,11 @@
 #include "native/NativeBridge.h"
 
-#include "native/DesktopNativeBridge.h"
-
 #include <QCoreApplication>
 #include <algorithm>
-#include <memory>
 
 namespace {
 
 NativeBridge *g_installed = nullptr;
-
-NativeBridge &desktopBridge()
-{
-    static std::unique_ptr<NativeBridge> bridge = std::make_unique<DesktopNativeBridge>();
-    return *bridge;
-}
 
 } // namespace
 
@@ -41,9 +32,9 @@ NativeBridge::~NativeBridge()
         g_installed = nullptr;
 }
 
-NativeBridge &NativeBridge::instance()
+NativeBridge *NativeBridge::installed()
 {
-    return g_installed ? *g_installed : desktopBridge();
+    return g_installed;
 }
 
 void NativeBridge::install(NativeBridge *bridge)

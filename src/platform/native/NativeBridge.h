@@ -41,8 +41,8 @@ private:
     bool m_open = true;
 };
 
-// The seam between our wrappers and the native layer. The installed bridge is
-// the desktop one unless a test (or the screenshot tour) installs its own.
+// The seam between our wrappers and the native layer. The wrappers reach the
+// installed bridge, or the desktop one when none is, through CurrentBridge.
 class NativeBridge : public QObject
 {
     Q_OBJECT
@@ -51,7 +51,8 @@ public:
 
     ~NativeBridge() override;
 
-    static NativeBridge &instance();
+    // The bridge installed last; nullptr when none is (or it was destroyed).
+    static NativeBridge *installed();
     // Not owned; nullptr goes back to the desktop bridge.
     static void install(NativeBridge *bridge);
 

@@ -18,7 +18,7 @@ ScriptedNativeBridge::ScriptedNativeBridge()
 
 ScriptedNativeBridge::~ScriptedNativeBridge()
 {
-    if (&NativeBridge::instance() == this)
+    if (NativeBridge::installed() == this)
         NativeBridge::install(nullptr);
 }
 

@@ -1,6 +1,7 @@
 #include "speech/SpeechRecognizer.h"
 
 #include "audio/AudioDevices.h"
+#include "audio/DefaultMicrophone.h"
 #include "speech/PhraseDecoder.h"
 
 #include <QMetaObject>
@@ -216,7 +217,7 @@ void SpeechRecognizer::start()
     const int rate = d->askedRate();
     if (!d->microphone || d->microphoneRate != rate) {
         d->closeMicrophone();
-        d->microphone = d->factory ? d->factory() : Microphone::getMicrophone();
+        d->microphone = d->factory ? d->factory() : DefaultMicrophone::make();
         Microphone::Settings settings;
         settings.rate = rate;
         Private *p = d.get();

@@ -34,7 +34,7 @@ public:
     // input device's preferred rate.
     void setCaptureRate(int rate);
     // The microphone is made with this at each start(); empty:
-    // Microphone::getMicrophone().
+    // DefaultMicrophone::make().
     void setMicrophoneFactory(Microphone::Factory factory);
 
     // Starts, or resumes, listening: ready() once the model is loaded and the

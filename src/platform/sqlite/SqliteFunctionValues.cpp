@@ -1,6 +1,6 @@
 #include "sqlite/SqliteFunctionValues.h"
 
-#include "sqlite/SqliteStatement.h"
+#include "sqlite/SqliteValueTypes.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -54,7 +54,7 @@ void result(sqlite3_context *context, const QVariant &value)
         return;
     }
     const int type = value.metaType().id();
-    if (SqliteStatement::bindsAsInteger(type)) {
+    if (SqliteValueTypes::bindsAsInteger(type)) {
         sqlite3_result_int64(context, value.toLongLong());
         return;
     }

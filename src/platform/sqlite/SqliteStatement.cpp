@@ -1,6 +1,7 @@
 #include "sqlite/SqliteStatement.h"
 
 #include "sqlite/SqliteFunctionValues.h"
+#include "sqlite/SqliteValueTypes.h"
 #include "sqlite/WideRegisters.h"
 
 #include <QDate>
@@ -122,7 +123,7 @@ bool SqliteStatement::bind(int index, const QVariant &value)
     if (!value.isValid() || value.isNull())
         return bindNull(index);
     const int type = value.metaType().id();
-    if (bindsAsInteger(type))
+    if (SqliteValueTypes::bindsAsInteger(type))
         return bind(index, value.toLongLong());
     switch (type) {
     case QMetaType::Bool:

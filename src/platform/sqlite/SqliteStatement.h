@@ -97,25 +97,6 @@ public:
     // a stored format of ours. An unsigned value above the signed 64-bit
     // range fails rather than wrap.
     bool bind(int index, const QVariant &value);
-    // The value types bind(QVariant) stores as a signed 64-bit integer as
-    // they are (the unsigned 64-bit ones only within range).
-    static bool bindsAsInteger(int metaTypeId)
-    {
-        switch (metaTypeId) {
-        case QMetaType::Int:
-        case QMetaType::UInt:
-        case QMetaType::Long:
-        case QMetaType::LongLong:
-        case QMetaType::Short:
-        case QMetaType::UShort:
-        case QMetaType::Char:
-        case QMetaType::SChar:
-        case QMetaType::UChar:
-            return true;
-        default:
-            return false;
-        }
-    }
     bool bind(const QString &name, const QVariant &value);
     // Exactly one value per parameter: positional values from 1 (their count
     // must be sqlite3_bind_parameter_count, the highest "?NNN" for numbered

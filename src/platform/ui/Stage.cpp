@@ -1,5 +1,6 @@
 #include "ui/Stage.h"
 
+#include "native/CurrentBridge.h"
 #include "native/DesktopNativeBridge.h"
 #include "native/NativeBridge.h"
 #include "ui/NoticeStrip.h"
@@ -55,7 +56,7 @@ Stage::Stage(const DeviceProfile &profile, QWidget *parent)
         [this](QWidget *, QWidget *now) { followFocus(now); });
 
     // The desktop native layer shows its toasts in this window.
-    if (auto *desktop = qobject_cast<DesktopNativeBridge *>(&NativeBridge::instance())) {
+    if (auto *desktop = qobject_cast<DesktopNativeBridge *>(&CurrentBridge::instance())) {
         connect(desktop, &DesktopNativeBridge::toastRequested, this,
             [this](const QString &text) { showToast(text); });
         // An alarm stays up longer than a toast, as a phone's alarm notice

@@ -5,6 +5,7 @@
 #include "com/TOVRA.h"
 #include "com/model/AppModel.h"
 #include "com/pdf/encoding/PNGEncoder.h"
+#include "native/CurrentBridge.h"
 #include "native/DesktopNativeBridge.h"
 #include "native/NativeBridge.h"
 #include "sqlite/SqliteConnection.h"
@@ -164,7 +165,7 @@ void JourneyApp::startApp(const DeviceProfile &profile)
 {
     ASSERT_FALSE(m_app) << "the app is running already";
     ASSERT_FALSE(m_home.isEmpty()) << "a journey step runs inside a journey run";
-    auto *desktop = qobject_cast<DesktopNativeBridge *>(&NativeBridge::instance());
+    auto *desktop = qobject_cast<DesktopNativeBridge *>(&CurrentBridge::instance());
     ASSERT_NE(desktop, nullptr) << "the app must run on the desktop native layer";
     QObject::connect(desktop, &DesktopNativeBridge::toastRequested, desktop,
         [this](const QString &text) {
@@ -219,7 +220,7 @@ Stage &JourneyApp::stage() const
 
 DesktopNativeBridge &JourneyApp::bridge() const
 {
-    return *qobject_cast<DesktopNativeBridge *>(&NativeBridge::instance());
+    return *qobject_cast<DesktopNativeBridge *>(&CurrentBridge::instance());
 }
 
 AppModel &JourneyApp::model() const

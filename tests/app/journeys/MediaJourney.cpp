@@ -5,7 +5,7 @@
 
 #include "JourneyRun.h"
 #include "NoteJourneySteps.h"
-#include "audio/Microphone.h"
+#include "audio/DefaultMicrophone.h"
 #include "audio/WavWriter.h"
 #include "com/components/RecordingView.h"
 #include "com/model/AppModel.h"
@@ -52,7 +52,7 @@ class Media : public NoteSteps
 protected:
     void SetUp() override
     {
-        Microphone::setFactory([this]() -> std::unique_ptr<Microphone> {
+        DefaultMicrophone::setFactory([this]() -> std::unique_ptr<Microphone> {
             return std::make_unique<SlotFeeder>(&m_mic);
         });
         QDesktopServices::setUrlHandler(QStringLiteral("file"), &m_opened, "open");
@@ -65,7 +65,7 @@ protected:
             EXPECT_FALSE(t.contains(QStringLiteral("Err"), Qt::CaseInsensitive)) << t.toStdString();
         NoteSteps::TearDown();
         QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
-        Microphone::setFactory({});
+        DefaultMicrophone::setFactory({});
     }
 
     static std::vector<float> tone(int samples)

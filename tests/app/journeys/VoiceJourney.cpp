@@ -5,6 +5,7 @@
 #include "com/model/DataModel/Manager/DatabaseConnectionManager.h"
 #include "com/views/CoachOverlay.h"
 #include "com/views/NoteView.h"
+#include "native/CurrentBridge.h"
 #include "native/DesktopNativeBridge.h"
 #include "speech/SpeechRecognizer.h"
 #include "speech/SpeechSink.h"
@@ -73,7 +74,7 @@ protected:
         // The bridge and its recogniser live for the process; a step that
         // ended while listening leaves them the microphone, which points
         // into this fixture.
-        if (auto *desktop = qobject_cast<DesktopNativeBridge *>(&NativeBridge::instance())) {
+        if (auto *desktop = qobject_cast<DesktopNativeBridge *>(&CurrentBridge::instance())) {
             SpeechRecognizer &recognizer = desktop->voiceService().recognizer();
             recognizer.stop();
             recognizer.setMicrophoneFactory({});

@@ -1,6 +1,6 @@
 #include "com/components/RecordingView.h"
 
-#include "audio/Microphone.h"
+#include "audio/DefaultMicrophone.h"
 #include "com/components/controls/ButtonBar.h"
 #include "com/events/TovraEvent.h"
 #include "com/model/AppModel.h"
@@ -31,7 +31,7 @@ protected:
     void SetUp() override
     {
         AppModel::getInstance().deviceRes = "HIGH";
-        Microphone::setFactory([this] {
+        DefaultMicrophone::setFactory([this] {
             auto made = std::make_unique<FeederMicrophone>(micAvailable);
             mic = made.get();
             return made;
@@ -55,7 +55,7 @@ protected:
     void TearDown() override
     {
         view.reset();
-        Microphone::setFactory(nullptr);
+        DefaultMicrophone::setFactory(nullptr);
     }
 
     void feed(size_t samples, float value = 0.5f)

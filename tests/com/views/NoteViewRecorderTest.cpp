@@ -1,4 +1,4 @@
-#include "audio/Microphone.h"
+#include "audio/DefaultMicrophone.h"
 #include "clock/Clock.h"
 #include "com/components/NoteOptionHeader.h"
 #include "com/components/RecordingView.h"
@@ -59,7 +59,7 @@ protected:
         NoteView::registerWithUi();
         AlertPopup::registerWithUi();
         HomeStandIn::registerWithUi();
-        Microphone::setFactory([this] {
+        DefaultMicrophone::setFactory([this] {
             micGone = false;
             auto made = std::make_unique<WatchedMicrophone>(&micGone);
             mic = made.get();
@@ -75,7 +75,7 @@ protected:
     {
         stage.reset();
         settleAll();
-        Microphone::setFactory(nullptr);
+        DefaultMicrophone::setFactory(nullptr);
         MainDbFixture::TearDown();
     }
 

@@ -1,6 +1,6 @@
 #include "audio/AudioDevices.h"
 
-#include "audio/Microphone.h"
+#include "audio/DefaultMicrophone.h"
 #include "support/AloneInProcess.h"
 #include "support/LoadedLibraries.h"
 
@@ -15,7 +15,7 @@ TEST(AudioDevicesTest, TheAudioModuleLoadsAtTheFirstOpeningAndNotBefore)
     EXPECT_EQ(loadedLibrariesNamed(module), QStringList());
 
     // Making a microphone loads nothing; opening it does, device or not.
-    std::unique_ptr<Microphone> mic = Microphone::getMicrophone();
+    std::unique_ptr<Microphone> mic = DefaultMicrophone::make();
     EXPECT_FALSE(AudioDevices::isLoaded());
     EXPECT_EQ(loadedLibrariesNamed(module), QStringList());
     if (mic->start({}, [](std::span<const float>) {}))

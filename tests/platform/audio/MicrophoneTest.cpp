@@ -1,5 +1,6 @@
 #include "audio/Microphone.h"
 
+#include "audio/DefaultMicrophone.h"
 #include "audio/DesktopMicrophone.h"
 
 #include <QtEndian>
@@ -125,15 +126,15 @@ TEST(MicrophoneTest, WithoutInputNothingStarts)
 TEST(MicrophoneTest, FactoryStandsInForTheDevice)
 {
     FeederMicrophone *made = nullptr;
-    Microphone::setFactory([&] {
+    DefaultMicrophone::setFactory([&] {
         auto mic = std::make_unique<FeederMicrophone>();
         made = mic.get();
         return mic;
     });
-    std::unique_ptr<Microphone> mic = Microphone::getMicrophone();
-    Microphone::setFactory(nullptr);
+    std::unique_ptr<Microphone> mic = DefaultMicrophone::make();
+    DefaultMicrophone::setFactory(nullptr);
     EXPECT_EQ(mic.get(), made);
-    EXPECT_NE(dynamic_cast<DesktopMicrophone *>(Microphone::getMicrophone().get()), nullptr);
+    EXPECT_NE(dynamic_cast<DesktopMicrophone *>(DefaultMicrophone::make().get()), nullptr);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "ui/Stage.h"
 
+#include "native/CurrentBridge.h"
 #include "native/NativeBridge.h"
 #include "ui/Popup.h"
 #include "ui/PopupManager.h"
@@ -255,7 +256,7 @@ TEST_F(StageTest, AToastShowsItsTextAndEmptyTextTakesItDown)
 TEST_F(StageTest, TheDesktopNativeToastShowsInTheWindow)
 {
     NativeBridge::install(nullptr);
-    NativeContext *toast = NativeBridge::instance().createContext("ToastMessage");
+    NativeContext *toast = CurrentBridge::instance().createContext("ToastMessage");
     toast->call("showToastMessage", { "Note Saved..." });
     EXPECT_EQ(stage.toastText(), "Note Saved...");
     toast->call("showToastMessage", { "" });

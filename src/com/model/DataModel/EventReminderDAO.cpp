@@ -6,7 +6,7 @@
 #include "com/model/Class/OptionDataClass.h"
 #include "com/model/DataModel/Manager/AlarmHandOff.h"
 #include "com/model/DataModel/Manager/AlertManager.h"
-#include "com/model/DataModel/NotesDAO.h"
+#include "com/model/DataModel/NoteItems.h"
 #include "com/model/DataModel/TagDAO.h"
 #include "com/vemtik/nativeExtension/Android/Alarm.h"
 #include "com/vemtik/nativeExtension/Android/ToastNotification.h"
@@ -25,7 +25,7 @@ constexpr Dao kDao { EventReminderDAO::TOAST_PREFIX, Dao::ErrorText::Left };
 void readNoteItemsAgain()
 {
     if (!AppModel::getInstance().noteID.isEmpty())
-        NotesDAO().getNoteItems();
+        NoteItems::read();
 }
 
 void refreshUnlessEditing()

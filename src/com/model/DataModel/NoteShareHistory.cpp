@@ -122,8 +122,15 @@ void endDownload(const QString &toastText)
     toast(toastText);
 }
 
+// Counts the retrievals begun, so a delayed hand-over knows its own.
+quint64 retrievalsBegun = 0;
+
 void handOver(const QString &packageName, const QString &sender)
 {
+    // The retrieval ended while the package was on its way (its pop-up went
+    // and rolled back): a merge now would write outside any transaction.
+    if (!AppModel::getInstance().isMergingShareDB)
+        return;
     if (!SharedNoteMerge::start(packageName, sender))
         endDownload(Self::TOAST_PREFIX + Self::NO_MERGE);
 }
@@ -263,6 +270,7 @@ void NoteShareHistory::markNoteDeleted(const QString &noteID)
 void NoteShareHistory::getDbToMerge(const QString &shareID)
 {
     AppModel &model = AppModel::getInstance();
+    const quint64 retrieval = ++retrievalsBegun;
     // Unstamped sent rows carry ShareID 0: an id read as 0 would pick one.
     const std::optional<qint64> id = serverShareId(shareID);
     if (!id) {
@@ -297,8 +305,11 @@ void NoteShareHistory::getDbToMerge(const QString &shareID)
 
     if (isOnDevice(packageName)) {
         model.SyncStatus = STARTING_DB_MERGE;
-        QTimer::singleShot(
-            MERGE_DELAY_MS, &model, [packageName, sender] { handOver(packageName, sender); });
+        QTimer::singleShot(MERGE_DELAY_MS, &model, [packageName, sender, retrieval] {
+            // A later retrieval has its own hand-over.
+            if (retrieval == retrievalsBegun)
+                handOver(packageName, sender);
+        });
         return;
     }
 

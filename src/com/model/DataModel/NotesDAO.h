@@ -2,6 +2,7 @@
 
 #include "com/model/DataModel/DataAccess.h"
 #include "com/model/DataModel/EditTransaction.h"
+#include "com/model/DataModel/NoteItems.h"
 #include "com/model/DataModel/NoteShareHistory.h"
 
 #include <QLatin1StringView>
@@ -48,8 +49,8 @@ public:
     static constexpr QLatin1StringView ON_NOTE_SAVE { "ON_NOTE_SAVE" };
     static constexpr QLatin1StringView NOTE_SAVED { "Note Saved..." };
     static constexpr QLatin1StringView NOTE_DELETED { "Note has been deleted..." };
-    static constexpr QLatin1StringView SHOW_ALL_ITEMS { "SHOW_ALL_ITEMS" };
-    static constexpr QLatin1StringView NOTE_VIEW { "NOTE_VIEW" };
+    static constexpr QLatin1StringView SHOW_ALL_ITEMS = NoteItems::SHOW_ALL_ITEMS;
+    static constexpr QLatin1StringView NOTE_VIEW = NoteItems::NOTE_VIEW;
     static constexpr QLatin1StringView GET_ALL_NOTES { "GET_ALL_NOTES" };
     static constexpr QLatin1StringView DOWNLOAD_DELETED_SHARED_NOTE {
         "DOWNLOAD_DELETED_SHARED_NOTE"
@@ -60,12 +61,12 @@ public:
 
     // Item kinds of getNoteItems' rows (AttachmentType) that are not a table's
     // own.
-    static constexpr QLatin1StringView TODO_KIND { "TODO" };
-    static constexpr QLatin1StringView RECOMMENDATION_KIND { "RECOMMENDATION" };
+    static constexpr QLatin1StringView TODO_KIND = NoteItems::TODO_KIND;
+    static constexpr QLatin1StringView RECOMMENDATION_KIND = NoteItems::RECOMMENDATION_KIND;
 
     // The pause between the events read and the rest of getNoteItems, in
     // which the editor may draw.
-    static constexpr int NOTE_ITEMS_PAUSE_MS = 100;
+    static constexpr int NOTE_ITEMS_PAUSE_MS = NoteItems::PAUSE_MS;
 
     // transactionOwner: the edit transaction this object begins is rolled
     // back when it is destroyed while open (the editor passes itself).
@@ -129,12 +130,7 @@ public:
     // "GET_ALL_NOTES": every live note as a note summary row with Selected
     // false, newest first; an empty list when there is none.
     void getAllNotes();
-    // The items of note AppModel.noteID for the editor: events and reminders
-    // (oldest first), then to-do lists with their entries, attachments and
-    // clues (newest first), each row with its AttachmentType; one answer
-    // "SHOW_ALL_ITEMS" / "NOTE_VIEW" with resultArrAll and totalNoteSize, and
-    // AppModel.notePics. The note is the one open when the reading starts; a
-    // reading whose note is no longer open stops unanswered.
+    // The items of note AppModel.noteID for the editor (NoteItems::read).
     void getNoteItems();
 
     // --- Share history (rows of the alert database; see NoteShareHistory) ---

@@ -1,7 +1,8 @@
 #include "com/model/icon/IconCatalogue.h"
 
+#include "com/model/icon/IconDrawing.h"
+
 #include <QHash>
-#include <QPainter>
 #include <QSvgRenderer>
 #include <algorithm>
 #include <atomic>
@@ -54,21 +55,6 @@ template <typename Text> unsigned keyHash(Text text)
         h *= 16777619u;
     }
     return h;
-}
-
-QImage renderAt(QSvgRenderer &drawing, int width, int height)
-{
-    if (!drawing.isValid() || width <= 0)
-        return {};
-    const QSizeF natural = drawing.defaultSize();
-    if (height <= 0)
-        height = natural.width() > 0 ? qRound(width * natural.height() / natural.width()) : width;
-    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    drawing.render(&painter);
-    return image;
 }
 
 } // namespace
@@ -266,7 +252,7 @@ void IconCatalogue::renderDrawing(std::size_t drawing) const
     QSvgRenderer svg(QStringLiteral(":/icons/") + d.file);
     for (const std::size_t p : d.pictures) {
         const auto &picture = m_definition.pictures[p];
-        m_pictures[p] = renderAt(svg, picture.width, picture.height);
+        m_pictures[p] = IconDrawing::renderAt(svg, picture.width, picture.height);
     }
     state.store(2, std::memory_order_release);
     state.notify_all();
@@ -349,6 +335,5 @@ const QImage &IconCatalogue::picture(QLatin1StringView name) const
 
 QImage IconCatalogue::render(QLatin1StringView file, int width, int height)
 {
-    QSvgRenderer drawing(QStringLiteral(":/icons/") + file);
-    return renderAt(drawing, width, height);
+    return IconDrawing::render(file, width, height);
 }

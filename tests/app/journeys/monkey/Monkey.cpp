@@ -5,6 +5,7 @@
 #include "com/components/controls/ListenInController.h"
 #include "com/components/popups/ErrorPopup.h"
 #include "com/model/AppModel.h"
+#include "native/CurrentBridge.h"
 #include "native/DesktopNativeBridge.h"
 #include "native/DesktopVoiceService.h"
 #include "speech/SpeechModel.h"
@@ -34,8 +35,8 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QScrollArea>
-#include <QSettings>
 #include <QSet>
+#include <QSettings>
 #include <QTabBar>
 #include <QTest>
 #include <QTextEdit>
@@ -292,7 +293,7 @@ protected:
         // The bridge and its recogniser live for the process; a start that
         // ended while listening leaves them the microphone, which points
         // into this fixture.
-        if (auto *desktop = qobject_cast<DesktopNativeBridge *>(&NativeBridge::instance())) {
+        if (auto *desktop = qobject_cast<DesktopNativeBridge *>(&CurrentBridge::instance())) {
             SpeechRecognizer &recognizer = desktop->voiceService().recognizer();
             recognizer.stop();
             recognizer.setMicrophoneFactory({});

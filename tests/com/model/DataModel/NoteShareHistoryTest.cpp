@@ -51,6 +51,7 @@ protected:
         model.gcmRegisteredEmailID = "me@example.org";
         model.gcmRegisteredUsername = "Me";
         model.renewGcmLib(); // on this test's native double
+        model.isMergingShareDB = true; // as the download pop-up sets it
         model.addEventListener(AppModelEvent::MERGE_CANCELLED, &appListener,
             [this](const AppModelEvent &) { ++mergeCancelled; });
         installedBefore
@@ -62,6 +63,7 @@ protected:
     void TearDown() override
     {
         SharedNoteMerge::setStart(installedBefore);
+        AppModel::getInstance().isMergingShareDB = false;
         alertDb.close();
         MainDbFixture::TearDown();
     }
@@ -457,6 +459,39 @@ INSTANTIATE_TEST_SUITE_P(Folders, PackageOnDevice,
         OnDeviceCase {
             "AppStorage", [] { return StorageLocations::applicationStorageDirectory(); } }),
     [](const auto &row) { return std::string(row.param.name); });
+
+// The pop-up that asked for a package may go before the package is handed
+// over (its opener went and it rolled back), or ask again meanwhile: only a
+// retrieval still on is merged, and only once.
+TEST_F(NoteShareHistoryTest, OnlyTheRetrievalStillOnIsHandedToTheMerge)
+{
+    addReceived("R", 5, "N");
+    writeFile(QDir(downloadFolder()).filePath(kPackage), "SQLite format 3");
+    AppModel &model = AppModel::getInstance();
+
+    Self().getDbToMerge("5");
+    model.isMergingShareDB = false;
+    QTest::qWait(3 * Self::MERGE_DELAY_MS);
+    EXPECT_TRUE(merges.isEmpty()) << "the delayed hand-over of an ended retrieval";
+
+    model.isMergingShareDB = true;
+    Self().getDbToMerge("5");
+    Self().getDbToMerge("5");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !merges.isEmpty(); }, kWaitMs));
+    QTest::qWait(3 * Self::MERGE_DELAY_MS);
+    EXPECT_EQ(merges, (QList<QStringList> { { kPackage, kSender } }));
+
+    // Fetched, but the retrieval ended while the package was on its way.
+    merges.clear();
+    writeFile(QDir(downloadFolder()).filePath(kPackage), "");
+    Self().getDbToMerge("5");
+    ASSERT_EQ(transferRequests().size(), 1);
+    writeFile(QDir(downloadFolder()).filePath(kPackage), "SQLite format 3");
+    model.isMergingShareDB = false;
+    answer("DOWNLOAD_SUCCESSFUL");
+    QTest::qWait(3 * Self::MERGE_DELAY_MS);
+    EXPECT_TRUE(merges.isEmpty());
+}
 
 TEST_F(NoteShareHistoryTest, WithoutAnInstalledMergeThePackageIsRefused)
 {

@@ -62,7 +62,7 @@ void RepeatPopup::confirm()
     } else if (!pending.isEmpty()) {
         model.strSelectedRecurrenceOption = pending;
         model.tempSelectedRecurrenceOption.clear();
-        RecurrenceAnswer::broadcast(REPEAT_TYPE_CHANGED, RECURRENCE);
+        RecurrenceAnswer::broadcast(REPEAT_TYPE_CHANGED, RecurrenceAnswer::RECURRENCE);
     }
     // No option pending (the committed one was none of the fifteen): the
     // pop-up goes without a change.

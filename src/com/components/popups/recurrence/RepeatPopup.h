@@ -14,7 +14,6 @@ class RepeatPopup : public RecurrencePopupFrame
 public:
     static constexpr QLatin1StringView NAME { "RepeatPopup" };
     static constexpr QLatin1StringView REPEAT_TYPE_CHANGED { "REPEAT_TYPE_CHANGED" };
-    static constexpr QLatin1StringView RECURRENCE { "RECURRENCE" };
 
     explicit RepeatPopup(QWidget *parent = nullptr);
 

@@ -1,7 +1,6 @@
 #include "com/components/popups/recurrence/WeekdaysPopup.h"
 
 #include "com/components/popups/recurrence/RecurrenceAnswer.h"
-#include "com/components/popups/recurrence/RepeatPopup.h"
 #include "com/model/AppModel.h"
 #include "com/vemtik/nativeExtension/Android/ToastNotification.h"
 #include "ui/ListRenderer.h"
@@ -64,6 +63,6 @@ void WeekdaysPopup::confirm()
     }
     model.strSelectedRecurrenceOption = model.tempSelectedRecurrenceOption;
     model.tempSelectedRecurrenceOption.clear();
-    RecurrenceAnswer::broadcast(WEEKLY_REPEAT_TYPE_CHANGED, RepeatPopup::RECURRENCE);
+    RecurrenceAnswer::broadcast(WEEKLY_REPEAT_TYPE_CHANGED, RecurrenceAnswer::RECURRENCE);
     fadeOut();
 }

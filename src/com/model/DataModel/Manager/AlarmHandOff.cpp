@@ -60,7 +60,8 @@ int writeTable(const QVariantList &alerts, const QTimeZone &zone, const QString 
 {
     const int all = int(alerts.size());
     SqliteConnection db;
-    if (!AlarmWorker::openAlertFile(db, path) || !db.exec(QStringLiteral("BEGIN IMMEDIATE")))
+    if (!DatabaseConnectionManager::openAlertFile(db, path)
+        || !db.exec(QStringLiteral("BEGIN IMMEDIATE")))
         return all;
     SqliteStatement insert = db.prepare(AlarmHandOff::insertSql());
     if (!db.exec(QStringLiteral("DELETE FROM ADBAlerts")) || !insert.isValid()) {
@@ -202,7 +203,7 @@ void AlarmHandOff::withdraw(const QString &eventReminderID)
         nullptr,
         [path, eventReminderID] {
             SqliteConnection file;
-            return AlarmWorker::openAlertFile(file, path)
+            return DatabaseConnectionManager::openAlertFile(file, path)
                 && file.run(QStringLiteral("DELETE FROM ADBAlerts WHERE EventReminderID = ?"),
                     { eventReminderID });
         },

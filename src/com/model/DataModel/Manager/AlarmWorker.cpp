@@ -1,11 +1,8 @@
 #include "com/model/DataModel/Manager/AlarmWorker.h"
 
-#include "com/model/DataModel/Manager/DatabaseConnectionManager.h"
-#include "sqlite/SqliteConnection.h"
-
 #include <QCoreApplication>
 #include <QEvent>
-
+#include <QPointer>
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -146,14 +143,6 @@ void AlarmWorker::deliverNow()
     w.waitForIdle();
     if (w.receiver())
         QCoreApplication::sendPostedEvents(w.receiver(), QEvent::MetaCall);
-}
-
-bool AlarmWorker::openAlertFile(SqliteConnection &db, const QString &path)
-{
-    return !path.isEmpty() && db.open(path, SqliteConnection::ReadWrite, [](SqliteConnection &c) {
-        return DatabaseConnectionManager::applyConnectionSettings(
-            c, DatabaseConnectionManager::kBusyTimeoutMs);
-    });
 }
 
 void AlarmWorker::inParallel(

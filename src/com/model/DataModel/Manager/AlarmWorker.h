@@ -23,8 +23,6 @@
 // Jobs posted before the end of the run still run to the end (the worker is
 // joined at exit); their answers are not delivered once the event loop has
 // stopped.
-class SqliteConnection;
-
 class AlarmWorker
 {
 public:
@@ -38,12 +36,6 @@ public:
             owner, [work = std::move(work), result]() mutable { *result = work(); },
             [answer = std::move(answer), result]() mutable { answer(*result); });
     }
-
-    // On the worker: a connection of the job's own to the alert database
-    // file that the app's blocking alert connection has open, with that
-    // connection's settings. Never creates the file: one gone since the post
-    // fails the job instead.
-    static bool openAlertFile(SqliteConnection &db, const QString &path);
 
     // Within a job: part(from, to) over [0, count) in a few pieces at once,
     // one on the calling thread; returns when all are done. Each piece must

@@ -338,7 +338,7 @@ void handOver(std::shared_ptr<Selection> rows, const Report &report)
             std::thread lookup([&out, &path] {
                 SqliteConnection db;
                 if (!out.error
-                    && (!AlarmWorker::openAlertFile(db, path)
+                    && (!DatabaseConnectionManager::openAlertFile(db, path)
                         || !db.prepare(AlarmHandOff::insertSql()).isValid()))
                     out.error = db.error();
             });

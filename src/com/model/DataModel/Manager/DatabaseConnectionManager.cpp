@@ -95,6 +95,13 @@ bool DatabaseConnectionManager::applyConnectionSettings(SqliteConnection &db, in
     return true;
 }
 
+bool DatabaseConnectionManager::openAlertFile(SqliteConnection &db, const QString &path)
+{
+    return !path.isEmpty() && db.open(path, SqliteConnection::ReadWrite, [](SqliteConnection &c) {
+        return applyConnectionSettings(c, kBusyTimeoutMs);
+    });
+}
+
 std::shared_ptr<AsyncSqliteConnection> DatabaseConnectionManager::openAsyncMainDatabaseConnection()
 {
     if (!m_error.isEmpty())

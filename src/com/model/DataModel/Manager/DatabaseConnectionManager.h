@@ -84,6 +84,11 @@ public:
     // What every connection does right after it opens; false with the
     // connection's error when a setting cannot be applied.
     static bool applyConnectionSettings(SqliteConnection &db, int busyTimeoutMs);
+    // On the alarm worker (AlarmWorker): a connection of the job's own to the
+    // alert database file that the blocking alert connection has open, with
+    // that connection's settings. Never creates the file: one gone since the
+    // post fails the job instead.
+    static bool openAlertFile(SqliteConnection &db, const QString &path);
 
     std::shared_ptr<AsyncSqliteConnection> sqlAsyncConn;
     std::shared_ptr<SqliteConnection> sqlSyncConnection;

@@ -1,5 +1,6 @@
 #include "com/vemtik/nativeExtension/Android/NativeServiceWrapper.h"
 
+#include "native/CurrentBridge.h"
 #include "native/NativeBridge.h"
 
 #include <algorithm>
@@ -53,7 +54,7 @@ NativeServiceWrapper::~NativeServiceWrapper()
 
 bool NativeServiceWrapper::isSubscribed() const
 {
-    const NativeContext *current = NativeBridge::instance().currentContext(m_contextType);
+    const NativeContext *current = CurrentBridge::instance().currentContext(m_contextType);
     return current
         && std::any_of(m_subscriptions.begin(), m_subscriptions.end(),
             [current](const Subscription &s) { return s.context == current; });
@@ -62,7 +63,7 @@ bool NativeServiceWrapper::isSubscribed() const
 NativeContext *NativeServiceWrapper::context()
 {
     bool created = false;
-    NativeContext *ctx = NativeBridge::instance().sharedContext(m_contextType, &created);
+    NativeContext *ctx = CurrentBridge::instance().sharedContext(m_contextType, &created);
     if (created) {
         openedContexts().append({ ctx, false, nullptr });
         closeUnreachableContexts(); // the context it replaced, if any
@@ -73,7 +74,7 @@ NativeContext *NativeServiceWrapper::context()
 
 NativeContext *NativeServiceWrapper::openNewContext()
 {
-    NativeContext *ctx = NativeBridge::instance().createContext(m_contextType);
+    NativeContext *ctx = CurrentBridge::instance().createContext(m_contextType);
     openedContexts().append({ ctx, true, this });
     closeUnreachableContexts();
     return ctx;

@@ -610,6 +610,23 @@ TEST_F(DownloadingSharedNotePopupTest, GoingWithItsOpenerRollsBack)
     EXPECT_EQ(notesOfTheShare(), 0);
 }
 
+// Gone within the short delay before a package on the device is handed over.
+TEST_F(DownloadingSharedNotePopupTest, GoingBeforeTheMergeBeginsStartsNone)
+{
+    stage->screens()->pushScreen([] { return new PlaceholderScreen("UserChatView"); });
+    putPackage();
+    QPointer<Popup_> popup = openPopup();
+    ASSERT_TRUE(popup);
+    ASSERT_TRUE(merges.isEmpty());
+    stage->screens()->popScreen();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    expectRemoved(popup);
+    QTest::qWait(3 * NoteShareHistory::MERGE_DELAY_MS);
+    EXPECT_TRUE(merges.isEmpty());
+    ASSERT_TRUE(drain());
+    EXPECT_FALSE(inTransaction());
+}
+
 // --- keys and taps ----------------------------------------------------------------
 
 TEST_F(DownloadingSharedNotePopupTest, NeitherTheBackKeyNorATapOutsideClosesIt)
