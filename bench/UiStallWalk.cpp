@@ -22,6 +22,14 @@
 // bar dragged to the end and wheeled back up to the top, then the list's
 // edit pop-up opened and scrolled.
 //
+// On the way it also opens the chats face's other lists (the busiest group
+// chat, buddies, the phone book, finding users, a new group's buddies), a
+// note's share, notebook and reminder-place pop-ups (the note then moved to
+// another notebook), the tags to delete, the week's quick calendar, a search
+// for a word one note holds and the search filter, and a PDF export of a
+// small note (whole) and of the note of many items (its first ten seconds,
+// then cancelled).
+//
 // A step's stall over 50 ms is a freeze a person feels. The tool exits 0
 // whatever the figures; 1 when the walk could not be made.
 
@@ -48,6 +56,7 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSettings>
@@ -269,6 +278,8 @@ public:
             10000);
         if (!label || !reveal(label)) {
             std::printf("  no \"%s\" listed on %s\n", qPrintable(text), qPrintable(screenName()));
+            if (qEnvironmentVariableIsSet("TOVRA_WALK_DUMP"))
+                dump();
             return false;
         }
         const QPoint at = label->mapTo(&m_app->stage(), label->rect().center());
@@ -348,6 +359,34 @@ public:
     {
         const QPoint at = w->mapTo(&m_app->stage(), w->rect().center());
         QTest::mouseClick(m_app->stage().windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+    }
+
+    // Scrolls the scroll area of that name down until a label of that text
+    // is built (the list's rows may come as it scrolls).
+    bool scrollToLabel(const QString &area, const QString &text)
+    {
+        auto *list = qobject_cast<QAbstractScrollArea *>(find(area));
+        if (!list)
+            return false;
+        const auto built = [&] {
+            for (QLabel *l : list->findChildren<QLabel *>())
+                if (l->text() == text && l->isVisible() && !l->visibleRegion().isEmpty())
+                    return true;
+            return false;
+        };
+        QScrollBar *bar = list->verticalScrollBar();
+        for (int round = 0; round < 400 && !built(); ++round) {
+            bar->setValue(bar->value() + list->viewport()->height() / 2);
+            QTest::qWait(20);
+        }
+        if (!built() && qEnvironmentVariableIsSet("TOVRA_WALK_DUMP")) {
+            QStringList names;
+            for (QLabel *l : list->findChildren<QLabel *>(QStringLiteral("name")))
+                names << l->text();
+            std::printf("  no \"%s\" in %s at %d of %d: %s\n", qPrintable(text), qPrintable(area),
+                bar->value(), bar->maximum(), qPrintable(names.join(u',')));
+        }
+        return built();
     }
 
     struct ScrollRounds
@@ -939,10 +978,160 @@ int main(int argc, char **argv)
         "open the busiest chat", nothing,
         [&] { return walk.tapListed(QStringLiteral("Partner 0")); },
         [&] { return onScreen(walk, "UserChatView"); });
+    // The chats face's other lists, each from the chats list opened afresh
+    // (and left to settle) before the step.
+    const auto chatsRow = openDrawerAt("", "hChat");
+    const auto openChats = [&] {
+        if (!walk.backHome() || !chatsRow() || !walk.tap(QStringLiteral("hChat")))
+            return false;
+        const bool there = Walk::waitUntil([&] { return onScreen(walk, "SharedNoteView"); }, 10000);
+        QTest::qWait(1500);
+        return there;
+    };
+    walk.step(
+        "open the busiest group chat (scrolled to)",
+        [&] {
+            // Late answers may refill the list: they come before the step.
+            const bool there = openChats();
+            QTest::qWait(2000);
+            return there;
+        },
+        [&] {
+            return walk.scrollToLabel(QStringLiteral("dg"), QStringLiteral("Group 0"))
+                && walk.tapListed(QStringLiteral("Group 0"));
+        },
+        [&] { return onScreen(walk, "UserChatView"); });
+    walk.step(
+        "buddies tab", openChats, [&] { return walk.tapListed(QStringLiteral("Buddies")); },
+        nothing);
+    walk.step(
+        "phone book tab", openChats, [&] { return walk.tapListed(QStringLiteral("Phone Book")); },
+        nothing);
+    walk.step("find users pop-up", openChats, tapRow("btnFindUser"),
+        [&] { return walk.find(QStringLiteral("FindUserPopup")) != nullptr; });
+    walk.step("new group: buddies to pick", openChats, tapRow("btnBroadcast"),
+        [&] { return onScreen(walk, "BroadcastListView"); });
     walk.step("sync pop-up", openDrawerAt("", "grpSync"), tapRow("grpSync"),
         [&] { return walk.find(QStringLiteral("SyncPopup")) != nullptr; });
     walk.tap(QStringLiteral("btnSkip"));
     walk.step("profile", openDrawerAt("", "grpUser"), tapRow("grpUser"), leftHome);
+    // A note's pop-ups, from the note opened (and settled) before the step.
+    const auto onNoteNumber = [&](int number, bool edit) {
+        return [&walk, &onNote, openNote, number, edit] {
+            if (!walk.backHome())
+                return false;
+            // The home screen back in place before the tap.
+            QTest::qWait(500);
+            if (!openNote(number)() || !Walk::waitUntil(onNote, 10000))
+                return false;
+            QTest::qWait(500);
+            if (edit && !walk.tap(QStringLiteral("Edit")))
+                return false;
+            QTest::qWait(edit ? 500 : 0);
+            return true;
+        };
+    };
+    const auto shows = [&](const char *name) {
+        return [&walk, name] { return walk.find(QLatin1String(name)) != nullptr; };
+    };
+    walk.step("share pop-up of a note", onNoteNumber(notes - 5, false), tapRow("btnShare"),
+        shows("GCMSharePopup"));
+    walk.step(
+        "change notebook pop-up",
+        [&] {
+            if (!onNoteNumber(notes - 5, true)() || !walk.tap(QStringLiteral("btnMenu")))
+                return false;
+            QTest::qWait(300);
+            return true;
+        },
+        [&] { return walk.tap(QStringLiteral("Change Notebook"), Walk::By::TextHeld); },
+        shows("ShowNotebookPopup"));
+    walk.step(
+        "move the note to another notebook", nothing,
+        [&] {
+            return walk.tapListed(QStringLiteral("Shared Notebook"))
+                && walk.tap(QStringLiteral("Done"))
+                && Walk::waitUntil([&] { return !walk.find(QStringLiteral("ShowNotebookPopup")); })
+                && walk.tap(QStringLiteral("Done"));
+        },
+        [&] { return walk.find(QStringLiteral("Edit")) != nullptr; });
+    walk.step("export a small note to PDF", onNoteNumber(notes - 4, false), tapRow("btnExportPDF"),
+        shows("PDFPopup"));
+    walk.tap(QStringLiteral("close"));
+    walk.step(
+        "location picker of a reminder",
+        [&] {
+            if (!onNoteNumber(notes - 4, true)() || !walk.tap(QStringLiteral("btnReminders")))
+                return false;
+            QTest::qWait(500);
+            if (!walk.tap(QStringLiteral("locationToggle")))
+                return false;
+            QTest::qWait(300);
+            return true;
+        },
+        [&] {
+            QWidget *row = walk.find(QStringLiteral("locationRow"));
+            QWidget *field = row ? row->findChild<QLineEdit *>() : nullptr;
+            if (field)
+                walk.tapOn(field);
+            return field != nullptr;
+        },
+        shows("LocationPopup"));
+    // The pop-up closed and the reminder given up, the note left as it was.
+    walk.key(Qt::Key_Escape);
+    QTest::qWait(300);
+    walk.tap(QStringLiteral("Cancel"), Walk::By::ButtonText);
+    QTest::qWait(300);
+    walk.tap(QStringLiteral("Cancel"));
+    QTest::qWait(300);
+    if (walk.find(QStringLiteral("Discard")))
+        walk.tap(QStringLiteral("Discard"));
+    QTest::qWait(300);
+    walk.step(
+        "tags to delete pop-up",
+        [&] {
+            if (!openDrawer() || !walk.tap(QStringLiteral("hTag")))
+                return false;
+            QTest::qWait(1500);
+            return onScreen(walk, "ContextClueView");
+        },
+        tapRow("btnDelete"), shows("DeleteTagsPopup"));
+    walk.step(
+        "quick calendar of the week",
+        [&] {
+            if (!openDrawer() || !walk.tap(QStringLiteral("hSchedule")))
+                return false;
+            QTest::qWait(1500);
+            return onScreen(walk, "DayWeekView");
+        },
+        [&] {
+            QWidget *bar = walk.find(QStringLiteral("btnBar"));
+            if (bar)
+                walk.tapOn(bar);
+            return bar != nullptr;
+        },
+        shows("QuickCalendar"));
+    // Searches from the home screen: a word one note holds, then the filter
+    // pop-up.
+    const auto search = [&](const QString &word) {
+        return [&walk, word] {
+            if (!walk.tap(QStringLiteral("Search")))
+                return false;
+            QWidget *box = walk.find(QStringLiteral("srchText"));
+            QWidget *field = box ? box->findChild<QWidget *>(QStringLiteral("txtField")) : nullptr;
+            if (!field)
+                return false;
+            field->setFocus();
+            QTest::keyClicks(field, word);
+            walk.key(Qt::Key_Return);
+            return true;
+        };
+    };
+    const auto onSearch = [&] { return onScreen(walk, "SearchView"); };
+    walk.step("search a rare word", home, search(QString::number(notes * 7 / 9)), onSearch);
+    walk.step(
+        "search filter pop-up", nothing, tapRow("btnSearchSetting"), shows("SearchOptionsPopup"));
+    walk.tap(QStringLiteral("Cancel"), Walk::By::ButtonText);
     walk.step("open the note of many items", home, openNote(bigNoteNumber(notes)), onNote);
     wheel("the note of many items");
     // The note opened afresh, its scroll bar dragged straight to the end,
@@ -1006,6 +1195,21 @@ int main(int argc, char **argv)
     walk.step(
         "wheel 200 notches up the edit pop-up", nothing, [&] { return walk.wheelUp(200); },
         nothing);
+    // The note of many items exported: its first ten seconds, then cancelled.
+    QElapsedTimer exportClock;
+    walk.step(
+        "export the note of many items (10 s)", reopenNote,
+        [&] {
+            exportClock.start();
+            return walk.tap(QStringLiteral("btnExportPDF"));
+        },
+        [&] { return exportClock.elapsed() > 10000; });
+    if (QWidget *progress = walk.find(QStringLiteral("PdfProgress"))) {
+        auto *status = progress->findChild<QLabel *>(QStringLiteral("status"));
+        std::printf("  (export at \"%s\")\n", status ? qPrintable(status->text()) : "?");
+    }
+    walk.tap(QStringLiteral("btnCancel1"));
+    Walk::waitUntil([&] { return !walk.find(QStringLiteral("PdfProgress")); }, 30000);
     walk.quitApp();
 
     int failed = 0;

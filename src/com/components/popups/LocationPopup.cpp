@@ -11,6 +11,7 @@
 #include "com/vemtik/nativeExtension/Android/LocationSearch.h"
 #include "com/vemtik/nativeExtension/Android/ToastNotification.h"
 #include "ui/PopupManager.h"
+#include "ui/ScrollNearEnd.h"
 #include "ui/Stage.h"
 #include "ui/UiRegistry.h"
 
@@ -25,6 +26,10 @@
 #include <algorithm>
 
 namespace {
+
+// Rows made at a time: a screenful and more; the rest as the list nears
+// its end.
+constexpr qsizetype kRowsPerPage = 40;
 
 // One capture request. It is not the picker's: a reply that comes after the
 // picker closed is still handled. It goes once the native side answered,
@@ -152,6 +157,7 @@ LocationPopup::LocationPopup(QWidget *parent)
     setPixelFont(m_btnDone, c.barFont);
 
     connect(m_btnDone, &QPushButton::clicked, this, &LocationPopup::onDone);
+    growNearScrollEnd(m_list->verticalScrollBar(), this, [this] { addRows(); });
     // Only while it is the top pop-up does the stage report taps outside.
     connect(this, &Popup::outsideTapped, this, &LocationPopup::dismiss);
 }
@@ -282,14 +288,23 @@ void LocationPopup::showRows(const QList<QVariantMap> &rows)
     qDeleteAll(m_rowWidgets);
     m_rowWidgets.clear();
     m_rows = rows;
-    for (const QVariantMap &row : std::as_const(m_rows)) {
+    addRows();
+}
+
+void LocationPopup::addRows()
+{
+    const qsizetype from = m_rowWidgets.size();
+    const qsizetype to = std::min(m_rows.size(), from + kRowsPerPage);
+    for (qsizetype i = from; i < to; ++i) {
         auto *widget = new LocationOptionsRenderer(m_rowsHost);
-        widget->setData(row);
+        widget->setData(m_rows.at(i));
         connect(widget, &LocationOptionsRenderer::tapped, this,
             [this, widget] { tapRow(int(m_rowWidgets.indexOf(widget))); });
         m_rowsLayout->insertWidget(m_rowsLayout->count() - 1, widget);
         m_rowWidgets.append(widget);
     }
+    if (to < m_rows.size())
+        growWhileUnfilled(m_list, Qt::Vertical, this, [this] { addRows(); });
 }
 
 void LocationPopup::tapRow(int index)

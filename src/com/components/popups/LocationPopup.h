@@ -60,6 +60,7 @@ public:
     static QSize sizeFor(const QSize &stageSize, bool complete);
 
     QList<QVariantMap> rows() const { return m_rows; }
+    // The rows made so far: the first ones, more as the list scrolls.
     QList<LocationOptionsRenderer *> rowWidgets() const { return m_rowWidgets; }
     QLabel *heading() const { return m_heading; }
     QPushButton *doneButton() const { return m_btnDone; }
@@ -82,6 +83,7 @@ protected:
 private:
     void onListAnswer(const TovraAbstractEvent &event);
     void showRows(const QList<QVariantMap> &rows);
+    void addRows();
     void capture();
     void complete();
     void glide();

@@ -14,6 +14,8 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <memory>
 
 namespace {
@@ -130,6 +132,45 @@ TEST_F(LocationPopupTest, ChoosingASavedPlaceAnswersItsNameAndIdAndClosesAtOnce)
     EXPECT_FALSE(AppModel::getInstance().isGpsOn);
     EXPECT_FALSE(AppModel::getInstance().hasPopups());
     EXPECT_TRUE(bridge.toasts().isEmpty());
+}
+
+TEST_F(LocationPopupTest, ManyPlacesGetRowsAsTheListScrolls)
+{
+    constexpr int kPlaces = 300;
+    exec("BEGIN");
+    for (int i = 0; i < kPlaces; ++i)
+        addPlace(QString("L-%1").arg(i, 3, 10, QChar('0')), QString("Place %1").arg(i),
+            QString("2025-01-01 08:%1:%2.000")
+                .arg(i / 60, 2, 10, QChar('0'))
+                .arg(i % 60, 2, 10, QChar('0')));
+    exec("COMMIT");
+    QPointer<LocationPopup> p = openPicker();
+    // Its glide up to the first row over.
+    QTest::qWait(LocationPopup::GLIDE_MS + 100);
+    ASSERT_EQ(p->rows().size(), kPlaces + 1);
+    const qsizetype first = p->rowWidgets().size();
+    EXPECT_GT(first, 1);
+    EXPECT_LT(first, kPlaces / 2) << "rows made for places far off the list's view";
+
+    QScrollBar *bar = p->list()->verticalScrollBar();
+    for (int round = 0; round < 100 && p->rowWidgets().size() <= kPlaces; ++round) {
+        bar->setValue(bar->maximum());
+        QTest::qWait(5);
+    }
+    ASSERT_EQ(names(p).size(), kPlaces + 1);
+    EXPECT_EQ(names(p).first(), "Capture current location...");
+    for (int i = 0; i < kPlaces; ++i)
+        EXPECT_EQ(names(p).at(i + 1), QString("Place %1").arg(i)) << i;
+
+    // A row made late answers its own place.
+    settle();
+    bar->setValue(bar->maximum());
+    QTest::qWait(20);
+    tap(p->rowWidgets().last());
+    ASSERT_EQ(located().size(), 1);
+    EXPECT_EQ(located().first().data.Mode, "Place 299");
+    EXPECT_EQ(located().first().data.selContextID, "L-299");
+    EXPECT_TRUE(waitClosed(p));
 }
 
 // Each reply of the native location service, and a reply that lacks a name
