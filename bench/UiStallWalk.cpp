@@ -374,9 +374,22 @@ public:
                     return true;
             return false;
         };
+        // A row already made is scrolled into sight at once; otherwise the
+        // list goes down a view at a time, so that rows made near its end
+        // (a list of a thousand rows) come in time.
+        const auto made = [&]() -> QLabel * {
+            for (QLabel *l : list->findChildren<QLabel *>())
+                if (l->text() == text)
+                    return l;
+            return nullptr;
+        };
         QScrollBar *bar = list->verticalScrollBar();
         for (int round = 0; round < 400 && !built(); ++round) {
-            bar->setValue(bar->value() + list->viewport()->height() / 2);
+            if (QLabel *l = made(); l && list->viewport()->isAncestorOf(l))
+                bar->setValue(bar->value() + l->mapTo(list->viewport(), QPoint(0, 0)).y()
+                    - list->viewport()->height() / 2);
+            else
+                bar->setValue(bar->value() + list->viewport()->height());
             QTest::qWait(20);
         }
         if (!built() && qEnvironmentVariableIsSet("TOVRA_WALK_DUMP")) {
@@ -997,8 +1010,13 @@ int main(int argc, char **argv)
             return there;
         },
         [&] {
-            return walk.scrollToLabel(QStringLiteral("dg"), QStringLiteral("Group 0"))
-                && walk.tapListed(QStringLiteral("Group 0"));
+            // The list may be answered again under the walk (the buddies'
+            // pictures come in) and start from its top: one more try then.
+            const auto reach = [&] {
+                return walk.scrollToLabel(QStringLiteral("dg"), QStringLiteral("Group 0"))
+                    && walk.tapListed(QStringLiteral("Group 0"));
+            };
+            return reach() || reach();
         },
         [&] { return onScreen(walk, "UserChatView"); });
     walk.step(
