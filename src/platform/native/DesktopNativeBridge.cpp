@@ -245,8 +245,7 @@ void DesktopNativeBridge::serverRequest(
         m_channel.request(function, text, {});
     } else if (function == N::GCM::GroupMessage && verb == QLatin1String("UPDATE_GROUP_TABLE")) {
         // The read flags of received group rows are the device's own.
-        const QString group = text.section(u'^', 1, 1);
-        QTimer::singleShot(0, this, [this, group] { m_channel.markGroupRead(group); });
+        m_channel.markGroupRead(text.section(u'^', 1, 1));
     } else {
         m_channel.request(function, text, [target](const QString &answer) {
             if (target)

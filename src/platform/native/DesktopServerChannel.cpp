@@ -55,6 +55,7 @@ DesktopServerChannel::DesktopServerChannel(QObject *parent)
     : QObject(parent)
     , m_transfers(std::make_unique<DesktopFileTransfer>())
 {
+    m_groupMarks.setMaxThreadCount(1);
 }
 
 QString WebSockets::builtPath()
@@ -592,13 +593,19 @@ void DesktopServerChannel::fetchBuddyPictures()
     m_transfers->fetchBuddyPictures(alertDatabasePath());
 }
 
-bool DesktopServerChannel::markGroupRead(const QString &groupId)
+void DesktopServerChannel::markGroupRead(const QString &groupId)
 {
     const QString path = alertDatabasePath();
-    QString error;
-    if (!path.isEmpty() && AlertRowWriter(path).markGroupRead(groupId, &error))
-        return true;
-    qWarning(
-        "Server channel: group %s not marked read: %s", qPrintable(groupId), qPrintable(error));
-    return false;
+    m_groupMarks.start([path, groupId] {
+        QString error = QStringLiteral("no alert database");
+        if (!path.isEmpty() && AlertRowWriter(path).markGroupRead(groupId, &error))
+            return;
+        qWarning(
+            "Server channel: group %s not marked read: %s", qPrintable(groupId), qPrintable(error));
+    });
+}
+
+void DesktopServerChannel::waitForGroupMarks()
+{
+    m_groupMarks.waitForDone();
 }

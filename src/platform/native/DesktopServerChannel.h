@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QSet>
 #include <QString>
+#include <QThreadPool>
 #include <QUrl>
 #include <functional>
 #include <memory>
@@ -117,8 +118,12 @@ public:
     void shutdownTransfers();
     // "downloadAllFriendsProfilePic".
     void fetchBuddyPictures();
-    // "UPDATE_GROUP_TABLE^gid".
-    bool markGroupRead(const QString &groupId);
+    // "UPDATE_GROUP_TABLE^gid", on a thread of its own as a phone's native
+    // side marks it: a busy group's read mark is a commit of thousands of
+    // rows with its disk syncs. Marks are made one at a time, in call order.
+    void markGroupRead(const QString &groupId);
+    // Waits until the marks asked for so far are made.
+    void waitForGroupMarks();
 
     // Commits a batch of row changes; the alert row writer on the alert
     // database unless a test put its own in place.
@@ -214,4 +219,5 @@ private:
     std::unique_ptr<DesktopFileTransfer> m_transfers;
     // Bumped on every (dis)connection so callbacks of an earlier one drop out.
     quint64 m_generation = 0;
+    QThreadPool m_groupMarks; // last: its marks are waited for first
 };

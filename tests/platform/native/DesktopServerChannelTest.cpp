@@ -1,8 +1,10 @@
 #include "native/DesktopServerChannel.h"
 
+#include "com/model/DataModel/AlertSchema.h"
 #include "native/AlertRowOps.h"
 #include "native/DesktopNativeBridge.h"
 #include "network/ServerWire.h"
+#include "sqlite/SqliteConnection.h"
 #include "support/OfflineDesktop.h"
 #include "support/ServerInstallHarness.h"
 
@@ -17,6 +19,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+#include <QTimer>
 #include <QWebSocket>
 #include <QWebSocketServer>
 #include <functional>
@@ -510,6 +513,50 @@ TEST_F(ServerChannel, AnswersNothingToTheLaunchReportAndMarksGroupsReadAtHome)
     EXPECT_EQ(requests[0].call, QStringLiteral("Register"));
     EXPECT_EQ(requests[0].text, QStringLiteral("APP_LAUNCH_INFO^aa:bb^Desk^0"));
     EXPECT_EQ(requests[1].text, QStringLiteral("PING^a^a^a"));
+}
+
+// A busy group's read mark is a long commit: it is made off the UI thread,
+// which goes on meanwhile, here to let go of the file the mark waits for.
+TEST_F(ServerChannel, MarksAGroupReadWhileTheUiThreadGoesOn)
+{
+    const QString path = install.alertDatabasePath();
+    QDir().mkpath(QFileInfo(path).path());
+    {
+        SqliteConnection db;
+        ASSERT_TRUE(db.open(path));
+        for (const QString &statement : AlertSchema::createStatements())
+            ASSERT_TRUE(db.exec(statement)) << db.errorText().toStdString();
+    }
+    QJsonArray rows { AlertRowOps::groupTable(QStringLiteral("12")),
+        AlertRowOps::upsert(QStringLiteral("BroadcastGroup"),
+            { { QStringLiteral("GroupID"), QStringLiteral("12") } },
+            { { QStringLiteral("ServerGroupID"), 12 }, { QStringLiteral("NewMsgCount"), 3 } }) };
+    for (const char *id : { "a", "b", "c" })
+        rows.append(AlertRowOps::upsert(QStringLiteral("GRP_12"),
+            { { QStringLiteral("GMID"), QLatin1String(id) } },
+            { { QStringLiteral("isViewed"), 0 } }));
+    ASSERT_TRUE(AlertRowWriter(path).apply(rows).ok);
+
+    SqliteConnection holder;
+    ASSERT_TRUE(holder.open(path));
+    ASSERT_TRUE(holder.exec(QStringLiteral("BEGIN EXCLUSIVE")));
+    NativeContext *gcm = install.bridge().currentContext(QStringLiteral("GCM"));
+    gcm->call(QStringLiteral("GroupMessage"), { QStringLiteral("UPDATE_GROUP_TABLE^12") });
+    // Let go on the next turn of the UI thread's loop.
+    QTimer::singleShot(0, [&holder] { holder.exec(QStringLiteral("COMMIT")); });
+    const auto unread = [&path] {
+        SqliteConnection db;
+        SqliteResult r;
+        if (!db.open(path)
+            || !db.run(QStringLiteral("SELECT (SELECT count(*) FROM GRP_12 WHERE isViewed = 0) "
+                                      "+ (SELECT NewMsgCount FROM BroadcastGroup) AS n"),
+                {}, &r)
+            || r.rows.isEmpty())
+            return -1;
+        return r.rows.first().value(QStringLiteral("n")).toInt();
+    };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return unread() == 0; }, 10000)) << unread();
+    install.channel().waitForGroupMarks();
 }
 
 TEST_F(ServerChannel, FillsThePhoneBookAndPassesNoticeClearsToTheWindow)
