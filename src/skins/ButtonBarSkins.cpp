@@ -3,7 +3,7 @@
 #include "com/model/AppModel.h"
 #include "com/model/ReadableSize.h"
 #include "com/model/icon/HeaderIconModel.h"
-#include "com/model/icon/IconCatalogue.h"
+#include "com/model/icon/IconDrawing.h"
 #include "skins/SkinLayer.h"
 #include "skins/SkinnedControl.h"
 
@@ -188,19 +188,19 @@ CustomIconButtonBarMiddleButtonSkin::CustomIconButtonBarMiddleButtonSkin()
 
 const QImage &CustomIconButtonBarMiddleButtonSkin::user32() const
 {
-    static const QImage picture = IconCatalogue::render(QLatin1StringView("skins/user.svg"), 32);
+    static const QImage picture = IconDrawing::render(QLatin1StringView("skins/user.svg"), 32);
     return picture;
 }
 
 const QImage &CustomIconButtonBarMiddleButtonSkin::user48() const
 {
-    static const QImage picture = IconCatalogue::render(QLatin1StringView("skins/user.svg"), 48);
+    static const QImage picture = IconDrawing::render(QLatin1StringView("skins/user.svg"), 48);
     return picture;
 }
 
 const QImage &CustomIconButtonBarMiddleButtonSkin::user64() const
 {
-    static const QImage picture = IconCatalogue::render(QLatin1StringView("skins/user.svg"), 64);
+    static const QImage picture = IconDrawing::render(QLatin1StringView("skins/user.svg"), 64);
     return picture;
 }
 

@@ -7,6 +7,7 @@
 #include "com/model/icon/CardIconModel.h"
 #include "com/model/icon/DDIconModel.h"
 #include "com/model/icon/HeaderIconModel.h"
+#include "com/model/icon/IconDrawing.h"
 #include "com/model/icon/IconModel.h"
 #include "com/model/icon/ShelveIconModel.h"
 #include "com/model/icon/TodoIconModel.h"
@@ -60,7 +61,7 @@ void pushNamedSheet(Stage &stage)
     for (const int size : { 16, 24, 32 }) {
         const QString name = QStringLiteral("drawer%1").arg(size);
         const QByteArray file = "header/" + name.toLatin1() + ".svg";
-        entries.append({ name, IconCatalogue::render(QLatin1StringView(file), size), HEADER_BAR });
+        entries.append({ name, IconDrawing::render(QLatin1StringView(file), size), HEADER_BAR });
     }
     entries.append(
         { QStringLiteral("user_Pic_320_xx"), card.picture(QLatin1StringView("user_Pic_320_xx")) });

@@ -7,7 +7,7 @@
 #include "com/model/AppModel.h"
 #include "com/model/ReadableSize.h"
 #include "com/model/ResolutionManager.h"
-#include "com/model/icon/IconCatalogue.h"
+#include "com/model/icon/IconDrawing.h"
 #include "skins/ButtonBarSkins.h"
 #include "skins/SkinLayer.h"
 #include "skins/SkinStyle.h"
@@ -188,7 +188,7 @@ void addTextFields(SkinSheetScreen &sheet)
 QImage noteIcon()
 {
     const int sizes[] { 24, 36, 48 };
-    return IconCatalogue::render(QLatin1StringView("card/notebook.svg"),
+    return IconDrawing::render(QLatin1StringView("card/notebook.svg"),
         sizes[barPictureGroup(AppModel::getInstance().deviceRes)]);
 }
 

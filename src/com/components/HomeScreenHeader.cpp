@@ -6,6 +6,7 @@
 #include "com/model/Class/NoteNavigationDataClass.h"
 #include "com/model/ResolutionManager.h"
 #include "com/model/icon/HeaderIconModel.h"
+#include "com/model/icon/IconDrawing.h"
 #include "ui/ScreenStack.h"
 #include "ui/SoftKeyboardEvent.h"
 #include "ui/Stage.h"
@@ -182,7 +183,7 @@ QImage HomeScreenHeader::drawerPicture(const QString &density)
     const std::lock_guard guard(lock);
     QImage &picture = drawn[{ look.drawerFile, look.drawerWidth }];
     if (picture.isNull())
-        picture = IconCatalogue::render(QLatin1StringView(look.drawerFile), look.drawerWidth);
+        picture = IconDrawing::render(QLatin1StringView(look.drawerFile), look.drawerWidth);
     return picture;
 }
 

@@ -4,7 +4,7 @@
 #include "com/model/AppModel.h"
 #include "com/model/Class/OptionDataClass.h"
 #include "com/model/ResolutionManager.h"
-#include "com/model/icon/IconCatalogue.h"
+#include "com/model/icon/IconDrawing.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -59,7 +59,7 @@ constexpr Configuration CONFIGURATIONS[] {
 // The down arrow, white on the bar.
 QImage drop(int size)
 {
-    QImage arrow = IconCatalogue::render(QLatin1StringView("dd/dropdown.svg"), size);
+    QImage arrow = IconDrawing::render(QLatin1StringView("dd/dropdown.svg"), size);
     if (arrow.isNull())
         return arrow;
     arrow = arrow.convertToFormat(QImage::Format_ARGB32_Premultiplied);

@@ -332,8 +332,3 @@ const QImage &IconCatalogue::picture(QLatin1StringView name) const
     const int p = pictureIndex(name);
     return p < 0 || std::size_t(p) >= m_pictures.size() ? NO_PICTURE : rendered(std::size_t(p));
 }
-
-QImage IconCatalogue::render(QLatin1StringView file, int width, int height)
-{
-    return IconDrawing::render(file, width, height);
-}

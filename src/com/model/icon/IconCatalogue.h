@@ -125,11 +125,6 @@ public:
 
     const IconCatalogueDefinition &definition() const { return m_definition; }
 
-    // A drawing of ":/icons/" rendered at that width (height 0: keep its
-    // proportions); null when the file is missing or unreadable
-    // (IconDrawing::render, which the model uses without the catalogues).
-    static QImage render(QLatin1StringView file, int width, int height = 0);
-
 private:
     template <typename Text> int findKey(Text key) const;
     int pictureIndex(QLatin1StringView name) const;

@@ -1,5 +1,7 @@
 #include "com/model/icon/IconCatalogue.h"
 
+#include "com/model/icon/IconDrawing.h"
+
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <memory>
@@ -84,8 +86,8 @@ TEST(IconCatalogue, RendersEachPictureAtItsSize)
     const IconCatalogue catalogue(DEFINITION, u"MEDIUM");
     EXPECT_EQ(catalogue.picture(QLatin1StringView("a")).size(), QSize(10, 10));
     EXPECT_EQ(catalogue.picture(QLatin1StringView("c")).size(), QSize(12, 6));
-    EXPECT_TRUE(IconCatalogue::render(QLatin1StringView("nothing/here.svg"), 10).isNull());
-    EXPECT_EQ(IconCatalogue::render(QLatin1StringView("logo.svg"), 40).size(), QSize(40, 40));
+    EXPECT_TRUE(IconDrawing::render(QLatin1StringView("nothing/here.svg"), 10).isNull());
+    EXPECT_EQ(IconDrawing::render(QLatin1StringView("logo.svg"), 40).size(), QSize(40, 40));
 }
 
 // Pictures are rendered on helper threads after construction; one asked for
@@ -101,7 +103,7 @@ TEST(IconCatalogue, APictureAskedForBeforeItsTurnIsItsDrawingAtItsSize)
             const Def::Picture &p = *std::find_if(std::begin(PICTURES), std::end(PICTURES),
                 [&](const Def::Picture &q) { return std::string_view(q.name) == name; });
             const QImage expected
-                = IconCatalogue::render(QLatin1StringView(p.file), p.width, p.height);
+                = IconDrawing::render(QLatin1StringView(p.file), p.width, p.height);
             ASSERT_FALSE(expected.isNull());
             EXPECT_EQ(catalogue.picture(QLatin1StringView(name)), expected) << name;
         }
@@ -116,8 +118,8 @@ TEST(IconCatalogue, APictureAskedForBeforeItsTurnIsItsDrawingAtItsSize)
 // catalogues still there.
 TEST(IconCatalogue, HeldHelpersLeaveEveryPictureAsDrawnAndForgetCataloguesGone)
 {
-    const QImage c = IconCatalogue::render(QLatin1StringView("card/date.svg"), 12, 6);
-    const QImage pinned = IconCatalogue::render(QLatin1StringView("card/date.svg"), 8);
+    const QImage c = IconDrawing::render(QLatin1StringView("card/date.svg"), 12, 6);
+    const QImage pinned = IconDrawing::render(QLatin1StringView("card/date.svg"), 8);
     IconCatalogue::holdHelpers();
     auto gone = std::make_unique<IconCatalogue>(DEFINITION, u"LOW");
     const IconCatalogue asked(DEFINITION, u"LOW");
