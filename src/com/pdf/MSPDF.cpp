@@ -124,16 +124,21 @@ void MSPDF::addBitmapData(const BitmapData &bitmap, ResizeMode resize, double x,
 {
     if (bitmap.isNull())
         return;
-    QByteArray colors;
-    QByteArray alpha;
+    // Sized once and written through pointers: a byte-wise append checks
+    // the capacity for every sample, and marks come by the thousand.
     const qsizetype pixels = qsizetype(bitmap.width()) * bitmap.height();
-    colors.reserve(pixels * 3);
-    if (bitmap.hasAlpha())
-        alpha.reserve(pixels);
+    QByteArray colors(pixels * 3, Qt::Uninitialized);
+    QByteArray alpha(bitmap.hasAlpha() ? pixels : 0, Qt::Uninitialized);
+    char *rgb = colors.data();
+    char *a = alpha.data();
     for (const std::uint32_t p : bitmap.pixels()) {
-        colors.append(char(p >> 16)).append(char(p >> 8)).append(char(p));
-        if (bitmap.hasAlpha())
-            alpha.append(char(p >> 24));
+        *rgb++ = char(p >> 16);
+        *rgb++ = char(p >> 8);
+        *rgb++ = char(p);
+    }
+    if (bitmap.hasAlpha()) {
+        for (const std::uint32_t p : bitmap.pixels())
+            *a++ = char(p >> 24);
     }
     if (bitmap.hasAlpha()) {
         const auto mask = std::make_shared<RawImage>(alpha, QString(DEVICE_GRAY),

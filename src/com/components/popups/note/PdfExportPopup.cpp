@@ -23,14 +23,18 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QHash>
 #include <QImageReader>
 #include <QLabel>
 #include <QPainter>
+#include <QPointer>
+#include <QPromise>
 #include <QPushButton>
 #include <QSaveFile>
 #include <QSvgRenderer>
+#include <QThreadPool>
 #include <QTimer>
 
 namespace {
@@ -104,6 +108,38 @@ QImage readImage(const QString &path)
     PictureFormat::choose(reader);
     reader.setAutoTransform(false);
     return reader.read();
+}
+
+// An image as the document takes it: re-encoded, with its pixel size;
+// empty bytes when the file could not be read.
+struct EncodedImage
+{
+    QByteArray bytes;
+    int width = 0;
+    int height = 0;
+};
+
+EncodedImage encodedImage(const QString &path)
+{
+    const QImage image = readImage(path);
+    if (image.isNull())
+        return {};
+    const BitmapData bitmap = BitmapData::fromImage(image);
+    const bool png = path.contains(QLatin1String(".png")) || path.contains(QLatin1String(".PNG"));
+    return { png ? PNGEncoder::encode(bitmap) : JPEGEncoder(15).encode(bitmap), image.width(),
+        image.height() };
+}
+
+// A camera picture takes a good part of a second to decode and re-encode:
+// that is done here, off the UI thread, one picture at a time.
+QThreadPool *imageReaders()
+{
+    static QPointer<QThreadPool> pool;
+    if (!pool) {
+        pool = new QThreadPool(QCoreApplication::instance());
+        pool->setMaxThreadCount(1);
+    }
+    return pool;
 }
 
 } // namespace
@@ -281,6 +317,8 @@ void PdfExportPopup::StartCreatingPDF(
 {
     m_pdfData = items;
     m_acImages.clear();
+    m_todoEntries.clear();
+    m_todoNext = 0;
     m_pending = -1;
     m_pdfItemCounter = int(items.size());
     Q_EMIT pdfItemCounterChanged(m_pdfItemCounter);
@@ -344,6 +382,18 @@ void PdfExportPopup::locTimerHandler()
     m_locTimer->stop();
     if (!m_myPDF)
         return;
+    if (m_todoNext < m_todoEntries.size()) {
+        // A long to-do list goes on where the last turn left it.
+        todoEntries();
+        if (m_todoNext < m_todoEntries.size()) {
+            m_locTimer->start(0);
+            return;
+        }
+        m_todoEntries.clear();
+        m_todoNext = 0;
+        finishItem();
+        return;
+    }
     if (m_inx >= m_pdfData.size()) {
         // Nothing (more) to lay out: a note without items is its header.
         ExportMyPDF();
@@ -379,11 +429,19 @@ void PdfExportPopup::locTimerHandler()
         layOut(row);
     }
     ++m_inx;
-    if (!waitsForImage) {
-        setProgress(m_pdfProgressCounter + 1);
-        m_locTimer->start(s_tickMs);
+    if (waitsForImage)
+        return;
+    if (m_todoNext < m_todoEntries.size()) {
+        m_locTimer->start(0);
+        return;
     }
+    finishItem();
+}
 
+void PdfExportPopup::finishItem()
+{
+    setProgress(m_pdfProgressCounter + 1);
+    m_locTimer->start(s_tickMs);
     if (m_isExportingCancelled)
         exportCancelled();
     else if (m_pdfProgressCounter == m_pdfItemCounter)
@@ -451,7 +509,12 @@ void PdfExportPopup::layOut(const QVariantMap &row)
 void PdfExportPopup::placeMark(
     const QString &picture, double x, double y, double side, const QString &link, double height)
 {
-    const BitmapData bitmap = BitmapData::fromImage(fixedPicture(picture));
+    // Converted once a run: a to-do list places its two marks by the thousand.
+    static QHash<QString, BitmapData> bitmaps;
+    auto it = bitmaps.constFind(picture);
+    if (it == bitmaps.constEnd())
+        it = bitmaps.insert(picture, BitmapData::fromImage(fixedPicture(picture)));
+    const BitmapData &bitmap = *it;
     if (bitmap.isNull())
         return;
     m_myPDF->setLeftMargin(10);
@@ -516,14 +579,22 @@ void PdfExportPopup::eventBlock(const QVariantMap &row, const QString &mark)
 
 void PdfExportPopup::todoBlock(const QVariantMap &row)
 {
-    MSPDF &pdf = *m_myPDF;
     placeMark(QStringLiteral("cardTodoList"), 0, m_tempY - 12, 10);
     titleLine(text(row, "TodoTitle"));
     dateLine(row.value(QStringLiteral("CreatedDateTime")));
     m_tempY += 5;
-    const QVariantList entries = row.value(QStringLiteral("TodoItems")).toList();
-    for (const QVariant &value : entries) {
-        const QVariantMap entry = value.toMap();
+    m_todoEntries = row.value(QStringLiteral("TodoItems")).toList();
+    m_todoNext = 0;
+    todoEntries();
+}
+
+void PdfExportPopup::todoEntries()
+{
+    MSPDF &pdf = *m_myPDF;
+    // A slice a turn, so a list of thousands leaves the screen alive.
+    const qsizetype end = qMin(m_todoNext + TODO_ENTRIES_A_TURN, m_todoEntries.size());
+    for (; m_todoNext < end; ++m_todoNext) {
+        const QVariantMap entry = m_todoEntries.at(m_todoNext).toMap();
         if (m_tempY >= ROOM_LIMIT) {
             startNewPage();
             m_tempY = int(pdf.getY() + 5);
@@ -729,35 +800,39 @@ void PdfExportPopup::loadImage(const QString &path)
 {
     const int serial = ++m_loadSerial;
     Q_EMIT imageRequested(path);
-    // Loads arrive later, as a loader's completion would.
-    QTimer::singleShot(0, this, [this, path, serial] {
-        if (serial != m_loadSerial)
+    // The answer comes back to this thread's loop; a watcher goes with the
+    // pop-up, so a late one finds nobody.
+    auto promise = std::make_shared<QPromise<EncodedImage>>();
+    auto *watcher = new QFutureWatcher<EncodedImage>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, path, serial] {
+        watcher->deleteLater();
+        if (serial != m_loadSerial || watcher->future().resultCount() == 0)
             return;
-        LoadCompleteHandler(path, readImage(path));
+        const EncodedImage image = watcher->result();
+        LoadCompleteHandler(path, image.bytes, image.width, image.height);
+    });
+    watcher->setFuture(promise->future());
+    promise->start();
+    imageReaders()->start([promise, path] {
+        promise->addResult(encodedImage(path));
+        promise->finish();
     });
 }
 
-void PdfExportPopup::LoadCompleteHandler(const QString &path, const QImage &image)
+void PdfExportPopup::LoadCompleteHandler(
+    const QString &path, const QByteArray &bytes, int width, int height)
 {
     if (m_isExportingCancelled) {
         exportCancelled();
         return;
     }
     const QString fileName = path.mid(path.lastIndexOf(u'/') + 1);
-    if (image.isNull()) {
+    if (bytes.isEmpty()) {
         imageDone();
         return;
     }
-    m_imgWidth = image.width();
-    m_imgHeight = image.height();
-    QByteArray bytes;
-    {
-        const BitmapData bitmap = BitmapData::fromImage(image);
-        if (path.contains(QLatin1String(".png")) || path.contains(QLatin1String(".PNG")))
-            bytes = PNGEncoder::encode(bitmap);
-        else
-            bytes = JPEGEncoder(15).encode(bitmap);
-    }
+    m_imgWidth = width;
+    m_imgHeight = height;
     AddImageToPDF(bytes, fileName);
 }
 

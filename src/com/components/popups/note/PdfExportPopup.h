@@ -24,7 +24,9 @@ class QWidget;
 
 // Turns one note into an A4 PDF: a header (logo, title, rule), then one
 // block per item, one item per tick of a repeating timer. A picture or video
-// pauses the loop until its image has been loaded, re-encoded and placed.
+// pauses the loop until its image has been loaded and re-encoded (on a
+// reader thread) and placed; a long to-do list goes on over several turns
+// before the next tick.
 // When every item is done the file goes into the media folder and the
 // exported-PDF dialog takes this pop-up's place. Cancel takes effect where
 // the loop next looks: at a tick, when an image arrives or at the finish.
@@ -53,6 +55,9 @@ public:
     // Flowing text breaks onto a new page above this band.
     static constexpr double TEXT_BOTTOM_MARGIN = 20;
     static constexpr int NARROW_IMAGE = 160;
+    // A to-do list lays out this many entries a turn of the event loop and
+    // goes on in the next.
+    static constexpr int TODO_ENTRIES_A_TURN = 50;
 
     // The pause between items, for every pop-up made afterwards; tests and
     // the benchmark run it at 0.
@@ -137,6 +142,7 @@ private:
     void flow(double lineHeight, const QString &text, const QString &link = {});
     void eventBlock(const QVariantMap &row, const QString &mark);
     void todoBlock(const QVariantMap &row);
+    void todoEntries();
     void webLinkBlock(const QVariantMap &row);
     void clueBlock(const QVariantMap &row);
     void finishItem();
@@ -144,7 +150,7 @@ private:
     // Images.
     bool imageStep(const QVariantMap &row, bool video);
     void loadImage(const QString &path);
-    void LoadCompleteHandler(const QString &path, const QImage &image);
+    void LoadCompleteHandler(const QString &path, const QByteArray &bytes, int width, int height);
     void AddImageToPDF(const QByteArray &bytes, const QString &fileName);
     void imageDone();
 
@@ -169,6 +175,9 @@ private:
     int m_pageNumber = 1;
     bool m_lastItemPic = false;
     bool m_lastWasVideo = false;
+    // The entries of the to-do list being laid out, and the next one.
+    QVariantList m_todoEntries;
+    qsizetype m_todoNext = 0;
     QList<PDFImgDataClass> m_acImages;
     // The placement the image in flight belongs to; -1: none.
     qsizetype m_pending = -1;

@@ -29,6 +29,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
+#include <QTimer>
 #include <algorithm>
 
 namespace {
@@ -591,6 +592,66 @@ TEST_F(PdfExportPopupTest, EventsRemindersToDosAndCluesDrawTheirLines)
     EXPECT_EQ(flowOf("More lakes")->link, "https://search.example/q=lakes");
     EXPECT_FALSE(flowOf("Unseen"));
     EXPECT_TRUE(flowOf("still here"));
+}
+
+// A to-do list of thousands would hold the screen for the whole list in one
+// turn: it is laid out a slice a turn, and the document is the same.
+TEST_F(PdfExportPopupTest, ALongToDoListGoesOnOverTurnsAndCancelStopsItBetweenThem)
+{
+    constexpr int kEntries = 2 * PdfExportPopup::TODO_ENTRIES_A_TURN + 30;
+    QVariantList entries;
+    for (int i = 0; i < kEntries; ++i)
+        entries << QVariantMap { { "ItemTitle", QString("entry %1").arg(i) },
+            { "ItemType", "kind" }, { "Status", i % 2 == 0 } };
+    const QVariantList items { item("TODO", { { "TodoTitle", "Long" }, { "TodoItems", entries } }),
+        quickText("after the list") };
+    const auto entriesDrawn = [&] {
+        return std::count_if(ops.cbegin(), ops.cend(),
+            [](const Op &op) { return op.what == "text" && op.text.startsWith("entry "); });
+    };
+
+    for (const bool cancel : { false, true }) {
+        SCOPED_TRACE(cancel ? "cancelled after the first slice" : "to the end");
+        ops.clear();
+        // What the screen's other work sees between two turns of the export.
+        QList<qsizetype> seen;
+        QTimer other;
+        QPointer<PdfExportPopup> popup;
+        QObject::connect(&other, &QTimer::timeout, [&] {
+            seen << entriesDrawn();
+            if (cancel && popup && seen.last() > 0 && popup->btnCancel1()->isEnabled())
+                popup->btnCancel1()->click();
+        });
+        other.start(0);
+        popup = open(items, QString("Long %1").arg(cancel));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !popup; }, kWaitMs));
+        other.stop();
+
+        EXPECT_TRUE(std::any_of(seen.cbegin(), seen.cend(), [](qsizetype n) {
+            return n > 0 && n < kEntries;
+        })) << "the loop turned inside the list";
+        if (cancel) {
+            EXPECT_EQ(entriesDrawn(), PdfExportPopup::TODO_ENTRIES_A_TURN);
+            EXPECT_FALSE(flowOf("after the list"));
+            EXPECT_TRUE(toasts().contains(QString(PdfExportPopup::CANCELLED)));
+            continue;
+        }
+        // Every entry once, in order, each 15 mm below the last on its page.
+        QList<Op> texts;
+        for (const Op &op : ops)
+            if (op.what == "text" && op.text.startsWith("entry "))
+                texts << op;
+        ASSERT_EQ(texts.size(), kEntries);
+        for (int i = 0; i < kEntries; ++i) {
+            EXPECT_EQ(texts[i].text, QString("entry %1").arg(i));
+            if (i > 0 && texts[i].y > texts[i - 1].y) {
+                EXPECT_EQ(texts[i].y - texts[i - 1].y, 15) << i;
+            }
+        }
+        EXPECT_EQ(opsOf("mark").size(), kEntries + 3)
+            << "the logo, the list's card, each entry, the quick text's bullet";
+        EXPECT_TRUE(flowOf("after the list"));
+    }
 }
 
 // ---- Images ----
