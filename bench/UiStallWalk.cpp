@@ -17,10 +17,10 @@
 // tenth note, a reminder with its alarm in every sixteenth, a picture in every
 // twentieth, a voice clip and a video in every hundredth, a clue in every
 // 25th, 500 places, one note with a to-do list of 1,000 entries and 200
-// pictures, and an alert database of a heavy social user (SocialFixture.h)
-// who is signed in. The walk ends in that note: opened afresh, its scroll
-// bar dragged to the end and wheeled back up to the top, then the list's
-// edit pop-up opened and scrolled.
+// pictures (the first ten a camera's, 12 MP), and an alert database of a heavy social user
+// (SocialFixture.h) who is signed in. The walk ends in that note: opened afresh, its scroll bar
+// dragged to the end and wheeled back up to the top, then the list's edit pop-up opened and
+// scrolled.
 //
 // On the way it also opens the chats face's other lists (the busiest group
 // chat, buddies, the phone book, finding users, a new group's buddies), a
@@ -606,15 +606,23 @@ struct MediaFiles
     QString media = MediaFolder::folder();
     QString thumbnails = MediaFolder::thumbnailFolder();
     QByteArray jpeg;
+    // A phone camera's 12 MP picture (its thumbnail is the small one).
+    QByteArray cameraJpeg;
     QByteArray wav;
     bool ok = false;
     MediaFiles()
     {
-        QImage picture(64, 48, QImage::Format_RGB32);
-        picture.fill(QColor(0x30, 0x90, 0xa0));
-        QBuffer buffer(&jpeg);
-        buffer.open(QIODevice::WriteOnly);
-        picture.save(&buffer, "JPG");
+        const auto encoded = [](int w, int h) {
+            QImage picture(w, h, QImage::Format_RGB32);
+            picture.fill(QColor(0x30, 0x90, 0xa0));
+            QByteArray bytes;
+            QBuffer buffer(&bytes);
+            buffer.open(QIODevice::WriteOnly);
+            picture.save(&buffer, "JPG");
+            return bytes;
+        };
+        jpeg = encoded(64, 48);
+        cameraJpeg = encoded(4000, 3000);
         // A RIFF header of 16-bit mono at 16 kHz and a tenth of a second of quiet.
         const quint32 data = 3200;
         auto le = [this](quint32 v, int bytes) {
@@ -629,11 +637,11 @@ struct MediaFiles
         le(data, 4);
         wav.append(QByteArray(int(data), '\0'));
         ok = !media.isEmpty() && !thumbnails.isEmpty() && QDir().mkpath(media)
-            && QDir().mkpath(thumbnails) && !jpeg.isEmpty();
+            && QDir().mkpath(thumbnails) && !jpeg.isEmpty() && !cameraJpeg.isEmpty();
     }
-    bool picture(const QString &base)
+    bool picture(const QString &base, bool camera = false)
     {
-        return writeFile(QDir(media).filePath(base + ".jpg"), jpeg)
+        return writeFile(QDir(media).filePath(base + ".jpg"), camera ? cameraJpeg : jpeg)
             && writeFile(QDir(thumbnails).filePath("th_" + base + ".jpg"), jpeg);
     }
     bool video(const QString &base)
@@ -708,14 +716,14 @@ bool addItems(const QString &mainDb, int notes)
             }
         };
         const auto addMedia = [&](const QByteArray &note, const QByteArray &stamp, const char *type,
-                                  const QByteArray &base) {
+                                  const QByteArray &base, bool camera = false) {
             media.text(1, base + "-m");
             media.text(2, note);
             media.text(3, type);
             if (std::strcmp(type, "PICTURE") == 0) {
                 media.text(4, "PICTURE_" + base + ".jpg");
                 media.text(5, "th_" + base + ".jpg");
-                ok = ok && files.picture(QString::fromLatin1(base));
+                ok = ok && files.picture(QString::fromLatin1(base), camera);
                 ++pictures;
             } else if (std::strcmp(type, "VIDEO") == 0) {
                 media.text(4, "VIDEO_" + base + ".mp4");
@@ -763,7 +771,7 @@ bool addItems(const QString &mainDb, int notes)
         const QByteArray bigStamp = now.addSecs(-60LL * (notes - big)).toString(form).toLatin1();
         addTodo(bigId, bigId + "-big-t", bigStamp, 1000);
         for (int k = 0; k < 200 && ok; ++k)
-            addMedia(bigId, bigStamp, "PICTURE", "bench-big-pic-" + QByteArray::number(k));
+            addMedia(bigId, bigStamp, "PICTURE", "bench-big-pic-" + QByteArray::number(k), k < 10);
         // Signed in, as a sign-in leaves the configuration.
         run(db,
             "DELETE FROM Config WHERE Key IN ('GCMRegisteredEmailID', "
