@@ -1018,8 +1018,9 @@ int main(int argc, char **argv)
             return there;
         },
         [&] {
-            // The list may be answered again under the walk (the buddies'
-            // pictures come in) and start from its top: one more try then.
+            // A list answered again under the walk (a pushed message) keeps
+            // its place; one more try all the same, should the rows run out
+            // before the group's.
             const auto reach = [&] {
                 return walk.scrollToLabel(QStringLiteral("dg"), QStringLiteral("Group 0"))
                     && walk.tapListed(QStringLiteral("Group 0"));

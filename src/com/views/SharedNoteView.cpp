@@ -27,6 +27,7 @@
 #include <QApplication>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -35,6 +36,7 @@
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -87,6 +89,22 @@ OptionDataClass optionDataOf(const QVariant &data)
     out.Mode = map.value(u"Mode"_s).toString();
     out.Action = map.value(u"Action"_s).toString();
     return out;
+}
+
+// The conversation a recent-chat row stands for: its partner, or its group.
+QString conversationOf(const QVariant &row)
+{
+    const QVariantMap record = row.toMap();
+    if (ContactsChatRenderer::isGroup(record))
+        return u"GROUP:"_s + record.value(u"ShareID"_s).toString();
+    return record.value(u"MyFriendsEmailID"_s).toString();
+}
+
+// Where a chat first stands in a list; a later row of it is another row.
+void firstPlace(QHash<QString, qsizetype> &places, const QString &chat, qsizetype index)
+{
+    if (!places.contains(chat))
+        places.insert(chat, index);
 }
 
 QFont calibri(int pixels)
@@ -743,6 +761,106 @@ void SharedNoteView::showPaged(const QVariantList &rows)
     replaceRows(rows.mid(0, FIRST_ROWS));
 }
 
+bool SharedNoteView::showsRecentChats() const
+{
+    return !m_records.isEmpty() && rowKindFor(m_records.first().toMap()) == RowKind::RecentChat;
+}
+
+// The recent chats answered again (a pushed message, a refresh): the user
+// keeps their place. Each conversation keeps its row, rebound only when its
+// record changed; the rows loaded so far stay loaded; the first row in view
+// whose chat did not change (a changed one may move to the top) stays where
+// it is on the screen, however many new chats come in above it.
+void SharedNoteView::refreshRecentChats(const QVariantList &rows)
+{
+    QHash<QString, qsizetype> now;
+    now.reserve(rows.size());
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        firstPlace(now, conversationOf(rows.at(i)), i);
+    const auto indexNow = [&now](const QVariant &record) {
+        const auto at = now.constFind(conversationOf(record));
+        return at == now.cend() ? qsizetype(-1) : *at;
+    };
+
+    QScrollBar *bar = m_dg->verticalScrollBar();
+    const int position = bar->value();
+    // At the top the view stays at the top, where new chats come in.
+    QWidget *anchor = nullptr;
+    int into = 0;
+    const int viewEnd = position + m_dg->viewport()->height();
+    for (qsizetype i = 0; position > 0 && i < m_rowWidgets.size(); ++i) {
+        QWidget *row = m_rowWidgets.at(i);
+        if (row->y() >= viewEnd)
+            break;
+        const qsizetype at = indexNow(m_records.at(i));
+        if (row->geometry().bottom() >= position && at >= 0 && rows.at(at) == m_records.at(i)) {
+            anchor = row;
+            into = position - row->y();
+            break;
+        }
+    }
+
+    // The list reaches down to the last chat that was loaded.
+    qsizetype shown = std::min<qsizetype>(FIRST_ROWS, rows.size());
+    QHash<QString, qsizetype> made;
+    made.reserve(m_records.size());
+    for (qsizetype i = 0; i < m_records.size(); ++i) {
+        firstPlace(made, conversationOf(m_records.at(i)), i);
+        shown = std::max(shown, indexNow(m_records.at(i)) + 1);
+    }
+
+    QList<QWidget *> widgets;
+    widgets.reserve(shown);
+    QList<bool> kept(m_rowWidgets.size(), false);
+    for (qsizetype i = 0; i < shown; ++i) {
+        const QVariant &record = rows.at(i);
+        const auto old = made.constFind(conversationOf(record));
+        if (old == made.cend() || kept.at(*old)) {
+            widgets.append(makeRow(record));
+            continue;
+        }
+        kept[*old] = true;
+        QWidget *row = m_rowWidgets.at(*old);
+        if (m_records.at(*old) != record) {
+            static_cast<ListItemRenderer *>(row)->setData(record);
+            row->setFixedHeight(row->sizeHint().height());
+        }
+        widgets.append(row);
+    }
+    for (qsizetype i = 0; i < m_rowWidgets.size(); ++i) {
+        if (kept.at(i))
+            continue;
+        QWidget *gone = m_rowWidgets.at(i);
+        m_rowsLayout->removeWidget(gone);
+        gone->hide();
+        gone->deleteLater();
+    }
+    // In list order, moving only the rows that are out of it.
+    for (int i = 0; i < widgets.size(); ++i) {
+        QWidget *row = widgets.at(i);
+        const QLayoutItem *item = m_rowsLayout->itemAt(i);
+        if (item && item->widget() == row)
+            continue;
+        m_rowsLayout->removeWidget(row);
+        m_rowsLayout->insertWidget(i, row);
+        // A new row would show only in a later turn, and the layout
+        // counts shown rows alone.
+        row->show();
+    }
+    m_rowWidgets = widgets;
+    m_records = rows.mid(0, shown);
+    m_mainContactArr = rows;
+    setNoDataShown(false);
+
+    if (!anchor)
+        return;
+    // Laid out now, so that the row's new place and the new range are known.
+    m_rowsLayout->activate();
+    QEvent layout(QEvent::LayoutRequest);
+    QCoreApplication::sendEvent(m_dg, &layout);
+    bar->setValue(anchor->y() + into);
+}
+
 void SharedNoteView::onListScrolled(int position)
 {
     if (!chatsFace() || (m_selectedItem != kBuddies && m_selectedItem != kPhonebook))
@@ -853,7 +971,12 @@ void SharedNoteView::onBuddiesAnswer(const OptionDataClass &data)
         ToastNotification::DownloadFriendsProfilePics(emails.join(u'^'));
         model.isProfilePicsDownloadedOnLogIn = true;
     }
-    showPaged(data.resultArr);
+    const bool recentChats = !data.resultArr.isEmpty()
+        && rowKindFor(data.resultArr.first().toMap()) == RowKind::RecentChat;
+    if (recentChats && showsRecentChats())
+        refreshRecentChats(data.resultArr);
+    else
+        showPaged(data.resultArr);
     setTitle(u"Tovra Buddies ("_s, data.resultArr.size());
 }
 

@@ -186,6 +186,8 @@ private:
     void setTitle(const QString &base, qsizetype count);
     void replaceRows(const QVariantList &rows);
     void showPaged(const QVariantList &rows);
+    void refreshRecentChats(const QVariantList &rows);
+    bool showsRecentChats() const;
     void appendRows(const QVariantList &rows);
     QWidget *makeRow(const QVariant &record);
     void onListScrolled(int position);

@@ -5,6 +5,7 @@
 #include "com/components/controls/NavigationDropdownMenu.h"
 #include "com/components/popups/PopupStackBinding.h"
 #include "com/components/renderers/NotesListRenderer.h"
+#include "com/components/renderers/sharedNotes/ContactsChatRenderer.h"
 #include "com/events/TovraEvent.h"
 #include "com/model/AppModel.h"
 #include "com/model/Class/ErrorDataClass.h"
@@ -562,6 +563,90 @@ TEST_F(SharedNoteViewTest, RefreshRequestsReloadTheCurrentList)
         alertExec(u"DELETE FROM ShareHistory WHERE ShareHistoryID LIKE 'X%' OR ShareHistoryID "
                   "LIKE 'RX%' OR ShareHistoryID LIKE 'SX%'"_s);
         alertExec(u"DELETE FROM TOVRAInvitesRequests WHERE ServerRequestID > 100"_s);
+    }
+}
+
+// A pushed message answers the recent chats again while the user is down
+// the list: what was loaded stays loaded and the chats in view stay where
+// they are on the screen, whatever comes in above them.
+TEST_F(SharedNoteViewTest, ARefreshedChatsListKeepsTheUsersPlace)
+{
+    // Partner 49 is the newest chat, Partner 0 the oldest.
+    addPartners(50);
+    const auto newMessage = [this](const QString &address, const QString &name) {
+        addShareHistory({ { "ShareHistoryID", u"X-"_s + address }, { "ShareID", 99 },
+            { "FriendsEmailID", address }, { "FriendsName", name }, { "ShareType", "RECEIVED" },
+            { "NotificationType", "MESSAGE" }, { "NoteTitle", "new" }, { "isViewed", 0 },
+            { "isDeleted", 0 }, { "SharedOn", "2026-06-01 09:00:00" } });
+    };
+    // The chats in view, top down, each with where it stands in the view.
+    const auto inView = [this] {
+        QList<std::pair<QString, int>> out;
+        QWidget *viewport = view->dg()->viewport();
+        for (QWidget *row : view->rowWidgets()) {
+            const QRect at(row->mapTo(viewport, QPoint(0, 0)), row->size());
+            if (row->isVisible() && at.intersects(viewport->rect()))
+                out.append(
+                    { static_cast<ContactsChatRenderer *>(row)->nameLabel()->text(), at.y() });
+        }
+        return out;
+    };
+    struct Case
+    {
+        const char *what;
+        const char *address; // of the new message; none: nothing new
+        const char *name;
+        bool scrolled; // down the list, or at its top
+        int chats;
+        int rowsAdded;
+    };
+    const Case cases[] {
+        { "the same chats", nullptr, nullptr, true, 50, 0 },
+        { "a new chat", "new@x.org", "Newcomer", true, 51, 1 },
+        { "an old chat not loaded yet", "p0@x.org", "Partner 0", true, 50, 1 },
+        // Partner 25 stands at the top of the view.
+        { "a chat in view", "p25@x.org", "Partner 25", true, 50, 0 },
+        { "a new chat, the list at its top", "new@x.org", "Newcomer", false, 51, 1 },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        openChats();
+        ASSERT_EQ(rows(), 20);
+        scrollToEnd();
+        scrollToEnd();
+        ASSERT_EQ(rows(), 40);
+        QScrollBar *bar = view->dg()->verticalScrollBar();
+        // Partway into the 25th row, Partner 25's.
+        bar->setValue(c.scrolled ? view->rowWidgets().at(24)->y() + 5 : 0);
+        pump();
+        const auto before = inView();
+        ASSERT_FALSE(before.isEmpty());
+        const int position = bar->value();
+
+        if (c.address)
+            newMessage(QString::fromLatin1(c.address), QString::fromLatin1(c.name));
+        bridge.notify("GCM", "RETRIEVE_NOTE",
+            u"REFRESH_MESSAGE^"_s + QString::fromLatin1(c.address ? c.address : "p3@x.org"));
+        pump();
+
+        EXPECT_EQ(title(), u"Tovra Buddies (%1)"_s.arg(c.chats));
+        EXPECT_EQ(rows(), 40 + c.rowsAdded);
+        const auto after = inView();
+        if (!c.scrolled) {
+            EXPECT_EQ(bar->value(), 0);
+            ASSERT_FALSE(after.isEmpty());
+            EXPECT_EQ(after.first().first, QString::fromLatin1(c.name));
+        } else {
+            EXPECT_GE(bar->value(), position);
+            // Each chat in view but the one that moved to the top is where it was.
+            for (const auto &chat : before) {
+                if (c.name && chat.first == QLatin1String(c.name))
+                    continue;
+                EXPECT_TRUE(after.contains(chat))
+                    << chat.first.toStdString() << " at " << chat.second;
+            }
+        }
+        alertExec(u"DELETE FROM ShareHistory WHERE ShareHistoryID LIKE 'X-%'"_s);
     }
 }
 

@@ -54,6 +54,14 @@ bool isOffline()
     return !model.bWIFIConnected && !model.bNetConnected;
 }
 
+// What a record's picture is drawn from: the partner's address or the
+// group's picture name.
+QString pictureSource(const QVariantMap &record)
+{
+    return ContactsChatRenderer::isGroup(record) ? u"group:"_s + text(record, kProfilePic)
+                                                 : text(record, kFriendsEmail);
+}
+
 QString lastEntryText(const QVariantMap &record)
 {
     const QString kind = text(record, kKind);
@@ -279,8 +287,14 @@ void ContactsChatRenderer::setData(const QVariant &data)
 {
     if (data.isNull() || !data.canConvert<QVariantMap>())
         return;
-    m_rowPicture->drop();
-    m_record = data.toMap();
+    const QVariantMap record = data.toMap();
+    // The same chat again (a new message): the server's picture, shown or
+    // on its way, stays rather than the default showing while it comes anew.
+    const bool keepPicture = !m_record.isEmpty() && pictureSource(record) == pictureSource(m_record)
+        && (m_origin == PictureOrigin::Server || m_rowPicture->fetch());
+    if (!keepPicture)
+        m_rowPicture->drop();
+    m_record = record;
     m_texts = textsFor(m_record, AppModel::getInstance().gcmRegisteredUsername);
     m_name->setFont(RowLook::font(m_metrics.nameFont, m_texts.bold));
     m_time->setText(m_texts.time);
@@ -288,7 +302,8 @@ void ContactsChatRenderer::setData(const QVariant &data)
     m_arrow->setPixmap(QPixmap::fromImage(arrow));
     m_badge->setText(QString::number(m_texts.badge));
     m_badge->setVisible(m_texts.badge > 0);
-    applyPicture();
+    if (!keepPicture)
+        applyPicture();
     applyWidths();
     updateGeometry();
     update();

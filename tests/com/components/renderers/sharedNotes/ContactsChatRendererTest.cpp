@@ -468,4 +468,50 @@ TEST_F(ContactsChatRendererTest, PicturesLocalFirstThenServerUnlessOffline)
     EXPECT_FALSE(QFileInfo::exists(QDir(thumbs).filePath("cy.jpg"))) << "shown, never stored";
 }
 
+// A row bound again to its chat (a new message came in) keeps the server's
+// picture; bound to another chat it shows that one's.
+TEST_F(ContactsChatRendererTest, ANewMessageKeepsTheChatsServerPicture)
+{
+    server.serveFile(
+        "/gcm_server_php/TovraUserProfilePic/cy.jpg", "image/jpeg", jpeg(Qt::blue, QSize(40, 30)));
+    server.serveFile(
+        "/gcm_server_php/TovraUserProfilePic/dee.jpg", "image/jpeg", jpeg(Qt::red, QSize(42, 32)));
+    server.serveFile("/gcm_server_php/TovraGroupsProfilePic/g9.jpg", "image/jpeg",
+        jpeg(Qt::blue, QSize(41, 31)));
+    struct Case
+    {
+        const char *what;
+        QVariantMap first, then;
+        QSize shownThen; // empty: the default until the new picture comes
+        int fetchesThen;
+    };
+    const Case cases[] {
+        { "a partner's new message", partner("MESSAGE", "hi", "RECEIVED", 0, "Cy", "cy@x.org"),
+            partner("MESSAGE", "again", "RECEIVED", 1, "Cy", "cy@x.org"), QSize(40, 30), 0 },
+        { "a group's new message", group("INFO", "hi", "RECEIVED", "Bob", "g9"),
+            group("INFO", "again", "RECEIVED", "Ann", "g9"), QSize(41, 31), 0 },
+        { "another partner", partner("MESSAGE", "hi", "RECEIVED", 0, "Cy", "cy@x.org"),
+            partner("MESSAGE", "hi", "RECEIVED", 0, "Dee", "dee@x.org"), QSize(), 1 },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Row *row = rowFor(c.first);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return row->pictureOrigin() == Origin::Server; }, 5000));
+        const QStringList asked = server.requested();
+        row->setData(c.then);
+        EXPECT_EQ(row->texts().message, Row::textsFor(c.then, u"Me"_s).message);
+        if (c.shownThen.isValid()) {
+            EXPECT_EQ(row->pictureOrigin(), Origin::Server);
+            EXPECT_EQ(row->shownPicture().size(), c.shownThen);
+        } else {
+            EXPECT_EQ(row->pictureOrigin(), Origin::Default);
+            ASSERT_TRUE(
+                QTest::qWaitFor([&] { return row->pictureOrigin() == Origin::Server; }, 5000));
+            EXPECT_EQ(row->shownPicture().size(), QSize(42, 32));
+        }
+        QTest::qWait(50);
+        EXPECT_EQ(server.requested().size() - asked.size(), c.fetchesThen);
+    }
+}
+
 } // namespace
