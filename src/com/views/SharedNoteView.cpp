@@ -23,6 +23,7 @@
 #include "ui/ScreenStack.h"
 #include "ui/Stage.h"
 #include "ui/UiRegistry.h"
+#include "ui/WidgetDisposal.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -418,6 +419,17 @@ void SharedNoteView::onDeactivated()
     removeHandlers();
 }
 
+void SharedNoteView::onDiscarding()
+{
+    // A chats list scrolled to its end holds a row for each of a thousand
+    // chats: they go a batch per turn, so that the screen opened in this
+    // one's place does not wait for them.
+    m_rowWidgets.clear();
+    m_rowsLayout = nullptr;
+    m_rows = nullptr;
+    WidgetDisposal::inTurns(m_dg->takeWidget(), parentWidget());
+}
+
 // Completion: the menu's outside presses, the tab row and current list of
 // the entry, the hints.
 void SharedNoteView::completeEntry()
@@ -744,6 +756,8 @@ void SharedNoteView::replaceRows(const QVariantList &rows)
 
 void SharedNoteView::appendRows(const QVariantList &rows)
 {
+    if (!m_rows)
+        return;
     for (const QVariant &row : rows) {
         // Note rows tick their record in place, which the selection reads.
         const QVariant record

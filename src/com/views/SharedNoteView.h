@@ -149,6 +149,7 @@ protected:
     void onDataChanged() override;
     void onActivated() override;
     void onDeactivated() override;
+    void onDiscarding() override;
     void resizeEvent(QResizeEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;

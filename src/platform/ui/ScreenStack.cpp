@@ -148,6 +148,7 @@ void ScreenStack::discard(Screen *screen)
     if (!screen)
         return;
     ListenerOwners::retire(screen);
+    screen->onDiscarding();
     screen->hide();
     screen->deleteLater();
 }

@@ -29,6 +29,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -1102,6 +1103,34 @@ TEST_F(SharedNoteViewTest, LeavingLetsGoOfTheBusAndRaisesUnloadOnce)
     send(message(u"BACK_CLICKED"_s, QString()));
     pump();
     EXPECT_EQ(activeName(), u"UserChatView"_s);
+}
+
+TEST_F(SharedNoteViewTest, LeavingALongListShowsTheNextScreenFirstAndKeepsNoRowBehind)
+{
+    addPhoneBook(45);
+    openChats(u"Phonebook"_s);
+    send(message(u"REFRESH_DATA"_s, u"ITEM_DELETED_UPDATED"_s));
+    pump();
+    for (int i = 0; i < 3; ++i)
+        scrollToEnd();
+    ASSERT_EQ(rows(), 45);
+    QList<QPointer<QWidget>> left;
+    for (QWidget *row : view->rowWidgets())
+        left << row;
+
+    stage->screens()->pushScreen(UiRegistry::screen(u"UserChatView"_s));
+    EXPECT_EQ(activeName(), u"UserChatView"_s);
+    const auto hidden = [&] {
+        return std::all_of(left.cbegin(), left.cend(),
+            [](const QPointer<QWidget> &row) { return !row || !row->isVisible(); });
+    };
+    EXPECT_TRUE(hidden()) << "no row of the list left shows over the next screen";
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return std::all_of(left.cbegin(), left.cend(),
+                [](const QPointer<QWidget> &row) { return row.isNull(); });
+        },
+        2000));
 }
 
 // --- Hints and layout ---

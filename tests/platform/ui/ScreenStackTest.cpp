@@ -261,6 +261,75 @@ TEST_F(ScreenStackTest, AChangeAskedForByANoticeListenerIsNamedAfterTheCurrentNo
     EXPECT_EQ(after.names, before.names);
 }
 
+// Whether the screen was still shown when it heard it is left for good.
+class DiscardedScreen : public Screen
+{
+public:
+    DiscardedScreen(const QString &name, QStringList &log)
+        : Screen(name)
+        , m_log(log)
+    {
+    }
+
+protected:
+    void onDeactivated() override { m_log << screenName() + ":deactivated"; }
+    void onDiscarding() override
+    {
+        m_log << screenName() + (isHidden() ? ":discarding:hidden" : ":discarding:shown");
+    }
+
+private:
+    QStringList &m_log;
+};
+
+struct DiscardCase
+{
+    const char *name;
+    Screen::DestructionPolicy policy;
+    // Leaves "Left" (pushed over the home screen).
+    std::function<void(ScreenStack &)> leave;
+    QStringList heard;
+};
+
+void PrintTo(const DiscardCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class ScreenStackDiscard : public ScreenStackTest, public testing::WithParamInterface<DiscardCase>
+{
+};
+
+TEST_P(ScreenStackDiscard, OnlyAScreenLeftForGoodHearsItIsDiscardedBeforeItIsHidden)
+{
+    const DiscardCase &c = GetParam();
+    QStringList heard;
+    stack.pushScreen(screen("Homescreen"));
+    stack.pushScreen([&] {
+        auto *left = new DiscardedScreen(QStringLiteral("Left"), heard);
+        left->setDestructionPolicy(c.policy);
+        return left;
+    });
+    heard.clear();
+    c.leave(stack);
+    EXPECT_EQ(heard, c.heard);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, ScreenStackDiscard,
+    testing::Values(DiscardCase { "Popped", Screen::DestructionPolicy::Auto,
+                        [](ScreenStack &s) { s.popScreen(); },
+                        { "Left:deactivated", "Left:discarding:shown" } },
+        DiscardCase { "Covered", Screen::DestructionPolicy::Auto,
+            [](ScreenStack &s) { s.pushScreen(screen("CreateNoteView")); },
+            { "Left:deactivated", "Left:discarding:shown" } },
+        DiscardCase { "CoveredKeepingItsWidgets", Screen::DestructionPolicy::Never,
+            [](ScreenStack &s) { s.pushScreen(screen("CreateNoteView")); },
+            { "Left:deactivated" } },
+        DiscardCase { "PoppedToFirst", Screen::DestructionPolicy::Never,
+            [](ScreenStack &s) { s.popToFirstScreen(); },
+            { "Left:deactivated", "Left:discarding:shown" } }),
+    [](const auto &row) { return std::string(row.param.name); });
+
 struct RetireCase
 {
     const char *name;
