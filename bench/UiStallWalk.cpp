@@ -26,9 +26,10 @@
 // chat, buddies, the phone book, finding users, a new group's buddies), a
 // note's share, notebook and reminder-place pop-ups (the note then moved to
 // another notebook), the tags to delete, the week's quick calendar, a search
-// for a word one note holds and the search filter, and a PDF export of a
-// small note (whole) and of the note of many items (its first ten seconds,
-// then cancelled).
+// for a word one note holds and the search filter, each scope the filter
+// offers picked alone and searched for a word every note holds and for the
+// rare one, and a PDF export of a small note (whole) and of the note of many
+// items (its first ten seconds, then cancelled).
 //
 // A step's stall over 50 ms is a freeze a person feels. The tool exits 0
 // whatever the figures; 1 when the walk could not be made.
@@ -38,10 +39,13 @@
 #include "app/DesktopApp.h"
 #include "com/TOVRA.h"
 #include "com/components/NoteItemList.h"
+#include "com/components/popups/search/SearchOptionsPopup.h"
 #include "com/components/renderers/MonthRowPager.h"
 #include "com/components/renderers/NoteScrollRenderer.h"
 #include "com/components/renderers/noteItems/ToDoListRenderer.h"
+#include "com/events/TovraEvent.h"
 #include "com/model/AppModel.h"
+#include "com/model/Class/OptionDataClass.h"
 #include "com/model/DataModel/AlertSchema.h"
 #include "com/utils/MediaFolder.h"
 #include "ui/ListRenderer.h"
@@ -224,6 +228,12 @@ public:
             return false;
         }
         const QPoint at = w->mapTo(&m_app->stage(), w->rect().center());
+        // What lies over it (a pop-up's cover) takes the tap, as it would a
+        // person's; a row that takes its labels' taps lies under nothing.
+        if (QWidget *top = m_app->stage().childAt(at);
+            top && top != w && !w->isAncestorOf(top) && !top->isAncestorOf(w))
+            std::printf("  \"%s\" lies under %s #%s\n", qPrintable(key),
+                top->metaObject()->className(), qPrintable(top->objectName()));
         QTest::mouseClick(m_app->stage().windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
         return true;
     }
@@ -518,6 +528,68 @@ public:
         return rounds;
     }
 
+    // Counts the search answers broadcast from now on. A screen built anew
+    // replaces the bus, so this is called again after one.
+    void listenForAnswers()
+    {
+        m_answers = 0;
+        TovraEvent &bus = TovraEvent::getInstance();
+        bus.removeEventListeners(&m_answerEar);
+        bus.addEventListener(QString(TovraEvent::TOVRA_EVENT), &m_answerEar,
+            [this](const TovraAbstractEvent &event) {
+                const auto *data = event.dataAs<OptionDataClass>();
+                if (data && data->Action == QLatin1String("SHOW_SEARCH_RESULTS"))
+                    ++m_answers;
+            });
+    }
+    int answers() const { return m_answers; }
+
+    // With the search filter open, ticks that scope alone ("Search All":
+    // every one) by tapping its rows as a person does, then saves. False
+    // when a row could not be reached or the ticks came out otherwise.
+    bool pickScope(const QString &scope)
+    {
+        auto *popup
+            = qobject_cast<SearchOptionsPopup *>(find(QStringLiteral("SearchOptionsPopup")));
+        if (!popup)
+            return false;
+        const CheckBoxOptionList &options = popup->options();
+        const bool all = scope == QLatin1String("Search All");
+        const auto wanted = [&](qsizetype i) { return all || options.at(i).OptionName == scope; };
+        // Unticking "Search All" unticks every row; the rows after it are
+        // then ticked one by one.
+        if (options.at(0).Status != all && !tapOption(popup, 0))
+            return false;
+        for (qsizetype i = 1; i < options.size(); ++i)
+            if (options.at(i).Status != wanted(i) && !tapOption(popup, i))
+                return false;
+        for (qsizetype i = 0; i < options.size(); ++i)
+            if (options.at(i).Status != (i == 0 ? all : wanted(i)))
+                return false;
+        return tap(QStringLiteral("Save"), By::ButtonText);
+    }
+
+    // Scrolls the pop-up's list until row i shows whole, and taps it.
+    bool tapOption(SearchOptionsPopup *popup, qsizetype i)
+    {
+        ListRenderer *list = popup->list();
+        const auto whole = [&](QWidget *row) {
+            return row && row->isVisible() && list->viewport()->rect().contains(row->geometry());
+        };
+        QWidget *row = list->rendererAt(i);
+        if (!whole(row)) {
+            list->scrollBar()->setValue(
+                int(i) * list->itemExtent() - list->viewport()->height() / 2);
+            QTest::qWait(20);
+            row = list->rendererAt(i);
+        }
+        if (!whole(row))
+            return false;
+        const bool before = popup->options().at(i).Status;
+        tapOn(row);
+        return waitUntil([&] { return popup->options().at(i).Status != before; }, 2000);
+    }
+
     void closeHints()
     {
         for (int i = 0; i < 3; ++i) {
@@ -574,6 +646,8 @@ private:
 
     int m_settleMs;
     std::unique_ptr<DesktopApp> m_app;
+    QObject m_answerEar;
+    int m_answers = 0;
     StallProbe m_probe;
     std::vector<Result> m_results;
 };
@@ -1159,6 +1233,45 @@ int main(int argc, char **argv)
     walk.step(
         "search filter pop-up", nothing, tapRow("btnSearchSetting"), shows("SearchOptionsPopup"));
     walk.tap(QStringLiteral("Cancel"), Walk::By::ButtonText);
+    // Each scope the filter offers, picked alone by its rows and saved, which
+    // searches again for the word in the search bar; then the other word
+    // searched from the search screen. The words: "note", which every note's
+    // title holds, and the rare word above. An answer of more than a hundred
+    // rows opens the advice pop-up over the screen; it is closed with its OK
+    // before the next step, as a person must before the filter can be tapped.
+    const QString rare = QString::number(notes * 7 / 9);
+    const QString common = QStringLiteral("note");
+    const auto answered = [&] { return walk.answers() > 0; };
+    const auto adviceClosed = [&] {
+        if (walk.find(QStringLiteral("TakeMorePopup"))
+            && (!walk.tap(QStringLiteral("OK"), Walk::By::ButtonText)
+                || !Walk::waitUntil(
+                    [&] { return !walk.find(QStringLiteral("TakeMorePopup")); }, 5000)))
+            return false;
+        walk.listenForAnswers();
+        return onSearch();
+    };
+    const auto wordName = [&](const QString &word) {
+        return word == common ? std::string("common word") : std::string("rare word");
+    };
+    QString inBar = rare;
+    for (const char *scope : { "Search All", "Notebook", "Note", "Contact", "Quick Text", "Event",
+             "Reminder", "Todo List", "Clue", "File", "Picture", "Audio", "Video", "Weblink" }) {
+        const QString name = QLatin1String(scope);
+        walk.step(
+            "filter " + std::string(scope) + ", " + wordName(inBar), adviceClosed,
+            [&] {
+                return walk.tap(QStringLiteral("btnSearchSetting"))
+                    && Walk::waitUntil(
+                        [&] { return walk.find(QStringLiteral("SearchOptionsPopup")); }, 10000)
+                    && walk.pickScope(name);
+            },
+            answered);
+        inBar = inBar == rare ? common : rare;
+        walk.step("  " + std::string(scope) + ", " + wordName(inBar), adviceClosed, search(inBar),
+            answered);
+    }
+    adviceClosed();
     walk.step("open the note of many items", home, openNote(bigNoteNumber(notes)), onNote);
     wheel("the note of many items");
     // The note opened afresh, its scroll bar dragged straight to the end,

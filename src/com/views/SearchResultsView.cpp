@@ -15,6 +15,7 @@
 #include "com/model/Class/NoteNavigationDataClass.h"
 #include "com/model/DataModel/GroupDAO.h"
 #include "com/model/DataModel/Search/NewSearchDAO.h"
+#include "com/model/DataModel/Search/SearchRows.h"
 #include "com/model/ReadableSize.h"
 #include "com/model/ResolutionManager.h"
 #include "com/utils/MediaFolder.h"
@@ -41,6 +42,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <exception>
+#include <utility>
 
 namespace {
 
@@ -393,11 +395,20 @@ void SearchResultsView::showResults(const OptionDataClass &data)
     if (!bColorSearch)
         setSearchBarText(m_data.Type);
     AppModel &model = AppModel::getInstance();
+    // The rows on show were made on the connection's worker, and this
+    // screen holds their last references. Freed here, their blocks pass
+    // through this thread's allocator cache into what it allocates next,
+    // and growing one of those later makes this thread tidy the worker's
+    // whole heap (tens of ms at 100,000 notes). They go on a helper, after
+    // the cards that show them.
+    auto releaseShown = [shown = std::exchange(allSearchItems, {}),
+                            groups = std::exchange(arrSorted, {})]() mutable {
+        SearchRows::releaseAll(std::move(shown), std::move(groups));
+    };
     if (data.resultArr.isEmpty()) {
         m_topTitle->setText(titleText(0, data.Mode));
-        allSearchItems.clear();
-        arrSorted.clear();
         showRows();
+        releaseShown();
         ToastNotification::ShowToastMessage(NO_RESULTS);
         model.isScreenLoading = false;
         hideLoading();
@@ -416,6 +427,7 @@ void SearchResultsView::showResults(const OptionDataClass &data)
     m_topTitle->setText(titleText(int(allSearchItems.size()), data.Mode));
     arrSorted = TagScrollRenderer::sortResultByMonthWeekDay(allSearchItems);
     showRows();
+    releaseShown();
     hideLoading();
     model.isScreenLoading = false;
 }

@@ -198,6 +198,29 @@ TEST_F(SearchWeekPlaces, FindsItByWordAndColour)
     }));
     EXPECT_TRUE(marksItsCutEndAtTheWindowsEdge(strip)) << "the month's strip";
     shot(QStringLiteral("found-with-its-event"));
+
+    // The filter, after that second search: unticking "Search All" unticks
+    // every scope, "Event" alone is ticked, and saving searches the word
+    // again in events only; then every scope again.
+    const auto filterTo = [this](const QStringList &rows) {
+        tapNamed(QStringLiteral("btnSearchSetting"));
+        ASSERT_NE(named(QStringLiteral("SearchOptionsPopup")), nullptr);
+        for (const QString &row : rows)
+            tapText(row);
+        tapText(QStringLiteral("Save"));
+        EXPECT_TRUE(
+            waitUntil([this] { return allNamed(QStringLiteral("SearchOptionsPopup")).isEmpty(); }));
+    };
+    filterTo({ QStringLiteral("Search All"), QStringLiteral("Event") });
+    ASSERT_TRUE(waitUntil([this] {
+        return resultsTitle() == QStringLiteral("1 matches found for 'picnic'");
+    })) << resultsTitle().toStdString();
+    EXPECT_TRUE(waitToSee(QString::fromLatin1(EventTitle)));
+    shot(QStringLiteral("found-in-events-only"));
+    filterTo({ QStringLiteral("Search All") });
+    EXPECT_TRUE(waitUntil([this] {
+        return resultsTitle() == QStringLiteral("3 matches found for 'picnic'");
+    })) << resultsTitle().toStdString();
 }
 
 TEST_F(SearchWeekPlaces, WeekShowsItsItems)

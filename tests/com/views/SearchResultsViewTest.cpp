@@ -15,15 +15,17 @@
 #include "support/MainDbFixture.h"
 #include "support/PhoneStage.h"
 #include "support/ScrollToBuild.h"
+#include "ui/LayoutCheck.h"
 #include "ui/PopupManager.h"
 #include "ui/ScreenStack.h"
-#include "ui/LayoutCheck.h"
 #include "ui/Stage.h"
 #include "ui/UiRegistry.h"
 
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <QThread>
+#include <atomic>
 #include <memory>
 
 namespace {
@@ -557,6 +559,41 @@ TEST_F(SearchResultsViewTest, AnAnswerPastTheHundredShownIsNotKept)
     send(message("SEARCH_OPTION_SAVED"));
     answers.clear();
     EXPECT_TRUE(rows.isDetached());
+}
+
+// Notes the thread that drops the last reference to it.
+struct FreedOn
+{
+    std::atomic<QThread *> *thread;
+    ~FreedOn() { thread->store(QThread::currentThread()); }
+};
+
+// The rows an answer brings were made on the connection's worker; the
+// screen holds the last references to the ones it shows, and freeing those
+// on this thread held it for tens of milliseconds at 100,000 notes.
+TEST_F(SearchResultsViewTest, TheAnswerOnShowIsFreedOffThisThreadWhenAnotherComes)
+{
+    for (const int next : { 0, 2, 150 }) {
+        SCOPED_TRACE(next);
+        SearchResultsView *v = push("tea");
+        std::atomic<QThread *> freedOn { nullptr };
+        {
+            QVariantList rows = noteRows(3);
+            QVariantMap row = rows.at(1).toMap();
+            row.insert("Probe", QVariant::fromValue(std::make_shared<FreedOn>(&freedOn)));
+            rows[1] = row;
+            answer("tea", rows);
+        }
+        ASSERT_EQ(v->searchItems().size(), 3);
+        ASSERT_TRUE(makeAll(v));
+        answers.clear(); // the test's own record of the bus
+        answer("tea", noteRows(next));
+        answers.clear();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return freedOn.load() != nullptr; }, 5000));
+        EXPECT_NE(freedOn.load(), QThread::currentThread());
+        model().clearPopups();
+        stack()->popScreen();
+    }
 }
 
 TEST_F(SearchResultsViewTest, AFailedSearchKeepsWhatWasShownAndStopsWaiting)
