@@ -153,9 +153,10 @@ protected:
     {
         EXPECT_EQ(popupNames(), QStringList { "ErrorPopup" });
         auto *dialog = qobject_cast<ErrorPopup *>(model.topPopup());
-        if (dialog)
+        if (dialog) {
             EXPECT_TRUE(dialog->errorMessage().startsWith("Database Manager Error... "))
                 << dialog->errorMessage().toStdString();
+        }
         return popupNames() == QStringList { "ErrorPopup" } ? dialog : nullptr;
     }
 

@@ -376,7 +376,7 @@ TEST_F(TagScrollRendererView, AnEventCardBesideANoteShowsWholeInTheWindow)
         ResolutionManager resolution(p);
         for (const bool turned : { false, true })
             for (const QString screen : { "ContextClueView", "SearchView", "Homescreen" })
-                for (const QString title : { QString("Beach volleyball"),
+                for (const QString &title : { QString("Beach volleyball"),
                          QString("Beach volleyball with the neighbours ").repeated(8) }) {
                     const QStringList found = faultsOfNoteAndEvent(p, turned, screen, title);
                     if (!found.isEmpty())
