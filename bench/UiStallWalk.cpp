@@ -1150,9 +1150,16 @@ int main(int argc, char **argv)
     walk.step(
         "move the note to another notebook", nothing,
         [&] {
-            return walk.tapListed(QStringLiteral("Shared Notebook"))
-                && walk.tap(QStringLiteral("Done"))
-                && Walk::waitUntil([&] { return !walk.find(QStringLiteral("ShowNotebookPopup")); })
+            if (!walk.tapListed(QStringLiteral("Shared Notebook")))
+                return false;
+            // The pop-up's own Done: the note header's, under the pop-up's
+            // cover, comes first among the visible ones.
+            QWidget *popup = walk.find(QStringLiteral("ShowNotebookPopup"));
+            QWidget *done = popup ? popup->findChild<QWidget *>(QStringLiteral("Done")) : nullptr;
+            if (!done)
+                return false;
+            walk.tapOn(done);
+            return Walk::waitUntil([&] { return !walk.find(QStringLiteral("ShowNotebookPopup")); })
                 && walk.tap(QStringLiteral("Done"));
         },
         [&] { return walk.find(QStringLiteral("Edit")) != nullptr; });
