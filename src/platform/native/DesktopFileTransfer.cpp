@@ -9,7 +9,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFutureWatcher>
+#include <QPromise>
 #include <QSet>
+#include <QThreadPool>
 #include <algorithm>
 #include <cstdio>
 #include <memory>
@@ -155,6 +158,32 @@ QString pictureBaseName(const QString &email)
 bool replaceFile(const QString &from, const QString &to)
 {
     return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+}
+
+// Every buddy's picture of the alert database, once for each local name:
+// its server name and the file it goes to.
+DesktopFileTransfer::BuddyPictureNames buddyPictureNames(const QString &alertDatabasePath)
+{
+    DesktopFileTransfer::BuddyPictureNames pictures;
+    SqliteConnection db;
+    SqliteResult result;
+    if (db.open(alertDatabasePath, SqliteConnection::ReadOnly) && db.setBusyTimeout(5000)
+        && db.run(QStringLiteral("SELECT EmailID, ProfilePicName FROM TOVRAContacts "
+                                 "WHERE ProfilePicName IS NOT NULL AND ProfilePicName <> '' "
+                                 "ORDER BY RowID"),
+            {}, &result)) {
+        QSet<QString> taken;
+        for (const QVariantMap &row : std::as_const(result.rows)) {
+            const QString picture = row.value(QStringLiteral("ProfilePicName")).toString();
+            const QString base = pictureBaseName(row.value(QStringLiteral("EmailID")).toString());
+            if (base.isEmpty() || !isPlainName(picture) || taken.contains(base))
+                continue;
+            taken.insert(base);
+            pictures.append({ picture, base + u".jpg"_s });
+        }
+    }
+    db.close();
+    return pictures;
 }
 
 } // namespace
@@ -627,37 +656,34 @@ void DesktopFileTransfer::fetch(const QString &serverPath, const QString &into, 
 void DesktopFileTransfer::fetchBuddyPictures(
     const QString &alertDatabasePath, std::function<void()> done)
 {
-    QList<std::pair<QString, QString>> pictures; // server name, local name
-    SqliteConnection db;
-    SqliteResult result;
-    if (db.open(alertDatabasePath, SqliteConnection::ReadOnly) && db.setBusyTimeout(5000)
-        && db.run(QStringLiteral("SELECT EmailID, ProfilePicName FROM TOVRAContacts "
-                                 "WHERE ProfilePicName IS NOT NULL AND ProfilePicName <> '' "
-                                 "ORDER BY RowID"),
-            {}, &result)) {
-        QSet<QString> taken;
-        for (const QVariantMap &row : std::as_const(result.rows)) {
-            const QString picture = row.value(QStringLiteral("ProfilePicName")).toString();
-            const QString base = pictureBaseName(row.value(QStringLiteral("EmailID")).toString());
-            if (base.isEmpty() || !isPlainName(picture) || taken.contains(base))
-                continue;
-            taken.insert(base);
-            pictures.append({ picture, base + u".jpg"_s });
+    // Read on a thread of its own, as a phone's native side does: a heavy
+    // user's thousand buddies, or a file another connection holds (for up to
+    // the busy time), would hold the screen that asked.
+    auto promise = std::make_shared<QPromise<BuddyPictureNames>>();
+    auto *watcher = new QFutureWatcher<BuddyPictureNames>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, done] {
+        watcher->deleteLater();
+        BuddyPictureNames pictures;
+        if (watcher->future().resultCount() > 0)
+            pictures = watcher->result();
+        if (pictures.isEmpty()) {
+            if (done)
+                done();
+            return;
         }
-    }
-    db.close();
-
-    if (pictures.isEmpty()) {
-        if (done)
-            QMetaObject::invokeMethod(this, std::move(done), Qt::QueuedConnection);
-        return;
-    }
-    auto queue = std::make_shared<BuddyPictures>();
-    queue->pictures = std::move(pictures);
-    queue->left = queue->pictures.size();
-    queue->done = std::move(done);
-    for (int i = 0; i < BUDDY_PICTURES_AT_ONCE; ++i)
-        fetchNextBuddyPicture(queue);
+        auto queue = std::make_shared<BuddyPictures>();
+        queue->pictures = std::move(pictures);
+        queue->left = queue->pictures.size();
+        queue->done = done;
+        for (int i = 0; i < BUDDY_PICTURES_AT_ONCE; ++i)
+            fetchNextBuddyPicture(queue);
+    });
+    watcher->setFuture(promise->future());
+    promise->start();
+    QThreadPool::globalInstance()->start([promise, alertDatabasePath] {
+        promise->addResult(buddyPictureNames(alertDatabasePath));
+        promise->finish();
+    });
 }
 
 void DesktopFileTransfer::fetchNextBuddyPicture(const std::shared_ptr<BuddyPictures> &queue)

@@ -78,8 +78,12 @@ public:
     // database into thumbnails/<local part of the address>.jpg; done() afterwards.
     // A few are under way at a time, each that ends beginning the next: a
     // heavy user's thousand begun in one go held the screen that asked.
+    // The database is read on a thread of its own; the fetches begin from
+    // the event loop once it is read.
     void fetchBuddyPictures(const QString &alertDatabasePath, std::function<void()> done = {});
     static constexpr int BUDDY_PICTURES_AT_ONCE = 4;
+    // Server name and local name of each picture.
+    using BuddyPictureNames = QList<std::pair<QString, QString>>;
 
     // Transfers and fetches under way.
     int running() const;
@@ -91,7 +95,7 @@ private:
     // The pictures of one fetchBuddyPictures() call: server name, local name.
     struct BuddyPictures
     {
-        QList<std::pair<QString, QString>> pictures;
+        BuddyPictureNames pictures;
         qsizetype next = 0;
         qsizetype left = 0;
         std::function<void()> done;

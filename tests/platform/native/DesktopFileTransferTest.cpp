@@ -610,8 +610,8 @@ TEST_F(DesktopFileTransferTest, BuddyPicturesAreNamedByTheLocalPartOfTheirAddres
     EXPECT_TRUE(waitFor([&] { return again == 1; }));
 }
 
-// Many buddies: a few fetches under way at a time, all of them made in the
-// end, and done once.
+// Many buddies: read off the caller's thread, a few fetches under way at a
+// time, all of them made in the end, and done once.
 TEST_F(DesktopFileTransferTest, BuddyPicturesComeAFewAtATime)
 {
     const QString alertDb = QDir(storage()).filePath(QStringLiteral("tovraAlertDB.sqlite"));
@@ -635,8 +635,22 @@ TEST_F(DesktopFileTransferTest, BuddyPicturesComeAFewAtATime)
         }
     }
 
+    // Another connection holds the file: the screen that asked goes on
+    // meanwhile, and the pictures come once the file is free.
+    SqliteConnection holder;
+    ASSERT_TRUE(holder.open(alertDb));
+    ASSERT_TRUE(holder.exec(QStringLiteral("BEGIN EXCLUSIVE")));
+    bool turned = false;
+    QTimer::singleShot(0, [&] {
+        turned = true;
+        holder.exec(QStringLiteral("COMMIT"));
+    });
+
     int done = 0;
     transfer.fetchBuddyPictures(alertDb, [&done] { ++done; });
+    EXPECT_FALSE(turned);
+    ASSERT_TRUE(waitFor([&] { return transfer.running() > 0; }));
+    EXPECT_TRUE(turned);
     EXPECT_EQ(transfer.running(), DesktopFileTransfer::BUDDY_PICTURES_AT_ONCE);
     int most = 0;
     ASSERT_TRUE(waitFor([&] {
