@@ -217,6 +217,13 @@ public:
         return nullptr;
     }
 
+    // The child of that name of the first visible widget named scope.
+    QWidget *findIn(const QString &scope, const QString &name) const
+    {
+        QWidget *parent = find(scope);
+        return parent ? parent->findChild<QWidget *>(name) : nullptr;
+    }
+
     bool tap(const QString &key, By by = By::Name)
     {
         QWidget *w = nullptr;
@@ -1007,21 +1014,22 @@ int main(int argc, char **argv)
     walk.step("events list", openDrawer, tapRow("hEvent"), leftHome);
     walk.step(
         "wheel 200 notches down events", nothing, [&] { return walk.wheelDown(200); }, nothing);
-    walk.step(
-        "search a common word", home,
-        [&] {
+    // A word searched from the search bar of the screen on show.
+    const auto search = [&](const QString &word) {
+        return [&walk, word] {
             if (!walk.tap(QStringLiteral("Search")))
                 return false;
-            QWidget *box = walk.find(QStringLiteral("srchText"));
-            QWidget *field = box ? box->findChild<QWidget *>(QStringLiteral("txtField")) : nullptr;
+            QWidget *field = walk.findIn(QStringLiteral("srchText"), QStringLiteral("txtField"));
             if (!field)
                 return false;
             field->setFocus();
-            QTest::keyClicks(field, QStringLiteral("quick"));
+            QTest::keyClicks(field, word);
             walk.key(Qt::Key_Return);
             return true;
-        },
-        [&] { return onScreen(walk, "SearchView"); });
+        };
+    };
+    const auto onSearch = [&] { return onScreen(walk, "SearchView"); };
+    walk.step("search a common word", home, search(QStringLiteral("quick")), onSearch);
     walk.step("open a note", home, openNote(notes - 1), onNote);
     walk.step(
         "edit and save the note",
@@ -1154,8 +1162,8 @@ int main(int argc, char **argv)
                 return false;
             // The pop-up's own Done: the note header's, under the pop-up's
             // cover, comes first among the visible ones.
-            QWidget *popup = walk.find(QStringLiteral("ShowNotebookPopup"));
-            QWidget *done = popup ? popup->findChild<QWidget *>(QStringLiteral("Done")) : nullptr;
+            QWidget *done
+                = walk.findIn(QStringLiteral("ShowNotebookPopup"), QStringLiteral("Done"));
             if (!done)
                 return false;
             walk.tapOn(done);
@@ -1221,21 +1229,6 @@ int main(int argc, char **argv)
         shows("QuickCalendar"));
     // Searches from the home screen: a word one note holds, then the filter
     // pop-up.
-    const auto search = [&](const QString &word) {
-        return [&walk, word] {
-            if (!walk.tap(QStringLiteral("Search")))
-                return false;
-            QWidget *box = walk.find(QStringLiteral("srchText"));
-            QWidget *field = box ? box->findChild<QWidget *>(QStringLiteral("txtField")) : nullptr;
-            if (!field)
-                return false;
-            field->setFocus();
-            QTest::keyClicks(field, word);
-            walk.key(Qt::Key_Return);
-            return true;
-        };
-    };
-    const auto onSearch = [&] { return onScreen(walk, "SearchView"); };
     walk.step("search a rare word", home, search(QString::number(notes * 7 / 9)), onSearch);
     walk.step(
         "search filter pop-up", nothing, tapRow("btnSearchSetting"), shows("SearchOptionsPopup"));

@@ -134,6 +134,25 @@ protected:
                                          << sql.toStdString();
     }
 
+    // A place as the place screens list it.
+    void addPlace(const QString &id, const QString &name, const QString &created)
+    {
+        exec("INSERT INTO Location (ULocationID, UserID, LocationName, CreatedDateTime, "
+             "LastModifiedDateTime, isSynced, isDeleted) VALUES (?, 1, ?, ?, ?, 0, 0)",
+            { id, name, created, created });
+    }
+    // count places, "L-000" "Place 0" first, made a second apart from 08:00.
+    void addPlaces(int count)
+    {
+        exec("BEGIN");
+        for (int i = 0; i < count; ++i)
+            addPlace(QString("L-%1").arg(i, 3, 10, QChar('0')), QString("Place %1").arg(i),
+                QString("2025-01-01 08:%1:%2.000")
+                    .arg(i / 60, 2, 10, QChar('0'))
+                    .arg(i % 60, 2, 10, QChar('0')));
+        exec("COMMIT");
+    }
+
     QList<QVariantMap> query(const QString &sql, const QVariantList &params = {})
     {
         SqliteResult r;

@@ -5,12 +5,11 @@
 #include "network/ServerWire.h"
 #include "sqlite/SqliteConnection.h"
 #include "storage/PlainFileName.h"
+#include "thread/OffThread.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QFutureWatcher>
-#include <QPromise>
 #include <QSet>
 #include <QThreadPool>
 #include <algorithm>
@@ -659,31 +658,22 @@ void DesktopFileTransfer::fetchBuddyPictures(
     // Read on a thread of its own, as a phone's native side does: a heavy
     // user's thousand buddies, or a file another connection holds (for up to
     // the busy time), would hold the screen that asked.
-    auto promise = std::make_shared<QPromise<BuddyPictureNames>>();
-    auto *watcher = new QFutureWatcher<BuddyPictureNames>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, done] {
-        watcher->deleteLater();
-        BuddyPictureNames pictures;
-        if (watcher->future().resultCount() > 0)
-            pictures = watcher->result();
-        if (pictures.isEmpty()) {
-            if (done)
-                done();
-            return;
-        }
-        auto queue = std::make_shared<BuddyPictures>();
-        queue->pictures = std::move(pictures);
-        queue->left = queue->pictures.size();
-        queue->done = done;
-        for (int i = 0; i < BUDDY_PICTURES_AT_ONCE; ++i)
-            fetchNextBuddyPicture(queue);
-    });
-    watcher->setFuture(promise->future());
-    promise->start();
-    QThreadPool::globalInstance()->start([promise, alertDatabasePath] {
-        promise->addResult(buddyPictureNames(alertDatabasePath));
-        promise->finish();
-    });
+    OffThread::run<BuddyPictureNames>(
+        QThreadPool::globalInstance(), this,
+        [alertDatabasePath] { return buddyPictureNames(alertDatabasePath); },
+        [this, done](BuddyPictureNames pictures) {
+            if (pictures.isEmpty()) {
+                if (done)
+                    done();
+                return;
+            }
+            auto queue = std::make_shared<BuddyPictures>();
+            queue->pictures = std::move(pictures);
+            queue->left = queue->pictures.size();
+            queue->done = done;
+            for (int i = 0; i < BUDDY_PICTURES_AT_ONCE; ++i)
+                fetchNextBuddyPicture(queue);
+        });
 }
 
 void DesktopFileTransfer::fetchNextBuddyPicture(const std::shared_ptr<BuddyPictures> &queue)

@@ -118,13 +118,6 @@ protected:
         MainDbFixture::TearDown();
     }
 
-    void addPlace(const QString &id, const QString &name, const QString &created)
-    {
-        exec("INSERT INTO Location (ULocationID, UserID, LocationName, CreatedDateTime, "
-             "LastModifiedDateTime, isSynced, isDeleted) VALUES (?, 1, ?, ?, ?, 0, 0)",
-            { id, name, created, created });
-    }
-
     // An event or reminder bound to a place: its id and the place's name.
     void addItem(const QString &id, const QString &placeId, const QString &placeName,
         const QString &created, const QString &type = "Reminder")
@@ -278,13 +271,7 @@ TEST_F(LocationsViewTest, TappingAPlaceMovesTheMarkerAtOnceAndTheItemsOnTheAnswe
 TEST_F(LocationsViewTest, ManyPlacesGetRowsAsTheShelfScrolls)
 {
     constexpr int kPlaces = 300;
-    exec("BEGIN");
-    for (int i = 0; i < kPlaces; ++i)
-        addPlace(QString("L-%1").arg(i, 3, 10, QChar('0')), QString("Place %1").arg(i),
-            QString("2025-01-01 08:%1:%2.000")
-                .arg(i / 60, 2, 10, QChar('0'))
-                .arg(i % 60, 2, 10, QChar('0')));
-    exec("COMMIT");
+    addPlaces(kPlaces);
     LocationsView *view = open();
     ASSERT_TRUE(monthsAnswered());
     settle();

@@ -54,13 +54,6 @@ protected:
         MainDbFixture::TearDown();
     }
 
-    void addPlace(const QString &id, const QString &name, const QString &created)
-    {
-        exec("INSERT INTO Location (ULocationID, UserID, LocationName, CreatedDateTime, "
-             "LastModifiedDateTime, isSynced, isDeleted) VALUES (?, 1, ?, ?, ?, 0, 0)",
-            { id, name, created, created });
-    }
-
     // Opened as the editors open it: by name, modal over the active screen.
     LocationPopup *openPicker()
     {
@@ -137,13 +130,7 @@ TEST_F(LocationPopupTest, ChoosingASavedPlaceAnswersItsNameAndIdAndClosesAtOnce)
 TEST_F(LocationPopupTest, ManyPlacesGetRowsAsTheListScrolls)
 {
     constexpr int kPlaces = 300;
-    exec("BEGIN");
-    for (int i = 0; i < kPlaces; ++i)
-        addPlace(QString("L-%1").arg(i, 3, 10, QChar('0')), QString("Place %1").arg(i),
-            QString("2025-01-01 08:%1:%2.000")
-                .arg(i / 60, 2, 10, QChar('0'))
-                .arg(i % 60, 2, 10, QChar('0')));
-    exec("COMMIT");
+    addPlaces(kPlaces);
     QPointer<LocationPopup> p = openPicker();
     // Its glide up to the first row over.
     QTest::qWait(LocationPopup::GLIDE_MS + 100);

@@ -15,6 +15,7 @@
 #include "com/utils/MediaFolder.h"
 #include "com/vemtik/nativeExtension/Android/ToastNotification.h"
 #include "storage/StorageLocations.h"
+#include "thread/OffThread.h"
 #include "ui/Stage.h"
 #include "ui/UiRegistry.h"
 
@@ -23,14 +24,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QHash>
 #include <QImageReader>
 #include <QLabel>
 #include <QPainter>
 #include <QPointer>
-#include <QPromise>
 #include <QPushButton>
 #include <QSaveFile>
 #include <QSvgRenderer>
@@ -800,23 +799,14 @@ void PdfExportPopup::loadImage(const QString &path)
 {
     const int serial = ++m_loadSerial;
     Q_EMIT imageRequested(path);
-    // The answer comes back to this thread's loop; a watcher goes with the
-    // pop-up, so a late one finds nobody.
-    auto promise = std::make_shared<QPromise<EncodedImage>>();
-    auto *watcher = new QFutureWatcher<EncodedImage>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, path, serial] {
-        watcher->deleteLater();
-        if (serial != m_loadSerial || watcher->future().resultCount() == 0)
-            return;
-        const EncodedImage image = watcher->result();
-        LoadCompleteHandler(path, image.bytes, image.width, image.height);
-    });
-    watcher->setFuture(promise->future());
-    promise->start();
-    imageReaders()->start([promise, path] {
-        promise->addResult(encodedImage(path));
-        promise->finish();
-    });
+    // The answer comes back to this thread's loop, and goes nowhere once
+    // the pop-up is gone.
+    OffThread::run<EncodedImage>(
+        imageReaders(), this, [path] { return encodedImage(path); },
+        [this, path, serial](const EncodedImage &image) {
+            if (serial == m_loadSerial)
+                LoadCompleteHandler(path, image.bytes, image.width, image.height);
+        });
 }
 
 void PdfExportPopup::LoadCompleteHandler(
