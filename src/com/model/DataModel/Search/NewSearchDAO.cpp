@@ -401,6 +401,10 @@ struct NewSearchDAO::Search : std::enable_shared_from_this<Search>
     // one. The items stay as stored.
     static void fillLists(Lists &lists, QVariantList &items, const QStringList &itemLists)
     {
+        // The rows' makers share one string down a run of equal texts.
+        auto sameText = [](const QString &a, const QString &b) {
+            return a.size() == b.size() && (a.constData() == b.constData() || a == b);
+        };
         // A list's index by its id, and the next list of the same id.
         QHash<QStringView, qsizetype> first;
         first.reserve(lists.ids.size());
@@ -414,8 +418,8 @@ struct NewSearchDAO::Search : std::enable_shared_from_this<Search>
         qsizetype next = 0;
         while (next < items.size()) {
             const QString &id = itemLists.at(next);
-            const qsizetype from = next;
-            while (next < items.size() && itemLists.at(next) == id)
+            const qsizetype from = next++;
+            while (next < items.size() && sameText(itemLists.at(next), id))
                 ++next;
             const qsizetype list = first.value(id) - 1;
             if (list < 0)
