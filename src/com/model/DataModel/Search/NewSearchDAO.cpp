@@ -13,6 +13,7 @@
 #include "sqlite/SqliteConnection.h"
 #include "text/JsonText.h"
 
+#include <QHash>
 #include <QTimeZone>
 #include <functional>
 #include <iterator>
@@ -345,17 +346,17 @@ struct NewSearchDAO::Search : std::enable_shared_from_this<Search>
     // The items of every list the to-do scope finds, in one statement behind
     // the lists' own, looked up by the ids those lists had (no statement can
     // come between the two on the connection), so the titles are not matched
-    // a second time. Items come list by list in the lists' order, each
-    // list's in table order. CROSS JOIN keeps the ids outside: without
-    // statistics SQLite would walk every item and look its list up.
+    // a second time. Items come by list id, each list's in table order: the
+    // IN walks its ids in order through the items' index, so no sort is
+    // needed, where asking for the lists' own order would sort every item.
     void todoItems()
     {
         static const QString sql = QStringLiteral(R"(
             SELECT tdi.*, (SELECT TodoCategoryType FROM TodoItemType
                            WHERE TodoItemTypeID = tdi.TodoItemTypeID) AS ItemType
-            FROM json_each(?) list CROSS JOIN ToDoItems tdi ON tdi.UTodoID = list.value
-            WHERE tdi.isDeleted = 0
-            ORDER BY list.key, tdi.rowid
+            FROM ToDoItems tdi
+            WHERE tdi.UTodoID IN (SELECT value FROM json_each(?)) AND tdi.isDeleted = 0
+            ORDER BY tdi.UTodoID, tdi.rowid
         )");
         // Items stay as stored.
         readWith(
@@ -375,44 +376,61 @@ struct NewSearchDAO::Search : std::enable_shared_from_this<Search>
     static constexpr QLatin1StringView kListId { "UTodoID" };
 
     // Written by hand: a JSON array of thousands of ids costs a tenth of
-    // what QJsonArray takes.
-    static QString idsJson(const QVariantList &lists)
+    // what QJsonArray takes. From the ids read() handed back: looking each
+    // up in its record, made on a helper, costs a cache miss per node.
+    static QString idsJson(const QStringList &ids)
     {
-        static const QString column = kListId;
         QByteArray json;
-        json.reserve(lists.size() * 40 + 2);
+        json.reserve(ids.size() * 40 + 2);
         json += '[';
-        for (const QVariant &record : lists) {
+        for (const QString &id : ids) {
             if (json.size() > 1)
                 json += ',';
-            // Read in place: a copy would count a reference on every list.
-            Q_ASSERT(record.typeId() == QMetaType::QVariantMap);
-            const auto &list = *static_cast<const QVariantMap *>(record.constData());
-            const auto id = list.constFind(column);
-            if (id == list.constEnd() || id->isNull())
+            if (id.isNull())
                 json += "null";
             else
-                appendJsonString(json, id->toString());
+                appendJsonString(json, id);
         }
         json += ']';
         return QString::fromUtf8(json);
     }
 
-    // On the worker: lists and items come in the same order (both by the
-    // list's rowid), so one walk gives each list its run of items, written
-    // where the list holds them; a list without any keeps its empty one.
-    // The items stay as stored.
+    // On the worker: each list id's items come as one run, so one walk
+    // gives each list its run, written where the list holds it (every list
+    // of that id, should two share one); a list without any keeps its empty
+    // one. The items stay as stored.
     static void fillLists(Lists &lists, QVariantList &items, const QStringList &itemLists)
     {
+        // The rows' makers share one string down a run of equal texts.
+        auto sameText = [](const QString &a, const QString &b) {
+            return a.size() == b.size() && (a.constData() == b.constData() || a == b);
+        };
+        // A list's index by its id, and the next list of the same id.
+        QHash<QStringView, qsizetype> first;
+        first.reserve(lists.ids.size());
+        std::vector<qsizetype> sameId(size_t(lists.ids.size()), -1);
+        for (qsizetype i = lists.ids.size() - 1; i >= 0; --i) {
+            qsizetype &at = first[lists.ids.at(i)];
+            if (at != 0)
+                sameId[size_t(i)] = at - 1;
+            at = i + 1;
+        }
         qsizetype next = 0;
-        for (qsizetype i = 0; i < lists.rows.size(); ++i) {
-            const QString &id = lists.ids.at(i);
-            if (next == items.size() || itemLists.at(next) != id)
+        while (next < items.size()) {
+            const QString &id = itemLists.at(next);
+            const qsizetype from = next++;
+            while (next < items.size() && sameText(itemLists.at(next), id))
+                ++next;
+            const qsizetype list = first.value(id) - 1;
+            if (list < 0)
                 continue;
             QVariantList own;
-            while (next < items.size() && itemLists.at(next) == id)
-                own.append(std::move(items[next++]));
-            *lists.items[size_t(i)] = own;
+            own.reserve(next - from);
+            for (qsizetype k = from; k < next; ++k)
+                own.append(std::move(items[k]));
+            for (qsizetype i = sameId[size_t(list)]; i >= 0; i = sameId[size_t(i)])
+                *lists.items[size_t(i)] = own;
+            *lists.items[size_t(list)] = std::move(own);
         }
     }
 
@@ -748,7 +766,7 @@ void NewSearchDAO::getSearchTodo()
         std::move(form),
         [lists = m_search->workerLists](
             QVariantList &rows, QStringList &ids, std::vector<QVariant *> &items) {
-            lists->idsJson = Search::idsJson(rows);
+            lists->idsJson = Search::idsJson(ids);
             lists->rows = std::exchange(rows, {});
             lists->ids = std::exchange(ids, {});
             lists->items = std::exchange(items, {});

@@ -6,6 +6,7 @@
 #include "support/MainDbFixture.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <functional>
 #include <mutex>
 #include <sqlite3.h>
@@ -940,6 +941,93 @@ TEST_F(NewSearchDAOPreparedTest, ASearchAgainPreparesNoStatementAnew)
         EXPECT_EQ(PreparedAnew::take(), QStringList {});
     }
     EXPECT_TRUE(toasts().isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+// Every connection the process opens from now on keeps the text of each
+// statement it runs.
+class StatementsRun
+{
+public:
+    StatementsRun() { sqlite3_auto_extension(reinterpret_cast<void (*)(void)>(&attach)); }
+    ~StatementsRun() { sqlite3_cancel_auto_extension(reinterpret_cast<void (*)(void)>(&attach)); }
+    StatementsRun(const StatementsRun &) = delete;
+    StatementsRun &operator=(const StatementsRun &) = delete;
+
+    // The texts run since the last call.
+    static QStringList take()
+    {
+        std::lock_guard lock(s_mutex);
+        return std::exchange(s_statements, {});
+    }
+
+private:
+    static int attach(sqlite3 *db, char **, const sqlite3_api_routines *)
+    {
+        sqlite3_trace_v2(db, SQLITE_TRACE_STMT, &started, nullptr);
+        return SQLITE_OK;
+    }
+    static int started(unsigned, void *, void *statement, void *)
+    {
+        std::lock_guard lock(s_mutex);
+        s_statements << QString::fromUtf8(sqlite3_sql(static_cast<sqlite3_stmt *>(statement)));
+        return 0;
+    }
+    static inline std::mutex s_mutex;
+    static inline QStringList s_statements;
+};
+
+class NewSearchDAOPlanTest : public NewSearchDAOTest
+{
+protected:
+    std::optional<StatementsRun> watch;
+
+    void SetUp() override
+    {
+        watch.emplace(); // before the fixture opens the connections
+        NewSearchDAOTest::SetUp();
+    }
+    void TearDown() override
+    {
+        NewSearchDAOTest::TearDown();
+        watch.reset();
+    }
+};
+
+// The to-do scope walks the lists in the table's own order and reaches
+// their items through the items' list index, in the order it asks for: a
+// common word's thousands of items are never sorted.
+TEST_F(NewSearchDAOPlanTest, ListItemsAreLookedUpWithNothingSorted)
+{
+    seedEveryKind();
+    setAllFlags(false);
+    model.srchTodo = true;
+    StatementsRun::take(); // the seeding's own
+    ASSERT_TRUE(search(QStringLiteral("zeta")));
+    const QStringList ran = StatementsRun::take();
+    const struct
+    {
+        const char *reads;
+        QStringList plan;
+    } statements[] = {
+        { R"(FROM Todo\b)", { "SCAN Todo" } },
+        { R"(\bToDoItems\b)", { "SEARCH tdi USING INDEX idxTodoItemsList (UTodoID=?)" } },
+    };
+    for (const auto &[reads, plan] : statements) {
+        SCOPED_TRACE(reads);
+        const QStringList found = ran.filter(QRegularExpression(QString::fromUtf8(reads)));
+        ASSERT_EQ(found.size(), 1) << ran.join("\n").toStdString();
+        QStringList steps;
+        for (const QVariantMap &r : query("EXPLAIN QUERY PLAN " + found.first()))
+            steps << r["detail"].toString();
+        const QString text = steps.join("|");
+        for (const QString &step : plan)
+            EXPECT_TRUE(text.contains(step)) << text.toStdString();
+        EXPECT_FALSE(text.contains("TEMP B-TREE")) << text.toStdString();
+    }
 }
 
 } // namespace
