@@ -204,7 +204,9 @@ struct DesktopFileTransfer::Private
         qint64 received = 0;
         int lastPercent = 0;
         bool failedWrite = false;
-        std::function<void(bool)> done; // fetches
+        // Fetches: whether it went well, and whether the server gave no
+        // answer at all (refused, unreachable, hung up).
+        std::function<void(bool ok, bool unanswered)> done;
     };
 
     DesktopFileTransfer *q;
@@ -498,9 +500,10 @@ void DesktopFileTransfer::Private::end(Job *job, bool ok, const QString &text)
         return;
     std::unique_ptr<Job> owned = std::move(*it);
     jobs.erase(it);
+    const bool unanswered = !ok && owned->reply && owned->reply->status() == 0;
     owned->reply.reset(); // nothing more from it
     if (owned->done) {
-        owned->done(ok);
+        owned->done(ok, unanswered);
         return;
     }
     if (owned->action && !text.isEmpty())
@@ -624,10 +627,18 @@ void DesktopFileTransfer::shutdown()
 void DesktopFileTransfer::fetch(const QString &serverPath, const QString &into, const QString &name,
     std::function<void(bool)> done)
 {
-    const auto refuse = [this, &done] {
+    fetchPicture(serverPath, into, name, [done = std::move(done)](bool ok, bool) {
         if (done)
-            QMetaObject::invokeMethod(
-                this, [done] { done(false); }, Qt::QueuedConnection);
+            done(ok);
+    });
+}
+
+void DesktopFileTransfer::fetchPicture(const QString &serverPath, const QString &into,
+    const QString &name, std::function<void(bool ok, bool unanswered)> done)
+{
+    const auto refuse = [this, &done] {
+        QMetaObject::invokeMethod(
+            this, [done] { done(false, false); }, Qt::QueuedConnection);
     };
     // Paths come encoded (as in a URL) or plain; both name the same object.
     const QString path = QUrl::fromPercentEncoding(serverPath.toUtf8());
@@ -646,10 +657,7 @@ void DesktopFileTransfer::fetch(const QString &serverPath, const QString &into, 
         refuse();
         return;
     }
-    if (done)
-        job->done = std::move(done);
-    else
-        job->done = [](bool) {};
+    job->done = std::move(done);
 }
 
 void DesktopFileTransfer::fetchBuddyPictures(
@@ -683,8 +691,15 @@ void DesktopFileTransfer::fetchNextBuddyPicture(const std::shared_ptr<BuddyPictu
     const auto &[picture, local] = queue->pictures.at(queue->next++);
     // Every fetch ends from the event loop, a refused one too, so the next
     // one begins in a later turn than the call.
-    fetch(ServerWire::UserPicturePath + picture, AlertRowOps::IntoThumbnails, local,
-        [this, queue](bool) {
+    fetchPicture(ServerWire::UserPicturePath + picture, AlertRowOps::IntoThumbnails, local,
+        [this, queue](bool, bool unanswered) {
+            // A server that gave no answer would give none to the rest
+            // either: a phone offline, or a server down, is not asked a
+            // thousand times over. The next time the app asks, they come.
+            if (unanswered) {
+                queue->left -= queue->pictures.size() - queue->next;
+                queue->next = queue->pictures.size();
+            }
             if (--queue->left == 0) {
                 if (queue->done)
                     queue->done();

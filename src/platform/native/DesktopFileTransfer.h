@@ -80,6 +80,8 @@ public:
     // heavy user's thousand begun in one go held the screen that asked.
     // The database is read on a thread of its own; the fetches begin from
     // the event loop once it is read.
+    // A fetch the server gives no answer to ends the run: the rest are not
+    // asked, and done() follows once the fetches under way end.
     void fetchBuddyPictures(const QString &alertDatabasePath, std::function<void()> done = {});
     static constexpr int BUDDY_PICTURES_AT_ONCE = 4;
     // Server name and local name of each picture.
@@ -101,6 +103,9 @@ private:
         std::function<void()> done;
     };
     void fetchNextBuddyPicture(const std::shared_ptr<BuddyPictures> &queue);
+    // fetch(), also telling a failure the server gave no answer to.
+    void fetchPicture(const QString &serverPath, const QString &into, const QString &name,
+        std::function<void(bool ok, bool unanswered)> done);
 
     struct Private;
     Private *d;

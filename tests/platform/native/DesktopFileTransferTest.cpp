@@ -21,12 +21,12 @@ namespace {
 
 // The loopback server's file store as the transfers see it: PUT keeps a
 // body under its path and answers the file's id, GET gives a kept body back.
-// A path can be made to refuse with a status, to stall half-way, or to drop
-// the connection half-way.
+// A path can be made to refuse with a status, to stall half-way, to drop
+// the connection half-way, or to hang up without a word.
 class FileStoreDouble : public QObject
 {
 public:
-    enum class Mode { Normal, Status, Stall, Drop };
+    enum class Mode { Normal, Status, Stall, Drop, HangUp };
     struct Route
     {
         Mode mode = Mode::Normal;
@@ -101,7 +101,9 @@ private:
             return; // the rest of the body is on its way
         record(socket, method, path, headers);
 
-        if (r.mode == Mode::Status) {
+        if (r.mode == Mode::HangUp) {
+            socket->abort();
+        } else if (r.mode == Mode::Status) {
             answer(socket, r.status, "refused");
         } else if (method == "PUT") {
             if (r.mode == Mode::Stall)
@@ -663,6 +665,53 @@ TEST_F(DesktopFileTransferTest, BuddyPicturesComeAFewAtATime)
     EXPECT_EQ(transfer.running(), 0);
     QCoreApplication::processEvents();
     EXPECT_EQ(done, 1);
+}
+
+// A server that takes the connection and hangs up, or none at all: the run
+// ends with the fetches already under way, done once, instead of asking for
+// every picture in turn.
+TEST_F(DesktopFileTransferTest, BuddyPicturesStopWhenTheServerGivesNoAnswer)
+{
+    const QString alertDb = QDir(storage()).filePath(QStringLiteral("tovraAlertDB.sqlite"));
+    const int buddies = 5 * DesktopFileTransfer::BUDDY_PICTURES_AT_ONCE;
+    {
+        SqliteConnection db;
+        ASSERT_TRUE(db.open(alertDb));
+        for (const QString &sql : AlertSchema::createStatements())
+            ASSERT_TRUE(db.exec(sql));
+        for (int i = 0; i < buddies; ++i) {
+            const QString name = QStringLiteral("b%1").arg(i, 2, 10, QLatin1Char('0'));
+            ASSERT_TRUE(db.run(QStringLiteral("INSERT INTO TOVRAContacts (EmailID, Name, Status, "
+                                              "ProfilePicName) VALUES (?, 'n', 1, ?)"),
+                { name + QStringLiteral("@x.org"), name + QStringLiteral(".png") }));
+            store.keep("/gcm_server_php/TovraUserProfilePic/" + name + ".png", name.toUtf8());
+            store.route("/gcm_server_php/TovraUserProfilePic/" + name + ".png",
+                { FileStoreDouble::Mode::HangUp });
+        }
+    }
+
+    int done = 0;
+    transfer.fetchBuddyPictures(alertDb, [&done] { ++done; });
+    ASSERT_TRUE(waitFor([&] { return done > 0; }));
+    // Qt sends a GET again, once, when the connection closes under it.
+    EXPECT_LE(store.seen.size(), 2 * DesktopFileTransfer::BUDDY_PICTURES_AT_ONCE);
+    EXPECT_TRUE(filesIn(thumbnails()).isEmpty());
+    EXPECT_EQ(transfer.running(), 0);
+
+    // No server listening at all.
+    QTcpServer gone;
+    ASSERT_TRUE(gone.listen(QHostAddress::LocalHost, 0));
+    const quint16 port = gone.serverPort();
+    gone.close();
+    transfer.setServer(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port)),
+        QStringLiteral("install-1"), QStringLiteral("secret-1"));
+    int again = 0;
+    transfer.fetchBuddyPictures(alertDb, [&again] { ++again; });
+    ASSERT_TRUE(waitFor([&] { return again > 0; }));
+    EXPECT_EQ(transfer.running(), 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(done, 1);
+    EXPECT_EQ(again, 1);
 }
 
 } // namespace
