@@ -394,9 +394,11 @@ public:
         // A row already made is scrolled into sight at once; otherwise the
         // list goes down a view at a time, so that rows made near its end
         // (a list of a thousand rows) come in time.
+        // A row widget put aside for later rows keeps a label of its last
+        // row, hidden: that is no row made.
         const auto made = [&]() -> QLabel * {
             for (QLabel *l : list->findChildren<QLabel *>())
-                if (l->text() == text)
+                if (l->text() == text && l->isVisible())
                     return l;
             return nullptr;
         };
@@ -1079,7 +1081,12 @@ int main(int argc, char **argv)
     walk.step("chats list", openDrawerAt("", "hChat"), tapRow("hChat"), leftHome);
     walk.step(
         "open the busiest chat", nothing,
-        [&] { return walk.tapListed(QStringLiteral("Partner 0")); },
+        [&] {
+            // The list keeps widgets for the rows in view only: the row is
+            // scrolled to, as a person would, before its tap.
+            return walk.scrollToLabel(QStringLiteral("dg"), QStringLiteral("Partner 0"))
+                && walk.tapListed(QStringLiteral("Partner 0"));
+        },
         [&] { return onScreen(walk, "UserChatView"); });
     // The chats face's other lists, each from the chats list opened afresh
     // (and left to settle) before the step.

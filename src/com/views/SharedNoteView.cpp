@@ -20,10 +20,10 @@
 #include "com/vemtik/nativeExtension/Android/GCM.h"
 #include "com/vemtik/nativeExtension/Android/ToastNotification.h"
 #include "ui/LayoutCheck.h"
+#include "ui/ListRenderer.h"
 #include "ui/ScreenStack.h"
 #include "ui/Stage.h"
 #include "ui/UiRegistry.h"
-#include "ui/WidgetDisposal.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -33,11 +33,13 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -106,6 +108,109 @@ void firstPlace(QHash<QString, qsizetype> &places, const QString &chat, qsizetyp
 {
     if (!places.contains(chat))
         places.insert(chat, index);
+}
+
+// The rows' layout kept a pixel between rows, unpainted.
+constexpr int kRowGap = 1;
+
+// Note rows tick their record in place, which the selection reads.
+QVariant recordOf(const QVariant &row)
+{
+    return SharedNoteView::rowKindFor(row.toMap()) == SharedNoteView::RowKind::Note
+        ? ItemRow::of(row).toVariant()
+        : row;
+}
+
+ListItemRenderer *makeRenderer(SharedNoteView::RowKind kind, QWidget *parent)
+{
+    using Kind = SharedNoteView::RowKind;
+    switch (kind) {
+    case Kind::RecentChat:
+        return new ContactsChatRenderer(parent);
+    case Kind::Contact:
+        return new ContactsRenderer(parent);
+    case Kind::Note:
+        return new NotesListRenderer(parent);
+    case Kind::SharedNote:
+        break;
+    }
+    return new SharedNotesItemRenderer_NEW(parent);
+}
+
+// One row of the list: the renderer of its record's kind, as high as that
+// renderer wants; the rest of the row's extent is the gap to the next row.
+class ShareCentralRow final : public ListItemRenderer
+{
+public:
+    using ListItemRenderer::ListItemRenderer;
+
+    ListItemRenderer *row() const { return m_row; }
+
+    void setData(const QVariant &data) override
+    {
+        const SharedNoteView::RowKind kind = SharedNoteView::rowKindFor(data.toMap());
+        const bool made = !m_row || kind != m_kind;
+        if (made) {
+            if (m_row) {
+                // It may be the row whose tap reloads the list.
+                m_row->hide();
+                m_row->deleteLater();
+            }
+            m_row = makeRenderer(kind, this);
+            m_kind = kind;
+        }
+        m_row->setData(data);
+        place();
+        // Shown once bound: showing lays a row out, and one laid out before
+        // its texts came gives its text column the room of none.
+        if (made)
+            m_row->show();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        ListItemRenderer::resizeEvent(event);
+        if (m_row)
+            place();
+    }
+
+private:
+    void place()
+    {
+        // The note row sizes by its width; the others by their own height.
+        const int height = m_kind == SharedNoteView::RowKind::Note ? m_row->heightForWidth(width())
+                                                                   : m_row->sizeHint().height();
+        m_row->setGeometry(0, 0, width(), height);
+    }
+
+    ListItemRenderer *m_row = nullptr;
+    SharedNoteView::RowKind m_kind = SharedNoteView::RowKind::RecentChat;
+};
+
+// Which items of `places` (-1: none) make the longest run of rising places.
+std::vector<bool> longestRising(const std::vector<qsizetype> &places)
+{
+    // tails[k]: the item ending the best run of length k + 1 found so far.
+    std::vector<qsizetype> tails;
+    std::vector<qsizetype> before(places.size(), -1);
+    for (size_t i = 0; i < places.size(); ++i) {
+        if (places[i] < 0)
+            continue;
+        const auto at = std::lower_bound(tails.cbegin(), tails.cend(), places[i],
+            [&places](qsizetype item, qsizetype place) { return places[item] < place; });
+        const size_t length = at - tails.cbegin();
+        if (length > 0)
+            before[i] = tails[length - 1];
+        if (length == tails.size())
+            tails.push_back(qsizetype(i));
+        else
+            tails[length] = qsizetype(i);
+    }
+    std::vector<bool> kept(places.size(), false);
+    for (qsizetype i = tails.empty() ? -1 : tails.back(); i >= 0; i = before[i])
+        kept[i] = true;
+    return kept;
 }
 
 QFont calibri(int pixels)
@@ -184,17 +289,16 @@ SharedNoteView::SharedNoteView(QWidget *parent)
     m_separatorGap->setFixedHeight(0);
     column->addWidget(m_separatorGap);
 
-    m_dg = new QScrollArea(this);
+    // A chats list scrolled to its end holds a thousand rows: widgets are
+    // kept for the rows in view only.
+    m_dg = new ListRenderer(this);
     m_dg->setObjectName(u"dg"_s);
-    m_dg->setFrameShape(QFrame::NoFrame);
-    m_dg->setWidgetResizable(true);
-    m_dg->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_rows = new QWidget;
-    m_rowsLayout = new QVBoxLayout(m_rows);
-    m_rowsLayout->setContentsMargins(0, 0, 0, 0);
-    m_rowsLayout->setSpacing(1);
-    m_rowsLayout->addStretch(1);
-    m_dg->setWidget(m_rows);
+    m_dg->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // The gaps between rows show the list's background, not the base colour.
+    m_dg->viewport()->setBackgroundRole(QPalette::NoRole);
+    m_dg->setItemRenderer([](QWidget *parent) { return new ShareCentralRow(parent); });
+    m_dg->setList(&m_rowList);
+    m_dg->viewport()->installEventFilter(this);
     column->addWidget(m_dg, 1);
 
     m_buttonRow = new QWidget(this);
@@ -296,11 +400,6 @@ SharedNoteView::~SharedNoteView()
 void SharedNoteView::paintEvent(QPaintEvent *)
 {
     QPainter(this).fillRect(rect(), QColor::fromRgb(0xFEFEFE));
-}
-
-QList<QWidget *> SharedNoteView::rowWidgets() const
-{
-    return m_rowWidgets;
 }
 
 void SharedNoteView::onDataChanged()
@@ -417,17 +516,6 @@ void SharedNoteView::onActivated()
 void SharedNoteView::onDeactivated()
 {
     removeHandlers();
-}
-
-void SharedNoteView::onDiscarding()
-{
-    // A chats list scrolled to its end holds a row for each of a thousand
-    // chats: they go a batch per turn, so that the screen opened in this
-    // one's place does not wait for them.
-    m_rowWidgets.clear();
-    m_rowsLayout = nullptr;
-    m_rows = nullptr;
-    WidgetDisposal::inTurns(m_dg->takeWidget(), parentWidget());
 }
 
 // Completion: the menu's outside presses, the tab row and current list of
@@ -708,65 +796,100 @@ void SharedNoteView::setTitle(const QString &base, qsizetype count)
     m_topTitle->setText(base + QString::number(count) + u')');
 }
 
-QWidget *SharedNoteView::makeRow(const QVariant &record)
-{
-    ListItemRenderer *row = nullptr;
-    switch (rowKindFor(record.toMap())) {
-    case RowKind::RecentChat:
-        row = new ContactsChatRenderer(m_rows);
-        break;
-    case RowKind::Contact:
-        row = new ContactsRenderer(m_rows);
-        break;
-    case RowKind::Note:
-        row = new NotesListRenderer(m_rows);
-        break;
-    case RowKind::SharedNote:
-        row = new SharedNotesItemRenderer_NEW(m_rows);
-        break;
-    }
-    row->setData(record);
-    // The note row sizes by its width; the others by their own height.
-    if (!qobject_cast<NotesListRenderer *>(row))
-        row->setFixedHeight(row->sizeHint().height());
-    return row;
-}
-
 void SharedNoteView::replaceRows(const QVariantList &rows)
 {
-    // A row may be the one whose tap reloads the list.
-    for (QWidget *row : std::as_const(m_rowWidgets)) {
-        row->hide();
-        row->deleteLater();
-    }
-    m_rowWidgets.clear();
-    m_records.clear();
     selectedShareNoteIDs.clear();
     selectedShareNoteTitles.clear();
-    {
-        // A new list starts at its top; that is no scroll of the user's.
-        const QSignalBlocker quiet(m_dg->verticalScrollBar());
-        m_dg->verticalScrollBar()->setValue(0);
-    }
     // A list of rows is no empty list: the notice of an earlier one goes.
     if (!rows.isEmpty())
         setNoDataShown(false);
-    appendRows(rows);
+    QVariantList records;
+    records.reserve(rows.size());
+    for (const QVariant &row : rows)
+        records.append(recordOf(row));
+    setRows(records);
+}
+
+void SharedNoteView::setRows(const QVariantList &records)
+{
+    m_rowHeights.clear();
+    m_rowHeights.reserve(records.size());
+    for (const QVariant &record : records)
+        m_rowHeights.append(rowHeightFor(record));
+    // Before the list is told: a new list keeps the extents it is given.
+    applyRowExtents();
+    // A new list starts at its top; that is no scroll of the user's.
+    const QScopedValueRollback own(m_ownScroll, true);
+    m_rowList.assign(records);
 }
 
 void SharedNoteView::appendRows(const QVariantList &rows)
 {
-    if (!m_rows)
-        return;
+    QVariantList records;
+    records.reserve(rows.size());
     for (const QVariant &row : rows) {
-        // Note rows tick their record in place, which the selection reads.
-        const QVariant record
-            = rowKindFor(row.toMap()) == RowKind::Note ? ItemRow::of(row).toVariant() : row;
-        m_records.append(record);
-        QWidget *widget = makeRow(record);
-        m_rowsLayout->insertWidget(m_rowsLayout->count() - 1, widget);
-        m_rowWidgets.append(widget);
+        records.append(recordOf(row));
+        m_rowHeights.append(rowHeightFor(records.last()));
     }
+    m_rowList.append(records);
+    applyRowExtents();
+}
+
+int SharedNoteView::rowHeightFor(const QVariant &record)
+{
+    const QVariantMap fields = record.toMap();
+    const RowKind kind = rowKindFor(fields);
+    ListItemRenderer *&ruler = m_rulers[int(kind)];
+    if (!ruler) {
+        ruler = makeRenderer(kind, this);
+        ruler->hide();
+    }
+    switch (kind) {
+    case RowKind::RecentChat:
+        return static_cast<ContactsChatRenderer *>(ruler)->heightFor(fields);
+    case RowKind::Contact:
+        return static_cast<ContactsRenderer *>(ruler)->heightFor(fields);
+    case RowKind::SharedNote:
+        return static_cast<SharedNotesItemRenderer_NEW *>(ruler)->heightFor(fields);
+    case RowKind::Note:
+        break;
+    }
+    // A note row's title wraps at the list's width.
+    m_measuredWidth = m_dg->viewport()->width();
+    ruler->setData(record);
+    const int height = ruler->heightForWidth(m_measuredWidth);
+    ruler->setData(QVariant());
+    return height;
+}
+
+void SharedNoteView::applyRowExtents()
+{
+    QList<int> extents = m_rowHeights;
+    for (qsizetype i = 0; i + 1 < extents.size(); ++i)
+        extents[i] += kRowGap;
+    // Rows added before their extents are known take the first one's.
+    if (!extents.isEmpty())
+        m_dg->setItemExtent(m_rowHeights.first() + kRowGap);
+    m_dg->setItemExtents(std::move(extents));
+}
+
+// The list's width changed: the note rows, whose titles wrap, are measured
+// at the new one.
+void SharedNoteView::measureAgain()
+{
+    if (m_measuredWidth < 0 || m_dg->viewport()->width() == m_measuredWidth)
+        return;
+    bool changed = false;
+    const QVariantList &records = m_rowList.items();
+    for (qsizetype i = 0; i < records.size(); ++i) {
+        if (rowKindFor(records.at(i).toMap()) != RowKind::Note)
+            continue;
+        const int height = rowHeightFor(records.at(i));
+        changed = changed || height != m_rowHeights.at(i);
+        m_rowHeights[i] = height;
+    }
+    if (changed)
+        applyRowExtents();
 }
 
 void SharedNoteView::showPaged(const QVariantList &rows)
@@ -777,14 +900,15 @@ void SharedNoteView::showPaged(const QVariantList &rows)
 
 bool SharedNoteView::showsRecentChats() const
 {
-    return !m_records.isEmpty() && rowKindFor(m_records.first().toMap()) == RowKind::RecentChat;
+    return !m_rowList.isEmpty() && rowKindFor(m_rowList.first().toMap()) == RowKind::RecentChat;
 }
 
 // The recent chats answered again (a pushed message, a refresh): the user
 // keeps their place. Each conversation keeps its row, rebound only when its
-// record changed; the rows loaded so far stay loaded; the first row in view
-// whose chat did not change (a changed one may move to the top) stays where
-// it is on the screen, however many new chats come in above it.
+// record changed, as far as the new order allows; the rows loaded so far stay
+// loaded; the first row in view whose chat did not change (a changed one may
+// move to the top) stays where it is on the screen, however many new chats
+// come in above it.
 void SharedNoteView::refreshRecentChats(const QVariantList &rows)
 {
     QHash<QString, qsizetype> now;
@@ -796,94 +920,126 @@ void SharedNoteView::refreshRecentChats(const QVariantList &rows)
         return at == now.cend() ? qsizetype(-1) : *at;
     };
 
-    QScrollBar *bar = m_dg->verticalScrollBar();
+    const QVariantList held = m_rowList.items();
+    QScrollBar *bar = m_dg->scrollBar();
     const int position = bar->value();
     // At the top the view stays at the top, where new chats come in.
-    QWidget *anchor = nullptr;
+    qsizetype anchorAt = -1;
+    QVariant anchor;
     int into = 0;
-    const int viewEnd = position + m_dg->viewport()->height();
-    for (qsizetype i = 0; position > 0 && i < m_rowWidgets.size(); ++i) {
-        QWidget *row = m_rowWidgets.at(i);
-        if (row->y() >= viewEnd)
-            break;
-        const qsizetype at = indexNow(m_records.at(i));
-        if (row->geometry().bottom() >= position && at >= 0 && rows.at(at) == m_records.at(i)) {
-            anchor = row;
-            into = position - row->y();
+    const qint64 viewEnd = qint64(position) + m_dg->viewport()->height();
+    qint64 top = 0;
+    for (qsizetype i = 0; position > 0 && i < held.size() && top < viewEnd; ++i) {
+        const int height = m_rowHeights.value(i);
+        const qsizetype at = indexNow(held.at(i));
+        if (top + height - 1 >= position && at >= 0 && rows.at(at) == held.at(i)) {
+            anchorAt = i;
+            anchor = held.at(i);
+            into = int(position - top);
             break;
         }
+        top += height + kRowGap;
     }
 
     // The list reaches down to the last chat that was loaded.
     qsizetype shown = std::min<qsizetype>(FIRST_ROWS, rows.size());
     QHash<QString, qsizetype> made;
-    made.reserve(m_records.size());
-    for (qsizetype i = 0; i < m_records.size(); ++i) {
-        firstPlace(made, conversationOf(m_records.at(i)), i);
-        shown = std::max(shown, indexNow(m_records.at(i)) + 1);
+    made.reserve(held.size());
+    for (qsizetype i = 0; i < held.size(); ++i) {
+        firstPlace(made, conversationOf(held.at(i)), i);
+        shown = std::max(shown, indexNow(held.at(i)) + 1);
     }
+    const QVariantList target = rows.mid(0, shown);
 
-    QList<QWidget *> widgets;
-    widgets.reserve(shown);
-    QList<bool> kept(m_rowWidgets.size(), false);
-    for (qsizetype i = 0; i < shown; ++i) {
-        const QVariant &record = rows.at(i);
-        const auto old = made.constFind(conversationOf(record));
-        if (old == made.cend() || kept.at(*old)) {
-            widgets.append(makeRow(record));
+    // The longest run of chats whose order did not change keeps its rows;
+    // the others go and come again at their new places.
+    std::vector<qsizetype> placeNow(held.size(), -1);
+    for (qsizetype i = 0; i < held.size(); ++i) {
+        if (made.value(conversationOf(held.at(i))) == i)
+            placeNow[i] = indexNow(held.at(i));
+    }
+    const std::vector<bool> kept = longestRising(placeNow);
+
+    const QScopedValueRollback own(m_ownScroll, true);
+    // After each step the row of the anchor is where it was on the screen, so
+    // the rows in view keep their widgets throughout.
+    const auto holdAnchor = [&] {
+        if (anchorAt < 0)
+            return;
+        const QList<int> &extents = m_dg->itemExtents();
+        qint64 y = 0;
+        for (qsizetype i = 0; i < anchorAt; ++i) {
+            const int extent = extents.value(i);
+            y += extent > 0 ? extent : m_dg->itemExtent();
+        }
+        bar->setValue(int(y) + into);
+    };
+    for (qsizetype end = held.size(); end > 0;) {
+        if (kept[end - 1]) {
+            --end;
             continue;
         }
-        kept[*old] = true;
-        QWidget *row = m_rowWidgets.at(*old);
-        if (m_records.at(*old) != record) {
-            static_cast<ListItemRenderer *>(row)->setData(record);
-            row->setFixedHeight(row->sizeHint().height());
+        qsizetype begin = end - 1;
+        while (begin > 0 && !kept[begin - 1])
+            --begin;
+        if (anchorAt >= end)
+            anchorAt -= end - begin;
+        else if (anchorAt >= begin)
+            anchorAt = -1;
+        m_rowHeights.remove(begin, end - begin);
+        m_rowList.remove(begin, end - begin);
+        holdAnchor();
+        end = begin;
+    }
+    for (qsizetype i = 0; i < target.size(); ++i) {
+        const QVariant &record = target.at(i);
+        // What is left of the list before this step is the kept chats, in order.
+        if (i < m_rowList.size() && conversationOf(m_rowList.at(i)) == conversationOf(record)) {
+            if (m_rowList.at(i) != record) {
+                m_rowHeights[i] = rowHeightFor(record);
+                m_rowList.replace(i, record);
+            }
+            continue;
         }
-        widgets.append(row);
+        if (anchorAt >= i)
+            ++anchorAt;
+        else if (anchorAt < 0 && anchor.isValid() && record == anchor)
+            anchorAt = i;
+        m_rowHeights.insert(i, rowHeightFor(record));
+        m_rowList.insert(i, record);
+        holdAnchor();
     }
-    for (qsizetype i = 0; i < m_rowWidgets.size(); ++i) {
-        if (kept.at(i))
-            continue;
-        QWidget *gone = m_rowWidgets.at(i);
-        m_rowsLayout->removeWidget(gone);
-        gone->hide();
-        gone->deleteLater();
-    }
-    // In list order, moving only the rows that are out of it.
-    for (int i = 0; i < widgets.size(); ++i) {
-        QWidget *row = widgets.at(i);
-        const QLayoutItem *item = m_rowsLayout->itemAt(i);
-        if (item && item->widget() == row)
-            continue;
-        m_rowsLayout->removeWidget(row);
-        m_rowsLayout->insertWidget(i, row);
-        // A new row would show only in a later turn, and the layout
-        // counts shown rows alone.
-        row->show();
-    }
-    m_rowWidgets = widgets;
-    m_records = rows.mid(0, shown);
     m_mainContactArr = rows;
+    applyRowExtents();
     setNoDataShown(false);
 
-    if (!anchor)
+    if (anchorAt < 0)
         return;
-    // Laid out now, so that the row's new place and the new range are known.
-    m_rowsLayout->activate();
-    QEvent layout(QEvent::LayoutRequest);
-    QCoreApplication::sendEvent(m_dg, &layout);
-    bar->setValue(anchor->y() + into);
+    // The last step as the user would see it: at a new place near the end
+    // the next page comes.
+    m_ownScroll = false;
+    holdAnchor();
+}
+
+QList<QWidget *> SharedNoteView::rowWidgets() const
+{
+    QList<QWidget *> rows;
+    for (ListItemRenderer *slot : m_dg->visibleRenderers())
+        rows.append(static_cast<ShareCentralRow *>(slot)->row());
+    return rows;
 }
 
 void SharedNoteView::onListScrolled(int position)
 {
+    if (m_ownScroll)
+        return;
     if (!chatsFace() || (m_selectedItem != kBuddies && m_selectedItem != kPhonebook))
         return;
-    const QScrollBar *bar = m_dg->verticalScrollBar();
+    const QScrollBar *bar = m_dg->scrollBar();
     // The range is what the content exceeds the viewport by.
     if (bar->maximum() <= 0)
         return;
-    const qsizetype shown = m_records.size();
+    const qsizetype shown = m_rowList.size();
     const qsizetype all = m_mainContactArr.size();
     if (position >= bar->maximum() - PAGE_MARGIN && shown < all && position != m_lastNewValue) {
         const qsizetype take = shown + PAGE_ROWS < all ? PAGE_ROWS : all - shown;
@@ -1162,6 +1318,8 @@ void SharedNoteView::openPopup(const QString &name, const QVariant &data)
 
 bool SharedNoteView::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::Resize && watched == m_dg->viewport())
+        measureAgain();
     if (event->type() == QEvent::MouseButtonRelease) {
         if (watched == m_btnBroadcast)
             m_broadcastDown->hide();

@@ -8,6 +8,7 @@
 #include "model/ObservableList.h"
 #include "ui/Screen.h"
 
+#include <QHash>
 #include <QLatin1StringView>
 #include <QPixmap>
 #include <QPointer>
@@ -15,12 +16,13 @@
 
 class BusyIndicator;
 class GCM;
+class ListItemRenderer;
+class ListRenderer;
 class NavigationDropdownMenu;
 class QFrame;
 class QLabel;
 class QPushButton;
 class QScrollArea;
-class QVBoxLayout;
 class ScreenHeader;
 class ScreenStack;
 class TovraAbstractEvent;
@@ -99,14 +101,16 @@ public:
 
     QString selectedShareNoteIDs;
     QString selectedShareNoteTitles;
-    QVariantList dgRecords() const { return m_records; }
+    QVariantList dgRecords() const { return m_rowList.items(); }
 
     // The controls other code and the tests reach.
     ScreenHeader *scrHead() const { return m_scrHead; }
     NavigationDropdownMenu *navigationDdMenu() const { return m_navigationDdMenu; }
     QScrollArea *optionList() const { return m_optionList; }
     QLabel *topTitle() const { return m_topTitle; }
-    QScrollArea *dg() const { return m_dg; }
+    // Keeps row widgets for the rows in view only, rebinding them as the
+    // user scrolls.
+    ListRenderer *dg() const { return m_dg; }
     QLabel *labNoData() const { return m_labNoData; }
     BusyIndicator *hgLoading() const { return m_hgLoading; }
     QPushButton *btnShare() const { return m_btnShare; }
@@ -117,7 +121,7 @@ public:
     QFrame *findUserPressedFrame() const { return m_findUserDown; }
     QFrame *separator() const { return m_separator; }
     CoachOverlay *coachOverlay() const { return m_coach; }
-    // The row widgets shown, in list order.
+    // The row widgets in view, in list order.
     QList<QWidget *> rowWidgets() const;
     int mainContactCount() const { return int(m_mainContactArr.size()); }
     int lastNewValue() const { return m_lastNewValue; }
@@ -149,7 +153,6 @@ protected:
     void onDataChanged() override;
     void onActivated() override;
     void onDeactivated() override;
-    void onDiscarding() override;
     void resizeEvent(QResizeEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -190,7 +193,11 @@ private:
     void refreshRecentChats(const QVariantList &rows);
     bool showsRecentChats() const;
     void appendRows(const QVariantList &rows);
-    QWidget *makeRow(const QVariant &record);
+    // What the list holds, with its rows' heights; the list is told last.
+    void setRows(const QVariantList &rows);
+    int rowHeightFor(const QVariant &record);
+    void applyRowExtents();
+    void measureAgain();
     void onListScrolled(int position);
 
     void onShareClicked();
@@ -227,9 +234,11 @@ private:
     QLabel *m_topTitle = nullptr;
     QFrame *m_separator = nullptr;
     QWidget *m_separatorGap = nullptr;
-    QScrollArea *m_dg = nullptr;
-    QWidget *m_rows = nullptr;
-    QVBoxLayout *m_rowsLayout = nullptr;
+    ListRenderer *m_dg = nullptr;
+    // The width the note rows were measured at; -1 before the first.
+    int m_measuredWidth = -1;
+    // Set while the screen moves the list itself: no scroll of the user's.
+    bool m_ownScroll = false;
     QWidget *m_buttonRow = nullptr;
     QPushButton *m_btnShare = nullptr;
     QPushButton *m_btnProfile = nullptr;
@@ -243,8 +252,11 @@ private:
 
     ObservableList<QVariant> m_optionRecords;
     QList<ShareOptionRenderer *> m_optionButtons;
-    QVariantList m_records;
-    QList<QWidget *> m_rowWidgets;
+    // Every row loaded, in list order, and the height of each.
+    ObservableList<QVariant> m_rowList;
+    QList<int> m_rowHeights;
+    // Unbound rows of each kind, measuring the rows that have no widget.
+    QHash<int, ListItemRenderer *> m_rulers;
     QVariantList m_mainContactArr;
     int m_lastNewValue = 0;
 

@@ -6,22 +6,27 @@
 #include "com/components/popups/PopupStackBinding.h"
 #include "com/components/renderers/NotesListRenderer.h"
 #include "com/components/renderers/sharedNotes/ContactsChatRenderer.h"
+#include "com/components/renderers/sharedNotes/ContactsRenderer.h"
 #include "com/events/TovraEvent.h"
 #include "com/model/AppModel.h"
 #include "com/model/Class/ErrorDataClass.h"
 #include "com/model/Class/NoteNavigationDataClass.h"
 #include "com/model/ResolutionManager.h"
+#include "com/utils/MediaFolder.h"
 #include "support/CoachRings.h"
 #include "support/FingerTarget.h"
 #include "support/HomeStandIn.h"
 #include "support/SocialDbFixture.h"
 #include "ui/LayoutCheck.h"
+#include "ui/ListRenderer.h"
 #include "ui/ScreenStack.h"
 #include "ui/Stage.h"
 #include "ui/UiRegistry.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QDir>
+#include <QImage>
 #include <QLabel>
 #include <QLayout>
 #include <QMouseEvent>
@@ -165,7 +170,17 @@ protected:
     }
 
     QString title() const { return view->topTitle()->text(); }
-    int rows() const { return int(view->rowWidgets().size()); }
+    // Rows loaded into the list, in view or not.
+    int rows() const { return int(view->dgRecords().size()); }
+    // Where row `index` starts down the list.
+    int rowTop(int index) const
+    {
+        const QList<int> extents = view->dg()->itemExtents();
+        int top = 0;
+        for (int i = 0; i < index; ++i)
+            top += extents.value(i, view->dg()->itemExtent());
+        return top;
+    }
     QString rowClass(int i = 0) const
     {
         const QList<QWidget *> shown = view->rowWidgets();
@@ -203,6 +218,36 @@ protected:
                 { "NotificationType", "MESSAGE" }, { "NoteTitle", "hi" }, { "isViewed", 0 },
                 { "isDeleted", 0 },
                 { "SharedOn", u"2026-06-01 08:%1:00"_s.arg(i, 2, 10, QChar('0')) } });
+    }
+    // As many conversations, a second apart.
+    void addManyPartners(int count)
+    {
+        const QDateTime first(QDate(2026, 6, 1), QTime(8, 0));
+        alertExec(u"BEGIN"_s);
+        for (int i = 0; i < count; ++i)
+            addShareHistory({ { "ShareHistoryID", u"P%1"_s.arg(i) }, { "ShareID", i + 1 },
+                { "FriendsEmailID", u"p%1@x.org"_s.arg(i) },
+                { "FriendsName", u"Partner %1"_s.arg(i) }, { "ShareType", "RECEIVED" },
+                { "NotificationType", "MESSAGE" }, { "NoteTitle", "hi" }, { "isViewed", 0 },
+                { "isDeleted", 0 },
+                { "SharedOn", first.addSecs(i).toString(u"yyyy-MM-dd HH:mm:ss"_s) } });
+        alertExec(u"COMMIT"_s);
+    }
+    // The partners' names in the rows in view, top down.
+    QStringList chatsInView() const
+    {
+        QStringList names;
+        QWidget *viewport = view->dg()->viewport();
+        for (QWidget *row : view->rowWidgets()) {
+            const QRect at(row->mapTo(viewport, QPoint(0, 0)), row->size());
+            if (row->isVisible() && at.intersects(viewport->rect()))
+                names << static_cast<ContactsChatRenderer *>(row)->nameLabel()->text();
+        }
+        return names;
+    }
+    int chatRowsMade() const
+    {
+        return int(view->dg()->findChildren<ContactsChatRenderer *>().size());
     }
     void addSharedNote(const QString &id, const QString &type, const QString &friendEmail)
     {
@@ -248,8 +293,6 @@ protected:
     // Scrolls the list to its end after the rows are laid out.
     void scrollToEnd()
     {
-        pump();
-        view->dg()->widget()->layout()->activate();
         pump();
         QScrollBar *bar = view->dg()->verticalScrollBar();
         bar->setValue(bar->maximum());
@@ -401,8 +444,6 @@ TEST_F(SharedNoteViewTest, APageNeedsANewWholePixelPosition)
 
     // The reloaded list does not reset the position the last page came at.
     send(message(u"REFRESH_DATA"_s, u"ITEM_DELETED_UPDATED"_s));
-    pump();
-    view->dg()->widget()->layout()->activate();
     pump();
     ASSERT_EQ(rows(), 20);
     QScrollBar *bar = view->dg()->verticalScrollBar();
@@ -618,7 +659,7 @@ TEST_F(SharedNoteViewTest, ARefreshedChatsListKeepsTheUsersPlace)
         ASSERT_EQ(rows(), 40);
         QScrollBar *bar = view->dg()->verticalScrollBar();
         // Partway into the 25th row, Partner 25's.
-        bar->setValue(c.scrolled ? view->rowWidgets().at(24)->y() + 5 : 0);
+        bar->setValue(c.scrolled ? rowTop(24) + 5 : 0);
         pump();
         const auto before = inView();
         ASSERT_FALSE(before.isEmpty());
@@ -649,6 +690,118 @@ TEST_F(SharedNoteViewTest, ARefreshedChatsListKeepsTheUsersPlace)
         }
         alertExec(u"DELETE FROM ShareHistory WHERE ShareHistoryID LIKE 'X-%'"_s);
     }
+}
+
+// A thousand chats scrolled to their end: the list holds widgets for the
+// rows in view only, and those show the oldest chats, in order, each opening
+// its own conversation.
+TEST_F(SharedNoteViewTest, AThousandChatsScrolledToTheirEndKeepOnlyAScreenfulOfRows)
+{
+    constexpr int kChats = 1200;
+    addManyPartners(kChats);
+    openChats();
+    ASSERT_EQ(rows(), View::FIRST_ROWS);
+    for (int page = 0; page < kChats && rows() < kChats; ++page)
+        scrollToEnd();
+    ASSERT_EQ(rows(), kChats);
+    EXPECT_EQ(title(), u"Tovra Buddies (%1)"_s.arg(kChats));
+    // The last page came below the view.
+    scrollToEnd();
+
+    const QStringList names = chatsInView();
+    ASSERT_GE(names.size(), 3);
+    EXPECT_EQ(names.last(), u"Partner 0"_s);
+    for (qsizetype i = 0; i < names.size(); ++i)
+        EXPECT_EQ(names.at(i), u"Partner %1"_s.arg(names.size() - 1 - i));
+    // The rows in view and one beyond each edge.
+    EXPECT_LE(chatRowsMade(), names.size() + 2);
+
+    QTest::mouseClick(view->rowWidgets().last(), Qt::LeftButton);
+    pump();
+    ASSERT_EQ(activeName(), u"UserChatView"_s);
+    EXPECT_EQ(activeData().value<OptionDataClass>().Type, u"p0@x.org"_s);
+}
+
+// Scrolled out of view and back, a chat's row shows that chat's name and
+// picture, whichever row widget shows it now.
+TEST_F(SharedNoteViewTest, AChatScrolledOutAndBackShowsItsOwnNameAndPicture)
+{
+    addPartners(60);
+    // Every third partner has a picture of their own, as wide as tells them apart.
+    const QString thumbs = MediaFolder::thumbnailFolder();
+    ASSERT_TRUE(QDir().mkpath(thumbs));
+    for (int i = 0; i < 60; i += 3) {
+        QImage picture(20 + i, 20, QImage::Format_RGB32);
+        picture.fill(Qt::darkCyan);
+        ASSERT_TRUE(picture.save(QDir(thumbs).filePath(u"p%1.jpg"_s.arg(i))));
+    }
+    const auto expectOwnPictures = [this] {
+        const QList<QWidget *> shown = view->rowWidgets();
+        ASSERT_FALSE(shown.isEmpty());
+        for (QWidget *widget : shown) {
+            auto *row = static_cast<ContactsChatRenderer *>(widget);
+            const QString name = row->nameLabel()->text();
+            SCOPED_TRACE(name.toStdString());
+            ASSERT_TRUE(name.startsWith(u"Partner "_s));
+            const int partner = name.mid(8).toInt();
+            EXPECT_EQ(
+                row->record().value("MyFriendsEmailID").toString(), u"p%1@x.org"_s.arg(partner));
+            if (partner % 3 == 0) {
+                EXPECT_EQ(row->pictureOrigin(), ContactsChatRenderer::PictureOrigin::Local);
+                EXPECT_EQ(row->shownPicture().width(), 20 + partner);
+            } else {
+                EXPECT_EQ(row->pictureOrigin(), ContactsChatRenderer::PictureOrigin::Default);
+            }
+        }
+    };
+
+    openChats();
+    ASSERT_EQ(chatsInView().value(0), u"Partner 59"_s);
+    expectOwnPictures();
+    for (int i = 0; i < 4; ++i)
+        scrollToEnd();
+    ASSERT_EQ(rows(), 60);
+    scrollToEnd();
+    EXPECT_EQ(chatsInView().last(), u"Partner 0"_s);
+    expectOwnPictures();
+    EXPECT_LT(chatRowsMade(), rows()) << "rows are bound again as the list scrolls";
+
+    view->dg()->verticalScrollBar()->setValue(0);
+    pump();
+    EXPECT_EQ(chatsInView().value(0), u"Partner 59"_s);
+    expectOwnPictures();
+}
+
+// A contact row bound again to another contact lays its texts out for that
+// one: back in view, each row reads as it did when first shown.
+TEST_F(SharedNoteViewTest, AContactScrolledOutAndBackReadsAsAtFirst)
+{
+    // Short and long addresses in turn, so a row's next contact needs more
+    // or less room than its last.
+    for (int i = 0; i < 45; ++i)
+        addRow("PhoneBook",
+            { { "Name", i % 2 ? u"Contact %1"_s.arg(i) : u"C %1"_s.arg(i) },
+                { "Email",
+                    i % 2 ? u"contact.number.%1@example.org"_s.arg(i) : u"c%1@x.org"_s.arg(i) } });
+    openChats(u"Phonebook"_s);
+    send(message(u"REFRESH_DATA"_s, u"ITEM_DELETED_UPDATED"_s));
+    pump();
+    const auto texts = [this] {
+        QStringList out;
+        for (QWidget *widget : view->rowWidgets()) {
+            auto *row = static_cast<ContactsRenderer *>(widget);
+            out << row->nameLabel()->text() + u" / "_s + row->secondLabel()->text();
+        }
+        return out;
+    };
+    const QStringList first = texts();
+    ASSERT_GE(first.size(), 3);
+    for (int i = 0; i < 3; ++i)
+        scrollToEnd();
+    ASSERT_EQ(rows(), 45);
+    view->dg()->verticalScrollBar()->setValue(0);
+    pump();
+    EXPECT_EQ(texts(), first);
 }
 
 TEST_F(SharedNoteViewTest, AnEmptyBuddyTableShowsTheNoticeWhichOpensTheLookUp)
@@ -881,6 +1034,44 @@ TEST_F(SharedNoteViewTest, ShareRefusesOfflineAndWithoutATickThenOpensTheDialog)
     EXPECT_TRUE(view->selectedShareNoteIDs.isEmpty());
     QTest::mouseClick(view->btnShare(), Qt::LeftButton);
     EXPECT_EQ(bridge.toasts().last(), QString(View::SELECT_A_NOTE));
+}
+
+// A ticked note scrolled out of view and back still shows its tick, and a
+// row widget that showed it shows the next note's own.
+TEST_F(SharedNoteViewTest, ANoteTickedStaysTickedScrolledOutAndBack)
+{
+    openNotes(u"Show All Notes"_s);
+    ASSERT_TRUE(drain());
+    pump();
+    QList<std::pair<QString, QString>> notes;
+    for (int i = 0; i < 60; ++i)
+        notes.append({ u"N%1"_s.arg(i), u"Note %1"_s.arg(i) });
+    answerAllNotes(notes);
+    ASSERT_EQ(rows(), 60);
+    const auto rowOf = [this](const QString &title) -> NotesListRenderer * {
+        for (QWidget *widget : view->rowWidgets())
+            if (auto *row = qobject_cast<NotesListRenderer *>(widget);
+                row && row->titleText() == title)
+                return row;
+        return nullptr;
+    };
+    ASSERT_NE(rowOf(u"Note 1"_s), nullptr);
+    QTest::mouseClick(rowOf(u"Note 1"_s)->checkBox(), Qt::LeftButton);
+    ASSERT_EQ(view->selectedShareNoteIDs, u"N1"_s);
+
+    scrollToEnd();
+    ASSERT_EQ(rowOf(u"Note 1"_s), nullptr) << "scrolled out of view";
+    for (QWidget *widget : view->rowWidgets()) {
+        auto *row = qobject_cast<NotesListRenderer *>(widget);
+        ASSERT_NE(row, nullptr);
+        EXPECT_FALSE(row->checkBox()->isChecked()) << row->titleText().toStdString();
+    }
+    view->dg()->verticalScrollBar()->setValue(0);
+    pump();
+    ASSERT_NE(rowOf(u"Note 1"_s), nullptr);
+    EXPECT_TRUE(rowOf(u"Note 1"_s)->checkBox()->isChecked());
+    EXPECT_FALSE(rowOf(u"Note 0"_s)->checkBox()->isChecked());
+    EXPECT_EQ(view->selectedShareNoteIDs, u"N1"_s);
 }
 
 // --- Navigation, buttons, dialogs ---

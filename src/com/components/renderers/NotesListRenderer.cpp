@@ -446,6 +446,8 @@ void NotesListRenderer::setData(const QVariant &data)
     const QVariantMap &row = m_row.columns();
     m_home = hostScreenName(this) == HOME_SCREEN;
     applyForm();
+    // A row bound again shows the tick its record keeps.
+    m_check->setChecked(row.value(QStringLiteral("Selected")).toBool());
     m_title->setText(text(row, "NoteTitle").trimmed());
     m_time->setText(timeText(row.value(QStringLiteral("LastModifiedDateTime")).toDateTime()));
     m_timeSquare->setColour(colorOf(row));

@@ -366,9 +366,20 @@ void ContactsChatRenderer::applyWidths()
 
 int ContactsChatRenderer::heightForWidth(int) const
 {
+    return heightWithName(m_name->font());
+}
+
+int ContactsChatRenderer::heightFor(const QVariantMap &record) const
+{
+    const bool bold = textsFor(record, AppModel::getInstance().gcmRegisteredUsername).bold;
+    return heightWithName(RowLook::font(m_metrics.nameFont, bold));
+}
+
+int ContactsChatRenderer::heightWithName(const QFont &nameFont) const
+{
     const Metrics &m = m_metrics;
     const int lines
-        = std::max(QFontMetrics(m_name->font()).height(), QFontMetrics(m_time->font()).height())
+        = std::max(QFontMetrics(nameFont).height(), QFontMetrics(m_time->font()).height())
         + std::max(QFontMetrics(m_message->font()).height(), m_badge->height()) + 4;
     return m.top + m.bottom + std::max(m.picture, lines);
 }

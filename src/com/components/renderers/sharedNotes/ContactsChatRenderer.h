@@ -105,6 +105,9 @@ public:
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
     QSize sizeHint() const override;
+    // The height this row takes once bound to `record`, without binding it:
+    // a long list sizes the rows it has no widgets for.
+    int heightFor(const QVariantMap &record) const;
 
 Q_SIGNALS:
     // The server picture has arrived and is shown.
@@ -121,6 +124,7 @@ private:
     void applyPicture();
     void showPicture(const QImage &image, PictureOrigin origin);
     void applyWidths();
+    int heightWithName(const QFont &nameFont) const;
 
     QVariantMap m_record;
     Metrics m_metrics;

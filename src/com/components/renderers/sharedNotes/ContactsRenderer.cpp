@@ -421,6 +421,12 @@ void ContactsRenderer::setData(const QVariant &data)
     applyCheckBox();
     applyPicture();
     applyWidths();
+    // A row bound again as its list scrolls lays its text column out for
+    // these texts now: shown, its texts end where that column does, not
+    // where the last record's did.
+    m_column->updateGeometry();
+    if (QLayout *own = layout())
+        own->activate();
     updateGeometry();
     update();
 }
@@ -500,9 +506,19 @@ void ContactsRenderer::applyWidths()
 
 int ContactsRenderer::heightForWidth(int) const
 {
+    return heightOf(m_texts);
+}
+
+int ContactsRenderer::heightFor(const QVariantMap &record) const
+{
+    return heightOf(textsFor(record));
+}
+
+int ContactsRenderer::heightOf(const Texts &texts) const
+{
     const Metrics &m = m_metrics;
-    const int lines = QFontMetrics(m_name->font()).lineSpacing() * (m_texts.name.count(u'\n') + 1)
-        + (m_texts.second.isEmpty() ? 0 : QFontMetrics(m_second->font()).lineSpacing() + 2);
+    const int lines = QFontMetrics(m_name->font()).lineSpacing() * (texts.name.count(u'\n') + 1)
+        + (texts.second.isEmpty() ? 0 : QFontMetrics(m_second->font()).lineSpacing() + 2);
     return m.top + m.bottom + std::max({ m.picture, lines, m.buttonHeight });
 }
 

@@ -140,6 +140,8 @@ public:
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
     QSize sizeHint() const override;
+    // The height this row takes once bound to `record`, without binding it.
+    int heightFor(const QVariantMap &record) const;
 
 Q_SIGNALS:
     // The server picture has arrived and is shown.
@@ -165,6 +167,7 @@ private:
     void applyPicture();
     void showPicture(const QImage &image, PictureOrigin origin);
     void applyWidths();
+    int heightOf(const Texts &texts) const;
     void forwardTo(const QVariantMap &record);
     // Flips Selected in the host's record (none: in the row's alone) and,
     // with writePicks, hands the host the people ticked now.

@@ -206,12 +206,25 @@ bool SharedNotesItemRenderer_NEW::eventFilter(QObject *watched, QEvent *event)
 
 QSize SharedNotesItemRenderer_NEW::sizeHint() const
 {
-    const Metrics &m = m_metrics;
-    const int lines
-        = QFontMetrics(m_title->font()).height() + m.gap + QFontMetrics(m_second->font()).height();
     const Stage *stage = Stage::of(this);
     const int w = stage && stage->width() > 0 ? stage->width() : 480;
-    return { w, 2 * m.margin + std::max(lines, m_icon->height()) };
+    return { w, heightWithTitle(m_title->font()) };
+}
+
+int SharedNotesItemRenderer_NEW::heightFor(const QVariantMap &record) const
+{
+    // The title's weight is set with the icon, for a row with a record only.
+    if (record.isEmpty())
+        return heightWithTitle(m_title->font());
+    return heightWithTitle(RowLook::font(m_metrics.titleFont, lookFor(record).bold));
+}
+
+int SharedNotesItemRenderer_NEW::heightWithTitle(const QFont &titleFont) const
+{
+    const Metrics &m = m_metrics;
+    const int lines
+        = QFontMetrics(titleFont).height() + m.gap + QFontMetrics(m_second->font()).height();
+    return 2 * m.margin + std::max(lines, m_icon->height());
 }
 
 void SharedNotesItemRenderer_NEW::paintEvent(QPaintEvent *)

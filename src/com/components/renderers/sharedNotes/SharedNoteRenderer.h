@@ -74,6 +74,8 @@ public:
     void onClick();
 
     QSize sizeHint() const override;
+    // The height this row takes once bound to `record`, without binding it.
+    int heightFor(const QVariantMap &record) const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -82,6 +84,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
+    int heightWithTitle(const QFont &titleFont) const;
+
     Metrics m_metrics;
     QVariantMap m_record;
     Look m_look;
