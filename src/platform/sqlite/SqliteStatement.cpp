@@ -463,28 +463,45 @@ public:
             last.misses = 0;
     }
 
-    QVariant value(const SqliteStatement &st, int column)
+    // The cell's value as stored, its text through the repeated ones.
+    QVariant value(sqlite3_value *cell, int column)
     {
-        // The cell is asked its type and content once, not through a column
-        // call (and its checks) for each question.
-        sqlite3_value *cell = st.columnStoredValue(column);
-        if (sqlite3_value_type(cell) != SQLITE_TEXT)
+        // Whole numbers and NULLs are most of a row's other cells: made here,
+        // with the type asked once.
+        switch (sqlite3_value_type(cell)) {
+        case SQLITE_INTEGER:
+            return QVariant(qint64(sqlite3_value_int64(cell)));
+        case SQLITE_NULL:
+            return QVariant();
+        case SQLITE_TEXT:
+            return text(cell, column);
+        default:
             return SqliteFunctionValues::argument(cell);
+        }
+    }
+
+private:
+    QVariant text(sqlite3_value *cell, int column)
+    {
         // An empty text has no bytes of its own to point at.
         const char *stored = reinterpret_cast<const char *>(sqlite3_value_text(cell));
         const char *text = stored ? stored : "";
         const size_t size = size_t(sqlite3_value_bytes(cell));
         Last &last = m_last[size_t(column)];
-        for (Held &held : last.held) {
-            if (held.kept && held.bytes.size() == size
-                && std::memcmp(held.bytes.data(), text, size) == 0) {
-                last.misses = 0;
-                return QVariant(held.text);
+        // A column that has long stopped repeating this run (ids, stamps,
+        // messages) is not compared any more: its held texts are old.
+        if (last.misses < kMissesCompared) {
+            for (Held &held : last.held) {
+                if (held.kept && held.bytes.size() == size
+                    && std::memcmp(held.bytes.data(), text, size) == 0) {
+                    last.misses = 0;
+                    return QVariant(held.text);
+                }
             }
         }
         QString fresh = QString::fromUtf8(text, qsizetype(size));
-        // A column that has not repeated for a while this run (ids, stamps)
-        // keeps the texts it holds rather than paying for a copy per row.
+        // A column that has not repeated for a while this run keeps the
+        // texts it holds rather than paying for a copy per row.
         if (size <= kLongest && last.misses < kMissesKept) {
             last.newer ^= 1;
             Held &older = last.held[last.newer];
@@ -496,10 +513,10 @@ public:
         return QVariant(std::move(fresh));
     }
 
-private:
     // Longer texts (messages, notes) rarely repeat and would cost a copy.
     static constexpr size_t kLongest = 96;
     static constexpr int kMissesKept = 4;
+    static constexpr int kMissesCompared = 8;
     struct Held
     {
         std::string bytes;
@@ -545,15 +562,15 @@ struct Makers
 QVariant madeValue(
     const SqliteStatement &st, int column, RepeatedTexts &texts, const Makers &makers)
 {
-    if (makers.fromText) {
-        sqlite3_value *cell = st.columnStoredValue(column);
-        if (sqlite3_value_type(cell) == SQLITE_TEXT) {
-            const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(cell));
-            return (*makers.fromText)(QByteArrayView(text, sqlite3_value_bytes(cell)));
-        }
+    // The cell is asked its type and content once, not through a column
+    // call (and its checks) for each question.
+    sqlite3_value *cell = st.columnStoredValue(column);
+    if (makers.fromText && sqlite3_value_type(cell) == SQLITE_TEXT) {
+        const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(cell));
+        return (*makers.fromText)(QByteArrayView(text, sqlite3_value_bytes(cell)));
     }
-    return makers.fromValue ? (*makers.fromValue)(texts.value(st, column))
-                            : texts.value(st, column);
+    return makers.fromValue ? (*makers.fromValue)(texts.value(cell, column))
+                            : texts.value(cell, column);
 }
 
 // A row made as a copy of the empty one, its values then set in key order:

@@ -224,13 +224,18 @@ public:
 
     // How a list or page is read: each time column the local date of its
     // stored UTC text (as localDate() gives it) and each flag column false,
-    // made as each row is; and rows read again just as the last read gave
-    // them are shared with it. Used on one thread, for the reads it outlives.
+    // made as each row is; and, unless told it is read once, rows read again
+    // just as the last read gave them are shared with it. Used on one thread,
+    // for the reads it outlives.
     class ShownColumns
     {
     public:
+        // ReadOnce: for a page no later read meets again (a page pulled
+        // above the shown ones), which would only pay for looking.
+        enum class Repeats { Shared, ReadOnce };
         ShownColumns(const QStringList &times, const QStringList &flags);
-        ShownColumns(const QStringList &times, const QStringList &flags, const QTimeZone &zone);
+        ShownColumns(const QStringList &times, const QStringList &flags, const QTimeZone &zone,
+            Repeats repeats = Repeats::Shared);
         ~ShownColumns();
         ShownColumns(const ShownColumns &) = delete;
         ShownColumns &operator=(const ShownColumns &) = delete;

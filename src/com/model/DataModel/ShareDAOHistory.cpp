@@ -119,16 +119,25 @@ QString groupRowsSql(const GroupTable &group, QLatin1StringView rowidTest, QLati
 
 // How a page's or a refresh's shown columns are made as its rows are, in the
 // clock's zone: made once on a thread and again when the zone changes, not
-// for every page.
-const ShareDAO::ShownColumns &chatColumns()
+// for every page. A page pulled below a row id is read once, as the user
+// pulls: its rows are not kept for a read that would meet them again.
+const ShareDAO::ShownColumns &chatColumns(
+    ShareDAO::ShownColumns::Repeats repeats = ShareDAO::ShownColumns::Repeats::Shared)
 {
-    thread_local std::optional<ShareDAO::ShownColumns> kept;
+    thread_local std::optional<ShareDAO::ShownColumns> kept[2];
+    std::optional<ShareDAO::ShownColumns> &these = kept[int(repeats)];
     const QTimeZone zone = Clock::zone();
-    if (!kept || kept->zone() != zone) {
-        kept.emplace(QStringList { QStringLiteral("SharedDateTime") },
-            QStringList { QStringLiteral("isSelected") }, zone);
+    if (!these || these->zone() != zone) {
+        these.emplace(QStringList { QStringLiteral("SharedDateTime") },
+            QStringList { QStringLiteral("isSelected") }, zone, repeats);
     }
-    return *kept;
+    return *these;
+}
+
+ShareDAO::ShownColumns::Repeats pageRepeats(bool below)
+{
+    return below ? ShareDAO::ShownColumns::Repeats::ReadOnce
+                 : ShareDAO::ShownColumns::Repeats::Shared;
 }
 
 // A group's statement as one call site makes it, kept for the group it was
@@ -203,7 +212,8 @@ bool ShareDAO::getUserChatHistoryBefore(
     const QVariantList params = chatParams(myEmail, friendEmail,
         bounded ? QVariantList { beforeRowId } : QVariantList {}, { PAGE_SIZE });
     return answerRows(
-        run(heldConnection(), sql, params, true, chatColumns().reading()), Rows::Page);
+        run(heldConnection(), sql, params, true, chatColumns(pageRepeats(bounded)).reading()),
+        Rows::Page);
 }
 
 void ShareDAO::getGroupChatHistory(const QString &groupID, int offset)
@@ -248,7 +258,8 @@ bool ShareDAO::getGroupChatHistoryBefore(const QString &groupID, qint64 beforeRo
         params << beforeRowId;
     params << PAGE_SIZE;
     return answerRows(
-        run(heldConnection(), st->sql, params, true, chatColumns().reading()), Rows::Page);
+        run(heldConnection(), st->sql, params, true, chatColumns(pageRepeats(bounded)).reading()),
+        Rows::Page);
 }
 
 void ShareDAO::getGroupTitle(const QString &serverGroupID)
