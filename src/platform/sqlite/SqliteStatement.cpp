@@ -26,6 +26,11 @@ SqliteStatement::SqliteStatement(SqliteStatement &&other) noexcept
     , m_error(std::move(other.m_error))
     , m_kept(std::move(other.m_kept))
     , m_shared(std::move(other.m_shared))
+    , m_boundValues(std::move(other.m_boundValues))
+    , m_valuesKnown(std::exchange(other.m_valuesKnown, false))
+    , m_ranValues(std::move(other.m_ranValues))
+    , m_ranKnown(std::exchange(other.m_ranKnown, false))
+    , m_ran(std::exchange(other.m_ran, false))
 {
 }
 
@@ -38,6 +43,11 @@ SqliteStatement &SqliteStatement::operator=(SqliteStatement &&other) noexcept
         m_error = std::move(other.m_error);
         m_kept = std::move(other.m_kept);
         m_shared = std::move(other.m_shared);
+        m_boundValues = std::move(other.m_boundValues);
+        m_valuesKnown = std::exchange(other.m_valuesKnown, false);
+        m_ranValues = std::move(other.m_ranValues);
+        m_ranKnown = std::exchange(other.m_ranKnown, false);
+        m_ran = std::exchange(other.m_ran, false);
     }
     return *this;
 }
@@ -76,17 +86,17 @@ bool SqliteStatement::refuse(int code, const QString &message)
 
 bool SqliteStatement::bindNull(int index)
 {
-    return check(sqlite3_bind_null(m_stmt, index));
+    return rebound(sqlite3_bind_null(m_stmt, index));
 }
 
 bool SqliteStatement::bind(int index, qint64 value)
 {
-    return check(sqlite3_bind_int64(m_stmt, index, value));
+    return rebound(sqlite3_bind_int64(m_stmt, index, value));
 }
 
 bool SqliteStatement::bind(int index, double value)
 {
-    return check(sqlite3_bind_double(m_stmt, index, value));
+    return rebound(sqlite3_bind_double(m_stmt, index, value));
 }
 
 bool SqliteStatement::bind(int index, const QString &text)
@@ -106,15 +116,15 @@ bool SqliteStatement::bind(int index, const QString &text)
             narrow[i] = char(wide[i]);
         }
         if (seen < 0x80)
-            return check(sqlite3_bind_text(m_stmt, index, narrow, int(n), SQLITE_TRANSIENT));
+            return rebound(sqlite3_bind_text(m_stmt, index, narrow, int(n), SQLITE_TRANSIENT));
     }
-    return check(
+    return rebound(
         sqlite3_bind_text16(m_stmt, index, text.utf16(), int(text.size() * 2), SQLITE_TRANSIENT));
 }
 
 bool SqliteStatement::bindBlob(int index, const QByteArray &blob)
 {
-    return check(
+    return rebound(
         sqlite3_bind_blob64(m_stmt, index, blob.constData(), blob.size(), SQLITE_TRANSIENT));
 }
 
@@ -193,6 +203,8 @@ bool SqliteStatement::bindAll(const QVariantList &values)
         if (!bind(i + 1, values.at(i)))
             return false;
     }
+    m_boundValues = values;
+    m_valuesKnown = true;
     return true;
 }
 
@@ -273,6 +285,23 @@ void SqliteStatement::reset()
 void SqliteStatement::clearBindings()
 {
     sqlite3_clear_bindings(m_stmt);
+    m_valuesKnown = false;
+}
+
+bool SqliteStatement::rebound(int rc)
+{
+    // Bound one by one, or by bindAll() before it notes all of them.
+    m_valuesKnown = false;
+    return check(rc);
+}
+
+bool SqliteStatement::boundAsBefore()
+{
+    const bool alike = !m_ran || (m_valuesKnown && m_ranKnown && m_ranValues == m_boundValues);
+    m_ran = true;
+    m_ranKnown = m_valuesKnown;
+    m_ranValues = m_boundValues;
+    return alike;
 }
 
 int SqliteStatement::columnCount() const
@@ -316,22 +345,22 @@ bool SqliteStatement::bindColumnOf(int index, const SqliteStatement &source, int
 {
     if (!m_stmt || !source.m_stmt)
         return refuse(SQLITE_MISUSE, QStringLiteral("no statement"));
-    return check(sqlite3_bind_value(m_stmt, index, sqlite3_column_value(source.m_stmt, column)));
+    return rebound(sqlite3_bind_value(m_stmt, index, sqlite3_column_value(source.m_stmt, column)));
 }
 
 bool SqliteStatement::bindTextBytes(int index, QByteArrayView utf8)
 {
     // SQLite binds NULL for a null pointer.
     const char *data = utf8.isNull() ? "" : utf8.data();
-    return check(sqlite3_bind_text64(
+    return rebound(sqlite3_bind_text64(
         m_stmt, index, data, sqlite3_uint64(utf8.size()), SQLITE_STATIC, SQLITE_UTF8));
 }
 
 bool SqliteStatement::bindBlobBytes(int index, QByteArrayView bytes)
 {
     if (bytes.isEmpty())
-        return check(sqlite3_bind_zeroblob(m_stmt, index, 0));
-    return check(sqlite3_bind_blob64(
+        return rebound(sqlite3_bind_zeroblob(m_stmt, index, 0));
+    return rebound(sqlite3_bind_blob64(
         m_stmt, index, bytes.data(), sqlite3_uint64(bytes.size()), SQLITE_STATIC));
 }
 
@@ -717,6 +746,13 @@ bool SqliteStatement::readAll(QList<QVariantMap> *rows, const SqliteReading *rea
     std::vector<Makers> made;
     RepeatedTexts &texts = RepeatedTexts::onThisThread();
     bool sharing = rows && reading && reading->shareRepeatedRows;
+    const bool alike = boundAsBefore();
+    if (sharing && reading->shareWhenBoundAlike && !alike) {
+        sharing = false;
+        // Rows of other values: no later run is to meet them.
+        if (m_shared)
+            m_shared->rows.clear();
+    }
     if (sharing && m_shared && m_shared->skipped > 0) {
         --m_shared->skipped;
         sharing = false;

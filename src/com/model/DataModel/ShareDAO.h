@@ -224,18 +224,17 @@ public:
 
     // How a list or page is read: each time column the local date of its
     // stored UTC text (as localDate() gives it) and each flag column false,
-    // made as each row is; and, unless told it is read once, rows read again
-    // just as the last read gave them are shared with it. Used on one thread,
-    // for the reads it outlives.
+    // made as each row is; and rows read again just as the last read gave
+    // them are shared with it (WhenBoundAlike: only when both reads were
+    // bound to the same values, as SqliteReading::shareWhenBoundAlike says).
+    // Used on one thread, for the reads it outlives.
     class ShownColumns
     {
     public:
-        // ReadOnce: for a page no later read meets again (a page pulled
-        // above the shown ones), which would only pay for looking.
-        enum class Repeats { Shared, ReadOnce };
+        enum class Sharing { WithTheReadBefore, WhenBoundAlike };
         ShownColumns(const QStringList &times, const QStringList &flags);
         ShownColumns(const QStringList &times, const QStringList &flags, const QTimeZone &zone,
-            Repeats repeats = Repeats::Shared);
+            Sharing sharing = Sharing::WithTheReadBefore);
         ~ShownColumns();
         ShownColumns(const ShownColumns &) = delete;
         ShownColumns &operator=(const ShownColumns &) = delete;

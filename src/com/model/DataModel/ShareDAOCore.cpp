@@ -69,7 +69,7 @@ ShareDAO::ShownColumns::ShownColumns(const QStringList &times, const QStringList
 }
 
 ShareDAO::ShownColumns::ShownColumns(
-    const QStringList &times, const QStringList &flags, const QTimeZone &zone, Repeats repeats)
+    const QStringList &times, const QStringList &flags, const QTimeZone &zone, Sharing sharing)
     : m_zone(zone)
 {
     const auto stamps = std::make_shared<const DataAccess::LocalStamps>(zone);
@@ -82,7 +82,8 @@ ShareDAO::ShownColumns::ShownColumns(
     for (const QString &flag : flags)
         m_reading.makers.emplace_back(flag, [](const QVariant &) { return QVariant(false); });
     // The times follow the zone: rows made in another are not shared.
-    m_reading.shareRepeatedRows = repeats == Repeats::Shared;
+    m_reading.shareRepeatedRows = true;
+    m_reading.shareWhenBoundAlike = sharing == Sharing::WhenBoundAlike;
     m_reading.sharedUnder = zone.id();
 }
 

@@ -119,25 +119,19 @@ QString groupRowsSql(const GroupTable &group, QLatin1StringView rowidTest, QLati
 
 // How a page's or a refresh's shown columns are made as its rows are, in the
 // clock's zone: made once on a thread and again when the zone changes, not
-// for every page. A page pulled below a row id is read once, as the user
-// pulls: its rows are not kept for a read that would meet them again.
-const ShareDAO::ShownColumns &chatColumns(
-    ShareDAO::ShownColumns::Repeats repeats = ShareDAO::ShownColumns::Repeats::Shared)
+// for every page. A page's rows are shared with the read before only when it
+// was bound alike: the pages pulled one above another, each below the last,
+// never meet a row of the read before, and would only pay for looking.
+const ShareDAO::ShownColumns &chatColumns()
 {
-    thread_local std::optional<ShareDAO::ShownColumns> kept[2];
-    std::optional<ShareDAO::ShownColumns> &these = kept[int(repeats)];
+    thread_local std::optional<ShareDAO::ShownColumns> kept;
     const QTimeZone zone = Clock::zone();
-    if (!these || these->zone() != zone) {
-        these.emplace(QStringList { QStringLiteral("SharedDateTime") },
-            QStringList { QStringLiteral("isSelected") }, zone, repeats);
+    if (!kept || kept->zone() != zone) {
+        kept.emplace(QStringList { QStringLiteral("SharedDateTime") },
+            QStringList { QStringLiteral("isSelected") }, zone,
+            ShareDAO::ShownColumns::Sharing::WhenBoundAlike);
     }
-    return *these;
-}
-
-ShareDAO::ShownColumns::Repeats pageRepeats(bool below)
-{
-    return below ? ShareDAO::ShownColumns::Repeats::ReadOnce
-                 : ShareDAO::ShownColumns::Repeats::Shared;
+    return *kept;
 }
 
 // A group's statement as one call site makes it, kept for the group it was
@@ -212,8 +206,7 @@ bool ShareDAO::getUserChatHistoryBefore(
     const QVariantList params = chatParams(myEmail, friendEmail,
         bounded ? QVariantList { beforeRowId } : QVariantList {}, { PAGE_SIZE });
     return answerRows(
-        run(heldConnection(), sql, params, true, chatColumns(pageRepeats(bounded)).reading()),
-        Rows::Page);
+        run(heldConnection(), sql, params, true, chatColumns().reading()), Rows::Page);
 }
 
 void ShareDAO::getGroupChatHistory(const QString &groupID, int offset)
@@ -258,8 +251,7 @@ bool ShareDAO::getGroupChatHistoryBefore(const QString &groupID, qint64 beforeRo
         params << beforeRowId;
     params << PAGE_SIZE;
     return answerRows(
-        run(heldConnection(), st->sql, params, true, chatColumns(pageRepeats(bounded)).reading()),
-        Rows::Page);
+        run(heldConnection(), st->sql, params, true, chatColumns().reading()), Rows::Page);
 }
 
 void ShareDAO::getGroupTitle(const QString &serverGroupID)
