@@ -285,6 +285,8 @@ void SqliteStatement::reset()
 void SqliteStatement::clearBindings()
 {
     sqlite3_clear_bindings(m_stmt);
+    // A kept statement must not hold what it was bound to (a picture's bytes).
+    m_boundValues.clear();
     m_valuesKnown = false;
 }
 
@@ -295,12 +297,31 @@ bool SqliteStatement::rebound(int rc)
     return check(rc);
 }
 
-bool SqliteStatement::boundAsBefore()
+namespace {
+
+// Values a statement may keep until its next run to compare with: numbers,
+// NULLs and short texts (addresses, ids), never a picture's bytes.
+bool smallValues(const QVariantList &values)
+{
+    constexpr qsizetype kLongest = 256;
+    for (const QVariant &value : values) {
+        const int type = value.metaType().id();
+        if (type == QMetaType::QString ? value.toString().size() > kLongest
+                                       : type == QMetaType::QByteArray)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool SqliteStatement::boundAsBefore(bool noted)
 {
     const bool alike = !m_ran || (m_valuesKnown && m_ranKnown && m_ranValues == m_boundValues);
     m_ran = true;
-    m_ranKnown = m_valuesKnown;
-    m_ranValues = m_boundValues;
+    // Only a reading that compares runs keeps their values, small ones.
+    m_ranKnown = noted && m_valuesKnown && smallValues(m_boundValues);
+    m_ranValues = m_ranKnown ? m_boundValues : QVariantList();
     return alike;
 }
 
@@ -746,7 +767,7 @@ bool SqliteStatement::readAll(QList<QVariantMap> *rows, const SqliteReading *rea
     std::vector<Makers> made;
     RepeatedTexts &texts = RepeatedTexts::onThisThread();
     bool sharing = rows && reading && reading->shareRepeatedRows;
-    const bool alike = boundAsBefore();
+    const bool alike = boundAsBefore(sharing && reading->shareWhenBoundAlike);
     if (sharing && reading->shareWhenBoundAlike && !alike) {
         sharing = false;
         // Rows of other values: no later run is to meet them.

@@ -180,9 +180,9 @@ private:
     void keepShared(std::unordered_map<std::string, QVariantMap> &&rows, bool looked, size_t met,
         const QByteArray &under);
 
-    // Whether this run is bound as the run before it was (or is the first),
-    // noted for the next one.
-    bool boundAsBefore();
+    // Whether this run is bound as the run before it was (or is the first);
+    // noted: its values are kept for the next run to compare.
+    bool boundAsBefore(bool noted);
 
     static SqliteStatement failed(const SqliteError &error);
     bool check(int rc);
@@ -198,7 +198,7 @@ private:
     // The values bindAll() gave, while no other binding changed them.
     QVariantList m_boundValues;
     bool m_valuesKnown = false;
-    // Those of the run before.
+    // Those of the run before, when its reading compares runs.
     QVariantList m_ranValues;
     bool m_ranKnown = false;
     bool m_ran = false;

@@ -572,6 +572,26 @@ TEST_F(SqliteConnectionTest, RowsBoundAlikeAreSharedWithTheRunBeforeOnly)
     EXPECT_FALSE(oneByOne.rows[0].isSharedWith(lowerThird[0]));
 }
 
+// A statement kept for its text holds nothing it was bound to once it has
+// run: a picture's bytes are freed with the caller's last copy.
+TEST_F(SqliteConnectionTest, AKeptStatementHoldsNoneOfTheValuesItRanWith)
+{
+    QByteArray picture(1 << 16, 'x');
+    SqliteReading sharing;
+    sharing.shareRepeatedRows = true;
+    sharing.shareWhenBoundAlike = true;
+    const SqliteReading *const readings[] = { nullptr, &sharing };
+    for (const SqliteReading *reading : readings) {
+        ASSERT_TRUE(db.runCached("INSERT INTO t (b) VALUES (?)", { picture }, nullptr, reading));
+        ASSERT_TRUE(db.runCached("SELECT id FROM t WHERE b = ?", { picture }, nullptr, reading));
+        SqliteResult r;
+        ASSERT_TRUE(db.runCached("SELECT id FROM t WHERE b = ?", { picture }, &r, reading));
+        EXPECT_EQ(r.rows.size(), 1);
+        EXPECT_TRUE(picture.isDetached());
+        ASSERT_TRUE(db.run("DELETE FROM t"));
+    }
+}
+
 struct FailCase
 {
     const char *name;
