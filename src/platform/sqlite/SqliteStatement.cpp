@@ -26,6 +26,11 @@ SqliteStatement::SqliteStatement(SqliteStatement &&other) noexcept
     , m_error(std::move(other.m_error))
     , m_kept(std::move(other.m_kept))
     , m_shared(std::move(other.m_shared))
+    , m_boundValues(std::move(other.m_boundValues))
+    , m_valuesKnown(std::exchange(other.m_valuesKnown, false))
+    , m_ranValues(std::move(other.m_ranValues))
+    , m_ranKnown(std::exchange(other.m_ranKnown, false))
+    , m_ran(std::exchange(other.m_ran, false))
 {
 }
 
@@ -38,6 +43,11 @@ SqliteStatement &SqliteStatement::operator=(SqliteStatement &&other) noexcept
         m_error = std::move(other.m_error);
         m_kept = std::move(other.m_kept);
         m_shared = std::move(other.m_shared);
+        m_boundValues = std::move(other.m_boundValues);
+        m_valuesKnown = std::exchange(other.m_valuesKnown, false);
+        m_ranValues = std::move(other.m_ranValues);
+        m_ranKnown = std::exchange(other.m_ranKnown, false);
+        m_ran = std::exchange(other.m_ran, false);
     }
     return *this;
 }
@@ -76,17 +86,17 @@ bool SqliteStatement::refuse(int code, const QString &message)
 
 bool SqliteStatement::bindNull(int index)
 {
-    return check(sqlite3_bind_null(m_stmt, index));
+    return rebound(sqlite3_bind_null(m_stmt, index));
 }
 
 bool SqliteStatement::bind(int index, qint64 value)
 {
-    return check(sqlite3_bind_int64(m_stmt, index, value));
+    return rebound(sqlite3_bind_int64(m_stmt, index, value));
 }
 
 bool SqliteStatement::bind(int index, double value)
 {
-    return check(sqlite3_bind_double(m_stmt, index, value));
+    return rebound(sqlite3_bind_double(m_stmt, index, value));
 }
 
 bool SqliteStatement::bind(int index, const QString &text)
@@ -106,15 +116,15 @@ bool SqliteStatement::bind(int index, const QString &text)
             narrow[i] = char(wide[i]);
         }
         if (seen < 0x80)
-            return check(sqlite3_bind_text(m_stmt, index, narrow, int(n), SQLITE_TRANSIENT));
+            return rebound(sqlite3_bind_text(m_stmt, index, narrow, int(n), SQLITE_TRANSIENT));
     }
-    return check(
+    return rebound(
         sqlite3_bind_text16(m_stmt, index, text.utf16(), int(text.size() * 2), SQLITE_TRANSIENT));
 }
 
 bool SqliteStatement::bindBlob(int index, const QByteArray &blob)
 {
-    return check(
+    return rebound(
         sqlite3_bind_blob64(m_stmt, index, blob.constData(), blob.size(), SQLITE_TRANSIENT));
 }
 
@@ -193,6 +203,8 @@ bool SqliteStatement::bindAll(const QVariantList &values)
         if (!bind(i + 1, values.at(i)))
             return false;
     }
+    m_boundValues = values;
+    m_valuesKnown = true;
     return true;
 }
 
@@ -273,6 +285,44 @@ void SqliteStatement::reset()
 void SqliteStatement::clearBindings()
 {
     sqlite3_clear_bindings(m_stmt);
+    // A kept statement must not hold what it was bound to (a picture's bytes).
+    m_boundValues.clear();
+    m_valuesKnown = false;
+}
+
+bool SqliteStatement::rebound(int rc)
+{
+    // Bound one by one, or by bindAll() before it notes all of them.
+    m_valuesKnown = false;
+    return check(rc);
+}
+
+namespace {
+
+// Values a statement may keep until its next run to compare with: numbers,
+// NULLs and short texts (addresses, ids), never a picture's bytes.
+bool smallValues(const QVariantList &values)
+{
+    constexpr qsizetype kLongest = 256;
+    for (const QVariant &value : values) {
+        const int type = value.metaType().id();
+        if (type == QMetaType::QString ? value.toString().size() > kLongest
+                                       : type == QMetaType::QByteArray)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool SqliteStatement::boundAsBefore(bool noted)
+{
+    const bool alike = !m_ran || (m_valuesKnown && m_ranKnown && m_ranValues == m_boundValues);
+    m_ran = true;
+    // Only a reading that compares runs keeps their values, small ones.
+    m_ranKnown = noted && m_valuesKnown && smallValues(m_boundValues);
+    m_ranValues = m_ranKnown ? m_boundValues : QVariantList();
+    return alike;
 }
 
 int SqliteStatement::columnCount() const
@@ -316,22 +366,22 @@ bool SqliteStatement::bindColumnOf(int index, const SqliteStatement &source, int
 {
     if (!m_stmt || !source.m_stmt)
         return refuse(SQLITE_MISUSE, QStringLiteral("no statement"));
-    return check(sqlite3_bind_value(m_stmt, index, sqlite3_column_value(source.m_stmt, column)));
+    return rebound(sqlite3_bind_value(m_stmt, index, sqlite3_column_value(source.m_stmt, column)));
 }
 
 bool SqliteStatement::bindTextBytes(int index, QByteArrayView utf8)
 {
     // SQLite binds NULL for a null pointer.
     const char *data = utf8.isNull() ? "" : utf8.data();
-    return check(sqlite3_bind_text64(
+    return rebound(sqlite3_bind_text64(
         m_stmt, index, data, sqlite3_uint64(utf8.size()), SQLITE_STATIC, SQLITE_UTF8));
 }
 
 bool SqliteStatement::bindBlobBytes(int index, QByteArrayView bytes)
 {
     if (bytes.isEmpty())
-        return check(sqlite3_bind_zeroblob(m_stmt, index, 0));
-    return check(sqlite3_bind_blob64(
+        return rebound(sqlite3_bind_zeroblob(m_stmt, index, 0));
+    return rebound(sqlite3_bind_blob64(
         m_stmt, index, bytes.data(), sqlite3_uint64(bytes.size()), SQLITE_STATIC));
 }
 
@@ -463,28 +513,45 @@ public:
             last.misses = 0;
     }
 
-    QVariant value(const SqliteStatement &st, int column)
+    // The cell's value as stored, its text through the repeated ones.
+    QVariant value(sqlite3_value *cell, int column)
     {
-        // The cell is asked its type and content once, not through a column
-        // call (and its checks) for each question.
-        sqlite3_value *cell = st.columnStoredValue(column);
-        if (sqlite3_value_type(cell) != SQLITE_TEXT)
+        // Whole numbers and NULLs are most of a row's other cells: made here,
+        // with the type asked once.
+        switch (sqlite3_value_type(cell)) {
+        case SQLITE_INTEGER:
+            return QVariant(qint64(sqlite3_value_int64(cell)));
+        case SQLITE_NULL:
+            return QVariant();
+        case SQLITE_TEXT:
+            return text(cell, column);
+        default:
             return SqliteFunctionValues::argument(cell);
+        }
+    }
+
+private:
+    QVariant text(sqlite3_value *cell, int column)
+    {
         // An empty text has no bytes of its own to point at.
         const char *stored = reinterpret_cast<const char *>(sqlite3_value_text(cell));
         const char *text = stored ? stored : "";
         const size_t size = size_t(sqlite3_value_bytes(cell));
         Last &last = m_last[size_t(column)];
-        for (Held &held : last.held) {
-            if (held.kept && held.bytes.size() == size
-                && std::memcmp(held.bytes.data(), text, size) == 0) {
-                last.misses = 0;
-                return QVariant(held.text);
+        // A column that has long stopped repeating this run (ids, stamps,
+        // messages) is not compared any more: its held texts are old.
+        if (last.misses < kMissesCompared) {
+            for (Held &held : last.held) {
+                if (held.kept && held.bytes.size() == size
+                    && std::memcmp(held.bytes.data(), text, size) == 0) {
+                    last.misses = 0;
+                    return QVariant(held.text);
+                }
             }
         }
         QString fresh = QString::fromUtf8(text, qsizetype(size));
-        // A column that has not repeated for a while this run (ids, stamps)
-        // keeps the texts it holds rather than paying for a copy per row.
+        // A column that has not repeated for a while this run keeps the
+        // texts it holds rather than paying for a copy per row.
         if (size <= kLongest && last.misses < kMissesKept) {
             last.newer ^= 1;
             Held &older = last.held[last.newer];
@@ -496,10 +563,10 @@ public:
         return QVariant(std::move(fresh));
     }
 
-private:
     // Longer texts (messages, notes) rarely repeat and would cost a copy.
     static constexpr size_t kLongest = 96;
     static constexpr int kMissesKept = 4;
+    static constexpr int kMissesCompared = 8;
     struct Held
     {
         std::string bytes;
@@ -545,15 +612,15 @@ struct Makers
 QVariant madeValue(
     const SqliteStatement &st, int column, RepeatedTexts &texts, const Makers &makers)
 {
-    if (makers.fromText) {
-        sqlite3_value *cell = st.columnStoredValue(column);
-        if (sqlite3_value_type(cell) == SQLITE_TEXT) {
-            const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(cell));
-            return (*makers.fromText)(QByteArrayView(text, sqlite3_value_bytes(cell)));
-        }
+    // The cell is asked its type and content once, not through a column
+    // call (and its checks) for each question.
+    sqlite3_value *cell = st.columnStoredValue(column);
+    if (makers.fromText && sqlite3_value_type(cell) == SQLITE_TEXT) {
+        const auto *text = reinterpret_cast<const char *>(sqlite3_value_text(cell));
+        return (*makers.fromText)(QByteArrayView(text, sqlite3_value_bytes(cell)));
     }
-    return makers.fromValue ? (*makers.fromValue)(texts.value(st, column))
-                            : texts.value(st, column);
+    return makers.fromValue ? (*makers.fromValue)(texts.value(cell, column))
+                            : texts.value(cell, column);
 }
 
 // A row made as a copy of the empty one, its values then set in key order:
@@ -700,6 +767,13 @@ bool SqliteStatement::readAll(QList<QVariantMap> *rows, const SqliteReading *rea
     std::vector<Makers> made;
     RepeatedTexts &texts = RepeatedTexts::onThisThread();
     bool sharing = rows && reading && reading->shareRepeatedRows;
+    const bool alike = boundAsBefore(sharing && reading->shareWhenBoundAlike);
+    if (sharing && reading->shareWhenBoundAlike && !alike) {
+        sharing = false;
+        // Rows of other values: no later run is to meet them.
+        if (m_shared)
+            m_shared->rows.clear();
+    }
     if (sharing && m_shared && m_shared->skipped > 0) {
         --m_shared->skipped;
         sharing = false;

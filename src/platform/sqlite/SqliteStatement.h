@@ -41,6 +41,12 @@ struct SqliteReading
     // (the zone of a local time): a run under another name shares nothing.
     bool shareRepeatedRows = false;
     QByteArray sharedUnder;
+    // Share only in a run bound to the same values (by bindAll) as the run
+    // before, and keep rows only then (and in the statement's first run):
+    // for pages read at one bound after another (each older page below the
+    // last one read), which would only pay for looking and keeping. A page
+    // read again at a new bound meets its rows from its third read on.
+    bool shareWhenBoundAlike = false;
     // A named column's stored text goes to its text maker; a value of any
     // other type still goes to the column's maker in makers.
     SqliteTextMakers textMakers;
@@ -174,8 +180,14 @@ private:
     void keepShared(std::unordered_map<std::string, QVariantMap> &&rows, bool looked, size_t met,
         const QByteArray &under);
 
+    // Whether this run is bound as the run before it was (or is the first);
+    // noted: its values are kept for the next run to compare.
+    bool boundAsBefore(bool noted);
+
     static SqliteStatement failed(const SqliteError &error);
     bool check(int rc);
+    // check() for a bind: the values bindAll() noted are no longer known.
+    bool rebound(int rc);
     bool refuse(int code, const QString &message);
 
     sqlite3 *m_db = nullptr;
@@ -183,4 +195,11 @@ private:
     SqliteError m_error;
     std::shared_ptr<const KeptColumns> m_kept;
     std::shared_ptr<SharedRows> m_shared;
+    // The values bindAll() gave, while no other binding changed them.
+    QVariantList m_boundValues;
+    bool m_valuesKnown = false;
+    // Those of the run before, when its reading compares runs.
+    QVariantList m_ranValues;
+    bool m_ranKnown = false;
+    bool m_ran = false;
 };

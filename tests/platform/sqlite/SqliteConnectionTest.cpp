@@ -525,6 +525,73 @@ TEST_F(SqliteConnectionTest, SharedRowsAreOnlyThoseReadAgainUnchanged)
     }
 }
 
+// A reading that shares only with a run bound alike: a page read again at
+// the same bound meets its rows, one at another bound does not even where
+// the two pages overlap, and neither does a run whose values were bound one
+// by one (they are not known). The first run of a statement keeps its rows,
+// later ones only when bound as the run before.
+TEST_F(SqliteConnectionTest, RowsBoundAlikeAreSharedWithTheRunBeforeOnly)
+{
+    for (int i = 1; i <= 12; ++i)
+        ASSERT_TRUE(db.run("INSERT INTO t (a, b) VALUES (?, ?)", { i, QString::number(i) }));
+    SqliteReading reading;
+    reading.shareRepeatedRows = true;
+    reading.shareWhenBoundAlike = true;
+    const QString sql = "SELECT * FROM t WHERE id < ? ORDER BY id DESC LIMIT 3";
+    auto read = [&](int below) {
+        SqliteResult r;
+        SqliteResult plain;
+        EXPECT_TRUE(db.runCached(sql, { below }, &r, &reading)) << db.errorText().toStdString();
+        EXPECT_TRUE(db.run(sql, { below }, &plain));
+        EXPECT_EQ(r.rows, plain.rows) << below;
+        EXPECT_EQ(r.rows.size(), 3) << below;
+        return r.rows;
+    };
+    const auto first = read(10); // ids 9, 8, 7
+    const auto again = read(10);
+    for (qsizetype i = 0; i < again.size(); ++i)
+        EXPECT_TRUE(again[i].isSharedWith(first[i])) << i;
+    const auto lower = read(9); // ids 8, 7, 6
+    EXPECT_FALSE(lower[0].isSharedWith(again[1]));
+    EXPECT_FALSE(lower[1].isSharedWith(again[2]));
+    // Only a run bound as the one before keeps its rows for the next.
+    const auto lowerAgain = read(9);
+    EXPECT_FALSE(lowerAgain[0].isSharedWith(lower[0]));
+    const auto lowerThird = read(9);
+    for (qsizetype i = 0; i < lowerThird.size(); ++i)
+        EXPECT_TRUE(lowerThird[i].isSharedWith(lowerAgain[i])) << i;
+
+    SqliteStatement *st = db.cachedStatement(sql);
+    ASSERT_NE(st, nullptr);
+    ASSERT_TRUE(st->bind(1, 9));
+    SqliteResult oneByOne;
+    ASSERT_TRUE(st->run(&oneByOne, true, &reading));
+    st->reset();
+    st->clearBindings();
+    ASSERT_EQ(oneByOne.rows, lower);
+    EXPECT_FALSE(oneByOne.rows[0].isSharedWith(lowerThird[0]));
+}
+
+// A statement kept for its text holds nothing it was bound to once it has
+// run: a picture's bytes are freed with the caller's last copy.
+TEST_F(SqliteConnectionTest, AKeptStatementHoldsNoneOfTheValuesItRanWith)
+{
+    QByteArray picture(1 << 16, 'x');
+    SqliteReading sharing;
+    sharing.shareRepeatedRows = true;
+    sharing.shareWhenBoundAlike = true;
+    const SqliteReading *const readings[] = { nullptr, &sharing };
+    for (const SqliteReading *reading : readings) {
+        ASSERT_TRUE(db.runCached("INSERT INTO t (b) VALUES (?)", { picture }, nullptr, reading));
+        ASSERT_TRUE(db.runCached("SELECT id FROM t WHERE b = ?", { picture }, nullptr, reading));
+        SqliteResult r;
+        ASSERT_TRUE(db.runCached("SELECT id FROM t WHERE b = ?", { picture }, &r, reading));
+        EXPECT_EQ(r.rows.size(), 1);
+        EXPECT_TRUE(picture.isDetached());
+        ASSERT_TRUE(db.run("DELETE FROM t"));
+    }
+}
+
 struct FailCase
 {
     const char *name;

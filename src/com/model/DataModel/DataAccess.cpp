@@ -182,21 +182,42 @@ std::optional<qint64> utcMSecsOfStamp(QByteArrayView text)
         + ((hour * 60 + minute) * 60 + second) * 1000 + msec;
 }
 
+} // namespace
+
+LocalStamps::LocalStamps(const QTimeZone &zone)
+    : m_zone(zone)
+{
+    // An invalid zone makes every stamp as fromMSecsSinceEpoch() does.
+    if (zone.isValid())
+        m_zoned = zone == utcZone() ? QDateTime::fromMSecsSinceEpoch(0, Qt::UTC)
+                                    : QDateTime::fromMSecsSinceEpoch(0, zone);
+}
+
+QDateTime LocalStamps::at(qint64 msecs) const
+{
+    if (!m_zoned.isValid())
+        return QDateTime::fromMSecsSinceEpoch(msecs, m_zone);
+    QDateTime made(m_zoned);
+    made.setMSecsSinceEpoch(msecs);
+    return made;
+}
+
+namespace {
+
 // The same from a stored text's UTF-8 bytes, as that text in a QString would
 // be: a stamp is a short ASCII text, widened on the stack without making one.
 // A stored stamp's instant is read straight from its bytes, and a local one
 // made from it at once (what toTimeZone() does with the UTC date-time the
 // fields would make, without making it).
-QDateTime madeStamp(Stamps::Reading reading, QByteArrayView utf8, const QTimeZone &zone)
+QDateTime madeStamp(Stamps::Reading reading, QByteArrayView utf8, const LocalStamps &in)
 {
+    const QTimeZone &zone = in.zone();
     if (reading != Stamps::Reading::WallClock) {
         if (const auto msecs = utcMSecsOfStamp(utf8)) {
             if (reading == Stamps::Reading::Utc)
                 return QDateTime::fromMSecsSinceEpoch(*msecs, Qt::UTC);
             // Local readings are to the second.
-            const qint64 whole = *msecs - (*msecs % 1000 + 1000) % 1000;
-            return zone == utcZone() ? QDateTime::fromMSecsSinceEpoch(whole, Qt::UTC)
-                                     : QDateTime::fromMSecsSinceEpoch(whole, zone);
+            return in.at(*msecs - (*msecs % 1000 + 1000) % 1000);
         }
     }
     constexpr qsizetype kLongest = 64;
@@ -247,14 +268,16 @@ std::shared_ptr<const SqliteReading> Stamps::makers(const QTimeZone &zone) const
         return made;
     const Reading how = reading;
     const QTimeZone in = how == Reading::Utc ? utcZone() : zone;
+    // Made once for the whole read: each stamp is then a copy of it set.
+    const auto stamps = std::make_shared<const LocalStamps>(in);
     auto last = std::make_shared<LastStamp>();
     for (const QString &column : columns) {
         made->makers.emplace_back(column,
             [how, in](const QVariant &stored) { return QVariant(madeStamp(how, stored, in)); });
-        made->textMakers.emplace_back(column, [how, in, last](QByteArrayView utf8) {
+        made->textMakers.emplace_back(column, [how, stamps, last](QByteArrayView utf8) {
             if (last->held && QByteArrayView(last->bytes) == utf8)
                 return last->made;
-            last->made = QVariant(madeStamp(how, utf8, in));
+            last->made = QVariant(madeStamp(how, utf8, *stamps));
             last->bytes.assign(utf8.data(), size_t(utf8.size()));
             last->held = true;
             return last->made;
@@ -576,7 +599,12 @@ QDateTime localFromUtcText(const QVariant &text, const QTimeZone &zone)
 
 QDateTime localFromUtcText(QByteArrayView utf8, const QTimeZone &zone)
 {
-    return madeStamp(Stamps::Reading::Local, utf8, zone);
+    return LocalStamps(zone)(utf8);
+}
+
+QDateTime LocalStamps::operator()(QByteArrayView utf8) const
+{
+    return madeStamp(Stamps::Reading::Local, utf8, *this);
 }
 
 void toLocalStamps(QList<QVariantMap> &rows, const QStringList &columns)

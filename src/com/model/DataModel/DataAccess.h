@@ -314,6 +314,22 @@ QDateTime localFromUtcText(const QVariant &text);
 QDateTime localFromUtcText(const QVariant &text, const QTimeZone &zone);
 // The same from a stored text's UTF-8 bytes, as that text in a QString.
 QDateTime localFromUtcText(QByteArrayView utf8, const QTimeZone &zone);
+// The same for the many stamps of a list in one zone: each is a date-time of
+// the zone, made once, copied and set to the stamp's instant, which looks the
+// zone up less than making each one from the zone does.
+class LocalStamps
+{
+public:
+    explicit LocalStamps(const QTimeZone &zone);
+    QDateTime operator()(QByteArrayView utf8) const;
+    const QTimeZone &zone() const { return m_zone; }
+    // The instant (milliseconds since the epoch) in the zone.
+    QDateTime at(qint64 msecs) const;
+
+private:
+    QTimeZone m_zone;
+    QDateTime m_zoned; // invalid when the zone is
+};
 // A stored local wall-clock text (alarm instants, event dates) as those
 // fields in Clock::zone().
 QDateTime fromWallClockText(const QVariant &text);

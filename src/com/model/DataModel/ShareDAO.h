@@ -225,12 +225,16 @@ public:
     // How a list or page is read: each time column the local date of its
     // stored UTC text (as localDate() gives it) and each flag column false,
     // made as each row is; and rows read again just as the last read gave
-    // them are shared with it. Used on one thread, for the reads it outlives.
+    // them are shared with it (WhenBoundAlike: only when both reads were
+    // bound to the same values, as SqliteReading::shareWhenBoundAlike says).
+    // Used on one thread, for the reads it outlives.
     class ShownColumns
     {
     public:
+        enum class Sharing { WithTheReadBefore, WhenBoundAlike };
         ShownColumns(const QStringList &times, const QStringList &flags);
-        ShownColumns(const QStringList &times, const QStringList &flags, const QTimeZone &zone);
+        ShownColumns(const QStringList &times, const QStringList &flags, const QTimeZone &zone,
+            Sharing sharing = Sharing::WithTheReadBefore);
         ~ShownColumns();
         ShownColumns(const ShownColumns &) = delete;
         ShownColumns &operator=(const ShownColumns &) = delete;

@@ -69,20 +69,21 @@ ShareDAO::ShownColumns::ShownColumns(const QStringList &times, const QStringList
 }
 
 ShareDAO::ShownColumns::ShownColumns(
-    const QStringList &times, const QStringList &flags, const QTimeZone &zone)
+    const QStringList &times, const QStringList &flags, const QTimeZone &zone, Sharing sharing)
     : m_zone(zone)
 {
+    const auto stamps = std::make_shared<const DataAccess::LocalStamps>(zone);
     for (const QString &time : times) {
         m_reading.makers.emplace_back(
             time, [zone](const QVariant &stored) { return QVariant(localDate(stored, zone)); });
-        m_reading.textMakers.emplace_back(time, [zone](QByteArrayView utf8) {
-            return QVariant(DataAccess::localFromUtcText(utf8, zone));
-        });
+        m_reading.textMakers.emplace_back(
+            time, [stamps](QByteArrayView utf8) { return QVariant((*stamps)(utf8)); });
     }
     for (const QString &flag : flags)
         m_reading.makers.emplace_back(flag, [](const QVariant &) { return QVariant(false); });
     // The times follow the zone: rows made in another are not shared.
     m_reading.shareRepeatedRows = true;
+    m_reading.shareWhenBoundAlike = sharing == Sharing::WhenBoundAlike;
     m_reading.sharedUnder = zone.id();
 }
 

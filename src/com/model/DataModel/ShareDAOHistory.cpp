@@ -119,14 +119,17 @@ QString groupRowsSql(const GroupTable &group, QLatin1StringView rowidTest, QLati
 
 // How a page's or a refresh's shown columns are made as its rows are, in the
 // clock's zone: made once on a thread and again when the zone changes, not
-// for every page.
+// for every page. A page's rows are shared with the read before only when it
+// was bound alike: the pages pulled one above another, each below the last,
+// never meet a row of the read before, and would only pay for looking.
 const ShareDAO::ShownColumns &chatColumns()
 {
     thread_local std::optional<ShareDAO::ShownColumns> kept;
     const QTimeZone zone = Clock::zone();
     if (!kept || kept->zone() != zone) {
         kept.emplace(QStringList { QStringLiteral("SharedDateTime") },
-            QStringList { QStringLiteral("isSelected") }, zone);
+            QStringList { QStringLiteral("isSelected") }, zone,
+            ShareDAO::ShownColumns::Sharing::WhenBoundAlike);
     }
     return *kept;
 }

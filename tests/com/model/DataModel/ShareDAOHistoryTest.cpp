@@ -1079,3 +1079,184 @@ TEST_F(ShareDAOHistoryTest, aRowIdPageWhoseStatementFailsAnswersNothingAndSaysSo
         EXPECT_TRUE(errors.isEmpty());
     }
 }
+
+namespace {
+
+// A stored row read plainly, column by column, each value typed by what is
+// stored: what a page's row must carry besides the columns it adds.
+QList<QVariantMap> plainRows(SqliteConnection &db, const QString &sql)
+{
+    QList<QVariantMap> rows;
+    SqliteStatement st = db.prepare(sql);
+    EXPECT_TRUE(st.isValid()) << st.error().message.toStdString();
+    while (st.step() == SqliteStatement::Step::Row)
+        rows << st.row();
+    return rows;
+}
+
+// Equal key by key and value by value, the value's type, a text's nullness and
+// a date's zone and offset included.
+void expectSameRow(const QVariantMap &got, const QVariantMap &want)
+{
+    EXPECT_EQ(got.keys(), want.keys());
+    for (auto it = want.begin(); it != want.end(); ++it) {
+        SCOPED_TRACE(it.key().toStdString());
+        const QVariant value = got.value(it.key());
+        ASSERT_EQ(value.metaType(), it->metaType());
+        EXPECT_EQ(value, *it);
+        if (it->metaType().id() == QMetaType::QString) {
+            EXPECT_EQ(value.toString().isNull(), it->toString().isNull());
+        }
+        if (it->metaType().id() == QMetaType::QDateTime) {
+            const QDateTime a = value.toDateTime();
+            const QDateTime b = it->toDateTime();
+            EXPECT_EQ(a.isValid(), b.isValid());
+            EXPECT_EQ(a.timeSpec(), b.timeSpec());
+            EXPECT_EQ(a.timeZone().id(), b.timeZone().id());
+            EXPECT_EQ(a.toMSecsSinceEpoch(), b.toMSecsSinceEpoch());
+            EXPECT_EQ(a.offsetFromUtc(), b.offsetFromUtc());
+            EXPECT_EQ(a.date(), b.date());
+            EXPECT_EQ(a.time(), b.time());
+        }
+    }
+}
+
+} // namespace
+
+TEST_F(ShareDAOHistoryTest, everyPageAndRefreshCarriesTheStoredValuesAsAPlainReadGivesThem)
+{
+    // Berlin turns its clocks on 29 March and back on 25 October 2026.
+    const ScopedClock clock(QDateTime(QDate(2026, 6, 1), QTime(12, 0), Qt::UTC), "Europe/Berlin");
+    const QTimeZone berlin("Europe/Berlin");
+    const struct
+    {
+        const char *id;
+        QVariant sharedOn;
+        QVariant text; // the message or note title
+        QDateTime local; // invalid: no date
+    } cases[] = {
+        { "winter", QString("2026-01-15 08:00:00"), QString("plain"),
+            QDateTime(QDate(2026, 1, 15), QTime(9, 0), berlin) },
+        { "summer", QString("2026-07-01 21:59:59"), QString("Grüße aus Köln"),
+            QDateTime(QDate(2026, 7, 1), QTime(23, 59, 59), berlin) },
+        { "last second of winter time", QString("2026-03-29 00:59:59"),
+            QString("日本語のメッセージ"),
+            QDateTime(QDate(2026, 3, 29), QTime(1, 59, 59), berlin) },
+        { "first second of summer time", QString("2026-03-29 01:00:00"), QString("👋 emoji"),
+            QDateTime(QDate(2026, 3, 29), QTime(3, 0), berlin) },
+        { "repeated hour, first", QString("2026-10-25 00:30:00"), QString(""),
+            QDateTime::fromMSecsSinceEpoch(
+                QDateTime(QDate(2026, 10, 25), QTime(0, 30), Qt::UTC).toMSecsSinceEpoch(),
+                berlin) },
+        { "repeated hour, second", QString("2026-10-25 01:30:00"), QVariant(),
+            QDateTime::fromMSecsSinceEpoch(
+                QDateTime(QDate(2026, 10, 25), QTime(1, 30), Qt::UTC).toMSecsSinceEpoch(),
+                berlin) },
+        { "millis", QString("2026-02-01 10:00:00.750"), QString("ms"),
+            QDateTime(QDate(2026, 2, 1), QTime(11, 0), berlin) },
+        { "T form", QString("2026-02-01T10:00:00"), QString("t"),
+            QDateTime(QDate(2026, 2, 1), QTime(11, 0), berlin) },
+        { "padded", QString(" 2026-02-01 10:00:00 "), QString("pad"),
+            QDateTime(QDate(2026, 2, 1), QTime(11, 0), berlin) },
+        { "non-ASCII digits", QString("２０２６-02-01 10:00:00"), QString("wide"), QDateTime() },
+        { "month 13", QString("2026-13-01 08:00:00"), QString("bad"), QDateTime() },
+        { "a word", QString("yesterday"), QString("word"), QDateTime() },
+        { "empty", QString(""), QString("none"), QDateTime() },
+        { "null", QVariant(), QString("null"), QDateTime() },
+        { "a number", QVariant(20260201), QString("number"), QDateTime() },
+    };
+    createGroupTable("12");
+    addGroup(12, kTitleOf12, "walk.jpg");
+    createGroupTable("13"); // a group without its BroadcastGroup row
+    for (const auto &c : cases) {
+        addChat({ c.id, kAnn, kMe, "MESSAGE", 0, 0, c.sharedOn });
+        alertExec(
+            "UPDATE ShareHistory SET NoteTitle = ? WHERE ShareHistoryID = ?", { c.text, c.id });
+        for (const QString group : { "12", "13" }) {
+            addGroupRow(group, c.id, "TEXT", 0, c.sharedOn);
+            alertExec(
+                QString("UPDATE GRP_%1 SET Message = ?, NoteID = NULL WHERE GMID = ?").arg(group),
+                { c.text, c.id });
+        }
+    }
+    // The rows as the screens get them: every stored column, plus these.
+    const auto chatRow = [](QVariantMap row, bool page) {
+        row.insert("TYPE", "MY_CONTACTS");
+        row.insert("SharedDateTime", ShareDAO::localDate(row.value("SharedOn")));
+        if (page)
+            row.insert("isSelected", false);
+        return row;
+    };
+    const auto groupRow = [&](QVariantMap row, const QVariant &title) {
+        row.insert("NotificationType", row.value("ShareType"));
+        row.insert("ShareType", "GROUP_MESSAGE");
+        row.insert("GroupTitle", title);
+        return chatRow(row, true);
+    };
+    const QString pair = "FROM ShareHistory WHERE ByEmailID = '" + kAnn + "'";
+    const struct
+    {
+        const char *name;
+        std::function<void()> read;
+        QString plain; // the same rows read plainly, in the page's order
+        std::function<QVariantMap(QVariantMap)> shown;
+    } reads[] = {
+        { "chat page", [&] { dao.getUserChatHistory(kMe, kAnn, 0); },
+            "SELECT *, rowid AS rowid " + pair + " ORDER BY rowid DESC LIMIT 25",
+            [&](QVariantMap r) { return chatRow(r, true); } },
+        { "newest chat page by row id", [&] { dao.getUserChatHistoryBefore(kMe, kAnn, 0); },
+            "SELECT *, rowid AS rowid " + pair + " ORDER BY rowid DESC LIMIT 25",
+            [&](QVariantMap r) { return chatRow(r, true); } },
+        { "chat page below a row id",
+            [&] { dao.getUserChatHistoryBefore(kMe, kAnn, std::numeric_limits<int>::max()); },
+            "SELECT *, rowid AS rowid " + pair + " ORDER BY rowid DESC LIMIT 25",
+            [&](QVariantMap r) { return chatRow(r, true); } },
+        { "chat refresh", [&] { dao.refreshUserChatHistory(kMe, kAnn, 0); },
+            "SELECT *, rowid AS rowid " + pair + " ORDER BY rowid",
+            [&](QVariantMap r) { return chatRow(r, false); } },
+        { "group page", [&] { dao.getGroupChatHistory("12", 0); },
+            "SELECT *, rowid AS rowid FROM GRP_12 ORDER BY rowid DESC LIMIT 25",
+            [&](QVariantMap r) { return groupRow(r, kTitleOf12); } },
+        { "group page below a row id",
+            [&] { dao.getGroupChatHistoryBefore("12", std::numeric_limits<int>::max()); },
+            "SELECT *, rowid AS rowid FROM GRP_12 ORDER BY rowid DESC LIMIT 25",
+            [&](QVariantMap r) { return groupRow(r, kTitleOf12); } },
+        { "group refresh", [&] { dao.refreshGrpChatHistory("12", 0); },
+            "SELECT *, rowid AS rowid FROM GRP_12 ORDER BY rowid",
+            [&](QVariantMap r) { return groupRow(r, kTitleOf12); } },
+        { "untitled group page", [&] { dao.getGroupChatHistoryBefore("13", 0); },
+            "SELECT *, rowid AS rowid FROM GRP_13 ORDER BY rowid DESC LIMIT 25",
+            [&](QVariantMap r) { return groupRow(r, QVariant()); } },
+    };
+    for (const auto &r : reads) {
+        SCOPED_TRACE(r.name);
+        const QList<QVariantMap> plain = plainRows(alertDb, r.plain);
+        ASSERT_EQ(plain.size(), std::size(cases));
+        // Read again, a page hands out the rows of the read before.
+        for (const char *turn : { "first read", "read again" }) {
+            SCOPED_TRACE(turn);
+            answers.clear();
+            r.read();
+            ASSERT_EQ(answers.size(), 1);
+            const QList<QVariantMap> got = rowsOf(answers.first());
+            ASSERT_EQ(got.size(), plain.size());
+            for (qsizetype i = 0; i < got.size(); ++i) {
+                const QString id = plain[i].contains("GMID")
+                    ? plain[i].value("GMID").toString()
+                    : plain[i].value("ShareHistoryID").toString();
+                SCOPED_TRACE(id.toStdString());
+                expectSameRow(got[i], r.shown(plain[i]));
+            }
+        }
+    }
+    // The table's dates are what the conversion gives.
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.id);
+        const QDateTime local = ShareDAO::localDate(c.sharedOn);
+        EXPECT_EQ(local.isValid(), c.local.isValid());
+        if (c.local.isValid()) {
+            EXPECT_EQ(local.toMSecsSinceEpoch(), c.local.toMSecsSinceEpoch());
+            EXPECT_EQ(local.timeZone().id(), "Europe/Berlin");
+        }
+    }
+}
