@@ -208,16 +208,12 @@ protected:
     QString activeName() const { return stage->screens()->activeScreenName(); }
     QVariant activeData() const { return stage->screens()->activeScreen()->data(); }
 
-    // Conversations: partners with one received message each, newest last.
+    // Conversations: partners with one received message each, newest last,
+    // a minute apart.
     void addPartners(int count)
     {
         for (int i = 0; i < count; ++i)
-            addShareHistory({ { "ShareHistoryID", u"P%1"_s.arg(i) }, { "ShareID", i + 1 },
-                { "FriendsEmailID", u"p%1@x.org"_s.arg(i) },
-                { "FriendsName", u"Partner %1"_s.arg(i) }, { "ShareType", "RECEIVED" },
-                { "NotificationType", "MESSAGE" }, { "NoteTitle", "hi" }, { "isViewed", 0 },
-                { "isDeleted", 0 },
-                { "SharedOn", u"2026-06-01 08:%1:00"_s.arg(i, 2, 10, QChar('0')) } });
+            addPartner(i, u"2026-06-01 08:%1:00"_s.arg(i, 2, 10, QChar('0')));
     }
     // As many conversations, a second apart.
     void addManyPartners(int count)
@@ -225,13 +221,15 @@ protected:
         const QDateTime first(QDate(2026, 6, 1), QTime(8, 0));
         alertExec(u"BEGIN"_s);
         for (int i = 0; i < count; ++i)
-            addShareHistory({ { "ShareHistoryID", u"P%1"_s.arg(i) }, { "ShareID", i + 1 },
-                { "FriendsEmailID", u"p%1@x.org"_s.arg(i) },
-                { "FriendsName", u"Partner %1"_s.arg(i) }, { "ShareType", "RECEIVED" },
-                { "NotificationType", "MESSAGE" }, { "NoteTitle", "hi" }, { "isViewed", 0 },
-                { "isDeleted", 0 },
-                { "SharedOn", first.addSecs(i).toString(u"yyyy-MM-dd HH:mm:ss"_s) } });
+            addPartner(i, first.addSecs(i).toString(u"yyyy-MM-dd HH:mm:ss"_s));
         alertExec(u"COMMIT"_s);
+    }
+    void addPartner(int i, const QString &sharedOn)
+    {
+        addShareHistory({ { "ShareHistoryID", u"P%1"_s.arg(i) }, { "ShareID", i + 1 },
+            { "FriendsEmailID", u"p%1@x.org"_s.arg(i) }, { "FriendsName", u"Partner %1"_s.arg(i) },
+            { "ShareType", "RECEIVED" }, { "NotificationType", "MESSAGE" }, { "NoteTitle", "hi" },
+            { "isViewed", 0 }, { "isDeleted", 0 }, { "SharedOn", sharedOn } });
     }
     // The partners' names in the rows in view, top down.
     QStringList chatsInView() const

@@ -212,6 +212,20 @@ protected:
         return answers.mid(before);
     }
 
+    // An alert database of buddies: each address with its picture's name.
+    static void writeBuddies(
+        const QString &alertDb, const QList<std::pair<QString, QString>> &addressAndPicture)
+    {
+        SqliteConnection db;
+        ASSERT_TRUE(db.open(alertDb));
+        for (const QString &sql : AlertSchema::createStatements())
+            ASSERT_TRUE(db.exec(sql));
+        for (const auto &[address, picture] : addressAndPicture)
+            ASSERT_TRUE(db.run(QStringLiteral("INSERT INTO TOVRAContacts (EmailID, Name, Status, "
+                                              "ProfilePicName) VALUES (?, 'n', 1, ?)"),
+                { address, picture }));
+    }
+
     QStringList filesIn(const QString &folder) const
     {
         return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
@@ -571,28 +585,15 @@ TEST_F(DesktopFileTransferTest, AFetchTakesOnlyPicturePathsAndPlainNames)
 TEST_F(DesktopFileTransferTest, BuddyPicturesAreNamedByTheLocalPartOfTheirAddress)
 {
     const QString alertDb = QDir(storage()).filePath(QStringLiteral("tovraAlertDB.sqlite"));
-    {
-        SqliteConnection db;
-        ASSERT_TRUE(db.open(alertDb));
-        for (const QString &sql : AlertSchema::createStatements())
-            ASSERT_TRUE(db.exec(sql));
-        const struct
+    writeBuddies(alertDb,
         {
-            const char *email;
-            const char *picture;
-        } rows[] = {
             { "ann@x.org", "pic_ann.jpg" },
             { "bob@y.org", "" }, // no picture
             { "../evil@x.org", "pic_ann.jpg" }, // a local part that climbs out
             { "carl@x.org", "missing.jpg" }, // not on the server
             { "dora@z.org", "../pic_ann.jpg" },
             { "eve@x.org", "pic_eve.jpg" },
-        };
-        for (const auto &r : rows)
-            ASSERT_TRUE(db.run(QStringLiteral("INSERT INTO TOVRAContacts (EmailID, Name, Status, "
-                                              "ProfilePicName) VALUES (?, 'n', 1, ?)"),
-                { QString::fromUtf8(r.email), QString::fromUtf8(r.picture) }));
-    }
+        });
     store.keep(QStringLiteral("/gcm_server_php/TovraUserProfilePic/pic_ann.jpg"), "ann");
     store.keep(QStringLiteral("/gcm_server_php/TovraUserProfilePic/pic_eve.jpg"), "eve");
 
@@ -619,23 +620,17 @@ TEST_F(DesktopFileTransferTest, BuddyPicturesComeAFewAtATime)
     const QString alertDb = QDir(storage()).filePath(QStringLiteral("tovraAlertDB.sqlite"));
     const int buddies = 3 * DesktopFileTransfer::BUDDY_PICTURES_AT_ONCE + 1;
     QStringList expected;
-    {
-        SqliteConnection db;
-        ASSERT_TRUE(db.open(alertDb));
-        for (const QString &sql : AlertSchema::createStatements())
-            ASSERT_TRUE(db.exec(sql));
-        for (int i = 0; i < buddies; ++i) {
-            const QString name = QStringLiteral("b%1").arg(i, 2, 10, QLatin1Char('0'));
-            ASSERT_TRUE(db.run(QStringLiteral("INSERT INTO TOVRAContacts (EmailID, Name, Status, "
-                                              "ProfilePicName) VALUES (?, 'n', 1, ?)"),
-                { name + QStringLiteral("@x.org"), name + QStringLiteral(".png") }));
-            // Every fourth is not on the server: a failure begins the next too.
-            if (i % 4 != 1) {
-                store.keep("/gcm_server_php/TovraUserProfilePic/" + name + ".png", name.toUtf8());
-                expected << name + QStringLiteral(".jpg");
-            }
+    QList<std::pair<QString, QString>> rows;
+    for (int i = 0; i < buddies; ++i) {
+        const QString name = QStringLiteral("b%1").arg(i, 2, 10, QLatin1Char('0'));
+        rows.append({ name + QStringLiteral("@x.org"), name + QStringLiteral(".png") });
+        // Every fourth is not on the server: a failure begins the next too.
+        if (i % 4 != 1) {
+            store.keep("/gcm_server_php/TovraUserProfilePic/" + name + ".png", name.toUtf8());
+            expected << name + QStringLiteral(".jpg");
         }
     }
+    writeBuddies(alertDb, rows);
 
     // Another connection holds the file: the screen that asked goes on
     // meanwhile, and the pictures come once the file is free.
@@ -674,21 +669,15 @@ TEST_F(DesktopFileTransferTest, BuddyPicturesStopWhenTheServerGivesNoAnswer)
 {
     const QString alertDb = QDir(storage()).filePath(QStringLiteral("tovraAlertDB.sqlite"));
     const int buddies = 5 * DesktopFileTransfer::BUDDY_PICTURES_AT_ONCE;
-    {
-        SqliteConnection db;
-        ASSERT_TRUE(db.open(alertDb));
-        for (const QString &sql : AlertSchema::createStatements())
-            ASSERT_TRUE(db.exec(sql));
-        for (int i = 0; i < buddies; ++i) {
-            const QString name = QStringLiteral("b%1").arg(i, 2, 10, QLatin1Char('0'));
-            ASSERT_TRUE(db.run(QStringLiteral("INSERT INTO TOVRAContacts (EmailID, Name, Status, "
-                                              "ProfilePicName) VALUES (?, 'n', 1, ?)"),
-                { name + QStringLiteral("@x.org"), name + QStringLiteral(".png") }));
-            store.keep("/gcm_server_php/TovraUserProfilePic/" + name + ".png", name.toUtf8());
-            store.route("/gcm_server_php/TovraUserProfilePic/" + name + ".png",
-                { FileStoreDouble::Mode::HangUp });
-        }
+    QList<std::pair<QString, QString>> rows;
+    for (int i = 0; i < buddies; ++i) {
+        const QString name = QStringLiteral("b%1").arg(i, 2, 10, QLatin1Char('0'));
+        rows.append({ name + QStringLiteral("@x.org"), name + QStringLiteral(".png") });
+        store.keep("/gcm_server_php/TovraUserProfilePic/" + name + ".png", name.toUtf8());
+        store.route("/gcm_server_php/TovraUserProfilePic/" + name + ".png",
+            { FileStoreDouble::Mode::HangUp });
     }
+    writeBuddies(alertDb, rows);
 
     int done = 0;
     transfer.fetchBuddyPictures(alertDb, [&done] { ++done; });

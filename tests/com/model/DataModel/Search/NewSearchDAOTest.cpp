@@ -867,17 +867,24 @@ TEST_F(NewSearchDAOTest, SaveBroadcastsBeforeTheUpdateAnswers)
     EXPECT_FALSE(model.srchAll) << "the flags keep the new values after a failed update";
 }
 
-// Every connection the process opens from now on tells, at the end of each
-// run of a statement, whether SQLite had to prepare it anew for that run.
-class PreparedAnew
+// Every connection the process opens from now on tells what it runs: each
+// statement as it starts, or only those SQLite had to prepare anew for their
+// run (told at the run's end).
+class StatementWatch
 {
 public:
-    PreparedAnew() { sqlite3_auto_extension(reinterpret_cast<void (*)(void)>(&attach)); }
-    ~PreparedAnew() { sqlite3_cancel_auto_extension(reinterpret_cast<void (*)(void)>(&attach)); }
-    PreparedAnew(const PreparedAnew &) = delete;
-    PreparedAnew &operator=(const PreparedAnew &) = delete;
+    enum class Keep { Started, PreparedAnew };
 
-    // The texts of the statements prepared anew since the last call.
+    explicit StatementWatch(Keep keep)
+    {
+        s_keep = keep;
+        sqlite3_auto_extension(reinterpret_cast<void (*)(void)>(&attach));
+    }
+    ~StatementWatch() { sqlite3_cancel_auto_extension(reinterpret_cast<void (*)(void)>(&attach)); }
+    StatementWatch(const StatementWatch &) = delete;
+    StatementWatch &operator=(const StatementWatch &) = delete;
+
+    // The texts kept since the last call.
     static QStringList take()
     {
         std::lock_guard lock(s_mutex);
@@ -887,18 +894,24 @@ public:
 private:
     static int attach(sqlite3 *db, char **, const sqlite3_api_routines *)
     {
-        sqlite3_trace_v2(db, SQLITE_TRACE_PROFILE, &ended, nullptr);
+        sqlite3_trace_v2(db, s_keep == Keep::Started ? SQLITE_TRACE_STMT : SQLITE_TRACE_PROFILE,
+            &traced, nullptr);
         return SQLITE_OK;
     }
-    static int ended(unsigned, void *, void *statement, void *)
+    static int traced(unsigned, void *, void *statement, void *)
     {
         auto *st = static_cast<sqlite3_stmt *>(statement);
-        if (sqlite3_stmt_status(st, SQLITE_STMTSTATUS_REPREPARE, 1) > 0) {
+        const QString text = QString::fromUtf8(sqlite3_sql(st));
+        if (s_keep == Keep::Started) {
             std::lock_guard lock(s_mutex);
-            s_statements << QString::fromUtf8(sqlite3_sql(st)).simplified();
+            s_statements << text;
+        } else if (sqlite3_stmt_status(st, SQLITE_STMTSTATUS_REPREPARE, 1) > 0) {
+            std::lock_guard lock(s_mutex);
+            s_statements << text.simplified();
         }
         return 0;
     }
+    static inline Keep s_keep = Keep::Started;
     static inline std::mutex s_mutex;
     static inline QStringList s_statements;
 };
@@ -906,11 +919,12 @@ private:
 class NewSearchDAOPreparedTest : public NewSearchDAOTest
 {
 protected:
-    std::optional<PreparedAnew> watch;
+    std::optional<StatementWatch> watch;
 
     void SetUp() override
     {
-        watch.emplace(); // before the fixture opens the connections
+        watch.emplace(
+            StatementWatch::Keep::PreparedAnew); // before the fixture opens the connections
         NewSearchDAOTest::SetUp();
     }
     void TearDown() override
@@ -930,7 +944,7 @@ TEST_F(NewSearchDAOPreparedTest, ASearchAgainPreparesNoStatementAnew)
     model.srchAll = false; // every kind on its own, then all at once
     model.srchAudio = false;
     model.gcmRegisteredEmailID = QStringLiteral("me@example.org");
-    PreparedAnew::take(); // the seeding's own
+    StatementWatch::take(); // the seeding's own
     for (const bool all : { false, true }) {
         SCOPED_TRACE(all ? "all kinds at once" : "kind by kind");
         model.srchAll = all;
@@ -938,56 +952,19 @@ TEST_F(NewSearchDAOPreparedTest, ASearchAgainPreparesNoStatementAnew)
             SCOPED_TRACE(text);
             ASSERT_TRUE(search(QString::fromUtf8(text)));
         }
-        EXPECT_EQ(PreparedAnew::take(), QStringList {});
+        EXPECT_EQ(StatementWatch::take(), QStringList {});
     }
     EXPECT_TRUE(toasts().isEmpty());
 }
 
-} // namespace
-
-namespace {
-
-// Every connection the process opens from now on keeps the text of each
-// statement it runs.
-class StatementsRun
-{
-public:
-    StatementsRun() { sqlite3_auto_extension(reinterpret_cast<void (*)(void)>(&attach)); }
-    ~StatementsRun() { sqlite3_cancel_auto_extension(reinterpret_cast<void (*)(void)>(&attach)); }
-    StatementsRun(const StatementsRun &) = delete;
-    StatementsRun &operator=(const StatementsRun &) = delete;
-
-    // The texts run since the last call.
-    static QStringList take()
-    {
-        std::lock_guard lock(s_mutex);
-        return std::exchange(s_statements, {});
-    }
-
-private:
-    static int attach(sqlite3 *db, char **, const sqlite3_api_routines *)
-    {
-        sqlite3_trace_v2(db, SQLITE_TRACE_STMT, &started, nullptr);
-        return SQLITE_OK;
-    }
-    static int started(unsigned, void *, void *statement, void *)
-    {
-        std::lock_guard lock(s_mutex);
-        s_statements << QString::fromUtf8(sqlite3_sql(static_cast<sqlite3_stmt *>(statement)));
-        return 0;
-    }
-    static inline std::mutex s_mutex;
-    static inline QStringList s_statements;
-};
-
 class NewSearchDAOPlanTest : public NewSearchDAOTest
 {
 protected:
-    std::optional<StatementsRun> watch;
+    std::optional<StatementWatch> watch;
 
     void SetUp() override
     {
-        watch.emplace(); // before the fixture opens the connections
+        watch.emplace(StatementWatch::Keep::Started); // before the fixture opens the connections
         NewSearchDAOTest::SetUp();
     }
     void TearDown() override
@@ -1005,9 +982,9 @@ TEST_F(NewSearchDAOPlanTest, ListItemsAreLookedUpWithNothingSorted)
     seedEveryKind();
     setAllFlags(false);
     model.srchTodo = true;
-    StatementsRun::take(); // the seeding's own
+    StatementWatch::take(); // the seeding's own
     ASSERT_TRUE(search(QStringLiteral("zeta")));
-    const QStringList ran = StatementsRun::take();
+    const QStringList ran = StatementWatch::take();
     const struct
     {
         const char *reads;
