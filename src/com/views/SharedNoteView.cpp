@@ -964,15 +964,8 @@ void SharedNoteView::refreshRecentChats(const QVariantList &rows)
     // After each step the row of the anchor is where it was on the screen, so
     // the rows in view keep their widgets throughout.
     const auto holdAnchor = [&] {
-        if (anchorAt < 0)
-            return;
-        const QList<int> &extents = m_dg->itemExtents();
-        qint64 y = 0;
-        for (qsizetype i = 0; i < anchorAt; ++i) {
-            const int extent = extents.value(i);
-            y += extent > 0 ? extent : m_dg->itemExtent();
-        }
-        bar->setValue(int(y) + into);
+        if (anchorAt >= 0)
+            bar->setValue(int(m_dg->startOf(anchorAt)) + into);
     };
     for (qsizetype end = held.size(); end > 0;) {
         if (kept[end - 1]) {

@@ -78,6 +78,8 @@ public:
     ListItemRenderer *rendererAt(qsizetype index) const;
     // Row widgets made so far by the current factory.
     int rendererCount() const { return m_rendererCount; }
+    // Where row `index` starts along the list, in pixels from its start.
+    qint64 startOf(qsizetype index) const;
 
 Q_SIGNALS:
     // The user scrolled to the end of content longer than the view.
@@ -100,7 +102,6 @@ private:
 
     int viewportLength() const;
     int extentOf(qsizetype index) const;
-    qint64 startOf(qsizetype index) const;
     // The row at `position` along the list (past the end: the last row).
     qsizetype indexAt(qint64 position) const;
     void updateOffsets();

@@ -44,10 +44,6 @@ protected:
     virtual void onShowing() { }
     virtual void onActivated() { }
     virtual void onDeactivated() { }
-    // Left for good (popped, or covered under the policy Auto), after
-    // onDeactivated: the stack hides the screen and deletes it next. What
-    // would take long to delete with it may be handed on here.
-    virtual void onDiscarding() { }
 
 private:
     friend class ScreenStack;

@@ -148,7 +148,6 @@ void ScreenStack::discard(Screen *screen)
     if (!screen)
         return;
     ListenerOwners::retire(screen);
-    screen->onDiscarding();
     screen->hide();
     screen->deleteLater();
 }

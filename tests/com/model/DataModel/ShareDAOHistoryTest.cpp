@@ -1123,7 +1123,7 @@ void expectSameRow(const QVariantMap &got, const QVariantMap &want)
 
 } // namespace
 
-TEST_F(ShareDAOHistoryTest, EveryPageAndRefreshCarriesTheStoredValuesAsAPlainReadGivesThem)
+TEST_F(ShareDAOHistoryTest, everyPageAndRefreshCarriesTheStoredValuesAsAPlainReadGivesThem)
 {
     // Berlin turns its clocks on 29 March and back on 25 October 2026.
     const ScopedClock clock(QDateTime(QDate(2026, 6, 1), QTime(12, 0), Qt::UTC), "Europe/Berlin");
