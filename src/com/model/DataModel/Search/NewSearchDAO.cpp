@@ -86,27 +86,18 @@ bool optionStatus(const QVariant &row)
     return row.toBool();
 }
 
-// The pattern as the database's UPPER() would fold it: ASCII letters only,
-// or "café" would never find "café".
-QString upperAscii(const QString &text)
-{
-    QString out = text;
-    for (QChar &c : out)
-        if (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
-            c = QChar(c.unicode() - 'a' + 'A');
-    return out;
-}
-
-// "(UPPER(a) LIKE +? OR UPPER(b) LIKE +?)": one bound pattern per column.
+// "(a LIKE +? OR b LIKE +?)": one bound pattern per column. LIKE folds the
+// letters A-Z itself and nothing else, as UPPER() would: upper-casing each
+// column first found the same rows at twice the cost of the scan, a copy of
+// every title of the table made to be compared once.
 // "+": a pattern bound straight to LIKE makes SQLite prepare the statement
 // anew at every run (in case the new text allows an index), so the kept
-// statement would be parsed and planned again at each search; no index can
-// serve UPPER() anyway.
+// statement would be parsed and planned again at each search.
 QString matchSql(const QStringList &columns)
 {
     QStringList terms;
     for (const QString &column : columns)
-        terms.append(QStringLiteral("UPPER(%1) LIKE +?").arg(column));
+        terms.append(QStringLiteral("%1 LIKE +?").arg(column));
     return QLatin1Char('(') + terms.join(QStringLiteral(" OR ")) + QLatin1Char(')');
 }
 
@@ -606,7 +597,7 @@ void NewSearchDAO::getSearchNoteAttachment(const QString &kind)
     QString sql = QStringLiteral("SELECT * FROM NoteAttachment WHERE %1 AND isDeleted = 0")
                       .arg(matchSql({ QStringLiteral("AttachmentTitle"),
                           QStringLiteral("OriginalFileName"), QStringLiteral("FileName") }));
-    QVariantList params = patternParams(upperAscii(m_search->searchInput), 3);
+    QVariantList params = patternParams(m_search->searchInput, 3);
     if (kind != ALL_KINDS) {
         sql += QStringLiteral(" AND AttachmentType = ?");
         params.append(kind);
@@ -621,7 +612,7 @@ void NewSearchDAO::getSearchEventReminder(const QString &kind)
     QString sql = QStringLiteral("SELECT *, EventReminderType AS AttachmentType FROM EventReminder "
                                  "WHERE %1 AND isDeleted = 0")
                       .arg(matchSql({ QStringLiteral("EventReminderTitle") }));
-    QVariantList params = patternParams(upperAscii(m_search->searchInput), 1);
+    QVariantList params = patternParams(m_search->searchInput, 1);
     // "+": a kind is about half the rows, so the walk is the table's own, in
     // its order; the kind's index would cost a look-up per row and a sort.
     if (kind != ALL_KINDS) {
@@ -676,7 +667,7 @@ void NewSearchDAO::getSearchContacts()
         m_search->fail(SqliteError { 0, kNoAlertDatabase });
         return;
     }
-    const QVariantList params = patternParams(upperAscii(m_search->searchInput), 2);
+    const QVariantList params = patternParams(m_search->searchInput, 2);
     const QTimeZone zone = Clock::zone();
     const auto worker = db->isOpen() ? manager->openAsyncMainDatabaseConnection() : nullptr;
     if (!worker || !worker->isOpen()) {
@@ -726,7 +717,7 @@ void NewSearchDAO::getSearchNote()
     // "+": the walk is the table's own, as for the to-do lists.
     m_search->read(noteRowSql(matchSql({ QStringLiteral("n.NoteTitle") })
                        + QStringLiteral(" AND +n.isDeleted = 0")),
-        patternParams(upperAscii(m_search->searchInput), 1), m_search->joins());
+        patternParams(m_search->searchInput, 1), m_search->joins());
 }
 
 void NewSearchDAO::getSearchNotebook()
@@ -743,7 +734,7 @@ void NewSearchDAO::getSearchNotebook()
         FROM Notebook nb WHERE %1 AND nb.isDeleted = 0 ORDER BY nb.rowid
     )")
                                    .arg(matchSql({ QStringLiteral("nb.NotebookTitle") }));
-    m_search->read(sql, patternParams(upperAscii(m_search->searchInput), 1), m_search->joins());
+    m_search->read(sql, patternParams(m_search->searchInput, 1), m_search->joins());
 }
 
 void NewSearchDAO::getSearchTodo()
@@ -762,8 +753,7 @@ void NewSearchDAO::getSearchTodo()
     form.keyColumn = Search::kListId;
     form.placeKey = QStringLiteral("TodoItems");
     m_search->read(
-        sql, patternParams(upperAscii(m_search->searchInput), 1), [](QVariantList &) {},
-        std::move(form),
+        sql, patternParams(m_search->searchInput, 1), [](QVariantList &) {}, std::move(form),
         [lists = m_search->workerLists](
             QVariantList &rows, QStringList &ids, std::vector<QVariant *> &items) {
             lists->idsJson = Search::idsJson(ids);
@@ -793,7 +783,7 @@ void NewSearchDAO::getSearchRecommendation()
               .arg(matchSql({ QStringLiteral("Title"), QStringLiteral("Description") }));
     // A clue keeps no creation stamp: its last change, read locally, stands
     // for it; the change itself stays the stored UTC time.
-    m_search->read(sql, patternParams(upperAscii(m_search->searchInput), 2), m_search->joins(),
+    m_search->read(sql, patternParams(m_search->searchInput, 2), m_search->joins(),
         SearchRows::Form { { QStringLiteral("CreatedDateTime") },
             { QStringLiteral("LastModifiedDateTime") }, true, {}, {}, {} });
 }

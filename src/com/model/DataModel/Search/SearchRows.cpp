@@ -10,6 +10,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <optional>
 #include <sqlite3.h>
 #include <string>
 #include <vector>
@@ -240,15 +241,18 @@ struct Recent
     std::vector<Text> texts;
     std::vector<Stamp> stamps;
     std::vector<size_t> stampKeys;
-    // The keys' names of the read they were copied for.
+    // The keys' names of the read they were copied for, and its zone's
+    // stamp maker: each thread's own, as a maker copies its date-time for
+    // every stamp.
     std::vector<QString> names;
+    std::optional<DataAccess::LocalStamps> localStamps;
     quint64 namesRead = 0;
 };
 
 // Kept by each thread between its batches: asked for anew, a kilobyte or
 // more makes glibc sweep every small block freed before it, and a helper
 // frees a released answer's hundreds of thousands.
-Recent &recentOfThisThread(const Batch &batch, const std::vector<Key> &keys)
+Recent &recentOfThisThread(const Batch &batch, const std::vector<Key> &keys, const QTimeZone &zone)
 {
     thread_local Recent recent;
     recent.texts.assign(size_t(batch.columns), {});
@@ -264,6 +268,7 @@ Recent &recentOfThisThread(const Batch &batch, const std::vector<Key> &keys)
         recent.names.clear();
         for (const Key &key : keys)
             recent.names.emplace_back(key.name.constData(), key.name.size());
+        recent.localStamps.emplace(zone);
         recent.namesRead = batch.read;
     }
     return recent;
@@ -279,7 +284,7 @@ void makeRecords(Batch &batch, const std::vector<Key> &keys, const QTimeZone &zo
     int from = batch.nextRow.fetch_add(kClaimRows, std::memory_order_relaxed);
     if (from >= batch.rows)
         return;
-    Recent &recent = recentOfThisThread(batch, keys);
+    Recent &recent = recentOfThisThread(batch, keys, zone);
     std::vector<Recent::Stamp> &lastStamps = recent.stamps;
     const std::vector<size_t> &stampKeys = recent.stampKeys;
     auto sameText = [&](const Recent::Stamp &stamp, const Batch::Cell &cell) {
@@ -319,12 +324,13 @@ void makeRecords(Batch &batch, const std::vector<Key> &keys, const QTimeZone &zo
         QVariant *place = nullptr;
         for (size_t k = 0; k < keys.size(); ++k) {
             const Key &key = keys[k];
-            QVariant value = key.column < 0 ? key.fixed : valueOf(key.column, cells[key.column]);
-            if (key.reading != Reading::AsStored) {
+            QVariant value;
+            if (key.reading == Reading::AsStored) {
+                value = key.column < 0 ? key.fixed : valueOf(key.column, cells[key.column]);
+            } else {
+                // A stamp is always a column's.
                 const Batch::Cell *cell
-                    = key.column < 0 || cells[key.column].kind != Batch::Kind::Text
-                    ? nullptr
-                    : &cells[key.column];
+                    = cells[key.column].kind != Batch::Kind::Text ? nullptr : &cells[key.column];
                 Recent::Stamp &above = lastStamps[k];
                 const Recent::Stamp *same = cell && sameText(above, *cell) ? &above : nullptr;
                 for (size_t j = 0; cell && !same && j < stampKeys.size(); ++j) {
@@ -337,9 +343,17 @@ void makeRecords(Batch &batch, const std::vector<Key> &keys, const QTimeZone &zo
                     if (same != &above)
                         above = { cell->value, cell->size, value };
                 } else {
-                    value = key.reading == Reading::Local
-                        ? QVariant(DataAccess::localFromUtcText(value, zone))
-                        : QVariant(DataAccess::fromUtcText(value));
+                    // A local stamp is read from its stored bytes, with no
+                    // text made of them only to be parsed and dropped.
+                    if (key.reading == Reading::Local && cell)
+                        value = QVariant((*recent.localStamps)(
+                            QByteArrayView(batch.bytes.data() + cell->value, cell->size)));
+                    else if (key.reading == Reading::Local)
+                        value = QVariant(DataAccess::localFromUtcText(
+                            valueOf(key.column, cells[key.column]), zone));
+                    else
+                        value = QVariant(
+                            DataAccess::fromUtcText(valueOf(key.column, cells[key.column])));
                     if (cell)
                         above = { cell->value, cell->size, value };
                 }

@@ -1007,4 +1007,36 @@ TEST_F(NewSearchDAOPlanTest, ListItemsAreLookedUpWithNothingSorted)
     }
 }
 
+// The event and reminder scope walks its table in the table's own order
+// whichever kinds it asks for: no index is looked up row by row, and a
+// common word's rows are never sorted.
+TEST_F(NewSearchDAOPlanTest, EventsAndRemindersWalkTheirTableWithNothingSorted)
+{
+    seedEveryKind();
+    const struct
+    {
+        const char *name;
+        QList<Flag> on;
+    } cases[] = {
+        { "both kinds", { &AppModel::srchEvent, &AppModel::srchReminder } },
+        { "events", { &AppModel::srchEvent } },
+        { "reminders", { &AppModel::srchReminder } },
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        setAllFlags(false);
+        for (Flag f : c.on)
+            model.*f = true;
+        StatementWatch::take();
+        ASSERT_TRUE(search(QStringLiteral("zeta")));
+        const QStringList ran = StatementWatch::take().filter(
+            QRegularExpression(QStringLiteral(R"(FROM EventReminder\b)")));
+        ASSERT_EQ(ran.size(), 1);
+        QStringList steps;
+        for (const QVariantMap &r : query("EXPLAIN QUERY PLAN " + ran.first()))
+            steps << r["detail"].toString();
+        EXPECT_EQ(steps, QStringList { "SCAN EventReminder" });
+    }
+}
+
 } // namespace
