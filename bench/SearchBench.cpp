@@ -304,7 +304,8 @@ std::string bareSql(const char *sql)
     return text;
 }
 
-// The reference's statements, each with the pattern as ?1.
+// The reference's statements, each with the pattern as ?1. LIKE folds the
+// letters A-Z itself: no column is upper-cased to be compared.
 enum class File { Main, Alert };
 struct BareStatement
 {
@@ -314,27 +315,27 @@ struct BareStatement
 
 const BareStatement kAttachments { File::Main, R"(
     SELECT * FROM NoteAttachment
-    WHERE (UPPER(AttachmentTitle) LIKE ?1 OR UPPER(OriginalFileName) LIKE ?1
-        OR UPPER(FileName) LIKE ?1) AND isDeleted = 0
+    WHERE (AttachmentTitle LIKE ?1 OR OriginalFileName LIKE ?1
+        OR FileName LIKE ?1) AND isDeleted = 0
     ORDER BY rowid)" };
 const BareStatement kPictures { File::Main, R"(
     SELECT * FROM NoteAttachment
-    WHERE (UPPER(AttachmentTitle) LIKE ?1 OR UPPER(OriginalFileName) LIKE ?1
-        OR UPPER(FileName) LIKE ?1) AND isDeleted = 0 AND AttachmentType = 'PICTURE'
+    WHERE (AttachmentTitle LIKE ?1 OR OriginalFileName LIKE ?1
+        OR FileName LIKE ?1) AND isDeleted = 0 AND AttachmentType = 'PICTURE'
     ORDER BY rowid)" };
 const BareStatement kEventsReminders { File::Main, R"(
     SELECT *, EventReminderType AS AttachmentType FROM EventReminder
-    WHERE UPPER(EventReminderTitle) LIKE ?1 AND isDeleted = 0 ORDER BY rowid)" };
+    WHERE EventReminderTitle LIKE ?1 AND isDeleted = 0 ORDER BY rowid)" };
 const BareStatement kReminders { File::Main, R"(
     SELECT *, EventReminderType AS AttachmentType FROM EventReminder
-    WHERE UPPER(EventReminderTitle) LIKE ?1 AND isDeleted = 0 AND EventReminderType = 'Reminder'
+    WHERE EventReminderTitle LIKE ?1 AND isDeleted = 0 AND EventReminderType = 'Reminder'
     ORDER BY rowid)" };
 const BareStatement kContacts { File::Alert, R"(
     SELECT p.*, p.AddedOn AS CreatedDateTime,
         CASE WHEN EXISTS (SELECT 1 FROM TOVRAContacts c WHERE c.EmailID = p.Email
             AND c.Status = 1) THEN 'YES' ELSE 'NO' END AS isFriend,
         'Contacts' AS AttachmentType
-    FROM PhoneBook p WHERE UPPER(p.Name) LIKE ?1 OR UPPER(p.Email) LIKE ?1
+    FROM PhoneBook p WHERE p.Name LIKE ?1 OR p.Email LIKE ?1
     ORDER BY p.RowID)" };
 const BareStatement kNotes { File::Main, R"(
     SELECT n.*, 'Note' AS AttachmentType, nb.NotebookTitle AS NotebookName,
@@ -365,7 +366,7 @@ const BareStatement kNotes { File::Main, R"(
     FROM Notes n LEFT JOIN Notebook nb ON nb.isDeleted = 0 AND nb.UBookID = (
         SELECT x.UBookID FROM NotebookXReference x
         WHERE x.UNoteID = n.UNoteID AND x.isDeleted = 0 ORDER BY x.rowid LIMIT 1)
-    WHERE UPPER(n.NoteTitle) LIKE ?1 AND n.isDeleted = 0
+    WHERE n.NoteTitle LIKE ?1 AND n.isDeleted = 0
     ORDER BY n.rowid)" };
 const BareStatement kNotebooks { File::Main, R"(
     SELECT nb.*, 'Notebook' AS AttachmentType,
@@ -374,21 +375,21 @@ const BareStatement kNotebooks { File::Main, R"(
             JOIN Notes n ON n.UNoteID = x.UNoteID
             WHERE x.UBookID = nb.UBookID AND x.isDeleted = 0 AND x.UNoteID <> ''
                 AND n.isDeleted = 0) AS NotebooksNoteCount
-    FROM Notebook nb WHERE UPPER(nb.NotebookTitle) LIKE ?1 AND nb.isDeleted = 0
+    FROM Notebook nb WHERE nb.NotebookTitle LIKE ?1 AND nb.isDeleted = 0
     ORDER BY nb.rowid)" };
 const BareStatement kLists { File::Main, R"(
     SELECT *, 'TODO' AS AttachmentType FROM Todo
-    WHERE UPPER(TodoTitle) LIKE ?1 AND isDeleted = 0 ORDER BY rowid)" };
+    WHERE TodoTitle LIKE ?1 AND isDeleted = 0 ORDER BY rowid)" };
 const BareStatement kListItems { File::Main, R"(
     SELECT i.*, y.TodoCategoryType AS ItemType
     FROM Todo t JOIN ToDoItems i ON i.UTodoID = t.UTodoID
         LEFT JOIN TodoItemType y ON y.TodoItemTypeID = i.TodoItemTypeID
-    WHERE UPPER(t.TodoTitle) LIKE ?1 AND t.isDeleted = 0 AND i.isDeleted = 0
+    WHERE t.TodoTitle LIKE ?1 AND t.isDeleted = 0 AND i.isDeleted = 0
     ORDER BY t.rowid, i.rowid)" };
 const BareStatement kClues { File::Main, R"(
     SELECT *, 'RECOMMENDATION' AS AttachmentType, LastModifiedDateTime AS CreatedDateTime
     FROM NoteRecommendation
-    WHERE (UPPER(Title) LIKE ?1 OR UPPER(Description) LIKE ?1) AND isDeleted = 0
+    WHERE (Title LIKE ?1 OR Description LIKE ?1) AND isDeleted = 0
     ORDER BY LastModifiedDateTime DESC, rowid)" };
 
 struct Scope
@@ -559,7 +560,7 @@ void BM_Keyword(benchmark::State &state, const Scope &scope, bool common)
     }
     setScopes(scope.flags);
     const QString word = common ? QStringLiteral("errand") : QStringLiteral("quokka");
-    BareSearch bare(fixture(size), scope.bare, "%" + word.toUpper().toUtf8() + "%");
+    BareSearch bare(fixture(size), scope.bare, "%" + word.toUtf8() + "%");
     runPair(
         state, [word] { NewSearchDAO().getSearchResult(word); },
         [&](const Traced &) -> Reference {
