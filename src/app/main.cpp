@@ -64,10 +64,10 @@ int main(int argc, char *argv[])
     const QStringList families { QApplication::font().family(), QStringLiteral("calibri") };
     // Started on the UI thread's CPU, it would share that CPU with the
     // window's and the home screen's set-up until the balancer parts them.
-    std::jthread fontList(ThreadPlacement::offCallersCpu([families] {
+    std::jthread fontList = ThreadPlacement::startOffCallersCpu([families] {
         QFontDatabase::families();
         FontFallbacks::prepare(families);
-    }));
+    });
     QApplication::setApplicationName(QStringLiteral("Tovra"));
     QApplication::setOrganizationName(QStringLiteral("Tovra"));
     const WindowProfile::Choice window
