@@ -37,8 +37,9 @@ DesktopApp::DesktopApp(const DeviceProfile &profile)
     keepFilesPrivate();
     // The database's stamp is read while the style, the window and the
     // screens are made: nothing of them touches the file.
-    auto stampedCheck = std::async(
-        std::launch::async, ThreadPlacement::offCallersCpu(&DatabaseManager::checkStamped));
+    std::packaged_task<DatabaseManager::StampedCheck()> check(&DatabaseManager::checkStamped);
+    std::future<DatabaseManager::StampedCheck> stampedCheck = check.get_future();
+    m_stampedCheck = ThreadPlacement::startOffCallersCpu(std::move(check));
     // The app's own skins dress every standard control.
     if (!qobject_cast<SkinStyle *>(QApplication::style()))
         QApplication::setStyle(new SkinStyle);

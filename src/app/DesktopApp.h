@@ -3,6 +3,7 @@
 #include "ui/DeviceProfile.h"
 
 #include <memory>
+#include <thread>
 
 class Stage;
 class TOVRA;
@@ -46,6 +47,8 @@ private:
 
     // Declared first, so it runs last.
     ConnectionShutdown m_shutdown;
+    // Reads the database's stamp; joined before the connections shut.
+    std::jthread m_stampedCheck;
     std::unique_ptr<Stage> m_stage;
     std::unique_ptr<TOVRA> m_tovra;
 };

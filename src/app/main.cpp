@@ -6,9 +6,11 @@
 
 #include <QApplication>
 #include <QFontDatabase>
+#include <QScopeGuard>
 #include <QSocketNotifier>
 #include <csignal>
 #include <cstdio>
+#include <latch>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -52,22 +54,27 @@ int main(int argc, char *argv[])
 {
     FirstPaintProbe::stage("main");
     DesktopApp::keepFilesPrivate();
-    QApplication app(argc, argv);
-    FirstPaintProbe::stage("application");
     // Fontconfig reads its configuration and lists the system's fonts when
-    // the first text is measured, the home screen's first layout; read here
-    // on a thread of its own, the list is ready by then. Qt's font database
-    // takes its own lock around it. Joined before the application goes.
-    // The fallbacks of the application's font (an alias on most systems)
-    // and of calibri, which the home screen's titles and rows use, come
-    // next, before the first text needs them.
-    const QStringList families { QApplication::font().family(), QStringLiteral("calibri") };
-    // Started on the UI thread's CPU, it would share that CPU with the
-    // window's and the home screen's set-up until the balancer parts them.
-    std::jthread fontList(ThreadPlacement::offCallersCpu([families] {
+    // the first text is measured, the home screen's first layout. A thread
+    // of its own reads them from here, while the application is made, and
+    // once it is made has Qt's font database list them (under the
+    // database's own lock). The fallbacks of the application's font (an
+    // alias on most systems) and of calibri, which the home screen's titles
+    // and rows use, come next, before the first text needs them.
+    QStringList families;
+    std::latch applicationMade(1);
+    std::jthread fontList = ThreadPlacement::startOffCallersCpu([&families, &applicationMade] {
+        FontFallbacks::readConfiguration();
+        applicationMade.wait();
         QFontDatabase::families();
         FontFallbacks::prepare(families);
-    }));
+    });
+    QApplication app(argc, argv);
+    // Done before the application goes.
+    const auto joinFontList = qScopeGuard([&fontList] { fontList.join(); });
+    FirstPaintProbe::stage("application");
+    families = QStringList { QApplication::font().family(), QStringLiteral("calibri") };
+    applicationMade.count_down();
     QApplication::setApplicationName(QStringLiteral("Tovra"));
     QApplication::setOrganizationName(QStringLiteral("Tovra"));
     const WindowProfile::Choice window

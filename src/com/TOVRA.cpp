@@ -341,10 +341,10 @@ void TOVRA::initialize()
     // Display texts drop the weekday on the two smallest density classes.
     DateUtils::setDensityClassProvider([] { return AppModel::getInstance().deviceRes; });
     if (!m_firstPictures.joinable())
-        m_firstPictures = std::jthread(
-            ThreadPlacement::offCallersCpu([deviceRes = model.deviceRes, &made = m_picturesMade] {
+        m_firstPictures = ThreadPlacement::startOffCallersCpu(
+            [deviceRes = model.deviceRes, &made = m_picturesMade] {
                 makeFirstScreenPictures(deviceRes, made);
-            }));
+            });
 
     // No shared storage to write to: the private folder serves instead.
     if (externalMedia.isEmpty() || !QFileInfo(externalMedia).isDir())

@@ -225,7 +225,9 @@ QString SkinStyle::stateOf(const QWidget *control)
 void SkinStyle::polish(QWidget *widget)
 {
     QProxyStyle::polish(widget);
-    if (skinOf<CheckBoxSkin>(widget) || skinOf<RadioButtonSkin>(widget))
+    // Every widget made comes here: its skin is looked up once.
+    const Skin *skin = SkinStyleSheet::skinFor(widget);
+    if (dynamic_cast<const CheckBoxSkin *>(skin) || dynamic_cast<const RadioButtonSkin *>(skin))
         widget->setAttribute(Qt::WA_Hover);
     const bool area = textAreaSkin(widget);
     if (!area && !lineEditSkin(widget))

@@ -4,6 +4,7 @@
 #include "com/components/ScreenHeader.h"
 #include "com/components/controls/BusyIndicator.h"
 #include "com/components/controls/NavigationDropdownMenu.h"
+#include "com/components/controls/TextColour.h"
 #include "com/components/popups/DialogLook.h"
 #include "com/components/popups/ErrorPopup.h"
 #include "com/events/TovraEvent.h"
@@ -174,7 +175,9 @@ BrowseScreen::BrowseScreen(const BrowseFrameSettings &settings, QWidget *parent)
     m_labNoData = new QLabel(tr("No items to show"), this);
     m_labNoData->setObjectName(QStringLiteral("labNoData"));
     m_labNoData->setAlignment(Qt::AlignCenter);
-    m_labNoData->setStyleSheet(QStringLiteral("color: #7A8590;"));
+    // Most screens never show it (the home screen's list always has its
+    // banner): a sheet would polish it through the sheet machinery anyway.
+    TextColour::keep(m_labNoData, QColor::fromRgb(0x7A8590));
     DialogLook::setPixelFont(
         m_labNoData, ReadableSize::textPxFor(AppModel::getInstance().deviceRes));
     m_labNoData->hide();

@@ -1,12 +1,15 @@
 #pragma once
 
+#include <thread>
 #include <utility>
 
 // Where a helper thread runs beside the thread that started it. Some
 // kernels place a new thread on its starter's CPU even while other CPUs are
 // idle; the two then share that CPU until the balancer moves one of them, a
 // tick or more later. A helper begun for the first frame takes half of the
-// UI thread's CPU that way (the font list at start-up: ~5 ms).
+// UI thread's CPU that way (the font list at start-up: ~5 ms). Queued
+// behind a starter that keeps its CPU busy, the new thread does not even
+// begin until the starter waits: up to ~2 ms at start-up.
 namespace ThreadPlacement {
 
 // The CPU the calling thread runs on at this moment; -1 when unknown.
@@ -18,14 +21,18 @@ int currentCpu();
 // or its only one.
 bool keepOff(int cpu);
 
-// `work` to hand to a new thread: that thread first keeps off the CPU the
-// caller runs on now, then does the work and returns what it returns.
-template <typename Work> auto offCallersCpu(Work work)
+// The same for `thread`, asked by another thread: a thread that waits for
+// its turn on `cpu` goes to another CPU at once.
+bool keepOff(std::thread::native_handle_type thread, int cpu);
+
+// A new thread running `work`, already kept off the CPU the caller runs on
+// when this returns: it never waits behind the caller for its first turn.
+template <typename Work> std::jthread startOffCallersCpu(Work work)
 {
-    return [cpu = currentCpu(), work = std::move(work)]() mutable {
-        keepOff(cpu);
-        return work();
-    };
+    const int cpu = currentCpu();
+    std::jthread thread(std::move(work));
+    keepOff(thread.native_handle(), cpu);
+    return thread;
 }
 
 } // namespace ThreadPlacement

@@ -2,6 +2,12 @@
 
 #include <QFont>
 #include <QFontMetricsF>
+#include <fontconfig/fontconfig.h>
+
+bool FontFallbacks::readConfiguration()
+{
+    return FcInit() == FcTrue;
+}
 
 void FontFallbacks::prepare(const QStringList &families)
 {

@@ -1,6 +1,9 @@
 #include "thread/ThreadPlacement.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <latch>
+#include <pthread.h>
 #include <sched.h>
 #include <string>
 #include <thread>
@@ -109,5 +112,57 @@ INSTANTIATE_TEST_SUITE_P(Cases, ThreadPlacementKeepOff,
         PlacementCase { "OneItMayNotUse", false, Left::OneItMayNotUse, false },
         PlacementCase { "Unknown", true, Left::Unknown, false }),
     [](const testing::TestParamInfo<PlacementCase> &row) { return std::string(row.param.name); });
+
+std::vector<int> cpusOf(pthread_t thread)
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    pthread_getaffinity_np(thread, sizeof set, &set);
+    std::vector<int> cpus;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+        if (CPU_ISSET(cpu, &set))
+            cpus.push_back(cpu);
+    }
+    return cpus;
+}
+
+// The thread is placed by its starter: off the starter's CPU when the call
+// returns, before it has run a line of its own (it waits for the starter
+// here), and as its starter was when the starter has no other CPU.
+TEST(ThreadPlacement, ANewThreadIsOffTheStartersCpuBeforeItRuns)
+{
+    const std::vector<int> cpus = twoCpus();
+    if (cpus.size() < 2)
+        GTEST_SKIP() << "needs two CPUs";
+    for (const bool mayUseBoth : { true, false }) {
+        SCOPED_TRACE(mayUseBoth ? "two CPUs" : "one CPU");
+        std::thread([&] {
+            ASSERT_TRUE(runOnly({ cpus[0] }));
+            if (mayUseBoth) {
+                ASSERT_TRUE(runOnly(cpus));
+            }
+            const std::vector<int> starters = ownCpus();
+            std::latch checked(1);
+            std::vector<int> seenInside;
+            std::jthread helper = ThreadPlacement::startOffCallersCpu([&] {
+                checked.wait();
+                seenInside = ownCpus();
+            });
+            const std::vector<int> placed = cpusOf(helper.native_handle());
+            checked.count_down();
+            helper.join();
+
+            std::vector<int> expected = starters;
+            if (mayUseBoth) {
+                // One of the two, the one the starter was not on.
+                ASSERT_EQ(placed.size(), 1u);
+                EXPECT_TRUE(std::ranges::count(starters, placed[0]));
+                expected = placed;
+            }
+            EXPECT_EQ(placed, expected);
+            EXPECT_EQ(seenInside, expected);
+        }).join();
+    }
+}
 
 } // namespace

@@ -130,9 +130,11 @@ IconCatalogue::IconCatalogue(const IconCatalogueDefinition &definition, QStringV
         m_slots[slot] = short(k);
     }
 
-    // What the density group keeps: its sets' pictures and the pinned ones.
-    enum Kept : char { Not, BySet, Pinned };
+    // What the density group keeps: its sets' pictures (those of the set
+    // serving its own class apart) and the pinned ones.
+    enum Kept : char { Not, Served, BySet, Pinned };
     std::vector<Kept> keep(definition.pictures.size(), Not);
+    const int served = setFor(deviceRes);
     for (const auto &row : definition.held) {
         if (!matches(row.deviceRes, deviceRes))
             continue;
@@ -141,8 +143,8 @@ IconCatalogue::IconCatalogue(const IconCatalogueDefinition &definition, QStringV
                 continue;
             const int s = setIndex(set);
             for (std::size_t k = 0; k < keyCount; ++k) {
-                if (const short p = m_cells[k * m_setCount + s]; p >= 0)
-                    keep[p] = BySet;
+                if (const short p = m_cells[k * m_setCount + s]; p >= 0 && keep[p] != Served)
+                    keep[p] = s == served ? Served : BySet;
             }
         }
         break;
@@ -158,12 +160,14 @@ IconCatalogue::IconCatalogue(const IconCatalogueDefinition &definition, QStringV
     // The first screen waits only for the pictures it shows: the others are
     // rendered on a few threads meanwhile (QSvgRenderer and QPainter on a
     // QImage need no GUI thread); each drawing's pictures are written by
-    // whoever claims the drawing. A file's pictures of the sets come first
-    // and apart from those only pinned (other classes' sizes, a dialog's
-    // large logo), so a screen's picture never waits for those.
+    // whoever claims the drawing. A file's pictures of the serving set come
+    // first, then those of the other sets held, then those only pinned
+    // (other classes' sizes, a dialog's large logo), each apart, so a
+    // screen's picture never waits for the others (drawn with its larger
+    // size, the home banner took three times as long).
     m_pictures.resize(definition.pictures.size());
     m_drawingOf.assign(definition.pictures.size(), -1);
-    for (const Kept kind : { BySet, Pinned }) {
+    for (const Kept kind : { Served, BySet, Pinned }) {
         QHash<QString, int> drawingOf;
         for (std::size_t p = 0; p < definition.pictures.size(); ++p) {
             if (keep[p] != kind)
