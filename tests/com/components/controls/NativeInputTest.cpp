@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <cstdlib>
@@ -432,6 +433,18 @@ TEST_P(NativeInputDensityTest, SizesComeFromTheDensityClassAtCreation)
     EXPECT_EQ(input->fontSize(), c.fontSize);
     EXPECT_EQ(input->sizeHint().height(), c.height);
     EXPECT_EQ(input->field()->width(), 480 - NativeInput::LAYOUT_NARROWING);
+    // A line of text shows whole at this size: nothing to scroll, not even by
+    // a line, whether the field wraps (the search bar's does) or not.
+    input->setText(QStringLiteral("Ann Lee, Jupiter"));
+    for (const bool multiline : { false, true }) {
+        input->setMultiline(multiline);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(input->field()->verticalScrollBar()->maximum(), 0)
+            << (multiline ? "wrapping: " : "one line: ") << "a "
+            << input->field()->viewport()->height() << " px view for a "
+            << input->field()->fontMetrics().lineSpacing() << " px line";
+    }
+    input->setMultiline(false);
 
     input->setWidth(400);
     input->setHeight(80);
