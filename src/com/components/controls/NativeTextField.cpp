@@ -45,15 +45,20 @@ NativeTextField::NativeTextField(QWidget *parent)
     document()->setDocumentMargin(2);
     setOwnChrome(true);
     setMultiline(false);
-    // Checked after the edit has set its own range for a new size or text.
-    connect(
-        verticalScrollBar(), &QScrollBar::rangeChanged, this, &NativeTextField::dropBlankScroll);
+    // Checked after the edit has set its own ranges for a new size or text.
+    for (QScrollBar *bar : { verticalScrollBar(), horizontalScrollBar() })
+        connect(bar, &QScrollBar::rangeChanged, this, &NativeTextField::dropBlankScroll);
     connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
         &NativeTextField::dropBlankScroll);
 }
 
 void NativeTextField::dropBlankScroll()
 {
+    // Lines wrapped to the width leave nothing to the side; the edit still
+    // counts the document's margin beside the widest as width to scroll to.
+    QScrollBar *across = horizontalScrollBar();
+    if (across->maximum() > 0 && lineWrapMode() != QPlainTextEdit::NoWrap)
+        across->setRange(0, 0);
     QScrollBar *bar = verticalScrollBar();
     if (bar->maximum() == 0)
         return;

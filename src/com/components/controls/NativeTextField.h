@@ -57,7 +57,8 @@ private:
     // on one line, cut to the room the limit leaves.
     QString fitted(const QString &typed) const;
     void placeText();
-    // No scrolling while every line shows but for the blank under the last.
+    // No scrolling while every line shows but for the blank under the last,
+    // and none sideways while the lines wrap.
     void dropBlankScroll();
 
     bool m_multiline = false;

@@ -500,6 +500,23 @@ TEST_F(NativeInputTest, AOneLineFieldCentresItsTextAndAMultiLineOneStartsAtTheTo
     }
 }
 
+// A field that wraps its text to its width has nothing to the side of it:
+// not even the margin the edit counts beside its widest line.
+TEST_F(NativeInputTest, AWrappingFieldNeverScrollsSideways)
+{
+    NativeInput *input = make(Kind::Text);
+    input->setMultiline(true);
+    input->setText(QStringLiteral(
+        "Packing list: tent, two sleeping bags, the small stove, matches, a torch with spare "
+        "batteries, rain jackets and enough water for the first day."));
+    input->setHeight(400);
+    for (int width = 200; width <= 480; width += 7) {
+        input->setWidth(width);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(input->field()->horizontalScrollBar()->maximum(), 0) << width << " px wide";
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, NativeInputDensityTest,
     testing::Values(DensityCase { "LOW", Kind::Text, 26, 48 + 24 },
         DensityCase { "LOW", Kind::Search, 26, 42 + 24 },
