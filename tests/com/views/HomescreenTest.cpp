@@ -678,10 +678,13 @@ TEST_F(HomescreenTest, TheBannerSpansTheListUpToItsScrollBar)
     RecentItemsRenderer::registerWithUi();
     for (const char *name : { "phone-low", "phone-very-very-high", "tablet-medium" }) {
         const DeviceProfile profile = DeviceProfile::byName(name);
+        Homescreen *screen = homeOn(profile, profile.size);
+        fillPastTheView();
+        // Upright, then the same screen turned.
         for (const QSize size : { profile.size, profile.landscapeSize() }) {
             SCOPED_TRACE(std::string(name) + (size.width() > size.height() ? " landscape" : ""));
-            Homescreen *screen = homeOn(profile, size);
-            fillPastTheView();
+            stage->resize(size);
+            settle();
             QScrollArea *list = screen->leftScroller();
             ASSERT_TRUE(list->verticalScrollBar()->isVisible());
             const QWidget *banner = screen->rows().first();
