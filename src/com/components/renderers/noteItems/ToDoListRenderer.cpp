@@ -26,7 +26,7 @@
 #include <QScopedValueRollback>
 #include <QSpacerItem>
 #include <QVBoxLayout>
-
+#include <QtMath>
 #include <memory>
 
 namespace {
@@ -583,8 +583,9 @@ QSize ToDoListRenderer::sizeHint() const
     // A wrapping label hints a width that breaks one short line in two;
     // the card asks for its title and date line each on one line, as far
     // as the title's room reaches.
-    const int line = qMax(QFontMetrics(m_title->font()).horizontalAdvance(m_title->text()),
-        QFontMetrics(m_date->font()).horizontalAdvance(m_date->text()));
+    const qreal advance = qMax(QFontMetricsF(m_title->font()).horizontalAdvance(m_title->text()),
+        QFontMetricsF(m_date->font()).horizontalAdvance(m_date->text()));
+    const int line = qCeil(advance);
     const int room = titleRoom();
     const int width = headerFixedWidth() + (room < 0 ? line : qMin(line, room));
     if (width > hint.width())

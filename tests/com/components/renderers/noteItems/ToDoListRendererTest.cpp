@@ -161,9 +161,11 @@ TEST_F(ToDoListRendererTest, AStripCardKeepsShortTextsOnOneLine)
         model.deviceRes = c.density;
         show("SearchView");
         stage->resize(c.stage);
-        for (const QString &title : { QStringLiteral("Tea shopping"),
+        for (const QString &title : { QStringLiteral("Tea"), QStringLiteral("Tea shopping"),
+                 QStringLiteral("Weekly groceries"), QStringLiteral("Gifts for the twins"),
                  QStringLiteral("Packing list for the long weekend trip to the lakes and the "
                                 "ferry back on Sunday") }) {
+            SCOPED_TRACE(title.toStdString());
             auto *card = new ToDoListRenderer(stage->screens()->activeScreen());
             card->setData(list(3, title).toVariant());
             card->show();
