@@ -364,6 +364,13 @@ SharedNoteView::SharedNoteView(QWidget *parent)
             if (m_tabs == Tabs::Phonebook)
                 m_optionList->horizontalScrollBar()->setValue(max);
         });
+    // The tabs are a pixel higher than the row they sit in; the row cuts
+    // that pixel off rather than scroll down to it.
+    connect(
+        m_optionList->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this](int, int max) {
+            if (max > 0)
+                m_optionList->verticalScrollBar()->setRange(0, 0);
+        });
     m_optionList->setWidgetResizable(true);
     m_optionStrip = new QWidget;
     auto *strip = new QHBoxLayout(m_optionStrip);

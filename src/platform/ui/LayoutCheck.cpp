@@ -1,19 +1,24 @@
 #include "ui/LayoutCheck.h"
 
+#include "ui/ListRenderer.h"
 #include "ui/Screen.h"
 #include "ui/ToastView.h"
 
 #include <QAbstractScrollArea>
+#include <QAbstractTextDocumentLayout>
 #include <QCheckBox>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOption>
 #include <QTabBar>
+#include <QTextBlock>
 #include <QTextDocument>
 #include <QToolButton>
 #include <QtMath>
@@ -49,6 +54,49 @@ bool scrollsChildren(const QWidget *widget)
 {
     const auto *area = qobject_cast<const QAbstractScrollArea *>(widget->parentWidget());
     return area && area->viewport() == widget;
+}
+
+// A column (or row) that shows its bar one way and sizes its widget to the
+// view the other way, with that bar turned off: content longer than the view
+// that way is cut off where no bar reaches it. Strips and lists that show no
+// bar scroll by touch and are left alone.
+bool isColumnTooBroad(const QAbstractScrollArea *area, Qt::Orientation across)
+{
+    const auto *scroll = qobject_cast<const QScrollArea *>(area);
+    if (!scroll || !scroll->widgetResizable())
+        return false;
+    const bool horizontal = across == Qt::Horizontal;
+    const Qt::ScrollBarPolicy off
+        = horizontal ? area->horizontalScrollBarPolicy() : area->verticalScrollBarPolicy();
+    const QScrollBar *along = horizontal ? area->verticalScrollBar() : area->horizontalScrollBar();
+    return off == Qt::ScrollBarAlwaysOff && along->isVisibleTo(area);
+}
+
+// A list, or a column with its bar, holds as many rows as its data has: that
+// they come to a few pixels more than its view is a matter of the data.
+bool scrollsItsData(const QAbstractScrollArea *area, Qt::Orientation along)
+{
+    if (const auto *list = qobject_cast<const ListRenderer *>(area))
+        return list->orientation() == along;
+    const Qt::ScrollBarPolicy policy = along == Qt::Horizontal ? area->horizontalScrollBarPolicy()
+                                                               : area->verticalScrollBarPolicy();
+    return policy != Qt::ScrollBarAlwaysOff;
+}
+
+// How far content runs past the view, in pixels, for a vertical scroll
+// `range`: a plain text edit counts its range in lines, so its lines are
+// measured as it measures them (each line with its leading, the document's
+// margin, a pixel to spare).
+int pixelsPast(const QAbstractScrollArea *area, int range)
+{
+    const auto *edit = qobject_cast<const QPlainTextEdit *>(area);
+    if (!edit)
+        return range;
+    const QTextDocument *document = edit->document();
+    int content = int(document->documentMargin()) + 1;
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
+        content += int(document->documentLayout()->blockBoundingRect(block).height());
+    return qMax(1, content - edit->viewport()->height());
 }
 
 QString nameOf(const QWidget *widget)
@@ -312,6 +360,7 @@ public:
             checkPlace(parent, child);
             checkText(child);
             checkTarget(child);
+            checkScroll(child);
         }
         for (qsizetype i = 0; i < shown.size(); ++i) {
             for (qsizetype j = i + 1; j < shown.size(); ++j)
@@ -428,6 +477,34 @@ private:
         problems.append(p);
     }
 
+    void checkScroll(const QWidget *widget)
+    {
+        const auto *area = qobject_cast<const QAbstractScrollArea *>(widget);
+        if (!area)
+            return;
+        for (const Qt::Orientation along : { Qt::Horizontal, Qt::Vertical }) {
+            const bool horizontal = along == Qt::Horizontal;
+            const QScrollBar *bar
+                = horizontal ? area->horizontalScrollBar() : area->verticalScrollBar();
+            const int range = bar->maximum() - bar->minimum();
+            if (range <= 0)
+                continue;
+            const char *longer = horizontal ? "wider" : "taller";
+            const int excess = horizontal ? range : pixelsPast(area, range);
+            if (excess <= LayoutCheck::SlightScrollPixels && !scrollsItsData(area, along)) {
+                LayoutCheck::Problem p = problem(LayoutCheck::Kind::SlightScroll, widget);
+                p.detail = QStringLiteral("content %1 px %2 than its view").arg(excess).arg(longer);
+                problems.append(p);
+            } else if (isColumnTooBroad(area, along)) {
+                LayoutCheck::Problem p = problem(LayoutCheck::Kind::HiddenOverflow, widget);
+                p.detail = QStringLiteral("content %1 px %2 than its view, with no scroll bar")
+                               .arg(range)
+                               .arg(longer);
+                problems.append(p);
+            }
+        }
+    }
+
     const QWidget *m_root;
     LayoutCheck::Options m_options;
 };
@@ -460,6 +537,10 @@ QString LayoutCheck::kindName(Kind kind)
         return QStringLiteral("small-font");
     case Kind::SmallTarget:
         return QStringLiteral("small-target");
+    case Kind::HiddenOverflow:
+        return QStringLiteral("hidden-overflow");
+    case Kind::SlightScroll:
+        return QStringLiteral("slight-scroll");
     }
     return {};
 }

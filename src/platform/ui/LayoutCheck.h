@@ -22,7 +22,14 @@ class QWidget;
 // - the text of a label or a button fits its place: a line too long ends in
 //   "…" (by its own text, or because the widget or its style elides it,
 //   markElides()), and a wrapping label shows all its lines, unless its
-//   style ends the last line its place holds in "…".
+//   style ends the last line its place holds in "…";
+// - a column that scrolls by its bar is no wider than its view when its
+//   sideways bar is off (or no taller, for a row): what lies past the view
+//   can be reached by no bar;
+// - where no bar scrolls and no list scrolls its rows, content is not a few
+//   pixels longer than its view: a scroll range of 1 to SlightScrollPixels
+//   pixels there is a size counted a little short, not something to scroll
+//   to (a plain text edit's range, counted in lines, is measured in pixels).
 // With a smallest font size given, smaller texts are warnings; with a
 // smallest touch target, so are buttons narrower or lower than it.
 class LayoutCheck
@@ -36,6 +43,8 @@ public:
         ElidedText, // warning: a text that does not fit, shown elided
         SmallFont, // warning: a text below the smallest font size
         SmallTarget, // warning: a button below the smallest touch target
+        HiddenOverflow, // a column wider than its view, its sideways bar off
+        SlightScroll, // content a few pixels longer than its view
     };
 
     struct Problem
@@ -85,4 +94,6 @@ public:
     // A style that elides item texts (a label's, a button's), a wrapping
     // one at the last line its place holds, answers this style hint with 1.
     static constexpr int ElidesItemTextHint = 0xf0000000 + 0x4c43;
+    // The most a scroll range may be and still be taken for a slight scroll.
+    static constexpr int SlightScrollPixels = 3;
 };

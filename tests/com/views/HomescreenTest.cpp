@@ -158,6 +158,26 @@ protected:
         return out;
     }
 
+    // Eight notes and a to-do list of four items: more than any screen's view
+    // holds, so the list shows its scroll bar.
+    void fillPastTheView()
+    {
+        const QDateTime soon = QDateTime::currentDateTime().addDays(1);
+        QVariantList notes;
+        for (int i = 1; i <= 8; ++i)
+            notes << QVariantMap { { "UNoteID", QString("N%1").arg(i) },
+                { "NoteTitle", QString("Note %1").arg(i) }, { "LastModifiedDateTime", soon } };
+        send(answer("GET_RECENT_NOTES", notes));
+        QVariantList items;
+        for (const char *item : { "Milk", "Bread", "Apples", "Tea" })
+            items << QVariantMap { { "UTodoItemID", item }, { "ItemTitle", item },
+                { "ItemType", "Grocery" }, { "Status", false } };
+        send(answer("GET_RECENT_TODO",
+            { QVariantMap { { "UTodoID", "T1" }, { "TodoTitle", "Weekly shop" },
+                { "StartDate", soon }, { "TodoItems", items } } }));
+        settle();
+    }
+
     void signIn()
     {
         AppModel &model = AppModel::getInstance();
@@ -631,20 +651,7 @@ TEST_F(HomescreenTest, TheLastCardsLastRowScrollsClearOfTheAddButton)
         for (const QSize size : { profile.size, profile.landscapeSize() }) {
             SCOPED_TRACE(std::string(name) + (size.width() > size.height() ? " landscape" : ""));
             Homescreen *screen = homeOn(profile, size);
-            const QDateTime soon = QDateTime::currentDateTime().addDays(1);
-            QVariantList notes;
-            for (int i = 1; i <= 4; ++i)
-                notes << QVariantMap { { "UNoteID", QString("N%1").arg(i) },
-                    { "NoteTitle", QString("Note %1").arg(i) }, { "LastModifiedDateTime", soon } };
-            send(answer("GET_RECENT_NOTES", notes));
-            QVariantList items;
-            for (const char *item : { "Milk", "Bread", "Apples", "Tea" })
-                items << QVariantMap { { "UTodoItemID", item }, { "ItemTitle", item },
-                    { "ItemType", "Grocery" }, { "Status", false } };
-            send(answer("GET_RECENT_TODO",
-                { QVariantMap { { "UTodoID", "T1" }, { "TodoTitle", "Weekly shop" },
-                    { "StartDate", soon }, { "TodoItems", items } } }));
-            settle();
+            fillPastTheView();
             ASSERT_EQ(types(screen).last(), "TODO_LIST");
             QScrollBar *bar = screen->leftScroller()->verticalScrollBar();
             bar->setValue(bar->maximum());
@@ -659,6 +666,35 @@ TEST_F(HomescreenTest, TheLastCardsLastRowScrollsClearOfTheAddButton)
             EXPECT_TRUE(view.contains(last)) << "the last row is not scrolled into view";
             EXPECT_FALSE(last.intersects(button))
                 << "row " << last.y() << "+" << last.height() << ", button at " << button.y();
+        }
+    }
+}
+
+// The banner spans the list from edge to edge, and no further: beside the
+// list's scroll bar its picture ends at the bar, not under it, and the list
+// has nothing to hide to the side.
+TEST_F(HomescreenTest, TheBannerSpansTheListUpToItsScrollBar)
+{
+    RecentItemsRenderer::registerWithUi();
+    for (const char *name : { "phone-low", "phone-very-very-high", "tablet-medium" }) {
+        const DeviceProfile profile = DeviceProfile::byName(name);
+        Homescreen *screen = homeOn(profile, profile.size);
+        fillPastTheView();
+        // Upright, then the same screen turned.
+        for (const QSize size : { profile.size, profile.landscapeSize() }) {
+            SCOPED_TRACE(std::string(name) + (size.width() > size.height() ? " landscape" : ""));
+            stage->resize(size);
+            settle();
+            QScrollArea *list = screen->leftScroller();
+            ASSERT_TRUE(list->verticalScrollBar()->isVisible());
+            const QWidget *banner = screen->rows().first();
+            ASSERT_EQ(banner->objectName(), HomeImageRenderer::NAME);
+            const QWidget *viewport = list->viewport();
+            EXPECT_EQ(QRect(banner->mapTo(viewport, QPoint()), banner->size()).left(), 0);
+            EXPECT_EQ(banner->width(), viewport->width());
+            EXPECT_EQ(list->horizontalScrollBar()->maximum(), 0);
+            // Still the picture's own shape, at the narrower width.
+            EXPECT_EQ(banner->height(), banner->heightForWidth(banner->width()));
         }
     }
 }

@@ -1458,6 +1458,9 @@ TEST_F(SharedNoteViewTest, SizesAndPlacesByDensity)
         pump();
         EXPECT_EQ(view->hgLoading()->width(), c.busy);
         EXPECT_EQ(view->optionList()->height(), c.tabRow);
+        // The tabs stand a pixel higher than their row; it scrolls sideways
+        // only, never by that pixel.
+        EXPECT_EQ(view->optionList()->verticalScrollBar()->maximum(), 0);
         EXPECT_EQ(view->btnBroadcast()->width(), c.roundWidth);
         EXPECT_EQ(view->btnFindUser()->iconSize(), QSize(c.pictureSide, c.pictureSide));
         EXPECT_EQ(view->topTitle()->font().family(), u"calibri"_s);

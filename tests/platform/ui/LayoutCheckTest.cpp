@@ -6,6 +6,7 @@
 #include "ui/Stage.h"
 
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -310,6 +311,90 @@ TEST_F(LayoutCheckTest, SmallTouchTargetsAreWarningsWhenASizeIsGiven)
         small << p.widget.section(QLatin1Char(' '), 0, 0);
     }
     EXPECT_EQ(small, QStringList({ "low", "narrow" }));
+}
+
+struct ScrollCase
+{
+    const char *name;
+    // The scroll area's bars, turned off or left to Qt.
+    Qt::ScrollBarPolicy across, down;
+    // The content's size in a view of 200 by 200 (the column fills it).
+    QSize content;
+    QList<Kind> found;
+};
+
+void PrintTo(const ScrollCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class LayoutCheckScroll : public LayoutCheckTest, public testing::WithParamInterface<ScrollCase>
+{
+};
+
+// A scroll area, its widget resized to the view (grown past it only by its
+// least size), checked as it scrolls.
+TEST_P(LayoutCheckScroll, FindsContentThatTheViewHides)
+{
+    const ScrollCase &c = GetParam();
+    auto *scroll = place<QScrollArea>(&root, QRect(0, 0, 200, 200), "scroll");
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(c.across);
+    scroll->setVerticalScrollBarPolicy(c.down);
+    scroll->setWidgetResizable(true);
+    auto *content = new QWidget;
+    content->setMinimumSize(c.content);
+    scroll->setWidget(content);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(kinds(), c.found);
+}
+
+constexpr Qt::ScrollBarPolicy Off = Qt::ScrollBarAlwaysOff;
+constexpr Qt::ScrollBarPolicy AsNeeded = Qt::ScrollBarAsNeeded;
+
+INSTANTIATE_TEST_SUITE_P(Cases, LayoutCheckScroll,
+    testing::Values(
+        // A column beside its bar: wider than the view, with no bar across.
+        ScrollCase { "ColumnFits", Off, AsNeeded, { 100, 600 }, {} },
+        ScrollCase { "ColumnTooBroad", Off, AsNeeded, { 230, 600 }, { Kind::HiddenOverflow } },
+        // A strip showing no bar scrolls by touch, any length.
+        ScrollCase { "StripScrollsByTouch", Off, Off, { 600, 200 }, {} },
+        // A few pixels are a size counted short where no bar scrolls, and
+        // the length of the rows where one does.
+        ScrollCase { "RowAPixelLower", Off, Off, { 200, 201 }, { Kind::SlightScroll } },
+        ScrollCase { "StripThreePixelsWider", Off, Off, { 203, 200 }, { Kind::SlightScroll } },
+        ScrollCase { "StripFourPixelsWider", Off, Off, { 204, 200 }, {} },
+        ScrollCase { "ColumnOfRowsTwoPixelsLonger", Off, AsNeeded, { 100, 202 }, {} }),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// A plain text edit scrolls by lines: one line a little higher than its
+// view is a slight scroll, measured in pixels; a long text is none.
+TEST_F(LayoutCheckTest, ATextEditIsMeasuredInPixelsNotLines)
+{
+    auto *edit = place<QPlainTextEdit>(&root, QRect(0, 0, 280, 40), "edit");
+    edit->setFrameShape(QFrame::NoFrame);
+    edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    edit->setLineWrapMode(QPlainTextEdit::NoWrap);
+    QFont font = edit->font();
+    font.setPixelSize(16);
+    edit->setFont(font);
+    edit->setPlainText(QStringLiteral("Call the dentist"));
+    const int line
+        = edit->fontMetrics().lineSpacing() + 2 * int(edit->document()->documentMargin()) + 1;
+    edit->resize(280, line - 1);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(edit->verticalScrollBar()->maximum(), 1) << "a line to scroll to";
+    const QList<LayoutCheck::Problem> problems = LayoutCheck::check(&root);
+    ASSERT_EQ(problems.size(), 1);
+    EXPECT_EQ(problems[0].kind, Kind::SlightScroll);
+    EXPECT_EQ(problems[0].detail, QStringLiteral("content 1 px taller than its view"));
+
+    edit->setPlainText(QStringList(12, Text).join(QLatin1Char('\n')));
+    edit->resize(280, 3 * line);
+    QCoreApplication::processEvents();
+    ASSERT_GT(edit->verticalScrollBar()->maximum(), 3);
+    EXPECT_EQ(kinds(), QList<Kind>());
 }
 
 } // namespace

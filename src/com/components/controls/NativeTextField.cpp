@@ -2,9 +2,13 @@
 
 #include "skins/SkinStyleSheet.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QScrollBar>
+#include <QTextBlock>
 #include <QTextCursor>
+#include <QTextLayout>
 
 namespace {
 
@@ -41,6 +45,35 @@ NativeTextField::NativeTextField(QWidget *parent)
     document()->setDocumentMargin(2);
     setOwnChrome(true);
     setMultiline(false);
+    // Checked after the edit has set its own ranges for a new size or text.
+    for (QScrollBar *bar : { verticalScrollBar(), horizontalScrollBar() })
+        connect(bar, &QScrollBar::rangeChanged, this, &NativeTextField::dropBlankScroll);
+    connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
+        &NativeTextField::dropBlankScroll);
+}
+
+void NativeTextField::dropBlankScroll()
+{
+    // Lines wrapped to the width leave nothing to the side; the edit still
+    // counts the document's margin beside the widest as width to scroll to.
+    QScrollBar *across = horizontalScrollBar();
+    if (across->maximum() > 0 && lineWrapMode() != QPlainTextEdit::NoWrap)
+        across->setRange(0, 0);
+    QScrollBar *bar = verticalScrollBar();
+    if (bar->maximum() == 0)
+        return;
+    // The edit scrolls once its lines, each with the leading under it, and a
+    // spare pixel are taller than the view; the leading under the last line
+    // is blank, and a wheel over a field whose lines all show would roll them
+    // out of sight for nothing.
+    const QTextDocument *doc = document();
+    qreal need = doc->documentMargin();
+    for (QTextBlock block = doc->begin(); block.isValid(); block = block.next())
+        need += doc->documentLayout()->blockBoundingRect(block).height();
+    if (const QTextLayout *last = doc->lastBlock().layout(); last && last->lineCount() > 0)
+        need -= last->lineAt(last->lineCount() - 1).leading();
+    if (need <= viewport()->height())
+        bar->setRange(0, 0);
 }
 
 void NativeTextField::setMultiline(bool multiline)
@@ -50,6 +83,7 @@ void NativeTextField::setMultiline(bool multiline)
     setWordWrapMode(multiline ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     placeText();
+    dropBlankScroll();
 }
 
 void NativeTextField::setPadding(int left, int top, int right, int bottom)
@@ -75,6 +109,13 @@ void NativeTextField::resizeEvent(QResizeEvent *event)
 {
     placeText();
     QPlainTextEdit::resizeEvent(event);
+    dropBlankScroll();
+}
+
+void NativeTextField::showEvent(QShowEvent *event)
+{
+    QPlainTextEdit::showEvent(event);
+    dropBlankScroll();
 }
 
 void NativeTextField::changeEvent(QEvent *event)

@@ -44,6 +44,7 @@ Q_SIGNALS:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     void changeEvent(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void inputMethodEvent(QInputMethodEvent *event) override;
@@ -56,6 +57,9 @@ private:
     // on one line, cut to the room the limit leaves.
     QString fitted(const QString &typed) const;
     void placeText();
+    // No scrolling while every line shows but for the blank under the last,
+    // and none sideways while the lines wrap.
+    void dropBlankScroll();
 
     bool m_multiline = false;
     bool m_ownChrome = true;

@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <cstdlib>
@@ -432,6 +433,18 @@ TEST_P(NativeInputDensityTest, SizesComeFromTheDensityClassAtCreation)
     EXPECT_EQ(input->fontSize(), c.fontSize);
     EXPECT_EQ(input->sizeHint().height(), c.height);
     EXPECT_EQ(input->field()->width(), 480 - NativeInput::LAYOUT_NARROWING);
+    // A line of text shows whole at this size: nothing to scroll, not even by
+    // a line, whether the field wraps (the search bar's does) or not.
+    input->setText(QStringLiteral("Ann Lee, Jupiter"));
+    for (const bool multiline : { false, true }) {
+        input->setMultiline(multiline);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(input->field()->verticalScrollBar()->maximum(), 0)
+            << (multiline ? "wrapping: " : "one line: ") << "a "
+            << input->field()->viewport()->height() << " px view for a "
+            << input->field()->fontMetrics().lineSpacing() << " px line";
+    }
+    input->setMultiline(false);
 
     input->setWidth(400);
     input->setHeight(80);
@@ -484,6 +497,23 @@ TEST_F(NativeInputTest, AOneLineFieldCentresItsTextAndAMultiLineOneStartsAtTheTo
             EXPECT_LE(std::abs(above - below), field->fontMetrics().height() / 2)
                 << above << " px above the text, " << below << " below";
         delete input;
+    }
+}
+
+// A field that wraps its text to its width has nothing to the side of it:
+// not even the margin the edit counts beside its widest line.
+TEST_F(NativeInputTest, AWrappingFieldNeverScrollsSideways)
+{
+    NativeInput *input = make(Kind::Text);
+    input->setMultiline(true);
+    input->setText(QStringLiteral(
+        "Packing list: tent, two sleeping bags, the small stove, matches, a torch with spare "
+        "batteries, rain jackets and enough water for the first day."));
+    input->setHeight(400);
+    for (int width = 200; width <= 480; width += 7) {
+        input->setWidth(width);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(input->field()->horizontalScrollBar()->maximum(), 0) << width << " px wide";
     }
 }
 

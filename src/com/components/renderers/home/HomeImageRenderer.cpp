@@ -4,12 +4,7 @@
 #include "ui/Stage.h"
 #include "ui/StageFollower.h"
 
-#include <QEvent>
 #include <QPainter>
-
-namespace {
-
-} // namespace
 
 HomeImageRenderer::HomeImageRenderer(QWidget *parent)
     : ListItemRenderer(parent)
@@ -18,7 +13,11 @@ HomeImageRenderer::HomeImageRenderer(QWidget *parent)
     m_stageFollower = new StageFollower(this, [this] { applyWidth(); });
     setObjectName(QString(NAME));
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    // As wide as the stage, or as the list it sits in where that is less
+    // (beside the list's scroll bar); as high as the picture is at that width.
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
 }
 
 HomeImageRenderer::~HomeImageRenderer() { }
@@ -55,20 +54,8 @@ QSize HomeImageRenderer::sizeHint() const
 
 void HomeImageRenderer::applyWidth()
 {
-    const QWidget *stage = Stage::of(this);
-    if (!stage || stage->width() <= 0)
-        return;
-    const int w = stage->width();
-    if (width() == w && minimumWidth() == w && height() == heightForWidth(w))
-        return;
-    setFixedSize(w, heightForWidth(w));
-}
-
-bool HomeImageRenderer::event(QEvent *event)
-{
-    if (event->type() == QEvent::LayoutRequest)
-        applyWidth();
-    return ListItemRenderer::event(event);
+    // The hint follows the stage; the list lays the row out again with it.
+    updateGeometry();
 }
 
 void HomeImageRenderer::paintEvent(QPaintEvent *)

@@ -8,8 +8,9 @@
 #include <QVariantMap>
 
 // The banner row at the top of the home list: the density's "HomeBanner"
-// picture stretched across the full width of the stage on the accent colour.
-// It follows the stage's width while shown and ignores touch.
+// picture stretched across the full width of the stage (less the list's
+// scroll bar, where one shows) on the accent colour. It follows the stage's
+// width while shown and ignores touch.
 class StageFollower;
 class HomeImageRenderer : public ListItemRenderer
 {
@@ -34,7 +35,6 @@ public:
     QSize sizeHint() const override;
 
 protected:
-    bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void showEvent(QShowEvent *event) override;
 

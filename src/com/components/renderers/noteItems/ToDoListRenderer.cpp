@@ -26,7 +26,7 @@
 #include <QScopedValueRollback>
 #include <QSpacerItem>
 #include <QVBoxLayout>
-
+#include <QtMath>
 #include <memory>
 
 namespace {
@@ -553,17 +553,44 @@ void ToDoListRenderer::applyForm()
     update();
 }
 
-void ToDoListRenderer::updateTitleWidth()
+int ToDoListRenderer::headerFixedWidth()
+{
+    const Metrics m = metricsFor(AppModel::getInstance().deviceRes);
+    return m.square + 1 + m.margin * 4 + BORDER * 2;
+}
+
+int ToDoListRenderer::titleRoom() const
 {
     const Stage *stage = Stage::of(this);
     const int stageWidth = stage ? stage->width() : AppModel::getInstance().stageWidth;
     if (stageWidth <= 0)
+        return -1;
+    return qMax(40, stageWidth * TITLE_WIDTH_PERCENT / 100 - headerFixedWidth());
+}
+
+void ToDoListRenderer::updateTitleWidth()
+{
+    const int width = titleRoom();
+    if (width < 0)
         return;
-    const Metrics m = metricsFor(AppModel::getInstance().deviceRes);
-    const int fixed = m.square + 1 + m.margin * 4 + BORDER * 2;
-    const int width = qMax(40, stageWidth * TITLE_WIDTH_PERCENT / 100 - fixed);
     m_title->setMaximumWidth(width);
     m_date->setMaximumWidth(width);
+}
+
+QSize ToDoListRenderer::sizeHint() const
+{
+    QSize hint = ListItemRenderer::sizeHint();
+    // A wrapping label hints a width that breaks one short line in two;
+    // the card asks for its title and date line each on one line, as far
+    // as the title's room reaches.
+    const qreal advance = qMax(QFontMetricsF(m_title->font()).horizontalAdvance(m_title->text()),
+        QFontMetricsF(m_date->font()).horizontalAdvance(m_date->text()));
+    const int line = qCeil(advance);
+    const int room = titleRoom();
+    const int width = headerFixedWidth() + (room < 0 ? line : qMin(line, room));
+    if (width > hint.width())
+        hint = QSize(width, heightForWidth(width));
+    return hint;
 }
 
 void ToDoListRenderer::onItemsReplaced(const ItemRow &row)

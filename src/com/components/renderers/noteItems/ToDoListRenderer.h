@@ -90,6 +90,7 @@ public:
     int shownItemCount() const { return int(m_shown.size()); }
 
     int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
@@ -114,6 +115,10 @@ private:
     void relayoutRows();
     void clearRows();
     void applyForm();
+    // The header's width beside its title: the square, its line, margins.
+    static int headerFixedWidth();
+    // The most the title may take (from the stage's width); -1 without one.
+    int titleRoom() const;
     void updateTitleWidth();
     void onItemsReplaced(const ItemRow &row);
     void openPopup();

@@ -144,6 +144,49 @@ protected:
     }
 };
 
+// In a strip of found items a card is as wide as it asks to be: a short
+// title and the date line each stay on one line, on every class, and a long
+// title wraps within the title's room, the card no wider than 92 % of the
+// stage.
+TEST_F(ToDoListRendererTest, AStripCardKeepsShortTextsOnOneLine)
+{
+    struct Case
+    {
+        const char *density;
+        QSize stage;
+    };
+    for (const Case c : { Case { "LOW", { 480, 800 } }, Case { "HIGH", { 600, 1024 } },
+             Case { "VERY_VERY_HIGH", { 1080, 1920 } } }) {
+        SCOPED_TRACE(c.density);
+        model.deviceRes = c.density;
+        show("SearchView");
+        stage->resize(c.stage);
+        for (const QString &title : { QStringLiteral("Tea"), QStringLiteral("Tea shopping"),
+                 QStringLiteral("Weekly groceries"), QStringLiteral("Gifts for the twins"),
+                 QStringLiteral("Packing list for the long weekend trip to the lakes and the "
+                                "ferry back on Sunday") }) {
+            SCOPED_TRACE(title.toStdString());
+            auto *card = new ToDoListRenderer(stage->screens()->activeScreen());
+            card->setData(list(3, title).toVariant());
+            card->show();
+            QCoreApplication::processEvents();
+            const int width = card->sizeHint().width();
+            card->resize(width, card->heightForWidth(width));
+            QCoreApplication::processEvents();
+            EXPECT_LE(width, c.stage.width() * 92 / 100);
+            const auto lines = [](const QLabel *label) {
+                return label->height() / label->fontMetrics().lineSpacing();
+            };
+            if (title.size() < 20)
+                EXPECT_EQ(lines(card->titleLabel()), 1) << card->titleLabel()->width() << " px";
+            EXPECT_EQ(lines(card->dateLabel()), 1) << card->dateLabel()->width() << " px";
+            delete card;
+            exec("DELETE FROM ToDoItems");
+            exec("DELETE FROM Todo");
+        }
+    }
+}
+
 // A list row without a readable date (none stored, or one the reader could
 // not turn into a date) never reads "On -  , 2 items".
 TEST_F(ToDoListRendererTest, AListWithoutADateSaysSo)
