@@ -59,8 +59,9 @@ void NativeTextField::dropBlankScroll()
     QScrollBar *across = horizontalScrollBar();
     if (across->maximum() > 0 && lineWrapMode() != QPlainTextEdit::NoWrap)
         across->setRange(0, 0);
+    // The range counts lines: more than one is text out of view.
     QScrollBar *bar = verticalScrollBar();
-    if (bar->maximum() == 0)
+    if (bar->maximum() != 1)
         return;
     // The edit scrolls once its lines, each with the leading under it, and a
     // spare pixel are taller than the view; the leading under the last line

@@ -517,6 +517,21 @@ TEST_F(NativeInputTest, AWrappingFieldNeverScrollsSideways)
     }
 }
 
+// Lines that do not all show still scroll: only the blank under the last one
+// is not scrolled to.
+TEST_F(NativeInputTest, AFieldWithLinesOutOfViewStillScrolls)
+{
+    NativeInput *input = make(Kind::Text);
+    input->setMultiline(true);
+    input->setWidth(200);
+    input->setHeight(60);
+    input->setText(QStringLiteral(
+        "Packing list: tent, two sleeping bags, the small stove, matches, a torch with spare "
+        "batteries, rain jackets and enough water for the first day."));
+    QCoreApplication::processEvents();
+    EXPECT_GT(input->field()->verticalScrollBar()->maximum(), 1);
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, NativeInputDensityTest,
     testing::Values(DensityCase { "LOW", Kind::Text, 26, 48 + 24 },
         DensityCase { "LOW", Kind::Search, 26, 42 + 24 },
