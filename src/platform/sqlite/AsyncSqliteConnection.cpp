@@ -1,7 +1,6 @@
 #include "sqlite/AsyncSqliteConnection.h"
 
 #include "sqlite/StatementCache.h"
-#include "thread/ThreadPlacement.h"
 
 #include <QMetaObject>
 
@@ -23,9 +22,7 @@ constexpr quint64 packState(quint64 generation, int state)
 AsyncSqliteConnection::AsyncSqliteConnection(QObject *parent)
     : QObject(parent)
 {
-    // The owner (the UI thread, at start-up) keeps its CPU busy: a worker
-    // queued behind it would not read the first answers until it waits.
-    m_thread = ThreadPlacement::startOffCallersCpu([this] { work(); });
+    m_thread = std::thread([this] { work(); });
 }
 
 AsyncSqliteConnection::~AsyncSqliteConnection()

@@ -259,5 +259,5 @@ private:
     // Owners of transactions that may still be open, by transaction id.
     std::map<quint64, QMetaObject::Connection> m_ownerWatches;
 
-    std::jthread m_thread;
+    std::thread m_thread;
 };
