@@ -15,14 +15,10 @@ namespace ThreadPlacement {
 // The CPU the calling thread runs on at this moment; -1 when unknown.
 int currentCpu();
 
-// Takes `cpu` out of the CPUs the calling thread may run on, for the rest
-// of its life, when it has another to go to; it moves at once if it runs
-// there. False when it stays as it was: `cpu` is -1, not one of its CPUs,
-// or its only one.
-bool keepOff(int cpu);
-
-// The same for `thread`, asked by another thread: a thread that waits for
-// its turn on `cpu` goes to another CPU at once.
+// Takes `cpu` out of the CPUs `thread` may run on, for the rest of its
+// life, when it has another to go to; it moves at once if it runs or waits
+// for its turn there. False when it stays as it was: `cpu` is -1, not one of
+// its CPUs, or its only one.
 bool keepOff(std::thread::native_handle_type thread, int cpu);
 
 // A new thread running `work`, already kept off the CPU the caller runs on

@@ -94,7 +94,7 @@ TEST_P(ThreadPlacementKeepOff, LeavesTheCpuOnlyForAnotherItMayUse)
             break;
         }
 
-        EXPECT_EQ(ThreadPlacement::keepOff(cpu), c.changed);
+        EXPECT_EQ(ThreadPlacement::keepOff(pthread_self(), cpu), c.changed);
         std::vector<int> expected = before;
         if (c.changed)
             std::erase(expected, cpu);
