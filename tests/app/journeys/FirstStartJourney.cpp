@@ -12,6 +12,7 @@
 #include "ui/Screen.h"
 #include "ui/Stage.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QFileInfo>
 #include <QPushButton>
@@ -170,6 +171,17 @@ TEST_F(FirstStart, FirstLaunch)
                 .isEmpty());
     }
     EXPECT_GT(bars, 0) << "the home list shows no scroll bar";
+    // Its rows, the banner at its top among them, end at that bar: nothing
+    // runs under it, and nothing is left to push the list sideways with.
+    int lists = 0;
+    for (QAbstractScrollArea *list : activeScreen()->findChildren<QAbstractScrollArea *>()) {
+        if (!list->isVisible() || !list->verticalScrollBar()->isVisible())
+            continue;
+        ++lists;
+        EXPECT_EQ(list->horizontalScrollBar()->maximum(), 0)
+            << list->objectName().toStdString() << " is wider than its view";
+    }
+    EXPECT_GT(lists, 0);
     // The voice's, the sound's and the position's libraries wait for their
     // first use: a start loads none.
     EXPECT_EQ(loadedLibrariesNamed(speechLibraryNames()), QStringList());
