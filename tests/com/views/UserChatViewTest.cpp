@@ -1,5 +1,6 @@
 #include "com/views/UserChatView.h"
 
+#include "clock/Clock.h"
 #include "com/components/controls/BusyIndicator.h"
 #include "com/components/controls/WorkingLabel.h"
 #include "com/components/popups/ErrorPopup.h"
@@ -8,6 +9,7 @@
 #include "com/components/renderers/GroupChat/GroupMediaRenderer.h"
 #include "com/components/renderers/sharedNotes/AudioFileChatRenderer.h"
 #include "com/components/renderers/sharedNotes/ChatRenderer.h"
+#include "com/components/renderers/sharedNotes/ChatTextBubble.h"
 #include "com/components/renderers/sharedNotes/MediaChatRenderer.h"
 #include "com/model/DataModel/NotesDAO.h"
 #include "com/model/PictureServer.h"
@@ -699,6 +701,53 @@ TEST_F(UserChatViewTest, ShownGroupFilesRowReadsFileAndItsBubbleIsTheFileOne)
     EXPECT_TRUE(qobject_cast<GroupChatRenderer *>(view->bubbles().last()));
     EXPECT_EQ(
         view->bubbles().first()->parentWidget()->parentWidget(), view->chatScroller()->viewport());
+}
+
+// Berlin turns its clocks on 29 March and back on 25 October 2026, at 01:00
+// UTC: each bubble's time line is the wall clock of its own side of the
+// change, in either conversation, rows of both sides on one page.
+TEST_F(UserChatViewTest, TimeLinesShowTheZonesClockOnEitherSideOfItsChanges)
+{
+    const ScopedClock clock(
+        QDateTime(QDate(2026, 10, 25), QTime(12, 0), QTimeZone::utc()), "Europe/Berlin");
+    const struct
+    {
+        const char *sharedOn; // UTC, oldest first
+        const char *timeLine;
+    } rows[] = {
+        { "2026-03-29 00:59:59", "Sun Mar 29, 1:59 am" },
+        { "2026-03-29 01:00:00", "Sun Mar 29, 3:00 am" },
+        { "2026-10-25 00:30:00", "at 2:30 am" },
+        { "2026-10-25 01:30:00", "at 2:30 am" },
+        { "2026-10-25 02:30:00", "at 3:30 am" },
+    };
+    addGroup(QStringLiteral("Team"), QString());
+    for (const auto &r : rows) {
+        addMessage(kBob);
+        alertExec("UPDATE ShareHistory SET SharedOn = ? WHERE ShareHistoryID = ?",
+            { QString::fromLatin1(r.sharedOn), QStringLiteral("s%1").arg(nextRow) });
+        addGroupRow("TEXT");
+        alertExec("UPDATE GRP_4242 SET SharedOn = ? WHERE GMID = ?",
+            { QString::fromLatin1(r.sharedOn), QStringLiteral("g%1").arg(nextRow) });
+    }
+    QStringList want;
+    for (const auto &r : rows)
+        want << QString::fromLatin1(r.timeLine);
+    for (const bool group : { false, true }) {
+        SCOPED_TRACE(group ? "group" : "one-to-one");
+        UserChatView *view = open(group ? groupChat(QStringLiteral("Team"), QString())
+                                        : chatWith(kBob, QStringLiteral("Bob")));
+        ASSERT_TRUE(view);
+        QStringList shown;
+        for (ChatBubble *bubble : view->bubbles()) {
+            const auto *text = qobject_cast<ChatTextBubble *>(bubble);
+            ASSERT_TRUE(text);
+            shown << text->timeLines().join(u' ');
+        }
+        EXPECT_EQ(shown, want);
+        stage->screens()->popScreen();
+        settle();
+    }
 }
 
 TEST_F(UserChatViewTest, RowsToOneselfAndDeletedRowsNeverAppear)

@@ -14,6 +14,8 @@
 
 #include <QTimeZone>
 #include <QUuid>
+#include <algorithm>
+#include <limits>
 #include <optional>
 #include <string>
 #include <utility>
@@ -605,6 +607,62 @@ QDateTime localFromUtcText(QByteArrayView utf8, const QTimeZone &zone)
 QDateTime LocalStamps::operator()(QByteArrayView utf8) const
 {
     return madeStamp(Stamps::Reading::Local, utf8, *this);
+}
+
+OffsetStamps::OffsetStamps(const QTimeZone &zone)
+    : m_inZone(zone)
+{
+}
+
+QDateTime OffsetStamps::operator()(QByteArrayView utf8)
+{
+    // Local readings are to the second, as LocalStamps makes them.
+    if (const auto msecs = utcMSecsOfStamp(utf8))
+        return at(*msecs - (*msecs % 1000 + 1000) % 1000);
+    const QDateTime inZone = m_inZone(utf8);
+    return inZone.isValid() ? at(inZone.toMSecsSinceEpoch()) : inZone;
+}
+
+QDateTime OffsetStamps::at(qint64 msecs)
+{
+    // Qt gives a zone's date-time before 1970 the zone's standard offset,
+    // whatever was in force: those are made as the zone makes them.
+    if (!zone().isValid() || msecs < 0)
+        return m_inZone.at(msecs);
+    if (msecs < m_from || msecs >= m_until)
+        learn(msecs);
+    return m_offset == 0 ? QDateTime::fromMSecsSinceEpoch(msecs, Qt::UTC)
+                         : QDateTime::fromMSecsSinceEpoch(msecs, Qt::OffsetFromUTC, m_offset);
+}
+
+void OffsetStamps::learn(qint64 msecs)
+{
+    const QTimeZone &in = zone();
+    const QDateTime instant = QDateTime::fromMSecsSinceEpoch(msecs, Qt::UTC);
+    m_offset = in.offsetFromUtc(instant);
+    m_from = msecs;
+    m_until = msecs + 1;
+    if (!in.hasTransitions()) {
+        m_from = 0;
+        m_until = std::numeric_limits<qint64>::max();
+        return;
+    }
+    const QTimeZone::OffsetData before = in.previousTransition(instant.addMSecs(1));
+    const QTimeZone::OffsetData after = in.nextTransition(instant);
+    const qint64 from = before.atUtc.isValid() ? before.atUtc.toMSecsSinceEpoch() : 0;
+    const qint64 until = after.atUtc.isValid() ? after.atUtc.toMSecsSinceEpoch()
+                                               : std::numeric_limits<qint64>::max();
+    // The span's ends must say what its middle does; where they do not, the
+    // zone's transitions are not to be trusted and each instant is looked up.
+    if (from > msecs || until <= msecs
+        || in.offsetFromUtc(QDateTime::fromMSecsSinceEpoch(std::max<qint64>(from, 0), Qt::UTC))
+            != m_offset)
+        return;
+    if (until != std::numeric_limits<qint64>::max()
+        && in.offsetFromUtc(QDateTime::fromMSecsSinceEpoch(until - 1, Qt::UTC)) != m_offset)
+        return;
+    m_from = from;
+    m_until = until;
 }
 
 void toLocalStamps(QList<QVariantMap> &rows, const QStringList &columns)

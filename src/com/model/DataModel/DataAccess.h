@@ -330,6 +330,29 @@ private:
     QTimeZone m_zone;
     QDateTime m_zoned; // invalid when the zone is
 };
+// The same instants with the same local fields, each a date-time at the
+// zone's offset from UTC for that instant (UTC where it is 0): for stamps
+// that are only shown, through Clock::toLocal(). A zone's date-time looks
+// its zone up twice and holds a copy of its own; here the offset is looked
+// up once for all the instants between the same two transitions of the
+// zone, and one of UTC holds nothing of its own. Used on one thread.
+class OffsetStamps
+{
+public:
+    explicit OffsetStamps(const QTimeZone &zone);
+    QDateTime operator()(QByteArrayView utf8);
+    const QTimeZone &zone() const { return m_inZone.zone(); }
+    QDateTime at(qint64 msecs);
+
+private:
+    // The offset at msecs and the instants [from, until) it holds for.
+    void learn(qint64 msecs);
+
+    LocalStamps m_inZone;
+    qint64 m_from = 0;
+    qint64 m_until = 0; // none known while from == until
+    int m_offset = 0;
+};
 // A stored local wall-clock text (alarm instants, event dates) as those
 // fields in Clock::zone().
 QDateTime fromWallClockText(const QVariant &text);

@@ -227,14 +227,17 @@ public:
     // made as each row is; and rows read again just as the last read gave
     // them are shared with it (WhenBoundAlike: only when both reads were
     // bound to the same values, as SqliteReading::shareWhenBoundAlike says).
-    // Used on one thread, for the reads it outlives.
+    // AtTheirOffset: each time the same instant and local fields at the
+    // zone's offset then (DataAccess::OffsetStamps), for times that are only
+    // shown. Used on one thread, for the reads it outlives.
     class ShownColumns
     {
     public:
         enum class Sharing { WithTheReadBefore, WhenBoundAlike };
+        enum class Times { InTheZone, AtTheirOffset };
         ShownColumns(const QStringList &times, const QStringList &flags);
         ShownColumns(const QStringList &times, const QStringList &flags, const QTimeZone &zone,
-            Sharing sharing = Sharing::WithTheReadBefore);
+            Sharing sharing = Sharing::WithTheReadBefore, Times made = Times::InTheZone);
         ~ShownColumns();
         ShownColumns(const ShownColumns &) = delete;
         ShownColumns &operator=(const ShownColumns &) = delete;

@@ -68,16 +68,24 @@ ShareDAO::ShownColumns::ShownColumns(const QStringList &times, const QStringList
 {
 }
 
-ShareDAO::ShownColumns::ShownColumns(
-    const QStringList &times, const QStringList &flags, const QTimeZone &zone, Sharing sharing)
+ShareDAO::ShownColumns::ShownColumns(const QStringList &times, const QStringList &flags,
+    const QTimeZone &zone, Sharing sharing, Times made)
     : m_zone(zone)
 {
     const auto stamps = std::make_shared<const DataAccess::LocalStamps>(zone);
+    // Made once for every read: it keeps the offset it looked up last.
+    const auto atOffset
+        = made == Times::AtTheirOffset ? std::make_shared<DataAccess::OffsetStamps>(zone) : nullptr;
     for (const QString &time : times) {
         m_reading.makers.emplace_back(
             time, [zone](const QVariant &stored) { return QVariant(localDate(stored, zone)); });
-        m_reading.textMakers.emplace_back(
-            time, [stamps](QByteArrayView utf8) { return QVariant((*stamps)(utf8)); });
+        if (atOffset) {
+            m_reading.textMakers.emplace_back(
+                time, [atOffset](QByteArrayView utf8) { return QVariant((*atOffset)(utf8)); });
+        } else {
+            m_reading.textMakers.emplace_back(
+                time, [stamps](QByteArrayView utf8) { return QVariant((*stamps)(utf8)); });
+        }
     }
     for (const QString &flag : flags)
         m_reading.makers.emplace_back(flag, [](const QVariant &) { return QVariant(false); });

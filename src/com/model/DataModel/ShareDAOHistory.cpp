@@ -121,7 +121,9 @@ QString groupRowsSql(const GroupTable &group, QLatin1StringView rowidTest, QLati
 // clock's zone: made once on a thread and again when the zone changes, not
 // for every page. A page's rows are shared with the read before only when it
 // was bound alike: the pages pulled one above another, each below the last,
-// never meet a row of the read before, and would only pay for looking.
+// never meet a row of the read before, and would only pay for looking. The
+// bubbles only show a row's time, through Clock::toLocal(): it is made at
+// the zone's offset, without a look-up of the zone for every row.
 const ShareDAO::ShownColumns &chatColumns()
 {
     thread_local std::optional<ShareDAO::ShownColumns> kept;
@@ -129,7 +131,8 @@ const ShareDAO::ShownColumns &chatColumns()
     if (!kept || kept->zone() != zone) {
         kept.emplace(QStringList { QStringLiteral("SharedDateTime") },
             QStringList { QStringLiteral("isSelected") }, zone,
-            ShareDAO::ShownColumns::Sharing::WhenBoundAlike);
+            ShareDAO::ShownColumns::Sharing::WhenBoundAlike,
+            ShareDAO::ShownColumns::Times::AtTheirOffset);
     }
     return *kept;
 }

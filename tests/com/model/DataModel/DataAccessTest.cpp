@@ -170,6 +170,54 @@ TEST_F(DataAccessTest, StampBytesReadAsTheirText)
     EXPECT_TRUE(localFromUtcText(QByteArrayView(texts[1]), Clock::zone()).isValid());
 }
 
+// One reader of a list's stamps at their offset, walking forward over a
+// zone's clock changes and back again, far ahead of the zone's listed
+// changes and before 1970, with texts that only look like a stamp between:
+// each stamp is the instant the zone's reading gives, with its offset and
+// its local fields, and shown in the zone it is that reading.
+TEST_F(DataAccessTest, StampsAtTheirOffsetAreTheZonesReadingsAcrossItsClockChanges)
+{
+    const QByteArray walk[] = {
+        // Berlin and London change on 29 March and 25 October 2026, at 01:00
+        // UTC; New York on 8 March and 1 November at 07:00 and 06:00 UTC;
+        // Lord Howe by half an hour on 5 April and 4 October (15:00 UTC).
+        "2026-01-15 08:00:00", "2026-03-08 06:59:59", "2026-03-08 07:00:00",
+        "2026-03-29 00:59:59.999", "2026-03-29 01:00:00", "2026-04-04 14:59:59",
+        "2026-04-04 15:00:00", "2026-07-01 21:59:59", "2026-10-03 15:30:00", "2026-10-25 00:30:00",
+        "2026-10-25 01:30:00", "2026-11-01 05:30:00", "2026-11-01 06:30:00", "2026-12-31 23:59:59",
+        "soon", "2045-07-01 12:00:00", "2045-12-01 12:00:00", "2026-10-25 01:30:00",
+        "2026-10-25 00:30:00", "2026-03-29 01:00:00", "2026-03-29 00:59:59", "1969-07-01 12:00:00",
+        "2024-02-30 00:00:00", "", " 2026-07-01 10:00:00 ", "2026-07-01T10:00:00",
+        "2026-07-01 10:00:00.5", "1970-01-01 00:00:00", "2026-10-25 01:30:00"
+    };
+    for (const char *id : { "Europe/Berlin", "Europe/London", "America/New_York",
+             "Australia/Lord_Howe", "Asia/Kolkata", "Etc/UTC", "UTC", "Nowhere/Invalid" }) {
+        const QTimeZone zone(id);
+        const DataAccess::LocalStamps inZone(zone);
+        OffsetStamps atOffset(zone);
+        for (const QByteArray &text : walk) {
+            const auto where = testing::Message() << id << " " << text.constData();
+            const QDateTime want = inZone(text);
+            const QDateTime got = atOffset(text);
+            ASSERT_EQ(got.isValid(), want.isValid()) << where;
+            if (!want.isValid())
+                continue;
+            EXPECT_EQ(got.toMSecsSinceEpoch(), want.toMSecsSinceEpoch()) << where;
+            EXPECT_EQ(got.offsetFromUtc(), want.offsetFromUtc()) << where;
+            EXPECT_EQ(got.date(), want.date()) << where;
+            EXPECT_EQ(got.time(), want.time()) << where;
+            if (zone.isValid()) {
+                // As Clock::toLocal() shows either.
+                const QDateTime shown = got.toTimeZone(zone);
+                const QDateTime wanted = want.toTimeZone(zone);
+                EXPECT_EQ(shown.timeZone().id(), wanted.timeZone().id()) << where;
+                EXPECT_EQ(shown.toString(Qt::ISODateWithMs), wanted.toString(Qt::ISODateWithMs))
+                    << where;
+            }
+        }
+    }
+}
+
 // Stamps made as the rows are read come out as apply() leaves the rows read
 // as stored, in every reading: odd texts, other types, a stamp repeated in
 // the same row or the next, and one that differs from the last only by its

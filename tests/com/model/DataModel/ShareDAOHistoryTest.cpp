@@ -569,7 +569,7 @@ TEST_F(ShareDAOHistoryTest, aPageReadAgainFollowsTheZoneAndTheStoredRows)
     ASSERT_EQ(elsewhere.size(), 2);
     for (const QVariantMap &row : elsewhere) {
         const QDateTime shared = row.value("SharedDateTime").toDateTime();
-        EXPECT_EQ(shared.timeZone().id(), "America/New_York");
+        EXPECT_EQ(shared.offsetFromUtc(), -5 * 3600);
         EXPECT_EQ(shared.time(), QTime(15, 15, 7));
     }
 
@@ -1095,7 +1095,9 @@ QList<QVariantMap> plainRows(SqliteConnection &db, const QString &sql)
 }
 
 // Equal key by key and value by value, the value's type, a text's nullness and
-// a date's zone and offset included.
+// a date's offset included; a date may be made at its offset from UTC rather
+// than in the zone, and is then the zone's date as the screens show it
+// (Clock::toLocal()).
 void expectSameRow(const QVariantMap &got, const QVariantMap &want)
 {
     EXPECT_EQ(got.keys(), want.keys());
@@ -1111,8 +1113,12 @@ void expectSameRow(const QVariantMap &got, const QVariantMap &want)
             const QDateTime a = value.toDateTime();
             const QDateTime b = it->toDateTime();
             EXPECT_EQ(a.isValid(), b.isValid());
-            EXPECT_EQ(a.timeSpec(), b.timeSpec());
-            EXPECT_EQ(a.timeZone().id(), b.timeZone().id());
+            if (a.isValid() && b.isValid()) {
+                const QDateTime shown = Clock::toLocal(a);
+                EXPECT_EQ(shown.timeSpec(), b.timeSpec());
+                EXPECT_EQ(shown.timeZone().id(), b.timeZone().id());
+                EXPECT_EQ(shown.toString(Qt::ISODateWithMs), b.toString(Qt::ISODateWithMs));
+            }
             EXPECT_EQ(a.toMSecsSinceEpoch(), b.toMSecsSinceEpoch());
             EXPECT_EQ(a.offsetFromUtc(), b.offsetFromUtc());
             EXPECT_EQ(a.date(), b.date());
