@@ -1,6 +1,7 @@
 #include "app/DesktopApp.h"
 #include "app/WindowProfile.h"
 #include "thread/ThreadPlacement.h"
+#include "thread/WarmHeap.h"
 #include "ui/FirstPaintProbe.h"
 #include "ui/FontFallbacks.h"
 
@@ -53,6 +54,10 @@ bool quitOnSignals(QObject *owner)
 int main(int argc, char *argv[])
 {
     FirstPaintProbe::stage("main");
+    // The first screen's widgets, texts and backing store (1.5 MB at the
+    // smallest phone) are made in memory whose pages are written here first,
+    // off the UI thread.
+    const std::jthread warmHeap = WarmHeap::grow(std::size_t(4) << 20);
     DesktopApp::keepFilesPrivate();
     // Fontconfig reads its configuration and lists the system's fonts when
     // the first text is measured, the home screen's first layout. A thread

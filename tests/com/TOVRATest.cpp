@@ -54,6 +54,7 @@ protected:
     Stage stage { DeviceProfile::byName("phone-low") };
     NetworkChangeNotice notice { NetworkChangeNotice::Source::Manual };
     QList<Interface> interfaces = kOnline;
+    int interfaceReads = 0; // walks of the interfaces the application object made
     std::unique_ptr<TOVRA> app;
     QObject recorder;
     QStringList appEvents; // "unloadListenIn" and "enterPress", in order
@@ -86,8 +87,12 @@ protected:
                 broadcasts << (d ? d->Action + u'/' + d->Mode : QStringLiteral("<no payload>"));
             });
 
-        app = std::make_unique<TOVRA>(
-            stage, TOVRA::Parts { [this] { return interfaces; }, &notice });
+        app = std::make_unique<TOVRA>(stage,
+            TOVRA::Parts { [this] {
+                              ++interfaceReads;
+                              return interfaces;
+                          },
+                &notice });
     }
 
     void TearDown() override
@@ -653,6 +658,17 @@ TEST_F(TOVRATest, TheAlarmRefreshWaitsForTheHomeLists)
     EXPECT_EQ(callsOf("Alarm", "setAlarm").size(), 1);
     EXPECT_EQ(sql(alertPath(), "SELECT tovraAlertID FROM ADBAlerts").rows.size(), 1);
     EXPECT_TRUE(homeAlone());
+}
+
+// The flags and the device id come from one walk of the interfaces, which
+// reads the system's list each time.
+TEST_F(TOVRATest, StartUpWalksTheInterfacesOnceForTheFlagsAndTheDeviceId)
+{
+    app->preinitialize();
+    app->initialize();
+    EXPECT_EQ(interfaceReads, 1);
+    EXPECT_TRUE(model.bWIFIConnected);
+    EXPECT_EQ(model.deviceMACAddress, kMac);
 }
 
 TEST_F(TOVRATest, EveryNetworkNoticeWalksTheInterfacesAgain)

@@ -19,14 +19,15 @@ void NetworkManager::updateDateNetworkConnection()
     AppModel &model = AppModel::getInstance();
     model.bWIFIConnected = false;
     model.bNetConnected = false;
-    const Flags flags = networkFlags(m_source());
+    m_lastRead = m_source();
+    const Flags flags = networkFlags(*m_lastRead);
     model.bWIFIConnected = flags.wifi;
     model.bNetConnected = flags.net;
 }
 
 QString NetworkManager::getMACAddress() const
 {
-    return firstHardwareAddress(m_source());
+    return firstHardwareAddress(m_lastRead ? *m_lastRead : m_source());
 }
 
 NetworkManager::Flags NetworkManager::networkFlags(const QList<Interface> &interfaces)

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QString>
 #include <functional>
+#include <optional>
 
 // The network flags and the device id, from the device's network interfaces
 // as the phone lists them. The list comes from a source that tests replace.
@@ -30,6 +31,9 @@ public:
     // Sets AppModel.bWIFIConnected and bNetConnected from the interfaces.
     void updateDateNetworkConnection();
     // The hardware address of the first interface that has one; "" if none.
+    // Read from the list the last update read (start-up asks for the flags
+    // and then for the id, and the list costs a walk of the system's
+    // interfaces), or from the interfaces now when no update ran.
     QString getMACAddress() const;
 
     // In the platform's order: an active "wifi" sets both flags and ends the
@@ -44,4 +48,5 @@ public:
 
 private:
     InterfaceSource m_source;
+    std::optional<QList<Interface>> m_lastRead;
 };

@@ -75,6 +75,30 @@ TEST(NetworkManagerTest, DeviceIdIsTheFirstNonEmptyHardwareAddress)
     EXPECT_EQ(NetworkManager([] { return List {}; }).getMACAddress(), "");
 }
 
+TEST(NetworkManagerTest, DeviceIdComesFromTheListTheLastUpdateRead)
+{
+    AppModel &model = AppModel::getInstance();
+    const bool wifi = model.bWIFIConnected, net = model.bNetConnected;
+    List interfaces { { "wifi", true, "02:00:5E:10:00:01" } };
+    int reads = 0;
+    NetworkManager manager([&] {
+        ++reads;
+        return interfaces;
+    });
+    EXPECT_EQ(manager.getMACAddress(), "02:00:5E:10:00:01");
+    EXPECT_EQ(reads, 1) << "no update yet: the interfaces are read";
+
+    manager.updateDateNetworkConnection();
+    interfaces = { { "wifi", true, "02:00:5E:10:00:02" } };
+    EXPECT_EQ(manager.getMACAddress(), "02:00:5E:10:00:01");
+    EXPECT_EQ(reads, 2);
+    // A network change's update reads the new list, and the id follows it.
+    manager.updateDateNetworkConnection();
+    EXPECT_EQ(manager.getMACAddress(), "02:00:5E:10:00:02");
+    model.bWIFIConnected = wifi;
+    model.bNetConnected = net;
+}
+
 TEST(NetworkManagerTest, TheDesktopListsNoLoopback)
 {
     for (const Interface &i : NetworkManager::desktopInterfaces())
