@@ -117,13 +117,13 @@ public:
             QList<QVariantList> rows;
             rows.reserve(kPerBatch);
             for (int k = i; k < std::min(kInserts, i + kPerBatch); ++k)
-                rows.append(QVariantList { QStringLiteral("Note title %1").arg(k), k });
+                rows.append(QVariantList { QStringLiteral("Note title ") + QString::number(k), k });
             m_conn.executeBatch(
                 kInsert, std::move(rows), nullptr,
                 [&](const SqliteResult &r) { answered += r.changes; }, onError);
         }
         for (int i = 0; i < kInserts && m_answers != Answers::PerBatch; ++i) {
-            QVariantList params { QStringLiteral("Note title %1").arg(i), i };
+            QVariantList params { QStringLiteral("Note title ") + QString::number(i), i };
             if (m_answers == Answers::EachInsert)
                 m_conn.execute(
                     kInsert, std::move(params), nullptr, [&](auto &&) { ++answered; }, onError);
