@@ -10,6 +10,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <sqlite3.h>
 #include <string>
@@ -434,6 +435,75 @@ Spare &spareOfThisThread()
     return spare;
 }
 
+// The batches of one read as the worker seals them, for the helpers to
+// make: a helper started once goes on from batch to batch until the read is
+// over, so the worker starts a few helpers per read, not one per batch (a
+// start takes the pool's lock, which a busy machine makes the scan wait for).
+class Sealed
+{
+public:
+    Sealed(std::shared_ptr<const std::vector<Key>> layout, QTimeZone zone)
+        : m_layout(std::move(layout))
+        , m_zone(std::move(zone))
+    {
+    }
+
+    void add(std::shared_ptr<Batch> batch)
+    {
+        {
+            std::lock_guard<std::mutex> hold(m_lock);
+            m_batches.push_back(std::move(batch));
+        }
+        signal();
+    }
+
+    // No batch comes any more; those not yet taken are let go.
+    void end()
+    {
+        {
+            std::lock_guard<std::mutex> hold(m_lock);
+            m_over = true;
+            m_batches.clear();
+        }
+        signal();
+    }
+
+    // A helper: makes what it can claim of every batch in turn, waiting
+    // for the next, until the read is over.
+    void help()
+    {
+        for (size_t next = 0;;) {
+            const unsigned seen = m_signals.load(std::memory_order_acquire);
+            std::shared_ptr<Batch> batch;
+            {
+                std::lock_guard<std::mutex> hold(m_lock);
+                if (m_over)
+                    return;
+                if (next < m_batches.size())
+                    batch = m_batches[next++];
+            }
+            if (batch)
+                makeRecords(*batch, *m_layout, m_zone);
+            else
+                m_signals.wait(seen, std::memory_order_acquire);
+        }
+    }
+
+private:
+    void signal()
+    {
+        m_signals.fetch_add(1, std::memory_order_release);
+        m_signals.notify_all();
+    }
+
+    const std::shared_ptr<const std::vector<Key>> m_layout;
+    const QTimeZone m_zone;
+    std::mutex m_lock;
+    std::vector<std::shared_ptr<Batch>> m_batches;
+    bool m_over = false;
+    std::atomic<unsigned> m_signals { 0 };
+};
+
 // The helpers: a few threads of their own, so a search never waits behind
 // other work of the global pool.
 QThreadPool &helpers()
@@ -480,6 +550,19 @@ bool read(SqliteConnection &db, const QString &sql, const QVariantList &params, 
     const quint64 readNumber = ++reads;
     std::vector<std::shared_ptr<Batch>> batches;
     std::shared_ptr<Batch> batch;
+    std::shared_ptr<Sealed> sealed;
+    int helping = 0;
+    const int mostHelping = helpers().maxThreadCount();
+    // A helper more for each batch sealed, up to the pool's threads.
+    auto hand = [&](std::shared_ptr<Batch> full) {
+        if (!sealed)
+            sealed = std::make_shared<Sealed>(layout, zone);
+        sealed->add(std::move(full));
+        if (helping < mostHelping) {
+            ++helping;
+            helpers().start([sealed] { sealed->help(); });
+        }
+    };
     qsizetype stepped = 0;
     bool ok = st->bindAll(params);
     while (ok) {
@@ -500,8 +583,7 @@ bool read(SqliteConnection &db, const QString &sql, const QVariantList &params, 
         ++stepped;
         if (batch->rows == batch->capacity) {
             batch->seal(keyed, placed);
-            helpers().start(
-                [full = std::move(batch), layout, zone] { makeRecords(*full, *layout, zone); });
+            hand(std::exchange(batch, {}));
         }
     }
     if (!ok)
@@ -511,22 +593,21 @@ bool read(SqliteConnection &db, const QString &sql, const QVariantList &params, 
     st->clearBindings();
     // The last rows, and every row no helper has begun, are made here while
     // the helpers finish theirs; the rows they are making are waited for,
-    // failure or not, since they use the batches.
+    // failure or not, since they use the batches. A long last batch is
+    // shared with the helpers too.
     if (batch) {
         batch->seal(keyed, placed);
-        // A long last batch is shared with helpers, which join in once
-        // awake: one for every 64 rows, up to three.
-        const int sharing
-            = ok && batch->rows >= kSharedLastRows ? std::clamp(batch->rows / 64, 1, 3) : 0;
-        for (int i = 0; i < sharing; ++i)
-            helpers().start([last = batch, layout, zone] { makeRecords(*last, *layout, zone); });
+        if (ok && batch->rows >= kSharedLastRows)
+            hand(batch);
     }
-    for (const auto &b : batches) {
+    if (!ok)
+        for (const auto &b : batches)
+            b->abandon();
+    for (const auto &b : batches)
         if (ok)
             makeRecords(*b, *layout, zone);
-        else
-            b->abandon();
-    }
+    if (sealed)
+        sealed->end();
     for (const auto &b : batches)
         b->waitUntilMade();
     if (ok) {

@@ -6,6 +6,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -256,6 +258,46 @@ TEST_F(SearchRowsTest, RowsKeptKeepTheirKeysAndPlaces)
             ASSERT_EQ(made[i].toMap().value(QStringLiteral("Items")), QVariantList { i })
                 << "row " << i;
     }
+}
+
+// Reads on several threads at once, each on its own connection: the helpers
+// one read keeps waiting for its next batch leave the others to finish, and
+// every read's records are its own rows.
+TEST_F(SearchRowsTest, ReadsOnSeveralThreadsAtOnceEachGetTheirOwnRows)
+{
+    fill(3000);
+    const QString sql = QStringLiteral("SELECT * FROM Item WHERE Size >= ? ORDER BY rowid");
+    const SearchRows::Form form = SearchRows::searchForm();
+    const int froms[] = { 0, 1000, 2990, 3000 };
+    std::vector<QList<QVariantMap>> wanted;
+    for (const int from : froms)
+        wanted.push_back(expected(sql, { from }, form));
+    std::vector<QString> faults(std::size(froms));
+    std::vector<std::thread> readers;
+    for (size_t t = 0; t < std::size(froms); ++t) {
+        readers.emplace_back([&, t] {
+            SqliteConnection own;
+            if (!own.open(dir.filePath("s.sqlite"))) {
+                faults[t] = QStringLiteral("no connection");
+                return;
+            }
+            for (int round = 0; round < 5 && faults[t].isEmpty(); ++round) {
+                QList<QVariantMap> made;
+                SqliteError error;
+                if (!SearchRows::read(own, sql, { froms[t] }, form, kZone, &made, &error))
+                    faults[t] = error.message;
+                else if (made != wanted[t])
+                    faults[t] = QStringLiteral("round %1: %2 rows, not %3")
+                                    .arg(round)
+                                    .arg(made.size())
+                                    .arg(wanted[t].size());
+            }
+        });
+    }
+    for (std::thread &reader : readers)
+        reader.join();
+    for (size_t t = 0; t < std::size(froms); ++t)
+        EXPECT_EQ(faults[t], QString()) << "from " << froms[t];
 }
 
 // A statement that fails part way, after rows have gone to the helpers,
