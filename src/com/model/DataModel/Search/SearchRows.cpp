@@ -457,7 +457,17 @@ public:
         signal();
     }
 
-    // No batch comes any more; those not yet taken are let go.
+    // No batch comes any more: a helper leaves once it has been to each.
+    void close()
+    {
+        {
+            std::lock_guard<std::mutex> hold(m_lock);
+            m_closed = true;
+        }
+        signal();
+    }
+
+    // Every row is claimed: the helpers leave, and let go of the batches.
     void end()
     {
         {
@@ -481,6 +491,8 @@ public:
                     return;
                 if (next < m_batches.size())
                     batch = m_batches[next++];
+                else if (m_closed)
+                    return;
             }
             if (batch)
                 makeRecords(*batch, *m_layout, m_zone);
@@ -500,6 +512,7 @@ private:
     const QTimeZone m_zone;
     std::mutex m_lock;
     std::vector<std::shared_ptr<Batch>> m_batches;
+    bool m_closed = false;
     bool m_over = false;
     std::atomic<unsigned> m_signals { 0 };
 };
@@ -524,43 +537,74 @@ Form searchForm()
     return { DataAccess::Stamps::recordStamps(), {}, true, {}, {}, {} };
 }
 
-bool read(SqliteConnection &db, const QString &sql, const QVariantList &params, const Form &form,
-    const QTimeZone &zone, QVariantList *rows, SqliteError *error, QStringList *keys,
-    std::vector<QVariant *> *places)
+struct SteppedRead::State
 {
-    rows->clear();
-    if (keys)
-        keys->clear();
-    if (places)
-        places->clear();
+    std::shared_ptr<const std::vector<Key>> layout;
+    QTimeZone zone;
+    bool keyed = false;
+    bool placed = false;
+    bool required = false;
+    bool ok = false;
+    bool finished = false;
+    SqliteError error;
+    // Every batch stays here until the end, so its large blocks are freed
+    // (or kept) on this thread, but for one a helper still holds.
+    std::vector<std::shared_ptr<Batch>> batches;
+    std::shared_ptr<Sealed> sealed;
+    QStringList steppedKeys;
+};
+
+namespace {
+
+// A stepped cell's value as a record would hold it.
+QVariant storedValue(const Batch &batch, const Batch::Cell &cell)
+{
+    switch (cell.kind) {
+    case Batch::Kind::Null:
+        return QVariant();
+    case Batch::Kind::Integer:
+        return QVariant(cell.value);
+    case Batch::Kind::Real:
+        return QVariant(std::bit_cast<double>(cell.value));
+    case Batch::Kind::Other:
+        return batch.others[size_t(cell.value)];
+    case Batch::Kind::Text:
+        break;
+    }
+    return QVariant(QString::fromUtf8(batch.bytes.data() + cell.value, cell.size));
+}
+
+} // namespace
+
+SteppedRead::SteppedRead(SqliteConnection &db, const QString &sql, const QVariantList &params,
+    const Form &form, const QTimeZone &zone)
+    : d(std::make_unique<State>())
+{
+    State &s = *d;
+    s.zone = zone;
+    s.keyed = !form.keyColumn.isEmpty();
+    s.placed = !form.placeKey.isEmpty();
+    s.required = !form.requiredStamp.isEmpty();
     SqliteStatement *st = db.cachedStatement(sql);
     if (!st) {
-        *error = db.error();
-        return false;
+        s.error = db.error();
+        s.finished = true;
+        return;
     }
-    // Shared with the helpers' tasks, which may outlive the read.
-    std::shared_ptr<const std::vector<Key>> layout;
-    // Every batch stays here until the end, so its large blocks are freed
-    // (or kept) on this thread, but for one whose helper's task is yet to
-    // run.
     Spare &spare = spareOfThisThread();
-    const bool keyed = !form.keyColumn.isEmpty();
-    const bool placed = !form.placeKey.isEmpty();
     static std::atomic<quint64> reads { 0 };
     const quint64 readNumber = ++reads;
-    std::vector<std::shared_ptr<Batch>> batches;
     std::shared_ptr<Batch> batch;
-    std::shared_ptr<Sealed> sealed;
     int helping = 0;
     const int mostHelping = helpers().maxThreadCount();
     // A helper more for each batch sealed, up to the pool's threads.
     auto hand = [&](std::shared_ptr<Batch> full) {
-        if (!sealed)
-            sealed = std::make_shared<Sealed>(layout, zone);
-        sealed->add(std::move(full));
+        if (!s.sealed)
+            s.sealed = std::make_shared<Sealed>(s.layout, zone);
+        s.sealed->add(std::move(full));
         if (helping < mostHelping) {
             ++helping;
-            helpers().start([sealed] { sealed->help(); });
+            helpers().start([sealed = s.sealed] { sealed->help(); });
         }
     };
     qsizetype stepped = 0;
@@ -573,54 +617,107 @@ bool read(SqliteConnection &db, const QString &sql, const QVariantList &params, 
         }
         if (step == SqliteStatement::Step::Done)
             break;
-        if (!layout)
-            layout = std::make_shared<const std::vector<Key>>(keysOf(*st, form));
+        if (!s.layout)
+            s.layout = std::make_shared<const std::vector<Key>>(keysOf(*st, form));
         if (!batch) {
-            batch = batches.emplace_back(spare.take());
-            batch->start(readNumber, st->columnCount(), batchRowsAfter(stepped), keyed);
+            batch = s.batches.emplace_back(spare.take());
+            batch->start(readNumber, st->columnCount(), batchRowsAfter(stepped), s.keyed);
         }
         batch->take(*st);
         ++stepped;
         if (batch->rows == batch->capacity) {
-            batch->seal(keyed, placed);
+            batch->seal(s.keyed, s.placed);
             hand(std::exchange(batch, {}));
         }
     }
     if (!ok)
-        *error = st->error();
+        s.error = st->error();
+    s.ok = ok;
     // A kept statement holds no lock and no value between runs.
     st->reset();
     st->clearBindings();
-    // The last rows, and every row no helper has begun, are made here while
-    // the helpers finish theirs; the rows they are making are waited for,
-    // failure or not, since they use the batches. A long last batch is
-    // shared with the helpers too.
+    // A long last batch is shared with the helpers too.
     if (batch) {
-        batch->seal(keyed, placed);
+        batch->seal(s.keyed, s.placed);
         if (ok && batch->rows >= kSharedLastRows)
             hand(batch);
     }
     if (!ok)
-        for (const auto &b : batches)
+        for (const auto &b : s.batches)
             b->abandon();
-    for (const auto &b : batches)
-        if (ok)
-            makeRecords(*b, *layout, zone);
-    if (sealed)
-        sealed->end();
-    for (const auto &b : batches)
+    // The helpers leave once they have claimed what is there.
+    if (s.sealed)
+        s.sealed->close();
+    if (!ok || !s.keyed || !s.layout)
+        return;
+    int keyColumn = -1;
+    for (const Key &key : *s.layout)
+        if (key.handedBack)
+            keyColumn = key.column;
+    s.steppedKeys.reserve(stepped);
+    for (const auto &b : s.batches)
+        for (int r = 0; r < b->rows; ++r)
+            s.steppedKeys.append(keyColumn < 0
+                    ? QString()
+                    : storedValue(*b, b->cells[size_t(r) * size_t(b->columns) + size_t(keyColumn)])
+                          .toString());
+}
+
+SteppedRead::~SteppedRead()
+{
+    if (!d->finished) {
+        QVariantList dropped;
+        finish(&dropped, &d->error);
+    }
+}
+
+bool SteppedRead::stepped(SqliteError *error) const
+{
+    if (!d->ok)
+        *error = d->error;
+    return d->ok;
+}
+
+const QStringList &SteppedRead::steppedKeys() const
+{
+    return d->steppedKeys;
+}
+
+bool SteppedRead::finish(
+    QVariantList *rows, SqliteError *error, QStringList *keys, std::vector<QVariant *> *places)
+{
+    State &s = *d;
+    rows->clear();
+    if (keys)
+        keys->clear();
+    if (places)
+        places->clear();
+    if (s.finished) {
+        *error = s.error;
+        return false;
+    }
+    s.finished = true;
+    // Every row no helper has begun is made here while the helpers finish
+    // theirs; the rows they are making are waited for, failure or not,
+    // since they use the batches.
+    if (s.ok)
+        for (const auto &b : s.batches)
+            makeRecords(*b, *s.layout, s.zone);
+    if (s.sealed)
+        s.sealed->end();
+    for (const auto &b : s.batches)
         b->waitUntilMade();
-    if (ok) {
+    if (s.ok) {
         qsizetype total = 0;
-        for (const auto &b : batches)
+        for (const auto &b : s.batches)
             total += b->records.size();
         rows->reserve(total);
         if (keys)
             keys->reserve(total);
         if (places)
             places->reserve(size_t(total));
-        for (const auto &b : batches) {
-            if (form.requiredStamp.isEmpty()) {
+        for (const auto &b : s.batches) {
+            if (!s.required) {
                 rows->append(std::move(b->records));
                 if (keys)
                     keys->append(std::move(b->keys));
@@ -632,17 +729,25 @@ bool read(SqliteConnection &db, const QString &sql, const QVariantList &params, 
                 if (!b->out[r].isValid())
                     continue;
                 rows->append(std::move(b->out[r]));
-                if (keys && keyed)
+                if (keys && s.keyed)
                     keys->append(std::move(b->outKeys[r]));
-                if (places && placed)
+                if (places && s.placed)
                     places->push_back(b->outPlaces[r]);
             }
         }
+    } else {
+        *error = s.error;
     }
-    // Only the batches no helper's task still holds are kept.
-    batch.reset();
-    spare.keep(batches);
-    return ok;
+    // Only the batches no helper still holds are kept.
+    spareOfThisThread().keep(s.batches);
+    return s.ok;
+}
+
+bool read(SqliteConnection &db, const QString &sql, const QVariantList &params, const Form &form,
+    const QTimeZone &zone, QVariantList *rows, SqliteError *error, QStringList *keys,
+    std::vector<QVariant *> *places)
+{
+    return SteppedRead(db, sql, params, form, zone).finish(rows, error, keys, places);
 }
 
 bool read(SqliteConnection &db, const QString &sql, const QVariantList &params, const Form &form,

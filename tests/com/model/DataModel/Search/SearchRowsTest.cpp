@@ -218,6 +218,44 @@ TEST_F(SearchRowsTest, KeyColumnComesBackRowByRow)
         ASSERT_EQ(keys[i], rows[i].toMap().value(QStringLiteral("Kind")).toString()) << "row " << i;
 }
 
+// A read taken in two steps knows its key column once stepped, in every
+// kind of value the column holds, and its records, taken after another
+// statement ran on the connection, are those a whole read gives.
+TEST_F(SearchRowsTest, SteppedReadKeysComeBeforeItsRecords)
+{
+    fill(1300);
+    const QString sql = QStringLiteral("SELECT * FROM Item ORDER BY rowid");
+    for (const char *column : { "Title", "Size", "Ratio", "Data" }) {
+        SCOPED_TRACE(column);
+        SearchRows::Form form = SearchRows::searchForm();
+        form.keyColumn = QString::fromUtf8(column);
+        QVariantList whole;
+        QStringList wholeKeys;
+        SqliteError error;
+        ASSERT_TRUE(SearchRows::read(db, sql, {}, form, kZone, &whole, &error, &wholeKeys));
+        SearchRows::SteppedRead stepped(db, sql, {}, form, kZone);
+        ASSERT_TRUE(stepped.stepped(&error)) << error.message.toStdString();
+        EXPECT_EQ(stepped.steppedKeys(), wholeKeys);
+        QList<QVariantMap> between;
+        ASSERT_TRUE(SearchRows::read(db, QStringLiteral("SELECT * FROM Item WHERE Size < ?"),
+            { 40 }, form, kZone, &between, &error));
+        EXPECT_EQ(between.size(), 40);
+        QVariantList rows;
+        QStringList keys;
+        ASSERT_TRUE(stepped.finish(&rows, &error, &keys));
+        EXPECT_EQ(rows, whole);
+        EXPECT_EQ(keys, wholeKeys);
+    }
+    SqliteError error;
+    SearchRows::SteppedRead failing(
+        db, QStringLiteral("SELECT * FROM Missing"), {}, SearchRows::searchForm(), kZone);
+    EXPECT_FALSE(failing.stepped(&error));
+    EXPECT_EQ(error.message, QStringLiteral("no such table: Missing"));
+    QVariantList rows { 1 };
+    EXPECT_FALSE(failing.finish(&rows, &error));
+    EXPECT_TRUE(rows.isEmpty());
+}
+
 // A required stamp leaves out each row whose stamp does not read, whichever
 // thread made it, and the keys and places of the rows kept stay beside them;
 // each place is where its own record holds the place key, which stands in
