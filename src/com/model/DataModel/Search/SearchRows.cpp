@@ -448,13 +448,16 @@ public:
     {
     }
 
+    // One waiting helper is woken for it, which wakes the next while rows
+    // are left to claim: waking them all at once would cost the worker's
+    // scan a wake-up of each.
     void add(std::shared_ptr<Batch> batch)
     {
         {
             std::lock_guard<std::mutex> hold(m_lock);
             m_batches.push_back(std::move(batch));
         }
-        signal();
+        signal(false);
     }
 
     // No batch comes any more: a helper leaves once it has been to each.
@@ -464,7 +467,7 @@ public:
             std::lock_guard<std::mutex> hold(m_lock);
             m_closed = true;
         }
-        signal();
+        signal(true);
     }
 
     // Every row is claimed: the helpers leave, and let go of the batches.
@@ -475,7 +478,7 @@ public:
             m_over = true;
             m_batches.clear();
         }
-        signal();
+        signal(true);
     }
 
     // A helper: makes what it can claim of every batch in turn, waiting
@@ -494,18 +497,24 @@ public:
                 else if (m_closed)
                     return;
             }
-            if (batch)
-                makeRecords(*batch, *m_layout, m_zone);
-            else
+            if (!batch) {
                 m_signals.wait(seen, std::memory_order_acquire);
+                continue;
+            }
+            if (batch->rows - batch->nextRow.load(std::memory_order_relaxed) > kClaimRows)
+                signal(false);
+            makeRecords(*batch, *m_layout, m_zone);
         }
     }
 
 private:
-    void signal()
+    void signal(bool all)
     {
         m_signals.fetch_add(1, std::memory_order_release);
-        m_signals.notify_all();
+        if (all)
+            m_signals.notify_all();
+        else
+            m_signals.notify_one();
     }
 
     const std::shared_ptr<const std::vector<Key>> m_layout;
