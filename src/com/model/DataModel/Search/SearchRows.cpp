@@ -448,8 +448,8 @@ public:
     {
     }
 
-    // One waiting helper is woken for it, which wakes the next while rows
-    // are left to claim: waking them all at once would cost the worker's
+    // One waiting helper is woken for it, which wakes the next while
+    // batches are waiting: waking them all at once would cost the worker's
     // scan a wake-up of each.
     void add(std::shared_ptr<Batch> batch)
     {
@@ -460,7 +460,7 @@ public:
         signal(false);
     }
 
-    // No batch comes any more: a helper leaves once it has been to each.
+    // No batch comes any more: the helpers share what is left.
     void close()
     {
         {
@@ -481,27 +481,38 @@ public:
         signal(true);
     }
 
-    // A helper: makes what it can claim of every batch in turn, waiting
-    // for the next, until the read is over.
+    // A helper: makes a batch no other helper has taken, then the next,
+    // waiting for one while the scan goes on, so each batch's rows are made
+    // in turn by one thread (a text repeated down a column is shared, and
+    // no two threads write records side by side). Once no batch comes any
+    // more, it joins the last batch with rows left, until the read is over.
     void help()
     {
-        for (size_t next = 0;;) {
+        for (;;) {
             const unsigned seen = m_signals.load(std::memory_order_acquire);
             std::shared_ptr<Batch> batch;
+            bool more = false;
             {
                 std::lock_guard<std::mutex> hold(m_lock);
                 if (m_over)
                     return;
-                if (next < m_batches.size())
-                    batch = m_batches[next++];
-                else if (m_closed)
-                    return;
+                if (m_taken < m_batches.size()) {
+                    batch = m_batches[m_taken++];
+                    more = m_taken < m_batches.size();
+                } else if (m_closed) {
+                    for (auto it = m_batches.rbegin(); !batch && it != m_batches.rend(); ++it)
+                        if ((*it)->nextRow.load(std::memory_order_relaxed) < (*it)->rows)
+                            batch = *it;
+                    if (!batch)
+                        return;
+                }
             }
             if (!batch) {
                 m_signals.wait(seen, std::memory_order_acquire);
                 continue;
             }
-            if (batch->rows - batch->nextRow.load(std::memory_order_relaxed) > kClaimRows)
+            // Batches are waiting: another helper is woken for them.
+            if (more)
                 signal(false);
             makeRecords(*batch, *m_layout, m_zone);
         }
@@ -521,6 +532,7 @@ private:
     const QTimeZone m_zone;
     std::mutex m_lock;
     std::vector<std::shared_ptr<Batch>> m_batches;
+    size_t m_taken = 0; // batches a helper has taken as its own
     bool m_closed = false;
     bool m_over = false;
     std::atomic<unsigned> m_signals { 0 };
