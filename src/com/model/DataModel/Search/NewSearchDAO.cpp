@@ -178,6 +178,9 @@ struct NewSearchDAO::Search : std::enable_shared_from_this<Search>
     // there, in turn.
     struct Lists
     {
+        // The lists' statement, stepped: its records are still being made
+        // by the helpers while the items' statement runs.
+        std::unique_ptr<SearchRows::SteppedRead> stepped;
         QVariantList rows;
         QStringList ids;
         // Where each list holds its TodoItems.
@@ -337,31 +340,55 @@ struct NewSearchDAO::Search : std::enable_shared_from_this<Search>
     // The items of every list the to-do scope finds, in one statement behind
     // the lists' own, looked up by the ids those lists had (no statement can
     // come between the two on the connection), so the titles are not matched
-    // a second time. Items come by list id, each list's in table order: the
-    // IN walks its ids in order through the items' index, so no sort is
-    // needed, where asking for the lists' own order would sort every item.
+    // a second time. The ids are walked in the lists' order (CROSS JOIN keeps
+    // them the outer loop), each one's items through the items' list index
+    // in table order: one run per list with nothing sorted, and the items'
+    // pages read about in the order they were written, where walking the
+    // ids sorted (as IN does) jumps about the table.
     void todoItems()
     {
         static const QString sql = QStringLiteral(R"(
             SELECT tdi.*, (SELECT TodoCategoryType FROM TodoItemType
                            WHERE TodoItemTypeID = tdi.TodoItemTypeID) AS ItemType
-            FROM ToDoItems tdi
-            WHERE tdi.UTodoID IN (SELECT value FROM json_each(?)) AND tdi.isDeleted = 0
-            ORDER BY tdi.UTodoID, tdi.rowid
+            FROM json_each(?) AS ids CROSS JOIN ToDoItems tdi
+            WHERE tdi.UTodoID = ids.value AND tdi.isDeleted = 0
         )");
-        // Items stay as stored.
-        readWith(
-            sql, [lists = workerLists] { return QVariantList { lists->idsJson }; },
-            [self = shared_from_this()](QVariantList &lists) { self->listsDone(lists); },
-            SearchRows::Form { {}, {}, false, kListId, {}, {} },
-            [lists = workerLists](
-                QVariantList &items, QStringList &itemLists, std::vector<QVariant *> &) {
+        // Filled on the worker before the hand-over, read on this thread
+        // after it.
+        auto listed = std::make_shared<QVariantList>();
+        kDao.readByTask(
+            [lists = workerLists, zone = Clock::zone(), listed](
+                SqliteConnection &db, SqliteResult &, SqliteError &error) {
+                // Items stay as stored.
+                QVariantList items;
+                QStringList itemLists;
+                const bool ok = SearchRows::read(db, sql, { lists->idsJson },
+                    SearchRows::Form { {}, {}, false, kListId, {}, {} }, zone, &items, &error,
+                    &itemLists);
+                // The lists' records, made meanwhile, are taken here whatever
+                // the items' statement did: on this thread, where they were
+                // read. None when the lists' statement failed (that failure
+                // is the scope's).
+                if (lists->stepped) {
+                    SqliteError listsError;
+                    lists->stepped->finish(&lists->rows, &listsError, &lists->ids, &lists->items);
+                    lists->stepped.reset();
+                }
+                lists->idsJson.clear();
+                if (!ok)
+                    return false;
                 fillLists(*lists, items, itemLists);
-                items = std::exchange(lists->rows, {});
+                *listed = std::exchange(lists->rows, {});
                 lists->ids.clear();
                 lists->items.clear();
-                lists->idsJson.clear();
-            });
+                return true;
+            },
+            1,
+            [self = shared_from_this(), listed](QList<QVariantMap> &) {
+                QVariantList lists = std::exchange(*listed, {});
+                self->listsDone(lists);
+            },
+            onError());
     }
 
     static constexpr QLatin1StringView kListId { "UTodoID" };
@@ -748,19 +775,24 @@ void NewSearchDAO::getSearchTodo()
     )")
                                    .arg(matchSql({ QStringLiteral("TodoTitle") }));
     // The lists wait on the worker for their items; this thread takes them
-    // whole from the items' statement.
+    // whole from the items' statement. Their ids are known once the lists
+    // are stepped, so the items' statement runs while the helpers still
+    // make the lists' records.
     SearchRows::Form form = SearchRows::searchForm();
     form.keyColumn = Search::kListId;
     form.placeKey = QStringLiteral("TodoItems");
-    m_search->read(
-        sql, patternParams(m_search->searchInput, 1), [](QVariantList &) {}, std::move(form),
-        [lists = m_search->workerLists](
-            QVariantList &rows, QStringList &ids, std::vector<QVariant *> &items) {
-            lists->idsJson = Search::idsJson(ids);
-            lists->rows = std::exchange(rows, {});
-            lists->ids = std::exchange(ids, {});
-            lists->items = std::exchange(items, {});
-        });
+    kDao.readByTask(
+        [params = patternParams(m_search->searchInput, 1), form = std::move(form),
+            zone = Clock::zone(), lists = m_search->workerLists](
+            SqliteConnection &db, SqliteResult &, SqliteError &error) {
+            auto stepped = std::make_unique<SearchRows::SteppedRead>(db, sql, params, form, zone);
+            if (!stepped->stepped(&error))
+                return false;
+            lists->idsJson = Search::idsJson(stepped->steppedKeys());
+            lists->stepped = std::move(stepped);
+            return true;
+        },
+        1, [](QList<QVariantMap> &) {}, m_search->onError());
     getTodoItem();
 }
 

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <sqlite3.h>
 #include <string>
@@ -434,6 +435,109 @@ Spare &spareOfThisThread()
     return spare;
 }
 
+// The batches of one read as the worker seals them, for the helpers to
+// make: a helper started once goes on from batch to batch until the read is
+// over, so the worker starts a few helpers per read, not one per batch (a
+// start takes the pool's lock, which a busy machine makes the scan wait for).
+class Sealed
+{
+public:
+    Sealed(std::shared_ptr<const std::vector<Key>> layout, QTimeZone zone)
+        : m_layout(std::move(layout))
+        , m_zone(std::move(zone))
+    {
+    }
+
+    // One waiting helper is woken for it, which wakes the next while
+    // batches are waiting: waking them all at once would cost the worker's
+    // scan a wake-up of each.
+    void add(std::shared_ptr<Batch> batch)
+    {
+        {
+            std::lock_guard<std::mutex> hold(m_lock);
+            m_batches.push_back(std::move(batch));
+        }
+        signal(false);
+    }
+
+    // No batch comes any more: the helpers share what is left.
+    void close()
+    {
+        {
+            std::lock_guard<std::mutex> hold(m_lock);
+            m_closed = true;
+        }
+        signal(true);
+    }
+
+    // Every row is claimed: the helpers leave, and let go of the batches.
+    void end()
+    {
+        {
+            std::lock_guard<std::mutex> hold(m_lock);
+            m_over = true;
+            m_batches.clear();
+        }
+        signal(true);
+    }
+
+    // A helper: makes a batch no other helper has taken, then the next,
+    // waiting for one while the scan goes on, so each batch's rows are made
+    // in turn by one thread (a text repeated down a column is shared, and
+    // no two threads write records side by side). Once no batch comes any
+    // more, it joins the last batch with rows left, until the read is over.
+    void help()
+    {
+        for (;;) {
+            const unsigned seen = m_signals.load(std::memory_order_acquire);
+            std::shared_ptr<Batch> batch;
+            bool more = false;
+            {
+                std::lock_guard<std::mutex> hold(m_lock);
+                if (m_over)
+                    return;
+                if (m_taken < m_batches.size()) {
+                    batch = m_batches[m_taken++];
+                    more = m_taken < m_batches.size();
+                } else if (m_closed) {
+                    for (auto it = m_batches.rbegin(); !batch && it != m_batches.rend(); ++it)
+                        if ((*it)->nextRow.load(std::memory_order_relaxed) < (*it)->rows)
+                            batch = *it;
+                    if (!batch)
+                        return;
+                }
+            }
+            if (!batch) {
+                m_signals.wait(seen, std::memory_order_acquire);
+                continue;
+            }
+            // Batches are waiting: another helper is woken for them.
+            if (more)
+                signal(false);
+            makeRecords(*batch, *m_layout, m_zone);
+        }
+    }
+
+private:
+    void signal(bool all)
+    {
+        m_signals.fetch_add(1, std::memory_order_release);
+        if (all)
+            m_signals.notify_all();
+        else
+            m_signals.notify_one();
+    }
+
+    const std::shared_ptr<const std::vector<Key>> m_layout;
+    const QTimeZone m_zone;
+    std::mutex m_lock;
+    std::vector<std::shared_ptr<Batch>> m_batches;
+    size_t m_taken = 0; // batches a helper has taken as its own
+    bool m_closed = false;
+    bool m_over = false;
+    std::atomic<unsigned> m_signals { 0 };
+};
+
 // The helpers: a few threads of their own, so a search never waits behind
 // other work of the global pool.
 QThreadPool &helpers()
@@ -454,32 +558,76 @@ Form searchForm()
     return { DataAccess::Stamps::recordStamps(), {}, true, {}, {}, {} };
 }
 
-bool read(SqliteConnection &db, const QString &sql, const QVariantList &params, const Form &form,
-    const QTimeZone &zone, QVariantList *rows, SqliteError *error, QStringList *keys,
-    std::vector<QVariant *> *places)
+struct SteppedRead::State
 {
-    rows->clear();
-    if (keys)
-        keys->clear();
-    if (places)
-        places->clear();
+    std::shared_ptr<const std::vector<Key>> layout;
+    QTimeZone zone;
+    bool keyed = false;
+    bool placed = false;
+    bool required = false;
+    bool ok = false;
+    bool finished = false;
+    SqliteError error;
+    // Every batch stays here until the end, so its large blocks are freed
+    // (or kept) on this thread, but for one a helper still holds.
+    std::vector<std::shared_ptr<Batch>> batches;
+    std::shared_ptr<Sealed> sealed;
+    QStringList steppedKeys;
+};
+
+namespace {
+
+// A stepped cell's value as a record would hold it.
+QVariant storedValue(const Batch &batch, const Batch::Cell &cell)
+{
+    switch (cell.kind) {
+    case Batch::Kind::Null:
+        return QVariant();
+    case Batch::Kind::Integer:
+        return QVariant(cell.value);
+    case Batch::Kind::Real:
+        return QVariant(std::bit_cast<double>(cell.value));
+    case Batch::Kind::Other:
+        return batch.others[size_t(cell.value)];
+    case Batch::Kind::Text:
+        break;
+    }
+    return QVariant(QString::fromUtf8(batch.bytes.data() + cell.value, cell.size));
+}
+
+} // namespace
+
+SteppedRead::SteppedRead(SqliteConnection &db, const QString &sql, const QVariantList &params,
+    const Form &form, const QTimeZone &zone)
+    : d(std::make_unique<State>())
+{
+    State &s = *d;
+    s.zone = zone;
+    s.keyed = !form.keyColumn.isEmpty();
+    s.placed = !form.placeKey.isEmpty();
+    s.required = !form.requiredStamp.isEmpty();
     SqliteStatement *st = db.cachedStatement(sql);
     if (!st) {
-        *error = db.error();
-        return false;
+        s.error = db.error();
+        s.finished = true;
+        return;
     }
-    // Shared with the helpers' tasks, which may outlive the read.
-    std::shared_ptr<const std::vector<Key>> layout;
-    // Every batch stays here until the end, so its large blocks are freed
-    // (or kept) on this thread, but for one whose helper's task is yet to
-    // run.
     Spare &spare = spareOfThisThread();
-    const bool keyed = !form.keyColumn.isEmpty();
-    const bool placed = !form.placeKey.isEmpty();
     static std::atomic<quint64> reads { 0 };
     const quint64 readNumber = ++reads;
-    std::vector<std::shared_ptr<Batch>> batches;
     std::shared_ptr<Batch> batch;
+    int helping = 0;
+    const int mostHelping = helpers().maxThreadCount();
+    // A helper more for each batch sealed, up to the pool's threads.
+    auto hand = [&](std::shared_ptr<Batch> full) {
+        if (!s.sealed)
+            s.sealed = std::make_shared<Sealed>(s.layout, zone);
+        s.sealed->add(std::move(full));
+        if (helping < mostHelping) {
+            ++helping;
+            helpers().start([sealed = s.sealed] { sealed->help(); });
+        }
+    };
     qsizetype stepped = 0;
     bool ok = st->bindAll(params);
     while (ok) {
@@ -490,56 +638,107 @@ bool read(SqliteConnection &db, const QString &sql, const QVariantList &params, 
         }
         if (step == SqliteStatement::Step::Done)
             break;
-        if (!layout)
-            layout = std::make_shared<const std::vector<Key>>(keysOf(*st, form));
+        if (!s.layout)
+            s.layout = std::make_shared<const std::vector<Key>>(keysOf(*st, form));
         if (!batch) {
-            batch = batches.emplace_back(spare.take());
-            batch->start(readNumber, st->columnCount(), batchRowsAfter(stepped), keyed);
+            batch = s.batches.emplace_back(spare.take());
+            batch->start(readNumber, st->columnCount(), batchRowsAfter(stepped), s.keyed);
         }
         batch->take(*st);
         ++stepped;
         if (batch->rows == batch->capacity) {
-            batch->seal(keyed, placed);
-            helpers().start(
-                [full = std::move(batch), layout, zone] { makeRecords(*full, *layout, zone); });
+            batch->seal(s.keyed, s.placed);
+            hand(std::exchange(batch, {}));
         }
     }
     if (!ok)
-        *error = st->error();
+        s.error = st->error();
+    s.ok = ok;
     // A kept statement holds no lock and no value between runs.
     st->reset();
     st->clearBindings();
-    // The last rows, and every row no helper has begun, are made here while
-    // the helpers finish theirs; the rows they are making are waited for,
-    // failure or not, since they use the batches.
+    // A long last batch is shared with the helpers too.
     if (batch) {
-        batch->seal(keyed, placed);
-        // A long last batch is shared with helpers, which join in once
-        // awake: one for every 64 rows, up to three.
-        const int sharing
-            = ok && batch->rows >= kSharedLastRows ? std::clamp(batch->rows / 64, 1, 3) : 0;
-        for (int i = 0; i < sharing; ++i)
-            helpers().start([last = batch, layout, zone] { makeRecords(*last, *layout, zone); });
+        batch->seal(s.keyed, s.placed);
+        if (ok && batch->rows >= kSharedLastRows)
+            hand(batch);
     }
-    for (const auto &b : batches) {
-        if (ok)
-            makeRecords(*b, *layout, zone);
-        else
+    if (!ok)
+        for (const auto &b : s.batches)
             b->abandon();
+    // The helpers leave once they have claimed what is there.
+    if (s.sealed)
+        s.sealed->close();
+    if (!ok || !s.keyed || !s.layout)
+        return;
+    int keyColumn = -1;
+    for (const Key &key : *s.layout)
+        if (key.handedBack)
+            keyColumn = key.column;
+    s.steppedKeys.reserve(stepped);
+    for (const auto &b : s.batches)
+        for (int r = 0; r < b->rows; ++r)
+            s.steppedKeys.append(keyColumn < 0
+                    ? QString()
+                    : storedValue(*b, b->cells[size_t(r) * size_t(b->columns) + size_t(keyColumn)])
+                          .toString());
+}
+
+SteppedRead::~SteppedRead()
+{
+    if (!d->finished) {
+        QVariantList dropped;
+        finish(&dropped, &d->error);
     }
-    for (const auto &b : batches)
+}
+
+bool SteppedRead::stepped(SqliteError *error) const
+{
+    if (!d->ok)
+        *error = d->error;
+    return d->ok;
+}
+
+const QStringList &SteppedRead::steppedKeys() const
+{
+    return d->steppedKeys;
+}
+
+bool SteppedRead::finish(
+    QVariantList *rows, SqliteError *error, QStringList *keys, std::vector<QVariant *> *places)
+{
+    State &s = *d;
+    rows->clear();
+    if (keys)
+        keys->clear();
+    if (places)
+        places->clear();
+    if (s.finished) {
+        *error = s.error;
+        return false;
+    }
+    s.finished = true;
+    // Every row no helper has begun is made here while the helpers finish
+    // theirs; the rows they are making are waited for, failure or not,
+    // since they use the batches.
+    if (s.ok)
+        for (const auto &b : s.batches)
+            makeRecords(*b, *s.layout, s.zone);
+    if (s.sealed)
+        s.sealed->end();
+    for (const auto &b : s.batches)
         b->waitUntilMade();
-    if (ok) {
+    if (s.ok) {
         qsizetype total = 0;
-        for (const auto &b : batches)
+        for (const auto &b : s.batches)
             total += b->records.size();
         rows->reserve(total);
         if (keys)
             keys->reserve(total);
         if (places)
             places->reserve(size_t(total));
-        for (const auto &b : batches) {
-            if (form.requiredStamp.isEmpty()) {
+        for (const auto &b : s.batches) {
+            if (!s.required) {
                 rows->append(std::move(b->records));
                 if (keys)
                     keys->append(std::move(b->keys));
@@ -551,17 +750,25 @@ bool read(SqliteConnection &db, const QString &sql, const QVariantList &params, 
                 if (!b->out[r].isValid())
                     continue;
                 rows->append(std::move(b->out[r]));
-                if (keys && keyed)
+                if (keys && s.keyed)
                     keys->append(std::move(b->outKeys[r]));
-                if (places && placed)
+                if (places && s.placed)
                     places->push_back(b->outPlaces[r]);
             }
         }
+    } else {
+        *error = s.error;
     }
-    // Only the batches no helper's task still holds are kept.
-    batch.reset();
-    spare.keep(batches);
-    return ok;
+    // Only the batches no helper still holds are kept.
+    spareOfThisThread().keep(s.batches);
+    return s.ok;
+}
+
+bool read(SqliteConnection &db, const QString &sql, const QVariantList &params, const Form &form,
+    const QTimeZone &zone, QVariantList *rows, SqliteError *error, QStringList *keys,
+    std::vector<QVariant *> *places)
+{
+    return SteppedRead(db, sql, params, form, zone).finish(rows, error, keys, places);
 }
 
 bool read(SqliteConnection &db, const QString &sql, const QVariantList &params, const Form &form,

@@ -42,6 +42,35 @@ struct Form
 // The record stamps local, every row unselected.
 Form searchForm();
 
+// A read taken in two steps: the statement is stepped through when it is
+// made, while helpers make its records, which finish() then takes, so the
+// connection may run another statement while the last records are made.
+// Made, finished and dropped on one thread (one not finished is finished
+// as it goes).
+class SteppedRead
+{
+public:
+    SteppedRead(SqliteConnection &db, const QString &sql, const QVariantList &params,
+        const Form &form, const QTimeZone &zone);
+    ~SteppedRead();
+    SteppedRead(const SteppedRead &) = delete;
+    SteppedRead &operator=(const SteppedRead &) = delete;
+
+    // False with *error when the statement failed.
+    bool stepped(SqliteError *error) const;
+    // The form's key column of every row stepped, in statement order, as
+    // read() hands them back (rows the required stamp leaves out too).
+    const QStringList &steppedKeys() const;
+    // What read() gives; once.
+    bool finish(QVariantList *rows, SqliteError *error, QStringList *keys = nullptr,
+        std::vector<QVariant *> *places = nullptr);
+
+    struct State;
+
+private:
+    std::unique_ptr<State> d;
+};
+
 // Runs the statement (kept prepared on the connection) with the values,
 // its records (QVariantMaps) in *rows in statement order, with keys the
 // form's key column of each and with places where each holds the place key's

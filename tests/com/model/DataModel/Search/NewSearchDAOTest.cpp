@@ -974,9 +974,10 @@ protected:
     }
 };
 
-// The to-do scope walks the lists in the table's own order and reaches
-// their items through the items' list index, in the order it asks for: a
-// common word's thousands of items are never sorted.
+// The to-do scope walks the lists in the table's own order, then their ids
+// in that order, reaching each one's items through the items' list index:
+// a common word's thousands of items are never sorted, and the ids are the
+// outer loop (each list's items one run, in the order they were written).
 TEST_F(NewSearchDAOPlanTest, ListItemsAreLookedUpWithNothingSorted)
 {
     seedEveryKind();
@@ -991,7 +992,8 @@ TEST_F(NewSearchDAOPlanTest, ListItemsAreLookedUpWithNothingSorted)
         QStringList plan;
     } statements[] = {
         { R"(FROM Todo\b)", { "SCAN Todo" } },
-        { R"(\bToDoItems\b)", { "SEARCH tdi USING INDEX idxTodoItemsList (UTodoID=?)" } },
+        { R"(\bToDoItems\b)",
+            { "SCAN ids VIRTUAL TABLE", "SEARCH tdi USING INDEX idxTodoItemsList (UTodoID=?)" } },
     };
     for (const auto &[reads, plan] : statements) {
         SCOPED_TRACE(reads);
@@ -1001,8 +1003,12 @@ TEST_F(NewSearchDAOPlanTest, ListItemsAreLookedUpWithNothingSorted)
         for (const QVariantMap &r : query("EXPLAIN QUERY PLAN " + found.first()))
             steps << r["detail"].toString();
         const QString text = steps.join("|");
-        for (const QString &step : plan)
-            EXPECT_TRUE(text.contains(step)) << text.toStdString();
+        qsizetype after = -1;
+        for (const QString &step : plan) {
+            const qsizetype at = text.indexOf(step);
+            EXPECT_GT(at, after) << step.toStdString() << " in order: " << text.toStdString();
+            after = at;
+        }
         EXPECT_FALSE(text.contains("TEMP B-TREE")) << text.toStdString();
     }
 }

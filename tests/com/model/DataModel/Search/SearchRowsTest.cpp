@@ -6,6 +6,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -216,6 +218,44 @@ TEST_F(SearchRowsTest, KeyColumnComesBackRowByRow)
         ASSERT_EQ(keys[i], rows[i].toMap().value(QStringLiteral("Kind")).toString()) << "row " << i;
 }
 
+// A read taken in two steps knows its key column once stepped, in every
+// kind of value the column holds, and its records, taken after another
+// statement ran on the connection, are those a whole read gives.
+TEST_F(SearchRowsTest, SteppedReadKeysComeBeforeItsRecords)
+{
+    fill(1300);
+    const QString sql = QStringLiteral("SELECT * FROM Item ORDER BY rowid");
+    for (const char *column : { "Title", "Size", "Ratio", "Data" }) {
+        SCOPED_TRACE(column);
+        SearchRows::Form form = SearchRows::searchForm();
+        form.keyColumn = QString::fromUtf8(column);
+        QVariantList whole;
+        QStringList wholeKeys;
+        SqliteError error;
+        ASSERT_TRUE(SearchRows::read(db, sql, {}, form, kZone, &whole, &error, &wholeKeys));
+        SearchRows::SteppedRead stepped(db, sql, {}, form, kZone);
+        ASSERT_TRUE(stepped.stepped(&error)) << error.message.toStdString();
+        EXPECT_EQ(stepped.steppedKeys(), wholeKeys);
+        QList<QVariantMap> between;
+        ASSERT_TRUE(SearchRows::read(db, QStringLiteral("SELECT * FROM Item WHERE Size < ?"),
+            { 40 }, form, kZone, &between, &error));
+        EXPECT_EQ(between.size(), 40);
+        QVariantList rows;
+        QStringList keys;
+        ASSERT_TRUE(stepped.finish(&rows, &error, &keys));
+        EXPECT_EQ(rows, whole);
+        EXPECT_EQ(keys, wholeKeys);
+    }
+    SqliteError error;
+    SearchRows::SteppedRead failing(
+        db, QStringLiteral("SELECT * FROM Missing"), {}, SearchRows::searchForm(), kZone);
+    EXPECT_FALSE(failing.stepped(&error));
+    EXPECT_EQ(error.message, QStringLiteral("no such table: Missing"));
+    QVariantList rows { 1 };
+    EXPECT_FALSE(failing.finish(&rows, &error));
+    EXPECT_TRUE(rows.isEmpty());
+}
+
 // A required stamp leaves out each row whose stamp does not read, whichever
 // thread made it, and the keys and places of the rows kept stay beside them;
 // each place is where its own record holds the place key, which stands in
@@ -256,6 +296,46 @@ TEST_F(SearchRowsTest, RowsKeptKeepTheirKeysAndPlaces)
             ASSERT_EQ(made[i].toMap().value(QStringLiteral("Items")), QVariantList { i })
                 << "row " << i;
     }
+}
+
+// Reads on several threads at once, each on its own connection: the helpers
+// one read keeps waiting for its next batch leave the others to finish, and
+// every read's records are its own rows.
+TEST_F(SearchRowsTest, ReadsOnSeveralThreadsAtOnceEachGetTheirOwnRows)
+{
+    fill(3000);
+    const QString sql = QStringLiteral("SELECT * FROM Item WHERE Size >= ? ORDER BY rowid");
+    const SearchRows::Form form = SearchRows::searchForm();
+    const int froms[] = { 0, 1000, 2990, 3000 };
+    std::vector<QList<QVariantMap>> wanted;
+    for (const int from : froms)
+        wanted.push_back(expected(sql, { from }, form));
+    std::vector<QString> faults(std::size(froms));
+    std::vector<std::thread> readers;
+    for (size_t t = 0; t < std::size(froms); ++t) {
+        readers.emplace_back([&, t] {
+            SqliteConnection own;
+            if (!own.open(dir.filePath("s.sqlite"))) {
+                faults[t] = QStringLiteral("no connection");
+                return;
+            }
+            for (int round = 0; round < 5 && faults[t].isEmpty(); ++round) {
+                QList<QVariantMap> made;
+                SqliteError error;
+                if (!SearchRows::read(own, sql, { froms[t] }, form, kZone, &made, &error))
+                    faults[t] = error.message;
+                else if (made != wanted[t])
+                    faults[t] = QStringLiteral("round %1: %2 rows, not %3")
+                                    .arg(round)
+                                    .arg(made.size())
+                                    .arg(wanted[t].size());
+            }
+        });
+    }
+    for (std::thread &reader : readers)
+        reader.join();
+    for (size_t t = 0; t < std::size(froms); ++t)
+        EXPECT_EQ(faults[t], QString()) << "from " << froms[t];
 }
 
 // A statement that fails part way, after rows have gone to the helpers,
