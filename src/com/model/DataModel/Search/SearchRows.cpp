@@ -275,6 +275,24 @@ Recent &recentOfThisThread(const Batch &batch, const std::vector<Key> &keys, con
     return recent;
 }
 
+// A stepped cell's value as a record would hold it.
+QVariant storedValue(const Batch &batch, const Batch::Cell &cell)
+{
+    switch (cell.kind) {
+    case Batch::Kind::Null:
+        return QVariant();
+    case Batch::Kind::Integer:
+        return QVariant(cell.value);
+    case Batch::Kind::Real:
+        return QVariant(std::bit_cast<double>(cell.value));
+    case Batch::Kind::Other:
+        return batch.others[size_t(cell.value)];
+    case Batch::Kind::Text:
+        break;
+    }
+    return QVariant(QString::fromUtf8(batch.bytes.data() + cell.value, cell.size));
+}
+
 // Makes the batch's records; a text equal to the one above it in its column
 // shares that one's string, and a stamp that one's reading (a phone book's
 // rows often carry the one time they were all added at), or that of an
@@ -296,18 +314,8 @@ void makeRecords(Batch &batch, const std::vector<Key> &keys, const QTimeZone &zo
     };
     std::vector<Recent::Text> &last = recent.texts;
     auto valueOf = [&](int column, const Batch::Cell &cell) -> QVariant {
-        switch (cell.kind) {
-        case Batch::Kind::Null:
-            return QVariant();
-        case Batch::Kind::Integer:
-            return QVariant(cell.value);
-        case Batch::Kind::Real:
-            return QVariant(std::bit_cast<double>(cell.value));
-        case Batch::Kind::Other:
-            return batch.others[size_t(cell.value)];
-        case Batch::Kind::Text:
-            break;
-        }
+        if (cell.kind != Batch::Kind::Text)
+            return storedValue(batch, cell);
         const char *text = batch.bytes.data() + cell.value;
         Recent::Text &above = last[size_t(column)];
         if (above.size == cell.size
@@ -574,28 +582,6 @@ struct SteppedRead::State
     std::shared_ptr<Sealed> sealed;
     QStringList steppedKeys;
 };
-
-namespace {
-
-// A stepped cell's value as a record would hold it.
-QVariant storedValue(const Batch &batch, const Batch::Cell &cell)
-{
-    switch (cell.kind) {
-    case Batch::Kind::Null:
-        return QVariant();
-    case Batch::Kind::Integer:
-        return QVariant(cell.value);
-    case Batch::Kind::Real:
-        return QVariant(std::bit_cast<double>(cell.value));
-    case Batch::Kind::Other:
-        return batch.others[size_t(cell.value)];
-    case Batch::Kind::Text:
-        break;
-    }
-    return QVariant(QString::fromUtf8(batch.bytes.data() + cell.value, cell.size));
-}
-
-} // namespace
 
 SteppedRead::SteppedRead(SqliteConnection &db, const QString &sql, const QVariantList &params,
     const Form &form, const QTimeZone &zone)
