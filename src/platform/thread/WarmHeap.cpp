@@ -10,10 +10,10 @@
 
 namespace {
 
-// Written and freed one after the other, so the first piece is back in the
-// heap long before the last is written. Freed pieces lie side by side and
+// Written and freed one after the other, so the first chunk is back in the
+// heap long before the last is written. Freed chunks lie side by side and
 // join again into one.
-constexpr std::size_t kPiece = std::size_t(1) << 20;
+constexpr std::size_t kChunk = std::size_t(1) << 20;
 
 } // namespace
 
@@ -27,24 +27,24 @@ std::jthread WarmHeap::grow(std::size_t bytes)
     mallopt(M_MMAP_THRESHOLD, int(bytes + page));
     mallopt(M_TRIM_THRESHOLD, int(2 * bytes));
     // Taken here, from this thread's heap; written and freed on the helper.
-    std::vector<char *> pieces;
+    std::vector<char *> chunks;
     for (std::size_t left = bytes; left > 0;) {
-        const std::size_t size = std::min(left, kPiece);
-        auto *piece = static_cast<char *>(std::malloc(size));
-        if (!piece)
+        const std::size_t size = std::min(left, kChunk);
+        auto *chunk = static_cast<char *>(std::malloc(size));
+        if (!chunk)
             break;
-        pieces.push_back(piece);
+        chunks.push_back(chunk);
         left -= size;
     }
-    if (pieces.empty())
+    if (chunks.empty())
         return {};
-    return ThreadPlacement::startOffCallersCpu([pieces = std::move(pieces), bytes, page] {
+    return ThreadPlacement::startOffCallersCpu([chunks = std::move(chunks), bytes, page] {
         std::size_t left = bytes;
-        for (char *piece : pieces) {
-            const std::size_t size = std::min(left, kPiece);
+        for (char *chunk : chunks) {
+            const std::size_t size = std::min(left, kChunk);
             for (std::size_t at = 0; at < size; at += page)
-                static_cast<volatile char *>(piece)[at] = 0;
-            std::free(piece);
+                static_cast<volatile char *>(chunk)[at] = 0;
+            std::free(chunk);
             left -= size;
         }
     });
