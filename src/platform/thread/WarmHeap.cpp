@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <malloc.h>
 #include <unistd.h>
 #include <vector>
 
@@ -22,10 +21,15 @@ std::jthread WarmHeap::grow(std::size_t bytes)
     if (bytes == 0)
         return {};
     const std::size_t page = std::size_t(::sysconf(_SC_PAGESIZE));
-    // Above these the heap would map a large block of its own and unmap
-    // it on free, or hand the freed top back: either loses the written pages.
-    mallopt(M_MMAP_THRESHOLD, int(bytes + page));
-    mallopt(M_TRIM_THRESHOLD, int(2 * bytes));
+    // A block the heap maps on its own, once freed, raises the heap's mmap
+    // threshold to its size and the trim threshold to twice that, as any
+    // large free does (mallopt(3)). Below them the heap serves allocations
+    // itself and keeps its freed top, so the written pages stay. Set outright,
+    // the thresholds would no longer slide up for a larger block later, a
+    // decoded picture mapped and faulted afresh each time.
+    // (Through a volatile pointer: the compiler may drop a bare pair.)
+    void *volatile mapped = std::malloc(bytes + page);
+    std::free(mapped);
     // Taken here, from this thread's heap; written and freed on the helper.
     std::vector<char *> chunks;
     for (std::size_t left = bytes; left > 0;) {
