@@ -580,7 +580,6 @@ struct SteppedRead::State
     // (or kept) on this thread, but for one a helper still holds.
     std::vector<std::shared_ptr<Batch>> batches;
     std::shared_ptr<Sealed> sealed;
-    QStringList steppedKeys;
 };
 
 SteppedRead::SteppedRead(SqliteConnection &db, const QString &sql, const QVariantList &params,
@@ -655,19 +654,6 @@ SteppedRead::SteppedRead(SqliteConnection &db, const QString &sql, const QVarian
     // The helpers leave once they have claimed what is there.
     if (s.sealed)
         s.sealed->close();
-    if (!ok || !s.keyed || !s.layout)
-        return;
-    int keyColumn = -1;
-    for (const Key &key : *s.layout)
-        if (key.handedBack)
-            keyColumn = key.column;
-    s.steppedKeys.reserve(stepped);
-    for (const auto &b : s.batches)
-        for (int r = 0; r < b->rows; ++r)
-            s.steppedKeys.append(keyColumn < 0
-                    ? QString()
-                    : storedValue(*b, b->cells[size_t(r) * size_t(b->columns) + size_t(keyColumn)])
-                          .toString());
 }
 
 SteppedRead::~SteppedRead()
@@ -685,9 +671,24 @@ bool SteppedRead::stepped(SqliteError *error) const
     return d->ok;
 }
 
-const QStringList &SteppedRead::steppedKeys() const
+QStringList SteppedRead::steppedKeys() const
 {
-    return d->steppedKeys;
+    const State &s = *d;
+    QStringList keys;
+    // Read from the stepped cells, which stay as they are until finish().
+    if (!s.ok || !s.keyed || !s.layout || s.finished)
+        return keys;
+    int keyColumn = -1;
+    for (const Key &key : *s.layout)
+        if (key.handedBack)
+            keyColumn = key.column;
+    for (const auto &b : s.batches)
+        for (int r = 0; r < b->rows; ++r)
+            keys.append(keyColumn < 0
+                    ? QString()
+                    : storedValue(*b, b->cells[size_t(r) * size_t(b->columns) + size_t(keyColumn)])
+                          .toString());
+    return keys;
 }
 
 bool SteppedRead::finish(

@@ -59,8 +59,9 @@ public:
     // False with *error when the statement failed.
     bool stepped(SqliteError *error) const;
     // The form's key column of every row stepped, in statement order, as
-    // read() hands them back (rows the required stamp leaves out too).
-    const QStringList &steppedKeys() const;
+    // read() hands them back (rows the required stamp leaves out too);
+    // made when asked, before finish().
+    QStringList steppedKeys() const;
     // What read() gives; once.
     bool finish(QVariantList *rows, SqliteError *error, QStringList *keys = nullptr,
         std::vector<QVariant *> *places = nullptr);
