@@ -3,7 +3,9 @@
 // against the same statements on a bare sqlite3 handle. The ratio is what
 // the queue, the row maps, the stamp conversion and the answer on the bus
 // add; the bare times themselves show what the indexes do. RoundTrip is the
-// queue's own part: an answer of no work through the same connection.
+// queue's own part: an answer of no work through the same connection;
+// RoundTripOffThread sets that against a plain thread doing the same, the
+// least any answer off the UI thread costs on the machine.
 //
 // The bare side runs what the DAO ran: its statements and values are traced
 // from the DAO's own connection on an untimed call, then prepared once on a
@@ -34,9 +36,12 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <condition_variable>
 #include <cstdio>
 #include <functional>
+#include <mutex>
 #include <sqlite3.h>
+#include <thread>
 
 namespace {
 
@@ -270,6 +275,82 @@ void BM_RoundTrip(benchmark::State &state)
     sqlite3_close(db);
 }
 
+// The same round trip against the least any worker thread can do: "SELECT 1"
+// stepped on a bare handle by a plain thread, woken by a condition variable
+// and answering through another. Its reference time is what two thread
+// hand-offs cost on this machine, so a DAO call's ratio to bare sqlite3 on
+// the calling thread cannot fall below (statement + this) / statement.
+void BM_RoundTripOffThread(benchmark::State &state)
+{
+    if (!useFixture(1000)) {
+        state.SkipWithError("fixture");
+        return;
+    }
+    DatabaseConnectionManager *connections = DatabaseConnectionManager::getInstance();
+    connections->openAsyncMainDatabaseConnection();
+    const auto connection = connections->sqlAsyncConn;
+    if (!connection) {
+        state.SkipWithError("connection");
+        return;
+    }
+    bool answered = false;
+    auto ask = [&] {
+        answered = false;
+        connection->execute(
+            QStringLiteral("SELECT 1"), nullptr, [&](const SqliteResult &) { answered = true; },
+            [&](const SqliteError &) { answered = true; });
+        while (!answered)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    };
+    ask();
+
+    sqlite3 *db = nullptr;
+    sqlite3_stmt *one = nullptr;
+    sqlite3_open_v2(fixture(1000).toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    if (sqlite3_prepare_v2(db, "SELECT 1", -1, &one, nullptr) != SQLITE_OK) {
+        state.SkipWithError("bare statement");
+        sqlite3_close(db);
+        return;
+    }
+    std::mutex mutex;
+    std::condition_variable asked;
+    std::condition_variable done;
+    int requests = 0;
+    int answers = 0;
+    bool quit = false;
+    std::thread worker([&] {
+        std::unique_lock lock(mutex);
+        for (;;) {
+            asked.wait(lock, [&] { return quit || requests != answers; });
+            if (quit)
+                return;
+            while (sqlite3_step(one) == SQLITE_ROW) { }
+            sqlite3_reset(one);
+            ++answers;
+            done.notify_one();
+        }
+    });
+    PairedTiming::Options options;
+    options.countUiCpu = true;
+    PairedTiming::compare(
+        state, ask,
+        [&] {
+            std::unique_lock lock(mutex);
+            ++requests;
+            asked.notify_one();
+            done.wait(lock, [&] { return answers == requests; });
+        },
+        options);
+    {
+        std::lock_guard lock(mutex);
+        quit = true;
+    }
+    asked.notify_one();
+    worker.join();
+    sqlite3_finalize(one);
+    sqlite3_close(db);
+}
+
 } // namespace
 
 // The connection delivers through the event loop, so an application object
@@ -291,6 +372,8 @@ int main(int argc, char **argv)
             ->Unit(benchmark::kMicrosecond);
     }
     PairedTiming::paired(benchmark::RegisterBenchmark("RoundTrip", BM_RoundTrip))
+        ->Unit(benchmark::kMicrosecond);
+    PairedTiming::paired(benchmark::RegisterBenchmark("RoundTripOffThread", BM_RoundTripOffThread))
         ->Unit(benchmark::kMicrosecond);
     const int rc = PairedTiming::runBenchmarks(argc, argv,
         "ours = NewNotesDAO until its answer (ui_cpu_ms: the UI thread's CPU); reference = "
