@@ -221,8 +221,10 @@ void TakeMorePopup::updateLayout(const QSize &stageSize)
         // The box grows with its words; the style's own box stays tiny.
         m_cb->setStyleSheet(QStringLiteral("QCheckBox::indicator { width: %1px; height: %1px; }")
                                 .arg(sizes.messageFont));
-        m_cb->setMinimumHeight(
-            model.deviceRes == ResolutionManager::LOW ? ReadableSize::LOW_TARGET_PX : 0);
+        // The tick row is tapped as the buttons below it are, so it is as
+        // tall as they are on every density, and a finger high on "LOW".
+        m_cb->setMinimumHeight(qMax(sizes.buttonRowHeight,
+            model.deviceRes == ResolutionManager::LOW ? ReadableSize::LOW_TARGET_PX : 0));
     }
     const int width = qMax(1, int(stageSize.width() * 0.9));
     const int maxHeight = int(stageSize.height() * 0.9);

@@ -233,17 +233,27 @@ TEST_F(TakeMorePopupTest, AMessageScrollsOnlyWhenItHasNoRoom)
     }
 }
 
-// On "LOW" the tick box's row is a finger high and a tap anywhere in it ticks.
-TEST_F(TakeMorePopupTest, AtLowTheTickBoxRowIsAFingersTarget)
+// The tick box's row is a finger high on "LOW", as tall as the buttons below
+// it on every density, and a tap anywhere in it ticks.
+TEST_F(TakeMorePopupTest, TheTickBoxRowIsAFingersTargetOnEveryDensity)
 {
-    useStage("phone-low");
-    QPointer<TakeMorePopup> popup = openPopup("PROMPT", "May Tovra listen?");
-    QCoreApplication::processEvents();
-    ASSERT_TRUE(popup->cb()->isVisible());
-    EXPECT_TRUE(FingerTarget::isAFingersTarget(popup->cb()));
-    EXPECT_EQ(FingerTarget::clicksOffTheContent(popup->cb()), 1);
-    EXPECT_TRUE(popup->cb()->isChecked());
-    EXPECT_LE(popup->firstButton()->parentWidget()->geometry().bottom(), popup->rect().bottom());
+    for (const char *profile :
+        { "phone-low", "phone-high", "phone-very-high", "phone-very-very-high", "tablet-medium" }) {
+        SCOPED_TRACE(profile);
+        useStage(profile);
+        QPointer<TakeMorePopup> popup = openPopup("PROMPT", "May Tovra listen?");
+        QCoreApplication::processEvents();
+        QCheckBox *cb = popup->cb();
+        ASSERT_TRUE(cb->isVisible());
+        EXPECT_TRUE(FingerTarget::isAFingersTarget(cb));
+        const QWidget *buttons = popup->firstButton()->parentWidget();
+        EXPECT_GE(cb->height(), buttons->height());
+        EXPECT_EQ(FingerTarget::clicksOffTheContent(cb), 1);
+        EXPECT_TRUE(cb->isChecked());
+        EXPECT_LE(buttons->geometry().bottom(), popup->rect().bottom());
+        popup->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 // The tick box drawn beside "Don't show this again" is at least as tall as
