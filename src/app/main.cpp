@@ -1,6 +1,5 @@
 #include "app/DesktopApp.h"
 #include "app/WindowProfile.h"
-#include "clock/Clock.h"
 #include "thread/ThreadPlacement.h"
 #include "thread/WarmHeap.h"
 #include "ui/FirstPaintProbe.h"
@@ -69,13 +68,9 @@ int main(int argc, char *argv[])
     // database's own lock). The fallbacks of the application's font (an
     // alias on most systems) and of calibri, which the home screen's titles
     // and rows use, come next, before the first text needs them.
-    // First of all it reads the system's time zone, which the app state's
-    // date needs once the window is made: Qt parses the zone's file once a
-    // process (0.2 ms), and the UI thread then finds it parsed.
     QStringList families;
     std::latch applicationMade(1);
     std::jthread fontList = ThreadPlacement::startOffCallersCpu([&families, &applicationMade] {
-        Clock::zone();
         FontFallbacks::readConfiguration();
         applicationMade.wait();
         QFontDatabase::families();
