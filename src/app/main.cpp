@@ -56,8 +56,10 @@ int main(int argc, char *argv[])
     FirstPaintProbe::stage("main");
     // The first screen's widgets, texts and backing store (1.5 MB at the
     // smallest phone) are made in memory whose pages are written here first,
-    // off the UI thread.
-    const std::jthread warmHeap = WarmHeap::grow(std::size_t(4) << 20);
+    // off the UI thread. They take about 5.5 MB before the lists are in, the
+    // backing store coming at the first paint after some 2.5 MB of the rest:
+    // with less written, it lay on fresh pages above what was.
+    const std::jthread warmHeap = WarmHeap::grow(std::size_t(6) << 20);
     DesktopApp::keepFilesPrivate();
     // Fontconfig reads its configuration and lists the system's fonts when
     // the first text is measured, the home screen's first layout. A thread

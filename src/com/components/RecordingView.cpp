@@ -23,8 +23,6 @@
 
 namespace {
 
-const QDateTime kTimerStart(QDate(2020, 1, 1), QTime(0, 0, 0));
-
 QFont calibri(int pixels)
 {
     QFont font(QStringLiteral("calibri"));
@@ -257,7 +255,8 @@ void RecordingView::startRecording()
     }
     m_lab->hide();
     m_meter->show();
-    m_dtTimer = kTimerStart;
+    // Made here, not at load: a local date-time reads the zone's file.
+    m_dtTimer = QDateTime(QDate(2020, 1, 1), QTime(0, 0, 0));
     m_minuteTimer = new QTimer(this);
     m_minuteTimer->setInterval(1000);
     connect(m_minuteTimer, &QTimer::timeout, this, &RecordingView::stepTick);

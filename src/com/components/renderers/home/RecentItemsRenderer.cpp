@@ -19,11 +19,9 @@
 #include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
-#include <QHash>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
-#include <QStyle>
 #include <QVBoxLayout>
 
 namespace {
@@ -52,46 +50,58 @@ Metrics metricsFor(const QString &density)
     return { 10, 22, 17, 6, 0 };
 }
 
-// A button whose clear margin takes taps as its face does.
-class MarginTappedButton : public QPushButton
+// The card's "Show All": white text on the accent colour, grey while the
+// finger is on it. Painted here: a style sheet on each card's button had
+// every card parse and polish a sheet of its own. A face lower than a
+// finger's target grows a clear margin above and below it, tapped like the
+// face.
+class ShowAllButton : public QPushButton
 {
 public:
-    using QPushButton::QPushButton;
+    ShowAllButton(const QString &text, const Metrics &m, QWidget *parent)
+        : QPushButton(text, parent)
+        , m_padding(m.margin, m.margin / 2)
+        , m_target(m.buttonHeight)
+    {
+        QFont f = font();
+        f.setPixelSize(m.buttonFont);
+        setFont(f);
+    }
+
+    QSize sizeHint() const override
+    {
+        const QSize face = faceSize();
+        return { face.width(), qMax(face.height(), m_target) };
+    }
+
+    QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:
     bool hitButton(const QPoint &pos) const override { return rect().contains(pos); }
-};
 
-QString hex(quint32 rgb)
-{
-    return QColor::fromRgb(rgb).name();
-}
-
-// The button's sheet: a button lower than a finger's target grows a clear
-// margin, tapped like the button, above and below its drawn face. The
-// margin comes from the button's height under its look, the same for
-// every card of the run with that look: measured once, since a sheet
-// given twice polishes the button twice.
-QString fullLook(QPushButton *button, const QString &look, int targetHeight)
-{
-    static QHash<QString, QString> measured;
-    const QString key = QStringList { look, QString::number(targetHeight),
-        QApplication::font().toString(), QApplication::style()->name(), qApp->styleSheet() }
-                            .join(QLatin1Char('\n'));
-    if (const auto kept = measured.constFind(key); kept != measured.cend())
-        return *kept;
-    QString full = look;
-    if (targetHeight > 0) {
-        button->setStyleSheet(look);
-        const int spare = targetHeight - button->sizeHint().height();
-        if (spare > 0)
-            full += QStringLiteral("QPushButton { margin: %1px 0px %2px 0px; }")
-                        .arg(spare / 2)
-                        .arg(spare - spare / 2);
+    void paintEvent(QPaintEvent *) override
+    {
+        const int spare = qMax(0, m_target - faceSize().height());
+        const QRect face = rect().adjusted(0, spare / 2, 0, -(spare - spare / 2));
+        QPainter painter(this);
+        painter.fillRect(face,
+            QColor::fromRgb(
+                isDown() ? RecentItemsRenderer::PRESSED_COLOR : RecentItemsRenderer::ACCENT_COLOR));
+        painter.setPen(Qt::white);
+        painter.drawText(face.adjusted(m_padding.width(), m_padding.height(), -m_padding.width(),
+                             -m_padding.height()),
+            Qt::AlignCenter | Qt::TextShowMnemonic, text());
     }
-    measured.insert(key, full);
-    return full;
-}
+
+private:
+    QSize faceSize() const
+    {
+        return fontMetrics().size(Qt::TextShowMnemonic, text()) + 2 * m_padding;
+    }
+
+    QSize m_padding; // each side's: across, then up and down
+    int m_target;
+};
 
 } // namespace
 
@@ -154,7 +164,8 @@ int RecentItemsRenderer::separatorThickness(const QString &deviceRes)
 RecentItemsRenderer::RecentItemsRenderer(QWidget *parent)
     : ListItemRenderer(parent)
     , m_title(new QLabel(this))
-    , m_showAll(new MarginTappedButton(QString(SHOW_ALL_TEXT), this))
+    , m_showAll(new ShowAllButton(
+          QString(SHOW_ALL_TEXT), metricsFor(AppModel::getInstance().deviceRes), this))
     , m_separator(new QFrame(this))
     , m_list(new QVBoxLayout)
 {
@@ -177,18 +188,6 @@ RecentItemsRenderer::RecentItemsRenderer(QWidget *parent)
     m_showAll->setObjectName(QStringLiteral("showAll"));
     m_showAll->setFocusPolicy(Qt::NoFocus);
     m_showAll->setCursor(Qt::PointingHandCursor);
-    // The pressed state follows the finger: it ends when it lifts or slides off.
-    const QString look = QStringLiteral("QPushButton { color: white; background: %1; border: "
-                                        "none; padding: %2px %3px; font-size: %4px; }"
-                                        "QPushButton:pressed { background: %5; }")
-                             .arg(hex(ACCENT_COLOR))
-                             .arg(m.margin / 2)
-                             .arg(m.margin)
-                             .arg(m.buttonFont)
-                             .arg(hex(PRESSED_COLOR));
-    if (const QString full = fullLook(m_showAll, look, m.buttonHeight);
-        m_showAll->styleSheet() != full)
-        m_showAll->setStyleSheet(full);
     connect(m_showAll, &QPushButton::clicked, this, &RecentItemsRenderer::showAll);
 
     m_separator->setObjectName(QStringLiteral("separator"));

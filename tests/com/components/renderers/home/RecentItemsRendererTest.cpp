@@ -11,6 +11,7 @@
 #include "com/model/Class/OptionDataClass.h"
 #include "com/model/ReadableSize.h"
 #include "com/model/icon/IconModel.h"
+#include "skins/SkinStyle.h"
 #include "support/MainDbFixture.h"
 #include "support/WholeText.h"
 #include "ui/Screen.h"
@@ -425,5 +426,69 @@ TEST_F(RecentItemsRendererTest, ShowAllIsAFingersTargetAtLowAndItsMarginOpensThe
     // Every later card's button is as tall, with the same look.
     RecentItemsRenderer *next = card("EVENT_REMINDER", {});
     EXPECT_EQ(next->showAllButton()->height(), button->height());
-    EXPECT_EQ(next->showAllButton()->styleSheet(), button->styleSheet());
+    EXPECT_EQ(next->showAllButton()->size(), button->size());
+    EXPECT_EQ(next->showAllButton()->grab().toImage(), button->grab().toImage());
+}
+
+// The card's button is painted by the card. It must look as the style sheet
+// it stands for drew it over the app's skins, pressed or not, at every
+// density: a button given that sheet, at the same size, is the reference.
+TEST_F(RecentItemsRendererTest, ShowAllLooksAsItsStyleSheetDrewIt)
+{
+    SkinStyle skins;
+    // As on the card, which shows through where the button paints nothing.
+    const auto overCard = [](QWidget *button) {
+        QImage image(button->size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        button->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        return image;
+    };
+    struct Look
+    {
+        const char *density;
+        int padding; // across; half of it up and down
+        int fontPx;
+        int target; // the smallest height, grown by a clear margin
+    };
+    for (const Look &look : { Look { "LOW", 6, 13, ReadableSize::LOW_TARGET_PX },
+             Look { "MEDIUM", 8, 14, 0 }, Look { "HIGH", 10, 17, 0 },
+             Look { "VERY_HIGH", 12, 20, 0 }, Look { "VERY_VERY_HIGH", 16, 26, 0 } }) {
+        SCOPED_TRACE(look.density);
+        model.deviceRes = look.density;
+        std::unique_ptr<RecentItemsRenderer> section(card("NOTE", { noteRow("N1", "Groceries") }));
+        QPushButton *button = section->showAllButton();
+
+        QString sheet = QStringLiteral("QPushButton { color: white; background: %1; border: none; "
+                                       "padding: %2px %3px; font-size: %4px; }"
+                                       "QPushButton:pressed { background: %5; }")
+                            .arg(QColor::fromRgb(RecentItemsRenderer::ACCENT_COLOR).name())
+                            .arg(look.padding / 2)
+                            .arg(look.padding)
+                            .arg(look.fontPx)
+                            .arg(QColor::fromRgb(RecentItemsRenderer::PRESSED_COLOR).name());
+        QPushButton measured(QStringLiteral("Show All"), section.get());
+        measured.setStyle(&skins);
+        measured.setStyleSheet(sheet);
+        if (const int spare = look.target - measured.sizeHint().height(); spare > 0)
+            sheet += QStringLiteral("QPushButton { margin: %1px 0px %2px 0px; }")
+                         .arg(spare / 2)
+                         .arg(spare - spare / 2);
+        QPushButton reference(QStringLiteral("Show All"), section.get());
+        reference.setFocusPolicy(Qt::NoFocus);
+        reference.setStyle(&skins);
+        reference.setStyleSheet(sheet);
+        EXPECT_EQ(button->sizeHint(), reference.sizeHint());
+        reference.resize(button->size());
+        reference.show();
+
+        for (const bool pressed : { false, true }) {
+            SCOPED_TRACE(pressed ? "pressed" : "up");
+            button->setDown(pressed);
+            reference.setDown(pressed);
+            const QImage drawn = overCard(button);
+            const QImage expected = overCard(&reference);
+            EXPECT_EQ(drawn, expected);
+        }
+        button->setDown(false);
+    }
 }
