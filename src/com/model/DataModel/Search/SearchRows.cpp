@@ -559,6 +559,20 @@ QThreadPool &helpers()
     return pool;
 }
 
+// Where answers are freed: a thread of its own. On a helper, an answer's
+// tens of thousands of frees took a maker's place from the next read, and
+// ran beside its makers on every one of them.
+QThreadPool &releaser()
+{
+    static QThreadPool pool;
+    static const bool sized = [] {
+        pool.setMaxThreadCount(1);
+        return true;
+    }();
+    Q_UNUSED(sized);
+    return pool;
+}
+
 } // namespace
 
 Form searchForm()
@@ -774,7 +788,7 @@ bool read(SqliteConnection &db, const QString &sql, const QVariantList &params, 
 
 void release(std::shared_ptr<const void> held)
 {
-    helpers().start([held = std::move(held)]() mutable { held.reset(); });
+    releaser().start([held = std::move(held)]() mutable { held.reset(); });
 }
 
 } // namespace SearchRows

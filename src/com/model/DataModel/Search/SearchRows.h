@@ -84,9 +84,10 @@ bool read(SqliteConnection &db, const QString &sql, const QVariantList &params, 
 bool read(SqliteConnection &db, const QString &sql, const QVariantList &params, const Form &form,
     const QTimeZone &zone, QList<QVariantMap> *rows, SqliteError *error);
 
-// Drops the last references to a large answer on a helper, not on this
-// thread nor on the connection's worker, where the next search's statement
-// would wait behind the frees.
+// Drops the last references to a large answer on a thread of its own, not
+// on this thread nor on the connection's worker, where the next search's
+// statement would wait behind the frees, nor on a helper, where its records
+// would. Answers are freed in the order they are released.
 void release(std::shared_ptr<const void> held);
 template <typename... Held> void releaseAll(Held &&...held)
 {

@@ -4,8 +4,12 @@
 #include "sqlite/SqliteConnection.h"
 
 #include <QTemporaryDir>
+#include <chrono>
+#include <condition_variable>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <mutex>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -367,6 +371,64 @@ TEST_F(SearchRowsTest, FailurePartWayLeavesNoRows)
     EXPECT_FALSE(SearchRows::read(db, QStringLiteral("SELECT * FROM Item WHERE Size = ?"), {},
         SearchRows::searchForm(), kZone, &rows, &error))
         << "a value left out fails before the statement runs";
+}
+
+// Answers are freed one at a time in the order they were released, on a
+// thread that is not the caller's: an answer still being freed holds back
+// the next, not a helper of the next read.
+TEST_F(SearchRowsTest, AnswersAreFreedInTurnOffTheCallersThread)
+{
+    struct Frees
+    {
+        std::mutex lock;
+        std::condition_variable changed;
+        std::vector<int> order;
+        std::set<std::thread::id> threads;
+        bool firstMayEnd = false;
+    };
+    // Its free waits, the first one's until the test lets it end.
+    class Answer
+    {
+    public:
+        Answer(std::shared_ptr<Frees> frees, int number)
+            : m_frees(std::move(frees))
+            , m_number(number)
+        {
+        }
+        Answer(const Answer &) = delete;
+        Answer &operator=(const Answer &) = delete;
+        ~Answer()
+        {
+            std::unique_lock<std::mutex> hold(m_frees->lock);
+            if (m_number == 0)
+                m_frees->changed.wait_for(
+                    hold, std::chrono::seconds(10), [this] { return m_frees->firstMayEnd; });
+            m_frees->order.push_back(m_number);
+            m_frees->threads.insert(std::this_thread::get_id());
+            m_frees->changed.notify_all();
+        }
+
+    private:
+        std::shared_ptr<Frees> m_frees;
+        int m_number;
+    };
+    auto frees = std::make_shared<Frees>();
+    for (int n = 0; n < 4; ++n)
+        SearchRows::release(std::make_shared<const Answer>(frees, n));
+    {
+        std::unique_lock<std::mutex> hold(frees->lock);
+        // While the first is being freed no other is.
+        EXPECT_FALSE(frees->changed.wait_for(
+            hold, std::chrono::milliseconds(300), [&] { return !frees->order.empty(); }))
+            << "answer " << frees->order.front() << " was freed first";
+        frees->firstMayEnd = true;
+        frees->changed.notify_all();
+        ASSERT_TRUE(frees->changed.wait_for(
+            hold, std::chrono::seconds(10), [&] { return frees->order.size() == 4; }));
+    }
+    EXPECT_EQ(frees->order, (std::vector<int> { 0, 1, 2, 3 }));
+    EXPECT_EQ(frees->threads.size(), 1u);
+    EXPECT_EQ(frees->threads.count(std::this_thread::get_id()), 0u);
 }
 
 } // namespace
