@@ -239,6 +239,30 @@ inline bool valuesOf(
 
 // The traced statements on a handle of the benchmark's own. Rows are
 // counted for the statements that return a column named rowColumn.
+// A cell of the current row read as any reader of it must: a number as its
+// type, a text or blob as its bytes and their length.
+inline void readCell(sqlite3_stmt *st, int c)
+{
+    switch (sqlite3_column_type(st, c)) {
+    case SQLITE_INTEGER:
+        benchmark::DoNotOptimize(sqlite3_column_int64(st, c));
+        break;
+    case SQLITE_FLOAT:
+        benchmark::DoNotOptimize(sqlite3_column_double(st, c));
+        break;
+    case SQLITE_TEXT:
+        benchmark::DoNotOptimize(sqlite3_column_text(st, c));
+        benchmark::DoNotOptimize(sqlite3_column_bytes(st, c));
+        break;
+    case SQLITE_BLOB:
+        benchmark::DoNotOptimize(sqlite3_column_blob(st, c));
+        benchmark::DoNotOptimize(sqlite3_column_bytes(st, c));
+        break;
+    default:
+        break;
+    }
+}
+
 class Replay
 {
 public:
@@ -284,7 +308,7 @@ public:
             int rc;
             while ((rc = sqlite3_step(r.statement)) == SQLITE_ROW) {
                 for (int c = 0; c < columns; ++c)
-                    readColumn(r.statement, c);
+                    readCell(r.statement, c);
                 rows += r.counted ? 1 : 0;
             }
             sqlite3_reset(r.statement);
@@ -320,28 +344,6 @@ private:
             break;
         default:
             sqlite3_bind_null(st, v.index);
-        }
-    }
-
-    static void readColumn(sqlite3_stmt *st, int c)
-    {
-        switch (sqlite3_column_type(st, c)) {
-        case SQLITE_INTEGER:
-            benchmark::DoNotOptimize(sqlite3_column_int64(st, c));
-            break;
-        case SQLITE_FLOAT:
-            benchmark::DoNotOptimize(sqlite3_column_double(st, c));
-            break;
-        case SQLITE_TEXT:
-            benchmark::DoNotOptimize(sqlite3_column_text(st, c));
-            benchmark::DoNotOptimize(sqlite3_column_bytes(st, c));
-            break;
-        case SQLITE_BLOB:
-            benchmark::DoNotOptimize(sqlite3_column_blob(st, c));
-            benchmark::DoNotOptimize(sqlite3_column_bytes(st, c));
-            break;
-        default:
-            break;
         }
     }
 

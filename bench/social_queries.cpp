@@ -567,7 +567,7 @@ public:
     int statements() const { return m_statements; }
 
     // Every row of the answer (of every page of a walk) read column by
-    // column; the rows, or -1 on a failure.
+    // column, each cell as the replay reads it; the rows, or -1 on a failure.
     int run()
     {
         m_statements = 0;
@@ -591,12 +591,8 @@ public:
             const int columns = sqlite3_column_count(m_st);
             int rc;
             while ((rc = sqlite3_step(m_st)) == SQLITE_ROW) {
-                for (int c = 0; c < columns; ++c) {
-                    if (sqlite3_column_type(m_st, c) == SQLITE_TEXT)
-                        benchmark::DoNotOptimize(sqlite3_column_text(m_st, c));
-                    else
-                        benchmark::DoNotOptimize(sqlite3_column_int64(m_st, c));
-                }
+                for (int c = 0; c < columns; ++c)
+                    StatementTrace::readCell(m_st, c);
                 if (m_rowidColumn >= 0)
                     below = sqlite3_column_int64(m_st, m_rowidColumn);
                 ++pageRows;

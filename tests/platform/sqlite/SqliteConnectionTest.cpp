@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <limits>
 #include <sqlite3.h>
+#include <thread>
 #include <utility>
 #if defined(__x86_64__)
 #include <cpuid.h>
@@ -833,6 +834,56 @@ TEST(SqliteRowKeys, OutliveTheStatementThatMadeThem)
     EXPECT_EQ(kept[2].lastKey(), QStringLiteral("Name"));
     EXPECT_EQ(qHash(kept[2].lastKey()), qHash(QStringLiteral("Name")));
     EXPECT_EQ(kept[3].firstKey().toUtf8(), QByteArray("Größe"));
+}
+
+// A text that repeats down a column is handed out in many rows: rows made
+// on a thread that has ended, by a connection that is closed, still carry it
+// whole and terminated; a change made in one row's copy, in place, stays in
+// that row; and the column reads as stored again afterwards.
+TEST(SqliteRepeatedTexts, OutliveTheirReadAndChangeOnlyWhereChanged)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("r.sqlite");
+    const QStringList stored { QStringLiteral("TEXT"), QStringLiteral("TEXT"),
+        QString::fromUtf8("Grüße"), QString::fromUtf8("Grüße"), QStringLiteral("TEXT"),
+        QStringLiteral("TEXT"), QString(""), QString("") };
+    QList<QVariantMap> kept;
+    std::thread reader([&] {
+        SqliteConnection db;
+        ASSERT_TRUE(db.open(path));
+        ASSERT_TRUE(db.exec("CREATE TABLE r (id INTEGER PRIMARY KEY, kind TEXT)"));
+        for (const QString &kind : stored)
+            ASSERT_TRUE(db.run("INSERT INTO r (kind) VALUES (?)", { kind }));
+        for (int run = 0; run < 2; ++run) {
+            SqliteResult r;
+            ASSERT_TRUE(db.runCached("SELECT kind FROM r ORDER BY id", {}, &r));
+            kept += r.rows;
+        }
+    });
+    reader.join();
+    ASSERT_EQ(kept.size(), 2 * stored.size());
+    for (qsizetype i = 0; i < kept.size(); ++i) {
+        SCOPED_TRACE(i);
+        const QString kind = kept[i].value("kind").toString();
+        EXPECT_EQ(kind, stored[i % stored.size()]);
+        EXPECT_FALSE(kind.isNull());
+        EXPECT_EQ(kind.utf16()[kind.size()], 0);
+    }
+
+    auto *changed = static_cast<QString *>(kept[1]["kind"].data());
+    changed->append(u'!');
+    (*changed)[0] = u'N';
+    EXPECT_EQ(kept[1].value("kind").toString(), QStringLiteral("NEXT!"));
+    for (qsizetype i : { 0, 4, 5, 8, 9 })
+        EXPECT_EQ(kept[i].value("kind").toString(), QStringLiteral("TEXT")) << i;
+
+    SqliteConnection db;
+    ASSERT_TRUE(db.open(path));
+    SqliteResult again;
+    ASSERT_TRUE(db.runCached("SELECT kind FROM r ORDER BY id", {}, &again));
+    ASSERT_EQ(again.rows.size(), stored.size());
+    for (qsizetype i = 0; i < stored.size(); ++i)
+        EXPECT_EQ(again.rows[i].value("kind").toString(), stored[i]) << i;
 }
 
 } // namespace
