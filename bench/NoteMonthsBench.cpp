@@ -227,6 +227,60 @@ void BM_FirstPage(benchmark::State &state)
     runPair(state, dao);
 }
 
+// "SELECT 1" both ways: asked of the app's main connection from the UI
+// thread and waited for on the event loop, and prepared on a bare handle.
+class SelectOne
+{
+public:
+    // False, with the state's error set, when a side cannot be had.
+    bool open(benchmark::State &state)
+    {
+        if (!useFixture(1000)) {
+            state.SkipWithError("fixture");
+            return false;
+        }
+        DatabaseConnectionManager *connections = DatabaseConnectionManager::getInstance();
+        connections->openAsyncMainDatabaseConnection();
+        m_connection = connections->sqlAsyncConn;
+        if (!m_connection) {
+            state.SkipWithError("connection");
+            return false;
+        }
+        ask(); // opens the connection
+        sqlite3_open_v2(fixture(1000).toUtf8().constData(), &m_db, SQLITE_OPEN_READONLY, nullptr);
+        if (sqlite3_prepare_v2(m_db, "SELECT 1", -1, &m_bare, nullptr) != SQLITE_OK) {
+            state.SkipWithError("bare statement");
+            return false;
+        }
+        return true;
+    }
+    ~SelectOne()
+    {
+        sqlite3_finalize(m_bare);
+        sqlite3_close(m_db);
+    }
+
+    void ask()
+    {
+        bool answered = false;
+        m_connection->execute(
+            QStringLiteral("SELECT 1"), nullptr, [&](const SqliteResult &) { answered = true; },
+            [&](const SqliteError &) { answered = true; });
+        while (!answered)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    void stepBare()
+    {
+        while (sqlite3_step(m_bare) == SQLITE_ROW) { }
+        sqlite3_reset(m_bare);
+    }
+
+private:
+    std::shared_ptr<AsyncSqliteConnection> m_connection;
+    sqlite3 *m_db = nullptr;
+    sqlite3_stmt *m_bare = nullptr;
+};
+
 // What any answer of the app's main connection costs apart from its work:
 // "SELECT 1" issued from the UI thread, run on the worker and answered on the
 // event loop (two thread hand-offs), against the same statement stepped on a
@@ -234,45 +288,13 @@ void BM_FirstPage(benchmark::State &state)
 // set it beside FirstPage's.
 void BM_RoundTrip(benchmark::State &state)
 {
-    if (!useFixture(1000)) {
-        state.SkipWithError("fixture");
+    SelectOne one;
+    if (!one.open(state))
         return;
-    }
-    DatabaseConnectionManager *connections = DatabaseConnectionManager::getInstance();
-    connections->openAsyncMainDatabaseConnection();
-    const auto connection = connections->sqlAsyncConn;
-    if (!connection) {
-        state.SkipWithError("connection");
-        return;
-    }
-    bool answered = false;
-    auto ask = [&] {
-        answered = false;
-        connection->execute(
-            QStringLiteral("SELECT 1"), nullptr, [&](const SqliteResult &) { answered = true; },
-            [&](const SqliteError &) { answered = true; });
-        while (!answered)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    };
-    ask(); // opens the connection
-    sqlite3 *db = nullptr;
-    sqlite3_stmt *one = nullptr;
-    sqlite3_open_v2(fixture(1000).toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
-    if (sqlite3_prepare_v2(db, "SELECT 1", -1, &one, nullptr) != SQLITE_OK) {
-        state.SkipWithError("bare statement");
-    } else {
-        PairedTiming::Options options;
-        options.countUiCpu = true;
-        PairedTiming::compare(
-            state, ask,
-            [&] {
-                while (sqlite3_step(one) == SQLITE_ROW) { }
-                sqlite3_reset(one);
-            },
-            options);
-    }
-    sqlite3_finalize(one);
-    sqlite3_close(db);
+    PairedTiming::Options options;
+    options.countUiCpu = true;
+    PairedTiming::compare(
+        state, [&] { one.ask(); }, [&] { one.stepBare(); }, options);
 }
 
 // The same round trip against the least any worker thread can do: "SELECT 1"
@@ -282,36 +304,9 @@ void BM_RoundTrip(benchmark::State &state)
 // the calling thread cannot fall below (statement + this) / statement.
 void BM_RoundTripOffThread(benchmark::State &state)
 {
-    if (!useFixture(1000)) {
-        state.SkipWithError("fixture");
+    SelectOne one;
+    if (!one.open(state))
         return;
-    }
-    DatabaseConnectionManager *connections = DatabaseConnectionManager::getInstance();
-    connections->openAsyncMainDatabaseConnection();
-    const auto connection = connections->sqlAsyncConn;
-    if (!connection) {
-        state.SkipWithError("connection");
-        return;
-    }
-    bool answered = false;
-    auto ask = [&] {
-        answered = false;
-        connection->execute(
-            QStringLiteral("SELECT 1"), nullptr, [&](const SqliteResult &) { answered = true; },
-            [&](const SqliteError &) { answered = true; });
-        while (!answered)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    };
-    ask();
-
-    sqlite3 *db = nullptr;
-    sqlite3_stmt *one = nullptr;
-    sqlite3_open_v2(fixture(1000).toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
-    if (sqlite3_prepare_v2(db, "SELECT 1", -1, &one, nullptr) != SQLITE_OK) {
-        state.SkipWithError("bare statement");
-        sqlite3_close(db);
-        return;
-    }
     std::mutex mutex;
     std::condition_variable asked;
     std::condition_variable done;
@@ -324,8 +319,7 @@ void BM_RoundTripOffThread(benchmark::State &state)
             asked.wait(lock, [&] { return quit || requests != answers; });
             if (quit)
                 return;
-            while (sqlite3_step(one) == SQLITE_ROW) { }
-            sqlite3_reset(one);
+            one.stepBare();
             ++answers;
             done.notify_one();
         }
@@ -333,7 +327,7 @@ void BM_RoundTripOffThread(benchmark::State &state)
     PairedTiming::Options options;
     options.countUiCpu = true;
     PairedTiming::compare(
-        state, ask,
+        state, [&] { one.ask(); },
         [&] {
             std::unique_lock lock(mutex);
             ++requests;
@@ -347,8 +341,6 @@ void BM_RoundTripOffThread(benchmark::State &state)
     }
     asked.notify_one();
     worker.join();
-    sqlite3_finalize(one);
-    sqlite3_close(db);
 }
 
 } // namespace

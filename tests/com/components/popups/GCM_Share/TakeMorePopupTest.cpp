@@ -63,6 +63,23 @@ protected:
         MainDbFixture::TearDown();
     }
 
+    // The consent prompt opened on each phone and tablet profile in turn,
+    // its tick box shown; closed after check.
+    template <typename Check> void onEveryProfilesPrompt(Check check)
+    {
+        for (const char *profile : { "phone-low", "phone-high", "phone-very-high",
+                 "phone-very-very-high", "tablet-medium" }) {
+            SCOPED_TRACE(profile);
+            useStage(profile);
+            QPointer<TakeMorePopup> popup = openPopup("PROMPT", "May Tovra listen?");
+            QCoreApplication::processEvents();
+            ASSERT_TRUE(popup->cb()->isVisible());
+            check(popup.data(), popup->cb());
+            popup->close();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
+
     // Opened in the order openers follow: mode, open, message.
     QPointer<TakeMorePopup> openPopup(const QString &mode, const QString &message = {})
     {
@@ -237,37 +254,21 @@ TEST_F(TakeMorePopupTest, AMessageScrollsOnlyWhenItHasNoRoom)
 // it on every density, and a tap anywhere in it ticks.
 TEST_F(TakeMorePopupTest, TheTickBoxRowIsAFingersTargetOnEveryDensity)
 {
-    for (const char *profile :
-        { "phone-low", "phone-high", "phone-very-high", "phone-very-very-high", "tablet-medium" }) {
-        SCOPED_TRACE(profile);
-        useStage(profile);
-        QPointer<TakeMorePopup> popup = openPopup("PROMPT", "May Tovra listen?");
-        QCoreApplication::processEvents();
-        QCheckBox *cb = popup->cb();
-        ASSERT_TRUE(cb->isVisible());
+    onEveryProfilesPrompt([](TakeMorePopup *popup, QCheckBox *cb) {
         EXPECT_TRUE(FingerTarget::isAFingersTarget(cb));
         const QWidget *buttons = popup->firstButton()->parentWidget();
         EXPECT_GE(cb->height(), buttons->height());
         EXPECT_EQ(FingerTarget::clicksOffTheContent(cb), 1);
         EXPECT_TRUE(cb->isChecked());
         EXPECT_LE(buttons->geometry().bottom(), popup->rect().bottom());
-        popup->close();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
+    });
 }
 
 // The tick box drawn beside "Don't show this again" is at least as tall as
 // the words' capitals on every density, not the style's fixed small square.
 TEST_F(TakeMorePopupTest, TheTickBoxIsDrawnAsBigAsItsWords)
 {
-    for (const char *profile :
-        { "phone-low", "phone-high", "phone-very-high", "phone-very-very-high", "tablet-medium" }) {
-        SCOPED_TRACE(profile);
-        useStage(profile);
-        QPointer<TakeMorePopup> popup = openPopup("PROMPT", "May Tovra listen?");
-        QCoreApplication::processEvents();
-        QCheckBox *cb = popup->cb();
-        ASSERT_TRUE(cb->isVisible());
+    onEveryProfilesPrompt([](TakeMorePopup *, QCheckBox *cb) {
         // What is drawn left of the words: the box, on the row's white.
         QStyleOptionButton option;
         option.initFrom(cb);
@@ -286,8 +287,7 @@ TEST_F(TakeMorePopupTest, TheTickBoxIsDrawnAsBigAsItsWords)
         const int boxHeight = qRound((bottom - top + 1) / ratio);
         EXPECT_GE(boxHeight, QFontMetrics(cb->font()).capHeight());
         EXPECT_LE(boxHeight, cb->height());
-        popup->close();
-    }
+    });
 }
 
 TEST_F(TakeMorePopupTest, PromptLeftWithoutAcceptingClosesListening)
