@@ -450,12 +450,28 @@ void Homescreen::removeLocationCard()
         removeEntry(1);
 }
 
+int Homescreen::cardPosition(const QString &type) const
+{
+    for (int i = 0; i < allRecentArr.size(); ++i)
+        if (homeEntryTypeAt(i) == type)
+            return i;
+    return -1;
+}
+
 void Homescreen::addCard(const QString &type, const OptionDataClass &data, bool atOne)
 {
     const QVariantMap entry { { QStringLiteral("Type"), type },
         { QStringLiteral("arrRecentItems"), data.resultArr } };
     FirstPaintProbe::stage(type, "answer");
-    insertEntry(atOne ? 1 : int(allRecentArr.size()), entry);
+    // A refresh asked while the one before still answers brings a card of
+    // each kind twice; refreshes answer in the order they were asked, so the
+    // later card is the fresher and takes the earlier one's place.
+    int position = cardPosition(type);
+    if (position >= 0)
+        removeEntry(position);
+    else
+        position = atOne ? 1 : int(allRecentArr.size());
+    insertEntry(position, entry);
     FirstPaintProbe::stage(type, "card");
 }
 
@@ -497,6 +513,8 @@ void Homescreen::onScreenMessage(const OptionDataClass &data)
     } else if (mode == HomeScreenDAO::GET_RECENT_RECOMMENDATIONS) {
         if (!data.resultArr.isEmpty())
             addCard(QStringLiteral("RECOMMENDATIONS"), data);
+        else
+            removeEntry(cardPosition(QStringLiteral("RECOMMENDATIONS")));
         hgLoading()->hide();
         listsDone();
     } else if (mode == HomeScreenDAO::GET_CURRENT_LOCATION_EVENTS_REMINDERS) {

@@ -114,6 +114,8 @@ private:
     void removeEntry(int position);
     void resetList();
     void addCard(const QString &type, const OptionDataClass &data, bool atOne = false);
+    // Where the list shows a card of that kind; -1 if nowhere.
+    int cardPosition(const QString &type) const;
     void makeBadges();
     void setBadge(QWidget *badge, QLabel *label, int count);
     void showBadges();

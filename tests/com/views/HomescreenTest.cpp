@@ -314,6 +314,18 @@ TEST_F(HomescreenTest, RefreshRebuildsTheListWithoutTheLocationCardOrBusyIndicat
     }
 }
 
+// A refresh asked while the one before is still answering: the list shows
+// each card once, not one set of cards per refresh.
+TEST_F(HomescreenTest, RefreshesAskedOneAfterAnotherShowEachCardOnce)
+{
+    addNote("n1", "2026-12-01 10:00:00");
+    Homescreen *screen = home();
+    send(answer("ITEM_DELETED_UPDATED"));
+    send(answer("ITEM_DELETED_UPDATED"));
+    settle();
+    EXPECT_EQ(types(screen), (QStringList { "IMAGE", "NOTE" }));
+}
+
 TEST_F(HomescreenTest, BadgesShowTheirCountsCappedAndHideAtZero)
 {
     struct Case
@@ -375,9 +387,12 @@ TEST_F(HomescreenTest, TheTabStripCollapsesByScrollAndIgnoresOnePixelSteps)
 
 TEST_F(HomescreenTest, BadgesHideWhileTheTabStripIsCollapsed)
 {
+    // A screen short enough for three cards to scroll well past the strip.
+    stage->resize(360, 300);
     Homescreen *screen = home();
-    for (int i = 0; i < 30; ++i)
-        send(answer("GET_RECENT_NOTES", oneRow("id", i)));
+    for (const char *kind :
+        { "GET_RECENT_NOTES", "GET_NEXT_WEEK_EVENTS_REMINDERS", "GET_RECENT_TODO" })
+        send(answer(kind, oneRow("id", 1)));
     send(answer("CHAT_MSG_COUNT", oneRow("ChatMsgCount", 4)));
     QScrollBar *bar = screen->leftScroller()->verticalScrollBar();
     QTest::qWait(0);
