@@ -145,6 +145,8 @@ Homescreen::Homescreen(QWidget *parent)
     m_scrHead2 = new QWidget(this);
     m_scrHead2->setObjectName(QStringLiteral("scrHead2"));
     m_tabRow = new QWidget(m_scrHead2);
+    // It slides up out of its strip as the list scrolls down (layoutParts).
+    LayoutCheck::markSlides(m_tabRow);
     m_tabRow->setAttribute(Qt::WA_StyledBackground);
     m_tabRow->setStyleSheet(QStringLiteral(
         "QWidget { background: #0094A7; } QPushButton { color: white; border: none; }"

@@ -28,6 +28,7 @@ namespace {
 
 constexpr const char *OverlayProperty = "layoutOverlay";
 constexpr const char *ElidesProperty = "layoutElides";
+constexpr const char *SlidesProperty = "layoutSlides";
 // A line's box is a pixel higher than its ink needs; centred in a place a
 // pixel lower, no ink is lost.
 constexpr int HeightSlack = 1;
@@ -401,7 +402,8 @@ private:
 
     void checkPlace(const QWidget *parent, const QWidget *child)
     {
-        if (scrollsChildren(parent) || parent->rect().contains(child->geometry()))
+        if (scrollsChildren(parent) || parent->rect().contains(child->geometry())
+            || child->property(SlidesProperty).toBool())
             return;
         const QRect rect = inRoot(child);
         // What a scroll area holds may lie past the stage; there only its
@@ -572,4 +574,9 @@ bool LayoutCheck::isOverlay(const QWidget *widget)
 void LayoutCheck::markElides(QWidget *widget)
 {
     widget->setProperty(ElidesProperty, true);
+}
+
+void LayoutCheck::markSlides(QWidget *widget)
+{
+    widget->setProperty(SlidesProperty, true);
 }

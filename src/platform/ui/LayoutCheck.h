@@ -14,7 +14,9 @@ class QWidget;
 // - it stays inside the root (the stage), and inside its parent, since Qt
 //   cuts a child at its parent's edge; only the widget a scroll area scrolls
 //   (the viewport's child) may be larger than the viewport, and what it
-//   holds may lie past the stage;
+//   holds may lie past the stage, and a widget marked with markSlides()
+//   (a strip that slides out of sight as a list scrolls) may lie partly
+//   past its parent's edge;
 // - it overlaps none of its shown siblings, unless one of the two is a layer
 //   over (or under) the others on purpose: a pop-up, its dimming cover, a
 //   toast, or a widget marked with markOverlay() (a first-use layer, a badge
@@ -91,6 +93,8 @@ public:
     static bool isOverlay(const QWidget *widget);
     // The widget paints its own text elided where it does not fit.
     static void markElides(QWidget *widget);
+    // The widget slides out of its parent on purpose, cut at its edge.
+    static void markSlides(QWidget *widget);
     // A style that elides item texts (a label's, a button's), a wrapping
     // one at the last line its place holds, answers this style hint with 1.
     static constexpr int ElidesItemTextHint = 0xf0000000 + 0x4c43;

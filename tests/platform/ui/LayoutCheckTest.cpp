@@ -100,6 +100,17 @@ TEST_F(LayoutCheckTest, AChildPastItsParentIsOutsideIt)
     EXPECT_EQ(kinds(), QList<Kind> { Kind::OutsideParent });
 }
 
+// A strip that slides up out of its holder as a list scrolls is cut at the
+// holder's edge on purpose.
+TEST_F(LayoutCheckTest, AWidgetMarkedAsSlidingMayLeaveItsParent)
+{
+    QWidget *holder = place(&root, QRect(0, 30, 200, 25), "holder");
+    QWidget *strip = place(holder, QRect(0, -15, 200, 40), "strip");
+    EXPECT_EQ(kinds(), QList<Kind> { Kind::OutsideParent });
+    LayoutCheck::markSlides(strip);
+    EXPECT_TRUE(kinds().isEmpty());
+}
+
 TEST_F(LayoutCheckTest, AChildPastItsParentAndTheRootIsBeyondTheStage)
 {
     QWidget *box = place(&root, QRect(250, 10, 50, 50), "box");
