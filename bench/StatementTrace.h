@@ -237,8 +237,6 @@ inline bool valuesOf(
     return j == expanded.size();
 }
 
-// The traced statements on a handle of the benchmark's own. Rows are
-// counted for the statements that return a column named rowColumn.
 // A cell of the current row read as any reader of it must: a number as its
 // type, a text or blob as its bytes and their length.
 inline void readCell(sqlite3_stmt *st, int c)
@@ -263,6 +261,8 @@ inline void readCell(sqlite3_stmt *st, int c)
     }
 }
 
+// The traced statements on a handle of the benchmark's own. Rows are
+// counted for the statements that return a column named rowColumn.
 class Replay
 {
 public:

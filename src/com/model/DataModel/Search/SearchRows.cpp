@@ -546,16 +546,18 @@ private:
     std::atomic<unsigned> m_signals { 0 };
 };
 
+// A pool of that many threads of its own.
+class OwnPool : public QThreadPool
+{
+public:
+    explicit OwnPool(int threads) { setMaxThreadCount(threads); }
+};
+
 // The helpers: a few threads of their own, so a search never waits behind
 // other work of the global pool.
 QThreadPool &helpers()
 {
-    static QThreadPool pool;
-    static const bool sized = [] {
-        pool.setMaxThreadCount(std::clamp(QThread::idealThreadCount() - 1, 1, 6));
-        return true;
-    }();
-    Q_UNUSED(sized);
+    static OwnPool pool(std::clamp(QThread::idealThreadCount() - 1, 1, 6));
     return pool;
 }
 
@@ -564,12 +566,7 @@ QThreadPool &helpers()
 // ran beside its makers on every one of them.
 QThreadPool &releaser()
 {
-    static QThreadPool pool;
-    static const bool sized = [] {
-        pool.setMaxThreadCount(1);
-        return true;
-    }();
-    Q_UNUSED(sized);
+    static OwnPool pool(1);
     return pool;
 }
 
