@@ -472,12 +472,8 @@ public:
             const int columns = sqlite3_column_count(st);
             int rc;
             while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-                for (int c = 0; c < columns; ++c) {
-                    if (sqlite3_column_type(st, c) == SQLITE_TEXT)
-                        benchmark::DoNotOptimize(sqlite3_column_text(st, c));
-                    else
-                        benchmark::DoNotOptimize(sqlite3_column_int64(st, c));
-                }
+                for (int c = 0; c < columns; ++c)
+                    StatementTrace::readCell(st, c);
                 rows += counted ? 1 : 0;
             }
             sqlite3_reset(st);
