@@ -35,8 +35,11 @@
 // every page's) and lets them go before the next call, outside the timed
 // span: freeing them is the screen's cost, when it closes, not the answer's.
 // shown_free_ms is what that free takes on the calling thread (for the pulls,
-// every row of the conversation). The other lists' listeners keep nothing,
-// and their answers free their rows.
+// every row of the conversation). A pull's first repetition makes its rows
+// in memory the process has never used (the group's, about 300 MB), and reads
+// far slower than the later ones, which reuse what the last pull's rows were
+// freed into. The other lists' listeners keep nothing, and their answers
+// free their rows.
 //
 //   --without_indexes  the same file without AlertSchema::indexStatements()
 //                      (the schema of earlier builds), once per benchmark
