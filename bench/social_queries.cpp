@@ -29,6 +29,18 @@
 // refresh bringing no row and one: what a statement costs apart from its
 // rows, set against GroupRefresh's ten.
 //
+// The chat screen keeps every row of its pages and refreshes until it is
+// closed or cleared, so the answer only drops its own references to them.
+// The listener of those cases keeps each row as the screen does (a pull's,
+// every page's) and lets them go before the next call, outside the timed
+// span: freeing them is the screen's cost, when it closes, not the answer's.
+// shown_free_ms is what that free takes on the calling thread (for the pulls,
+// every row of the conversation). A pull's first repetition makes its rows
+// in memory the process has never used (the group's, about 300 MB), and reads
+// far slower than the later ones, which reuse what the last pull's rows were
+// freed into. The other lists' listeners keep nothing, and their answers
+// free their rows.
+//
 //   --without_indexes  the same file without AlertSchema::indexStatements()
 //                      (the schema of earlier builds), once per benchmark
 //   --plans            print each statement the DAOs run with SQLite's plan
@@ -53,6 +65,7 @@
 #include <QTimeZone>
 #include <algorithm>
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -199,7 +212,26 @@ struct Heard
     int rows = 0; // of the last answer
     int allRows = 0; // of every answer
     qint64 oldestRowId = 0; // the last answer's last row
+    // As the chat screen keeps them, when it is the one answered; kept over
+    // the next call's start, dropped by forget().
+    bool keepsRows = false;
+    QList<QVariantMap> shown;
 };
+
+// The counts of the next call, with the rows still shown.
+void restart(Heard &heard)
+{
+    Heard next;
+    next.keepsRows = heard.keepsRows;
+    next.shown = std::move(heard.shown);
+    heard = std::move(next);
+}
+
+// What the chat screen lets go when it is closed.
+void forget(Heard &heard)
+{
+    heard.shown = {};
+}
 
 // Every page below a row id, from the newest to the top, as the chat screen
 // pulls them: each below the oldest row of the one before, until a page is
@@ -626,6 +658,9 @@ void listen(QObject *owner, Heard &heard)
         heard.mode = data->Mode;
         heard.rows = int(data->resultArr.size());
         heard.allRows += heard.rows;
+        if (heard.keepsRows)
+            for (const QVariant &row : data->resultArr)
+                heard.shown.append(row.toMap());
         if (!data->resultArr.isEmpty())
             heard.oldestRowId
                 = data->resultArr.last().toMap().value(QStringLiteral("rowid")).toLongLong();
@@ -647,7 +682,7 @@ void signIn()
 // not answer so: one answer, or a walk's pages and its empty last answer.
 int once(Heard &heard, const Scenario &s)
 {
-    heard = Heard {};
+    restart(heard);
     s.call(heard);
     // The count's name is its Mode; every other answer names itself in
     // Action.
@@ -659,6 +694,12 @@ int once(Heard &heard, const Scenario &s)
                          : (s.rows ? heard.allRows != s.rows : heard.allRows == 0))
         return -1;
     return heard.allRows;
+}
+
+// A page or a refresh of a conversation: the chat screen keeps its rows.
+bool shownOnTheChatScreen(const Scenario &s)
+{
+    return s.action == ShareDAO::GET_CHAT_HISTORY || s.action == ShareDAO::REFRESH_CHAT_HISTORY;
 }
 
 std::vector<StatementTrace::Traced> traceOnce(Heard &heard, const Scenario &s, int *rows)
@@ -677,9 +718,26 @@ void timePair(benchmark::State &state, const Scenario &s, Heard &heard, int rows
 {
     bool oursOk = true;
     bool referenceOk = true;
+    // What the screen would pay on its own thread to free a call's rows.
+    double freeSeconds = 0;
+    int frees = 0;
+    forget(heard);
+    PairedTiming::Options options;
+    auto timedForget = [&] {
+        if (heard.shown.isEmpty())
+            return;
+        const auto t0 = std::chrono::steady_clock::now();
+        forget(heard);
+        freeSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        ++frees;
+    };
+    options.beforeOurs = timedForget;
     PairedTiming::compare(
         state, [&] { oursOk = once(heard, s) == rows && oursOk; },
-        [&] { referenceOk = reference() && referenceOk; });
+        [&] { referenceOk = reference() && referenceOk; }, options);
+    timedForget();
+    if (frees > 0)
+        state.counters["shown_free_ms"] = freeSeconds / frees * 1e3;
     state.counters["rows"] = rows;
     state.counters["statements"] = double(statements);
     state.counters["ref_statements"] = double(referenceStatements);
@@ -701,6 +759,7 @@ void runPair(benchmark::State &state, const Scenario &s)
     signIn();
     QObject listener;
     Heard heard;
+    heard.keepsRows = shownOnTheChatScreen(s);
     listen(&listener, heard);
     int rows = 0;
     const auto traced = traceOnce(heard, s, &rows);

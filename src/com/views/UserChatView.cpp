@@ -17,6 +17,7 @@
 #include "com/events/TovraEvent.h"
 #include "com/model/AppModel.h"
 #include "com/model/Class/ErrorDataClass.h"
+#include "com/model/DataModel/Search/SearchRows.h"
 #include "com/model/DataModel/ShareDAO.h"
 #include "com/model/ReadableSize.h"
 #include "com/model/ResolutionManager.h"
@@ -356,6 +357,12 @@ UserChatView::UserChatView(QWidget *parent)
 UserChatView::~UserChatView()
 {
     removeSearchScreenEventListeners();
+    // The bubbles go with the screen's widgets, after this.
+    QList<QVariantMap> bubbleRows;
+    bubbleRows.reserve(m_bubbles.size());
+    for (ChatBubble *bubble : std::as_const(m_bubbles))
+        bubbleRows.append(bubble->takeRow());
+    letGoOfRows(std::move(bubbleRows));
 }
 
 // --- Opening ---
@@ -776,14 +783,27 @@ void UserChatView::removeRows(const QList<int> &indexes)
 
 void UserChatView::clearRows()
 {
+    QList<QVariantMap> bubbleRows;
+    bubbleRows.reserve(m_bubbles.size());
     for (ChatBubble *bubble : std::as_const(m_bubbles)) {
         m_listLayout->removeWidget(bubble);
         bubble->hide();
+        bubbleRows.append(bubble->takeRow());
         bubble->deleteLater();
     }
     m_bubbles.clear();
-    m_rows.clear();
+    letGoOfRows(std::move(bubbleRows));
     m_count = 0;
+}
+
+void UserChatView::letGoOfRows(QList<QVariantMap> bubbleRows)
+{
+    // A long pull holds every page: freeing its tens of thousands of rows
+    // here would hold the screen still for a moment a finger feels. The
+    // bubbles' copies go with them, or the last of them would be freed here.
+    QList<QVariantMap> rows = std::exchange(m_rows, {});
+    if (rows.size() >= ShareDAO::ROWS_FREED_ON_A_HELPER)
+        SearchRows::releaseAll(std::move(rows), std::move(bubbleRows));
 }
 
 void UserChatView::deselectRow(int index)

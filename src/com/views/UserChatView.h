@@ -190,6 +190,8 @@ private:
     // Bubbles for the rows from `from`, laid out together.
     void addBubbles(int from, int count);
     void appendRows(const QVariantList &rows);
+    // Empties the rows, with the copies the bubbles handed back.
+    void letGoOfRows(QList<QVariantMap> bubbleRows);
 
     void applySizes();
     void layoutPass();

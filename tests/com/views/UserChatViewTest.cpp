@@ -12,6 +12,7 @@
 #include "com/components/renderers/sharedNotes/ChatTextBubble.h"
 #include "com/components/renderers/sharedNotes/MediaChatRenderer.h"
 #include "com/model/DataModel/NotesDAO.h"
+#include "com/model/DataModel/ShareDAO.h"
 #include "com/model/PictureServer.h"
 #include "com/model/ResolutionManager.h"
 #include "com/model/icon/CardIconModel.h"
@@ -19,6 +20,7 @@
 #include "com/vemtik/nativeExtension/Android/GCM.h"
 #include "storage/StorageLocations.h"
 #include "support/FingerTarget.h"
+#include "support/FreedOnProbe.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/SocialDbFixture.h"
 #include "ui/PopupManager.h"
@@ -31,13 +33,16 @@
 #include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QThread>
 #include <QWheelEvent>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -878,6 +883,87 @@ TEST_F(UserChatViewTest, OlderPageHoldsExactlyTheNextOlderRowsAfterRefreshesDele
     view->pullPastTop();
     settle();
     EXPECT_EQ(texts(view), range(16, 65));
+}
+
+// A long pull's rows leave the screen at once when it is cleared or closed,
+// and the last copies of them (the screen's and its bubbles') are freed off
+// the UI thread.
+TEST_F(UserChatViewTest, ALongConversationsRowsLeaveAtOnceAndAreFreedOffTheUiThread)
+{
+    addContact(QStringLiteral("Bob"), 1);
+    addGroup(QStringLiteral("Team"), QString());
+    addMessage(kBob);
+    addGroupRow("TEXT");
+    struct Case
+    {
+        const char *label;
+        bool group;
+        std::function<void(UserChatViewTest &, UserChatView *)> leave;
+        // None: the screen is gone.
+        std::optional<QStringList> shownAfter;
+    };
+    const QList<Case> cases {
+        { "cleared", false, [](UserChatViewTest &, UserChatView *v) { v->clearRows(); },
+            QStringList {} },
+        { "conversation cleared", false,
+            [](UserChatViewTest &, UserChatView *) {
+                send("REFRESH_DATA", "CONVERSATION_CLEARED");
+            },
+            QStringList { "m1" } },
+        { "group closed", true,
+            [](UserChatViewTest &t, UserChatView *) {
+                t.stage->screens()->popScreen();
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            },
+            std::nullopt },
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        QPointer<UserChatView> view
+            = open(c.group ? groupChat(QStringLiteral("Team"), QString()) : chatWith(kBob, "Bob"));
+        ASSERT_TRUE(view);
+        ASSERT_EQ(view->dsplyChatArr().size(), 1);
+        std::atomic<QThread *> freedOn { nullptr };
+        const int pulled = int(ShareDAO::ROWS_FREED_ON_A_HELPER) + 50;
+        {
+            // As the pages of a long pull bring them, newest first; every
+            // fifth a picture, whose bubble keeps a copy of its own.
+            const QVariantMap stored = view->dsplyChatArr().first();
+            const QVariant probe = FreedOnProbe::marking(&freedOn);
+            OptionDataClass answer;
+            answer.Action = ShareDAO::GET_CHAT_HISTORY;
+            answer.Mode = ShareDAO::CONTACTS;
+            for (int i = pulled; i > 0; --i) {
+                QVariantMap row = stored;
+                row.insert("rowid", 1000 + i);
+                row.insert(c.group ? "Message" : "NoteTitle", QStringLiteral("p%1").arg(i));
+                row.insert("NotificationType", i % 5 ? "MESSAGE" : "PICTURE");
+                row.insert("Probe", probe);
+                answer.resultArr << row;
+            }
+            view->clearRows();
+            TovraEvent::getInstance().broadcast(TovraEvent::TOVRA_EVENT, answer);
+        }
+        settle();
+        ASSERT_EQ(view->dsplyChatArr().size(), pulled);
+        ASSERT_EQ(view->bubbles().size(), pulled);
+        ASSERT_EQ(freedOn.load(), nullptr);
+
+        c.leave(*this, view);
+        ASSERT_EQ(bool(view), c.shownAfter.has_value());
+        if (view) {
+            EXPECT_EQ(texts(view), *c.shownAfter);
+            EXPECT_EQ(view->bubbles().size(), c.shownAfter->size());
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(freedOn.load() != nullptr, 5000);
+        EXPECT_NE(freedOn.load(), QThread::currentThread());
+        // Every bubble that went is gone, and the screen with them.
+        if (view && top() == view)
+            stage->screens()->popScreen();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        settle();
+        EXPECT_FALSE(view);
+    }
 }
 
 TEST_F(UserChatViewTest, FailedPageRequestClearsBusyAndLoadingFlag)

@@ -75,6 +75,9 @@ public:
 
     // Rows per conversation page.
     static constexpr int PAGE_SIZE = 25;
+    // A list of at least this many rows is freed on a helper, not by the
+    // (UI) thread that lets it go.
+    static constexpr qsizetype ROWS_FREED_ON_A_HELPER = 200;
 
     ShareDAO();
     ~ShareDAO();

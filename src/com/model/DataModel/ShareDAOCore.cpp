@@ -15,11 +15,6 @@ namespace {
 
 constexpr QLatin1StringView kNotOpen { "the alert database is not open" };
 
-// A long list is freed on a helper. A page of a conversation is freed here:
-// its frees racing the next page's build over the same shared key and value
-// strings cost more than they spare.
-constexpr qsizetype kRowsFreedOnAHelper = 200;
-
 } // namespace
 
 void ShareDAO::shareDAOQuery_Error(const QString &errorText)
@@ -48,8 +43,10 @@ void ShareDAO::answer(const QString &channel, const QString &action, const QStri
     QVariantList list = data.resultArr;
     TovraEvent::getInstance().broadcast(channel, std::move(payload));
     // A list's rows are freed off the calling (UI) thread; listeners that
-    // kept rows hold their own references.
-    if (rows.size() >= kRowsFreedOnAHelper)
+    // kept rows hold their own references. A page of a conversation is freed
+    // here: its frees racing the next page's build over the same shared key
+    // and value strings cost more than they spare.
+    if (rows.size() >= ROWS_FREED_ON_A_HELPER)
         SearchRows::releaseAll(std::move(list), std::move(rows));
 }
 

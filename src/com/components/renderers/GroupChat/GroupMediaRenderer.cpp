@@ -25,6 +25,12 @@ void GroupMediaRenderer::bindRow(const QVariantMap &row)
         ChatMediaView::senderTimeLine(row, own), own);
 }
 
+QVariantMap GroupMediaRenderer::takeRow()
+{
+    m_media->letGoOfRow();
+    return ChatBubble::takeRow();
+}
+
 QString GroupMediaRenderer::copyTextOf(const QVariantMap &row) const
 {
     const QString caption = row.value(QStringLiteral("Message")).toString();

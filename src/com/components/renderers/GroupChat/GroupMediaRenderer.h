@@ -14,6 +14,7 @@ public:
     ~GroupMediaRenderer() override;
 
     ChatMediaView *media() const { return m_media; }
+    QVariantMap takeRow() override;
 
 protected:
     void bindRow(const QVariantMap &row) override;

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QRectF>
 #include <QVariantMap>
+#include <utility>
 
 class ChatBubbleHost;
 class QPainter;
@@ -41,6 +42,10 @@ public:
     // A chat row (QVariantMap); binds it at once. Invalid clears the bubble.
     void setData(const QVariant &data) override;
     QVariantMap row() const { return m_row; }
+    // The row, let go of by a bubble that is leaving the screen, with every
+    // copy of it the bubble held: it stays drawn as it is, and row() is
+    // empty from now on.
+    virtual QVariantMap takeRow() { return std::exchange(m_row, {}); }
     qint64 rowId() const;
 
     // The own side: ShareType "SHARED"; or ShareType "GROUP_MESSAGE" with

@@ -421,6 +421,12 @@ void ChatMediaView::tap(QWidget *popupOwner)
     TovraEvent::getInstance().broadcast(TovraEvent::TOVRA_EVENT, show);
 }
 
+void ChatMediaView::letGoOfRow()
+{
+    stopWaiting();
+    m_row = {};
+}
+
 void ChatMediaView::stopWaiting()
 {
     if (m_waiting)

@@ -73,6 +73,9 @@ public:
     ~ChatMediaView() override;
 
     void bind(const QVariantMap &row, const QString &caption, const QString &timeLine, bool own);
+    // Leaving the screen: no wait for its file, and no copy of the row kept;
+    // what it shows stays.
+    void letGoOfRow();
 
     // A tap outside selection mode: the download pop-up over the owner
     // while dimmed (then waiting for "RefreshChatMedia"), else the show

@@ -25,6 +25,12 @@ void MediaChatRenderer::bindRow(const QVariantMap &row)
         timeText(row.value(QStringLiteral("SharedDateTime"))), own);
 }
 
+QVariantMap MediaChatRenderer::takeRow()
+{
+    m_media->letGoOfRow();
+    return ChatBubble::takeRow();
+}
+
 QString MediaChatRenderer::copyTextOf(const QVariantMap &row) const
 {
     const QString caption = row.value(QStringLiteral("NoteTitle")).toString();
