@@ -90,6 +90,7 @@
 #include "ui/AfterFirstPaint.h"
 #include "ui/FirstPaintProbe.h"
 #include "ui/KeyDownEvent.h"
+#include "ui/NextPaint.h"
 #include "ui/Popup.h"
 #include "ui/ScreenStack.h"
 #include "ui/Stage.h"
@@ -298,22 +299,14 @@ void TOVRA::start()
     addedToStage();
     if (m_ran[CreationComplete])
         return;
-    m_awaitingPaint = true;
-    m_stage.installEventFilter(this);
-    // Already on screen: a paint is still to come.
-    if (m_stage.isVisible())
-        m_stage.update();
-}
-
-bool TOVRA::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == &m_stage && event->type() == QEvent::Paint && m_awaitingPaint) {
-        m_awaitingPaint = false;
-        m_stage.removeEventFilter(this);
-        // From the event loop, once this paint has been delivered.
-        QTimer::singleShot(0, this, &TOVRA::creationComplete);
-    }
-    return QObject::eventFilter(watched, event);
+    // Any paint inside the stage counts: a first screen that covers the
+    // stage with opaque paint before its first paint (its configuration read
+    // before the window was exposed) leaves the stage itself nothing to
+    // paint. Runs from the event loop, once that paint has been delivered.
+    NextPaint::after(&m_stage, [self = QPointer<TOVRA>(this)] {
+        if (self)
+            self->creationComplete();
+    });
 }
 
 void TOVRA::preinitialize()
@@ -453,10 +446,6 @@ void TOVRA::creationComplete()
 {
     if (std::exchange(m_ran[CreationComplete], true))
         return;
-    if (m_awaitingPaint) {
-        m_awaitingPaint = false;
-        m_stage.removeEventFilter(this);
-    }
     writeStageSize();
     // A desktop window resized by hand is laid out as a turned phone is,
     // whichever screen is on top; the density class stays the profile's.

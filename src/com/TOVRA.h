@@ -99,9 +99,6 @@ public:
     // them when it starts.
     static void registerUi();
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
     void setUpDatabases();
     // The home screen, unless a screen is up already.
@@ -123,7 +120,6 @@ private:
     bool m_alertDatabaseExisted = false;
     bool m_databaseReady = false;
     bool m_launchReported = false;
-    bool m_awaitingPaint = false;
     // Which of the four moments have run.
     bool m_ran[4] = {};
     // Makes the first screen's picture catalogues while the databases are

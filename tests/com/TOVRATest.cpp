@@ -561,6 +561,24 @@ TEST_F(TOVRATest, LastMomentWaitsForTheFirstPaintOfTheStage)
     EXPECT_TRUE(homeAlone());
 }
 
+// A screen that fills the stage with opaque paint leaves the stage itself
+// nothing to paint, as a first screen pushed before the stage's first paint
+// (its configuration read before the window was exposed) does: the stage's
+// paint is not the only sign that the window is on screen.
+TEST_F(TOVRATest, LastMomentComesWhenOpaqueChildrenCoverTheWholeStage)
+{
+    QWidget cover(&stage);
+    cover.setAutoFillBackground(true);
+    cover.setGeometry(0, 0, 4000, 4000);
+    cover.show();
+    app->start();
+    stage.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&stage));
+    ASSERT_TRUE(waitFor([&] { return app->isStarted(); }));
+    settle();
+    EXPECT_EQ(callsOf("Alarm", "setAlarm").size(), 1);
+}
+
 // What start-up puts off (the server connection, the desktop's alarm service)
 // runs once the home screen's lists are on screen, not at the first paint of
 // an empty stage.

@@ -190,35 +190,56 @@ void insertRegistrationRow(int step, const Then &settled)
 
 } // namespace
 
+namespace {
+
+// The rows of the whole configuration into AppModel, and the launch counted.
+void load(QList<QVariantMap> &rows, const std::function<void()> &whenLoaded)
+{
+    FirstPaintProbe::stage("config answer");
+    applyRows(rows);
+    AppModel &model = AppModel::getInstance();
+
+    // Only the sign-up form reads the password, and the keychain's
+    // first answer loads its backends and may wait on the session
+    // bus: a start asks once the first screen is up.
+    AfterFirstPaint::run(&model, readRegisterPassword);
+
+    model.LaunchCount += 1;
+    if (model.appLaunchAnimation < 2) {
+        model.dispatchEvent(AppModelEvent::INSERT_LAUNCH_INFO);
+        model.appLaunchAnimation += 1;
+    }
+    // Its commit syncs the file, which may take long on a busy disk,
+    // and the first screen's reads would queue behind it: the count
+    // is stored once they are on screen.
+    AfterFirstPaint::run(&model, [count = QString::number(model.LaunchCount)] {
+        ConfigDAO().updateProfileDetails(count, QStringLiteral("LaunchCount"));
+    });
+    if (whenLoaded)
+        whenLoaded();
+}
+
+} // namespace
+
 void ConfigDAO::GetConfig(std::function<void()> whenLoaded)
 {
     kDao.read(
-        kSelectAll, {},
-        [whenLoaded](QList<QVariantMap> &rows) {
-            FirstPaintProbe::stage("config answer");
-            applyRows(rows);
-            AppModel &model = AppModel::getInstance();
-
-            // Only the sign-up form reads the password, and the keychain's
-            // first answer loads its backends and may wait on the session
-            // bus: a start asks once the first screen is up.
-            AfterFirstPaint::run(&model, readRegisterPassword);
-
-            model.LaunchCount += 1;
-            if (model.appLaunchAnimation < 2) {
-                model.dispatchEvent(AppModelEvent::INSERT_LAUNCH_INFO);
-                model.appLaunchAnimation += 1;
-            }
-            // Its commit syncs the file, which may take long on a busy disk,
-            // and the first screen's reads would queue behind it: the count
-            // is stored once they are on screen.
-            AfterFirstPaint::run(&model, [count = QString::number(model.LaunchCount)] {
-                ConfigDAO().updateProfileDetails(count, QStringLiteral("LaunchCount"));
-            });
-            if (whenLoaded)
-                whenLoaded();
-        },
+        kSelectAll, {}, [whenLoaded](QList<QVariantMap> &rows) { load(rows, whenLoaded); },
         reportThen(broadcastOnError(), whenLoaded));
+}
+
+void ConfigDAO::GetConfigIf(std::function<bool()> wanted, std::function<void()> whenLoaded)
+{
+    kDao.read(
+        kSelectAll, {},
+        [wanted, whenLoaded](QList<QVariantMap> &rows) {
+            if (wanted())
+                load(rows, whenLoaded);
+        },
+        [wanted, onError = reportThen(broadcastOnError(), whenLoaded)](const SqliteError &error) {
+            if (wanted())
+                onError(error);
+        });
 }
 
 void ConfigDAO::UpdateConfig(const QString &value, const QString &key)

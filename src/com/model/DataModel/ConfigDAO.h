@@ -45,6 +45,11 @@ public:
     // on the first two loads of a run and saves the new count. whenLoaded runs
     // after that, or after a failed load has been reported.
     void GetConfig(std::function<void()> whenLoaded = {});
+    // GetConfig read ahead of the step that decides whether it is wanted:
+    // `wanted` is asked when the rows (or the read's failure) come, by which
+    // time every statement issued before this one has answered. Unwanted,
+    // they are dropped and whenLoaded does not run.
+    void GetConfigIf(std::function<bool()> wanted, std::function<void()> whenLoaded = {});
     // Insert or update; the value "Date" on an existing key touches only the
     // stamp. Failures are not reported.
     void UpdateConfig(const QString &value, const QString &key);

@@ -7,6 +7,7 @@
 
 #include <QRegularExpression>
 #include <QSet>
+#include <memory>
 #include <optional>
 
 namespace {
@@ -151,17 +152,22 @@ void DatabaseDAO::indexTovraAlertDB()
 
 void DatabaseDAO::ManageConfig(std::function<void()> done)
 {
+    // Every start but the first finds the row, so the load is read right
+    // behind it, without a round trip between them: answers come in the
+    // order asked, and the count's has decided by the time the load's come.
+    // A first launch drops them, writes its rows and loads again; a failed
+    // count drops them too. Handlers are tied to no object, as the DAO may
+    // be gone by then.
+    auto found = std::make_shared<bool>(false);
     kDao.read(
         kSelectLaunchCount, { QStringLiteral("LaunchCount") },
-        [done](QList<QVariantMap> &existing) {
-            // The load follows; handlers are tied to no object, as the DAO
-            // may be gone by then.
-            if (existing.isEmpty())
+        [found, done](QList<QVariantMap> &existing) {
+            *found = !existing.isEmpty();
+            if (!*found)
                 kDao.task(
                     writeFirstLaunchRows, [done] { ConfigDAO().GetConfig(done); },
                     reportThen(kDao.onError(), done));
-            else
-                ConfigDAO().GetConfig(done);
         },
         reportThen(kDao.onError(), done));
+    ConfigDAO().GetConfigIf([found] { return *found; }, done);
 }

@@ -233,26 +233,31 @@ TEST_F(ManageConfigTest, TheStepEndsOnceWhetherItLoadedOrFailed)
     struct Case
     {
         const char *name;
-        const char *prepare; // SQL on the seed file
+        QStringList prepare; // SQL on the seed file, one statement each
         int launchCount; // in AppModel when the step ends
         QStringList errors;
     };
     const Case cases[] = {
-        { "first launch", nullptr, 1, {} },
-        { "later launch", "INSERT INTO Config (UserID, Key, Value) VALUES (1, 'LaunchCount', '3')",
-            4, {} },
+        { "first launch", {}, 1, {} },
+        { "later launch",
+            { "INSERT INTO Config (UserID, Key, Value) VALUES (1, 'LaunchCount', '3')" }, 4, {} },
         { "a first-launch row refused",
-            "CREATE TRIGGER refuse BEFORE INSERT ON Config WHEN NEW.Key = 'AppRated' "
-            "BEGIN SELECT RAISE(ABORT, 'disk says no'); END",
+            { "CREATE TRIGGER refuse BEFORE INSERT ON Config WHEN NEW.Key = 'AppRated' "
+              "BEGIN SELECT RAISE(ABORT, 'disk says no'); END" },
             0, { "disk says no" } },
-        { "no configuration table", "DROP TABLE Config", 0, { "no such table: Config" } },
+        { "no configuration table", { "DROP TABLE Config" }, 0, { "no such table: Config" } },
+        // The count is found, and the load, read right behind it, fails.
+        { "a later launch whose load fails",
+            { "ALTER TABLE Config RENAME COLUMN ConfigRowID TO RowNumber",
+                "INSERT INTO Config (UserID, Key, Value) VALUES (1, 'LaunchCount', '3')" },
+            0, { "no such column: ConfigRowID" } },
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         DatabaseConnectionManager::destroyInstance();
         placeSeedDatabase();
-        if (c.prepare)
-            mainSql(QString::fromLatin1(c.prepare));
+        for (const QString &statement : c.prepare)
+            mainSql(statement);
         model.LaunchCount = 0;
         model.appLaunchAnimation = 0;
         errors.clear();
