@@ -41,9 +41,6 @@ const QString kName = QStringLiteral("Name");
 const QString kLocation = QStringLiteral("Location");
 const QString kType = QStringLiteral("TYPE");
 
-// A held answer this long is freed on a helper.
-constexpr qsizetype kRowsFreedOnAHelper = 200;
-
 // Where the density table gives no value, the layout's own.
 constexpr int kLayoutHeader = 76;
 constexpr int kLayoutFieldFont = 22;
@@ -544,7 +541,7 @@ void FindUserPopup::select(bool phonebook)
 void FindUserPopup::releaseHeldRows()
 {
     // A whole phone book's rows take this thread milliseconds to free.
-    if (m_pbResArr.size() >= kRowsFreedOnAHelper)
+    if (m_pbResArr.size() >= ShareDAO::ROWS_FREED_ON_A_HELPER)
         SearchRows::releaseAll(std::exchange(m_pbResArr, {}));
     m_pbResArr.clear();
 }
