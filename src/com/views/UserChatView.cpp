@@ -358,11 +358,7 @@ UserChatView::~UserChatView()
 {
     removeSearchScreenEventListeners();
     // The bubbles go with the screen's widgets, after this.
-    QList<QVariantMap> bubbleRows;
-    bubbleRows.reserve(m_bubbles.size());
-    for (ChatBubble *bubble : std::as_const(m_bubbles))
-        bubbleRows.append(bubble->takeRow());
-    letGoOfRows(std::move(bubbleRows));
+    letGoOfRows();
 }
 
 // --- Opening ---
@@ -783,25 +779,26 @@ void UserChatView::removeRows(const QList<int> &indexes)
 
 void UserChatView::clearRows()
 {
-    QList<QVariantMap> bubbleRows;
-    bubbleRows.reserve(m_bubbles.size());
+    letGoOfRows();
     for (ChatBubble *bubble : std::as_const(m_bubbles)) {
         m_listLayout->removeWidget(bubble);
         bubble->hide();
-        bubbleRows.append(bubble->takeRow());
         bubble->deleteLater();
     }
     m_bubbles.clear();
-    letGoOfRows(std::move(bubbleRows));
     m_count = 0;
 }
 
-void UserChatView::letGoOfRows(QList<QVariantMap> bubbleRows)
+void UserChatView::letGoOfRows()
 {
     // A long pull holds every page: freeing its tens of thousands of rows
     // here would hold the screen still for a moment a finger feels. The
     // bubbles' copies go with them, or the last of them would be freed here.
     QList<QVariantMap> rows = std::exchange(m_rows, {});
+    QList<QVariantMap> bubbleRows;
+    bubbleRows.reserve(m_bubbles.size());
+    for (ChatBubble *bubble : std::as_const(m_bubbles))
+        bubbleRows.append(bubble->takeRow());
     if (rows.size() >= ShareDAO::ROWS_FREED_ON_A_HELPER)
         SearchRows::releaseAll(std::move(rows), std::move(bubbleRows));
 }

@@ -190,8 +190,9 @@ private:
     // Bubbles for the rows from `from`, laid out together.
     void addBubbles(int from, int count);
     void appendRows(const QVariantList &rows);
-    // Empties the rows, with the copies the bubbles handed back.
-    void letGoOfRows(QList<QVariantMap> bubbleRows);
+    // Empties the rows, with the copies the bubbles hold; the bubbles stay
+    // drawn as they are.
+    void letGoOfRows();
 
     void applySizes();
     void layoutPass();

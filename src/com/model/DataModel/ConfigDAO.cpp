@@ -188,10 +188,6 @@ void insertRegistrationRow(int step, const Then &settled)
         reportThen(broadcastOnError(), settled));
 }
 
-} // namespace
-
-namespace {
-
 // The rows of the whole configuration into AppModel, and the launch counted.
 void load(QList<QVariantMap> &rows, const std::function<void()> &whenLoaded)
 {
@@ -223,9 +219,7 @@ void load(QList<QVariantMap> &rows, const std::function<void()> &whenLoaded)
 
 void ConfigDAO::GetConfig(std::function<void()> whenLoaded)
 {
-    kDao.read(
-        kSelectAll, {}, [whenLoaded](QList<QVariantMap> &rows) { load(rows, whenLoaded); },
-        reportThen(broadcastOnError(), whenLoaded));
+    GetConfigIf([] { return true; }, std::move(whenLoaded));
 }
 
 void ConfigDAO::GetConfigIf(std::function<bool()> wanted, std::function<void()> whenLoaded)
