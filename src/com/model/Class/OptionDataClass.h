@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QString>
 #include <QVariantList>
+#include <cstddef>
 
 // The payload of "Tovra_Event" and its kin, and the usual data of a pushed
 // screen. Texts and dates without a value are null/invalid; a list without
@@ -15,6 +16,14 @@
 class OptionDataClass
 {
 public:
+    // Every answer and request on the buses is one of these, made on the
+    // heap in its payload; see OptionDataClass.cpp.
+    static void *operator new(std::size_t size);
+    static void operator delete(void *block, std::size_t size) noexcept;
+    // Made in storage of someone else's (a QVariant's, a list's).
+    static void *operator new(std::size_t, void *where) noexcept { return where; }
+    static void operator delete(void *, void *) noexcept { }
+
     QString Action; // what is requested or what happened
     QString Mode; // in an answer, the name of the query answered
     QString Type;
